@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -34,7 +35,30 @@ public:
     FastWebCoreSocket& socket() const { return *m_socket; }
     const std::shared_ptr<const FastWebLogger>& logger() const { return m_logger; }
 
+    /// True while a message is being routed: its handlers run inside the socket's receive
+    /// path, so whoever ends the client from one of them frees it from the event loop.
+    bool isRouting() const { return m_routing > 0; }
+
 protected:
+    /// Marks the client as routing for its own lifetime. A handler may destroy the client
+    /// meanwhile: `alive()` then turns false and the scope touches nothing on its way out.
+    class RouteScope {
+    public:
+        explicit RouteScope(FastWebCoreClient* client) : m_client(client) { ++client->m_routing; }
+        ~RouteScope()
+        {
+            if (m_client)
+                --m_client->m_routing;
+        }
+        RouteScope(const RouteScope&) = delete;
+        RouteScope& operator=(const RouteScope&) = delete;
+
+        bool alive() const { return !m_client.isNull(); }
+
+    private:
+        QPointer<FastWebCoreClient> m_client;
+    };
+
     /// Each status change of the socket.
     virtual void socketStatusEvent(FastWebStatus status) = 0;
     /// Each message the derived socket passes on; a view valid only during the call. A
@@ -46,6 +70,7 @@ private:
 
     std::unique_ptr<FastWebCoreSocket> m_socket;
     std::shared_ptr<const FastWebLogger> m_logger;
+    int m_routing = 0;
 };
 
 } // namespace vexlane

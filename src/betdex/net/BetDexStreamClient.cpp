@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include <QMetaMethod>
-#include <QPointer>
-#include <QScopeGuard>
 
 #include "base/Error.h"
 #include "betdex/net/BetDexStreamJson.h"
@@ -70,12 +68,7 @@ void BetDexStreamClient::socketMessageEvent(QByteArrayView message)
 
 void BetDexStreamClient::route(QByteArrayView frame)
 {
-    const QPointer<BetDexStreamClient> self(this);
-    ++m_routing;
-    const auto routed = qScopeGuard([&self] {
-        if (self)
-            --self->m_routing;
-    });
+    const RouteScope scope(this);
     const std::string_view bytes(frame.data(), size_t(frame.size()));
     if (contains(bytes, kStatusTag) && contains(bytes, kMarketId)) {
         if (!isSignalConnected(QMetaMethod::fromSignal(&BetDexStreamClient::marketStatusUpdated)))

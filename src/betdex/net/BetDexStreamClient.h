@@ -45,9 +45,6 @@ public:
     /// signal (when connected). Throws JsonException for a frame that cannot be read, and
     /// whatever a handler throws.
     void route(QByteArrayView frame);
-    /// True while a frame is being routed: its handlers run inside the socket's receive
-    /// path, so whoever ends the client from one of them frees it from the event loop.
-    bool isRouting() const { return m_routing > 0; }
 
 Q_SIGNALS:
     void marketPriceUpdated(const vexlane::betdex::MarketPriceUpdateMessage& message);
@@ -66,7 +63,6 @@ protected:
 private:
     BetDexStreamSocket* m_socket;
     Logger m_log;
-    int m_routing = 0;
 };
 
 } // namespace vexlane::betdex

@@ -2,9 +2,6 @@
 
 #include <memory>
 
-#include <QPointer>
-#include <QScopeGuard>
-
 #include "base/json/JsonCodec.h"
 #include "net/FastWebStats.h"
 #include "polymarket/net/PolymarketStreamJson.h"
@@ -75,16 +72,11 @@ void PolymarketSportsStreamClient::route(QByteArrayView frame)
 {
     // A handler may end this client: the rest of the frame then has nobody to go to, and the
     // reader holding it is gone.
-    const QPointer<PolymarketSportsStreamClient> self(this);
-    ++m_routing;
-    const auto routed = qScopeGuard([&self] {
-        if (self)
-            --self->m_routing;
-    });
+    const RouteScope scope(this);
     PolymarketStreamJsonContext::forEachElement(m_reader, frame,
-                                                [this, &self](const JsonIn& element) {
+                                                [this, &scope](const JsonIn& element) {
                                                     routeElement(element);
-                                                    return !self.isNull();
+                                                    return scope.alive();
                                                 });
 }
 

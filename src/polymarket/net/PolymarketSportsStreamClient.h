@@ -38,9 +38,6 @@ public:
     /// Reads one frame and raises its wanted games. Throws JsonException for a frame that is
     /// not JSON or a game that does not fit its record, and whatever a handler throws.
     void route(QByteArrayView frame);
-    /// True while a frame is being routed: its handlers run inside the socket's receive
-    /// path, so whoever ends the client from one of them frees it from the event loop.
-    bool isRouting() const { return m_routing > 0; }
 
 Q_SIGNALS:
     void gameReceived(const vexlane::PolySportsMessage& message);
@@ -58,7 +55,6 @@ private:
     PolymarketSportsSocket* m_socket;
     ApiMeter* m_meter;
     JsonReader m_reader;
-    int m_routing = 0;
     QSet<QString> m_watched;
 };
 

@@ -31,9 +31,6 @@ public:
     /// JSON or an element that does not fit its record (the elements before it are raised),
     /// and whatever a handler throws.
     void route(QByteArrayView frame);
-    /// True while a frame is being routed: its handlers run inside the socket's receive
-    /// path, so whoever ends the client from one of them frees it from the event loop.
-    bool isRouting() const { return m_routing > 0; }
 
 Q_SIGNALS:
     void bookReceived(const vexlane::PolyBookMessage& message);
@@ -55,7 +52,6 @@ private:
     PolymarketMarketSocket* m_socket;
     ApiMeter* m_meter;
     JsonReader m_reader;
-    int m_routing = 0;
 };
 
 } // namespace vexlane

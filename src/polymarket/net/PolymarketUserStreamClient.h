@@ -30,9 +30,6 @@ public:
     /// Reads one frame and raises its messages. Throws JsonException for a frame that is not
     /// JSON or an element that does not fit its record, and whatever a handler throws.
     void route(QByteArrayView frame);
-    /// True while a frame is being routed: its handlers run inside the socket's receive
-    /// path, so whoever ends the client from one of them frees it from the event loop.
-    bool isRouting() const { return m_routing > 0; }
 
 Q_SIGNALS:
     /// An order event with both "id" and "market".
@@ -55,7 +52,6 @@ private:
     PolymarketUserSocket* m_socket;
     ApiMeter* m_meter;
     JsonReader m_reader;
-    int m_routing = 0;
 };
 
 } // namespace vexlane
