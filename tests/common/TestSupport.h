@@ -10,7 +10,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include "base/Decimal.h"
+
 namespace vexlane::test {
+
+/// A decimal from its text, keeping the scale as written ("2.50" has two decimals).
+inline Decimal dec(const char* text)
+{
+    return Decimal::parse(std::string_view(text));
+}
 
 /// Routes Qt messages: warnings and worse fail the running test unless expected.
 void installQtMessageGuard();

@@ -3,15 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/TestSupport.h"
 #include "base/Decimal.h"
 #include "stock/StockBook.h"
 
 namespace vexlane::test {
-
-inline Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
 
 /// "B 2.5x10 3.0x5 | L 2.2x4": side 0 then side 1, each lowest price first.
 inline QString bookText(const StockBook& book)

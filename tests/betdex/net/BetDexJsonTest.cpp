@@ -31,10 +31,7 @@ QByteArray fixture(const char* name)
     return test::readFile(test::testData(u"betdex/"_qs + QString::fromLatin1(name)));
 }
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 {

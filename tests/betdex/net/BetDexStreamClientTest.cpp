@@ -18,10 +18,7 @@ using fakes::FakeWebSocketServer;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 QByteArray fixture(const char* name)
 {

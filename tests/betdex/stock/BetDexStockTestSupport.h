@@ -27,10 +27,7 @@ using fakes::FakeHttpResponse;
 using fakes::FakeHttpServer;
 using fakes::FakeWebSocketServer;
 
-inline Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using vexlane::test::dec;
 
 inline QDateTime utc(int h, int mi, int s = 0)
 {

@@ -9,10 +9,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 QDateTime utc(const char* iso)
 {

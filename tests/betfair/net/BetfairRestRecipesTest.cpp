@@ -17,10 +17,7 @@ using fakes::FakeHttpServer;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 template <typename T> std::string body(const T& request)
 {

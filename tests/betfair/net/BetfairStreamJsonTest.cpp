@@ -10,10 +10,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 StreamMessage read(QByteArrayView line)
 {

@@ -14,10 +14,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 MarketChange changeOf(const QByteArray& mc)
 {

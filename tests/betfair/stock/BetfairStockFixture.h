@@ -35,11 +35,6 @@ template <typename T> QString failureOf(QCoro::Task<T>&& task)
     return await(capture(std::move(task)));
 }
 
-inline Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
-
 /// A Betfair adapter wired to loopback fakes: REST and identity on a FakeHttpServer
 /// ("/exchange/…", identity of jurisdiction n at "/id<n>/api/"), the stream on a
 /// FakeTlsLineServer that answers every request with SUCCESS unless told otherwise.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
 #include "base/Decimal.h"
 #include "base/Error.h"
 #include "polymarket/net/PolyOrderMath.h"
@@ -8,10 +9,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 } // namespace
 

@@ -31,10 +31,7 @@ template <typename T> QByteArray written(const T& record)
     return PolymarketJson::write(record);
 }
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 QDateTime utc(int y, int mo, int d, int h, int mi)
 {

@@ -15,10 +15,7 @@ namespace {
 const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
 const QString kWallet = u"0x70997970C51812dc3A010C7d01b50e0d17dc79C8"_qs;
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(QString::fromLatin1(text));
-}
+using test::dec;
 
 std::unique_ptr<PolymarketStock> makeStock(const FakeHttpServer& server, const QString& mode)
 {

@@ -32,10 +32,7 @@ const QString kNo = u"5211431950124591551605510604688420996992612748282795467444
 const QString kAlpha = u"1111"_qs;
 const QString kBeta = u"2222"_qs;
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(QString::fromLatin1(text));
-}
+using test::dec;
 
 QByteArray clobMarket(const QString& condition, const QString& firstId, const char* first,
                       const QString& secondId, const char* second)

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "common/TestSupport.h"
 #include "base/Decimal.h"
 #include "base/Error.h"
 #include "polymarket/net/PolyBookRecords.h"
@@ -19,10 +20,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(QString::fromLatin1(text));
-}
+using test::dec;
 
 // Expected values below were computed with Python's decimal module, independently of the
 // code under test.

@@ -40,10 +40,7 @@ QByteArray credsJson()
            R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})";
 }
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(QString::fromLatin1(text));
-}
+using test::dec;
 
 QJsonObject token(const QString& id, const char* outcome)
 {
