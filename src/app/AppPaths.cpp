@@ -1,0 +1,71 @@
+#include "app/AppPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace vexlane {
+
+namespace {
+
+QString& overriddenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString defaultDataFolder()
+{
+    QString base;
+#if defined(Q_OS_WIN)
+    base = qEnvironmentVariable("APPDATA");
+#elif defined(Q_OS_MACOS)
+    base = QDir::homePath() + u"/Library/Application Support";
+#else
+    base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + u"/.config";
+#endif
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir::cleanPath(base + u"/Vexlane.App");
+}
+
+} // namespace
+
+QString AppPaths::dataFolder()
+{
+    const QString& folder = overriddenFolder();
+    if (!folder.isEmpty())
+        return folder;
+    static const QString fallback = defaultDataFolder();
+    return fallback;
+}
+
+void AppPaths::setDataFolder(const QString& folder)
+{
+    overriddenFolder() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+QString AppPaths::in(QStringView name)
+{
+    return dataFolder() + u'/' + name;
+}
+
+QString AppPaths::settingsFile() { return in(u"settings.json"); }
+QString AppPaths::windowStatesFolder() { return in(u"WindowStates"); }
+QString AppPaths::logsFolder() { return in(u"logs"); }
+QString AppPaths::iconsFolder() { return in(u"icons"); }
+QString AppPaths::telemetryFile() { return in(u"telemetry.json"); }
+QString AppPaths::secretsFolder() { return in(u"secrets"); }
+
+QString AppPaths::docksFolder()
+{
+    return dataFolder() + u".Docks";
+}
+
+QString AppPaths::docksLayoutFile()
+{
+    return docksFolder() + u"/layout.json";
+}
+
+} // namespace vexlane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace vexlane {
+
+/// The program's data folder and every file and folder in it. Nothing else composes these
+/// paths: a component asks here, and tests point the whole tree at a temporary folder.
+///
+/// The data folder is the user's application-data folder plus "Vexlane.App":
+/// %APPDATA% on Windows, ~/Library/Application Support on macOS, $XDG_CONFIG_HOME (or
+/// ~/.config) elsewhere.
+class AppPaths {
+public:
+    /// The data folder ("…/Vexlane.App"), without a trailing separator.
+    static QString dataFolder();
+
+    /// Points the data folder at `folder` (tests); an empty text restores the default.
+    /// The workspace folder follows it, beside it as "Vexlane.App.Docks".
+    static void setDataFolder(const QString& folder);
+
+    static QString settingsFile();      // settings.json
+    static QString windowStatesFolder(); // WindowStates/
+    static QString logsFolder();         // logs/
+    static QString iconsFolder();        // icons/
+    static QString telemetryFile();      // telemetry.json
+    static QString secretsFolder();      // secrets/
+
+    /// The workspace's own folder beside the data folder ("…/Vexlane.App.Docks").
+    static QString docksFolder();
+    /// The workspace layout file in docksFolder() ("layout.json").
+    static QString docksLayoutFile();
+
+private:
+    static QString in(QStringView name);
+};
+
+} // namespace vexlane
