@@ -5,6 +5,7 @@
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "app/MakerAddresses.h"
 #include "app/QmlPaths.h"
 #include "base/Logger.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     vexlane::LogManager::setMinimumLevel(vexlane::LogLevel::Warn);
     const vexlane::Logger log(QStringLiteral("Vexlane.App.Program"));
     log.info(u"Application starting.");
+    vexlane::MakerAddresses::warnIgnored();
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));

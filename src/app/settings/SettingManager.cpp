@@ -1,0 +1,121 @@
+#include "app/settings/SettingManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "app/AppFiles.h"
+#include "app/AppPaths.h"
+#include "app/settings/AppSettingsJson.h"
+#include "base/Error.h"
+#include "base/Logger.h"
+
+namespace vexlane {
+
+namespace {
+
+const Logger& programLog()
+{
+    static const Logger log(QStringLiteral("Vexlane.App.Program"));
+    return log;
+}
+
+// The file is UTF-8; a UTF-16 or UTF-32 byte-order mark (a file saved by an editor) is
+// honoured as well. The UTF-8 one is skipped by the JSON reader.
+QByteArray asUtf8(const QByteArray& content)
+{
+    const auto encoding = QStringConverter::encodingForData(content);
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return content;
+    QStringDecoder decode(*encoding);
+    const QString text = decode(content);
+    if (decode.hasError())
+        throw JsonException(
+            QStringLiteral("Settings JSON: the text is not valid %1")
+                .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*encoding))));
+    return text.toUtf8();
+}
+
+} // namespace
+
+ISettingManager::~ISettingManager() = default;
+
+SettingManager::SettingManager(QObject* parent) : ISettingManager(parent)
+{
+    load();
+}
+
+SettingManager::~SettingManager() = default;
+
+QString SettingManager::rejectedCopyFile()
+{
+    return AppPaths::settingsFile() + u".bad";
+}
+
+void SettingManager::load()
+{
+    const QString path = AppPaths::settingsFile();
+    if (!QFileInfo::exists(path))
+        return;
+    std::optional<QByteArray> content;
+    try {
+        content = AppFiles::readWhole(path);
+        if (auto parsed = AppSettingsJson::readSettings(asUtf8(*content)))
+            m_settings = std::move(*parsed);
+    } catch (const std::exception& e) {
+        reject(content, e);
+    }
+}
+
+void SettingManager::reject(const std::optional<QByteArray>& content, const std::exception& error)
+{
+    m_settings = AppSettings();
+    const QString copy = QDir::toNativeSeparators(rejectedCopyFile());
+    if (!content) {
+        programLog().error(error, u"Failed to read settings, using defaults.");
+        return;
+    }
+    QString reason;
+    if (keepRejected(*content, reason)) {
+        programLog().error(error,
+                           u"Failed to read settings, using defaults. The file is kept "
+                           u"as {Copy}.",
+                           copy);
+        return;
+    }
+    // Without a copy the file must not be overwritten: the next save tries the copy again.
+    m_unsavedRejected = *content;
+    programLog().error(error,
+                       u"Failed to read settings, using defaults. It could not be kept "
+                       u"as {Copy} ({Reason}); it stays in place until it can.",
+                       copy, reason);
+}
+
+bool SettingManager::keepRejected(const QByteArray& content, QString& reason)
+{
+    try {
+        AppFiles::writeWhole(rejectedCopyFile(), content);
+        return true;
+    } catch (const Error& e) {
+        reason = e.message();
+        return false;
+    }
+}
+
+void SettingManager::save()
+{
+    try {
+        if (m_unsavedRejected) {
+            AppFiles::writeWhole(rejectedCopyFile(), *m_unsavedRejected);
+            m_unsavedRejected.reset();
+        }
+        AppFiles::writeWhole(AppPaths::settingsFile(), AppSettingsJson::write(m_settings));
+        Q_EMIT changed();
+    } catch (const std::exception& e) {
+        programLog().error(e, u"Failed to save settings.");
+    } catch (...) {
+        programLog().error(u"Failed to save settings.");
+    }
+}
+
+} // namespace vexlane
