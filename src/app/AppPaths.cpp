@@ -52,7 +52,12 @@ QString AppPaths::in(QStringView name)
 }
 
 QString AppPaths::settingsFile() { return in(u"settings.json"); }
+QString AppPaths::rejectedSettingsFile() { return in(u"settings.json.bad"); }
 QString AppPaths::windowStatesFolder() { return in(u"WindowStates"); }
+QString AppPaths::windowStateFile(QStringView name)
+{
+    return windowStatesFolder() + u'/' + name + u".json";
+}
 QString AppPaths::logsFolder() { return in(u"logs"); }
 QString AppPaths::iconsFolder() { return in(u"icons"); }
 QString AppPaths::telemetryFile() { return in(u"telemetry.json"); }

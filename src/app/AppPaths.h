@@ -20,7 +20,11 @@ public:
     static void setDataFolder(const QString& folder);
 
     static QString settingsFile();      // settings.json
+    /// Where a settings file that could not be read is kept ("settings.json.bad").
+    static QString rejectedSettingsFile();
     static QString windowStatesFolder(); // WindowStates/
+    /// The state file of the window called `name` ("WindowStates/MainWindow.json").
+    static QString windowStateFile(QStringView name);
     static QString logsFolder();         // logs/
     static QString iconsFolder();        // icons/
     static QString telemetryFile();      // telemetry.json

@@ -47,11 +47,6 @@ SettingManager::SettingManager(QObject* parent) : ISettingManager(parent)
 
 SettingManager::~SettingManager() = default;
 
-QString SettingManager::rejectedCopyFile()
-{
-    return AppPaths::settingsFile() + u".bad";
-}
-
 void SettingManager::load()
 {
     const QString path = AppPaths::settingsFile();
@@ -70,7 +65,7 @@ void SettingManager::load()
 void SettingManager::reject(const std::optional<QByteArray>& content, const std::exception& error)
 {
     m_settings = AppSettings();
-    const QString copy = QDir::toNativeSeparators(rejectedCopyFile());
+    const QString copy = QDir::toNativeSeparators(AppPaths::rejectedSettingsFile());
     if (!content) {
         programLog().error(error, u"Failed to read settings, using defaults.");
         return;
@@ -94,7 +89,7 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
 bool SettingManager::keepRejected(const QByteArray& content, QString& reason)
 {
     try {
-        AppFiles::writeWhole(rejectedCopyFile(), content);
+        AppFiles::writeWhole(AppPaths::rejectedSettingsFile(), content);
         return true;
     } catch (const Error& e) {
         reason = e.message();
@@ -106,7 +101,7 @@ void SettingManager::save()
 {
     try {
         if (m_unsavedRejected) {
-            AppFiles::writeWhole(rejectedCopyFile(), *m_unsavedRejected);
+            AppFiles::writeWhole(AppPaths::rejectedSettingsFile(), *m_unsavedRejected);
             m_unsavedRejected.reset();
         }
         AppFiles::writeWhole(AppPaths::settingsFile(), AppSettingsJson::write(m_settings));

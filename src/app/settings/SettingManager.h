@@ -13,9 +13,9 @@ namespace vexlane {
 /// The file is read once, by the constructor: a missing file or one holding null leaves
 /// every default; a file that cannot be read or does not fit is logged ("Failed to read
 /// settings, using defaults."), leaves every default, and is kept as settings.json.bad
-/// before anything is written over it. save() writes the whole record through a temporary
-/// file, so the previous file survives a failed write. Not thread-safe: one save at a time,
-/// and no change to the record while it runs.
+/// (AppPaths::rejectedSettingsFile()) before anything is written over it. save() writes the
+/// whole record through a temporary file, so the previous file survives a failed write.
+/// Not thread-safe: one save at a time, and no change to the record while it runs.
 class SettingManager final : public ISettingManager {
     Q_OBJECT
 
@@ -28,9 +28,6 @@ public:
     /// failure, a failing changed() handler included, is logged as "Failed to save
     /// settings." and ends the save; the record keeps its values.
     void save() override;
-
-    /// Where a rejected settings file is kept (settings.json.bad beside it).
-    static QString rejectedCopyFile();
 
 private:
     void load();

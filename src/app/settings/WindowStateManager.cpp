@@ -33,18 +33,13 @@ QString WindowStateManager::folder()
     return AppPaths::windowStatesFolder();
 }
 
-QString WindowStateManager::fileOf(const QString& name)
-{
-    return folder() + u'/' + name + u".json";
-}
-
 void WindowStateManager::save(Qt::WindowStates state, const QString& name,
                               const WindowSettings& settings)
 {
     if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     try {
-        AppFiles::writeWhole(fileOf(name), AppSettingsJson::write(settings));
+        AppFiles::writeWhole(AppPaths::windowStateFile(name), AppSettingsJson::write(settings));
     } catch (const std::exception& e) {
         logFailure(e);
     }
@@ -52,7 +47,7 @@ void WindowStateManager::save(Qt::WindowStates state, const QString& name,
 
 std::optional<WindowSettings> WindowStateManager::restore(const QString& name)
 {
-    const QString path = fileOf(name);
+    const QString path = AppPaths::windowStateFile(name);
     if (!QFile::exists(path))
         return std::nullopt;
     try {

@@ -20,8 +20,6 @@ class WindowStateManager {
 public:
     /// The window-state folder (AppPaths::windowStatesFolder()).
     static QString folder();
-    /// The file of the window called `name`.
-    static QString fileOf(const QString& name);
 
     /// Stores `settings` for `name`, replacing what was there, when the window is in its
     /// normal state; a minimised, maximised or full-screen window stores nothing, so the
