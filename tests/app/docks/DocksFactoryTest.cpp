@@ -20,6 +20,12 @@ QString idOf(const DockableBase* d)
     return d ? d->id().value_or(QStringLiteral("<none>")) : QStringLiteral("-");
 }
 
+DockableBase* byId(const DockFactory& factory, DockableBase* root, const char* id)
+{
+    const QString wanted = QString::fromLatin1(id);
+    return factory.findDockable(root, [&](DockableBase* d) { return d->id() == wanted; });
+}
+
 QStringList childIds(const DockBase* dock)
 {
     QStringList ids;
@@ -124,8 +130,7 @@ TEST(DocksFactory, DefaultLayoutTree)
     factory.initLayout(root);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
-        DockableBase* found = factory.findDockable(
-            root, [&](DockableBase* d) { return d->id() == QString::fromLatin1(r.id); });
+        DockableBase* found = byId(factory, root, r.id);
         auto* dock = dynamic_cast<DockBase*>(found);
         ASSERT_TRUE(dock);
         EXPECT_EQ(dock->dockClass(), r.dockClass);
@@ -141,9 +146,8 @@ TEST(DocksFactory, DefaultLayoutTree)
         EXPECT_EQ(idOf(dock->activeDockable()), QString::fromLatin1(r.active));
     }
     EXPECT_EQ(idOf(root->defaultDockable()), QStringLiteral("Main"));
-    EXPECT_FALSE(dynamic_cast<DocksDocumentDock*>(factory.findDockable(root, [](DockableBase* d) {
-                     return d->id() == QStringLiteral("Documents");
-                 }))->isCollapsable());
+    EXPECT_FALSE(
+        dynamic_cast<DocksDocumentDock*>(byId(factory, root, "Documents"))->isCollapsable());
     for (DockableList* pinned : {root->leftPinnedDockables(), root->rightPinnedDockables(),
                                  root->topPinnedDockables(), root->bottomPinnedDockables()}) {
         ASSERT_TRUE(pinned);
@@ -231,8 +235,7 @@ struct Live {
         };
         for (const auto& [id, table] : tables) {
             SCOPED_TRACE(id);
-            auto* panel = dynamic_cast<TablePanel*>(factory.findDockable(
-                root, [&](DockableBase* d) { return d->id() == QString::fromLatin1(id); }));
+            auto* panel = dynamic_cast<TablePanel*>(byId(factory, root, id));
             ASSERT_TRUE(panel);
             EXPECT_EQ(panel->table(), table);
             EXPECT_EQ(panel->model(), &model);

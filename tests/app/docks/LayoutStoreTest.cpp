@@ -51,7 +51,6 @@ TEST_F(LayoutStoreTest, SaveLoadForget)
     const auto layout = m_factory.createLayout();
     m_factory.initLayout(layout->root());
     m_store.save(*layout->root());
-    const QByteArray saved = test::goldenLayout("default-layout.json");
     QFile file(LayoutStore::filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
