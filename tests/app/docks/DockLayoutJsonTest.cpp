@@ -231,7 +231,6 @@ const Refused kRefused[] = {
     {"ValuesWithoutId", rootWith(R"("VisibleDockables":{"$values":[]})"), "\"$id\" and then"},
     {"ListWithAnotherMember", rootWith(R"("VisibleDockables":{"$id":"2","$values":[],"x":1})"),
      "\"$id\" and then"},
-    {"NullListEntry", rootWith(R"("VisibleDockables":[null])"), "may not be null"},
 };
 
 class DockLayoutJsonRefused : public testing::TestWithParam<Refused> {};
@@ -289,6 +288,24 @@ TEST(DockLayoutJson, AcceptsWhatTheWriterNeverWrites)
     auto* row = dynamic_cast<DocksProportionalDock*>(root->visibleDockables()->at(1));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->orientation(), Orientation(7));
+}
+
+TEST(DockLayoutJson, NullListEntryStaysANullEntry)
+{
+    const auto layout = DockLayoutJson::read(rootWith(
+        R"("VisibleDockables":[null,{"$type":"Vexlane.App.Docks.Layout.DocksSplitter"}])"));
+    ASSERT_TRUE(layout);
+    DockableList* children = layout->root()->visibleDockables();
+    ASSERT_EQ(children->size(), 2);
+    EXPECT_EQ(children->at(0), nullptr);
+    DocksFactory factory;
+    factory.initLayout(layout->root());
+    EXPECT_EQ(children->at(1)->owner(), layout->root());
+    const QByteArray text = DockLayoutJson::write(*layout->root());
+    EXPECT_TRUE(text.contains("\"$values\": [\r\n      null,"));
+    const auto again = DockLayoutJson::read(text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(DockLayoutJson::write(*again->root()), text);
 }
 
 TEST(DockLayoutJson, ReadsNamedDoublesExactlyAsSpelt)

@@ -444,10 +444,7 @@ private:
     {
         const qsizetype size = array.size();
         for (qsizetype i = 0; i < size; ++i) {
-            const JsonIn entry = array.at(i);
-            // The model's lists never hold a gap; the views would trip over one.
-            if (entry.isNull())
-                entry.fail("a list entry may not be null");
+            const JsonIn entry = array.at(i); // null stays a null entry, as it was written
             list.append(dynamic_cast<T*>(readNode(entry, declared)));
         }
     }
