@@ -1,0 +1,276 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include <QString>
+#include <QVariant>
+
+#include "app/docks/layout/DockRect.h"
+#include "app/docks/layout/DockList.h"
+#include "base/EnumNames.h"
+#include "base/Error.h"
+
+namespace vexlane {
+
+class DockCapabilityOverrides;
+class DockCapabilityPolicy;
+class DockFactory;
+class DockLayout;
+class ReactiveBase;
+class RootDock;
+class ToolDock;
+
+/// Every member name of the docking model's classes. A change notification names one;
+/// the layout file uses its text (dockMemberKey) as the member's key.
+enum class DockMember : quint8 {
+    // dockable
+    Id,
+    Title,
+    Context,
+    Owner,
+    OriginalOwner,
+    Factory,
+    IsEmpty,
+    IsCollapsable,
+    Proportion,
+    Dock,
+    DockingState,
+    Column,
+    Row,
+    ColumnSpan,
+    RowSpan,
+    IsSharedSizeScope,
+    CollapsedProportion,
+    MinWidth,
+    MaxWidth,
+    MinHeight,
+    MaxHeight,
+    CanClose,
+    CanPin,
+    KeepPinnedDockableVisible,
+    PinnedDockDisplayModeOverride,
+    PinnedBounds,
+    CanFloat,
+    CanDrag,
+    CanDrop,
+    CanDockAsDocument,
+    DockCapabilityOverrides,
+    IsModified,
+    DockGroup,
+    AllowedDockOperations,
+    AllowedDropOperations,
+    ShowInSelector,
+    SelectorTitle,
+    // dock
+    VisibleDockables,
+    ActiveDockable,
+    DefaultDockable,
+    FocusedDockable,
+    IsActive,
+    OpenedDockablesCount,
+    CanCloseLastDockable,
+    DockCapabilityPolicy,
+    CanGoBack,
+    CanGoForward,
+    GoBack,
+    GoForward,
+    Navigate,
+    Close,
+    EnableGlobalDocking,
+    // root dock
+    IsFocusableRoot,
+    HiddenDockables,
+    LeftPinnedDockables,
+    RightPinnedDockables,
+    TopPinnedDockables,
+    BottomPinnedDockables,
+    PinnedDock,
+    PinnedDockDisplayMode,
+    Window,
+    Windows,
+    FloatingWindowHostMode,
+    RootDockCapabilityPolicy,
+    ShowWindows,
+    ExitWindows,
+    EnableAdaptiveGlobalDockTargets,
+    // document dock
+    CanCreateDocument,
+    CreateDocument,
+    CascadeDocuments,
+    TileDocumentsHorizontal,
+    TileDocumentsVertical,
+    RestoreDocuments,
+    DocumentFactory,
+    EnableWindowDrag,
+    LayoutMode,
+    TabsLayout,
+    CloseButtonShowMode,
+    EmptyContent,
+    // tool dock, proportional dock, splitter
+    Alignment,
+    IsExpanded,
+    AutoHide,
+    GripMode,
+    Orientation,
+    CanResize,
+    ResizePreview,
+    // documents and tools
+    MdiBounds,
+    MdiState,
+    MdiZIndex,
+    IsOpen,
+    IsSelected,
+    // dock window
+    X,
+    Y,
+    Width,
+    Height,
+    WindowState,
+    Topmost,
+    OwnerMode,
+    ParentWindow,
+    IsModal,
+    ShowInTaskbar,
+    Layout,
+    Host,
+    // panels
+    Table,
+    Model,
+};
+
+/// The member's name as the layout file spells it ("Proportion").
+std::string_view dockMemberKey(DockMember member) noexcept;
+
+/// The form of a member's value.
+enum class DockValueKind : quint8 {
+    Flag,                ///< bool
+    OptionalFlag,        ///< std::optional<bool>
+    Integer,             ///< qint32
+    Number,              ///< double; NaN and the infinities as "NaN", "Infinity", "-Infinity"
+    Text,                ///< std::optional<QString>
+    Enumeration,         ///< a model enum, held as qint32
+    OptionalEnumeration, ///< std::optional<qint32>
+    Rect,                ///< DockRect
+    OptionalRect,        ///< std::optional<DockRect>
+    Policy,              ///< DockCapabilityPolicy*
+    Overrides,           ///< DockCapabilityOverrides*
+    Dockable,            ///< DockableBase*, any of the thirteen dockable classes
+    RootDock,            ///< RootDock*
+    ToolDock,            ///< ToolDock* (the root's pinned dock)
+    Window,              ///< DockWindow*
+    DockableList,        ///< DockableList*
+    WindowList,          ///< DockWindowList*
+    Object,              ///< QVariant (context, empty content) or a live QObject (panels)
+    Command,             ///< a dock command (not kept by this model)
+    DocumentFactory,     ///< a document dock's document maker (not kept by this model)
+    Factory,             ///< DockFactory*
+    HostWindow,          ///< QObject*
+};
+
+/// The model class that declares a member; its accessors accept only objects of it.
+enum class DockLevel : quint8 {
+    DockableBase,
+    DockBase,
+    DocumentDock,
+    ProportionalDock,
+    RootDock,
+    ToolDock,
+    ProportionalDockSplitter,
+    DockWindow,
+    Document,
+    Tool,
+    ChartPanel,
+    TablePanel,
+};
+const EnumNames<DockLevel>& enumNames(DockLevel);
+
+enum class DockGetterKind : quint8 {
+    FieldRead, ///< the stored value
+    Computed,  ///< CanGoBack, CanGoForward
+    KitGetter, ///< PinnedBounds, from the dockable's tracking numbers
+    None,      ///< never-stored members
+};
+
+enum class DockSetterKind : quint8 {
+    NotifyingSet, ///< compares by the kind's equality; a change raises changed(member)
+    KitSetter,    ///< the model's own setter with its factory hook
+    PlainStore,   ///< stores without comparing or notifying
+    None,         ///< read-only or never stored
+};
+
+enum class DockStorage : quint8 {
+    Stored,      ///< written to and read from the layout file
+    Removed,     ///< a runtime member the layout file leaves out
+    NeverStored, ///< a live member marked never to be serialized
+};
+
+/// The program's fourteen layout classes, the only classes a layout file names.
+enum class DockClass : quint8 {
+    DocksRootDock,
+    DocksProportionalDock,
+    DocksToolDock,
+    DocksDocumentDock,
+    DocksSplitter,
+    DocksDockWindow,
+    ChartPanel,
+    EventsPanel,
+    LogPanel,
+    OrdersPanel,
+    PropertiesPanel,
+    ScannerPanel,
+    TasksPanel,
+    WorkersPanel,
+};
+inline constexpr int kDockClassCount = 14;
+
+/// One member value, as the member table's accessors pass it. Enumerations travel as their
+/// numbers.
+using DockValue =
+    std::variant<std::monostate, bool, std::optional<bool>, qint32, std::optional<qint32>, double,
+                 std::optional<QString>, DockRect, std::optional<DockRect>, QVariant,
+                 DockCapabilityPolicy*, DockCapabilityOverrides*, DockableBase*, RootDock*,
+                 ToolDock*, DockWindow*, DockableList*, DockWindowList*, DockFactory*, QObject*>;
+
+/// The equality of the notifying set: NaN equals NaN and 0 equals -0, rectangles compare
+/// field by field, texts by their characters, references by identity.
+bool sameDockValue(const DockValue& a, const DockValue& b);
+
+/// One row of a class's member table.
+struct DockMemberInfo {
+    DockMember member;
+    DockValueKind kind;
+    DockLevel level;
+    DockGetterKind getterKind;
+    DockSetterKind setterKind;
+    DockStorage storage;
+    /// Reads the member; null where this model keeps no such value (commands, never-stored
+    /// members). Throws InvalidCastException for an object of another class.
+    DockValue (*get)(const ReactiveBase&) = nullptr;
+    /// Sets the member through its setter kind; null where there is none.
+    void (*set)(ReactiveBase&, const DockValue&) = nullptr;
+
+    std::string_view key() const noexcept { return dockMemberKey(member); }
+};
+
+/// What the layout file and the factory know of one program class.
+struct DockClassInfo {
+    DockClass dockClass;
+    /// The "$type" of the class in the layout file.
+    std::string_view discriminator;
+    /// Every member of the class's contract, stored or not, most derived level first.
+    std::span<const DockMemberInfo> members;
+    /// A new object with the class's initial values, owned by `layout`.
+    ReactiveBase* (*create)(DockLayout& layout);
+};
+
+const DockClassInfo& dockClassInfo(DockClass dockClass);
+/// The class whose discriminator is exactly `discriminator`.
+const DockClassInfo* dockClassByDiscriminator(std::string_view discriminator);
+
+/// A member accessor was handed an object of a class that does not declare the member.
+VEXLANE_DECLARE_ERROR(InvalidCastException, Error)
+
+} // namespace vexlane

@@ -1,0 +1,56 @@
+#include "app/docks/layout/LayoutStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "app/AppPaths.h"
+#include "app/docks/layout/DockLayout.h"
+#include "app/docks/layout/DockLayoutJson.h"
+#include "base/Error.h"
+
+namespace vexlane {
+
+QString LayoutStore::filePath()
+{
+    return AppPaths::docksLayoutFile();
+}
+
+std::shared_ptr<DockLayout> LayoutStore::load() const
+{
+    QFile file(filePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return nullptr;
+    try {
+        return DockLayoutJson::read(text);
+    } catch (const std::exception&) {
+        // Any unusable file means the default layout; the file stays for the next save.
+        return nullptr;
+    }
+}
+
+void LayoutStore::save(const RootDock& root) const
+{
+    const QByteArray text = DockLayoutJson::write(root);
+    const QString path = filePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw IOException(QStringLiteral("Could not create the folder '%1'.").arg(folder));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw IOException(QStringLiteral("Could not write '%1': %2").arg(path, file.errorString()));
+}
+
+void LayoutStore::forget() const
+{
+    QFile file(filePath());
+    if (file.exists() && !file.remove())
+        throw IOException(
+            QStringLiteral("Could not delete '%1': %2").arg(file.fileName(), file.errorString()));
+}
+
+} // namespace vexlane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include "app/docks/layout/DockMembers.h"
+
+namespace vexlane {
+
+/// Base of every object of the docking model that has members: dockables and dock windows.
+/// It announces each change of a stored member; creation announces nothing.
+class ReactiveBase : public QObject {
+    Q_OBJECT
+public:
+    ~ReactiveBase() override;
+
+    /// The program class of this object.
+    virtual DockClass dockClass() const = 0;
+    /// The class's full name, as the layout file names it.
+    std::string_view typeName() const { return dockClassInfo(dockClass()).discriminator; }
+
+Q_SIGNALS:
+    /// `member` took a new value. Raised synchronously after the value is stored.
+    void changed(vexlane::DockMember member);
+
+protected:
+    ReactiveBase() = default;
+
+    /// The notifying set: stores `value` and raises changed(member) unless it equals the
+    /// stored value by the member kind's equality. Returns whether it changed.
+    template <typename T> bool setProperty(T& field, const T& value, DockMember member)
+    {
+        if (sameStored(field, value))
+            return false;
+        field = value;
+        Q_EMIT changed(member);
+        return true;
+    }
+
+private:
+    template <typename T> static bool sameStored(const T& a, const T& b) { return a == b; }
+    static bool sameStored(double a, double b) { return sameDouble(a, b); }
+};
+
+} // namespace vexlane
