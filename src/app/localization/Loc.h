@@ -31,8 +31,12 @@ class Loc : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LocTable)
     QML_SINGLETON
-    /// The language of the texts; initially English.
-    Q_PROPERTY(vexlane::AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
+    /// The language of the texts as its AppLanguage number (English, 0, at first); QML only
+    /// reads it, C++ switches it with setLanguage().
+    Q_PROPERTY(int language READ languageNumber NOTIFY languageChanged)
+    /// This object, announced again on every language switch: a binding that looks texts up
+    /// through it is evaluated again when the language changes.
+    Q_PROPERTY(vexlane::Loc* texts READ texts NOTIFY languageChanged)
 
 public:
     using Table = QHash<QString, QString>;
@@ -57,6 +61,8 @@ public:
     static QByteArray readResourceFile(const QString& code);
 
     AppLanguage language() const { return m_language; }
+    int languageNumber() const { return int(m_language); }
+    Loc* texts() { return this; }
     /// Switches the texts to `language`: nothing when it is the current one; English makes
     /// the English table current without reading anything; another language reads its file
     /// every time, and a file that cannot be read leaves the English table current. Then
@@ -69,9 +75,11 @@ public:
     /// The text of `key` with its "{0}", "{1}"… filled from `args` by composite formatting
     /// in en-US. Throws FormatException when the text's placeholders do not fit the args.
     QString t(const QString& key, const QList<FormatArg>& args) const;
-    template <typename... A>
-    requires(sizeof...(A) > 0) QString t(const QString& key, const A&... args)
-    const { return t(key, QList<FormatArg>{FormatArg(args)...}); }
+    template <typename First, typename... Rest>
+    QString t(const QString& key, const First& first, const Rest&... rest) const
+    {
+        return t(key, QList<FormatArg>{FormatArg(first), FormatArg(rest)...});
+    }
     /// The QML form: numbers, texts, flags and dates from a script array. A text whose
     /// placeholders do not fit the args is reported to the UiExceptionSink and shown
     /// unformatted.

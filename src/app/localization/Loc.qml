@@ -3,17 +3,16 @@ pragma ComponentBehavior: Bound
 import QtQml
 import Vexlane.App
 
-// The program's texts for views: `Loc.t("Key")` and `Loc.t("Key", [args])`. Reading the
-// language inside each call ties the calling binding to language switches, so every bound
-// text follows a change of language.
+// The program's texts for views: `Loc.t("Key")` and `Loc.t("Key", [args])`. Every look-up
+// goes through `LocTable.texts`, which signals on each language switch, so every binding
+// that shows a text follows a change of language.
 QtObject {
     function t(key: string, args): string {
-        const language = LocTable.language;
-        return args === undefined ? LocTable.t(key) : LocTable.t(key, args);
+        const texts = LocTable.texts;
+        return args === undefined ? texts.t(key) : texts.t(key, args);
     }
 
     function gridText(key: string): string {
-        const language = LocTable.language;
-        return LocTable.gridText(key);
+        return LocTable.texts.gridText(key);
     }
 }

@@ -63,7 +63,7 @@ public:
     Row& rowAt(int row) { return m_rows[row]; }
 
     void append(Row row) { insert(count(), std::move(row)); }
-    /// Inserts `row` before position `row` (count() appends).
+    /// Inserts `row` before position `at` (count() appends).
     void insert(int at, Row row)
     {
         flushChanges();

@@ -24,7 +24,8 @@ public:
 };
 
 /// Runs `fn` and reports any exception it throws to the UiExceptionSink; the body of every
-/// Q_INVOKABLE. A function with a result gives `fallback` when it throws.
+/// Q_INVOKABLE. A function with a result gives its type's default value, or `fallback`,
+/// when it throws.
 template <typename F> std::invoke_result_t<F&> guardUi(F&& fn) noexcept
 {
     using R = std::invoke_result_t<F&>;
@@ -36,9 +37,7 @@ template <typename F> std::invoke_result_t<F&> guardUi(F&& fn) noexcept
             return R{};
     }
 }
-template <typename F, typename R>
-requires(!std::is_void_v<std::invoke_result_t<F&>>) R guardUi(F&& fn, R fallback)
-noexcept
+template <typename F, typename R> R guardUi(F&& fn, R fallback) noexcept
 {
     try {
         return fn();
