@@ -151,62 +151,117 @@ constexpr std::string_view kInsertAction =
 
 // ---- binding ----
 
-/// Binds values by parameter name in the store's forms: enums and numbers as integers,
-/// flags as 1/0, decimals as invariant text keeping their scale, dates as round-trip UTC
-/// text, absent optionals as NULL.
+/// UTF-8 of `text` appended to `out`; ASCII, the usual case, without an allocation.
+void appendUtf8(std::string& out, QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* units = text.utf16();
+    qsizetype i = 0;
+    while (i < n && units[i] < 0x80)
+        ++i;
+    if (i == n) {
+        const size_t at = out.size();
+        out.resize(at + size_t(n));
+        for (qsizetype k = 0; k < n; ++k)
+            out[at + size_t(k)] = char(units[k]);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    out.append(utf8.constData(), size_t(utf8.size()));
+}
+
+/// Binds values in the store's forms: enums and numbers as integers, flags as 1/0, texts
+/// as UTF-8, decimals as invariant text keeping their scale, dates as round-trip UTC text,
+/// absent optionals as NULL.
+///
+/// By name (one statement run once), or, for an insert reused row after row, in the order
+/// of its parameters: each name is only checked against its position, and texts are kept
+/// in one buffer per parameter that the statement reads without a copy.
 class Binder {
 public:
-    Binder(SqliteStatement& s, std::string& scratch) : m_s(s), m_scratch(scratch) {}
+    Binder(SqliteStatement& s, std::string& scratch) : m_s(s), m_scratch(&scratch) {}
+    Binder(SqliteStatement& s, std::vector<std::string>& buffers) : m_s(s), m_buffers(&buffers)
+    {
+        m_buffers->resize(size_t(s.parameterCount()) + 1);
+    }
 
     template <typename I>
     requires(std::is_integral_v<I> || std::is_enum_v<I>) void integer(const char* name, I value)
     {
-        m_s.bindInt64(m_s.index(name), static_cast<qint64>(value));
+        m_s.bindInt64(slot(name), static_cast<qint64>(value));
     }
     template <typename I> void integer(const char* name, const std::optional<I>& value)
     {
         if (value)
             integer(name, *value);
         else
-            m_s.bindNull(m_s.index(name));
+            m_s.bindNull(slot(name));
     }
     void flag(const char* name, bool value) { integer(name, value ? 1 : 0); }
-    void text(const char* name, const QString& value) { m_s.bindText(m_s.index(name), value); }
+    void text(const char* name, const QString& value)
+    {
+        const int i = slot(name);
+        appendUtf8(start(i), value);
+        bind(i);
+    }
     void text(const char* name, const std::optional<QString>& value)
     {
         if (value)
             text(name, *value);
         else
-            m_s.bindNull(m_s.index(name));
+            m_s.bindNull(slot(name));
     }
     void decimal(const char* name, const Decimal& value)
     {
-        m_scratch.clear();
-        value.appendTo(m_scratch);
-        m_s.bindText(m_s.index(name), std::string_view(m_scratch));
+        const int i = slot(name);
+        value.appendTo(start(i));
+        bind(i);
     }
     void decimal(const char* name, const std::optional<Decimal>& value)
     {
         if (value)
             decimal(name, *value);
         else
-            m_s.bindNull(m_s.index(name));
+            m_s.bindNull(slot(name));
     }
-    void date(const char* name, const QDateTime& value)
-    {
-        m_s.bindText(m_s.index(name), storedDateText(value));
-    }
+    void date(const char* name, const QDateTime& value) { text(name, storedDateText(value)); }
     void date(const char* name, const std::optional<QDateTime>& value)
     {
         if (value)
             date(name, *value);
         else
-            m_s.bindNull(m_s.index(name));
+            m_s.bindNull(slot(name));
     }
 
 private:
+    int slot(const char* name)
+    {
+        if (!m_buffers)
+            return m_s.index(name);
+        ++m_next;
+        if (m_s.parameterName(m_next) != name)
+            throw SqliteException(25, u"Parameter " + QString::number(m_next) + u" is not " +
+                                          QString::fromLatin1(name));
+        return m_next;
+    }
+    std::string& start(int i)
+    {
+        std::string& buffer = m_buffers ? (*m_buffers)[size_t(i)] : *m_scratch;
+        buffer.clear();
+        return buffer;
+    }
+    void bind(int i)
+    {
+        if (m_buffers)
+            m_s.bindStaticText(i, (*m_buffers)[size_t(i)]);
+        else
+            m_s.bindText(i, std::string_view(*m_scratch));
+    }
+
     SqliteStatement& m_s;
-    std::string& m_scratch;
+    std::string* m_scratch = nullptr;
+    std::vector<std::string>* m_buffers = nullptr;
+    int m_next = 0;
 };
 
 // ---- reading ----
@@ -799,7 +854,7 @@ void EngineStoreBackend::insertRow(const WriteBehindRow& row)
             m_insertBook.emplace(m_db.prepare(kInsertBook));
         SqliteStatement& s = *m_insertBook;
         s.clearBindings();
-        Binder b(s, m_scratch);
+        Binder b(s, m_bookBuffers);
         b.integer("$market", book->stockMarketId);
         b.text("$outcome", book->runnerId);
         b.integer("$level", book->level);
@@ -820,7 +875,7 @@ void EngineStoreBackend::insertRow(const WriteBehindRow& row)
         m_insertAction.emplace(m_db.prepare(kInsertAction));
     SqliteStatement& s = *m_insertAction;
     s.clearBindings();
-    Binder b(s, m_scratch);
+    Binder b(s, m_actionBuffers);
     b.integer("$time", a.time);
     b.integer("$market", a.stockMarketId);
     b.integer("$worker", a.workerId);

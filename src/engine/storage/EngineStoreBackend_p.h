@@ -78,6 +78,9 @@ private:
     std::optional<SqliteStatement> m_insertAction;
     std::function<void(int)> m_beforeBatchCommit;
     std::string m_scratch;
+    /// Text of each parameter of the two reused inserts, kept from row to row.
+    std::vector<std::string> m_bookBuffers;
+    std::vector<std::string> m_actionBuffers;
 };
 
 /// The stored text of a date-time: "2026-01-02T03:04:05.0000000Z".

@@ -164,6 +164,24 @@ void SqliteStatement::bindText(int index, const QString& text)
         m_db->throwError(rc);
 }
 
+void SqliteStatement::bindStaticText(int index, std::string_view utf8)
+{
+    const int rc = sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        m_db->throwError(rc);
+}
+
+std::string_view SqliteStatement::parameterName(int index) const noexcept
+{
+    const char* name = sqlite3_bind_parameter_name(m_stmt, index);
+    return name ? std::string_view(name) : std::string_view();
+}
+
+int SqliteStatement::parameterCount() const noexcept
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);

@@ -84,6 +84,12 @@ public:
     void bindInt64(int index, qint64 value);
     void bindText(int index, std::string_view utf8);
     void bindText(int index, const QString& text);
+    /// Binds `utf8` without copying it: the bytes must stay as they are until the statement
+    /// has run (or the parameter is bound again).
+    void bindStaticText(int index, std::string_view utf8);
+    /// Name of parameter `index` ("$price"), empty when it has none.
+    std::string_view parameterName(int index) const noexcept;
+    int parameterCount() const noexcept;
 
     void bindNull(const char* name) { bindNull(index(name)); }
     void bindInt64(const char* name, qint64 value) { bindInt64(index(name), value); }

@@ -22,6 +22,8 @@ namespace {
 constexpr size_t kBatchRows = 1000;
 /// How long rows collect after the first one before they go to the store thread.
 constexpr qint64 kWriteBehindMs = 1000;
+/// Emptied batches kept for reuse.
+constexpr size_t kSpareBatches = 3;
 /// How long the destructor waits for the store thread.
 constexpr auto kCloseWait = std::chrono::seconds(5);
 
@@ -32,6 +34,12 @@ std::exception_ptr disposedError()
 }
 
 } // namespace
+
+/// What a write-behind job gives back: what was lost, and its emptied batch.
+struct WrittenBatch {
+    WriteBehindLoss loss;
+    std::vector<WriteBehindRow> spare;
+};
 
 /// What one job gave: its result or its failure.
 struct EngineStoreOutcome {
@@ -274,18 +282,28 @@ qint64 SqliteEngineStore::nowMilliseconds() const
 
 void SqliteEngineStore::addBook(StoredBook book)
 {
-    if (m_closed)
-        return;
-    m_rows.emplace_back(std::move(book));
-    if (!m_flushTimer.isActive())
-        m_flushTimer.start(kWriteBehindMs, [this] { flushRows(); });
+    if (!m_closed)
+        collect(std::move(book));
 }
 
 void SqliteEngineStore::addAction(StoredAction action)
 {
-    if (m_closed || action.workerId <= 0 || action.stockMarketId <= 0)
-        return;
-    m_rows.emplace_back(std::move(action));
+    if (!m_closed && action.workerId > 0 && action.stockMarketId > 0)
+        collect(std::move(action));
+}
+
+void SqliteEngineStore::collect(WriteBehindRow row)
+{
+    // Batches are sized once, so rows are never moved again before they are written.
+    if (m_batches.empty() || m_batches.back().size() == kBatchRows) {
+        if (!m_spareBatches.empty()) {
+            m_batches.push_back(std::move(m_spareBatches.back()));
+            m_spareBatches.pop_back();
+        } else {
+            m_batches.emplace_back().reserve(kBatchRows);
+        }
+    }
+    m_batches.back().push_back(std::move(row));
     if (!m_flushTimer.isActive())
         m_flushTimer.start(kWriteBehindMs, [this] { flushRows(); });
 }
@@ -293,29 +311,26 @@ void SqliteEngineStore::addAction(StoredAction action)
 void SqliteEngineStore::flushRows()
 {
     m_flushTimer.stop();
-    if (m_rows.empty())
-        return;
-    std::vector<WriteBehindRow> rows;
-    rows.swap(m_rows);
-    const auto send = [this](std::vector<WriteBehindRow> batch) {
-        submit([batch = std::move(batch)](
-                   EngineStoreBackend& b) -> std::any { return b.writeBatch(batch); },
-               [this](EngineStoreOutcome& o) {
-                   const auto* loss = std::any_cast<WriteBehindLoss>(&o.value);
-                   if (loss && loss->count > 0)
-                       Q_EMIT writeFailed(loss->count, loss->firstError);
-               });
-    };
-    if (rows.size() <= kBatchRows) {
-        send(std::move(rows));
-        return;
+    for (std::vector<WriteBehindRow>& batch : m_batches) {
+        submit(
+            [batch = std::move(batch)](EngineStoreBackend& b) mutable -> std::any {
+                WrittenBatch written{b.writeBatch(batch), {}};
+                // The emptied batch comes back for reuse: its memory is already mapped.
+                batch.clear();
+                written.spare = std::move(batch);
+                return written;
+            },
+            [this](EngineStoreOutcome& o) {
+                auto* written = std::any_cast<WrittenBatch>(&o.value);
+                if (!written)
+                    return;
+                if (m_spareBatches.size() < kSpareBatches)
+                    m_spareBatches.push_back(std::move(written->spare));
+                if (written->loss.count > 0)
+                    Q_EMIT writeFailed(written->loss.count, written->loss.firstError);
+            });
     }
-    for (size_t start = 0; start < rows.size(); start += kBatchRows) {
-        const auto first = rows.begin() + qsizetype(start);
-        const auto last = rows.begin() + qsizetype(std::min(rows.size(), start + kBatchRows));
-        send(std::vector<WriteBehindRow>(std::make_move_iterator(first),
-                                         std::make_move_iterator(last)));
-    }
+    m_batches.clear();
 }
 
 QCoro::Task<void> SqliteEngineStore::drainAsync()

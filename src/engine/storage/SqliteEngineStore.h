@@ -134,6 +134,8 @@ private:
     template <typename T> QCoro::Task<T> call(std::function<T(EngineStoreBackend&)> work);
     /// Queues a write whose only outcome of interest is its failure.
     void write(std::function<void(EngineStoreBackend&)> work, StoreFailureHandler onFailure);
+    /// Collects one book or action row; the first starts the write-behind second.
+    void collect(std::variant<StoredBook, StoredAction> row);
     /// Sends the collected book and action rows to the store thread in batches.
     void flushRows();
     /// Takes the outcomes the store thread has finished and hands them to their handlers.
@@ -148,7 +150,10 @@ private:
     std::shared_ptr<EngineStoreShared> m_shared;
     std::thread m_thread;
     ClockTimer m_flushTimer;
-    std::vector<std::variant<StoredBook, StoredAction>> m_rows;
+    /// Collected rows, already cut into the batches they will be written in.
+    std::vector<std::vector<std::variant<StoredBook, StoredAction>>> m_batches;
+    /// Emptied batches back from the store thread, reused so that their memory is.
+    std::vector<std::vector<std::variant<StoredBook, StoredAction>>> m_spareBatches;
     QHash<quint64, Handler> m_handlers;
     quint64 m_nextJob = 0;
     bool m_closed = false;
