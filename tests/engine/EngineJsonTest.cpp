@@ -151,6 +151,17 @@ TEST(EngineJson, WorkerAndExecutorSettings)
     ASSERT_TRUE(phase);
     EXPECT_EQ(phase->phase, EngineWorkerPhase::Entering);
     EXPECT_EQ(EngineJson::readLimitWorkerSetting(u"{}"_s)->phase, EngineWorkerPhase::Pending);
+    // Every phase, and a number no phase has, survive the worker's setting column.
+    std::vector<EngineWorkerPhase> phases;
+    for (const auto& e : enumNames(EngineWorkerPhase{}).entries())
+        phases.push_back(e.value);
+    phases.push_back(static_cast<EngineWorkerPhase>(42));
+    for (EngineWorkerPhase p : phases) {
+        LimitWorkerSetting setting;
+        setting.phase = p;
+        EXPECT_EQ(EngineJson::readLimitWorkerSetting(EngineJson::write(setting)),
+                  std::optional<LimitWorkerSetting>(setting));
+    }
     EXPECT_EQ(errorOf([] { EngineJson::readLimitWorkerSetting(uR"({"Phase":"Entered"})"_s); }),
               u"Engine JSON: LimitWorkerSetting.Phase: expected number"_s);
 
