@@ -42,10 +42,8 @@ const EnumNames<StockRedeemStatus>& enumNames(StockRedeemStatus)
 const EnumNames<StockMarketKind>& enumNames(StockMarketKind)
 {
     static const EnumNames<StockMarketKind> names{
-        {StockMarketKind::MatchOdds, u"MatchOdds"},
-        {StockMarketKind::Handicap, u"Handicap"},
-        {StockMarketKind::Totals, u"Totals"},
-        {StockMarketKind::Winner, u"Winner"},
+        {StockMarketKind::MatchOdds, u"MatchOdds"}, {StockMarketKind::Handicap, u"Handicap"},
+        {StockMarketKind::Totals, u"Totals"},       {StockMarketKind::Winner, u"Winner"},
         {StockMarketKind::Other, u"Other"},
     };
     return names;
@@ -101,14 +99,10 @@ const EnumNames<StockGameKind>& enumNames(StockGameKind)
 const EnumNames<StockGamePhase>& enumNames(StockGamePhase)
 {
     static const EnumNames<StockGamePhase> names{
-        {StockGamePhase::Unknown, u"Unknown"},
-        {StockGamePhase::NotStarted, u"NotStarted"},
-        {StockGamePhase::FirstHalf, u"FirstHalf"},
-        {StockGamePhase::HalfTime, u"HalfTime"},
-        {StockGamePhase::SecondHalf, u"SecondHalf"},
-        {StockGamePhase::ExtraTime, u"ExtraTime"},
-        {StockGamePhase::Penalties, u"Penalties"},
-        {StockGamePhase::InPlay, u"InPlay"},
+        {StockGamePhase::Unknown, u"Unknown"},       {StockGamePhase::NotStarted, u"NotStarted"},
+        {StockGamePhase::FirstHalf, u"FirstHalf"},   {StockGamePhase::HalfTime, u"HalfTime"},
+        {StockGamePhase::SecondHalf, u"SecondHalf"}, {StockGamePhase::ExtraTime, u"ExtraTime"},
+        {StockGamePhase::Penalties, u"Penalties"},   {StockGamePhase::InPlay, u"InPlay"},
         {StockGamePhase::Finished, u"Finished"},
     };
     return names;
@@ -133,6 +127,16 @@ const EnumNames<StockCapability>& enumNames(StockCapability)
         {StockCapability::LiveScores, u"LiveScores"},
         {StockCapability::Redeem, u"Redeem"},
         {StockCapability::ScoreBoard, u"ScoreBoard"},
+    };
+    return names;
+}
+
+const EnumNames<StockType>& enumNames(StockType)
+{
+    static const EnumNames<StockType> names{
+        {StockType::BetDex, u"BetDex"},         {StockType::BetSx, u"BetSx"},
+        {StockType::Polymarket, u"Polymarket"}, {StockType::Kraken, u"Kraken"},
+        {StockType::Betfair, u"Betfair"},
     };
     return names;
 }

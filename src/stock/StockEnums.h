@@ -105,6 +105,10 @@ enum class StockCapability : qint32 {
 };
 Q_ENUM_NS(StockCapability)
 
+/// The exchange kind. Kept with an account to key its rows in the engine store, by number.
+enum class StockType : qint32 { BetDex = 1, BetSx = 2, Polymarket = 3, Kraken = 4, Betfair = 5 };
+Q_ENUM_NS(StockType)
+
 } // namespace StockEnums
 
 /// Name tables of the model enums: declared names, parsing ignoring case, numbers kept.
@@ -119,11 +123,15 @@ const EnumNames<StockGameKind>& enumNames(StockGameKind);
 const EnumNames<StockGamePhase>& enumNames(StockGamePhase);
 const EnumNames<StockGameTeam>& enumNames(StockGameTeam);
 const EnumNames<StockCapability>& enumNames(StockCapability);
+const EnumNames<StockType>& enumNames(StockType);
 
 /// Declared member name of a model enum value ("PartiallyMatched"); an undefined value
 /// prints as its number.
 template <typename E>
-    requires requires(E e) { enumNames(e); }
+requires requires(E e)
+{
+    enumNames(e);
+}
 QString enumName(E value)
 {
     return enumNames(value).toString(value);
@@ -131,7 +139,10 @@ QString enumName(E value)
 
 /// A member name (any letter case) or a number; nullopt for any other text.
 template <typename E>
-    requires requires(E e) { enumNames(e); }
+requires requires(E e)
+{
+    enumNames(e);
+}
 std::optional<E> parseEnum(QStringView text)
 {
     return enumNames(E{}).tryParse(text);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+namespace vexlane {
+
+class SqliteDb;
+
+/// The tables and indices of engine.db and the version they make.
+class EngineSchema {
+public:
+    /// The schema version this build writes and reads.
+    static constexpr int kVersion = 3;
+
+    /// The statements that create every missing table and index of version 3.
+    static std::string_view script();
+
+    /// Brings the database of `db` to version 3. At version 3 nothing runs. Below it the
+    /// script runs in one transaction, every table must then hold every column of version 3,
+    /// and the version is set; on any failure the transaction is rolled back and the error
+    /// thrown (a table that lacks a column: InvalidOperationException naming table and
+    /// column). Above 3 nothing is written and InvalidOperationException "engine.db has
+    /// schema version N; this build knows 3" is thrown.
+    static void apply(SqliteDb& db);
+};
+
+} // namespace vexlane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QList>
+#include <QString>
+
+#include "engine/storage/SqliteDb.h"
+#include "engine/storage/StoredRecords.h"
+
+namespace vexlane {
+
+/// One row of the write-behind queue.
+using WriteBehindRow = std::variant<StoredBook, StoredAction>;
+
+/// What a write-behind batch could not store: the rows the database refused and the first
+/// refusal's text.
+struct WriteBehindLoss {
+    int count = 0;
+    QString firstError;
+};
+
+/// The store thread's side of the engine store: the connection and every statement. Used
+/// only by the store thread; the values it writes are copies made for each job. Times
+/// ("$now", "$updatedAt") are taken by the caller when it queues the job.
+class EngineStoreBackend {
+public:
+    explicit EngineStoreBackend(std::function<void(int)> beforeBatchCommit);
+    ~EngineStoreBackend();
+
+    /// Creates the folder when missing, opens the file, sets WAL, synchronous NORMAL and
+    /// foreign keys, and brings the schema to version 3.
+    void open(const QString& path);
+    /// Releases the statements and closes the connection.
+    void close() noexcept;
+
+    qint64 saveMarket(const StoredMarket& market, const QString& now);
+    qint64 addTask(const StoredTask& task, const QString& now);
+    void saveTask(const StoredTask& task, const QString& now);
+    qint64 addWorker(const StoredWorker& worker, const QString& now);
+    void saveWorker(const StoredWorker& worker, const QString& now);
+    qint64 addExecutor(const StoredExecutor& executor, qint64 updatedAt);
+    void saveExecutor(const StoredExecutor& executor, qint64 updatedAt);
+    qint64 addOrder(const StoredOrder& order, qint64 updatedAt);
+    void saveOrder(const StoredOrder& order, qint64 updatedAt);
+    void addTrade(const StoredTrade& trade);
+
+    QList<StoredTask> loadTasks(StockType stock, const QString& account, bool activeOnly,
+                                qint32 limit);
+    QList<StoredWorker> loadWorkers(qint64 taskId, bool activeOnly);
+    QList<StoredExecutor> loadExecutors(qint64 workerId);
+    QList<StoredOrder> loadOrders(qint64 executorId);
+
+    qint64 addDraft(const StoredDraft& draft, const QString& now);
+    void saveDraft(qint64 id, const QString& setting, const QString& now);
+    void deleteDraft(qint64 id);
+    QList<StoredDraft> loadDrafts(StockType stock, const QString& account);
+
+    QList<StoredBook> loadBooks(qint64 marketRowId, const QString& runnerId, qint32 limit);
+    QList<StoredAction> loadActions(StockType stock, const QString& account, qint32 limit);
+
+    /// Writes `rows` in one transaction. When it fails, it is rolled back and the rows are
+    /// written again one by one in a new transaction, leaving out those the database
+    /// refuses. Never throws: what could not be stored is returned.
+    WriteBehindLoss writeBatch(const std::vector<WriteBehindRow>& rows);
+
+    SqliteDb& db() noexcept { return m_db; }
+
+private:
+    void insertRow(const WriteBehindRow& row);
+
+    SqliteDb m_db;
+    std::optional<SqliteStatement> m_insertBook;
+    std::optional<SqliteStatement> m_insertAction;
+    std::function<void(int)> m_beforeBatchCommit;
+    std::string m_scratch;
+    /// Text of each parameter of the two reused inserts, kept from row to row.
+    std::vector<std::string> m_bookBuffers;
+    std::vector<std::string> m_actionBuffers;
+};
+
+/// The stored text of a date-time: "2026-01-02T03:04:05.0000000Z".
+QString storedDateText(const QDateTime& value);
+
+} // namespace vexlane

@@ -1,0 +1,7 @@
+#include "engine/storage/IEngineStore.h"
+
+namespace vexlane {
+
+IEngineStore::~IEngineStore() = default;
+
+} // namespace vexlane

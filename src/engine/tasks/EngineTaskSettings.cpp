@@ -1,0 +1,26 @@
+#include "engine/tasks/EngineTaskSettings.h"
+
+#include "base/Error.h"
+#include "engine/EngineJson.h"
+
+namespace vexlane {
+
+QString EngineTaskSettings::serialize(const EngineTaskSetting& setting)
+{
+    if (const auto* limit = dynamic_cast<const LimitTaskSetting*>(&setting))
+        return EngineJson::write(*limit);
+    throw NotSupportedException(u"No serializer for " + setting.kindName());
+}
+
+std::shared_ptr<EngineTaskSetting> EngineTaskSettings::deserialize(EngineTaskType type,
+                                                                   QStringView json)
+{
+    if (type != EngineTaskType::Limit)
+        return nullptr;
+    std::optional<LimitTaskSetting> setting = EngineJson::readLimitTaskSetting(json);
+    if (!setting)
+        return nullptr;
+    return std::make_shared<LimitTaskSetting>(std::move(*setting));
+}
+
+} // namespace vexlane
