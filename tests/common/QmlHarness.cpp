@@ -17,7 +17,8 @@ QmlHarness::QmlHarness()
 {
     // The software scene graph: the same pixels on every machine, no GPU needed. It only
     // takes effect before the process's first window, so every harness asks for it.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (QQuickWindow::sceneGraphBackend() != QLatin1StringView("software"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     m_engine = std::make_unique<QQmlEngine>();
     // Qt 6.4 does not look for modules in the resources by itself.
@@ -74,16 +75,30 @@ QObject* QmlHarness::finish(QQmlComponent& component, const QVariantMap& propert
             m_warnings.append(e.toString());
         return nullptr;
     }
-    QObject* root = component.createWithInitialProperties(properties);
+    // An item root goes into its window before it completes, so that what it does on
+    // completion (opening a pop-up) already has a window.
+    QObject* root = component.beginCreate(m_engine->rootContext());
     if (!root) {
         for (const QQmlError& e : component.errors())
             m_warnings.append(e.toString());
         return nullptr;
     }
     m_root.reset(root);
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    component.setInitialProperties(root, properties);
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (item) {
         m_ownWindow = std::make_unique<QQuickWindow>();
         item->setParentItem(m_ownWindow->contentItem());
+    }
+    component.completeCreate();
+    if (component.isError()) {
+        for (const QQmlError& e : component.errors())
+            m_warnings.append(e.toString());
+        m_root.reset();
+        m_ownWindow.reset();
+        return nullptr;
+    }
+    if (item) {
         m_ownWindow->resize(qMax(1, qRound(item->implicitWidth())),
                             qMax(1, qRound(item->implicitHeight())));
     }

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
@@ -47,7 +48,7 @@ public:
     void clearWarnings() { m_warnings.clear(); }
 
 private:
-    QObject* finish(class QQmlComponent& component, const QVariantMap& properties);
+    QObject* finish(QQmlComponent& component, const QVariantMap& properties);
 
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_ownWindow;  // holds an item root
