@@ -19,7 +19,12 @@ QmlHarness::QmlHarness()
     // takes effect before the process's first window, so every harness asks for it.
     if (QQuickWindow::sceneGraphBackend() != QLatin1StringView("software"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The program's base style; it can be chosen only once, before any QML loads.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     m_engine = std::make_unique<QQmlEngine>();
     // Qt 6.4 does not look for modules in the resources by itself.
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -27,6 +27,17 @@ T.Button {
         return Theme.brush(down ? key + "Active" : hovered ? key + "Pointerover" : key)
     }
 
+    /// Text colour that reads best on `fill`: white, or the kit's black on light fills.
+    function ink(fill: color): color {
+        const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const lum = 0.2126 * channel(fill.r) + 0.7152 * channel(fill.g) + 0.0722 * channel(fill.b)
+        const black = Theme.brush("SemiColorBlack")
+        const blackLum = 0.2126 * channel(black.r) + 0.7152 * channel(black.g)
+                         + 0.0722 * channel(black.b)
+        return 1.05 / (lum + 0.05) >= (lum + 0.05) / (blackLum + 0.05)
+               ? Theme.brush("SemiColorWhite") : black
+    }
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
@@ -41,7 +52,7 @@ T.Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.enabled ? Theme.brush("SemiColorWhite") : Theme.brush("SemiColorDisabledText")
+        color: control.enabled ? control.ink(control.fill()) : Theme.brush("SemiColorDisabledText")
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
