@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "themes/ThemeRegistry.h"
-
 namespace vexlane {
 
 namespace {
@@ -14,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 struct IconSet {
     QStringList kinds;
-    QHash<QString, QString> files;  // kind -> resource path
+    QHash<QString, QString> files; // kind -> resource path
 };
 
 /// The manifest the vendoring script copied from: "<Kind> <file>" a line.
@@ -35,7 +33,8 @@ const IconSet& iconSet()
                 continue;
             const QString kind = words[0].toString();
             s.kinds.append(kind);
-            s.files.insert(kind, u":/Vexlane/Themes/assets/lucide/"_s + words[1].toString() + u".svg"_s);
+            s.files.insert(kind,
+                           u":/Vexlane/Themes/assets/lucide/"_s + words[1].toString() + u".svg"_s);
         }
         return s;
     }();
@@ -44,13 +43,9 @@ const IconSet& iconSet()
 
 } // namespace
 
-LineIcon::LineIcon(QQuickItem* parent) : SvgIconItem(parent)
+LineIcon::LineIcon(QQuickItem* parent) : TintedIconItem(parent)
 {
     setImplicitSize(m_size, m_size);
-    connect(&ThemeRegistry::instance(), &ThemeRegistry::variantChanged, this, [this] {
-        if (!m_color.isValid())
-            rebuild();
-    });
 }
 
 QStringList LineIcon::kinds()
@@ -65,15 +60,6 @@ QByteArray LineIcon::source(const QString& kind)
         return {};
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void LineIcon::setKind(const QString& kind)
-{
-    if (kind == m_kind)
-        return;
-    m_kind = kind;
-    rebuild();
-    Q_EMIT kindChanged();
 }
 
 void LineIcon::setSize(qreal size)
@@ -94,29 +80,12 @@ void LineIcon::setStrokeWidth(qreal width)
     Q_EMIT strokeWidthChanged();
 }
 
-void LineIcon::setColor(const QColor& color)
+QByteArray LineIcon::document(const QByteArray& svgColour) const
 {
-    if (color == m_color)
-        return;
-    m_color = color;
-    rebuild();
-    Q_EMIT colorChanged();
-}
-
-void LineIcon::resetColor()
-{
-    setColor(QColor());
-}
-
-void LineIcon::rebuild()
-{
-    QByteArray svg = source(m_kind);
-    if (svg.isEmpty()) {
-        setDocument({});
-        return;
-    }
-    const QColor c = themedColor(m_color);
-    svg.replace("currentColor", svgColor(c));
+    QByteArray svg = source(kind());
+    if (svg.isEmpty())
+        return {};
+    svg.replace("currentColor", svgColour);
     // The set draws with one stroke width given on its root element.
     static const QRegularExpression strokeWidth(uR"(stroke-width="[^"]*")"_s);
     const QString text = QString::fromUtf8(svg);
@@ -126,8 +95,7 @@ void LineIcon::rebuild()
                QString::number(m_strokeWidth) + u"\""_s + text.mid(m.capturedEnd()))
                   .toUtf8();
     }
-    setDrawOpacity(c.alphaF());
-    setDocument(svg);
+    return svg;
 }
 
 } // namespace vexlane

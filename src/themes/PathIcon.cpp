@@ -4,39 +4,12 @@
 
 namespace vexlane {
 
-PathIcon::PathIcon(QQuickItem* parent) : SvgIconItem(parent)
+PathIcon::PathIcon(QQuickItem* parent) : TintedIconItem(parent)
 {
     setImplicitSize(16, 16);
-    connect(&ThemeRegistry::instance(), &ThemeRegistry::variantChanged, this, [this] {
-        if (!m_color.isValid())
-            rebuild();
-    });
 }
 
-void PathIcon::setKind(const QString& kind)
-{
-    if (kind == m_kind)
-        return;
-    m_kind = kind;
-    rebuild();
-    Q_EMIT kindChanged();
-}
-
-void PathIcon::setColor(const QColor& color)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    rebuild();
-    Q_EMIT colorChanged();
-}
-
-void PathIcon::resetColor()
-{
-    setColor(QColor());
-}
-
-QByteArray PathIcon::document(const QString& data, const QColor& color)
+QByteArray PathIcon::outline(const QString& data, const QByteArray& svgColour)
 {
     QString path = data.trimmed();
     const char* rule = "evenodd";
@@ -50,15 +23,12 @@ QByteArray PathIcon::document(const QString& data, const QColor& color)
         return {};
     return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
                       "<path fill=\"") +
-           svgColor(color) + "\" fill-rule=\"" + rule + "\" d=\"" + path.toLatin1() +
-           "\"/></svg>";
+           svgColour + "\" fill-rule=\"" + rule + "\" d=\"" + path.toLatin1() + "\"/></svg>";
 }
 
-void PathIcon::rebuild()
+QByteArray PathIcon::document(const QByteArray& svgColour) const
 {
-    const QColor c = themedColor(m_color);
-    setDrawOpacity(c.alphaF());
-    setDocument(document(ThemeRegistry::instance().geometry(m_kind), c));
+    return outline(ThemeRegistry::instance().geometry(kind()), svgColour);
 }
 
 } // namespace vexlane

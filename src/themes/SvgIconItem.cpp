@@ -37,18 +37,6 @@ void SvgIconItem::setDrawOpacity(qreal opacity)
     update();
 }
 
-QColor SvgIconItem::themedColor(const QColor& color)
-{
-    using namespace Qt::StringLiterals;
-    return color.isValid() ? color
-                           : ThemeRegistry::instance().color(u"SemiColorText0"_s, Qt::black);
-}
-
-QByteArray SvgIconItem::svgColor(const QColor& color)
-{
-    return color.name(QColor::HexRgb).toLatin1();
-}
-
 void SvgIconItem::paint(QPainter* painter)
 {
     if (!m_renderer || width() <= 0 || height() <= 0)
@@ -57,11 +45,52 @@ void SvgIconItem::paint(QPainter* painter)
     if (size.isEmpty())
         size = QSizeF(width(), height());
     size.scale(width(), height(), Qt::KeepAspectRatio);
-    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2,
-                        size.width(), size.height());
+    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                        size.height());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(m_opacity);
     m_renderer->render(painter, target);
+}
+
+TintedIconItem::TintedIconItem(QQuickItem* parent) : SvgIconItem(parent)
+{
+    connect(&ThemeRegistry::instance(), &ThemeRegistry::variantChanged, this, [this] {
+        if (!m_color.isValid())
+            rebuild();
+    });
+}
+
+void TintedIconItem::setKind(const QString& kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    rebuild();
+    Q_EMIT kindChanged();
+}
+
+void TintedIconItem::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    rebuild();
+    Q_EMIT colorChanged();
+}
+
+void TintedIconItem::resetColor()
+{
+    setColor(QColor());
+}
+
+void TintedIconItem::rebuild()
+{
+    using namespace Qt::StringLiterals;
+    const QColor colour = m_color.isValid()
+                              ? m_color
+                              : ThemeRegistry::instance().color(u"SemiColorText0"_s, Qt::black);
+    setDrawOpacity(colour.alphaF());
+    setDocument(document(colour.name(QColor::HexRgb).toLatin1()));
 }
 
 } // namespace vexlane

@@ -30,13 +30,13 @@ struct ThemeEntry {
     enum class Kind { Brush, Number, Thickness, CornerRadius, FontFamily, Text, Geometry };
 
     Kind kind = Kind::Brush;
-    QString key;           // the key it was defined under (an alias's target key)
-    QColor color;          // Brush
-    qreal number = 0;      // Number, CornerRadius
-    QMarginsF thickness;   // Thickness: left, top, right, bottom
-    QString text;          // Text; FontFamily: the family in use; Geometry: the path markup
-    QString familyList;    // FontFamily: the families as written, first choice first
-    int dictionary = -1;   // index in ThemeData::dictionaries
+    QString key;         // the key it was defined under (an alias's target key)
+    QColor color;        // Brush
+    qreal number = 0;    // Number, CornerRadius
+    QMarginsF thickness; // Thickness: left, top, right, bottom
+    QString text;        // Text; FontFamily: the family in use; Geometry: the path markup
+    QString familyList;  // FontFamily: the families as written, first choice first
+    int dictionary = -1; // index in ThemeData::dictionaries
 };
 
 /// A key of a dictionary and the entry it yields.
@@ -49,14 +49,14 @@ struct ThemeSlot {
 /// One dictionary of the theme: entries shared by both variants and one set per variant.
 struct ThemeDictionary {
     QString name;
-    bool isBase = false;  // the base kit's values: searched after every other dictionary
+    bool isBase = false; // the base kit's values: searched after every other dictionary
     std::vector<ThemeSlot> shared;
-    std::array<std::vector<ThemeSlot>, 2> variants;  // indexed by ThemeVariant
+    std::array<std::vector<ThemeSlot>, 2> variants; // indexed by ThemeVariant
 };
 
 /// The whole theme as read from its table: dictionaries in merge order.
 struct ThemeData {
-    std::deque<ThemeEntry> entries;  // a deque: entry addresses stay valid while it grows
+    std::deque<ThemeEntry> entries; // a deque: entry addresses stay valid while it grows
     std::vector<ThemeDictionary> dictionaries;
 
     /// Reads the table text (format in src/themes/data/ThemeKeys.txt). Throws

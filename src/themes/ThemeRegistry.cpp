@@ -1,8 +1,10 @@
 #include "themes/ThemeRegistry.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QFile>
 #include <QFontDatabase>
-#include <QHashFunctions>
 #include <QJSEngine>
 #include <QLoggingCategory>
 
@@ -18,9 +20,27 @@ Q_LOGGING_CATEGORY(lcTheme, "vexlane.theme")
 
 constexpr std::array kVariants{ThemeVariant::Light, ThemeVariant::Dark};
 
+/// A cheap hash for the registry's own table: the length and three runs of four UTF-16
+/// units (start, middle, end), mixed. Keys share prefixes ("Ladder.") and suffixes
+/// ("Background") but rarely all three runs and the length; a clash costs one more probe.
+/// Qt's string hash reads every unit and costs more than the rest of a lookup.
 size_t hashKey(QStringView key)
 {
-    return qHash(key, size_t(0));
+    const qsizetype n = key.size();
+    const char16_t* units = key.utf16();
+    const auto run = [&](qsizetype at) {
+        quint64 v = 0;
+        std::memcpy(&v, units + at, static_cast<size_t>(std::min<qsizetype>(4, n - at)) * 2);
+        return v;
+    };
+    quint64 h = static_cast<quint64>(n) * 0x9E3779B97F4A7C15ull;
+    if (n > 0) {
+        h = (h ^ run(0)) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ run(n > 4 ? n - 4 : 0)) * 0xC4CEB9FE1A85EC53ull;
+        h = (h ^ run(n > 8 ? n / 2 - 2 : 0)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    return static_cast<size_t>(h);
 }
 
 const char* kindName(ThemeEntry::Kind kind)
@@ -208,8 +228,8 @@ const ThemeEntry* ThemeRegistry::expect(const QString& key, ThemeEntry::Kind kin
         qCWarning(lcTheme).noquote() << u"Theme: no key \"%1\""_s.arg(key);
         return nullptr;
     }
-    const bool numeric = kind == ThemeEntry::Kind::Number &&
-                         e->kind == ThemeEntry::Kind::CornerRadius;
+    const bool numeric =
+        kind == ThemeEntry::Kind::Number && e->kind == ThemeEntry::Kind::CornerRadius;
     if (e->kind != kind && !numeric) {
         qCWarning(lcTheme).noquote() << u"Theme: \"%1\" is a %2, not a %3"_s.arg(
             key, QLatin1StringView(kindName(e->kind)), QLatin1StringView(kindName(kind)));

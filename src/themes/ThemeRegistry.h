@@ -97,12 +97,11 @@ private:
     struct IndexSlot {
         size_t hash = 0;
         QStringView key;
-        int index = -1;  // -1: empty slot
+        int index = -1; // -1: empty slot
     };
 
     int indexOf(QStringView key) const;
-    const ThemeEntry* expect(const QString& key, ThemeEntry::Kind kind,
-                             ThemeVariant variant) const;
+    const ThemeEntry* expect(const QString& key, ThemeEntry::Kind kind, ThemeVariant variant) const;
 
     ThemeData m_data;
     ThemeVariant m_variant = ThemeVariant::Dark;

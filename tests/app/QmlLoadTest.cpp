@@ -27,7 +27,7 @@ TEST(QmlLoad, MainWindowLoadsWithoutWarnings)
     auto* window = qobject_cast<QQuickWindow*>(root);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), u"Vexlane"_s);
-    EXPECT_EQ(window->color().rgba(), 0xFF0F0F13u);  // the Dark window ground
+    EXPECT_EQ(window->color().rgba(), 0xFF0F0F13u); // the Dark window ground
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
@@ -57,9 +57,9 @@ TEST(QmlLoad, PicturesTheThemeAndViewsNameArePacked)
             files.append(u':' + url.path());
         }
     }
-    for (const char* path : {"icons/win/vexlane-dark.ico", "icons/win/vexlane-light.ico",
-                             "flags/gb.svg", "flags/br.svg", "flags/it.svg", "flags/es.svg",
-                             "flags/LICENSE"})
+    for (const char* path :
+         {"icons/win/vexlane-dark.ico", "icons/win/vexlane-light.ico", "flags/gb.svg",
+          "flags/br.svg", "flags/it.svg", "flags/es.svg", "flags/LICENSE"})
         files.append(u":/Vexlane/App/assets/"_s + QString::fromLatin1(path));
     for (const QString& file : files)
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();

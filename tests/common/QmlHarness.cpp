@@ -53,8 +53,7 @@ QObject* QmlHarness::load(const QUrl& url, const QVariantMap& properties)
     return finish(component, properties);
 }
 
-QObject* QmlHarness::loadText(const QByteArray& qml, const QVariantMap& properties,
-                              const QUrl& url)
+QObject* QmlHarness::loadText(const QByteArray& qml, const QVariantMap& properties, const QUrl& url)
 {
     QQmlComponent component(m_engine.get());
     component.setData(qml, url);

@@ -51,7 +51,7 @@ private:
     QObject* finish(QQmlComponent& component, const QVariantMap& properties);
 
     std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_ownWindow;  // holds an item root
+    std::unique_ptr<QQuickWindow> m_ownWindow; // holds an item root
     std::unique_ptr<QObject> m_root;
     QStringList m_warnings;
 };

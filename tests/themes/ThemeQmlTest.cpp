@@ -79,7 +79,8 @@ import QtQuick
 import Vexlane.Themes
 Rectangle {
     width: 64; height: 64; color: "white"
-    )") + item + R"( { anchors.centerIn: parent; width: 48; height: 48; color: "#ff0000"; kind: ")" +
+    )") + item +
+           R"( { anchors.centerIn: parent; width: 48; height: 48; color: "#ff0000"; kind: ")" +
            kind + R"(" }
 })";
 }
@@ -175,17 +176,18 @@ TEST_F(ThemeQmlTest, EveryComponentLoadsAndDrawsWithoutWarnings)
         for (const QString& file : files) {
             const QString type = file.chopped(4);
             if (type == u"Theme")
-                continue;  // the singleton: used by every other file
+                continue; // the singleton: used by every other file
             SCOPED_TRACE(type.toStdString());
-            const QByteArray qml = "import QtQuick\nimport Vexlane.Themes\n"
-                                   "Item {\n width: 320; height: 200\n " +
-                                   type.toUtf8() +
-                                   " { id: probe }\n"
-                                   " Component.onCompleted: {\n"
-                                   "  if (probe.text !== undefined) probe.text = \"Sample\"\n"
-                                   "  if (probe.model !== undefined) probe.model = [\"One\", \"Two\"]\n"
-                                   "  if (probe.open) probe.open()\n"
-                                   " }\n}";
+            const QByteArray qml =
+                "import QtQuick\nimport Vexlane.Themes\n"
+                "Item {\n width: 320; height: 200\n " +
+                type.toUtf8() +
+                " { id: probe }\n"
+                " Component.onCompleted: {\n"
+                "  if (probe.text !== undefined) probe.text = \"Sample\"\n"
+                "  if (probe.model !== undefined) probe.model = [\"One\", \"Two\"]\n"
+                "  if (probe.open) probe.open()\n"
+                " }\n}";
             QObject* root = qml_.loadText(qml);
             ASSERT_NE(root, nullptr) << qml_.warningText().toStdString();
             const QImage image = qml_.grab(QSize(320, 200));

@@ -125,11 +125,16 @@ TEST_F(ThemeRegistryTest, AliasesShareTheirTargetsEntryAndEqualColoursStayApart)
 TEST_F(ThemeRegistryTest, SharedSizesAndFontAreTheSameInBothVariants)
 {
     const std::pair<const char*, qreal> numbers[] = {
-        {"FontSizeMini", 10},          {"FontSizeSmall", 12},
-        {"FontSizeNormal", 14},        {"FontSizeMedium", 16},
-        {"FontSizeLarge", 18},         {"FontSizeXL", 20},
-        {"FontSizeXXL", 24},           {"TableViewCellMinHeight", 20},
-        {"TableViewColumnHeaderMinHeight", 22}, {"TableViewColumnResizerWidth", 0},
+        {"FontSizeMini", 10},
+        {"FontSizeSmall", 12},
+        {"FontSizeNormal", 14},
+        {"FontSizeMedium", 16},
+        {"FontSizeLarge", 18},
+        {"FontSizeXL", 20},
+        {"FontSizeXXL", 24},
+        {"TableViewCellMinHeight", 20},
+        {"TableViewColumnHeaderMinHeight", 22},
+        {"TableViewColumnResizerWidth", 0},
         {"TableViewRowCornerRadius", 0},
     };
     for (ThemeVariant v : {Light, Dark}) {
@@ -138,8 +143,8 @@ TEST_F(ThemeRegistryTest, SharedSizesAndFontAreTheSameInBothVariants)
             SCOPED_TRACE(key);
             EXPECT_EQ(theme.number(QString::fromLatin1(key), -1), value);
         }
-        for (const char* key : {"TableViewRowMargin", "TableViewRowPadding",
-                                "TableViewCellPadding", "TableViewColumnHeaderPadding"}) {
+        for (const char* key : {"TableViewRowMargin", "TableViewRowPadding", "TableViewCellPadding",
+                                "TableViewColumnHeaderPadding"}) {
             SCOPED_TRACE(key);
             ASSERT_NE(theme.find(QString::fromLatin1(key)), nullptr);
             EXPECT_EQ(theme.thickness(QString::fromLatin1(key)), QMarginsF(0, 0, 0, 0));
@@ -194,9 +199,9 @@ TEST_F(ThemeRegistryTest, DictionariesHoldTheirKeySetsInMergeOrder)
     };
     // Merge order of the program's resources; the base kit is searched after all of them.
     const SetCase expected[] = {
-        {"PathIcons", 7, 0, 0, false},  {"FontSizes", 7, 0, 0, false},
+        {"PathIcons", 7, 0, 0, false},      {"FontSizes", 7, 0, 0, false},
         {"LadderBrushes", 9, 60, 7, false}, {"BrandIcons", 2, 2, 0, false},
-        {"CardBrushes", 0, 3, 0, false}, {"Accent", 0, 106, 94, false},
+        {"CardBrushes", 0, 3, 0, false},    {"Accent", 0, 106, 94, false},
     };
     const ThemeData& data = theme.data();
     ASSERT_GE(data.dictionaries.size(), std::size(expected) + 1);
@@ -209,10 +214,9 @@ TEST_F(ThemeRegistryTest, DictionariesHoldTheirKeySetsInMergeOrder)
         EXPECT_EQ(d.shared.size(), c.shared);
         for (const auto& set : d.variants) {
             EXPECT_EQ(set.size(), c.perVariant);
-            EXPECT_EQ(std::count_if(set.begin(), set.end(), [](const ThemeSlot& s) {
-                          return s.isAlias;
-                      }),
-                      static_cast<long>(c.aliases));
+            EXPECT_EQ(
+                std::count_if(set.begin(), set.end(), [](const ThemeSlot& s) { return s.isAlias; }),
+                static_cast<long>(c.aliases));
         }
         // Both variants list the same keys in the same order.
         ASSERT_EQ(d.variants[0].size(), d.variants[1].size());
@@ -249,11 +253,11 @@ TEST_F(ThemeRegistryTest, KitKeysThatNoProgramDictionaryDefinesKeepTheKitsValue)
     EXPECT_EQ(theme.dictionaryOf(u"TableViewRowBackgroundSelected"_s, Dark), u"Accent"_s);
     EXPECT_EQ(theme.dictionaryOf(u"TableViewRowBackgroundPressed"_s, Dark), u"LadderBrushes"_s);
     // Roles the controls draw with exist in both variants.
-    for (const char* key : {"SemiColorText0", "SemiColorText1", "SemiColorText2", "SemiColorText3",
-                            "SemiColorFill0", "SemiColorFill1", "SemiColorFill2",
-                            "SemiColorBackground2", "SemiColorBackground3",
-                            "SemiColorBackground4", "SemiColorBorder", "SemiColorWarning",
-                            "SemiColorSuccess", "SemiColorDanger"}) {
+    for (const char* key :
+         {"SemiColorText0", "SemiColorText1", "SemiColorText2", "SemiColorText3", "SemiColorFill0",
+          "SemiColorFill1", "SemiColorFill2", "SemiColorBackground2", "SemiColorBackground3",
+          "SemiColorBackground4", "SemiColorBorder", "SemiColorWarning", "SemiColorSuccess",
+          "SemiColorDanger"}) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(theme.color(QString::fromLatin1(key), Light).isValid());
         EXPECT_TRUE(theme.color(QString::fromLatin1(key), Dark).isValid());
@@ -297,16 +301,18 @@ TEST(ThemeFont, FirstInstalledFamilyElseTheFixedFont)
         {"FirstMissing", list, {u"DejaVu Sans Mono"_s, u"Menlo"_s}, u"Menlo"_s},
         {"OnlyLastNamed", list, {u"DejaVu Sans Mono"_s}, u"DejaVu Sans Mono"_s},
         {"NoneInstalled", list, {}, u"Fixed"_s},
-        {"GenericBeforeInstalled", {u"Nope"_s, u"monospace"_s, u"Menlo"_s}, {u"Menlo"_s},
+        {"GenericBeforeInstalled",
+         {u"Nope"_s, u"monospace"_s, u"Menlo"_s},
+         {u"Menlo"_s},
          u"Fixed"_s},
         {"EmptyList", {}, {u"Menlo"_s}, u"Fixed"_s},
     };
     for (const FontCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pickFontFamily(
-                      c.families, [&](const QString& f) { return c.installed.contains(f); },
-                      u"Fixed"_s),
-                  c.expected);
+        EXPECT_EQ(
+            pickFontFamily(
+                c.families, [&](const QString& f) { return c.installed.contains(f); }, u"Fixed"_s),
+            c.expected);
     }
 }
 
@@ -325,11 +331,11 @@ brush X #FF000011 #FF000012
 brush T #FF0000F1 #FF0000F2
 )"_s;
     ThemeRegistry registry(ThemeData::parse(table, [](const QStringList&) { return QString(); }));
-    EXPECT_EQ(registry.color(u"X"_s, Light).rgba(), 0xFF000011u);  // the last merged wins
+    EXPECT_EQ(registry.color(u"X"_s, Light).rgba(), 0xFF000011u); // the last merged wins
     EXPECT_EQ(registry.color(u"X"_s, Dark).rgba(), 0xFF000012u);
     EXPECT_EQ(registry.color(u"T"_s, Dark).rgba(), 0xFF0000F2u);
     EXPECT_EQ(registry.color(u"A"_s, Dark).rgba(), 0xFF0000A2u);  // its own dictionary's T
-    EXPECT_EQ(registry.color(u"K"_s, Light).rgba(), 0xFF0000C1u);  // only the base has it
+    EXPECT_EQ(registry.color(u"K"_s, Light).rgba(), 0xFF0000C1u); // only the base has it
     EXPECT_EQ(registry.color(u"K"_s, Dark).rgba(), 0xFF0000C1u);
     EXPECT_EQ(registry.keys(), (QStringList{u"X"_s, u"T"_s, u"A"_s, u"K"_s}));
 }

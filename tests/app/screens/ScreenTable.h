@@ -33,10 +33,10 @@ struct ScreenSetup {
 /// One screen of the screenshot program. To add one, write its set-up function and add a
 /// row to the table in ScreenTable.cpp.
 struct Screen {
-    const char* name;                       // file name: <name>-<light|dark>.png
-    ScreenSetup (*setUp)(ScreenContext&);   // builds its fake data
-    const char* qml;                        // file under src/app/qml, without ".qml"
-    QSize size;                             // the image's size
+    const char* name;                     // file name: <name>-<light|dark>.png
+    ScreenSetup (*setUp)(ScreenContext&); // builds its fake data
+    const char* qml;                      // file under src/app/qml, without ".qml"
+    QSize size;                           // the image's size
 };
 
 /// Every screen, in the order they are drawn.
