@@ -4,7 +4,8 @@
 
 namespace vexlane {
 
-/// Address of a QML file of the program's module, e.g. qmlUrl(u"Main") for the main window.
+/// Address of a QML file of the program's module by its path under qml/, e.g.
+/// qmlUrl(u"windows/Main") for the main window.
 inline QUrl qmlUrl(QStringView name)
 {
     return QUrl(u"qrc:/Vexlane/App/qml/" + name + u".qml");

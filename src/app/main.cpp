@@ -10,6 +10,7 @@
 #include "base/Logger.h"
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
 
 int main(int argc, char* argv[])
 {
@@ -24,10 +25,12 @@ int main(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QQmlApplicationEngine engine;
+    // Qt 6.4 does not look for modules in the resources by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(vexlane::qmlUrl(u"Main"));
+    engine.load(vexlane::qmlUrl(u"windows/Main"));
 
     const int code = QGuiApplication::exec();
     log.info(u"Application exiting normally.");

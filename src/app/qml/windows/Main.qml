@@ -1,5 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
+import Vexlane.Themes
 
 ApplicationWindow {
     id: root
@@ -7,4 +10,5 @@ ApplicationWindow {
     width: 960
     height: 640
     visible: true
+    color: Theme.brush("WindowDefaultBackground")
 }

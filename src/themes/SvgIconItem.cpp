@@ -1,0 +1,96 @@
+#include "themes/SvgIconItem.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "themes/ThemeRegistry.h"
+
+namespace vexlane {
+
+SvgIconItem::SvgIconItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+SvgIconItem::~SvgIconItem() = default;
+
+bool SvgIconItem::setDocument(const QByteArray& svg)
+{
+    m_renderer.reset();
+    if (!svg.isEmpty()) {
+        auto renderer = std::make_unique<QSvgRenderer>();
+        if (renderer->load(svg))
+            m_renderer = std::move(renderer);
+    }
+    update();
+    return m_renderer != nullptr;
+}
+
+QSizeF SvgIconItem::documentSize() const
+{
+    return m_renderer ? m_renderer->viewBoxF().size() : QSizeF();
+}
+
+void SvgIconItem::setDrawOpacity(qreal opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
+void SvgIconItem::paint(QPainter* painter)
+{
+    if (!m_renderer || width() <= 0 || height() <= 0)
+        return;
+    QSizeF size = m_renderer->viewBoxF().size();
+    if (size.isEmpty())
+        size = QSizeF(width(), height());
+    size.scale(width(), height(), Qt::KeepAspectRatio);
+    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                        size.height());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(m_opacity);
+    m_renderer->render(painter, target);
+}
+
+TintedIconItem::TintedIconItem(QQuickItem* parent) : SvgIconItem(parent)
+{
+    connect(&ThemeRegistry::instance(), &ThemeRegistry::variantChanged, this, [this] {
+        if (!m_color.isValid())
+            rebuild();
+    });
+}
+
+void TintedIconItem::setKind(const QString& kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    rebuild();
+    Q_EMIT kindChanged();
+}
+
+void TintedIconItem::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    rebuild();
+    Q_EMIT colorChanged();
+}
+
+void TintedIconItem::resetColor()
+{
+    setColor(QColor());
+}
+
+void TintedIconItem::rebuild()
+{
+    using namespace Qt::StringLiterals;
+    const QColor colour = m_color.isValid()
+                              ? m_color
+                              : ThemeRegistry::instance().color(u"SemiColorText0"_s, Qt::black);
+    setDrawOpacity(colour.alphaF());
+    setDocument(document(colour.name(QColor::HexRgb).toLatin1()));
+}
+
+} // namespace vexlane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QSvgRenderer;
+
+namespace vexlane {
+
+/// Base of the items that draw one SVG document scaled to fit their box (aspect kept,
+/// centred). Without a document they draw nothing.
+class SvgIconItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    explicit SvgIconItem(QQuickItem* parent = nullptr);
+    ~SvgIconItem() override;
+
+    void paint(QPainter* painter) override;
+
+protected:
+    /// Replaces the drawn document; an empty or unreadable one clears the item. Returns
+    /// whether a document is drawn.
+    bool setDocument(const QByteArray& svg);
+    /// The drawn document's own size (its view box); empty without one.
+    QSizeF documentSize() const;
+    /// The opacity the document is drawn with (a colour's alpha).
+    void setDrawOpacity(qreal opacity);
+
+private:
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    qreal m_opacity = 1;
+};
+
+/// Base of the icons named by a kind and drawn in one colour: while `color` is unset they
+/// follow the theme's main text colour, also across a variant switch.
+class TintedIconItem : public SvgIconItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+    /// Name of the icon.
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
+    /// Colour of the icon; unset (or reset) follows the theme's main text colour.
+    Q_PROPERTY(QColor color READ color WRITE setColor RESET resetColor NOTIFY colorChanged)
+
+public:
+    explicit TintedIconItem(QQuickItem* parent = nullptr);
+
+    QString kind() const { return m_kind; }
+    void setKind(const QString& kind);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    void resetColor();
+
+Q_SIGNALS:
+    void kindChanged();
+    void colorChanged();
+
+protected:
+    /// The document of the current kind drawn in `svgColour` ("#rrggbb"); empty
+    /// for a kind that draws nothing.
+    virtual QByteArray document(const QByteArray& svgColour) const = 0;
+    /// Builds the drawn document again (after a property of the derived item changed).
+    void rebuild();
+
+private:
+    QString m_kind;
+    QColor m_color;
+};
+
+} // namespace vexlane

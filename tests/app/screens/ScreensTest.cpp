@@ -1,0 +1,85 @@
+// The screenshot program: draws every screen of the table offscreen with the software scene
+// graph, in Light and Dark, at its fixed size, with a fixed UTC clock and en-US, and writes
+// <name>-<light|dark>.png into the screens folder (VEXLANE_SCREENS_DIR overrides it). A
+// screen fails on any QML or Qt warning, when it does not load, or when its image is of one
+// colour.
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLocale>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include "ScreenTable.h"
+#include "app/QmlPaths.h"
+#include "base/async/Clock.h"
+#include "common/QmlHarness.h"
+#include "themes/ThemeRegistry.h"
+
+Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
+
+namespace vexlane::screens {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString screensDir()
+{
+    const QByteArray dir = qgetenv("VEXLANE_SCREENS_DIR");
+    return dir.isEmpty() ? QStringLiteral(VEXLANE_SCREENS_DIR) : QString::fromLocal8Bit(dir);
+}
+
+class ScreensTest : public ::testing::TestWithParam<std::tuple<size_t, ThemeVariant>> {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_TRUE(QDir().mkpath(screensDir()));
+    }
+    void TearDown() override { ThemeRegistry::instance().setVariant(ThemeVariant::Dark); }
+};
+
+TEST_P(ScreensTest, Draws)
+{
+    const auto [index, variant] = GetParam();
+    const Screen& screen = allScreens()[index];
+    ThemeRegistry::instance().setVariant(variant);
+    FakeClock clock(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+    ScreenContext context{clock, variant};
+    ScreenSetup setup = screen.setUp(context);
+
+    test::QmlHarness qml;
+    QObject* root = qml.load(qmlUrl(QString::fromLatin1(screen.qml)), setup.properties);
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    const QImage image = qml.grab(screen.size);
+    ASSERT_EQ(image.size(), screen.size);
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+    EXPECT_FALSE(test::isOneColour(image)) << "the screen drew nothing";
+
+    const QString file = screensDir() + u'/' + QString::fromLatin1(screen.name) +
+                         (variant == ThemeVariant::Dark ? u"-dark.png"_s : u"-light.png"_s);
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+}
+
+std::string screenName(const ::testing::TestParamInfo<ScreensTest::ParamType>& info)
+{
+    std::string name = allScreens()[std::get<0>(info.param)].name;
+    for (char& c : name) {
+        if (c == '-')
+            c = '_';
+    }
+    return name + (std::get<1>(info.param) == ThemeVariant::Dark ? "_Dark" : "_Light");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreensTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, allScreens().size()),
+                                            ::testing::Values(ThemeVariant::Light,
+                                                              ThemeVariant::Dark)),
+                         screenName);
+
+} // namespace
+} // namespace vexlane::screens
