@@ -393,18 +393,23 @@ QCoro::Task<QList<PolyCategory>> PolymarketCatalogue::getCategoriesAsync(Cancell
     for (const QString& slug : categorySlugs())
         reads.push_back(client->fetchTagBySlugAsync(slug, cancel));
     QList<PolyCategory> out;
+    bool failed = false;
     std::optional<QString> error;
     for (qsizetype i = 0; i < categorySlugs().size(); ++i) {
         const ApiResponse<GammaTag> read = co_await std::move(reads[size_t(i)]);
         const QString& slug = categorySlugs()[i];
-        if (!read.isSuccess || !read.data || !read.data->id) {
+        if (!read.isSuccess) {
+            failed = true;
             if (!error && read.error)
                 error = read.error;
             continue;
         }
+        if (!read.data || !read.data->id)
+            continue;
         out.append({*read.data->id, slug, read.data->label.value_or(slug)});
     }
-    if (out.isEmpty())
+    // Answers without a tag are no failure: they only shorten the list.
+    if (failed && out.isEmpty())
         throw HttpRequestException(error.value_or(u"Failed to load categories"_qs));
     co_return out;
 }
@@ -414,20 +419,13 @@ QCoro::Task<QSet<QString>> PolymarketCatalogue::navTagIdsAsync(CancellationToken
     if (m_navTags)
         co_return std::as_const(*m_navTags);
     QPointer<PolymarketCatalogue> self(this);
+    // A failed read passes on and stores nothing: the next call reads again.
+    const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
     QSet<QString> ids;
-    try {
-        const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
-        for (const PolyCategory& c : categories)
-            ids.insert(c.id);
-    } catch (const OperationCanceledException&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (self)
-            m_stock.logger().warn(e, u"Polymarket navigation tags not read");
-    }
-    if (!self)
-        co_return ids;
-    m_navTags = ids;
+    for (const PolyCategory& c : categories)
+        ids.insert(c.id);
+    if (self)
+        m_navTags = ids;
     co_return ids;
 }
 
@@ -728,22 +726,43 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::searchNodesAsync(StockMarketFilt
 }
 
 std::shared_ptr<PolymarketMarket> PolymarketCatalogue::marketOf(const GammaMarket& market,
-                                                                const GammaEvent& event) const
+                                                                const GammaEvent& given) const
 {
     m_stock.rememberTerms(market);
+    // The market's own event first; the event it was read from (none on a market page) fills
+    // what that one does not say.
+    const GammaEvent* own =
+        market.events && !market.events->empty() ? &market.events->front() : nullptr;
+    const auto pick = [own, &given](std::optional<QString> GammaEvent::*field) {
+        if (own && own->*field)
+            return *(own->*field);
+        return (given.*field).value_or(QString());
+    };
+    const GammaEvent* event = own ? own : (given.id ? &given : nullptr);
     auto out = std::make_shared<PolymarketMarket>();
     out->id = market.conditionId.value_or(QString());
     out->name = market.question.value_or(QString());
-    out->eventId = event.id.value_or(QString());
-    out->eventName = event.title.value_or(QString());
-    out->gameId = event.gameId.value_or(QString());
+    out->eventId = pick(&GammaEvent::id);
+    out->eventName = pick(&GammaEvent::title);
+    out->gameId = pick(&GammaEvent::gameId);
     out->iconUrl = nonEmpty(market.icon) ? *market.icon : market.image.value_or(QString());
     out->category = market.category.value_or(QString());
     out->feeRate = MarketTerms::from(market).feeRate;
     out->state = PolyCatalogue::isFinished(market) ? StockMarketState::Closed
                                                    : StockMarketState::Open;
-    out->startTime = PolymarketStock::parseGameTime(market.gameStartTime);
-    out->inPlay = out->startTime && *out->startTime <= m_clock.utcNow() && market.closed != true;
+    const std::optional<QDateTime> gameTime = PolymarketStock::parseGameTime(market.gameStartTime);
+    if (market.closed == true)
+        out->inPlay = false;
+    else if (event)
+        out->inPlay = event->live == true && event->ended != true;
+    else
+        out->inPlay = gameTime && *gameTime <= m_clock.utcNow();
+    if (gameTime)
+        out->startTime = gameTime;
+    else if (market.eventStartTime)
+        out->startTime = market.eventStartTime;
+    else
+        out->startTime = market.startDate;
     out->endTime = market.endDate;
     out->setRunners(PolymarketStock::buildOutcomes(market.outcomes, market.clobTokenIds));
     return out;

@@ -160,6 +160,11 @@ private:
     PolymarketGammaClient& gamma() const;
     QCoro::Task<std::optional<GammaEvent>> fetchEventAsync(OrderedMap<QString, GammaEvent>& family,
                                                            QString id, CancellationToken cancel);
+    /// A catalogue market as a market of the model. Its event is the market's own first
+    /// event, else `event` (the event it was read from; an empty record on a market page):
+    /// id, title and game id, and in play while that event is live and not ended (without
+    /// one, once the game time has passed). Starts at the game time, else the event's start
+    /// time, else the market's start date.
     std::shared_ptr<PolymarketMarket> marketOf(const GammaMarket& market,
                                                const GammaEvent& event) const;
 

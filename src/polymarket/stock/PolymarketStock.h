@@ -27,6 +27,7 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/PolyStockRecords.h"
+#include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolymarketLegs.h"
 #include "polymarket/stock/PolymarketLiveBook.h"
 #include "polymarket/stock/PolymarketMarket.h"
@@ -215,12 +216,17 @@ public:
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);
-    /// Replays the latest own trades (each trade once per adapter) and the open orders
-    /// through orderUpdated. Never throws: a failure is logged.
+    /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
+    /// shows; failed trades raise none) and the open orders through orderUpdated. Never
+    /// throws: a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
-    /// Raises one matched update with the fill unless a fill of that trade id was raised
-    /// before. Returns whether it was raised.
-    bool raiseOwnFill(const StockTrade& trade);
+    /// Raises one matched update with the fill unless the fate of that trade id is already
+    /// known (raised, or failed). Returns whether it was raised.
+    bool raiseOwnFill(const PolyFill& fill);
+    /// A trade the venue reports failed: it never raises a fill. When its fill was raised
+    /// already, a warning is logged and the order is read again, so its matched size becomes
+    /// the venue's.
+    void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId);
     /// Resting orders as last reported, by order id.
     const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
 
@@ -306,6 +312,22 @@ public:
     static bool isConditionId(const QString& id);
 
 private:
+    /// One own trade as a fill, and whether the venue reports it failed.
+    struct OwnFill {
+        PolyFill fill;
+        bool failed = false;
+    };
+
+    /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`
+    /// the items of a NO token show on their YES runner.
+    QCoro::Task<QList<OwnFill>> ownFillsAsync(qint32 limit, std::optional<QString> market,
+                                              std::optional<QString> assetId, bool onRunners,
+                                              CancellationToken cancel);
+    /// Reads one order again and raises it as an update without fills.
+    QCoro::Task<void> reReadOrderAsync(QString orderId);
+    /// An order of the venue on the runner that shows it, in odds and stakes.
+    static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
+                                       const std::optional<PolymarketLegs>& legs);
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;
     bool hasSession() const;
     QDateTime now() const;
@@ -346,7 +368,7 @@ private:
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
     QHash<QString, PolymarketLegs> m_legs;
     OrderedMap<QString, StockOrderUpdate> m_knownOrders;
-    QSet<QString> m_raisedTrades;
+    PolyTradeMemory m_trades;
     QHash<QString, QList<EventRunner>> m_eventRunners;
     QHash<QString, QString> m_eventTitles;
     QHash<QString, QString> m_eventGames;

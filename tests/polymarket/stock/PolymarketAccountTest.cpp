@@ -177,7 +177,7 @@ TEST_F(PolymarketHistoryTest, MakerAndTakerTradesWithFees)
         return FakeHttpResponse::json(trades);
     });
 
-    const QList<StockTradePtr> got = test::await(stock->getTradeHistoryAsync(0, {}));
+    const QList<StockTradePtr> got = test::await(stock->getTradeHistoryAsync(5, {}));
     ASSERT_EQ(got.size(), 3);
     const StockTrade& taker = *got[0];
     EXPECT_EQ(taker.id, u"t1"_qs);
@@ -202,8 +202,12 @@ TEST_F(PolymarketHistoryTest, MakerAndTakerTradesWithFees)
     EXPECT_EQ(got[2]->id, u"0xc1:1700000100"_qs);
     EXPECT_EQ(got[2]->side, StockSide::Lay);
 
+    // The venue's page holds more than was asked for: the history keeps the limit.
+    const QList<StockTradePtr> first = test::await(stock->getTradeHistoryAsync(0, {}));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0]->id, u"t1"_qs);
     (void)test::await(stock->getTradeHistoryAsync(1000, {}));
-    EXPECT_EQ(limits, (QStringList{u"1"_qs, u"500"_qs}));
+    EXPECT_EQ(limits, (QStringList{u"5"_qs, u"1"_qs, u"500"_qs}));
 }
 
 TEST_F(PolymarketHistoryTest, TermsOfManyMarketsAreReadOnceEach)

@@ -701,6 +701,34 @@ TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
             EXPECT_NE(QString::fromUtf8(e.what()).indexOf(u"tag service down"), -1) << e.what();
         }
     }
+    {
+        // Every read answers, none with a tag: no categories, and no failure either.
+        Fixture f;
+        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+            f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug,
+                        [](const FakeHttpRequest&) { return FakeHttpResponse::json("{}"); });
+        EXPECT_TRUE(test::await(f.catalogue().getCategoriesAsync({})).isEmpty());
+    }
+    {
+        // The navigation ids pass a failed read on and keep nothing: the next call reads again.
+        Fixture f;
+        bool down = true;
+        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+            f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug, [&down, slug](const FakeHttpRequest&) {
+                if (down)
+                    return FakeHttpResponse::json(R"({"error":"tag service down"})", 500);
+                return FakeHttpResponse::json(
+                    json(QJsonObject{{u"id"_qs, QString(u"c-"_qs + slug)}, {u"slug"_qs, slug}}));
+            });
+        EXPECT_THROW((void)test::await(f.catalogue().navTagIdsAsync({})), HttpRequestException);
+        down = false;
+        const QSet<QString> ids = test::await(f.catalogue().navTagIdsAsync({}));
+        EXPECT_EQ(ids.size(), 12);
+        EXPECT_TRUE(ids.contains(u"c-sports"_qs));
+        EXPECT_EQ(f.count(u"/tags/slug/sports"_qs), 2);
+        (void)test::await(f.catalogue().navTagIdsAsync({}));
+        EXPECT_EQ(f.count(u"/tags/slug/sports"_qs), 2);
+    }
 }
 
 TEST(PolymarketCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
@@ -964,4 +992,67 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
     EXPECT_EQ(event.nextPageToken, std::nullopt);
     ofEvent.eventId = u"e8"_qs;
     EXPECT_TRUE(test::await(f.stock->getMarketsAsync(ofEvent, {})).markets.isEmpty());
+}
+
+TEST(PolymarketCatalogueSectionTest, MarketPageMarketsTakeTheirOwnEvents)
+{
+    // A page of the busiest markets: each market names its own event, none is passed in.
+    // Now is 2026-03-10 23:30 UTC.
+    Fixture f;
+    const QByteArray page =
+        test::readFile(test::testData(u"polymarket/catalogue/markets_page.json"_qs));
+    f.server.on(u"GET"_qs, u"/markets"_qs,
+                [page](const FakeHttpRequest&) { return FakeHttpResponse::json(page); });
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
+    };
+    struct Case {
+        const char* id;
+        const char* eventId;
+        const char* eventName;
+        const char* gameId;
+        bool inPlay;
+        QDateTime start;
+    };
+    const Case cases[] = {
+        // The event is live, though its game time is two days off.
+        {"0xa1", "e-alpha", "Alpha vs. Beta", "90091234", true, at(12, 19, 45)},
+        // No game time: the event's start time.
+        {"0xb2", "e-gamma", "Gamma vs. Delta", "", false, at(11, 18, 0)},
+        // Neither: the market's start date.
+        {"0xc3", "e-index", "Index close", "", false, at(1, 9, 0)},
+        // The game time has passed, but the event has ended.
+        {"0xd4", "e-eps", "Epsilon vs. Zeta", "90095678", false, at(10, 19, 0)},
+        // No event: in play once the game time has passed.
+        {"0xe5", "", "", "", true, at(10, 23, 0)},
+        {"0xf6", "e-iota", "Iota vs. Kappa", "", false, at(20, 19, 0)},
+    };
+    StockMarketFilter query;
+    const StockMarketPage all = test::await(f.stock->getMarketsAsync(query, {}));
+    ASSERT_EQ(all.markets.size(), std::size(cases));
+    for (qsizetype i = 0; i < all.markets.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.id);
+        const auto& m = static_cast<const PolymarketMarket&>(*all.markets[i]);
+        EXPECT_EQ(m.id, QString::fromLatin1(c.id));
+        EXPECT_EQ(m.eventId, QString::fromLatin1(c.eventId));
+        EXPECT_EQ(m.eventName, QString::fromLatin1(c.eventName));
+        EXPECT_EQ(m.gameId, QString::fromLatin1(c.gameId));
+        EXPECT_EQ(m.inPlay, c.inPlay);
+        EXPECT_EQ(m.startTime, c.start);
+    }
+
+    const auto ids = [](const StockMarketPage& p) {
+        QStringList out;
+        for (const StockMarketPtr& m : p.markets)
+            out.append(m->id);
+        return out;
+    };
+    query.to = at(15, 0, 0);
+    EXPECT_EQ(ids(test::await(f.stock->getMarketsAsync(query, {}))),
+              (QStringList{u"0xa1"_qs, u"0xb2"_qs, u"0xc3"_qs, u"0xd4"_qs, u"0xe5"_qs}));
+    query.to.reset();
+    query.inPlayOnly = true;
+    EXPECT_EQ(ids(test::await(f.stock->getMarketsAsync(query, {}))),
+              (QStringList{u"0xa1"_qs, u"0xe5"_qs}));
 }

@@ -609,6 +609,28 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          kYes,
          "10000000",
          "20000000"},
+        {"answer lost: a gateway's 502", u"0xc1"_qs, kYes, StockSide::Back, "2", "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"), {},
+         FakeHttpResponse::text("<html>bad gateway</html>", 502), StockOrderStatus::Failed,
+         u"UNKNOWN"_qs, u"HTTP 502 BadGateway. <html>bad gateway</html>"_qs, {}, StockSide::Back,
+         "0", "0", "0", "BUY", kYes, "10000000", "20000000"},
+        // The venue's own words on a 500 are no refusal either, even when they would read as
+        // one on a 400.
+        {"answer lost: the venue's 500", u"0xc1"_qs, kYes, StockSide::Back, "2", "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"), {},
+         FakeHttpResponse::json(R"({"error":"maker address not allowed","code":"X"})", 500),
+         StockOrderStatus::Failed, u"UNKNOWN"_qs, u"maker address not allowed"_qs, {},
+         StockSide::Back, "0", "0", "0", "BUY", kYes, "10000000", "20000000"},
+        {"answer lost: unreadable", u"0xc1"_qs, kYes, StockSide::Back, "2", "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"), {}, FakeHttpResponse::json("null"),
+         StockOrderStatus::Failed, u"UNKNOWN"_qs, u"Empty JSON"_qs,
+         {}, StockSide::Back, "0", "0", "0", "BUY", kYes, "10000000", "20000000"},
+        {"accepted without an order id", u"0xc1"_qs, kYes, StockSide::Back, "2", "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"), {},
+         FakeHttpResponse::json(R"({"success":true,"status":"live"})"), StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"The venue's answer named no order. Check the open orders before placing it again."_qs,
+         {}, StockSide::Back, "0", "0", "0", "BUY", kYes, "10000000", "20000000"},
         {"wrong key",
          u"0xc1"_qs,
          kYes,
@@ -917,6 +939,40 @@ TEST_F(PolymarketTradingTest, BalancePushesAfterOrdersAreCoalesced)
     EXPECT_EQ(countRequests(server, u"GET"_qs, u"/balance-allowance"_qs), 3);
     EXPECT_EQ(pushed.size(), 1); // unchanged balances raise nothing
     stock->dispose();
+}
+
+TEST(PolymarketBalanceTest, DisposeDuringTheFirstPushStopsTheCheck)
+{
+    FakeHttpServer server;
+    FakeClock clock;
+    PolymarketStockOptions o = optionsFor(server);
+    o.clock = &clock;
+    auto stock = std::make_unique<PolymarketStock>(o);
+    stock->setSandbox(false);
+    stock->setCredentials(u"session"_qs, kKey, kWallet);
+    server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    server.on(u"GET"_qs, u"/balance-allowance"_qs, [](const FakeHttpRequest&) {
+        FakeHttpResponse r = FakeHttpResponse::json(R"({"balance":"12500000"})");
+        r.delayMs = 50;
+        return r;
+    });
+    std::exception_ptr error;
+    bool done = false;
+    auto subscribing = test::detail::captureVoid(stock->subscribeBalancesAsync({}), error, done);
+    // The first push is under way: its read has reached the venue.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return countRequests(server, u"GET"_qs, u"/balance-allowance"_qs) == 1; }));
+    stock->dispose();
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_FALSE(error);
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(30'000);
+        test::spinUntil([] { return false; }, 20);
+    }
+    EXPECT_EQ(countRequests(server, u"GET"_qs, u"/balance-allowance"_qs), 1);
+    stock.reset();
+    clock.settle();
 }
 
 TEST_F(PolymarketTradingTest, OpensAConditionWithItsLadderAndTerms)
