@@ -147,9 +147,10 @@ public:
     std::optional<PolyLeague> leagueOf(const QString& tagId) const;
     std::optional<QString> countryOfEvent(const GammaEvent& event) const;
     /// The query pairs of one event-list read.
-    QList<std::pair<QString, std::optional<QString>>>
-    eventQuery(const StockMarketFilter& filter, const QString& tag, const PolyBrowse& browse,
-               qint32 extraOffset) const;
+    QList<std::pair<QString, std::optional<QString>>> eventQuery(const StockMarketFilter& filter,
+                                                                 const QString& tag,
+                                                                 const PolyBrowse& browse,
+                                                                 qint32 extraOffset) const;
     /// Every input of a window read joined into one text.
     static QString windowKey(const QString& tag, const StockMarketFilter& filter,
                              const PolyBrowse& browse);

@@ -162,7 +162,7 @@ StockOrderPtr PolymarketStock::reject(const QString& code, const QString& text)
 }
 
 StockOrderPtr PolymarketStock::explain(const std::optional<QString>& code,
-                                       const std::optional<QString>& text)
+                                       const std::optional<QString>& text, const QString& webSite)
 {
     const QString message = text && !text->isEmpty() ? *text : QStringLiteral("Order rejected.");
     const QString lower = message.toLower();
@@ -170,9 +170,9 @@ StockOrderPtr PolymarketStock::explain(const std::optional<QString>& code,
     if (has(u"maker address not allowed") || has(u"poly_1271 is not supported") ||
         has(u"not deployed") || has(u"not registered") || has(u"signer address has to be"))
         return reject(QStringLiteral("WALLET_NOT_SETUP"),
-                      QStringLiteral("This wallet cannot trade on Polymarket yet. Finish the "
-                                     "account set-up on polymarket.com with the same account, "
-                                     "then log in here again."));
+                      u"This wallet cannot trade yet. Open "_qs + webSite +
+                          u" with the same account, finish the setup it asks for, then log in "
+                          u"again."_qs);
     if (has(u"does not match") || has(u"does not own") || has(u"does not control"))
         return reject(QStringLiteral("WRONG_KEY"),
                       QStringLiteral("This key does not control that wallet. Use the key of the "
@@ -1076,12 +1076,13 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     if (!placed.isSuccess && placed.errorCode == PolymarketClobClient::kAnswerLost)
         co_return reject(StockOrder::kUnknownError, placed.error.value_or(kNoOrderId));
     if (!placed.isSuccess)
-        co_return explain(placed.errorCode, placed.error);
+        co_return explain(placed.errorCode, placed.error, m_options.webSite);
     if (!placed.data)
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
     const PolyPlaceOrderResponse& answer = *placed.data;
     if (answer.success == false)
-        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs, answer.errorMsg);
+        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs, answer.errorMsg,
+                          m_options.webSite);
     if (!answer.orderId || answer.orderId->isEmpty())
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
 
@@ -1426,7 +1427,7 @@ QCoro::Task<QList<StockBalance>> PolymarketStock::getBalancesAsync(CancellationT
         co_await m_clob->fetchCollateralBalanceAsync(m_accountKind, cancel);
     if (!self)
         co_return out;
-    const QString wallet = m_wallet.value_or(QString());
+    const QString wallet = orDash(m_wallet);
     if (!amount) {
         logger().warn(u"Polymarket balances: no answer for {Wallet}", wallet);
         co_return out;

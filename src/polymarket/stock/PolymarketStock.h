@@ -58,6 +58,8 @@ struct PolymarketStockOptions {
     QString marketStreamUri = PolymarketHosts::marketChannel();
     QString userStreamUri = PolymarketHosts::userChannel();
     QString sportsStreamUri = PolymarketHosts::sportsChannel();
+    /// The venue's web site, named in the refusal of a wallet that is not set up yet.
+    QString webSite = PolymarketHosts::webSite();
     /// The 32-byte builder code ("0x" and 64 hex digits) put into every order; "0x" and
     /// 64 zeros when empty.
     QString builderCode;
@@ -264,8 +266,8 @@ public:
     /// Unix milliseconds as a time; none when missing, zero or negative.
     static std::optional<QDateTime> venueTime(const std::optional<qint64>& unixMs);
     /// "home-away" as two whole numbers, both or neither.
-    static std::pair<std::optional<qint32>, std::optional<qint32>> splitScore(
-        const std::optional<QString>& score);
+    static std::pair<std::optional<qint32>, std::optional<qint32>>
+    splitScore(const std::optional<QString>& score);
     /// Unix seconds above 0 in universal time, else the game-time parse.
     static std::optional<QDateTime> parseMatchTime(const std::optional<QString>& text);
 
@@ -273,9 +275,11 @@ public:
     static QString kindOf(qint32 accountKind);
     /// A Failed order with only code and text.
     static StockOrderPtr reject(const QString& code, const QString& text);
-    /// A refused placement with a code the user can act on.
+    /// A refused placement with a code the user can act on; `webSite` is where a wallet
+    /// that cannot trade yet finishes its set-up.
     static StockOrderPtr explain(const std::optional<QString>& code,
-                                 const std::optional<QString>& text);
+                                 const std::optional<QString>& text,
+                                 const QString& webSite = PolymarketHosts::webSite());
     static StockOrderStatus mapOrderStatus(const std::optional<QString>& status,
                                            const Decimal& matched, const Decimal& size);
     static bool isAlreadyGone(const QString& reason);
@@ -339,8 +343,7 @@ private:
     void emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
                        const Decimal& probability, const Decimal& shares,
                        const std::optional<QDateTime>& publishedAt);
-    FastWebOptions streamOptions(const QString& uri, const QString& prefix,
-                                 bool heartbeat) const;
+    FastWebOptions streamOptions(const QString& uri, const QString& prefix, bool heartbeat) const;
     /// Disposes the live channel clients (market, user, sports) and forgets them.
     void disposeStreams();
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,

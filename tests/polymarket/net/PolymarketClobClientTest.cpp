@@ -216,8 +216,8 @@ TEST_F(PolymarketClobClientTest, LostAnswersOfAPlacementAreUnknown)
         {"the venue's error on a 500", FakeHttpResponse::json(R"({"error":"engine busy"})", 500),
          u"engine busy"_qs, u"UNKNOWN"_qs},
         {"the venue's code on a 503",
-         FakeHttpResponse::json(R"({"error":"engine busy","code":"BUSY"})", 503),
-         u"engine busy"_qs, u"UNKNOWN"_qs},
+         FakeHttpResponse::json(R"({"error":"engine busy","code":"BUSY"})", 503), u"engine busy"_qs,
+         u"UNKNOWN"_qs},
         {"an answer that is no JSON", FakeHttpResponse::json("{\"success\":"), std::nullopt,
          u"UNKNOWN"_qs},
         // A refusal stays a refusal.
@@ -347,8 +347,8 @@ TEST_F(PolymarketClobClientTest, TradeReadsStopAtTheirLimit)
         const QByteArray n = cursor.isEmpty() ? "1" : cursor == u"MQ" ? "2" : "3";
         const QByteArray next = n == "1" ? "MQ" : n == "2" ? "Mg" : "LTE=";
         return FakeHttpResponse::json(R"({"data":[{"id":"p)" + n + R"(-1"},{"id":"p)" + n +
-                                      R"(-2"},{"id":"p)" + n + R"(-3"}],"next_cursor":")" +
-                                      next + "\"}");
+                                      R"(-2"},{"id":"p)" + n + R"(-3"}],"next_cursor":")" + next +
+                                      "\"}");
     };
     server.on(u"GET"_qs, u"/data/trades"_qs, pages);
     server.on(u"GET"_qs, u"/data/orders"_qs, pages);

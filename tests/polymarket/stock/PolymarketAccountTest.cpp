@@ -117,11 +117,11 @@ protected:
     void SetUp() override
     {
         stock = makeStock(server, u"session"_qs);
-        server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs,
-                       FakeHttpResponse::json(
-                           R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"
-                           R"("secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ=",)"
-                           R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})"));
+        server.enqueue(
+            u"GET"_qs, u"/auth/derive-api-key"_qs,
+            FakeHttpResponse::json(R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"
+                                   R"("secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ=",)"
+                                   R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})"));
         ASSERT_TRUE(test::await(stock->loginAsync({})));
         server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest& r) {
             const QString id = r.query.queryItemValue(u"condition_ids"_qs);
@@ -216,9 +216,10 @@ TEST_F(PolymarketHistoryTest, TermsOfManyMarketsAreReadOnceEach)
     for (int i = 0; i < 30; ++i) {
         // Every market twice.
         for (int copy = 0; copy < 2; ++copy)
-            list += "{\"id\":\"t" + QByteArray::number(i * 2 + copy) + "\",\"market\":\"0xm" +
-                    QByteArray::number(i) +
-                    R"(","asset_id":"a","side":"BUY","size":"10","price":"0.5","trader_side":"TAKER"},)";
+            list +=
+                "{\"id\":\"t" + QByteArray::number(i * 2 + copy) + "\",\"market\":\"0xm" +
+                QByteArray::number(i) +
+                R"(","asset_id":"a","side":"BUY","size":"10","price":"0.5","trader_side":"TAKER"},)";
     }
     list.chop(1);
     list += "]}";

@@ -73,8 +73,7 @@ QStringList render(const Query& query)
 // An adapter whose catalogue talks to `server`, on a fake clock in a fixed UTC+02:00 zone.
 // Now is 2026-03-10 23:30 UTC, already 11 March in that zone.
 struct Fixture {
-    Fixture()
-        : clock(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC))
+    Fixture() : clock(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC))
     {
         PolymarketStockOptions o;
         const QString base = server.baseUrl().toString();
@@ -109,10 +108,8 @@ QJsonObject eventJson(const QString& id, const QString& title, const QString& st
     QJsonObject m{{u"conditionId"_qs, QString(u"0x"_qs + id)}, {u"active"_qs, true}};
     if (!start.isEmpty())
         m.insert(u"gameStartTime"_qs, start);
-    return QJsonObject{{u"id"_qs, id},
-                       {u"title"_qs, title},
-                       {u"markets"_qs, QJsonArray{m}},
-                       {u"tags"_qs, tags}};
+    return QJsonObject{
+        {u"id"_qs, id}, {u"title"_qs, title}, {u"markets"_qs, QJsonArray{m}}, {u"tags"_qs, tags}};
 }
 
 } // namespace
@@ -180,8 +177,8 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
     const QList<GammaEvent> events{
         event(u"1"_qs, u"x"_qs,
               {tag(u"100639"_qs, u"Games"_qs), tag(u"d"_qs, u"Deprecated stats"_qs),
-               tag(u"d2"_qs, u"deprec"_qs), tag(u"k"_qs, u"Deprec"_qs + QString()), slugOnly,
-               noId, tag(u"x"_qs, u"excluded"_qs), tag(u"u"_qs, u"unpublished"_qs, false)}),
+               tag(u"d2"_qs, u"deprec"_qs), tag(u"k"_qs, u"Deprec"_qs + QString()), slugOnly, noId,
+               tag(u"x"_qs, u"excluded"_qs), tag(u"u"_qs, u"unpublished"_qs, false)}),
         event(u"2"_qs, u"y"_qs, {slugOnly, tag(u"short"_qs, u"depre"_qs)}),
     };
     const PolyTallies tallies = PolyCatalogue::tagCounts(events, {u"x"_qs});
@@ -202,10 +199,12 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
     for (int i = 6; i < 12; ++i)
         sets[u"t3"_qs].events.insert(QString::number(i));
     sets[u"t4"_qs] = sets[u"t3"_qs];
-    const QList<PolyTagGroup> kept = PolyCatalogue::collapse(
-        {{u"t2"_qs, u"B"_qs, 6}, {u"t3"_qs, u"C"_qs, 6}, {u"t4"_qs, u"D"_qs, 6},
-         {u"t1"_qs, u"A"_qs, 10}, {u"none"_qs, u"N"_qs, 20}},
-        sets);
+    const QList<PolyTagGroup> kept = PolyCatalogue::collapse({{u"t2"_qs, u"B"_qs, 6},
+                                                              {u"t3"_qs, u"C"_qs, 6},
+                                                              {u"t4"_qs, u"D"_qs, 6},
+                                                              {u"t1"_qs, u"A"_qs, 10},
+                                                              {u"none"_qs, u"N"_qs, 20}},
+                                                             sets);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].tagId, u"t1"_qs);
     EXPECT_EQ(kept[1].tagId, u"t3"_qs);
@@ -222,9 +221,7 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
         std::optional<QString> expected;
     };
     const IconCase iconCases[] = {
-        {"four of five (80 %)",
-         {u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"j"_qs},
-         u"i"_qs},
+        {"four of five (80 %)", {u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"j"_qs}, u"i"_qs},
         {"seven of ten (70 %)",
          {u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"j"_qs, u""_qs, u""_qs},
          u"i"_qs},
@@ -400,10 +397,8 @@ TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
         QStringList expected;
     };
     const Case cases[] = {
-        {PolyDates::All,
-         {u"late"_qs, u"none"_qs, u"early"_qs, u"live"_qs, u"bare"_qs}},
-        {PolyDates::Today,
-         {u"live"_qs, u"early"_qs, u"late"_qs, u"none"_qs, u"bare"_qs}},
+        {PolyDates::All, {u"late"_qs, u"none"_qs, u"early"_qs, u"live"_qs, u"bare"_qs}},
+        {PolyDates::Today, {u"live"_qs, u"early"_qs, u"late"_qs, u"none"_qs, u"bare"_qs}},
         {PolyDates::Live, {u"live"_qs}},
         {PolyDates::After, {u"late"_qs}},
     };
@@ -420,9 +415,9 @@ TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
     g.server.on(u"GET"_qs, u"/events"_qs, [&](const FakeHttpRequest& r) {
         ++served;
         const qint32 offset = r.query.queryItemValue(u"offset"_qs).toInt();
-        return FakeHttpResponse::json(json(QJsonArray{
-            eventJson(QString::number(offset), u"A"_qs + QString::number(offset)),
-            eventJson(QString::number(offset + 1), u"B"_qs + QString::number(offset))}));
+        return FakeHttpResponse::json(json(
+            QJsonArray{eventJson(QString::number(offset), u"A"_qs + QString::number(offset)),
+                       eventJson(QString::number(offset + 1), u"B"_qs + QString::number(offset))}));
     });
     StockMarketFilter two;
     two.limit = 2;
@@ -475,7 +470,8 @@ TEST(PolymarketCatalogueWindowTest, CacheKeyHoldsEveryInputAndExpires)
         {"in play", [](StockMarketFilter& q, PolyBrowse&, QString&) { q.inPlayOnly = true; }},
         {"closed", [](StockMarketFilter& q, PolyBrowse&, QString&) { q.includeClosed = true; }},
         {"sort", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.sort = PolySort::Volume; }},
-        {"scope", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.scope = PolyScope::Futures; }},
+        {"scope",
+         [](StockMarketFilter&, PolyBrowse& b, QString&) { b.scope = PolyScope::Futures; }},
         {"dates", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.dates = PolyDates::Today; }},
         {"pages", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.pages = 2; }},
         {"tag", [](StockMarketFilter&, PolyBrowse&, QString& t) { t = u"politics"_qs; }},
@@ -553,9 +549,9 @@ TEST(PolymarketCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
         for (int i = 0; i < covered; ++i)
             events.append(event(u"r"_qs + QString::number(i), {}, {tag(u"r"_qs, u"rel"_qs)}));
         for (int i = 0; i < 30; ++i)
-            events.append(event(u"u"_qs + QString::number(i), {},
-                                i < 10 ? QList<GammaTag>{tag(u"x"_qs, u"extra"_qs)}
-                                       : QList<GammaTag>{}));
+            events.append(
+                event(u"u"_qs + QString::number(i), {},
+                      i < 10 ? QList<GammaTag>{tag(u"x"_qs, u"extra"_qs)} : QList<GammaTag>{}));
         return events;
     };
     for (const auto& [covered, expected] :
@@ -564,9 +560,9 @@ TEST(PolymarketCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
         SCOPED_TRACE(covered);
         Fixture f;
         serveCategories(f.server, {u"r"_qs, u"missing"_qs});
-        EXPECT_EQ(groupIds(test::await(
-                      f.catalogue().groupsAsync(build(covered), {u"politics"_qs}, {}))),
-                  expected);
+        EXPECT_EQ(
+            groupIds(test::await(f.catalogue().groupsAsync(build(covered), {u"politics"_qs}, {}))),
+            expected);
     }
 }
 
@@ -610,7 +606,8 @@ TEST(PolymarketCatalogueGroupTest, SportsGroupsFromTheRegistry)
 {
     Fixture f;
     serveCategories(f.server);
-    const QByteArray sports = test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
+    const QByteArray sports =
+        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
     f.server.on(u"GET"_qs, u"/sports"_qs,
                 [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
     // Soccer 100350 on all; 82 (gb) on four events with one icon; 1494 (de) on three; 99 (the
@@ -630,9 +627,9 @@ TEST(PolymarketCatalogueGroupTest, SportsGroupsFromTheRegistry)
     }
     EXPECT_EQ(groupIds(test::await(f.catalogue().groupsAsync(events, {u"sports"_qs}, {}))),
               (QStringList{u"99/IPL/2"_qs, u"100350/Soccer/7"_qs}));
-    EXPECT_EQ(groupIds(test::await(
-                  f.catalogue().groupsAsync(events, {u"sports"_qs, u"100350"_qs}, {}))),
-              (QStringList{u"1494/Bundesliga/3"_qs, u"99/IPL/2"_qs, u"82/Premier League/4"_qs}));
+    EXPECT_EQ(
+        groupIds(test::await(f.catalogue().groupsAsync(events, {u"sports"_qs, u"100350"_qs}, {}))),
+        (QStringList{u"1494/Bundesliga/3"_qs, u"99/IPL/2"_qs, u"82/Premier League/4"_qs}));
     // A league as the last entry gives no registry groups.
     const QList<PolyTagGroup> underLeague =
         test::await(f.catalogue().registryGroupsAsync({u"sports"_qs, u"82"_qs}, {}, {}));
@@ -735,7 +732,8 @@ TEST(PolymarketCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
 {
     Fixture f;
     serveCategories(f.server);
-    const QByteArray sports = test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
+    const QByteArray sports =
+        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
     f.server.on(u"GET"_qs, u"/sports"_qs,
                 [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
     const QJsonArray soccer{QJsonObject{{u"id"_qs, u"100350"_qs}, {u"label"_qs, u"soccer"_qs}}};
@@ -885,12 +883,11 @@ TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
         {u"id"_qs, u"c1"_qs},
         {u"title"_qs, u"A vs B"_qs},
         {u"parentEventId"_qs, u"p"_qs},
-        {u"markets"_qs,
-         QJsonArray{marketJson(u"0xt1"_qs, u"Over"_qs, u"totals"_qs, 1),
-                    marketJson(u"0xm"_qs, u"A vs B"_qs, u"moneyline"_qs, 10),
-                    marketJson(u"0xt3"_qs, u"Over 3.5"_qs, u"totals"_qs, 3),
-                    marketJson(u"0xt2"_qs, u"Over 2.5"_qs, u"totals"_qs, 2),
-                    marketJson(u"0xq"_qs, u"Odd one"_qs, {}, 4)}}};
+        {u"markets"_qs, QJsonArray{marketJson(u"0xt1"_qs, u"Over"_qs, u"totals"_qs, 1),
+                                   marketJson(u"0xm"_qs, u"A vs B"_qs, u"moneyline"_qs, 10),
+                                   marketJson(u"0xt3"_qs, u"Over 3.5"_qs, u"totals"_qs, 3),
+                                   marketJson(u"0xt2"_qs, u"Over 2.5"_qs, u"totals"_qs, 2),
+                                   marketJson(u"0xq"_qs, u"Odd one"_qs, {}, 4)}}};
     const QJsonObject parent{
         {u"id"_qs, u"p"_qs},
         {u"title"_qs, u"A vs B - parent"_qs},
@@ -923,9 +920,10 @@ TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
             rows.append(r.title + u'@' + r.volume.toString() + u'#' + r.market->id);
         shape.append(s.title + u": "_qs + rows.join(u", "_qs));
     }
-    EXPECT_EQ(shape, (QStringList{u"Match Odds: A vs B@10#0xm"_qs, u"Winner: Winner@6.5#c2"_qs,
-                                  u"Totals / Over-Under: Over 2.5@2#0xt2, Over 3.5@3#0xt3, Over@1#0xt1"_qs,
-                                  u"Markets: Odd one@4#0xq"_qs}));
+    EXPECT_EQ(shape,
+              (QStringList{u"Match Odds: A vs B@10#0xm"_qs, u"Winner: Winner@6.5#c2"_qs,
+                           u"Totals / Over-Under: Over 2.5@2#0xt2, Over 3.5@3#0xt3, Over@1#0xt1"_qs,
+                           u"Markets: Odd one@4#0xq"_qs}));
     const auto* plain = static_cast<const PolymarketMarket*>(sections[0].rows[0].market.get());
     EXPECT_EQ(plain->eventId, u"c1"_qs);
     EXPECT_EQ(plain->eventName, u"A vs B"_qs);
@@ -975,11 +973,11 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
               u"limit=100&offset=0&order=volumeNum&ascending=false"_qs);
 
     f.server.on(u"GET"_qs, u"/events/e7"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(json(QJsonObject{
-            {u"id"_qs, u"e7"_qs},
-            {u"title"_qs, u"Seven"_qs},
-            {u"markets"_qs, QJsonArray{marketJson(u"0xa"_qs, u"A"_qs, {}, 1),
-                                       QJsonObject{{u"question"_qs, u"no id"_qs}}}}}));
+        return FakeHttpResponse::json(json(
+            QJsonObject{{u"id"_qs, u"e7"_qs},
+                        {u"title"_qs, u"Seven"_qs},
+                        {u"markets"_qs, QJsonArray{marketJson(u"0xa"_qs, u"A"_qs, {}, 1),
+                                                   QJsonObject{{u"question"_qs, u"no id"_qs}}}}}));
     });
     f.server.on(u"GET"_qs, u"/events/e8"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(R"({"error":"gone"})", 404);
