@@ -154,7 +154,9 @@ QCoro::Task<std::optional<QString>>
 PolymarketClobClient::authenticateAsync(QString privateKeyHex, quint64 chainId,
                                         CancellationToken cancel)
 {
-    m_signerAddress = EthCrypto::deriveAddress(QStringView(privateKeyHex));
+    auto key = std::make_unique<const EthPrivateKey>(QStringView(privateKeyHex));
+    m_signerAddress = key->address();
+    m_signingKey = std::move(key);
     const QString signer = *m_signerAddress;
     logger().info(u"Polymarket L1 auth: signer {Signer} chain {Chain}", signer, chainId);
 
@@ -282,10 +284,13 @@ QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrde
     try {
         const PolyOrderAmounts amounts =
             PolyOrderMath::amounts(buy, size, price, PolyOrderMath::configForTick(tickSize));
-        request.order = PolyOrderBuilder::build(QStringView(privateKeyHex), maker, tokenId, buy,
-                                                amounts.makerAmount, amounts.takerAmount,
-                                                signatureType, network, negRisk, builderCode,
-                                                std::nullopt, std::nullopt, sessionSigner);
+        // The key of the login knows its address already; another key derives its own.
+        const EthPrivateKey given(privateKeyHex);
+        const EthPrivateKey& key =
+            m_signingKey && m_signingKey->sameKey(given) ? *m_signingKey : given;
+        request.order = PolyOrderBuilder::build(
+            key, maker, tokenId, buy, amounts.makerAmount, amounts.takerAmount, signatureType,
+            network, negRisk, builderCode, std::nullopt, std::nullopt, sessionSigner);
     } catch (const Error& e) {
         co_return Result::fail(e.message(), QStringLiteral("BAD_ORDER"));
     } catch (const std::exception& e) {

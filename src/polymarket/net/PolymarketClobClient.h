@@ -27,6 +27,8 @@
 
 namespace vexlane {
 
+class EthPrivateKey;
+
 /// Client of the venue's order-book service: the public market of a condition, the login
 /// that obtains API credentials, balances and allowances, and the order road (place,
 /// cancel, read one order, open orders, the account's trades).
@@ -132,6 +134,8 @@ private:
 
     Clock* m_clock;
     std::unique_ptr<OrderPost> m_post;
+    /// The key of the login, kept so that its address is derived once, not for every order.
+    std::unique_ptr<const EthPrivateKey> m_signingKey;
     std::optional<QString> m_signerAddress;
     std::optional<PolyApiCreds> m_credentials;
 };

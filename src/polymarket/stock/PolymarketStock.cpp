@@ -1176,6 +1176,20 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
     co_return out;
 }
 
+StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)
+{
+    StockOrderUpdate update;
+    update.id = order.id;
+    update.marketId = order.marketId;
+    update.runnerId = order.runnerId;
+    update.side = order.side;
+    update.status = order.status;
+    update.price = order.price;
+    update.size = order.size;
+    update.remaining = order.remaining.value_or(order.size);
+    return update;
+}
+
 StockOrderPtr PolymarketStock::onRunnerOrder(const PolyOpenOrder& o,
                                              const std::optional<PolymarketLegs>& legs)
 {
@@ -1391,15 +1405,7 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         for (const StockOrderPtr& order : orders) {
             if (order->id.isEmpty())
                 continue;
-            StockOrderUpdate update;
-            update.id = order->id;
-            update.marketId = order->marketId;
-            update.runnerId = order->runnerId;
-            update.side = order->side;
-            update.status = order->status;
-            update.price = order->price;
-            update.size = order->size;
-            update.remaining = order->remaining.value_or(order->size);
+            const StockOrderUpdate update = updateOf(*order);
             m_knownOrders.insert(order->id, update);
             Q_EMIT orderUpdated(update);
             if (!self)

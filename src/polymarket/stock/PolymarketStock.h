@@ -329,6 +329,8 @@ private:
                                               CancellationToken cancel);
     /// Reads one order again and raises it as an update without fills.
     QCoro::Task<void> reReadOrderAsync(QString orderId);
+    /// An order as an update without fills (remaining: the order's, else its size).
+    static StockOrderUpdate updateOf(const StockOrder& order);
     /// An order of the venue on the runner that shows it, in odds and stakes.
     static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
                                        const std::optional<PolymarketLegs>& legs);

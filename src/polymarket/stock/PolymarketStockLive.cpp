@@ -498,16 +498,9 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId)
     const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, noCancel);
     if (!self)
         co_return;
-    const StockOrderPtr order = onRunnerOrder(*read.data, legs);
-    StockOrderUpdate update;
-    update.id = order->id.isEmpty() ? orderId : order->id;
-    update.marketId = order->marketId;
-    update.runnerId = order->runnerId;
-    update.side = order->side;
-    update.status = order->status;
-    update.price = order->price;
-    update.size = order->size;
-    update.remaining = order->remaining.value_or(order->size);
+    StockOrderUpdate update = updateOf(*onRunnerOrder(*read.data, legs));
+    if (update.id.isEmpty())
+        update.id = orderId;
     if (update.status == StockOrderStatus::Unmatched ||
         update.status == StockOrderStatus::PartiallyMatched)
         m_knownOrders.insert(update.id, update);

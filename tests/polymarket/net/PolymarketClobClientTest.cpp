@@ -188,7 +188,18 @@ TEST_F(PolymarketClobClientTest, PlacedOrderIsSignedOverTheBytesSent)
         EXPECT_EQ(order[u"tokenId"].toString(), kToken);
         EXPECT_TRUE(order[u"salt"].isDouble());
         EXPECT_TRUE(order[u"signatureType"].isDouble());
+        EXPECT_EQ(order[u"signer"].toString(), kAddress);
     }
+    // A key other than the login's signs as itself.
+    server.enqueue(u"POST"_qs, u"/order"_qs,
+                   FakeHttpResponse::json(R"({"success":true,"orderID":"0x2","status":"live"})"));
+    const auto other = test::await(client.placeOrderAsync(
+        u"0x0000000000000000000000000000000000000000000000000000000000000001"_qs, kAddress, kToken,
+        true, Decimal(10), Decimal::parse("0.5"), Decimal::parse("0.01"), false, 0,
+        PolyNetwork::mainnet(), kBuilder, u"GTC"_qs, {}));
+    ASSERT_TRUE(other.isSuccess);
+    EXPECT_EQ(QJsonDocument::fromJson(last().body).object()[u"order"].toObject()[u"signer"],
+              u"0x7E5F4552091A69125d5DfCb7b8C2659029395Bdf"_qs);
 }
 
 TEST_F(PolymarketClobClientTest, LostAnswersOfAPlacementAreUnknown)

@@ -118,6 +118,16 @@ protected:
         ASSERT_TRUE(sockets.sendText(c, QString::fromUtf8(frame)));
     }
 
+    /// Logs in with a session key for kWallet.
+    void logIn()
+    {
+        stock->setCredentials(u"session"_qs, kKey, kWallet);
+        http.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs,
+                     FakeHttpResponse::json(
+                         R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
+        ASSERT_TRUE(test::await(stock->loginAsync({})));
+    }
+
     /// Waits until `count` price updates arrived, and a little longer for strays.
     void waitPrices(qsizetype count)
     {
@@ -310,11 +320,7 @@ TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReplayedSnapshotReplaysNoMore)
 
 TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReconciledFillRaisesNoMore)
 {
-    stock->setCredentials(u"session"_qs, kKey, kWallet);
-    http.enqueue(
-        u"GET"_qs, u"/auth/derive-api-key"_qs,
-        FakeHttpResponse::json(R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
-    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    ASSERT_NO_FATAL_FAILURE(logIn());
     http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(
             R"({"data":[{"id":"x1","taker_order_id":"o1","market":"0xz9","asset_id":"t9",)"
@@ -336,11 +342,7 @@ TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReconciledFillRaisesNoMore)
 
 TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
 {
-    stock->setCredentials(u"session"_qs, kKey, kWallet);
-    http.enqueue(
-        u"GET"_qs, u"/auth/derive-api-key"_qs,
-        FakeHttpResponse::json(R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
-    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    ASSERT_NO_FATAL_FAILURE(logIn());
     test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
     const int user = connection(u"/ws/user"_qs);
     ASSERT_GE(user, 0);
@@ -433,11 +435,7 @@ TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
 
 TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
 {
-    stock->setCredentials(u"session"_qs, kKey, kWallet);
-    http.enqueue(
-        u"GET"_qs, u"/auth/derive-api-key"_qs,
-        FakeHttpResponse::json(R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
-    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    ASSERT_NO_FATAL_FAILURE(logIn());
     // The catch-up reads x5 at once; x6 only from its second read on.
     int reads = 0;
     const QByteArray x5 = R"({"id":"x5","taker_order_id":"o5","market":"0xc1","asset_id":")" +
@@ -501,11 +499,7 @@ TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
 
 TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
 {
-    stock->setCredentials(u"session"_qs, kKey, kWallet);
-    http.enqueue(
-        u"GET"_qs, u"/auth/derive-api-key"_qs,
-        FakeHttpResponse::json(R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
-    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    ASSERT_NO_FATAL_FAILURE(logIn());
     http.on(u"GET"_qs, u"/data/trades"_qs,
             [](const FakeHttpRequest&) { return FakeHttpResponse::json(R"({"data":[]})"); });
     // The venue's view of o7 after its trade failed: nothing matched.
