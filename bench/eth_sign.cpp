@@ -1,6 +1,7 @@
 // links: vexlane_eth vexlane_polymarket
-// Cost of signing: one order end to end (key decode, amounts already known, struct hash,
-// EIP-712 digest, secp256k1 signature, payload), and the primitives underneath.
+// Cost of signing: one order end to end (amounts already known, struct hash, EIP-712
+// digest, secp256k1 signature, payload) with the key object the order road holds from the
+// login on, the same with a key decoded for that one order, and the primitives underneath.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -22,9 +23,13 @@ const QString kBuilder = u"0x"_qs + QString(64, u'0');
 
 void signOrder(benchmark::State& state, qint32 signatureType, const QString& sessionSigner)
 {
+    const EthPrivateKey key(kKey);
     for (auto _ : state) {
+        // Each placement decodes the key text it carries and finds it is the held one.
+        const EthPrivateKey given(kKey);
+        benchmark::DoNotOptimize(key.sameKey(given));
         PolyOrderPayload p = PolyOrderBuilder::build(
-            kKey, kMaker, kToken, true, u"5700000", u"10000000", signatureType,
+            key, kMaker, kToken, true, u"5700000", u"10000000", signatureType,
             PolyNetwork::mainnet(), false, kBuilder, std::nullopt, std::nullopt, sessionSigner);
         benchmark::DoNotOptimize(p);
     }
@@ -35,6 +40,18 @@ void BM_SignOrderEoa(benchmark::State& state)
     signOrder(state, 0, {});
 }
 BENCHMARK(BM_SignOrderEoa);
+
+// A key that is not kept: its address is derived for the order.
+void BM_SignOrderEoaFreshKey(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PolyOrderPayload p = PolyOrderBuilder::build(
+            kKey, kMaker, kToken, true, u"5700000", u"10000000", 0, PolyNetwork::mainnet(), false,
+            kBuilder, std::nullopt, std::nullopt, QString());
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_SignOrderEoaFreshKey);
 
 void BM_SignOrderDepositWallet(benchmark::State& state)
 {

@@ -41,7 +41,8 @@ public:
     /// Checksummed address of a public key given uncompressed: 65 bytes starting 0x04,
     /// or the 64 bytes X‖Y. Throws ArgumentException for any other length.
     static QString addressOf(QByteArrayView publicKey);
-    /// Checksummed address of a private key.
+    /// Checksummed address of a private key, derived anew on every call; a key object that
+    /// signs often gives it once through EthPrivateKey::address().
     static QString deriveAddress(const EthPrivateKey& key);
     static QString deriveAddress(QStringView privateKeyHex);
 

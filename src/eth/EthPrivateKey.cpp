@@ -33,6 +33,20 @@ EthPrivateKey::~EthPrivateKey()
     secureZero(m_bytes.data(), m_bytes.size());
 }
 
+const QString& EthPrivateKey::address() const
+{
+    std::call_once(m_addressOnce, [this] { m_address = EthCrypto::deriveAddress(*this); });
+    return m_address;
+}
+
+bool EthPrivateKey::sameKey(const EthPrivateKey& other) const noexcept
+{
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < kSize; ++i)
+        differ |= static_cast<unsigned char>(m_bytes[i] ^ other.m_bytes[i]);
+    return differ == 0;
+}
+
 void secureZero(void* data, std::size_t size) noexcept
 {
     explicit_bzero(data, size);

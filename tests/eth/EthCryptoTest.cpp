@@ -81,12 +81,21 @@ TEST(EthCryptoTest, AddressOfKey)
     EXPECT_EQ(EthCrypto::deriveAddress(
                   u"0x0000000000000000000000000000000000000000000000000000000000000001"),
               u"0x7E5F4552091A69125d5DfCb7b8C2659029395Bdf");
-    for (const QJsonValue v : vectorCases(u"addresses")) {
-        const QJsonObject c = v.toObject();
+    const QJsonArray addresses = vectorCases(u"addresses");
+    ASSERT_GE(addresses.size(), 2);
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QJsonObject c = addresses[i].toObject();
+        const QString otherKey = str(addresses[(i + 1) % addresses.size()].toObject()[u"key"]);
         SCOPED_TRACE(str(c[u"key"]).toStdString());
         EXPECT_EQ(EthCrypto::deriveAddress(str(c[u"key"])), str(c[u"address"]));
         EXPECT_EQ(EthCrypto::deriveAddress(QString(u"0X" + str(c[u"key"]).toUpper())),
                   str(c[u"address"]));
+        // A key object carries its address: the same on every call.
+        const EthPrivateKey key(str(c[u"key"]));
+        EXPECT_EQ(key.address(), str(c[u"address"]));
+        EXPECT_EQ(key.address(), str(c[u"address"]));
+        EXPECT_TRUE(key.sameKey(EthPrivateKey(QString(u"0X" + str(c[u"key"]).toUpper()))));
+        EXPECT_FALSE(key.sameKey(EthPrivateKey(otherKey)));
     }
 }
 

@@ -67,7 +67,7 @@ PolyOrderPayload PolyOrderBuilder::build(const EthPrivateKey& key, QStringView m
     PolyOrderPayload p;
     p.salt = salt ? *salt : randomSalt();
     const qint64 time = timestamp ? *timestamp : QDateTime::currentMSecsSinceEpoch();
-    p.signer = wallet ? maker.toString() : EthCrypto::deriveAddress(key);
+    p.signer = wallet ? maker.toString() : key.address();
 
     const QByteArray domain = domainSeparator(network, negRisk);
     const QByteArray hash =

@@ -26,7 +26,8 @@ public:
     static constexpr qint32 kDepositWalletSignature = 3;
 
     /// Builds and signs one order. Types 0 to 2 sign the order digest with the key and name
-    /// the key's address as signer; type 3 names the maker as signer. Without a salt or a
+    /// the key's address (derived once per key object) as signer; type 3 names the maker
+    /// as signer. Without a salt or a
     /// timestamp a fresh salt and the current time (Unix ms) are used. The builder code
     /// must be exactly 32 bytes of hex ("0x" + 64 digits); anything else is refused.
     static PolyOrderPayload build(const EthPrivateKey& key, QStringView maker, QStringView tokenId,

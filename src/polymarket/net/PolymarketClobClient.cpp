@@ -27,14 +27,71 @@ std::optional<Decimal> parseBalance(const std::optional<QString>& text)
     return Decimal::tryParse(QStringView(*text), NumberStyles::Number);
 }
 
+// The venue's error body: its "error" text and its "code" (else "REFUSED").
+RestErrorInfo readVenueError(const QString& body)
+{
+    PolymarketJson::ErrorBody found = PolymarketJson::readErrorBody(body);
+    if (!found.error)
+        return {};
+    std::optional<QString> code = QStringLiteral("REFUSED");
+    if (found.code && !found.code->isEmpty())
+        code = std::move(found.code);
+    return {true, std::move(*found.error), std::move(code)};
+}
+
+// The base's texts of a call that got no readable answer: nothing says whether the venue
+// took the request.
+bool isLostAnswer(const QString& error)
+{
+    return error == u"Request timed out" || error == u"Empty JSON" ||
+           error.startsWith(u"Network error: ") || error.startsWith(u"JSON parse error: ") ||
+           error.startsWith(u"HTTP 5");
+}
+
 } // namespace
+
+/// The order post: the client's own road, except that an answer 5xx never reads as the
+/// venue refusing the order. A failing gateway or service may have taken it already.
+class PolymarketClobClient::OrderPost final : public RestClientBase {
+public:
+    OrderPost(QNetworkAccessManager* http, QString baseUri, Logger logger,
+              std::chrono::milliseconds timeout, Clock& clock, ApiMeter& meter)
+        : RestClientBase(http, std::move(baseUri), std::move(logger),
+                         QStringLiteral("PolymarketClobClient"), timeout, clock, meter)
+    {
+    }
+
+    QString meterSource() const override { return QStringLiteral("Polymarket CLOB"); }
+
+    QCoro::Task<ApiResponse<PolyPlaceOrderResponse>>
+    postAsync(QString path, JsonRaw body, PolyHeaders headers, CancellationToken cancel)
+    {
+        QueryParams noQuery;
+        ApiResponse<PolyPlaceOrderResponse> answer = co_await sendAsync<PolyPlaceOrderResponse>(
+            HttpMethod::Post, std::move(path), std::move(body), std::move(noQuery), false,
+            std::move(headers), std::move(cancel));
+        co_return answer;
+    }
+
+protected:
+    JsonOptions typeInfo() const override { return PolymarketJson::options(); }
+    void applyAuth(QNetworkRequest&) override {}
+    RestErrorInfo parseError(const QString& body, int status) const override
+    {
+        RestErrorInfo venue = readVenueError(body);
+        if (venue.ok && status >= 500)
+            venue.code = kAnswerLost;
+        return venue;
+    }
+};
 
 PolymarketClobClient::PolymarketClobClient(QNetworkAccessManager* http, QString baseUri,
                                            Logger logger, std::chrono::milliseconds timeout,
                                            Clock& clock, ApiMeter& meter)
     : RestClientBase(http, std::move(baseUri), std::move(logger),
                      QStringLiteral("PolymarketClobClient"), timeout, clock, meter),
-      m_clock(&clock)
+      m_clock(&clock), m_post(std::make_unique<OrderPost>(http, this->baseUri(), this->logger(),
+                                                          this->timeout(), clock, meter))
 {
 }
 
@@ -52,13 +109,7 @@ void PolymarketClobClient::applyAuth(QNetworkRequest&)
 
 RestErrorInfo PolymarketClobClient::parseError(const QString& body, int) const
 {
-    PolymarketJson::ErrorBody found = PolymarketJson::readErrorBody(body);
-    if (!found.error)
-        return {};
-    std::optional<QString> code = QStringLiteral("REFUSED");
-    if (found.code && !found.code->isEmpty())
-        code = std::move(found.code);
-    return {true, std::move(*found.error), std::move(code)};
+    return readVenueError(body);
 }
 
 qint64 PolymarketClobClient::nowSeconds() const
@@ -103,7 +154,9 @@ QCoro::Task<std::optional<QString>>
 PolymarketClobClient::authenticateAsync(QString privateKeyHex, quint64 chainId,
                                         CancellationToken cancel)
 {
-    m_signerAddress = EthCrypto::deriveAddress(QStringView(privateKeyHex));
+    auto key = std::make_unique<const EthPrivateKey>(QStringView(privateKeyHex));
+    m_signerAddress = key->address();
+    m_signingKey = std::move(key);
     const QString signer = *m_signerAddress;
     logger().info(u"Polymarket L1 auth: signer {Signer} chain {Chain}", signer, chainId);
 
@@ -231,10 +284,13 @@ QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrde
     try {
         const PolyOrderAmounts amounts =
             PolyOrderMath::amounts(buy, size, price, PolyOrderMath::configForTick(tickSize));
-        request.order = PolyOrderBuilder::build(QStringView(privateKeyHex), maker, tokenId, buy,
-                                                amounts.makerAmount, amounts.takerAmount,
-                                                signatureType, network, negRisk, builderCode,
-                                                std::nullopt, std::nullopt, sessionSigner);
+        // The key of the login knows its address already; another key derives its own.
+        const EthPrivateKey given(privateKeyHex);
+        const EthPrivateKey& key =
+            m_signingKey && m_signingKey->sameKey(given) ? *m_signingKey : given;
+        request.order = PolyOrderBuilder::build(
+            key, maker, tokenId, buy, amounts.makerAmount, amounts.takerAmount, signatureType,
+            network, negRisk, builderCode, std::nullopt, std::nullopt, sessionSigner);
     } catch (const Error& e) {
         co_return Result::fail(e.message(), QStringLiteral("BAD_ORDER"));
     } catch (const std::exception& e) {
@@ -247,8 +303,12 @@ QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrde
     JsonRaw body{PolymarketJson::write(request)};
     const QString path = QStringLiteral("/order");
     PolyHeaders headers = l2Headers(u"POST", path, QByteArrayView(body.json));
-    co_return co_await sendAsync<PolyPlaceOrderResponse>(
-        HttpMethod::Post, path, std::move(body), {}, false, std::move(headers), std::move(cancel));
+    m_post->setLogRaw(logRaw());
+    Result placed =
+        co_await m_post->postAsync(path, std::move(body), std::move(headers), std::move(cancel));
+    if (!placed.isSuccess && !placed.errorCode && placed.error && isLostAnswer(*placed.error))
+        placed.errorCode = kAnswerLost;
+    co_return placed;
 }
 
 QCoro::Task<ApiResponse<PolyCancelResponse>>
@@ -282,11 +342,16 @@ PolymarketClobClient::getOrderAsync(QString orderId, CancellationToken cancel)
 
 template <typename Page, typename Item>
 QCoro::Task<ApiResponse<QList<Item>>>
-PolymarketClobClient::fetchPagesAsync(QString path, QueryParams query, CancellationToken cancel)
+PolymarketClobClient::fetchPagesAsync(QString path, QueryParams query, std::optional<qint32> limit,
+                                      CancellationToken cancel)
 {
+    if (limit && *limit <= 0)
+        limit.reset();
     QList<Item> items;
     std::optional<QString> cursor;
     for (int page = 0;; ++page) {
+        if (limit && items.size() >= *limit)
+            break;
         if (page == kMaxPages) {
             logger().warn(u"Polymarket {Path}: stopped after {Pages} pages; later pages not read",
                           path, kMaxPages);
@@ -313,6 +378,9 @@ PolymarketClobClient::fetchPagesAsync(QString path, QueryParams query, Cancellat
             break;
         cursor = std::move(next);
     }
+    // The venue's page size is its own: a page may hold more than was asked for.
+    if (limit && items.size() > *limit)
+        items.resize(*limit);
     co_return ApiResponse<QList<Item>>::success(std::move(items));
 }
 
@@ -322,7 +390,7 @@ PolymarketClobClient::fetchOpenOrdersAsync(CancellationToken cancel)
     if (!isAuthenticated())
         co_return ApiResponse<QList<PolyOpenOrder>>::fail(kNotAuthenticated);
     co_return co_await fetchPagesAsync<PolyOrdersPage, PolyOpenOrder>(
-        QStringLiteral("/data/orders"), {}, std::move(cancel));
+        QStringLiteral("/data/orders"), {}, std::nullopt, std::move(cancel));
 }
 
 QCoro::Task<ApiResponse<QList<PolyUserTrade>>>
@@ -336,7 +404,7 @@ PolymarketClobClient::fetchUserTradesAsync(qint32 limit, std::optional<QString> 
                             {QStringLiteral("market"), std::move(market)},
                             {QStringLiteral("asset_id"), std::move(assetId)}};
     co_return co_await fetchPagesAsync<PolyTradesPage, PolyUserTrade>(
-        QStringLiteral("/data/trades"), query, std::move(cancel));
+        QStringLiteral("/data/trades"), query, limit, std::move(cancel));
 }
 
 } // namespace vexlane

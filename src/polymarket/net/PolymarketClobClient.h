@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include <QByteArrayView>
@@ -25,6 +26,8 @@
 #include "polymarket/net/PolyOrderRecords.h"
 
 namespace vexlane {
+
+class EthPrivateKey;
 
 /// Client of the venue's order-book service: the public market of a condition, the login
 /// that obtains API credentials, balances and allowances, and the order road (place,
@@ -81,9 +84,14 @@ public:
     QCoro::Task<bool> refreshConditionalAllowanceAsync(QString tokenId, qint32 signatureType,
                                                        CancellationToken cancel = {});
 
+    /// The error code of a placement whose answer was lost: a time-out, a connection that
+    /// failed, an answer 5xx or one that could not be read. The order may exist; read it
+    /// back before placing it again.
+    static inline const QString kAnswerLost = QStringLiteral("UNKNOWN");
+
     /// Computes the amounts, builds and signs the order, signs the request and posts it.
     /// WARNING: places a real order. A bad order (tick size, key, maker, builder code)
-    /// fails with code "BAD_ORDER" and sends nothing.
+    /// fails with code "BAD_ORDER" and sends nothing; a lost answer fails with kAnswerLost.
     QCoro::Task<ApiResponse<PolyPlaceOrderResponse>>
     placeOrderAsync(QString privateKeyHex, QString maker, QString tokenId, bool buy, Decimal size,
                     Decimal price, Decimal tickSize, bool negRisk, qint32 signatureType,
@@ -98,8 +106,9 @@ public:
     /// Every open order of the account, following the pages' cursor (at most kMaxPages).
     QCoro::Task<ApiResponse<QList<PolyOpenOrder>>>
     fetchOpenOrdersAsync(CancellationToken cancel = {});
-    /// The account's trades, optionally of one market and one token, following the pages'
-    /// cursor (at most kMaxPages); `limit` is sent with every page.
+    /// The account's latest trades, optionally of one market and one token: at most `limit`
+    /// of them. `limit` is sent with every page; the pages' cursor is followed only until
+    /// that many were read (and at most kMaxPages). A limit of 0 or less cuts nothing.
     QCoro::Task<ApiResponse<QList<PolyUserTrade>>>
     fetchUserTradesAsync(qint32 limit, std::optional<QString> market,
                          std::optional<QString> assetId, CancellationToken cancel = {});
@@ -110,15 +119,23 @@ protected:
     RestErrorInfo parseError(const QString& body, int status) const override;
 
 private:
+    class OrderPost;
+
     bool isAuthenticated() const { return m_signerAddress && m_credentials; }
     qint64 nowSeconds() const;
     QCoro::Task<ApiResponse<PolyBalanceResponse>> balanceAsync(QString path, QueryParams query,
                                                                bool auth, CancellationToken cancel);
     template <typename Page, typename Item>
+    /// Follows the cursor; with a limit, stops once that many items were read and returns no
+    /// more than that.
     QCoro::Task<ApiResponse<QList<Item>>> fetchPagesAsync(QString path, QueryParams query,
+                                                          std::optional<qint32> limit,
                                                           CancellationToken cancel);
 
     Clock* m_clock;
+    std::unique_ptr<OrderPost> m_post;
+    /// The key of the login, kept so that its address is derived once, not for every order.
+    std::unique_ptr<const EthPrivateKey> m_signingKey;
     std::optional<QString> m_signerAddress;
     std::optional<PolyApiCreds> m_credentials;
 };

@@ -37,6 +37,12 @@ inline QString relayer()
     return QStringLiteral("https://relayer-v2.polymarket.com");
 }
 
+/// The venue's web site, where an account finishes its wallet set-up.
+inline QString webSite()
+{
+    return QStringLiteral("https://polymarket.com");
+}
+
 /// The market channel: books, price changes, last trades, tick sizes and resolutions.
 inline QString marketChannel()
 {

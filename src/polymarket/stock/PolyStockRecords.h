@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include "base/Decimal.h"
+#include "base/EnumNames.h"
 #include "stock/StockAccountRecords.h"
 #include "stock/StockEnums.h"
 #include "stock/StockStreamRecords.h"
@@ -35,12 +36,20 @@ enum class PolyScope : qint32 { All = 0, Matches = 1, Futures = 2 };
 /// Date window of a browse.
 enum class PolyDates : qint32 { All = 0, Live = 1, Today = 2, Tomorrow = 3, After = 4 };
 
+/// Name tables of the browse enums: declared names (logs print them).
+const EnumNames<PolySort>& enumNames(PolySort);
+const EnumNames<PolyScope>& enumNames(PolyScope);
+const EnumNames<PolyDates>& enumNames(PolyDates);
+
 /// The browse filter the markets view hands to the adapter.
 struct PolyBrowse {
     PolySort sort = PolySort::Volume24Hr;
     PolyScope scope = PolyScope::All;
     PolyDates dates = PolyDates::All;
     qint32 pages = 1; ///< catalogue pages of events to scan (clamped to 1..5 by the scan)
+
+    /// "PolyBrowse { Sort = Volume24Hr, Scope = All, Dates = All, Pages = 1 }", for logs.
+    QString toString() const;
     friend bool operator==(const PolyBrowse&, const PolyBrowse&) = default;
 };
 
@@ -49,6 +58,9 @@ struct PolyCategory {
     QString id;
     QString slug;
     QString name;
+
+    /// "PolyCategory { Id = 2, Slug = politics, Name = Politics }", for logs.
+    QString toString() const;
     friend bool operator==(const PolyCategory&, const PolyCategory&) = default;
 };
 
@@ -66,6 +78,8 @@ struct MarketTerms {
 
     /// The terms a catalogue market states.
     static MarketTerms from(const GammaMarket& market);
+    /// "MarketTerms { FeeRate = 0.02, TakerOnly = True, RebateRate = 0, IsKnown = True }".
+    QString toString() const;
     friend bool operator==(const MarketTerms&, const MarketTerms&) = default;
 };
 
@@ -87,6 +101,9 @@ struct PolyFill {
 
     StockTrade toTrade() const;
     StockOrderTrade toLeg() const;
+    /// "PolyFill { TradeId = …, …, MatchedAt = … }" with every member in order; an absent
+    /// match time prints as nothing.
+    QString toString() const;
     friend bool operator==(const PolyFill&, const PolyFill&) = default;
 };
 

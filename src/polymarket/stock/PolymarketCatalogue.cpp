@@ -22,8 +22,8 @@ namespace vexlane {
 
 namespace {
 
-constexpr QStringView kGenericEndings[] = {u"com", u"org", u"net", u"tv",  u"io", u"co",
-                                           u"info", u"app", u"gg", u"me", u"us", u"int"};
+constexpr QStringView kGenericEndings[] = {u"com",  u"org", u"net", u"tv", u"io", u"co",
+                                           u"info", u"app", u"gg",  u"me", u"us", u"int"};
 
 bool nonEmpty(const std::optional<QString>& text)
 {
@@ -191,14 +191,13 @@ PolyTallies PolyCatalogue::tagCounts(const QList<GammaEvent>& events, const QSet
         for (const GammaTag& tag : e.tags.value_or(QList<GammaTag>())) {
             if (!tag.id || *tag.id == kGamesTag || excluded.contains(*tag.id))
                 continue;
-            const QString label =
-                tag.label ? *tag.label : (tag.slug ? *tag.slug : *tag.id);
+            const QString label = tag.label ? *tag.label : (tag.slug ? *tag.slug : *tag.id);
             if (label.size() >= 6 && startsWithIgnoreCase(label, u"deprec"))
                 continue;
             auto it = out.find(*tag.id);
             if (it == out.end())
-                it = out.insert(*tag.id, PolyTagTally{titleCase(label), nonEmpty(tag.publishedAt),
-                                                      {}});
+                it = out.insert(*tag.id,
+                                PolyTagTally{titleCase(label), nonEmpty(tag.publishedAt), {}});
             it->events.insert(*e.id);
         }
     }
@@ -219,8 +218,9 @@ QList<PolyTagGroup> PolyCatalogue::relatedGroups(const QStringList& tagIds,
 
 QList<PolyTagGroup> PolyCatalogue::collapse(QList<PolyTagGroup> groups, const PolyTallies& tallies)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const PolyTagGroup& a, const PolyTagGroup& b) { return a.count > b.count; });
+    std::stable_sort(
+        groups.begin(), groups.end(),
+        [](const PolyTagGroup& a, const PolyTagGroup& b) { return a.count > b.count; });
     QList<PolyTagGroup> taken;
     QList<const QSet<QString>*> sets;
     for (const PolyTagGroup& g : groups) {
@@ -279,9 +279,8 @@ std::optional<QString> PolyCatalogue::sharedIcon(const QList<GammaEvent>& events
     }
     if (carriers <= 4 || uses.isEmpty())
         return std::nullopt;
-    const auto best = std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    });
+    const auto best = std::max_element(
+        uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     if (qint64(best->second) * 100 >= qint64(carriers) * 70)
         return best->first;
     return std::nullopt;
@@ -334,10 +333,10 @@ qint32 PolyCatalogue::pageOffset(const StockMarketFilter& filter)
 
 const QStringList& PolymarketCatalogue::categorySlugs()
 {
-    static const QStringList slugs{u"politics"_qs,    u"sports"_qs,   u"crypto"_qs,
-                                   u"finance"_qs,     u"geopolitics"_qs, u"earnings"_qs,
-                                   u"tech"_qs,        u"pop-culture"_qs, u"world"_qs,
-                                   u"economy"_qs,     u"science"_qs,  u"elections"_qs};
+    static const QStringList slugs{u"politics"_qs, u"sports"_qs,      u"crypto"_qs,
+                                   u"finance"_qs,  u"geopolitics"_qs, u"earnings"_qs,
+                                   u"tech"_qs,     u"pop-culture"_qs, u"world"_qs,
+                                   u"economy"_qs,  u"science"_qs,     u"elections"_qs};
     return slugs;
 }
 
@@ -353,7 +352,8 @@ PolymarketGammaClient& PolymarketCatalogue::gamma() const
 {
     PolymarketGammaClient* client = m_stock.gammaClient();
     if (!client)
-        throw InvalidOperationException(u"Polymarket catalogue used before credentials were set"_qs);
+        throw InvalidOperationException(
+            u"Polymarket catalogue used before credentials were set"_qs);
     return *client;
 }
 
@@ -393,18 +393,23 @@ QCoro::Task<QList<PolyCategory>> PolymarketCatalogue::getCategoriesAsync(Cancell
     for (const QString& slug : categorySlugs())
         reads.push_back(client->fetchTagBySlugAsync(slug, cancel));
     QList<PolyCategory> out;
+    bool failed = false;
     std::optional<QString> error;
     for (qsizetype i = 0; i < categorySlugs().size(); ++i) {
         const ApiResponse<GammaTag> read = co_await std::move(reads[size_t(i)]);
         const QString& slug = categorySlugs()[i];
-        if (!read.isSuccess || !read.data || !read.data->id) {
+        if (!read.isSuccess) {
+            failed = true;
             if (!error && read.error)
                 error = read.error;
             continue;
         }
+        if (!read.data || !read.data->id)
+            continue;
         out.append({*read.data->id, slug, read.data->label.value_or(slug)});
     }
-    if (out.isEmpty())
+    // Answers without a tag are no failure: they only shorten the list.
+    if (failed && out.isEmpty())
         throw HttpRequestException(error.value_or(u"Failed to load categories"_qs));
     co_return out;
 }
@@ -414,20 +419,13 @@ QCoro::Task<QSet<QString>> PolymarketCatalogue::navTagIdsAsync(CancellationToken
     if (m_navTags)
         co_return std::as_const(*m_navTags);
     QPointer<PolymarketCatalogue> self(this);
+    // A failed read passes on and stores nothing: the next call reads again.
+    const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
     QSet<QString> ids;
-    try {
-        const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
-        for (const PolyCategory& c : categories)
-            ids.insert(c.id);
-    } catch (const OperationCanceledException&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (self)
-            m_stock.logger().warn(e, u"Polymarket navigation tags not read");
-    }
-    if (!self)
-        co_return ids;
-    m_navTags = ids;
+    for (const PolyCategory& c : categories)
+        ids.insert(c.id);
+    if (self)
+        m_navTags = ids;
     co_return ids;
 }
 
@@ -438,8 +436,7 @@ QCoro::Task<QStringList> PolymarketCatalogue::categoryGroupsAsync(QString slug,
     if (stored != m_related.constEnd())
         co_return *stored;
     QPointer<PolymarketCatalogue> self(this);
-    const ApiResponse<QList<GammaTag>> read =
-        co_await gamma().fetchRelatedTagsAsync(slug, cancel);
+    const ApiResponse<QList<GammaTag>> read = co_await gamma().fetchRelatedTagsAsync(slug, cancel);
     QStringList ids;
     if (read.isSuccess && read.data) {
         for (const GammaTag& tag : *read.data) {
@@ -457,8 +454,7 @@ QCoro::Task<PolySportsRegistry> PolymarketCatalogue::sportsRegistryAsync(Cancell
     if (m_registryLoaded)
         co_return std::as_const(m_registry);
     QPointer<PolymarketCatalogue> self(this);
-    const ApiResponse<QList<GammaSportRow>> read =
-        co_await gamma().fetchSportsAsync(cancel);
+    const ApiResponse<QList<GammaSportRow>> read = co_await gamma().fetchSportsAsync(cancel);
     PolySportsRegistry registry;
     if (read.isSuccess && read.data)
         registry = PolySportsRegistry::build(*read.data);
@@ -540,9 +536,10 @@ QCoro::Task<QList<PolyTagGroup>> PolymarketCatalogue::groupsAsync(QList<GammaEve
         groups.append(extra);
     }
     groups = PolyCatalogue::collapse(std::move(groups), tallies);
-    std::stable_sort(groups.begin(), groups.end(), [](const PolyTagGroup& a, const PolyTagGroup& b) {
-        return compareIgnoreCase(a.label, b.label) < 0;
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const PolyTagGroup& a, const PolyTagGroup& b) {
+                         return compareIgnoreCase(a.label, b.label) < 0;
+                     });
     co_return groups;
 }
 
@@ -718,8 +715,8 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::searchNodesAsync(StockMarketFilt
 {
     QPointer<PolymarketCatalogue> self(this);
     const QString text = filter.text.value_or(QString());
-    const ApiResponse<GammaSearchResult> read = co_await gamma().searchAsync(
-        text, PolyCatalogue::pageSize(filter), cancel);
+    const ApiResponse<GammaSearchResult> read =
+        co_await gamma().searchAsync(text, PolyCatalogue::pageSize(filter), cancel);
     StockNodePage page;
     if (!self || !read.isSuccess || !read.data || !read.data->events)
         co_return page;
@@ -728,22 +725,43 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::searchNodesAsync(StockMarketFilt
 }
 
 std::shared_ptr<PolymarketMarket> PolymarketCatalogue::marketOf(const GammaMarket& market,
-                                                                const GammaEvent& event) const
+                                                                const GammaEvent& given) const
 {
     m_stock.rememberTerms(market);
+    // The market's own event first; the event it was read from (none on a market page) fills
+    // what that one does not say.
+    const GammaEvent* own =
+        market.events && !market.events->empty() ? &market.events->front() : nullptr;
+    const auto pick = [own, &given](std::optional<QString> GammaEvent::*field) {
+        if (own && own->*field)
+            return *(own->*field);
+        return (given.*field).value_or(QString());
+    };
+    const GammaEvent* event = own ? own : (given.id ? &given : nullptr);
     auto out = std::make_shared<PolymarketMarket>();
     out->id = market.conditionId.value_or(QString());
     out->name = market.question.value_or(QString());
-    out->eventId = event.id.value_or(QString());
-    out->eventName = event.title.value_or(QString());
-    out->gameId = event.gameId.value_or(QString());
+    out->eventId = pick(&GammaEvent::id);
+    out->eventName = pick(&GammaEvent::title);
+    out->gameId = pick(&GammaEvent::gameId);
     out->iconUrl = nonEmpty(market.icon) ? *market.icon : market.image.value_or(QString());
     out->category = market.category.value_or(QString());
     out->feeRate = MarketTerms::from(market).feeRate;
-    out->state = PolyCatalogue::isFinished(market) ? StockMarketState::Closed
-                                                   : StockMarketState::Open;
-    out->startTime = PolymarketStock::parseGameTime(market.gameStartTime);
-    out->inPlay = out->startTime && *out->startTime <= m_clock.utcNow() && market.closed != true;
+    out->state =
+        PolyCatalogue::isFinished(market) ? StockMarketState::Closed : StockMarketState::Open;
+    const std::optional<QDateTime> gameTime = PolymarketStock::parseGameTime(market.gameStartTime);
+    if (market.closed == true)
+        out->inPlay = false;
+    else if (event)
+        out->inPlay = event->live == true && event->ended != true;
+    else
+        out->inPlay = gameTime && *gameTime <= m_clock.utcNow();
+    if (gameTime)
+        out->startTime = gameTime;
+    else if (market.eventStartTime)
+        out->startTime = market.eventStartTime;
+    else
+        out->startTime = market.startDate;
     out->endTime = market.endDate;
     out->setRunners(PolymarketStock::buildOutcomes(market.outcomes, market.clobTokenIds));
     return out;
@@ -756,8 +774,7 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::marketNodesAsync(QString eventId
     StockNodePage page;
     const QString parent = u"e:"_qs + eventIds;
     for (const QString& id : splitIds(eventIds)) {
-        const ApiResponse<GammaEvent> read =
-            co_await gamma().fetchEventByIdAsync(id, cancel);
+        const ApiResponse<GammaEvent> read = co_await gamma().fetchEventByIdAsync(id, cancel);
         if (!self)
             co_return StockNodePage{};
         if (!read.isSuccess || !read.data)
@@ -926,8 +943,7 @@ PolymarketCatalogue::fetchEventAsync(OrderedMap<QString, GammaEvent>& family, QS
 {
     if (const GammaEvent* known = family.find(id))
         co_return std::as_const(*known);
-    const ApiResponse<GammaEvent> read =
-        co_await gamma().fetchEventByIdAsync(id, cancel);
+    const ApiResponse<GammaEvent> read = co_await gamma().fetchEventByIdAsync(id, cancel);
     if (!read.isSuccess || !read.data)
         co_return std::nullopt;
     family.insert(id, *read.data);
@@ -964,16 +980,16 @@ QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::fetchFamilyAsync(QStringList
                 family.insert(*child.id, child);
         }
     }
-    m_stock.logger().debug(u"ACT Sections family roots={Roots} events={Events}",
-                           roots.join(u','), family.size());
+    m_stock.logger().debug(u"ACT Sections family roots={Roots} events={Events}", roots.join(u','),
+                           family.size());
     QList<GammaEvent> out;
     for (const auto& [id, event] : family)
         out.append(event);
     co_return out;
 }
 
-QCoro::Task<QList<StockMarketSection>> PolymarketCatalogue::getSectionsAsync(
-    QString nodeId, CancellationToken cancel)
+QCoro::Task<QList<StockMarketSection>>
+PolymarketCatalogue::getSectionsAsync(QString nodeId, CancellationToken cancel)
 {
     QString kind;
     QString value;

@@ -147,9 +147,10 @@ public:
     std::optional<PolyLeague> leagueOf(const QString& tagId) const;
     std::optional<QString> countryOfEvent(const GammaEvent& event) const;
     /// The query pairs of one event-list read.
-    QList<std::pair<QString, std::optional<QString>>>
-    eventQuery(const StockMarketFilter& filter, const QString& tag, const PolyBrowse& browse,
-               qint32 extraOffset) const;
+    QList<std::pair<QString, std::optional<QString>>> eventQuery(const StockMarketFilter& filter,
+                                                                 const QString& tag,
+                                                                 const PolyBrowse& browse,
+                                                                 qint32 extraOffset) const;
     /// Every input of a window read joined into one text.
     static QString windowKey(const QString& tag, const StockMarketFilter& filter,
                              const PolyBrowse& browse);
@@ -160,6 +161,11 @@ private:
     PolymarketGammaClient& gamma() const;
     QCoro::Task<std::optional<GammaEvent>> fetchEventAsync(OrderedMap<QString, GammaEvent>& family,
                                                            QString id, CancellationToken cancel);
+    /// A catalogue market as a market of the model. Its event is the market's own first
+    /// event, else `event` (the event it was read from; an empty record on a market page):
+    /// id, title and game id, and in play while that event is live and not ended (without
+    /// one, once the game time has passed). Starts at the game time, else the event's start
+    /// time, else the market's start date.
     std::shared_ptr<PolymarketMarket> marketOf(const GammaMarket& market,
                                                const GammaEvent& event) const;
 

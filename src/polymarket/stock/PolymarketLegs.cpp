@@ -50,6 +50,15 @@ PolymarketOnRunner PolymarketLegs::onRunner(const QString& tokenId, const QStrin
     return {tokenId, titleOf(tokenId).value_or(title), side, probability};
 }
 
+PolymarketOnRunner PolymarketLegs::shown(const std::optional<PolymarketLegs>& legs,
+                                         const QString& tokenId, const QString& title,
+                                         StockSide side, const Decimal& probability)
+{
+    if (legs)
+        return legs->onRunner(tokenId, title, side, probability);
+    return {tokenId, title, side, probability};
+}
+
 std::optional<QString> PolymarketLegs::titleOf(QStringView tokenId) const
 {
     for (const PolymarketLeg& leg : m_legs) {

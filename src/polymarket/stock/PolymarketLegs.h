@@ -46,6 +46,11 @@ public:
     /// The runner, title, side and probability that show an item of `tokenId`.
     PolymarketOnRunner onRunner(const QString& tokenId, const QString& title, StockSide side,
                                 const Decimal& probability) const;
+    /// As onRunner with the market's legs when they are known; without them the item stays
+    /// on its own token.
+    static PolymarketOnRunner shown(const std::optional<PolymarketLegs>& legs,
+                                    const QString& tokenId, const QString& title, StockSide side,
+                                    const Decimal& probability);
     /// The title of the first leg with this token id.
     std::optional<QString> titleOf(QStringView tokenId) const;
 

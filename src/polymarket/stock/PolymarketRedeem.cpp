@@ -63,8 +63,8 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!positions.isSuccess || !positions.data)
         co_return StockRedeem::of(StockRedeemStatus::Failed, positions.error.value_or(QString()));
-    const bool holds = std::any_of(
-        positions.data->begin(), positions.data->end(), [&](const PolyPosition& p) {
+    const bool holds =
+        std::any_of(positions.data->begin(), positions.data->end(), [&](const PolyPosition& p) {
             return p.conditionId == marketId && p.redeemable && p.size.value_or(Decimal()) > 0;
         });
     if (!holds) {
@@ -83,7 +83,8 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
 
     const QString target =
         market.negRisk == true ? network.negRiskRedeemTarget : network.redeemTarget;
-    const QByteArray calldata = PolyPositionCalls::redeemCalldata(network.collateralToken, marketId);
+    const QByteArray calldata =
+        PolyPositionCalls::redeemCalldata(network.collateralToken, marketId);
     const quint64 deadline = quint64(toUnixSeconds(now())) + kDeadlineSeconds;
     const QByteArray digest = PolyWalletBatch::digest(depositWallet, *nonce, deadline, target,
                                                       calldata, quint64(network.chainId));
@@ -134,8 +135,11 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
         if (state == u"STATE_CONFIRMED") {
             logger().info(u"Polymarket redeem {Market}: confirmed {Hash}", marketId,
                           hash.value_or(QString()));
-            detach(pushBalancesAsync(u"redeem"_qs, true), u"Polymarket balance after redeem"_qs,
-                   logger());
+            // Done only once the new balance is in: a read right after shows it.
+            const QString reason = u"redeem"_qs;
+            co_await pushBalancesAsync(reason, true);
+            if (!self)
+                throw ObjectDisposedException(u"PolymarketStock"_qs);
             StockRedeem done;
             done.status = StockRedeemStatus::Done;
             done.transaction = hash;

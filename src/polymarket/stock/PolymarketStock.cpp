@@ -33,6 +33,9 @@ namespace vexlane {
 namespace {
 
 constexpr std::chrono::milliseconds kCatalogueTimeout{30'000};
+const QString kNoOrderId =
+    QStringLiteral("The venue's answer named no order. Check the open orders before placing "
+                   "it again.");
 
 QString zeroBuilderCode()
 {
@@ -159,7 +162,7 @@ StockOrderPtr PolymarketStock::reject(const QString& code, const QString& text)
 }
 
 StockOrderPtr PolymarketStock::explain(const std::optional<QString>& code,
-                                       const std::optional<QString>& text)
+                                       const std::optional<QString>& text, const QString& webSite)
 {
     const QString message = text && !text->isEmpty() ? *text : QStringLiteral("Order rejected.");
     const QString lower = message.toLower();
@@ -167,9 +170,9 @@ StockOrderPtr PolymarketStock::explain(const std::optional<QString>& code,
     if (has(u"maker address not allowed") || has(u"poly_1271 is not supported") ||
         has(u"not deployed") || has(u"not registered") || has(u"signer address has to be"))
         return reject(QStringLiteral("WALLET_NOT_SETUP"),
-                      QStringLiteral("This wallet cannot trade on Polymarket yet. Finish the "
-                                     "account set-up on polymarket.com with the same account, "
-                                     "then log in here again."));
+                      u"This wallet cannot trade yet. Open "_qs + webSite +
+                          u" with the same account, finish the setup it asks for, then log in "
+                          u"again."_qs);
     if (has(u"does not match") || has(u"does not own") || has(u"does not control"))
         return reject(QStringLiteral("WRONG_KEY"),
                       QStringLiteral("This key does not control that wallet. Use the key of the "
@@ -1069,11 +1072,19 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
         orderType, sessionSigner, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
-    if (!placed.isSuccess || !placed.data)
-        co_return explain(placed.errorCode, placed.error);
+    // A lost answer is no refusal: the order may stand, and placing it again could double it.
+    if (!placed.isSuccess && placed.errorCode == PolymarketClobClient::kAnswerLost)
+        co_return reject(StockOrder::kUnknownError, placed.error.value_or(kNoOrderId));
+    if (!placed.isSuccess)
+        co_return explain(placed.errorCode, placed.error, m_options.webSite);
+    if (!placed.data)
+        co_return reject(StockOrder::kUnknownError, kNoOrderId);
     const PolyPlaceOrderResponse& answer = *placed.data;
     if (answer.success == false)
-        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs, answer.errorMsg);
+        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs, answer.errorMsg,
+                          m_options.webSite);
+    if (!answer.orderId || answer.orderId->isEmpty())
+        co_return reject(StockOrder::kUnknownError, kNoOrderId);
 
     const QString title = titleOf(tokens, tokenId).value_or(QString());
     PolymarketOnRunner shown{tokenId, title, side, p};
@@ -1160,32 +1171,48 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
         const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, cancel);
         if (!self)
             co_return out;
-        const StockSide side = PolyFills::sideOf(o.side.value_or(QString()));
-        const Decimal price = o.price.value_or(Decimal());
-        PolymarketOnRunner shown{o.assetId.value_or(QString()), o.outcome.value_or(QString()), side,
-                                 price};
-        if (legs)
-            shown = legs->onRunner(o.assetId.value_or(QString()), o.outcome.value_or(QString()),
-                                   side, price);
-        const Decimal original = o.originalSize.value_or(Decimal());
-        const Decimal matched = o.sizeMatched.value_or(Decimal());
-        const Decimal& q = shown.probability;
-        auto order = std::make_shared<StockOrder>();
-        order->id = o.id.value_or(QString());
-        order->marketId = o.market.value_or(QString());
-        order->runnerId = shown.runnerId;
-        order->runnerTitle = shown.title;
-        order->side = shown.side;
-        order->price = toDecimalOdds(q).value_or(Decimal());
-        order->size = (original * q).round(2);
-        order->status = mapOrderStatus(o.status, matched, original);
-        order->matched = (matched * q).round(2);
-        order->remaining = ((original - matched) * q).round(2);
-        if (o.createdAt && *o.createdAt > 0)
-            order->placedAt = fromUnixSeconds(*o.createdAt);
-        out.append(std::move(order));
+        out.append(onRunnerOrder(o, legs));
     }
     co_return out;
+}
+
+StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)
+{
+    StockOrderUpdate update;
+    update.id = order.id;
+    update.marketId = order.marketId;
+    update.runnerId = order.runnerId;
+    update.side = order.side;
+    update.status = order.status;
+    update.price = order.price;
+    update.size = order.size;
+    update.remaining = order.remaining.value_or(order.size);
+    return update;
+}
+
+StockOrderPtr PolymarketStock::onRunnerOrder(const PolyOpenOrder& o,
+                                             const std::optional<PolymarketLegs>& legs)
+{
+    const PolymarketOnRunner shown = PolymarketLegs::shown(
+        legs, o.assetId.value_or(QString()), o.outcome.value_or(QString()),
+        PolyFills::sideOf(o.side.value_or(QString())), o.price.value_or(Decimal()));
+    const Decimal original = o.originalSize.value_or(Decimal());
+    const Decimal matched = o.sizeMatched.value_or(Decimal());
+    const Decimal& q = shown.probability;
+    auto order = std::make_shared<StockOrder>();
+    order->id = o.id.value_or(QString());
+    order->marketId = o.market.value_or(QString());
+    order->runnerId = shown.runnerId;
+    order->runnerTitle = shown.title;
+    order->side = shown.side;
+    order->price = toDecimalOdds(q).value_or(Decimal());
+    order->size = (original * q).round(2);
+    order->status = mapOrderStatus(o.status, matched, original);
+    order->matched = (matched * q).round(2);
+    order->remaining = ((original - matched) * q).round(2);
+    if (o.createdAt && *o.createdAt > 0)
+        order->placedAt = fromUnixSeconds(*o.createdAt);
+    return order;
 }
 
 // ---- own trades and reconcile ----
@@ -1195,7 +1222,25 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::readTradesAsync(qint32 limit,
                                                                    std::optional<QString> assetId,
                                                                    CancellationToken cancel)
 {
+    QPointer<PolymarketStock> self(this);
+    const QList<OwnFill> fills =
+        co_await ownFillsAsync(limit, std::move(market), std::move(assetId), false, cancel);
     QList<StockTradePtr> out;
+    if (!self)
+        co_return out;
+    out.reserve(fills.size());
+    for (const OwnFill& own : fills)
+        out.append(std::make_shared<StockTrade>(own.fill.toTrade()));
+    logger().debug(u"ACT History {Count} trades", out.size());
+    co_return out;
+}
+
+QCoro::Task<QList<PolymarketStock::OwnFill>>
+PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
+                               std::optional<QString> assetId, bool onRunners,
+                               CancellationToken cancel)
+{
+    QList<OwnFill> out;
     if (!m_clob || !m_clob->credentials())
         co_return out;
     QPointer<PolymarketStock> self(this);
@@ -1213,6 +1258,15 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::readTradesAsync(qint32 limit,
     co_await warmTermsBounded(*this, markets, cancel);
     if (!self)
         co_return out;
+    QHash<QString, std::optional<PolymarketLegs>> legsOf;
+    if (onRunners) {
+        for (const QString& id : markets) {
+            const std::optional<PolymarketLegs> legs = co_await legsAsync(id, cancel);
+            if (!self)
+                co_return out;
+            legsOf.insert(id, legs);
+        }
+    }
     for (const PolyUserTrade& t : *r.data) {
         if (!t.market)
             continue;
@@ -1256,12 +1310,20 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::readTradesAsync(qint32 limit,
             else
                 matchedAt = parseGameTime(t.matchTime);
         }
-        const PolyFill fill =
-            PolyFills::make(tradeId, t.takerOrderId.value_or(QString()), *t.market, asset, outcome,
-                            side, price, size, taker, terms(*t.market), matchedAt);
-        out.append(std::make_shared<StockTrade>(fill.toTrade()));
+        if (onRunners) {
+            const PolymarketOnRunner shown = PolymarketLegs::shown(
+                legsOf.value(*t.market), asset, outcome, PolyFills::sideOf(side), price);
+            asset = shown.runnerId;
+            outcome = shown.title;
+            side = shown.side == StockSide::Lay ? u"SELL"_qs : u"BUY"_qs;
+            price = shown.probability;
+        }
+        OwnFill fill;
+        fill.fill = PolyFills::make(tradeId, t.takerOrderId.value_or(QString()), *t.market, asset,
+                                    outcome, side, price, size, taker, terms(*t.market), matchedAt);
+        fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
+        out.append(std::move(fill));
     }
-    logger().debug(u"ACT History {Count} trades", out.size());
     co_return out;
 }
 
@@ -1273,34 +1335,50 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::getTradeHistoryAsync(qint32 l
     co_return trades;
 }
 
-bool PolymarketStock::raiseOwnFill(const StockTrade& trade)
+bool PolymarketStock::raiseOwnFill(const PolyFill& fill)
 {
     // One venue trade reports several times (matched, mined, confirmed, and again in the
-    // reconcile after a resubscription); its fill is raised once.
-    if (!trade.id.isEmpty() && m_raisedTrades.contains(trade.id))
-        return false;
-    if (!trade.id.isEmpty())
-        m_raisedTrades.insert(trade.id);
+    // catch-up after a resubscription); its fill is raised once.
+    if (!fill.tradeId.isEmpty()) {
+        if (m_trades.find(fill.tradeId))
+            return false;
+        m_trades.remember(fill.tradeId,
+                          {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId});
+    }
     StockOrderUpdate update;
-    update.id = trade.orderId;
-    update.marketId = trade.marketId;
-    update.runnerId = trade.runnerId;
-    update.side = trade.side;
+    update.id = fill.orderId;
+    update.marketId = fill.marketId;
+    update.runnerId = fill.runnerId;
+    update.side = fill.side;
     update.status = StockOrderStatus::Matched;
-    update.price = trade.price;
-    update.size = trade.size;
-    StockOrderTrade leg;
-    leg.id = trade.id;
-    leg.side = trade.side;
-    leg.price = trade.price;
-    leg.size = trade.size;
-    leg.fee = trade.fee;
-    leg.isMaker = trade.isMaker;
-    leg.time = trade.time;
+    update.price = fill.price;
+    update.size = fill.size;
+    StockOrderTrade leg = fill.toLeg();
     leg.feeKnown = true;
     update.fills.append(std::move(leg));
     Q_EMIT orderUpdated(update);
     return true;
+}
+
+void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& orderId,
+                                    const QString& marketId)
+{
+    PolyTradeMemory::Entry* known = m_trades.find(tradeId);
+    if (!known) {
+        logger().info(u"ACT UserTrade id={Id} order={Order} failed: no fill", tradeId, orderId);
+        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId});
+        return;
+    }
+    if (known->fate == PolyTradeMemory::Fate::Failed)
+        return;
+    known->fate = PolyTradeMemory::Fate::Failed;
+    const QString raisedOn = known->orderId;
+    logger().warn(u"ACT UserTrade id={Id} order={Order} failed after its fill was raised: "
+                  u"reading the order again",
+                  tradeId, raisedOn);
+    if (!raisedOn.isEmpty() && hasSession())
+        detach(reReadOrderAsync(raisedOn), u"Polymarket order read after a failed trade"_qs,
+               logger());
 }
 
 QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
@@ -1308,11 +1386,15 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
     QPointer<PolymarketStock> self(this);
     try {
         const std::optional<QString> none;
-        const QList<StockTradePtr> trades = co_await readTradesAsync(100, none, none, {});
+        const CancellationToken noCancel;
+        const QList<OwnFill> fills = co_await ownFillsAsync(100, none, none, true, noCancel);
         if (!self)
             co_return;
-        for (const StockTradePtr& trade : trades) {
-            raiseOwnFill(*trade);
+        for (const OwnFill& own : fills) {
+            if (own.failed)
+                onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId);
+            else
+                raiseOwnFill(own.fill);
             // A handler may have ended the adapter.
             if (!self)
                 co_return;
@@ -1323,15 +1405,7 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         for (const StockOrderPtr& order : orders) {
             if (order->id.isEmpty())
                 continue;
-            StockOrderUpdate update;
-            update.id = order->id;
-            update.marketId = order->marketId;
-            update.runnerId = order->runnerId;
-            update.side = order->side;
-            update.status = order->status;
-            update.price = order->price;
-            update.size = order->size;
-            update.remaining = order->remaining.value_or(order->size);
+            const StockOrderUpdate update = updateOf(*order);
             m_knownOrders.insert(order->id, update);
             Q_EMIT orderUpdated(update);
             if (!self)
@@ -1359,7 +1433,7 @@ QCoro::Task<QList<StockBalance>> PolymarketStock::getBalancesAsync(CancellationT
         co_await m_clob->fetchCollateralBalanceAsync(m_accountKind, cancel);
     if (!self)
         co_return out;
-    const QString wallet = m_wallet.value_or(QString());
+    const QString wallet = orDash(m_wallet);
     if (!amount) {
         logger().warn(u"Polymarket balances: no answer for {Wallet}", wallet);
         co_return out;
@@ -1440,6 +1514,9 @@ QCoro::Task<void> PolymarketStock::subscribeBalancesAsync(CancellationToken canc
     if (m_balancesSubscribed)
         co_return;
     m_balancesSubscribed = true;
+    // Made before the first push: a dispose while it runs must stop the check too.
+    m_balanceWatch = std::make_unique<CancellationSource>();
+    const CancellationToken watch = m_balanceWatch->token();
     connect(this, &PolymarketStock::orderUpdated, this, &PolymarketStock::onOwnOrderForBalance);
     logger().info(u"BALANCE Polymarket subscribed: own order updates and a check every "
                   u"{Seconds}s",
@@ -1447,11 +1524,10 @@ QCoro::Task<void> PolymarketStock::subscribeBalancesAsync(CancellationToken canc
     QPointer<PolymarketStock> self(this);
     const QString reason = u"subscribe"_qs;
     co_await pushBalancesAsync(reason, true);
-    if (!self)
+    if (!self || watch.isCancellationRequested())
         co_return;
     (void)cancel;
-    m_balanceWatch = std::make_unique<CancellationSource>();
-    detach(watchBalancesAsync(m_balanceWatch->token()), u"Polymarket balance check"_qs, logger());
+    detach(watchBalancesAsync(watch), u"Polymarket balance check"_qs, logger());
 }
 
 QCoro::Task<void> PolymarketStock::watchBalancesAsync(CancellationToken cancel)

@@ -27,6 +27,7 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/PolyStockRecords.h"
+#include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolymarketLegs.h"
 #include "polymarket/stock/PolymarketLiveBook.h"
 #include "polymarket/stock/PolymarketMarket.h"
@@ -57,6 +58,8 @@ struct PolymarketStockOptions {
     QString marketStreamUri = PolymarketHosts::marketChannel();
     QString userStreamUri = PolymarketHosts::userChannel();
     QString sportsStreamUri = PolymarketHosts::sportsChannel();
+    /// The venue's web site, named in the refusal of a wallet that is not set up yet.
+    QString webSite = PolymarketHosts::webSite();
     /// The 32-byte builder code ("0x" and 64 hex digits) put into every order; "0x" and
     /// 64 zeros when empty.
     QString builderCode;
@@ -215,12 +218,17 @@ public:
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);
-    /// Replays the latest own trades (each trade once per adapter) and the open orders
-    /// through orderUpdated. Never throws: a failure is logged.
+    /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
+    /// shows; failed trades raise none) and the open orders through orderUpdated. Never
+    /// throws: a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
-    /// Raises one matched update with the fill unless a fill of that trade id was raised
-    /// before. Returns whether it was raised.
-    bool raiseOwnFill(const StockTrade& trade);
+    /// Raises one matched update with the fill unless the fate of that trade id is already
+    /// known (raised, or failed). Returns whether it was raised.
+    bool raiseOwnFill(const PolyFill& fill);
+    /// A trade the venue reports failed: it never raises a fill. When its fill was raised
+    /// already, a warning is logged and the order is read again, so its matched size becomes
+    /// the venue's.
+    void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId);
     /// Resting orders as last reported, by order id.
     const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
 
@@ -258,8 +266,8 @@ public:
     /// Unix milliseconds as a time; none when missing, zero or negative.
     static std::optional<QDateTime> venueTime(const std::optional<qint64>& unixMs);
     /// "home-away" as two whole numbers, both or neither.
-    static std::pair<std::optional<qint32>, std::optional<qint32>> splitScore(
-        const std::optional<QString>& score);
+    static std::pair<std::optional<qint32>, std::optional<qint32>>
+    splitScore(const std::optional<QString>& score);
     /// Unix seconds above 0 in universal time, else the game-time parse.
     static std::optional<QDateTime> parseMatchTime(const std::optional<QString>& text);
 
@@ -267,9 +275,11 @@ public:
     static QString kindOf(qint32 accountKind);
     /// A Failed order with only code and text.
     static StockOrderPtr reject(const QString& code, const QString& text);
-    /// A refused placement with a code the user can act on.
+    /// A refused placement with a code the user can act on; `webSite` is where a wallet
+    /// that cannot trade yet finishes its set-up.
     static StockOrderPtr explain(const std::optional<QString>& code,
-                                 const std::optional<QString>& text);
+                                 const std::optional<QString>& text,
+                                 const QString& webSite = PolymarketHosts::webSite());
     static StockOrderStatus mapOrderStatus(const std::optional<QString>& status,
                                            const Decimal& matched, const Decimal& size);
     static bool isAlreadyGone(const QString& reason);
@@ -306,6 +316,24 @@ public:
     static bool isConditionId(const QString& id);
 
 private:
+    /// One own trade as a fill, and whether the venue reports it failed.
+    struct OwnFill {
+        PolyFill fill;
+        bool failed = false;
+    };
+
+    /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`
+    /// the items of a NO token show on their YES runner.
+    QCoro::Task<QList<OwnFill>> ownFillsAsync(qint32 limit, std::optional<QString> market,
+                                              std::optional<QString> assetId, bool onRunners,
+                                              CancellationToken cancel);
+    /// Reads one order again and raises it as an update without fills.
+    QCoro::Task<void> reReadOrderAsync(QString orderId);
+    /// An order as an update without fills (remaining: the order's, else its size).
+    static StockOrderUpdate updateOf(const StockOrder& order);
+    /// An order of the venue on the runner that shows it, in odds and stakes.
+    static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
+                                       const std::optional<PolymarketLegs>& legs);
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;
     bool hasSession() const;
     QDateTime now() const;
@@ -317,8 +345,7 @@ private:
     void emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
                        const Decimal& probability, const Decimal& shares,
                        const std::optional<QDateTime>& publishedAt);
-    FastWebOptions streamOptions(const QString& uri, const QString& prefix,
-                                 bool heartbeat) const;
+    FastWebOptions streamOptions(const QString& uri, const QString& prefix, bool heartbeat) const;
     /// Disposes the live channel clients (market, user, sports) and forgets them.
     void disposeStreams();
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
@@ -346,7 +373,7 @@ private:
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
     QHash<QString, PolymarketLegs> m_legs;
     OrderedMap<QString, StockOrderUpdate> m_knownOrders;
-    QSet<QString> m_raisedTrades;
+    PolyTradeMemory m_trades;
     QHash<QString, QList<EventRunner>> m_eventRunners;
     QHash<QString, QString> m_eventTitles;
     QHash<QString, QString> m_eventGames;

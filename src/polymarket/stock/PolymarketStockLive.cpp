@@ -366,10 +366,8 @@ PolymarketOnRunner onRunner(const std::optional<PolymarketLegs>& legs,
                             const std::optional<QString>& outcome,
                             const std::optional<QString>& sideText, const Decimal& probability)
 {
-    const StockSide side = PolyFills::sideOf(orEmpty(sideText));
-    if (legs)
-        return legs->onRunner(orEmpty(asset), orEmpty(outcome), side, probability);
-    return PolymarketOnRunner{orEmpty(asset), orEmpty(outcome), side, probability};
+    return PolymarketLegs::shown(legs, orEmpty(asset), orEmpty(outcome),
+                                 PolyFills::sideOf(orEmpty(sideText)), probability);
 }
 
 } // namespace
@@ -456,15 +454,19 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
                    u"shares={Shares} price={Price} stake={Stake} asMaker={AsMaker} fee={Fee}",
                    tradeId, market, orEmpty(asset), orderId, shares, fill.price, fill.size, asMaker,
                    fill.fee);
+    if (message.status && equalsIgnoreCase(*message.status, u"FAILED")) {
+        onFailedTrade(tradeId, orderId, market);
+        return;
+    }
     // The venue reports a trade again at every status it passes (matched, mined,
     // confirmed) and the reconcile after each subscription reads it once more: its fill
     // counts once.
-    if (m_raisedTrades.contains(tradeId)) {
-        logger().debug(u"ACT UserTrade id={Id} status={Status}: fill already raised", tradeId,
-                       orEmpty(message.status));
+    if (m_trades.find(tradeId)) {
+        logger().debug(u"ACT UserTrade id={Id} status={Status}: fill already raised or failed",
+                       tradeId, orEmpty(message.status));
         return;
     }
-    m_raisedTrades.insert(tradeId);
+    m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market});
     const StockOrderTrade leg = fill.toLeg();
     const StockOrderUpdate* stored = m_knownOrders.find(orderId);
     StockOrderUpdate update;
@@ -477,6 +479,33 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
     update.size = stored ? stored->size : fill.size;
     update.remaining = stored ? stored->remaining : Decimal(0);
     update.fills.append(leg);
+    Q_EMIT orderUpdated(update);
+}
+
+QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId)
+{
+    QPointer<PolymarketStock> self(this);
+    const CancellationToken noCancel;
+    const ApiResponse<PolyOpenOrder> read = co_await m_clob->getOrderAsync(orderId, noCancel);
+    if (!self)
+        co_return;
+    if (!read.isSuccess || !read.data) {
+        logger().warn(u"Failed to read order {Order} again: {Error}", orderId,
+                      read.error.value_or(u"no order"_s));
+        co_return;
+    }
+    const QString conditionId = read.data->market.value_or(QString());
+    const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, noCancel);
+    if (!self)
+        co_return;
+    StockOrderUpdate update = updateOf(*onRunnerOrder(*read.data, legs));
+    if (update.id.isEmpty())
+        update.id = orderId;
+    if (update.status == StockOrderStatus::Unmatched ||
+        update.status == StockOrderStatus::PartiallyMatched)
+        m_knownOrders.insert(update.id, update);
+    else
+        m_knownOrders.remove(update.id);
     Q_EMIT orderUpdated(update);
 }
 

@@ -97,6 +97,18 @@ TEST(PolyOrderBuilderTest, SignedOrdersMatchIndependentComputation)
         EXPECT_EQ(p.expiration, u"0");
         EXPECT_EQ(p.signature, str(want[u"signature"]));
 
+        // A key object kept across orders signs byte for byte the same, its address
+        // derived once.
+        const EthPrivateKey held(in.key);
+        for (int i = 0; i < 2; ++i) {
+            const PolyOrderPayload again = PolyOrderBuilder::build(
+                held, in.maker, in.tokenId, in.buy, in.makerAmount, in.takerAmount,
+                in.signatureType, PolyNetwork::mainnet(), in.negRisk, in.builder, in.salt,
+                in.timestamp, in.sessionSigner);
+            EXPECT_EQ(again.signer, str(want[u"signer"]));
+            EXPECT_EQ(again.signature, str(want[u"signature"]));
+        }
+
         if (in.signatureType != PolyOrderBuilder::kDepositWalletSignature) {
             EXPECT_EQ(p.signature.size(), 132);
             EXPECT_EQ(p.signer, EthCrypto::deriveAddress(in.key));

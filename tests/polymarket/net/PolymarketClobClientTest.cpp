@@ -188,6 +188,72 @@ TEST_F(PolymarketClobClientTest, PlacedOrderIsSignedOverTheBytesSent)
         EXPECT_EQ(order[u"tokenId"].toString(), kToken);
         EXPECT_TRUE(order[u"salt"].isDouble());
         EXPECT_TRUE(order[u"signatureType"].isDouble());
+        EXPECT_EQ(order[u"signer"].toString(), kAddress);
+    }
+    // A key other than the login's signs as itself.
+    server.enqueue(u"POST"_qs, u"/order"_qs,
+                   FakeHttpResponse::json(R"({"success":true,"orderID":"0x2","status":"live"})"));
+    const auto other = test::await(client.placeOrderAsync(
+        u"0x0000000000000000000000000000000000000000000000000000000000000001"_qs, kAddress, kToken,
+        true, Decimal(10), Decimal::parse("0.5"), Decimal::parse("0.01"), false, 0,
+        PolyNetwork::mainnet(), kBuilder, u"GTC"_qs, {}));
+    ASSERT_TRUE(other.isSuccess);
+    EXPECT_EQ(QJsonDocument::fromJson(last().body).object()[u"order"].toObject()[u"signer"],
+              u"0x7E5F4552091A69125d5DfCb7b8C2659029395Bdf"_qs);
+}
+
+TEST_F(PolymarketClobClientTest, LostAnswersOfAPlacementAreUnknown)
+{
+    // A short time-out, so that a venue that never answers costs the test little.
+    PolymarketClobClient quick{&http, server.baseUrl().toString(),
+                               Logger(u"Vexlane.Polymarket.Test"_qs),
+                               std::chrono::milliseconds(300)};
+    server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+    ASSERT_EQ(test::await(quick.authenticateAsync(kKey, 137)), std::nullopt);
+    FakeHttpResponse slow = FakeHttpResponse::json(R"({"success":true,"orderID":"0x1"})");
+    slow.delayMs = 2000;
+    struct Case {
+        const char* name;
+        FakeHttpResponse answer;
+        std::optional<QString> error; // none: whatever the network layer says
+        std::optional<QString> code;
+    };
+    const Case cases[] = {
+        {"no answer in time", slow, u"Request timed out"_qs, u"UNKNOWN"_qs},
+        {"connection reset after the request", FakeHttpResponse::drop(), std::nullopt,
+         u"UNKNOWN"_qs},
+        {"gateway page", FakeHttpResponse::text("<html>bad gateway</html>", 502),
+         u"HTTP 502 BadGateway. <html>bad gateway</html>"_qs, u"UNKNOWN"_qs},
+        {"the venue's error on a 500", FakeHttpResponse::json(R"({"error":"engine busy"})", 500),
+         u"engine busy"_qs, u"UNKNOWN"_qs},
+        {"the venue's code on a 503",
+         FakeHttpResponse::json(R"({"error":"engine busy","code":"BUSY"})", 503), u"engine busy"_qs,
+         u"UNKNOWN"_qs},
+        {"an answer that is no JSON", FakeHttpResponse::json("{\"success\":"), std::nullopt,
+         u"UNKNOWN"_qs},
+        // A refusal stays a refusal.
+        {"refused", FakeHttpResponse::json(R"({"error":"invalid order"})", 400),
+         u"invalid order"_qs, u"REFUSED"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(u"POST"_qs, u"/order"_qs, [&c](const FakeHttpRequest&) { return c.answer; });
+        const qsizetype before = server.requests().size();
+        const auto placed = test::await(quick.placeOrderAsync(
+            kKey, kAddress, kToken, true, Decimal(10), Decimal::parse("0.5"),
+            Decimal::parse("0.01"), false, 0, PolyNetwork::mainnet(), kBuilder, u"GTC"_qs, {}));
+        EXPECT_FALSE(placed.isSuccess);
+        EXPECT_EQ(placed.errorCode, c.code);
+        if (c.error) {
+            EXPECT_EQ(placed.error, c.error);
+        }
+        // The network layer repeats a request whose connection closed before any answer;
+        // what it repeats is the same signed order (same salt, same signature), which the
+        // venue knows by its hash, never a second one.
+        const QList<FakeHttpRequest> sent = server.requests().mid(before);
+        ASSERT_GE(sent.size(), 1);
+        for (const FakeHttpRequest& r : sent)
+            EXPECT_EQ(r.body, sent.first().body);
     }
 }
 
@@ -281,6 +347,51 @@ TEST_F(PolymarketClobClientTest, OpenOrdersAndTradesFollowTheCursor)
 
     (void)test::await(client.fetchUserTradesAsync(5, u"0xm"_qs, u"77"_qs));
     EXPECT_EQ(server.requests()[before + 6].rawQuery, "limit=5&market=0xm&asset_id=77");
+}
+
+TEST_F(PolymarketClobClientTest, TradeReadsStopAtTheirLimit)
+{
+    login();
+    // Three pages of three trades each: p1-1..p1-3, p2-1..p2-3, p3-1..p3-3.
+    const auto pages = [](const FakeHttpRequest& r) {
+        const QString cursor = r.query.queryItemValue(u"next_cursor"_qs);
+        const QByteArray n = cursor.isEmpty() ? "1" : cursor == u"MQ" ? "2" : "3";
+        const QByteArray next = n == "1" ? "MQ" : n == "2" ? "Mg" : "LTE=";
+        return FakeHttpResponse::json(R"({"data":[{"id":"p)" + n + R"(-1"},{"id":"p)" + n +
+                                      R"(-2"},{"id":"p)" + n + R"(-3"}],"next_cursor":")" + next +
+                                      "\"}");
+    };
+    server.on(u"GET"_qs, u"/data/trades"_qs, pages);
+    server.on(u"GET"_qs, u"/data/orders"_qs, pages);
+    struct Case {
+        const char* name;
+        qint32 limit;
+        qsizetype requests;
+        qsizetype trades;
+        const char* lastId;
+    };
+    const Case cases[] = {
+        {"less than a page: one request, cut", 2, 1, 2, "p1-2"},
+        {"exactly a page", 3, 1, 3, "p1-3"},
+        {"into the second page", 4, 2, 4, "p2-1"},
+        {"more than there are", 100, 3, 9, "p3-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        const auto trades = test::await(client.fetchUserTradesAsync(c.limit, {}, {}));
+        ASSERT_TRUE(trades.isSuccess);
+        EXPECT_EQ(trades.data->size(), c.trades);
+        EXPECT_EQ(trades.data->last().id, QString::fromLatin1(c.lastId));
+        EXPECT_EQ(server.requests().size() - before, c.requests);
+        for (qsizetype i = before; i < server.requests().size(); ++i)
+            EXPECT_EQ(server.requests()[i].query.queryItemValue(u"limit"_qs),
+                      QString::number(c.limit));
+    }
+    // Open orders have no limit: every page is read.
+    const auto orders = test::await(client.fetchOpenOrdersAsync());
+    ASSERT_TRUE(orders.isSuccess);
+    EXPECT_EQ(orders.data->size(), 9);
 }
 
 TEST_F(PolymarketClobClientTest, PagingStopsAtTheCapWithAWarning)

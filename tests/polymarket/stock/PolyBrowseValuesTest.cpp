@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "base/Logger.h"
 #include "polymarket/stock/PolyBrowseValues.h"
+#include "polymarket/stock/PolyStockRecords.h"
 
 using namespace vexlane;
 
@@ -94,6 +96,52 @@ TEST(PolyBrowseValuesTest, SortsScopesAndDateWindows)
     EXPECT_EQ(PolyDateWindows::wire(PolyDates::Tomorrow, now),
               (Pairs{{u"event_date"_qs, u"2026-03-31"_qs}}));
     EXPECT_TRUE(PolyDateWindows::wire(PolyDates::After, now).isEmpty());
+}
+
+TEST(PolyBrowseValuesTest, RecordsPrintTheirMembersForLogs)
+{
+    // Terms of rate 0.02, not taker-only; a taker fill of 100 shares at 0.40.
+    MarketTerms terms;
+    terms.feeRate = Decimal::parse("0.02");
+    terms.takerOnly = false;
+    terms.isKnown = true;
+    const PolyFill fill = PolyFills::make(u"t1"_qs, u"o1"_qs, u"0xc1"_qs, u"11"_qs, u"Yes"_qs,
+                                          u"BUY", Decimal::parse("0.40"), Decimal(100), true, terms,
+                                          QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+    PolyFill maker = fill;
+    maker.side = StockSide::Lay;
+    maker.isMaker = true;
+    maker.feeKnown = false;
+    maker.matchedAt.reset();
+    const struct {
+        const char* name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"browse defaults", logValue(PolyBrowse{}),
+         u"PolyBrowse { Sort = Volume24Hr, Scope = All, Dates = All, Pages = 1 }"_qs},
+        {"browse",
+         logValue(PolyBrowse{PolySort::EndingSoon, PolyScope::Futures, PolyDates::After, 3}),
+         u"PolyBrowse { Sort = EndingSoon, Scope = Futures, Dates = After, Pages = 3 }"_qs},
+        {"category", logValue(PolyCategory{u"2"_qs, u"politics"_qs, u"Politics"_qs}),
+         u"PolyCategory { Id = 2, Slug = politics, Name = Politics }"_qs},
+        {"unknown terms", logValue(MarketTerms{}),
+         u"MarketTerms { FeeRate = 0, TakerOnly = True, RebateRate = 0, IsKnown = False }"_qs},
+        {"terms", logValue(terms),
+         u"MarketTerms { FeeRate = 0.02, TakerOnly = False, RebateRate = 0, IsKnown = True }"_qs},
+        {"fill", logValue(fill),
+         u"PolyFill { TradeId = t1, OrderId = o1, MarketId = 0xc1, RunnerId = 11, "
+         u"OutcomeTitle = Yes, Side = Back, Price = 2.5, Size = 40.00, Shares = 100, Fee = 0.48, "
+         u"FeeKnown = True, IsMaker = False, MatchedAt = 3/1/2026 10:00:00 AM +00:00 }"_qs},
+        {"maker fill without a time", logValue(maker),
+         u"PolyFill { TradeId = t1, OrderId = o1, MarketId = 0xc1, RunnerId = 11, "
+         u"OutcomeTitle = Yes, Side = Lay, Price = 2.5, Size = 40.00, Shares = 100, Fee = 0.48, "
+         u"FeeKnown = False, IsMaker = True, MatchedAt =  }"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text, c.expected);
+    }
 }
 
 } // namespace

@@ -117,11 +117,11 @@ protected:
     void SetUp() override
     {
         stock = makeStock(server, u"session"_qs);
-        server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs,
-                       FakeHttpResponse::json(
-                           R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"
-                           R"("secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ=",)"
-                           R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})"));
+        server.enqueue(
+            u"GET"_qs, u"/auth/derive-api-key"_qs,
+            FakeHttpResponse::json(R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"
+                                   R"("secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ=",)"
+                                   R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})"));
         ASSERT_TRUE(test::await(stock->loginAsync({})));
         server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest& r) {
             const QString id = r.query.queryItemValue(u"condition_ids"_qs);
@@ -177,7 +177,7 @@ TEST_F(PolymarketHistoryTest, MakerAndTakerTradesWithFees)
         return FakeHttpResponse::json(trades);
     });
 
-    const QList<StockTradePtr> got = test::await(stock->getTradeHistoryAsync(0, {}));
+    const QList<StockTradePtr> got = test::await(stock->getTradeHistoryAsync(5, {}));
     ASSERT_EQ(got.size(), 3);
     const StockTrade& taker = *got[0];
     EXPECT_EQ(taker.id, u"t1"_qs);
@@ -202,8 +202,12 @@ TEST_F(PolymarketHistoryTest, MakerAndTakerTradesWithFees)
     EXPECT_EQ(got[2]->id, u"0xc1:1700000100"_qs);
     EXPECT_EQ(got[2]->side, StockSide::Lay);
 
+    // The venue's page holds more than was asked for: the history keeps the limit.
+    const QList<StockTradePtr> first = test::await(stock->getTradeHistoryAsync(0, {}));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0]->id, u"t1"_qs);
     (void)test::await(stock->getTradeHistoryAsync(1000, {}));
-    EXPECT_EQ(limits, (QStringList{u"1"_qs, u"500"_qs}));
+    EXPECT_EQ(limits, (QStringList{u"5"_qs, u"1"_qs, u"500"_qs}));
 }
 
 TEST_F(PolymarketHistoryTest, TermsOfManyMarketsAreReadOnceEach)
@@ -212,9 +216,10 @@ TEST_F(PolymarketHistoryTest, TermsOfManyMarketsAreReadOnceEach)
     for (int i = 0; i < 30; ++i) {
         // Every market twice.
         for (int copy = 0; copy < 2; ++copy)
-            list += "{\"id\":\"t" + QByteArray::number(i * 2 + copy) + "\",\"market\":\"0xm" +
-                    QByteArray::number(i) +
-                    R"(","asset_id":"a","side":"BUY","size":"10","price":"0.5","trader_side":"TAKER"},)";
+            list +=
+                "{\"id\":\"t" + QByteArray::number(i * 2 + copy) + "\",\"market\":\"0xm" +
+                QByteArray::number(i) +
+                R"(","asset_id":"a","side":"BUY","size":"10","price":"0.5","trader_side":"TAKER"},)";
     }
     list.chop(1);
     list += "]}";

@@ -73,8 +73,7 @@ QStringList render(const Query& query)
 // An adapter whose catalogue talks to `server`, on a fake clock in a fixed UTC+02:00 zone.
 // Now is 2026-03-10 23:30 UTC, already 11 March in that zone.
 struct Fixture {
-    Fixture()
-        : clock(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC))
+    Fixture() : clock(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC))
     {
         PolymarketStockOptions o;
         const QString base = server.baseUrl().toString();
@@ -109,10 +108,8 @@ QJsonObject eventJson(const QString& id, const QString& title, const QString& st
     QJsonObject m{{u"conditionId"_qs, QString(u"0x"_qs + id)}, {u"active"_qs, true}};
     if (!start.isEmpty())
         m.insert(u"gameStartTime"_qs, start);
-    return QJsonObject{{u"id"_qs, id},
-                       {u"title"_qs, title},
-                       {u"markets"_qs, QJsonArray{m}},
-                       {u"tags"_qs, tags}};
+    return QJsonObject{
+        {u"id"_qs, id}, {u"title"_qs, title}, {u"markets"_qs, QJsonArray{m}}, {u"tags"_qs, tags}};
 }
 
 } // namespace
@@ -180,8 +177,8 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
     const QList<GammaEvent> events{
         event(u"1"_qs, u"x"_qs,
               {tag(u"100639"_qs, u"Games"_qs), tag(u"d"_qs, u"Deprecated stats"_qs),
-               tag(u"d2"_qs, u"deprec"_qs), tag(u"k"_qs, u"Deprec"_qs + QString()), slugOnly,
-               noId, tag(u"x"_qs, u"excluded"_qs), tag(u"u"_qs, u"unpublished"_qs, false)}),
+               tag(u"d2"_qs, u"deprec"_qs), tag(u"k"_qs, u"Deprec"_qs + QString()), slugOnly, noId,
+               tag(u"x"_qs, u"excluded"_qs), tag(u"u"_qs, u"unpublished"_qs, false)}),
         event(u"2"_qs, u"y"_qs, {slugOnly, tag(u"short"_qs, u"depre"_qs)}),
     };
     const PolyTallies tallies = PolyCatalogue::tagCounts(events, {u"x"_qs});
@@ -202,10 +199,12 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
     for (int i = 6; i < 12; ++i)
         sets[u"t3"_qs].events.insert(QString::number(i));
     sets[u"t4"_qs] = sets[u"t3"_qs];
-    const QList<PolyTagGroup> kept = PolyCatalogue::collapse(
-        {{u"t2"_qs, u"B"_qs, 6}, {u"t3"_qs, u"C"_qs, 6}, {u"t4"_qs, u"D"_qs, 6},
-         {u"t1"_qs, u"A"_qs, 10}, {u"none"_qs, u"N"_qs, 20}},
-        sets);
+    const QList<PolyTagGroup> kept = PolyCatalogue::collapse({{u"t2"_qs, u"B"_qs, 6},
+                                                              {u"t3"_qs, u"C"_qs, 6},
+                                                              {u"t4"_qs, u"D"_qs, 6},
+                                                              {u"t1"_qs, u"A"_qs, 10},
+                                                              {u"none"_qs, u"N"_qs, 20}},
+                                                             sets);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].tagId, u"t1"_qs);
     EXPECT_EQ(kept[1].tagId, u"t3"_qs);
@@ -222,9 +221,7 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
         std::optional<QString> expected;
     };
     const IconCase iconCases[] = {
-        {"four of five (80 %)",
-         {u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"j"_qs},
-         u"i"_qs},
+        {"four of five (80 %)", {u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"j"_qs}, u"i"_qs},
         {"seven of ten (70 %)",
          {u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"i"_qs, u"j"_qs, u""_qs, u""_qs},
          u"i"_qs},
@@ -400,10 +397,8 @@ TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
         QStringList expected;
     };
     const Case cases[] = {
-        {PolyDates::All,
-         {u"late"_qs, u"none"_qs, u"early"_qs, u"live"_qs, u"bare"_qs}},
-        {PolyDates::Today,
-         {u"live"_qs, u"early"_qs, u"late"_qs, u"none"_qs, u"bare"_qs}},
+        {PolyDates::All, {u"late"_qs, u"none"_qs, u"early"_qs, u"live"_qs, u"bare"_qs}},
+        {PolyDates::Today, {u"live"_qs, u"early"_qs, u"late"_qs, u"none"_qs, u"bare"_qs}},
         {PolyDates::Live, {u"live"_qs}},
         {PolyDates::After, {u"late"_qs}},
     };
@@ -420,9 +415,9 @@ TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
     g.server.on(u"GET"_qs, u"/events"_qs, [&](const FakeHttpRequest& r) {
         ++served;
         const qint32 offset = r.query.queryItemValue(u"offset"_qs).toInt();
-        return FakeHttpResponse::json(json(QJsonArray{
-            eventJson(QString::number(offset), u"A"_qs + QString::number(offset)),
-            eventJson(QString::number(offset + 1), u"B"_qs + QString::number(offset))}));
+        return FakeHttpResponse::json(json(
+            QJsonArray{eventJson(QString::number(offset), u"A"_qs + QString::number(offset)),
+                       eventJson(QString::number(offset + 1), u"B"_qs + QString::number(offset))}));
     });
     StockMarketFilter two;
     two.limit = 2;
@@ -475,7 +470,8 @@ TEST(PolymarketCatalogueWindowTest, CacheKeyHoldsEveryInputAndExpires)
         {"in play", [](StockMarketFilter& q, PolyBrowse&, QString&) { q.inPlayOnly = true; }},
         {"closed", [](StockMarketFilter& q, PolyBrowse&, QString&) { q.includeClosed = true; }},
         {"sort", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.sort = PolySort::Volume; }},
-        {"scope", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.scope = PolyScope::Futures; }},
+        {"scope",
+         [](StockMarketFilter&, PolyBrowse& b, QString&) { b.scope = PolyScope::Futures; }},
         {"dates", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.dates = PolyDates::Today; }},
         {"pages", [](StockMarketFilter&, PolyBrowse& b, QString&) { b.pages = 2; }},
         {"tag", [](StockMarketFilter&, PolyBrowse&, QString& t) { t = u"politics"_qs; }},
@@ -553,9 +549,9 @@ TEST(PolymarketCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
         for (int i = 0; i < covered; ++i)
             events.append(event(u"r"_qs + QString::number(i), {}, {tag(u"r"_qs, u"rel"_qs)}));
         for (int i = 0; i < 30; ++i)
-            events.append(event(u"u"_qs + QString::number(i), {},
-                                i < 10 ? QList<GammaTag>{tag(u"x"_qs, u"extra"_qs)}
-                                       : QList<GammaTag>{}));
+            events.append(
+                event(u"u"_qs + QString::number(i), {},
+                      i < 10 ? QList<GammaTag>{tag(u"x"_qs, u"extra"_qs)} : QList<GammaTag>{}));
         return events;
     };
     for (const auto& [covered, expected] :
@@ -564,9 +560,9 @@ TEST(PolymarketCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
         SCOPED_TRACE(covered);
         Fixture f;
         serveCategories(f.server, {u"r"_qs, u"missing"_qs});
-        EXPECT_EQ(groupIds(test::await(
-                      f.catalogue().groupsAsync(build(covered), {u"politics"_qs}, {}))),
-                  expected);
+        EXPECT_EQ(
+            groupIds(test::await(f.catalogue().groupsAsync(build(covered), {u"politics"_qs}, {}))),
+            expected);
     }
 }
 
@@ -610,7 +606,8 @@ TEST(PolymarketCatalogueGroupTest, SportsGroupsFromTheRegistry)
 {
     Fixture f;
     serveCategories(f.server);
-    const QByteArray sports = test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
+    const QByteArray sports =
+        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
     f.server.on(u"GET"_qs, u"/sports"_qs,
                 [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
     // Soccer 100350 on all; 82 (gb) on four events with one icon; 1494 (de) on three; 99 (the
@@ -630,9 +627,9 @@ TEST(PolymarketCatalogueGroupTest, SportsGroupsFromTheRegistry)
     }
     EXPECT_EQ(groupIds(test::await(f.catalogue().groupsAsync(events, {u"sports"_qs}, {}))),
               (QStringList{u"99/IPL/2"_qs, u"100350/Soccer/7"_qs}));
-    EXPECT_EQ(groupIds(test::await(
-                  f.catalogue().groupsAsync(events, {u"sports"_qs, u"100350"_qs}, {}))),
-              (QStringList{u"1494/Bundesliga/3"_qs, u"99/IPL/2"_qs, u"82/Premier League/4"_qs}));
+    EXPECT_EQ(
+        groupIds(test::await(f.catalogue().groupsAsync(events, {u"sports"_qs, u"100350"_qs}, {}))),
+        (QStringList{u"1494/Bundesliga/3"_qs, u"99/IPL/2"_qs, u"82/Premier League/4"_qs}));
     // A league as the last entry gives no registry groups.
     const QList<PolyTagGroup> underLeague =
         test::await(f.catalogue().registryGroupsAsync({u"sports"_qs, u"82"_qs}, {}, {}));
@@ -701,13 +698,42 @@ TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
             EXPECT_NE(QString::fromUtf8(e.what()).indexOf(u"tag service down"), -1) << e.what();
         }
     }
+    {
+        // Every read answers, none with a tag: no categories, and no failure either.
+        Fixture f;
+        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+            f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug,
+                        [](const FakeHttpRequest&) { return FakeHttpResponse::json("{}"); });
+        EXPECT_TRUE(test::await(f.catalogue().getCategoriesAsync({})).isEmpty());
+    }
+    {
+        // The navigation ids pass a failed read on and keep nothing: the next call reads again.
+        Fixture f;
+        bool down = true;
+        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+            f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug, [&down, slug](const FakeHttpRequest&) {
+                if (down)
+                    return FakeHttpResponse::json(R"({"error":"tag service down"})", 500);
+                return FakeHttpResponse::json(
+                    json(QJsonObject{{u"id"_qs, QString(u"c-"_qs + slug)}, {u"slug"_qs, slug}}));
+            });
+        EXPECT_THROW((void)test::await(f.catalogue().navTagIdsAsync({})), HttpRequestException);
+        down = false;
+        const QSet<QString> ids = test::await(f.catalogue().navTagIdsAsync({}));
+        EXPECT_EQ(ids.size(), 12);
+        EXPECT_TRUE(ids.contains(u"c-sports"_qs));
+        EXPECT_EQ(f.count(u"/tags/slug/sports"_qs), 2);
+        (void)test::await(f.catalogue().navTagIdsAsync({}));
+        EXPECT_EQ(f.count(u"/tags/slug/sports"_qs), 2);
+    }
 }
 
 TEST(PolymarketCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
 {
     Fixture f;
     serveCategories(f.server);
-    const QByteArray sports = test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
+    const QByteArray sports =
+        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
     f.server.on(u"GET"_qs, u"/sports"_qs,
                 [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
     const QJsonArray soccer{QJsonObject{{u"id"_qs, u"100350"_qs}, {u"label"_qs, u"soccer"_qs}}};
@@ -857,12 +883,11 @@ TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
         {u"id"_qs, u"c1"_qs},
         {u"title"_qs, u"A vs B"_qs},
         {u"parentEventId"_qs, u"p"_qs},
-        {u"markets"_qs,
-         QJsonArray{marketJson(u"0xt1"_qs, u"Over"_qs, u"totals"_qs, 1),
-                    marketJson(u"0xm"_qs, u"A vs B"_qs, u"moneyline"_qs, 10),
-                    marketJson(u"0xt3"_qs, u"Over 3.5"_qs, u"totals"_qs, 3),
-                    marketJson(u"0xt2"_qs, u"Over 2.5"_qs, u"totals"_qs, 2),
-                    marketJson(u"0xq"_qs, u"Odd one"_qs, {}, 4)}}};
+        {u"markets"_qs, QJsonArray{marketJson(u"0xt1"_qs, u"Over"_qs, u"totals"_qs, 1),
+                                   marketJson(u"0xm"_qs, u"A vs B"_qs, u"moneyline"_qs, 10),
+                                   marketJson(u"0xt3"_qs, u"Over 3.5"_qs, u"totals"_qs, 3),
+                                   marketJson(u"0xt2"_qs, u"Over 2.5"_qs, u"totals"_qs, 2),
+                                   marketJson(u"0xq"_qs, u"Odd one"_qs, {}, 4)}}};
     const QJsonObject parent{
         {u"id"_qs, u"p"_qs},
         {u"title"_qs, u"A vs B - parent"_qs},
@@ -895,9 +920,10 @@ TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
             rows.append(r.title + u'@' + r.volume.toString() + u'#' + r.market->id);
         shape.append(s.title + u": "_qs + rows.join(u", "_qs));
     }
-    EXPECT_EQ(shape, (QStringList{u"Match Odds: A vs B@10#0xm"_qs, u"Winner: Winner@6.5#c2"_qs,
-                                  u"Totals / Over-Under: Over 2.5@2#0xt2, Over 3.5@3#0xt3, Over@1#0xt1"_qs,
-                                  u"Markets: Odd one@4#0xq"_qs}));
+    EXPECT_EQ(shape,
+              (QStringList{u"Match Odds: A vs B@10#0xm"_qs, u"Winner: Winner@6.5#c2"_qs,
+                           u"Totals / Over-Under: Over 2.5@2#0xt2, Over 3.5@3#0xt3, Over@1#0xt1"_qs,
+                           u"Markets: Odd one@4#0xq"_qs}));
     const auto* plain = static_cast<const PolymarketMarket*>(sections[0].rows[0].market.get());
     EXPECT_EQ(plain->eventId, u"c1"_qs);
     EXPECT_EQ(plain->eventName, u"A vs B"_qs);
@@ -947,11 +973,11 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
               u"limit=100&offset=0&order=volumeNum&ascending=false"_qs);
 
     f.server.on(u"GET"_qs, u"/events/e7"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(json(QJsonObject{
-            {u"id"_qs, u"e7"_qs},
-            {u"title"_qs, u"Seven"_qs},
-            {u"markets"_qs, QJsonArray{marketJson(u"0xa"_qs, u"A"_qs, {}, 1),
-                                       QJsonObject{{u"question"_qs, u"no id"_qs}}}}}));
+        return FakeHttpResponse::json(json(
+            QJsonObject{{u"id"_qs, u"e7"_qs},
+                        {u"title"_qs, u"Seven"_qs},
+                        {u"markets"_qs, QJsonArray{marketJson(u"0xa"_qs, u"A"_qs, {}, 1),
+                                                   QJsonObject{{u"question"_qs, u"no id"_qs}}}}}));
     });
     f.server.on(u"GET"_qs, u"/events/e8"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(R"({"error":"gone"})", 404);
@@ -964,4 +990,67 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
     EXPECT_EQ(event.nextPageToken, std::nullopt);
     ofEvent.eventId = u"e8"_qs;
     EXPECT_TRUE(test::await(f.stock->getMarketsAsync(ofEvent, {})).markets.isEmpty());
+}
+
+TEST(PolymarketCatalogueSectionTest, MarketPageMarketsTakeTheirOwnEvents)
+{
+    // A page of the busiest markets: each market names its own event, none is passed in.
+    // Now is 2026-03-10 23:30 UTC.
+    Fixture f;
+    const QByteArray page =
+        test::readFile(test::testData(u"polymarket/catalogue/markets_page.json"_qs));
+    f.server.on(u"GET"_qs, u"/markets"_qs,
+                [page](const FakeHttpRequest&) { return FakeHttpResponse::json(page); });
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
+    };
+    struct Case {
+        const char* id;
+        const char* eventId;
+        const char* eventName;
+        const char* gameId;
+        bool inPlay;
+        QDateTime start;
+    };
+    const Case cases[] = {
+        // The event is live, though its game time is two days off.
+        {"0xa1", "e-alpha", "Alpha vs. Beta", "90091234", true, at(12, 19, 45)},
+        // No game time: the event's start time.
+        {"0xb2", "e-gamma", "Gamma vs. Delta", "", false, at(11, 18, 0)},
+        // Neither: the market's start date.
+        {"0xc3", "e-index", "Index close", "", false, at(1, 9, 0)},
+        // The game time has passed, but the event has ended.
+        {"0xd4", "e-eps", "Epsilon vs. Zeta", "90095678", false, at(10, 19, 0)},
+        // No event: in play once the game time has passed.
+        {"0xe5", "", "", "", true, at(10, 23, 0)},
+        {"0xf6", "e-iota", "Iota vs. Kappa", "", false, at(20, 19, 0)},
+    };
+    StockMarketFilter query;
+    const StockMarketPage all = test::await(f.stock->getMarketsAsync(query, {}));
+    ASSERT_EQ(all.markets.size(), std::size(cases));
+    for (qsizetype i = 0; i < all.markets.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.id);
+        const auto& m = static_cast<const PolymarketMarket&>(*all.markets[i]);
+        EXPECT_EQ(m.id, QString::fromLatin1(c.id));
+        EXPECT_EQ(m.eventId, QString::fromLatin1(c.eventId));
+        EXPECT_EQ(m.eventName, QString::fromLatin1(c.eventName));
+        EXPECT_EQ(m.gameId, QString::fromLatin1(c.gameId));
+        EXPECT_EQ(m.inPlay, c.inPlay);
+        EXPECT_EQ(m.startTime, c.start);
+    }
+
+    const auto ids = [](const StockMarketPage& p) {
+        QStringList out;
+        for (const StockMarketPtr& m : p.markets)
+            out.append(m->id);
+        return out;
+    };
+    query.to = at(15, 0, 0);
+    EXPECT_EQ(ids(test::await(f.stock->getMarketsAsync(query, {}))),
+              (QStringList{u"0xa1"_qs, u"0xb2"_qs, u"0xc3"_qs, u"0xd4"_qs, u"0xe5"_qs}));
+    query.to.reset();
+    query.inPlayOnly = true;
+    EXPECT_EQ(ids(test::await(f.stock->getMarketsAsync(query, {}))),
+              (QStringList{u"0xa1"_qs, u"0xe5"_qs}));
 }

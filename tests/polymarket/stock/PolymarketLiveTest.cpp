@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include "base/Decimal.h"
+#include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
@@ -115,6 +116,16 @@ protected:
     void send(int c, const char* frame)
     {
         ASSERT_TRUE(sockets.sendText(c, QString::fromUtf8(frame)));
+    }
+
+    /// Logs in with a session key for kWallet.
+    void logIn()
+    {
+        stock->setCredentials(u"session"_qs, kKey, kWallet);
+        http.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs,
+                     FakeHttpResponse::json(
+                         R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
+        ASSERT_TRUE(test::await(stock->loginAsync({})));
     }
 
     /// Waits until `count` price updates arrived, and a little longer for strays.
@@ -309,11 +320,7 @@ TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReplayedSnapshotReplaysNoMore)
 
 TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReconciledFillRaisesNoMore)
 {
-    stock->setCredentials(u"session"_qs, kKey, kWallet);
-    http.enqueue(
-        u"GET"_qs, u"/auth/derive-api-key"_qs,
-        FakeHttpResponse::json(R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
-    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    ASSERT_NO_FATAL_FAILURE(logIn());
     http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(
             R"({"data":[{"id":"x1","taker_order_id":"o1","market":"0xz9","asset_id":"t9",)"
@@ -335,11 +342,7 @@ TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReconciledFillRaisesNoMore)
 
 TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
 {
-    stock->setCredentials(u"session"_qs, kKey, kWallet);
-    http.enqueue(
-        u"GET"_qs, u"/auth/derive-api-key"_qs,
-        FakeHttpResponse::json(R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
-    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    ASSERT_NO_FATAL_FAILURE(logIn());
     test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
     const int user = connection(u"/ws/user"_qs);
     ASSERT_GE(user, 0);
@@ -428,6 +431,129 @@ TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
     EXPECT_EQ(orders[4].remaining, dec("0"));
     ASSERT_EQ(orders[4].fills.size(), 1);
     EXPECT_FALSE(orders[4].fills[0].isMaker);
+}
+
+TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
+{
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // The catch-up reads x5 at once; x6 only from its second read on.
+    int reads = 0;
+    const QByteArray x5 = R"({"id":"x5","taker_order_id":"o5","market":"0xc1","asset_id":")" +
+                          kNo.toUtf8() +
+                          R"(","side":"BUY","size":"10","price":"0.30","status":"MATCHED",)"
+                          R"("outcome":"No","trader_side":"TAKER"})";
+    const QByteArray x6 = R"({"id":"x6","taker_order_id":"o6","market":"0xc1","asset_id":")" +
+                          kNo.toUtf8() +
+                          R"(","side":"SELL","size":"20","price":"0.40","status":"MINED",)"
+                          R"("outcome":"No","trader_side":"TAKER"})";
+    http.on(u"GET"_qs, u"/data/trades"_qs, [&](const FakeHttpRequest&) {
+        ++reads;
+        return FakeHttpResponse::json("{\"data\":[" + (reads == 1 ? x5 : x5 + "," + x6) +
+                                      "],\"next_cursor\":\"LTE=\"}");
+    });
+    test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
+    const int user = connection(u"/ws/user"_qs);
+    ASSERT_GE(user, 0);
+    ASSERT_TRUE(test::spinUntil([&] { return orders.size() == 1; }));
+
+    // x5 from the catch-up first, then live: one fill. x6 live first, then from a catch-up:
+    // one fill. Both show on the YES runner as the NO side turned: a NO buy at 0.30 is a
+    // YES lay at 1 / 0.70, a NO sell at 0.40 a YES back at 1 / 0.60.
+    const QByteArray live5 = R"({"event_type":"trade","id":"x5","market":"0xc1","asset_id":")" +
+                             kNo.toUtf8() +
+                             R"(","side":"BUY","price":"0.30","size":"10","status":"CONFIRMED",)"
+                             R"("taker_order_id":"o5"})";
+    const QByteArray live6 = R"({"event_type":"trade","id":"x6","market":"0xc1","asset_id":")" +
+                             kNo.toUtf8() +
+                             R"(","side":"SELL","price":"0.40","size":"20","status":"MATCHED",)"
+                             R"("taker_order_id":"o6"})";
+    send(user, live5.constData());
+    send(user, live6.constData());
+    ASSERT_TRUE(test::spinUntil([&] { return orders.size() == 2; }));
+    test::await(stock->reconcileOwnStateAsync());
+    test::spinUntil([] { return false; }, 50);
+
+    QList<StockOrderUpdate> fills;
+    for (const StockOrderUpdate& u : orders)
+        if (!u.fills.isEmpty())
+            fills.append(u);
+    ASSERT_EQ(fills.size(), 2);
+    struct Expected {
+        const char* trade;
+        StockSide side;
+        const char* price;
+        const char* size;
+    };
+    const Expected expected[] = {{"x5", StockSide::Lay, "1.428571", "7.00"},
+                                 {"x6", StockSide::Back, "1.666667", "12.00"}};
+    for (qsizetype i = 0; i < fills.size(); ++i) {
+        SCOPED_TRACE(expected[i].trade);
+        EXPECT_EQ(fills[i].runnerId, kYes);
+        ASSERT_EQ(fills[i].fills.size(), 1);
+        EXPECT_EQ(fills[i].fills[0].id, QString::fromLatin1(expected[i].trade));
+        EXPECT_EQ(fills[i].fills[0].side, expected[i].side);
+        EXPECT_EQ(fills[i].fills[0].price, dec(expected[i].price));
+        EXPECT_EQ(fills[i].fills[0].size, dec(expected[i].size));
+    }
+}
+
+TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
+{
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    http.on(u"GET"_qs, u"/data/trades"_qs,
+            [](const FakeHttpRequest&) { return FakeHttpResponse::json(R"({"data":[]})"); });
+    // The venue's view of o7 after its trade failed: nothing matched.
+    http.on(u"GET"_qs, u"/data/order/o7"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(
+            R"({"id":"o7","status":"LIVE","market":"0xz9","asset_id":"t9","side":"BUY",)"
+            R"("price":"0.50","original_size":"10","size_matched":"0"})");
+    });
+    test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
+    const int user = connection(u"/ws/user"_qs);
+    ASSERT_GE(user, 0);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return std::any_of(http.requests().begin(), http.requests().end(),
+                           [](const FakeHttpRequest& r) { return r.path == u"/data/trades"; });
+    }));
+    test::spinUntil([] { return false; }, 50);
+    orders.clear();
+    const auto trade = [](const char* id, const char* order, const char* status) {
+        return QString::fromUtf8(
+                   R"({"event_type":"trade","id":"%1","market":"0xz9","asset_id":"t9",)"
+                   R"("side":"BUY","price":"0.50","size":"10","status":"%3",)"
+                   R"("taker_order_id":"%2"})")
+            .arg(QString::fromLatin1(id), QString::fromLatin1(order), QString::fromLatin1(status));
+    };
+    const auto reads = [this](const QString& path) {
+        return std::count_if(http.requests().begin(), http.requests().end(),
+                             [&](const FakeHttpRequest& r) { return r.path == path; });
+    };
+    ScopedLogCapture log;
+
+    // Failed first, matched after (out of order): no fill at all, nothing read.
+    ASSERT_TRUE(sockets.sendText(user, trade("x8", "o8", "FAILED")));
+    ASSERT_TRUE(sockets.sendText(user, trade("x8", "o8", "MATCHED")));
+    // Matched first: its fill; failed after: no second fill, the order is read again.
+    ASSERT_TRUE(sockets.sendText(user, trade("x7", "o7", "MATCHED")));
+    ASSERT_TRUE(sockets.sendText(user, trade("x7", "o7", "failed")));
+    ASSERT_TRUE(test::spinUntil([&] { return orders.size() == 2; }));
+    test::spinUntil([] { return false; }, 50);
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders[0].id, u"o7"_qs);
+    ASSERT_EQ(orders[0].fills.size(), 1);
+    EXPECT_EQ(orders[0].fills[0].id, u"x7"_qs);
+    // The venue's matched size: none of the 10 shares at 0.50.
+    EXPECT_EQ(orders[1].id, u"o7"_qs);
+    EXPECT_TRUE(orders[1].fills.isEmpty());
+    EXPECT_EQ(orders[1].status, StockOrderStatus::Unmatched);
+    EXPECT_EQ(orders[1].size, dec("5.00"));
+    EXPECT_EQ(orders[1].remaining, dec("5.00"));
+    EXPECT_TRUE(stock->knownOrders().contains(u"o7"_qs));
+    EXPECT_EQ(reads(u"/data/order/o7"_qs), 1);
+    EXPECT_EQ(reads(u"/data/order/o8"_qs), 0);
+    EXPECT_EQ(log->messages(LogLevel::Warn).filter(u"failed after its fill was raised"_qs),
+              (QStringList{u"ACT UserTrade id=x7 order=o7 failed after its fill was raised: "
+                           u"reading the order again"_qs}));
 }
 
 TEST_F(PolymarketLiveTest, WatchedGamesBecomeScores)

@@ -403,6 +403,15 @@ TEST(PolymarketHelpersTest, OrderStatusAndRefusalTexts)
         EXPECT_TRUE(order->id.isEmpty());
     }
     EXPECT_EQ(PolymarketStock::explain(std::nullopt, std::nullopt)->error, u"Order rejected."_qs);
+    // A wallet that cannot trade yet is sent to the venue's web site, a setting.
+    EXPECT_EQ(PolymarketStock::explain(std::nullopt, u"not registered"_qs)->error,
+              u"This wallet cannot trade yet. Open https://polymarket.com with the same account, "
+              u"finish the setup it asks for, then log in again."_qs);
+    EXPECT_EQ(
+        PolymarketStock::explain(std::nullopt, u"not registered"_qs, u"https://example.test"_qs)
+            ->error,
+        u"This wallet cannot trade yet. Open https://example.test with the same account, "
+        u"finish the setup it asks for, then log in again."_qs);
     EXPECT_EQ(PolymarketStock::explain(u"X"_qs, u"does not own"_qs)->error,
               u"This key does not control that wallet. Use the key of the account that holds "
               u"the funds."_qs);

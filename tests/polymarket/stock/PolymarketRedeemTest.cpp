@@ -23,8 +23,7 @@ namespace {
 // Keccak-256 written out in Python).
 const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
 const QString kAddress = u"0x8f96af7907c4B559530020fcA7c287b2a8FEfDCD"_qs;
-const QString kCondition =
-    u"0x5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed"_qs;
+const QString kCondition = u"0x5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed"_qs;
 // redeemPositions(address,bytes32,bytes32,uint256[]) of the conditional-token contract.
 const QString kRedeemSelector = u"0x01b7037c"_qs;
 
@@ -71,11 +70,9 @@ struct RedeemRig {
                   [this](const FakeHttpRequest&) { return FakeHttpResponse::json(market); });
         server.on(u"GET"_qs, u"/positions"_qs,
                   [this](const FakeHttpRequest&) { return FakeHttpResponse::json(positions); });
-        server.on(u"GET"_qs, u"/v1/account/transactions/params"_qs, [this](const FakeHttpRequest&) {
-            return FakeHttpResponse::json(nonce);
-        });
-        server.on(u"POST"_qs, u"/submit"_qs,
-                  [this](const FakeHttpRequest&) { return submit; });
+        server.on(u"GET"_qs, u"/v1/account/transactions/params"_qs,
+                  [this](const FakeHttpRequest&) { return FakeHttpResponse::json(nonce); });
+        server.on(u"POST"_qs, u"/submit"_qs, [this](const FakeHttpRequest&) { return submit; });
         server.on(u"GET"_qs, u"/balance-allowance"_qs, [](const FakeHttpRequest&) {
             return FakeHttpResponse::json(R"({"balance":"12500000"})");
         });
@@ -87,10 +84,9 @@ struct RedeemRig {
 
     qsizetype count(const QString& method, const QString& path) const
     {
-        return std::count_if(server.requests().begin(), server.requests().end(),
-                             [&](const FakeHttpRequest& r) {
-                                 return r.method == method && r.path == path;
-                             });
+        return std::count_if(
+            server.requests().begin(), server.requests().end(),
+            [&](const FakeHttpRequest& r) { return r.method == method && r.path == path; });
     }
 
     // Runs a redeem, moving the fake clock 3 s whenever it waits.
@@ -99,8 +95,8 @@ struct RedeemRig {
         std::optional<StockRedeem> result;
         std::exception_ptr error;
         bool done = false;
-        auto runner = test::detail::capture(stock->redeemAsync(kCondition, {}), result, error,
-                                            done);
+        auto runner =
+            test::detail::capture(stock->redeemAsync(kCondition, {}), result, error, done);
         // After each read the redeem waits 3 s on the clock: let the answer land, then move on.
         const auto settle = [&] { (void)test::spinUntil([&] { return done; }, 50); };
         EXPECT_TRUE(test::spinUntil([&] { return done || count(u"POST"_qs, u"/submit"_qs) == 1; }));
@@ -148,8 +144,15 @@ TEST(PolymarketRedeemTest, SubmitsASignedBatchAndFollowsItToConfirmation)
 {
     RedeemRig t;
     ScopedLogCapture log;
+    QList<QList<StockBalance>> balances;
+    QObject::connect(t.stock.get(), &PolymarketStock::balancesUpdated,
+                     [&](const QList<StockBalance>& b) { balances.append(b); });
     const StockRedeem result = t.redeem();
     EXPECT_EQ(result.status, StockRedeemStatus::Done);
+    // Done comes after the forced balance push: the new balance is out already.
+    ASSERT_EQ(balances.size(), 1);
+    EXPECT_EQ(balances[0], (QList<StockBalance>{StockBalance{u"pUSD"_qs, Decimal::parse("12.5"),
+                                                             Decimal::parse("12.5")}}));
     EXPECT_EQ(result.transaction, u"0xhash"_qs);
     EXPECT_EQ(result.error, std::nullopt);
     EXPECT_EQ(t.reads, 2);
@@ -185,10 +188,11 @@ TEST(PolymarketRedeemTest, SubmitsASignedBatchAndFollowsItToConfirmation)
     EXPECT_EQ(data.size(), 2 + 228 * 2);
     EXPECT_NE(data.indexOf(PolyNetwork::mainnet().collateralToken.mid(2).toLower()), -1);
     EXPECT_NE(data.indexOf(kCondition.mid(2)), -1);
-    EXPECT_TRUE(log->contains(u"submitted tx-1 via "_qs + PolyNetwork::mainnet().negRiskRedeemTarget));
+    EXPECT_TRUE(
+        log->contains(u"submitted tx-1 via "_qs + PolyNetwork::mainnet().negRiskRedeemTarget));
     EXPECT_TRUE(log->contains(u"confirmed 0xhash"_qs));
     // A confirmed redeem pushes the balance, forced.
-    EXPECT_TRUE(test::spinUntil([&] { return log->contains(u"BALANCE Polymarket read after redeem"_qs); }));
+    EXPECT_TRUE(log->contains(u"BALANCE Polymarket read after redeem"_qs));
 }
 
 TEST(PolymarketRedeemTest, TransactionEndings)
@@ -218,8 +222,11 @@ TEST(PolymarketRedeemTest, TransactionEndings)
          60,
          u"STATE_MINED"_qs,
          u"0xm"_qs},
-        {"never found", {FakeHttpResponse::json("[]")}, std::nullopt,
-         u"not confirmed"_qs, std::nullopt},
+        {"never found",
+         {FakeHttpResponse::json("[]")},
+         std::nullopt,
+         u"not confirmed"_qs,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,12 +260,10 @@ TEST(PolymarketRedeemTest, Preconditions)
                  return FakeHttpResponse::json(R"({"error":"catalogue down"})", 500);
              });
          },
-         StockRedeemStatus::Failed,
-         u"catalogue down"_qs},
+         StockRedeemStatus::Failed, u"catalogue down"_qs},
         {"no market", [](RedeemRig& t) { t.market = "[]"; }, StockRedeemStatus::Failed,
          u"market not found"_qs},
-        {"another version",
-         [](RedeemRig& t) { t.market = marketJson(R"(,"version":"v2")"); },
+        {"another version", [](RedeemRig& t) { t.market = marketJson(R"(,"version":"v2")"); },
          StockRedeemStatus::NotSupported, std::nullopt},
         {"positions read fails",
          [](RedeemRig& t) {
@@ -287,9 +292,7 @@ TEST(PolymarketRedeemTest, Preconditions)
          [](RedeemRig& t) { t.submit = FakeHttpResponse::json(R"({"state":"x"})"); },
          StockRedeemStatus::Failed, u"relayer refused"_qs, true},
         {"version v1, not neg-risk",
-         [](RedeemRig& t) {
-             t.market = marketJson(R"(,"version":"v1","negRisk":false)");
-         },
+         [](RedeemRig& t) { t.market = marketJson(R"(,"version":"v1","negRisk":false)"); },
          StockRedeemStatus::Done, std::nullopt, true},
     };
     for (const Case& c : cases) {

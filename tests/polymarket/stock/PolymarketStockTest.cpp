@@ -77,6 +77,7 @@ PolymarketStockOptions optionsFor(const FakeHttpServer& server)
     o.relayerBase = base;
     // Live channels stay on loopback too: nothing listens on this port.
     o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = u"ws://127.0.0.1:9/"_qs;
+    o.webSite = u"https://web.example.test"_qs;
     return o;
 }
 
@@ -609,6 +610,114 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          kYes,
          "10000000",
          "20000000"},
+        {"answer lost: a gateway's 502",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::text("<html>bad gateway</html>", 502),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"HTTP 502 BadGateway. <html>bad gateway</html>"_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
+        // The venue's own words on a 500 are no refusal either, even when they would read as
+        // one on a 400.
+        {"answer lost: the venue's 500",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"error":"maker address not allowed","code":"X"})", 500),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"maker address not allowed"_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
+        {"answer lost: unreadable",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json("null"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"Empty JSON"_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
+        {"accepted without an order id",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":true,"status":"live"})"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"The venue's answer named no order. Check the open orders before placing it again."_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
+        {"wallet not set up",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"error":"the order signer address has to be the maker"})", 400),
+         StockOrderStatus::Failed,
+         u"WALLET_NOT_SETUP"_qs,
+         u"This wallet cannot trade yet. Open https://web.example.test with the same account, "
+         u"finish the setup it asks for, then log in again."_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
         {"wrong key",
          u"0xc1"_qs,
          kYes,
@@ -879,6 +988,26 @@ TEST_F(PolymarketTradingTest, ReconcileRaisesEachTradeOnce)
     ASSERT_TRUE(stock->knownOrders().contains(u"o7"_qs));
 }
 
+TEST_F(PolymarketTradingTest, RaisedTradesAreRememberedOnlyWhileTheyCanComeAgain)
+{
+    const auto fill = [](qsizetype i) {
+        PolyFill f;
+        f.tradeId = u"t"_qs + QString::number(i);
+        f.orderId = u"o1"_qs;
+        f.marketId = u"0xc1"_qs;
+        return f;
+    };
+    EXPECT_TRUE(stock->raiseOwnFill(fill(0)));
+    EXPECT_FALSE(stock->raiseOwnFill(fill(0)));
+    // The newest kCapacity trades are kept; the oldest is then forgotten.
+    for (qsizetype i = 1; i < PolyTradeMemory::kCapacity; ++i)
+        ASSERT_TRUE(stock->raiseOwnFill(fill(i)));
+    EXPECT_FALSE(stock->raiseOwnFill(fill(0)));
+    EXPECT_TRUE(stock->raiseOwnFill(fill(PolyTradeMemory::kCapacity)));
+    EXPECT_TRUE(stock->raiseOwnFill(fill(0)));
+    EXPECT_FALSE(stock->raiseOwnFill(fill(PolyTradeMemory::kCapacity - 1)));
+}
+
 TEST_F(PolymarketTradingTest, ReconcileStoresOrdersWithoutListenersAndSurvivesFailures)
 {
     server.enqueue(u"GET"_qs, u"/data/trades"_qs, FakeHttpResponse::json("{\"data\":[]}"));
@@ -917,6 +1046,58 @@ TEST_F(PolymarketTradingTest, BalancePushesAfterOrdersAreCoalesced)
     EXPECT_EQ(countRequests(server, u"GET"_qs, u"/balance-allowance"_qs), 3);
     EXPECT_EQ(pushed.size(), 1); // unchanged balances raise nothing
     stock->dispose();
+}
+
+TEST(PolymarketBalanceTest, LinesWithoutAWalletShowADash)
+{
+    FakeHttpServer server;
+    auto stock = makeStock(server, {}, kKey, {});
+    // Credentials, but no wallet settled yet.
+    server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+    ASSERT_EQ(test::await(stock->clobClient()->authenticateAsync(kKey, 137)), std::nullopt);
+    server.enqueue(u"GET"_qs, u"/balance-allowance"_qs,
+                   FakeHttpResponse::json(R"({"balance":"12500000"})"));
+    server.enqueue(u"GET"_qs, u"/balance-allowance"_qs, FakeHttpResponse::json("{}"));
+    ScopedLogCapture log;
+    EXPECT_EQ(test::await(stock->getBalancesAsync({})).size(), 1);
+    EXPECT_TRUE(test::await(stock->getBalancesAsync({})).isEmpty());
+    EXPECT_TRUE(log->contains(u"Polymarket balance 12.5 pUSD for -"_qs));
+    EXPECT_TRUE(log->contains(u"Polymarket balances: no answer for -"_qs));
+}
+
+TEST(PolymarketBalanceTest, DisposeDuringTheFirstPushStopsTheCheck)
+{
+    FakeHttpServer server;
+    FakeClock clock;
+    PolymarketStockOptions o = optionsFor(server);
+    o.clock = &clock;
+    auto stock = std::make_unique<PolymarketStock>(o);
+    stock->setSandbox(false);
+    stock->setCredentials(u"session"_qs, kKey, kWallet);
+    server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+    ASSERT_TRUE(test::await(stock->loginAsync({})));
+    server.on(u"GET"_qs, u"/balance-allowance"_qs, [](const FakeHttpRequest&) {
+        FakeHttpResponse r = FakeHttpResponse::json(R"({"balance":"12500000"})");
+        r.delayMs = 50;
+        return r;
+    });
+    std::exception_ptr error;
+    bool done = false;
+    auto subscribing = test::detail::captureVoid(stock->subscribeBalancesAsync({}), error, done);
+    // The first push is under way: its read has reached the venue.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return countRequests(server, u"GET"_qs, u"/balance-allowance"_qs) == 1; }));
+    stock->dispose();
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_FALSE(error);
+    const auto reads = [&] { return countRequests(server, u"GET"_qs, u"/balance-allowance"_qs); };
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(30'000);
+        test::spinUntil([&] { return reads() > 1; }, 200);
+    }
+    EXPECT_EQ(reads(), 1);
+    stock.reset();
+    clock.settle();
 }
 
 TEST_F(PolymarketTradingTest, OpensAConditionWithItsLadderAndTerms)
