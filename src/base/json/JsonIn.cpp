@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,24 +179,122 @@ std::string_view shortTypeName(std::string_view pretty) noexcept
 
 } // namespace jsondetail
 
-JsonIn::Kind JsonIn::kind() const noexcept
+JsonIn::JsonIn(const void* node, const jsondetail::ReadContext* ctx, const JsonIn* parent,
+               std::string_view key, qsizetype index) noexcept
+    : m_node(node), m_ctx(ctx), m_parent(parent), m_key(key), m_index(index)
 {
-    const Value& v = node(m_node);
+    const Value& v = *static_cast<const Value*>(node);
     switch (v.GetType()) {
-    case rapidjson::kNullType: return Kind::Null;
+    case rapidjson::kNullType:
+        m_kind = Kind::Null;
+        break;
     case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return Kind::Bool;
-    case rapidjson::kObjectType: return Kind::Object;
-    case rapidjson::kArrayType: return Kind::Array;
-    case rapidjson::kStringType: return jsondom::isNumber(v) ? Kind::Number : Kind::String;
-    case rapidjson::kNumberType: return Kind::Number;
+    case rapidjson::kTrueType:
+        m_kind = Kind::Bool;
+        break;
+    case rapidjson::kObjectType:
+        m_kind = Kind::Object;
+        break;
+    case rapidjson::kArrayType:
+        m_kind = Kind::Array;
+        break;
+    case rapidjson::kStringType:
+        m_kind = jsondom::isNumber(v) ? Kind::Number : Kind::String;
+        break;
+    case rapidjson::kNumberType:
+        m_kind = Kind::Number;
+        break;
+    default:
+        m_kind = Kind::Null;
+        break;
     }
-    return Kind::Null;
 }
+
+namespace {
+
+// How an object's members are looked up (JsonIn::m_lookup).
+constexpr quint8 kNotIndexed = 0;
+// Every name is ASCII and no two are equal even ignoring case: a name's bit tells whether
+// it can be present, and the first match is the only one.
+constexpr quint8 kByBits = 1;
+// A name outside ASCII (it may equal a key of another length ignoring case) or a name
+// given twice (the last one wins): every member is compared.
+constexpr quint8 kScanAll = 2;
+
+// Names are short: a plain loop that stops early beats a vectorised one.
+bool isAscii(std::string_view s) noexcept
+{
+    for (const char c : s)
+        if (c & 0x80)
+            return false;
+    return true;
+}
+
+char asciiLower(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+/// The filter bit of an ASCII name: names equal ignoring case have the same bit.
+quint64 nameBit(std::string_view s) noexcept
+{
+    quint64 v = quint64(s.size());
+    if (!s.empty())
+        v |= quint64(quint8(asciiLower(s.front()))) << 32 | quint64(quint8(asciiLower(s.back())))
+                                                                << 40;
+    return quint64(1) << ((v * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
+bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+/// ASCII name and key: the exact spelling first, the other case only when allowed.
+bool sameAsciiName(std::string_view name, std::string_view key, bool ignoreCase) noexcept
+{
+    if (name.size() != key.size())
+        return false;
+    size_t i = 0;
+    while (i < key.size() && name[i] == key[i])
+        ++i;
+    return i == key.size() || (ignoreCase && asciiEqualIgnoringCase(name, key));
+}
+
+} // namespace
 
 const void* JsonIn::findMember(std::string_view key) const noexcept
 {
     return findMember(key, options().caseInsensitiveNames);
+}
+
+void JsonIn::indexNames() const noexcept
+{
+    const Value& v = node(m_node);
+    const auto begin = v.MemberBegin();
+    const qsizetype n = qsizetype(v.MemberCount());
+    quint64 bits = 0;
+    m_lookup = kScanAll;
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::string_view name = textOf(begin[i].name);
+        if (!isAscii(name))
+            return;
+        const quint64 bit = nameBit(name);
+        if (bits & bit) {
+            // Another name has this bit: the same name again, or only a shared bit.
+            for (qsizetype j = 0; j < i; ++j)
+                if (asciiEqualIgnoringCase(textOf(begin[j].name), name))
+                    return;
+        }
+        bits |= bit;
+    }
+    m_nameBits = bits;
+    m_lookup = kByBits;
 }
 
 const void* JsonIn::findMember(std::string_view key, bool ignoreCase) const noexcept
@@ -203,12 +302,31 @@ const void* JsonIn::findMember(std::string_view key, bool ignoreCase) const noex
     const Value& v = node(m_node);
     if (!v.IsObject())
         return nullptr;
+    if (m_lookup == kNotIndexed)
+        indexNames();
     const auto begin = v.MemberBegin();
     const qsizetype n = qsizetype(v.MemberCount());
     // Records usually read their members in document order: start after the last hit.
-    // Every member from the first match to the end is still checked, so that a
-    // duplicate name further on wins, as it does when members are applied in order.
     const qsizetype start = m_hint < n ? m_hint : 0;
+    if (m_lookup == kByBits && isAscii(key)) {
+        if ((m_nameBits & nameBit(key)) == 0)
+            return nullptr;
+        for (qsizetype i = start; i < n; ++i) {
+            if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
+                m_hint = i + 1;
+                return &begin[i].value;
+            }
+        }
+        for (qsizetype i = 0; i < start; ++i) {
+            if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
+                m_hint = i + 1;
+                return &begin[i].value;
+            }
+        }
+        return nullptr;
+    }
+    // Every member from the first match to the end is checked, so that a duplicate name
+    // further on wins, as it does when members are applied in order.
     qsizetype found = -1;
     for (qsizetype i = start; i < n; ++i)
         if (nameMatches(textOf(begin[i].name), key, ignoreCase))

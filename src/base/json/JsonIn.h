@@ -33,8 +33,8 @@ class JsonIn {
 public:
     enum class Kind : quint8 { Null, Bool, Number, String, Object, Array };
 
-    Kind kind() const noexcept;
-    bool isNull() const noexcept { return kind() == Kind::Null; }
+    Kind kind() const noexcept { return m_kind; }
+    bool isNull() const noexcept { return m_kind == Kind::Null; }
     const JsonOptions& options() const noexcept { return *m_ctx->options; }
 
     /// Reads member `key` into `value` by its codec. An absent member leaves `value` as it
@@ -101,12 +101,10 @@ public:
 private:
     friend class JsonReader;
     JsonIn(const void* node, const jsondetail::ReadContext* ctx, const JsonIn* parent,
-           std::string_view key, qsizetype index) noexcept
-        : m_node(node), m_ctx(ctx), m_parent(parent), m_key(key), m_index(index)
-    {
-    }
+           std::string_view key, qsizetype index) noexcept;
     const void* findMember(std::string_view key) const noexcept;
     const void* findMember(std::string_view key, bool ignoreCase) const noexcept;
+    void indexNames() const noexcept;
 
     const void* m_node;                     // rapidjson value
     const jsondetail::ReadContext* m_ctx;
@@ -114,6 +112,11 @@ private:
     std::string_view m_key;                 // member name that led here, or empty
     qsizetype m_index;                      // array index that led here, or -1
     mutable qsizetype m_hint = 0;           // where the next member look-up starts
+    // An object's names, indexed at its first look-up: one bit per name's length and first
+    // and last letters, so that most absent names are settled without reading any name.
+    mutable quint64 m_nameBits = 0;
+    mutable quint8 m_lookup = 0; // not indexed yet, by the bits, or by scanning all
+    Kind m_kind;
 };
 
 } // namespace vexlane

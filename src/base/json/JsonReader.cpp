@@ -18,9 +18,11 @@ namespace {
 using jsondom::Document;
 using jsondom::Value;
 
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag
-    | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag
-    | rapidjson::kParseIterativeFlag;
+// The recursive parser, a good deal quicker than the iterative one: DepthLimit stops it after
+// kMaxDepth levels, so its calls never go deeper than that.
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag |
+                                 rapidjson::kParseValidateEncodingFlag;
 // Deeper documents are refused, as the serializer the exchanges are used to does.
 constexpr int kMaxDepth = 64;
 // Blocks that the value pool adds beyond its kept memory; memory kept for the parse stack.
@@ -133,6 +135,8 @@ const void* JsonReader::parseDocument(QByteArrayView json, const JsonIn* at)
             return &doc;
         offset = result.Offset();
         if (limit.tooDeep) {
+            // The parser stopped behind the bracket that opened one level too many.
+            offset -= 1;
             problem = QStringLiteral("The maximum depth of %1 was exceeded").arg(kMaxDepth);
         } else {
             problem = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
