@@ -221,36 +221,12 @@ constexpr quint8 kByBits = 1;
 // given twice (the last one wins): every member is compared.
 constexpr quint8 kScanAll = 2;
 
-// Names are short: a plain loop that stops early beats a vectorised one.
-bool isAscii(std::string_view s) noexcept
-{
-    for (const char c : s)
-        if (c & 0x80)
-            return false;
-    return true;
-}
-
-char asciiLower(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
-/// The filter bit of an ASCII name: names equal ignoring case have the same bit.
-quint64 nameBit(std::string_view s) noexcept
-{
-    quint64 v = quint64(s.size());
-    if (!s.empty())
-        v |= quint64(quint8(asciiLower(s.front()))) << 32 | quint64(quint8(asciiLower(s.back())))
-                                                                << 40;
-    return quint64(1) << ((v * 0x9E3779B97F4A7C15ULL) >> 58);
-}
-
 bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
+        if (jsondetail::asciiLower(a[i]) != jsondetail::asciiLower(b[i]))
             return false;
     return true;
 }
@@ -268,7 +244,7 @@ bool sameAsciiName(std::string_view name, std::string_view key, bool ignoreCase)
 
 } // namespace
 
-const void* JsonIn::findMember(std::string_view key) const noexcept
+const void* JsonIn::findMember(const JsonName& key) const noexcept
 {
     return findMember(key, options().caseInsensitiveNames);
 }
@@ -280,11 +256,12 @@ void JsonIn::indexNames() const noexcept
     const qsizetype n = qsizetype(v.MemberCount());
     quint64 bits = 0;
     m_lookup = kScanAll;
+    m_nameBits = jsondetail::kAnyNameBits;
     for (qsizetype i = 0; i < n; ++i) {
         const std::string_view name = textOf(begin[i].name);
-        if (!isAscii(name))
+        const quint64 bit = jsondetail::nameBit(name);
+        if (bit == jsondetail::kAnyNameBits)
             return;
-        const quint64 bit = nameBit(name);
         if (bits & bit) {
             // Another name has this bit: the same name again, or only a shared bit.
             for (qsizetype j = 0; j < i; ++j)
@@ -297,7 +274,7 @@ void JsonIn::indexNames() const noexcept
     m_lookup = kByBits;
 }
 
-const void* JsonIn::findMember(std::string_view key, bool ignoreCase) const noexcept
+const void* JsonIn::findMember(const JsonName& name, bool ignoreCase) const noexcept
 {
     const Value& v = node(m_node);
     if (!v.IsObject())
@@ -306,10 +283,11 @@ const void* JsonIn::findMember(std::string_view key, bool ignoreCase) const noex
         indexNames();
     const auto begin = v.MemberBegin();
     const qsizetype n = qsizetype(v.MemberCount());
+    const std::string_view key = name.text();
     // Records usually read their members in document order: start after the last hit.
     const qsizetype start = m_hint < n ? m_hint : 0;
-    if (m_lookup == kByBits && isAscii(key)) {
-        if ((m_nameBits & nameBit(key)) == 0)
+    if (m_lookup == kByBits && name.bit() != jsondetail::kAnyNameBits) {
+        if ((m_nameBits & name.bit()) == 0)
             return nullptr;
         for (qsizetype i = start; i < n; ++i) {
             if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
@@ -454,7 +432,10 @@ Decimal JsonIn::toDecimal() const
 
 QString JsonIn::toQString() const
 {
-    return fromUtf8(stringUtf8());
+    const std::string_view text = stringUtf8();
+    if (m_ctx->texts)
+        return m_ctx->texts->text(text);
+    return fromUtf8(text);
 }
 
 QDateTime JsonIn::toDateTime() const
