@@ -19,7 +19,8 @@ namespace {
 const std::vector<std::string>& bookNumbers()
 {
     static const std::vector<std::string> numbers = [] {
-        QFile f(QStringLiteral(VEXLANE_SHARED_FIXTURES "/betfair/stream/mcm_SUB_IMAGE_no_market_def.json"));
+        QFile f(
+            QStringLiteral(VEXLANE_TEST_DATA "/betfair/stream/mcm_SUB_IMAGE_no_market_def.json"));
         std::vector<std::string> out;
         if (!f.open(QIODevice::ReadOnly))
             return out;
@@ -139,6 +140,20 @@ void BM_FormatMoney(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * qint64(values.size()));
 }
 BENCHMARK(BM_FormatMoney);
+
+/// Statistics texts of doubles (rates and averages of the API meter's report).
+void BM_FormatDoubleN2(benchmark::State& state)
+{
+    std::vector<double> values;
+    for (const auto& v : bookDecimals())
+        values.push_back(v.toDouble());
+    for (auto _ : state) {
+        for (const double v : values)
+            benchmark::DoNotOptimize(vexlane::formatDouble(v, u"N2"));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(values.size()));
+}
+BENCHMARK(BM_FormatDoubleN2);
 
 } // namespace
 

@@ -24,7 +24,7 @@ void readJson(const JsonIn& in, RpcAnswer& a)
 
 QByteArray fixture()
 {
-    QFile file(QStringLiteral(VEXLANE_SHARED_FIXTURES "/betfair/rest/list_market_book.json"));
+    QFile file(QStringLiteral(VEXLANE_TEST_DATA "/betfair/rest/list_market_book.json"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open the market-book fixture");
     return file.readAll();

@@ -9,7 +9,11 @@
 // replayed as it is.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include <QFile>
+
+#include <rapidjson/document.h>
 
 #include "betfair/net/BetfairStreamJson.h"
 #include "betfair/stock/BetfairStock.h"
@@ -130,6 +134,42 @@ void replayMarket(benchmark::State& state, const char* rateText)
 BENCHMARK_CAPTURE(replayMarket, gbp, "1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replayMarket, converted, "1.15")->Unit(benchmark::kMillisecond);
 
+/// The decoder's share alone: each line read into its message, nothing mapped.
+void decodeOnly(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = marketSession();
+    for (auto _ : state) {
+        for (const QByteArray& line : lines) {
+            const std::optional<StreamMessage> message =
+                BetfairStreamJsonContext::readMessage(line);
+            benchmark::DoNotOptimize(message->mc->constFirst().rc);
+        }
+    }
+    setCounters(state, lines.size());
+}
+BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond);
+
+/// The floor to compare with: the same lines parsed in place by RapidJSON alone, into one
+/// document whose memory is reused, and nothing read from it.
+void bareParse(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = marketSession();
+    rapidjson::MemoryPoolAllocator<> allocator;
+    rapidjson::Document document(&allocator);
+    std::string buffer;
+    for (auto _ : state) {
+        for (const QByteArray& line : lines) {
+            buffer.assign(line.constData(), size_t(line.size()));
+            document.SetNull();
+            allocator.Clear();
+            document.ParseInsitu(buffer.data());
+            benchmark::DoNotOptimize(document.IsObject());
+        }
+    }
+    setCounters(state, lines.size());
+}
+BENCHMARK(bareParse)->Unit(benchmark::kMillisecond);
+
 /// The model's share alone: the updates made once, applied again and again.
 void applyOnly(benchmark::State& state)
 {
@@ -157,8 +197,7 @@ public:
 
 void replayOrders(benchmark::State& state)
 {
-    QFile file(
-        QStringLiteral(VEXLANE_SHARED_FIXTURES "/betfair/recordings/ORDER-1.177596575.jsonl"));
+    QFile file(QStringLiteral(VEXLANE_TEST_DATA "/betfair/recordings/ORDER-1.177596575.jsonl"));
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("recording missing");
         return;

@@ -22,7 +22,7 @@ QByteArray readAll(const QString& path)
 const QByteArray& recordedStream()
 {
     static const QByteArray stream = [] {
-        const QString root = QStringLiteral(VEXLANE_SHARED_FIXTURES "/betfair/");
+        const QString root = QStringLiteral(VEXLANE_TEST_DATA "/betfair/");
         QByteArrayList lines;
         const QDir dir(root + QStringLiteral("stream"));
         for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {

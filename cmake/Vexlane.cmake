@@ -75,8 +75,7 @@ function(vexlane_add_test label)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlane_testmain GTest::gtest GTest::gmock)
     target_precompile_headers(${target} PRIVATE ${VEXLANE_PCH_HEADERS} <gtest/gtest.h>)
     target_compile_definitions(${target} PRIVATE
-        VEXLANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-        VEXLANE_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+        VEXLANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${label}

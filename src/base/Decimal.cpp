@@ -735,7 +735,10 @@ bool scanNumber(const Ch* p, const Ch* end, NumberStyles styles, DigitRun& run, 
                 break;
             }
             ++p;
-            skipBlanks(white);
+            // Before the digits a blank may not follow a sign or '(' ("- 5" is refused)
+            // unless a currency sign came too ("-¤ 5"); after the digits blanks go anywhere.
+            if (!before || !signSeen || currencySeen)
+                skipBlanks(white);
         }
     };
     takeAffixes(true);

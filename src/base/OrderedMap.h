@@ -10,8 +10,10 @@
 
 namespace vexlane {
 
-/// A map that enumerates in insertion order, as the .NET dictionaries the system relies
-/// on do. Look-up is hashed; removal keeps the order of the remaining entries.
+/// A map that enumerates in insertion order. That order is the contract: a JSON object read
+/// into it is written back in its document order, and a catalogue kept in it lists its
+/// entries in the order they arrived. Look-up is hashed; removal keeps the order of the
+/// remaining entries.
 template <typename K, typename V, typename Hash = std::hash<K>, typename Eq = std::equal_to<K>>
 class OrderedMap {
 public:

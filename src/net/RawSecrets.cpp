@@ -6,15 +6,39 @@ namespace vexlane {
 
 namespace {
 
-// Group 1: everything up to and including the value's opening quote; group 2: the key;
-// group 3: the value's characters (escapes count as one unit, so \" stays inside); group 4:
-// the closing quote, absent when the text was cut inside the value.
+// The member names whose values are secret, compared ignoring case.
+constexpr QStringView kSecretKeys =
+    u"apiKey|api_key|appKey|secret|client_secret|passphrase|accessToken|refreshToken|"
+    u"sessionToken|privateKey|private_key|token|session|password|owner|authorization";
+
+// Three spellings, numbered alike. Group 1: everything up to and including the value's
+// opening quote (or the '='); group 2: the key; group 3: the value; group 4: the closing
+// quote, absent when the text was cut inside the value.
+//  - A JSON member: escapes in the value count as one unit, so \" stays inside.
+//  - A member of JSON text held inside a JSON string ({\"password\":\"…\"}): its quotes
+//    are \" and its own escapes are doubled (\\\" is a quote inside the value).
+//  - A form field (password=…&), at the start of the text or after &, ?, ;, a blank or a
+//    quote: the value runs to the next &, blank or quote.
 const QRegularExpression& secretField()
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"RX(("(apiKey|secret|passphrase|accessToken|refreshToken|privateKey|)RX"
-                       R"RX(token|session|password|owner)"\s*:\s*")((?:[^"\\]++|\\.)*+\\?)("?))RX"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re = [] {
+        QString pattern;
+        pattern += QStringView(uR"RX((?|("()RX");
+        pattern += kSecretKeys;
+        pattern += QStringView(uR"RX()"\s*:\s*")((?:[^"\\]++|\\.)*+\\?)("?))RX");
+        pattern += QStringView(uR"RX(|(\\"()RX");
+        pattern += kSecretKeys;
+        pattern += QStringView(uR"RX()\\"\s*:\s*\\"))RX");
+        pattern +=
+            QStringView(uR"RX(((?:[^"\\]++|\\[^"\\]|\\\\(?:[^"\\]|\\.))*+(?:\\{1,3}\z)?))RX");
+        pattern += QStringView(uR"RX(((?:\\")?))RX");
+        pattern += QStringView(uR"RX(|((?<![^&?;\s"])()RX");
+        pattern += kSecretKeys;
+        pattern += QStringView(uR"RX()=)([^&\s"]*+)()))RX");
+        return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::UseUnicodePropertiesOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    }();
     return re;
 }
 
@@ -43,9 +67,21 @@ template <typename Replace> QString replaceSecrets(const QString& text, Replace&
 QString RawSecrets::mask(const QString& text)
 {
     return replaceSecrets(text, [](QString& out, const QRegularExpressionMatch& m) {
-        out += u'"';
+        const QStringView opening = m.capturedView(1);
+        if (opening.endsWith(u'=')) {
+            out += opening;
+            out += QStringLiteral("***");
+            return;
+        }
+        const QStringView quote =
+            opening.startsWith(u'\\') ? QStringView(u"\\\"") : QStringView(u"\"");
+        out += quote;
         out += m.capturedView(2);
-        out += QStringLiteral("\":\"***\"");
+        out += quote;
+        out += u':';
+        out += quote;
+        out += QStringLiteral("***");
+        out += quote;
     });
 }
 

@@ -94,7 +94,7 @@ TEST(DecimalParse, RecordedMarketImageReadsBackDigitForDigit)
     // written back unchanged, and summed. Count and sum from Python's json module with
     // parse_float=Decimal.
     const QByteArray data =
-        test::readFile(test::sharedFixture(u"betfair/stream/mcm_SUB_IMAGE_no_market_def.json"_s));
+        test::readFile(test::testData(u"betfair/stream/mcm_SUB_IMAGE_no_market_def.json"_s));
     ASSERT_FALSE(data.isEmpty());
     int count = 0;
     Decimal sum;
@@ -166,7 +166,11 @@ TEST(DecimalParse, NumberStylesFlavours)
         // en-US number style: blanks, sign before or after, thousands, no exponent.
         {u"  1,234.50 ", NumberStyles::Number, u"1234.50"},
         {u"5-", NumberStyles::Number, u"-5"},
-        {u"- 5", NumberStyles::Number, u"-5"},
+        // A blank may come before a leading sign and anywhere after the digits, but not
+        // between a leading sign and the digits.
+        {u" -5", NumberStyles::Number, u"-5"},
+        {u"- 5", NumberStyles::Number, nullptr},
+        {u" + 5", NumberStyles::Number, nullptr},
         {u"+.5", NumberStyles::Number, u".5" /* replaced below */},
         {u"5.", NumberStyles::Number, u"5"},
         {u" 5 - ", NumberStyles::Number, u"-5"},
@@ -180,7 +184,11 @@ TEST(DecimalParse, NumberStylesFlavours)
         // Any number style of the invariant culture: also exponent, parentheses, currency.
         {u" (1,5.5e1) ", NumberStyles::Any, u"-155"},
         {u"¤3.10", NumberStyles::Any, u"3.10"},
-        {u"( 5 )", NumberStyles::Any, u"-5"},
+        {u"(5 )", NumberStyles::Any, u"-5"},
+        {u"( 5 )", NumberStyles::Any, nullptr},
+        {u"-¤ 5", NumberStyles::Any, u"-5"}, // after a currency sign the blank is allowed
+        {u"¤- 5", NumberStyles::Any, u"-5"},
+        {u"- ¤5", NumberStyles::Any, nullptr},
         {u"0.52", NumberStyles::Any, u"0.52"},
         {u"1.2.3", NumberStyles::Any, nullptr},
         {u"$3", NumberStyles::Any, nullptr},
@@ -189,6 +197,7 @@ TEST(DecimalParse, NumberStylesFlavours)
         {u" -42 ", NumberStyles::Integer, u"-42"},
         {u"4.0", NumberStyles::Integer, nullptr},
         {u"42-", NumberStyles::Integer, nullptr},
+        {u" - 42", NumberStyles::Integer, nullptr},
     };
     for (const auto& c : cases) {
         const auto parsed = Decimal::tryParse(QStringView(c.in), c.styles);

@@ -87,11 +87,6 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-QString sharedFixture(const QString& relative)
-{
-    return QStringLiteral(VEXLANE_SHARED_FIXTURES "/") + relative;
-}
-
 QString testData(const QString& relative)
 {
     return QStringLiteral(VEXLANE_TEST_DATA "/") + relative;

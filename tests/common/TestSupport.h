@@ -74,8 +74,6 @@ inline void await(QCoro::Task<void>&& task)
 /// Spins the event loop until `done` is true or `timeoutMs` pass; returns `done()`.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
-/// Absolute path of a file under shared/fixtures.
-QString sharedFixture(const QString& relative);
 /// Absolute path of a file under tests/data.
 QString testData(const QString& relative);
 QByteArray readFile(const QString& path);

@@ -1,4 +1,5 @@
 // .NET number formatting, en-US: standard and custom format strings over a digit buffer.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -18,8 +19,14 @@ enum class Kind { Integer, Decimal, Double };
 
 /// A number as significant digits: value = 0.d1d2d3... x 10^scale. No leading zeros;
 /// no digits at all for zero.
+// A double's exact decimal expansion: at most 767 significant digits, 309 before the point
+// and 1074 after it.
+constexpr int kMaxSignificant = 767;
+constexpr int kMaxIntegerDigits = 309;
+constexpr int kMaxDecimals = 1074;
+
 struct Digits {
-    static constexpr int kCapacity = 800;  // a double's exact expansion has <= 767 digits
+    static constexpr int kCapacity = 800; // kMaxSignificant and a carry, with room to spare
     char d[kCapacity + 1];
     int count = 0;
     int scale = 0;
@@ -51,8 +58,40 @@ void fromInt(qint64 v, Digits& out)
     out.scale = out.count;
 }
 
+/// Collects the digits of `text` (digits with at most one '.', as to_chars writes them) into
+/// `out`: leading and trailing zeros dropped, the point's place kept in the scale.
+void collectDigits(const char* p, const char* end, Digits& out)
+{
+    int n = 0;
+    int scale = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (n == 0 && c == '0') {
+                if (point)
+                    --scale; // a zero between the point and the first significant digit
+                continue;
+            }
+            if (!point)
+                ++scale;
+            if (n < Digits::kCapacity)
+                out.d[n++] = c;
+        } else {
+            break;
+        }
+    }
+    while (n > 0 && out.d[n - 1] == '0')
+        --n;
+    out.count = n;
+    out.scale = n == 0 ? 0 : scale;
+}
+
 /// Digits of a finite double from its scientific text: `precision` < 0 gives the shortest
-/// round-trip digits, else that many digits after the first (correctly rounded; 766 is exact).
+/// round-trip digits, else that many digits after the first, correctly rounded from the
+/// exact binary value (an exact tie goes to the even digit).
 void fromDouble(double v, int precision, Digits& out)
 {
     out.kind = Kind::Double;
@@ -62,22 +101,37 @@ void fromDouble(double v, int precision, Digits& out)
     out.scale = 0;
     if (v == 0)
         return;
+    // A double's exact expansion has at most 767 significant digits: more are zeros.
     char buf[Digits::kCapacity + 16];
     const auto res = precision < 0
-        ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
-        : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision);
-    const char* p = buf;
-    const char* end = res.ptr;
-    int n = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.')
-            out.d[n++] = *p;
-    while (n > 0 && out.d[n - 1] == '0')
-        --n;
-    out.count = n;
+                         ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
+                         : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
+                                         std::min(precision, kMaxSignificant - 1));
+    const char* e = std::find(buf, res.ptr, 'e');
+    collectDigits(buf, e, out);
     int exp = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exp);
-    out.scale = exp + 1;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp);
+    if (out.count > 0)
+        out.scale = exp + 1;
+}
+
+/// Digits of a finite double with `decimals` places after the point, correctly rounded from
+/// the exact binary value (an exact tie goes to the even digit): only the digits asked
+/// for are made.
+void fromDoubleFixed(double v, int decimals, Digits& out)
+{
+    out.kind = Kind::Double;
+    out.negative = std::signbit(v);
+    out.count = 0;
+    out.scale = 0;
+    v = std::fabs(v);
+    if (v == 0)
+        return;
+    // Past 1074 places every double's expansion has ended: more places are zeros.
+    char buf[kMaxIntegerDigits + 2 + kMaxDecimals];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
+                                   std::min(decimals, kMaxDecimals));
+    collectDigits(buf, res.ptr, out);
 }
 
 /// Keeps `pos` digits, rounding half up on the digits (away from zero on the value), and
@@ -605,17 +659,15 @@ QString formatDouble(double value, QStringView format)
     int precision;
     Digits n;
     if (!parseStandard(format, letter, precision)) {
-        fromDouble(value, 14, n);  // custom patterns see 15 significant digits
+        // Custom patterns see 15 significant digits and round those half away from zero.
+        fromDouble(value, 14, n);
         QString out;
         formatCustom(out, n, format);
         return out;
     }
+    // Standard formats get exactly the digits they show, rounded from the exact binary
+    // value, so nothing is rounded twice (0.125 with "N2" is 0.12, 2.5 with "N0" is 2).
     switch (letter) {
-    case 'D':
-    case 'd':
-    case 'X':
-    case 'x':
-        badFormat();
     case 'R':
     case 'r':
         fromDouble(value, -1, n);
@@ -623,14 +675,29 @@ QString formatDouble(double value, QStringView format)
     case 'G':
     case 'g':
         if (precision <= 0) {
-            fromDouble(value, -1, n);  // shortest round-trip digits
+            fromDouble(value, -1, n); // shortest round-trip digits
             return formatDigits(n, letter == 'G' ? u"G" : u"g");
         }
+        fromDouble(value, precision - 1, n);
+        break;
+    case 'E':
+    case 'e':
+        fromDouble(value, precision < 0 ? 6 : precision, n);
+        break;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+        fromDoubleFixed(value, precision < 0 ? 2 : precision, n);
+        break;
+    case 'P':
+    case 'p':
+        // Two more places of the value are the places of its percentage.
+        fromDoubleFixed(value, (precision < 0 ? 2 : precision) + 2, n);
         break;
     default:
-        break;
+        badFormat();
     }
-    fromDouble(value, 766, n);  // exact digits: midpoints are real midpoints
     return formatDigits(n, format);
 }
 

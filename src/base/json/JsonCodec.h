@@ -280,7 +280,8 @@ struct ListCodec {
     using Element = typename List::value_type;
     static void read(const JsonIn& in, List& list)
     {
-        list.clear();
+        if (!list.empty())
+            list.clear();
         if (in.isNull())
             return;
         in.expectArray();
@@ -334,11 +335,12 @@ struct JsonCodec<OrderedMap<K, V, H, Eq>> {
 
 // ---- JsonIn / JsonOut / JsonReader members ----
 
-template <typename T>
-void JsonIn::read(std::string_view key, T& value) const
+template <typename T> void JsonIn::read(JsonName key, T& value) const
 {
+    if (!mayHave(key))
+        return;
     if (const void* found = findMember(key))
-        JsonCodec<T>::read(JsonIn(found, m_ctx, this, key, -1), value);
+        JsonCodec<T>::read(JsonIn(found, m_ctx, this, key.text(), -1), value);
 }
 
 template <typename T>
@@ -347,22 +349,20 @@ void JsonIn::readValue(T& value) const
     JsonCodec<T>::read(*this, value);
 }
 
-template <typename T>
-void JsonIn::require(std::string_view key, T& value) const
+template <typename T> void JsonIn::require(JsonName key, T& value) const
 {
     const void* found = findMember(key);
     if (!found)
-        fail("missing member \"" + std::string(key) + '"');
-    JsonCodec<T>::read(JsonIn(found, m_ctx, this, key, -1), value);
+        fail("missing member \"" + std::string(key.text()) + '"');
+    JsonCodec<T>::read(JsonIn(found, m_ctx, this, key.text(), -1), value);
 }
 
-template <typename T>
-void JsonIn::readEmbedded(std::string_view key, T& value) const
+template <typename T> void JsonIn::readEmbedded(JsonName key, T& value) const
 {
     const void* found = findMember(key);
     if (!found)
         return;
-    const JsonIn text(found, m_ctx, this, key, -1);
+    const JsonIn text(found, m_ctx, this, key.text(), -1);
     if (text.isNull()) {
         value = T{};
         return;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,37 +179,132 @@ std::string_view shortTypeName(std::string_view pretty) noexcept
 
 } // namespace jsondetail
 
-JsonIn::Kind JsonIn::kind() const noexcept
+JsonIn::JsonIn(const void* node, const jsondetail::ReadContext* ctx, const JsonIn* parent,
+               std::string_view key, qsizetype index) noexcept
+    : m_node(node), m_ctx(ctx), m_parent(parent), m_key(key), m_index(index)
 {
-    const Value& v = node(m_node);
+    const Value& v = *static_cast<const Value*>(node);
     switch (v.GetType()) {
-    case rapidjson::kNullType: return Kind::Null;
+    case rapidjson::kNullType:
+        m_kind = Kind::Null;
+        break;
     case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return Kind::Bool;
-    case rapidjson::kObjectType: return Kind::Object;
-    case rapidjson::kArrayType: return Kind::Array;
-    case rapidjson::kStringType: return jsondom::isNumber(v) ? Kind::Number : Kind::String;
-    case rapidjson::kNumberType: return Kind::Number;
+    case rapidjson::kTrueType:
+        m_kind = Kind::Bool;
+        break;
+    case rapidjson::kObjectType:
+        m_kind = Kind::Object;
+        break;
+    case rapidjson::kArrayType:
+        m_kind = Kind::Array;
+        break;
+    case rapidjson::kStringType:
+        m_kind = jsondom::isNumber(v) ? Kind::Number : Kind::String;
+        break;
+    case rapidjson::kNumberType:
+        m_kind = Kind::Number;
+        break;
+    default:
+        m_kind = Kind::Null;
+        break;
     }
-    return Kind::Null;
 }
 
-const void* JsonIn::findMember(std::string_view key) const noexcept
+namespace {
+
+// How an object's members are looked up (JsonIn::m_lookup).
+constexpr quint8 kNotIndexed = 0;
+// Every name is ASCII and no two are equal even ignoring case: a name's bit tells whether
+// it can be present, and the first match is the only one.
+constexpr quint8 kByBits = 1;
+// A name outside ASCII (it may equal a key of another length ignoring case) or a name
+// given twice (the last one wins): every member is compared.
+constexpr quint8 kScanAll = 2;
+
+bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (jsondetail::asciiLower(a[i]) != jsondetail::asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+/// ASCII name and key: the exact spelling first, the other case only when allowed.
+bool sameAsciiName(std::string_view name, std::string_view key, bool ignoreCase) noexcept
+{
+    if (name.size() != key.size())
+        return false;
+    size_t i = 0;
+    while (i < key.size() && name[i] == key[i])
+        ++i;
+    return i == key.size() || (ignoreCase && asciiEqualIgnoringCase(name, key));
+}
+
+} // namespace
+
+const void* JsonIn::findMember(const JsonName& key) const noexcept
 {
     return findMember(key, options().caseInsensitiveNames);
 }
 
-const void* JsonIn::findMember(std::string_view key, bool ignoreCase) const noexcept
+void JsonIn::indexNames() const noexcept
+{
+    const Value& v = node(m_node);
+    const auto begin = v.MemberBegin();
+    const qsizetype n = qsizetype(v.MemberCount());
+    quint64 bits = 0;
+    m_lookup = kScanAll;
+    m_nameBits = jsondetail::kAnyNameBits;
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::string_view name = textOf(begin[i].name);
+        const quint64 bit = jsondetail::nameBit(name);
+        if (bit == jsondetail::kAnyNameBits)
+            return;
+        if (bits & bit) {
+            // Another name has this bit: the same name again, or only a shared bit.
+            for (qsizetype j = 0; j < i; ++j)
+                if (asciiEqualIgnoringCase(textOf(begin[j].name), name))
+                    return;
+        }
+        bits |= bit;
+    }
+    m_nameBits = bits;
+    m_lookup = kByBits;
+}
+
+const void* JsonIn::findMember(const JsonName& name, bool ignoreCase) const noexcept
 {
     const Value& v = node(m_node);
     if (!v.IsObject())
         return nullptr;
+    if (m_lookup == kNotIndexed)
+        indexNames();
     const auto begin = v.MemberBegin();
     const qsizetype n = qsizetype(v.MemberCount());
+    const std::string_view key = name.text();
     // Records usually read their members in document order: start after the last hit.
-    // Every member from the first match to the end is still checked, so that a
-    // duplicate name further on wins, as it does when members are applied in order.
     const qsizetype start = m_hint < n ? m_hint : 0;
+    if (m_lookup == kByBits && name.bit() != jsondetail::kAnyNameBits) {
+        if ((m_nameBits & name.bit()) == 0)
+            return nullptr;
+        for (qsizetype i = start; i < n; ++i) {
+            if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
+                m_hint = i + 1;
+                return &begin[i].value;
+            }
+        }
+        for (qsizetype i = 0; i < start; ++i) {
+            if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
+                m_hint = i + 1;
+                return &begin[i].value;
+            }
+        }
+        return nullptr;
+    }
+    // Every member from the first match to the end is checked, so that a duplicate name
+    // further on wins, as it does when members are applied in order.
     qsizetype found = -1;
     for (qsizetype i = start; i < n; ++i)
         if (nameMatches(textOf(begin[i].name), key, ignoreCase))
@@ -336,7 +432,10 @@ Decimal JsonIn::toDecimal() const
 
 QString JsonIn::toQString() const
 {
-    return fromUtf8(stringUtf8());
+    const std::string_view text = stringUtf8();
+    if (m_ctx->texts)
+        return m_ctx->texts->text(text);
+    return fromUtf8(text);
 }
 
 QDateTime JsonIn::toDateTime() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,13 +16,61 @@ class Decimal;
 class JsonReader;
 
 namespace jsondetail {
+class TextCache;
+
 /// What every value of one read shares: the options and the name of the record read.
 struct ReadContext {
     const JsonOptions* options = nullptr;
     /// Name of the top record for error texts; called only when a read fails.
     std::string_view (*rootName)() = nullptr;
+    /// The reader's recent short texts, handed out again instead of made anew; may be null.
+    TextCache* texts = nullptr;
 };
+
+constexpr char asciiLower(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+/// Stands for a name outside ASCII, which may equal a name of another length ignoring case:
+/// it may be any member and is found by comparing every one.
+constexpr quint64 kAnyNameBits = ~quint64(0);
+
+/// The look-up bit of an ASCII member name, from its length and its first and last letters:
+/// names equal ignoring case have the same bit. kAnyNameBits for a name outside ASCII.
+constexpr quint64 nameBit(std::string_view name) noexcept
+{
+    for (const char c : name)
+        if (c & 0x80)
+            return kAnyNameBits;
+    quint64 v = quint64(name.size());
+    if (!name.empty())
+        v |= quint64(quint8(asciiLower(name.front()))) << 32 |
+             quint64(quint8(asciiLower(name.back()))) << 40;
+    return quint64(1) << ((v * 0x9E3779B97F4A7C15ULL) >> 58);
+}
 } // namespace jsondetail
+
+/// A member name as a record codec spells it, with its look-up bit worked out once: while
+/// compiling for a literal (`in.read("selectionId", r.selectionId)`).
+class JsonName {
+public:
+    template <size_t N>
+    consteval JsonName(const char (&text)[N]) noexcept : JsonName(std::string_view(text, N - 1))
+    {
+    }
+    constexpr JsonName(std::string_view text) noexcept
+        : m_text(text), m_bit(jsondetail::nameBit(text))
+    {
+    }
+
+    constexpr std::string_view text() const noexcept { return m_text; }
+    constexpr quint64 bit() const noexcept { return m_bit; }
+
+private:
+    std::string_view m_text;
+    quint64 m_bit;
+};
 
 /// One value of a parsed JSON document, as a record codec sees it:
 /// `void readJson(const JsonIn& in, Runner& r) { in.read("selectionId", r.selectionId); }`.
@@ -33,23 +82,20 @@ class JsonIn {
 public:
     enum class Kind : quint8 { Null, Bool, Number, String, Object, Array };
 
-    Kind kind() const noexcept;
-    bool isNull() const noexcept { return kind() == Kind::Null; }
+    Kind kind() const noexcept { return m_kind; }
+    bool isNull() const noexcept { return m_kind == Kind::Null; }
     const JsonOptions& options() const noexcept { return *m_ctx->options; }
 
     /// Reads member `key` into `value` by its codec. An absent member leaves `value` as it
     /// is; null clears an optional, list, text or record and fails for a plain number,
     /// flag or enum. Names match per the options; the last of duplicate names wins.
-    template <typename T>
-    void read(std::string_view key, T& value) const;
+    template <typename T> void read(JsonName key, T& value) const;
     /// As read, but an absent member fails ("missing member").
-    template <typename T>
-    void require(std::string_view key, T& value) const;
+    template <typename T> void require(JsonName key, T& value) const;
     /// Member `key` holds JSON text inside a string ("[\"Yes\",\"No\"]"): reads that text
     /// into `value` with the same options. Absent: unchanged; null or the text "null":
     /// `value` reset to its default.
-    template <typename T>
-    void readEmbedded(std::string_view key, T& value) const;
+    template <typename T> void readEmbedded(JsonName key, T& value) const;
 
     /// Reads this value itself into `value` by its codec (an element of a frame, a value
     /// reached through member()).
@@ -101,12 +147,13 @@ public:
 private:
     friend class JsonReader;
     JsonIn(const void* node, const jsondetail::ReadContext* ctx, const JsonIn* parent,
-           std::string_view key, qsizetype index) noexcept
-        : m_node(node), m_ctx(ctx), m_parent(parent), m_key(key), m_index(index)
-    {
-    }
-    const void* findMember(std::string_view key) const noexcept;
-    const void* findMember(std::string_view key, bool ignoreCase) const noexcept;
+           std::string_view key, qsizetype index) noexcept;
+    const void* findMember(const JsonName& key) const noexcept;
+    const void* findMember(const JsonName& key, bool ignoreCase) const noexcept;
+    void indexNames() const noexcept;
+    /// False when `key` is surely absent: no member has its bit. Saves a call on the many
+    /// look-ups of members a record may have but the object leaves out.
+    bool mayHave(const JsonName& key) const noexcept { return (m_nameBits & key.bit()) != 0; }
 
     const void* m_node;                     // rapidjson value
     const jsondetail::ReadContext* m_ctx;
@@ -114,6 +161,11 @@ private:
     std::string_view m_key;                 // member name that led here, or empty
     qsizetype m_index;                      // array index that led here, or -1
     mutable qsizetype m_hint = 0;           // where the next member look-up starts
+    // An object's names, indexed at its first look-up: one bit per name's length and first
+    // and last letters, so that most absent names are settled without reading any name.
+    mutable quint64 m_nameBits = jsondetail::kAnyNameBits;
+    mutable quint8 m_lookup = 0; // not indexed yet, by the bits, or by scanning all
+    Kind m_kind;
 };
 
 } // namespace vexlane

@@ -18,9 +18,11 @@ namespace {
 using jsondom::Document;
 using jsondom::Value;
 
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag
-    | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag
-    | rapidjson::kParseIterativeFlag;
+// The recursive parser, a good deal quicker than the iterative one: DepthLimit stops it after
+// kMaxDepth levels, so its calls never go deeper than that.
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag |
+                                 rapidjson::kParseValidateEncodingFlag;
 // Deeper documents are refused, as the serializer the exchanges are used to does.
 constexpr int kMaxDepth = 64;
 // Blocks that the value pool adds beyond its kept memory; memory kept for the parse stack.
@@ -83,12 +85,14 @@ struct JsonReader::Impl {
     jsondom::Allocator stackAllocator;
     Document doc;
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator> reader;
+    jsondetail::TextCache texts;
 };
 
 JsonReader::JsonReader(const JsonOptions& options, qsizetype keepBytes)
-    : m_options(options), m_context{&m_options, nullptr},
+    : m_options(options), m_context{&m_options, nullptr, nullptr},
       d(std::make_unique<Impl>(size_t(std::max(keepBytes, kMinKeepBytes))))
 {
+    m_context.texts = &d->texts;
 }
 
 JsonReader::~JsonReader() = default;
@@ -102,37 +106,43 @@ const void* JsonReader::parseDocument(QByteArrayView json, const JsonIn* at)
     const char* text = json.isNull() ? "" : json.data() + skipped;
     const size_t size = size_t(json.size() - skipped);
 
+    std::string& buffer = d->buffer;
+    // Behind the text: its NUL end, then room for the three bytes the UTF-8 check takes
+    // after a lead byte, so a sequence cut off by the end stays in the buffer.
+    buffer.resize(size + 5);
+    buffer[0] = ' ';
+    std::memcpy(buffer.data() + 1, text, size);
+    std::memset(buffer.data() + 1 + size, 0, 4);
+
+    Document& doc = d->doc;
+    doc.SetNull();
+    d->allocator.Clear();
+    d->stackAllocator.Clear();
+    DepthLimit limit{doc};
+    rapidjson::ParseResult result;
+    size_t end = 0;
+    auto generate = [&](Document&) {
+        rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> stream(buffer.data() + 1);
+        result = d->reader.Parse<kParseFlags>(stream, limit);
+        end = stream.Tell();
+        return !result.IsError();
+    };
+    doc.Populate(generate);
+    if (!result.IsError() && end == size)
+        return &doc;
+
+    // The in-place parser takes a NUL for the end of the text: a parse that failed or
+    // stopped short may have met one, and then the NUL is the fault.
     QString problem;
     size_t offset = 0;
     if (const void* nul = std::memchr(text, 0, size)) {
-        // The in-place parser would take a NUL for the end of the text.
         problem = QStringLiteral("Invalid character NUL");
         offset = size_t(static_cast<const char*>(nul) - text);
     } else {
-        std::string& buffer = d->buffer;
-        // Behind the text: its NUL end, then room for the three bytes the UTF-8 check
-        // takes after a lead byte, so a sequence cut off by the end stays in the buffer.
-        buffer.resize(size + 5);
-        buffer[0] = ' ';
-        std::memcpy(buffer.data() + 1, text, size);
-        std::memset(buffer.data() + 1 + size, 0, 4);
-
-        Document& doc = d->doc;
-        doc.SetNull();
-        d->allocator.Clear();
-        d->stackAllocator.Clear();
-        DepthLimit limit{doc};
-        rapidjson::ParseResult result;
-        auto generate = [&](Document&) {
-            rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> stream(buffer.data() + 1);
-            result = d->reader.Parse<kParseFlags>(stream, limit);
-            return !result.IsError();
-        };
-        doc.Populate(generate);
-        if (!result.IsError())
-            return &doc;
         offset = result.Offset();
         if (limit.tooDeep) {
+            // The parser stopped behind the bracket that opened one level too many.
+            offset -= 1;
             problem = QStringLiteral("The maximum depth of %1 was exceeded").arg(kMaxDepth);
         } else {
             problem = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));

@@ -1,6 +1,7 @@
 #include "base/json/JsonText_p.h"
 
 #include <array>
+#include <cstring>
 
 #include <QChar>
 
@@ -215,3 +216,23 @@ void appendQuoted(QByteArray& out, std::string_view utf8, JsonEscaping escaping)
 }
 
 } // namespace vexlane::jsontext
+
+namespace vexlane::jsondetail {
+
+QString TextCache::text(std::string_view utf8)
+{
+    if (utf8.empty() || utf8.size() > kMaxBytes)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    quint32 h = 2166136261u;
+    for (const char c : utf8)
+        h = (h ^ quint8(c)) * 16777619u;
+    Slot& slot = m_slots[(h ^ (h >> 16)) % kSlots];
+    if (slot.size == utf8.size() && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0)
+        return slot.text;
+    slot.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    slot.size = utf8.size();
+    std::memcpy(slot.bytes, utf8.data(), utf8.size());
+    return slot.text;
+}
+
+} // namespace vexlane::jsondetail

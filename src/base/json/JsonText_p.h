@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include <QByteArray>
@@ -20,3 +21,26 @@ void appendQuoted(QByteArray& out, QStringView text, JsonEscaping escaping);
 void appendQuoted(QByteArray& out, std::string_view utf8, JsonEscaping escaping);
 
 } // namespace vexlane::jsontext
+
+namespace vexlane::jsondetail {
+
+/// Short texts that come again and again in a stream of documents (message kinds, market
+/// ids, status words): the last text seen per slot is kept, and the same bytes read again
+/// give a shared copy of it rather than a new allocation. Belongs to one reader, so one
+/// thread.
+class TextCache {
+public:
+    QString text(std::string_view utf8);
+
+private:
+    static constexpr size_t kSlots = 64;
+    static constexpr size_t kMaxBytes = 32;
+    struct Slot {
+        QString text;
+        size_t size = 0; // 0: empty slot (empty texts are never kept)
+        char bytes[kMaxBytes];
+    };
+    Slot m_slots[kSlots];
+};
+
+} // namespace vexlane::jsondetail

@@ -1,6 +1,6 @@
 // Expected texts: the worked examples of the money and statistics texts, and values computed
 // independently with Python's decimal module (exact value, quantize ROUND_HALF_UP, grouping
-// with "{:,}").
+// with "{:,}"; doubles in standard formats: Decimal(float) quantized ROUND_HALF_EVEN).
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -151,19 +151,38 @@ TEST(FormatInt, StandardAndCustom)
                                                                              << str(format);
 }
 
-TEST(FormatDouble, StandardFormatsRoundTheExactValueAwayFromZero)
+TEST(FormatDouble, StandardFormatsRoundTheExactValueHalfToEven)
 {
     const std::tuple<double, const char16_t*, const char16_t*> cases[] = {
-        {0.125, u"N2", u"0.13"},
-        {1.005, u"F2", u"1.00"},  // 1.00499999999999989...
-        {0.615, u"F2", u"0.61"},  // 0.61499999999999999...
-        {2.5, u"F0", u"3"},
+        // Exact binary ties go to the even digit.
+        {0.125, u"N2", u"0.12"},
+        {0.375, u"N2", u"0.38"},
+        {2.5, u"N0", u"2"},
+        {3.5, u"N0", u"4"},
+        {2.5, u"F0", u"2"},
+        {1234.5, u"N0", u"1,234"},
+        {0.5, u"F0", u"0"},
+        {0.125, u"P0", u"12%"},
+        {0.0625, u"P1", u"6.2%"},
+        {0.125, u"E1", u"1.2E-001"},
+        {2.5, u"e0", u"2e+000"},
+        {0.375, u"G2", u"0.38"},
+        {0.125, u"G2", u"0.12"},
+        // Not ties: the exact value lies below or above the midpoint.
+        {1.005, u"F2", u"1.00"}, // 1.00499999999999989...
+        {0.615, u"F2", u"0.61"}, // 0.61499999999999999...
+        {2.675, u"N2", u"2.67"}, // 2.67499999999999982...
+        {0.005, u"N2", u"0.01"}, // 0.00500000000000000010...
         {1234.5678, u"N1", u"1,234.6"},
-        {-0.004, u"F2", u"-0.00"},  // a double keeps its sign
+        {-0.004, u"F2", u"-0.00"}, // a double keeps its sign
         {-0.0, u"F2", u"-0.00"},
         {0.0, u"F6", u"0.000000"},
         {0.75, u"P0", u"75%"},
         {1234.5678, u"E3", u"1.235E+003"},
+        // More places than the shortest text: the digits of the exact binary value.
+        {0.1, u"F20", u"0.10000000000000000555"},
+        {1e23, u"N0", u"99,999,999,999,999,991,611,392"},
+        {1e-300, u"F2", u"0.00"},
         // Plain text: shortest round trip, exponent from 1E+15 and below 1E-04.
         {1.5, u"", u"1.5"},
         {2.0, u"", u"2"},
@@ -192,6 +211,10 @@ TEST(FormatDouble, CustomPatternsSee15SignificantDigits)
         {100.0, u"0.#", u"100"},
         {-0.001, u"0.00", u"-0.00"},
         {12.5, u"0.00", u"12.50"},
+        // Ties of the 15 digits go away from zero, unlike the standard formats.
+        {0.125, u"0.00", u"0.13"},
+        {2.5, u"0", u"3"},
+        {-2.5, u"0", u"-3"},
     };
     for (const auto& [value, format, expected] : cases)
         EXPECT_EQ(str(formatDouble(value, QStringView(format))), str(expected)) << value << " "

@@ -66,45 +66,70 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"NamesIgnoringCase", &kLenient, R"({"COUNT":5,"Price":"12.50"})", {},
+    {"NamesIgnoringCase",
+     &kLenient,
+     R"({"COUNT":5,"Price":"12.50"})",
+     {},
      [](const Probe& p) {
          EXPECT_EQ(p.count, 5);
          EXPECT_EQ(p.price.toString(), u"12.50"_s);
      }},
-    {"ExactNamesSkipOtherCase", &kStrict, R"({"COUNT":5,"count":6})", {},
+    {"ExactNamesSkipOtherCase",
+     &kStrict,
+     R"({"COUNT":5,"count":6})",
+     {},
      [](const Probe& p) { EXPECT_EQ(p.count, 6); }},
-    {"NumbersInStrings", &kLenient, R"({"count":"7","id":"12","size":"0.52"})", {},
+    {"NumbersInStrings",
+     &kLenient,
+     R"({"count":"7","id":"12","size":"0.52"})",
+     {},
      [](const Probe& p) {
          EXPECT_EQ(p.count, 7);
          EXPECT_EQ(p.id, 12);
          EXPECT_EQ(p.size->toString(), u"0.52"_s);
      }},
-    {"NumberInStringRefused", &kStrict, R"({"count":"7"})", u"JSON: Probe.count: expected number"_s},
-    {"FractionStringIntoInt", &kLenient, R"({"count":"3.0"})", u"JSON: Probe.count: expected integer"_s},
+    {"NumberInStringRefused", &kStrict, R"({"count":"7"})",
+     u"JSON: Probe.count: expected number"_s},
+    {"FractionStringIntoInt", &kLenient, R"({"count":"3.0"})",
+     u"JSON: Probe.count: expected integer"_s},
     {"FractionIntoInt", &kStrict, R"({"count":3.0})", u"JSON: Probe.count: expected integer"_s},
     {"ExponentIntoInt", &kStrict, R"({"id":1e2})", u"JSON: Probe.id: expected integer"_s},
     {"EmptyStringIntoInt", &kLenient, R"({"count":""})", u"JSON: Probe.count: expected number"_s},
-    {"Int32Overflow", &kStrict, R"({"count":2147483648})", u"JSON: Probe.count: number out of range"_s},
-    {"Int64Extremes", &kStrict, R"({"id":9223372036854775807,"count":-2147483648})", {},
+    {"Int32Overflow", &kStrict, R"({"count":2147483648})",
+     u"JSON: Probe.count: number out of range"_s},
+    {"Int64Extremes",
+     &kStrict,
+     R"({"id":9223372036854775807,"count":-2147483648})",
+     {},
      [](const Probe& p) {
          EXPECT_EQ(p.id, std::numeric_limits<qint64>::max());
          EXPECT_EQ(p.count, std::numeric_limits<qint32>::min());
      }},
-    {"Int64Past2To53", &kLenient, R"({"id":"9007199254740993"})", {},
+    {"Int64Past2To53",
+     &kLenient,
+     R"({"id":"9007199254740993"})",
+     {},
      [](const Probe& p) { EXPECT_EQ(p.id, 9007199254740993LL); }},
-    {"Int64Overflow", &kStrict, R"({"id":9223372036854775808})", u"JSON: Probe.id: number out of range"_s},
+    {"Int64Overflow", &kStrict, R"({"id":9223372036854775808})",
+     u"JSON: Probe.id: number out of range"_s},
     {"NullIntoFlag", &kLenient, R"({"flag":null})", u"JSON: Probe.flag: expected true or false"_s},
     {"NullIntoNumber", &kLenient, R"({"price":null})", u"JSON: Probe.price: expected number"_s},
-    {"NullIntoOptionals", &kLenient,
-     R"({"maybe":null,"size":null,"name":null,"tags":null,"text":null,"levels":null,"at":null})", {},
+    {"NullIntoOptionals",
+     &kLenient,
+     R"({"maybe":null,"size":null,"name":null,"tags":null,"text":null,"levels":null,"at":null})",
+     {},
      [](const Probe& p) {
          EXPECT_FALSE(p.maybe || p.size || p.name || p.tags || p.at);
          EXPECT_TRUE(p.text.isNull());
          EXPECT_TRUE(p.levels.isEmpty());
      }},
-    {"FlagFromStringRefused", &kLenient, R"({"flag":"true"})", u"JSON: Probe.flag: expected true or false"_s},
+    {"FlagFromStringRefused", &kLenient, R"({"flag":"true"})",
+     u"JSON: Probe.flag: expected true or false"_s},
     {"TextFromNumberRefused", &kLenient, R"({"text":5})", u"JSON: Probe.text: expected string"_s},
-    {"ExponentDecimals", &kLenient, R"({"price":1e-3,"size":"2.5E+2","levels":[0.1,1.50,-0]})", {},
+    {"ExponentDecimals",
+     &kLenient,
+     R"({"price":1e-3,"size":"2.5E+2","levels":[0.1,1.50,-0]})",
+     {},
      [](const Probe& p) {
          EXPECT_EQ(p.price, Decimal::parse(u"0.001"));
          EXPECT_EQ(*p.size, Decimal(250));
@@ -113,35 +138,120 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(p.levels[1].toString(), u"1.50"_s);
          EXPECT_TRUE(p.levels[2].isZero());
      }},
-    {"UnknownMembersAtAnyDepth", &kStrict,
-     R"({"extra":{"deep":[1,{"x":[[],{}]}],"count":9},"count":1,"more":"s","z":null})", {},
+    {"UnknownMembersAtAnyDepth",
+     &kStrict,
+     R"({"extra":{"deep":[1,{"x":[[],{}]}],"count":9},"count":1,"more":"s","z":null})",
+     {},
      [](const Probe& p) { EXPECT_EQ(p.count, 1); }},
-    {"EnumByNameIgnoringCase", &kStrict, R"({"side":"lAY"})", {},
+    {"EnumByNameIgnoringCase",
+     &kStrict,
+     R"({"side":"lAY"})",
+     {},
      [](const Probe& p) { EXPECT_EQ(p.side, Side::Lay); }},
-    {"EnumByNumber", &kStrict, R"({"side":1})", {},
+    {"EnumByNumber",
+     &kStrict,
+     R"({"side":1})",
+     {},
      [](const Probe& p) { EXPECT_EQ(p.side, Side::Lay); }},
-    {"EnumUndefinedNumberKept", &kStrict, R"({"side":7})", {},
+    {"EnumUndefinedNumberKept",
+     &kStrict,
+     R"({"side":7})",
+     {},
      [](const Probe& p) { EXPECT_EQ(static_cast<int>(p.side), 7); }},
-    {"EnumUnknownName", &kStrict, R"({"side":"Sideways"})", u"JSON: Probe.side: unknown name \"Sideways\""_s},
+    {"EnumUnknownName", &kStrict, R"({"side":"Sideways"})",
+     u"JSON: Probe.side: unknown name \"Sideways\""_s},
     {"EnumFraction", &kStrict, R"({"side":1.5})", u"JSON: Probe.side: expected integer"_s},
-    {"LastDuplicateWins", &kLenient, R"({"count":1,"Count":2})", {},
+    {"LastDuplicateWins",
+     &kLenient,
+     R"({"count":1,"Count":2})",
+     {},
      [](const Probe& p) { EXPECT_EQ(p.count, 2); }},
-    {"EscapedNames", &kStrict, R"({"c\u006Funt":4,"te\u0078t":"\u00e9\uD83D\uDE00"})", {},
+    {"LastDuplicateWinsAfterOtherMembers",
+     &kStrict,
+     R"({"count":1,"id":7,"text":"a","count":3})",
+     {},
+     [](const Probe& p) {
+         EXPECT_EQ(p.count, 3);
+         EXPECT_EQ(p.id, 7);
+     }},
+    {"DuplicateInOtherCaseIgnoredWhenExact",
+     &kStrict,
+     R"({"count":1,"COUNT":2,"price":4})",
+     {},
+     [](const Probe& p) {
+         EXPECT_EQ(p.count, 1);
+         EXPECT_EQ(p.price, Decimal(4));
+     }},
+    {"MembersInAnyOrder",
+     &kLenient,
+     R"({"at":"2024-05-01T13:00:00Z","TAGS":["x"],"levels":[1],"text":"t","SIZE":2,"price":3,)"
+     R"("maybe":true,"flag":true,"id":5,"Count":6,"name":"n","side":"Lay"})",
+     {},
+     [](const Probe& p) {
+         EXPECT_EQ(p.count, 6);
+         EXPECT_EQ(p.id, 5);
+         EXPECT_TRUE(p.flag && p.maybe.value_or(false));
+         EXPECT_EQ(p.price, Decimal(3));
+         EXPECT_EQ(p.size, Decimal(2));
+         EXPECT_EQ(p.text, u"t"_s);
+         EXPECT_EQ(p.name, u"n"_s);
+         EXPECT_EQ(p.side, Side::Lay);
+         EXPECT_EQ(p.levels.size(), 1);
+         EXPECT_EQ(p.tags, QStringList{u"x"_s});
+         EXPECT_TRUE(p.at.has_value());
+     }},
+    // Names that share a length and first and last letters with a key but are not it.
+    {"LookAlikeNamesSkipped",
+     &kLenient,
+     R"({"cxxxt":1,"iD":2,"ix":3,"nome":"x","tags2":[]})",
+     {},
+     [](const Probe& p) {
+         EXPECT_EQ(p.count, 0);
+         EXPECT_EQ(p.id, 2);
+         EXPECT_FALSE(p.name || p.tags);
+     }},
+    // Ignoring case is ordinal over upper-cased units: U+017F (long s) reads as S.
+    {"NameOutsideAsciiIgnoringCase",
+     &kLenient,
+     "{\"\u017Fize\":\"1.5\",\"count\":2}",
+     {},
+     [](const Probe& p) {
+         EXPECT_EQ(p.size, Decimal::parse(u"1.5"));
+         EXPECT_EQ(p.count, 2);
+     }},
+    {"NameOutsideAsciiExact",
+     &kStrict,
+     "{\"\u017Fize\":1.5,\"size\":2}",
+     {},
+     [](const Probe& p) { EXPECT_EQ(p.size, Decimal(2)); }},
+    {"EscapedNames",
+     &kStrict,
+     R"({"c\u006Funt":4,"te\u0078t":"\u00e9\uD83D\uDE00"})",
+     {},
      [](const Probe& p) {
          EXPECT_EQ(p.count, 4);
          EXPECT_EQ(p.text, u"\u00e9\U0001F600"_s);
      }},
-    {"EmptyListIsPresent", &kStrict, R"({"tags":[]})", {},
+    {"EmptyListIsPresent",
+     &kStrict,
+     R"({"tags":[]})",
+     {},
      [](const Probe& p) { EXPECT_TRUE(p.tags && p.tags->isEmpty()); }},
-    {"ListElementPath", &kStrict, R"({"levels":[1,"2"]})", u"JSON: Probe.levels[1]: expected number"_s},
-    {"DateForms", &kStrict, R"({"at":"2024-05-01T15:00:00+02:00"})", {},
+    {"ListElementPath", &kStrict, R"({"levels":[1,"2"]})",
+     u"JSON: Probe.levels[1]: expected number"_s},
+    {"DateForms",
+     &kStrict,
+     R"({"at":"2024-05-01T15:00:00+02:00"})",
+     {},
      [](const Probe& p) {
          EXPECT_EQ(*p.at, QDateTime(QDate(2024, 5, 1), QTime(13, 0), Qt::UTC));
          EXPECT_EQ(p.at->offsetFromUtc(), 7200);
      }},
-    {"DateWithBlank", &kStrict, R"({"at":"2024-05-01 13:00:00"})", u"JSON: Probe.at: expected ISO 8601 date-time"_s},
+    {"DateWithBlank", &kStrict, R"({"at":"2024-05-01 13:00:00"})",
+     u"JSON: Probe.at: expected ISO 8601 date-time"_s},
     {"RootNotObject", &kStrict, "[1]", u"JSON: Probe: expected object"_s},
-    {"TrailingComma", &kStrict, R"({"count":1,})", u"JSON: Missing a name for object member (byte 11)"_s},
+    {"TrailingComma", &kStrict, R"({"count":1,})",
+     u"JSON: Missing a name for object member (byte 11)"_s},
     {"Comment", &kStrict, "{/*x*/}", u"JSON: Missing a name for object member (byte 1)"_s},
     {"Empty", &kStrict, "", u"JSON: The document is empty (byte 0)"_s},
     {"NulByte", &kStrict, "{\"count\":1}\0{}", u"JSON: Invalid character NUL (byte 11)"_s},

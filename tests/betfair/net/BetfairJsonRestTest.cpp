@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/TestSupport.h"
 #include "net/PrintQt.h"
 #include "base/Error.h"
@@ -28,7 +31,7 @@ void readJson(const JsonIn& in, RpcEnvelope& r)
 QByteArray restAnswer(const char* name)
 {
     const QByteArray file =
-        test::readFile(test::sharedFixture(u"betfair/rest/"_qs + QLatin1StringView(name)));
+        test::readFile(test::testData(u"betfair/rest/"_qs + QLatin1StringView(name)));
     return parseJson<RpcEnvelope>(QByteArrayView(file), BetfairJsonContext::options())
         .value()
         .result.json;
@@ -51,41 +54,54 @@ template <typename T> std::string write(const T& value)
 
 // --- recorded answers -------------------------------------------------------------------
 
+// The recorded samples live inside the project, beside the licence they came under, so a
+// plain checkout runs every test that reads them.
+TEST(BetfairRestJson, RecordedSamplesComeWithTheProjectAndTheirLicence)
+{
+    const QDir data(test::testData(u"betfair"_qs));
+    for (const char* name :
+         {"rest/list_market_book.json", "stream/mcm_SUB_IMAGE.json", "scores/eventtimeline.json",
+          "recordings/RACE-1.140075353.jsonl", "README.md"}) {
+        EXPECT_TRUE(QFileInfo(data.filePath(QLatin1StringView(name))).isFile()) << name;
+    }
+    EXPECT_TRUE(test::readFile(data.filePath(u"LICENSE"_qs)).startsWith("MIT License"));
+}
+
 TEST(BetfairRestJson, ReadsIdentityAnswers)
 {
     const auto keepAlive = readText<IdentityResponse>(
-        test::readFile(test::sharedFixture(u"betfair/rest/keep_alive_success.json"_qs)));
+        test::readFile(test::testData(u"betfair/rest/keep_alive_success.json"_qs)));
     EXPECT_EQ(keepAlive.token, u"session_token"_qs);
     EXPECT_EQ(keepAlive.product, u"app_key"_qs);
     EXPECT_TRUE(keepAlive.isSuccess());
 
     const auto failed = readText<IdentityResponse>(
-        test::readFile(test::sharedFixture(u"betfair/rest/keep_alive_fail.json"_qs)));
+        test::readFile(test::testData(u"betfair/rest/keep_alive_fail.json"_qs)));
     EXPECT_EQ(failed.error, u"INPUT_VALIDATION_ERROR"_qs);
     EXPECT_FALSE(failed.isSuccess());
 
     const auto login = readText<IdentityResponse>(
-        test::readFile(test::sharedFixture(u"betfair/rest/login_interactive_success.json"_qs)));
+        test::readFile(test::testData(u"betfair/rest/login_interactive_success.json"_qs)));
     EXPECT_TRUE(login.isSuccess());
     EXPECT_EQ(login.token, u"session_token"_qs);
     EXPECT_FALSE(login.error.has_value());
 
     const auto refused = readText<IdentityResponse>(
-        test::readFile(test::sharedFixture(u"betfair/rest/login_interactive_fail.json"_qs)));
+        test::readFile(test::testData(u"betfair/rest/login_interactive_fail.json"_qs)));
     EXPECT_FALSE(refused.isSuccess());
     EXPECT_EQ(refused.status, u"INVALID_USERNAME_OR_PASSWORD"_qs);
 
     // Logout answers share the shape; the certificate login's shape is not ours and reads
     // as nothing (no token, no status), which the client turns into a refusal.
     EXPECT_TRUE(readText<IdentityResponse>(
-                    test::readFile(test::sharedFixture(u"betfair/rest/logout_success.json"_qs)))
+                    test::readFile(test::testData(u"betfair/rest/logout_success.json"_qs)))
                     .isSuccess());
     EXPECT_EQ(readText<IdentityResponse>(
-                  test::readFile(test::sharedFixture(u"betfair/rest/logout_fail.json"_qs)))
+                  test::readFile(test::testData(u"betfair/rest/logout_fail.json"_qs)))
                   .error,
               u"NO_SESSION"_qs);
     const auto certificate = readText<IdentityResponse>(
-        test::readFile(test::sharedFixture(u"betfair/rest/login_success.json"_qs)));
+        test::readFile(test::testData(u"betfair/rest/login_success.json"_qs)));
     EXPECT_FALSE(certificate.isSuccess());
     EXPECT_FALSE(certificate.token.has_value());
     EXPECT_FALSE(certificate.status.has_value());

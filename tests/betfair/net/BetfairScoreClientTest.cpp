@@ -91,7 +91,7 @@ TEST(LooseIntConverterTest, WritesNumbersAndNull)
 TEST(BetfairScoreJsonTest, RecordedScoreAndTimeline)
 {
     const ScoreState score =
-        read<ScoreState>(test::readFile(test::sharedFixture(u"betfair/scores/scores.json"_qs)));
+        read<ScoreState>(test::readFile(test::testData(u"betfair/scores/scores.json"_qs)));
     EXPECT_EQ(score.eventId, 28210051);
     EXPECT_EQ(score.eventTypeId, 1);
     ASSERT_TRUE(score.score && score.score->home && score.score->away);
@@ -113,8 +113,8 @@ TEST(BetfairScoreJsonTest, RecordedScoreAndTimeline)
     EXPECT_EQ(score.inPlayMatchStatus, std::nullopt);
     EXPECT_EQ(score.updateDetails, std::nullopt);
 
-    const ScoreState timeline = read<ScoreState>(
-        test::readFile(test::sharedFixture(u"betfair/scores/eventtimeline.json"_qs)));
+    const ScoreState timeline =
+        read<ScoreState>(test::readFile(test::testData(u"betfair/scores/eventtimeline.json"_qs)));
     EXPECT_EQ(timeline.inPlayMatchStatus, u"SecondHalfKickOff"_qs);
     EXPECT_EQ(timeline.status, u"IN_PLAY"_qs);
     ASSERT_TRUE(timeline.updateDetails);
@@ -141,8 +141,8 @@ TEST(BetfairScoreJsonTest, NamesIgnoreCaseAndPlainIntegersAcceptStrings)
     EXPECT_EQ(lower.eventId, 123);
     EXPECT_EQ(lower.eventTypeId, 1);
     // Another service's answer shape: the ids read, nothing else is there.
-    const auto other = read<QList<ScoreState>>(
-        test::readFile(test::sharedFixture(u"betfair/scores/score.json"_qs)));
+    const auto other =
+        read<QList<ScoreState>>(test::readFile(test::testData(u"betfair/scores/score.json"_qs)));
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(other[0].eventId, 28237283);
     EXPECT_EQ(other[0].eventTypeId, 2);
@@ -263,8 +263,8 @@ TEST_F(BetfairScoreClientTest, ANullIdFailsTheAnswer)
 TEST_F(BetfairScoreClientTest, TimelineOfOneEvent)
 {
     server.enqueue(u"GET"_qs, u"/inplayservice/v1/eventTimeline"_qs,
-                   FakeHttpResponse::json(test::readFile(
-                       test::sharedFixture(u"betfair/scores/eventtimeline.json"_qs))));
+                   FakeHttpResponse::json(
+                       test::readFile(test::testData(u"betfair/scores/eventtimeline.json"_qs))));
     const auto answer = test::await(client.getTimelineAsync(u"28210051"_qs));
     ASSERT_TRUE(answer.isSuccess);
     ASSERT_TRUE(answer.data && answer.data->updateDetails);

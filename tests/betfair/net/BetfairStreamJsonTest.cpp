@@ -22,7 +22,7 @@ StreamMessage read(QByteArrayView line)
 StreamMessage readFixture(const char* name)
 {
     const QByteArray bytes =
-        test::readFile(test::sharedFixture(u"betfair/stream/"_qs + QLatin1StringView(name)));
+        test::readFile(test::testData(u"betfair/stream/"_qs + QLatin1StringView(name)));
     return read(bytes.trimmed());
 }
 
@@ -80,7 +80,7 @@ TEST(BetfairStreamJson, EscapesControlAndNonAsciiCharacters)
 
 TEST(BetfairStreamJson, ReadsEveryRecordedMessage)
 {
-    const QDir dir(test::sharedFixture(u"betfair/stream"_qs));
+    const QDir dir(test::testData(u"betfair/stream"_qs));
     const QStringList files = dir.entryList({u"*.json"_qs}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 16);
     for (const QString& file : files) {
@@ -222,7 +222,7 @@ TEST(BetfairStreamJson, ReadsARecordedOrderStream)
 {
     // Expected values read off the recording with an independent JSON reader.
     const QByteArrayList lines =
-        test::readFile(test::sharedFixture(u"betfair/recordings/ORDER-1.177596575.jsonl"_qs))
+        test::readFile(test::testData(u"betfair/recordings/ORDER-1.177596575.jsonl"_qs))
             .trimmed()
             .split('\n');
     ASSERT_EQ(lines.size(), 4);

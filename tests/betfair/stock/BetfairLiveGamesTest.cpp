@@ -106,9 +106,9 @@ TEST(BetfairLiveGamesTest, NoUpdateWithoutIdOrBothSides)
 TEST(BetfairLiveGamesTest, RecordedScoreWithItsTimeline)
 {
     const ScoreState score =
-        state(test::readFile(test::sharedFixture(u"betfair/scores/scores.json"_qs)));
+        state(test::readFile(test::testData(u"betfair/scores/scores.json"_qs)));
     const ScoreState timeline =
-        state(test::readFile(test::sharedFixture(u"betfair/scores/eventtimeline.json"_qs)));
+        state(test::readFile(test::testData(u"betfair/scores/eventtimeline.json"_qs)));
     const auto update = BetfairGames::toUpdate(score, timeline.updateDetails);
     ASSERT_TRUE(update && update->board);
     EXPECT_EQ(update->gameId, u"28210051"_qs);

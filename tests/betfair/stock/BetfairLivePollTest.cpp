@@ -29,7 +29,7 @@ protected:
         });
         http.on(u"GET"_qs, kTimeline, [](const FakeHttpRequest&) {
             return FakeHttpResponse::json(
-                readFile(sharedFixture(u"betfair/scores/eventtimeline.json"_qs)));
+                readFile(testData(u"betfair/scores/eventtimeline.json"_qs)));
         });
     }
 

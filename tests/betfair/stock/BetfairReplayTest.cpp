@@ -1,6 +1,6 @@
 // Recorded exchange streams replayed through the loopback stream, the stream client's
 // decoder and the adapter, compared with the books another client derived from the same
-// recordings (shared/fixtures/betfair/recordings).
+// recordings (tests/data/betfair/recordings).
 
 #include "BetfairStockFixture.h"
 
@@ -72,12 +72,12 @@ template <typename T> QList<T> books(const QString& name)
 {
     const JsonOptions options{"recorded books"};
     return *parseJson<QList<T>>(
-        QByteArrayView(readFile(sharedFixture(u"betfair/recordings/"_qs + name))), options);
+        QByteArrayView(readFile(testData(u"betfair/recordings/"_qs + name))), options);
 }
 
 QList<QByteArray> recording(const QString& name)
 {
-    QList<QByteArray> lines = readFile(sharedFixture(u"betfair/recordings/"_qs + name)).split('\n');
+    QList<QByteArray> lines = readFile(testData(u"betfair/recordings/"_qs + name)).split('\n');
     lines.removeIf([](const QByteArray& line) { return line.trimmed().isEmpty(); });
     return lines;
 }
