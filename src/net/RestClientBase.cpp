@@ -416,7 +416,8 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             meter(RestOutcome::Ok);
             if (!hasData) {
                 m_logger.warn(u"Empty JSON on {Method} {Path}", method, path);
-                co_return fail(QStringLiteral("Empty JSON"));
+                // Answered, but with nothing that tells what became of the call.
+                co_return lost(QStringLiteral("Empty JSON"));
             }
             co_return Result{true, {}, {}, false, false};
         }

@@ -420,6 +420,7 @@ TEST_F(RestClientTest, AnAnswerIsLostWhenTheCallMayHaveBeenCarriedOut)
     };
     const Case cases[] = {
         {"Answered", FakeHttpResponse::json(R"({"id":"q1","price":2})"), true, false, {}},
+        {"AnsweredWithNull", FakeHttpResponse::json("null"), false, true, {}},
         {"BadRequest", FakeHttpResponse::json("{}", 400), false, false, {}},
         {"RefusedWithTheExchangesCode", FakeHttpResponse::json("coded", 409), false, false,
          u"CODE"_qs},

@@ -271,6 +271,19 @@ QByteArray order(const char* members)
            members + "}]}]}";
 }
 
+TEST(BetfairLiveUpdateTest, AnAdapterEndedByAListenerRaisesNoFurtherLastTrades)
+{
+    auto* stock = new LiveStock;
+    int seen = 0;
+    QObject::connect(stock, &IStock::priceUpdated, [&](const StockPriceUpdate&) {
+        ++seen;
+        delete stock;
+    });
+    stock->onMarketChange(changeOf(R"({"id":"1.1","rc":[{"id":7,"ltp":3.5},{"id":9,"ltp":4}]})"),
+                          std::nullopt);
+    EXPECT_EQ(seen, 1);
+}
+
 TEST(BetfairLiveOrderTest, FillsGrowOnceAndCarryTheirTime)
 {
     ScopedLogCapture logs{LogLevel::Info};

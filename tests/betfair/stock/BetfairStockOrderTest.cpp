@@ -160,6 +160,7 @@ TEST_F(BetfairStockOrderTest, ALostAnswerIsABetOfUnknownFateNotARefusal)
          "DSC-0008"},
         {"BadGatewayWithoutBody", fakes::FakeHttpResponse::text("", 502),
          "HTTP 502 BadGateway. No body"},
+        {"NullAnswer", fakes::FakeHttpResponse::json("null"), "Empty JSON"},
         {"ConnectionBrokenAfterTheRequest", fakes::FakeHttpResponse::drop(), "Network error: "},
         {"TimedOut", late, "Request timed out"},
     };
