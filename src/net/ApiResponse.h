@@ -17,14 +17,24 @@ template <typename T> struct ApiResponse {
     std::optional<T> data;            ///< absent on failure and on an allowed empty answer
     std::optional<QString> error;     ///< absent on success
     std::optional<QString> errorCode; ///< the exchange's code, when its error body had one
+    /// A failure whose request may still have been carried out: it was written and its
+    /// answer was lost (a time-out, a server error, a connection that broke after sending,
+    /// an answer that said nothing).
+    /// A call that changes something (placing an order) must be read back, not repeated.
+    bool answerLost = false;
 
     /// A success carrying `value`.
-    static ApiResponse success(T value) { return {true, std::move(value), {}, {}}; }
+    static ApiResponse success(T value) { return {true, std::move(value), {}, {}, false}; }
     /// A success without data (a 2xx answer with an empty body where that is allowed).
-    static ApiResponse successEmpty() { return {true, std::nullopt, {}, {}}; }
+    static ApiResponse successEmpty() { return {true, std::nullopt, {}, {}, false}; }
     static ApiResponse fail(QString message, std::optional<QString> code = std::nullopt)
     {
-        return {false, std::nullopt, std::move(message), std::move(code)};
+        return {false, std::nullopt, std::move(message), std::move(code), false};
+    }
+    /// A failure of a call that may have been carried out (see `answerLost`).
+    static ApiResponse lost(QString message, std::optional<QString> code = std::nullopt)
+    {
+        return {false, std::nullopt, std::move(message), std::move(code), true};
     }
 
     bool operator==(const ApiResponse&) const = default;

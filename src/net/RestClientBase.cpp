@@ -1,6 +1,10 @@
 #include "net/RestClientBase.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QHostAddress>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -140,6 +144,38 @@ QUrl checkedUrl(const QString& text)
     throw InvalidOperationException(QStringLiteral("Only https addresses may be requested, not ") +
                                     url.scheme() + QStringLiteral("://") + url.host());
 }
+
+/// A request body that can be read once. Qt's HTTP stack sends a request again by itself
+/// when its connection drops before the answer begins; a body it cannot rewind makes that
+/// attempt fail instead, so that a call that changes something (an order) never goes out
+/// twice.
+class OnceBody final : public QIODevice {
+public:
+    explicit OnceBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_read + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_data.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(data, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 struct ReplyDeleter {
     QPointer<QNetworkReply> reply;
@@ -289,7 +325,7 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
     const QString& path = call.path;
     const QString pathName = m_meter->pathName(path);
     if (isBlank(m_baseUri))
-        co_return Result{false, QStringLiteral("Base URI is not configured"), {}, false};
+        co_return Result{false, QStringLiteral("Base URI is not configured"), {}, false, false};
 
     const std::weak_ptr<int> alive = m_alive;
     const QString typeName = m_typeName;
@@ -299,8 +335,13 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         m_meter->recordRest(meterSource(), method, pathName, outcome, elapsed.count());
     };
     const auto fail = [](QString text, std::optional<QString> code = std::nullopt) {
-        return Result{false, std::move(text), std::move(code), false};
+        return Result{false, std::move(text), std::move(code), false, false};
     };
+    const auto lost = [](QString text, std::optional<QString> code = std::nullopt) {
+        return Result{false, std::move(text), std::move(code), false, true};
+    };
+    // Set once the request has gone out: from then on a failure leaves its fate open.
+    const auto sent = std::make_shared<bool>(false);
 
     CancellationSource linked = CancellationSource::createLinked(cancel);
     linked.cancelAfter(m_timeout.count(), *m_clock);
@@ -331,7 +372,17 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         }
 
         linked.token().throwIfCancellationRequested();
-        replyGuard.reply = m_http->sendCustomRequest(request, method.toLatin1(), body);
+        if (body.isEmpty()) {
+            replyGuard.reply = m_http->sendCustomRequest(request, method.toLatin1(), body);
+        } else {
+            request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto* once = new OnceBody(std::move(body));
+            replyGuard.reply = m_http->sendCustomRequest(request, method.toLatin1(), once);
+            once->setParent(replyGuard.reply);
+        }
+        QObject::connect(replyGuard.reply, &QNetworkReply::requestSent, replyGuard.reply,
+                         [sent] { *sent = true; });
         co_await waitForReply(replyGuard.reply, linked.token(), ReplyWait::Finished);
         if (alive.expired())
             throw ObjectDisposedException(typeName);
@@ -344,6 +395,8 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             m_logger.error(HttpRequestException(message), u"Network error on {Method} {Path}",
                            method, path);
             meter(RestOutcome::NetworkError);
+            if (*sent)
+                co_return lost(QStringLiteral("Network error: ") + message);
             co_return fail(QStringLiteral("Network error: ") + message);
         }
         status = statusAttr.toInt();
@@ -357,15 +410,16 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         if (status >= 200 && status <= 299) {
             if (call.allowEmpty && isBlank(text)) {
                 meter(RestOutcome::Ok);
-                co_return Result{true, {}, {}, false};
+                co_return Result{true, {}, {}, false, false};
             }
             const bool hasData = call.readAnswer(answer, jsonOptions());
             meter(RestOutcome::Ok);
             if (!hasData) {
                 m_logger.warn(u"Empty JSON on {Method} {Path}", method, path);
-                co_return fail(QStringLiteral("Empty JSON"));
+                // Answered, but with nothing that tells what became of the call.
+                co_return lost(QStringLiteral("Empty JSON"));
             }
-            co_return Result{true, {}, {}, false};
+            co_return Result{true, {}, {}, false, false};
         }
 
         Result failed;
@@ -387,6 +441,8 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
                           statusName(status) + QStringLiteral(". ") + shown);
         }
         failed.unauthorized = status == 401;
+        // A server error does not say whether the call was carried out before it failed.
+        failed.answerLost = status >= 500;
         co_return failed;
     } catch (const JsonException& e) {
         if (alive.expired())
@@ -402,7 +458,7 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             m_logger.warn(u"Timed out after {Seconds:0.#}s on {Method} {Path}",
                           formatDouble(seconds, u"0.#"), method, path);
             meter(RestOutcome::Timeout);
-            co_return fail(QStringLiteral("Request timed out"));
+            co_return lost(QStringLiteral("Request timed out"));
         }
         m_logger.warn(u"Canceled on {Method} {Path}", method, path);
         meter(RestOutcome::Canceled);

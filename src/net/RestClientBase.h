@@ -106,6 +106,9 @@ protected:
     /// a 401. With `allowEmpty`, a 2xx answer with a blank body is a success without data. Expected
     /// failures come back as a failed result; invalid requests (a bad URL, a non-https address, a
     /// header value with CR, LF or NUL) and errors of the authentication hooks fail the task.
+    /// A time-out, a 5xx answer, a connection lost after the request was sent and a 2xx
+    /// answer of JSON null are marked `answerLost`: the exchange may have carried the call
+    /// out.
     template <typename T, typename B = NoBody>
     QCoro::Task<ApiResponse<T>> sendAsync(HttpMethod method, QString path, B body,
                                           QueryParams query, bool auth, HttpHeaders headers,
@@ -131,6 +134,8 @@ protected:
             return data.has_value();
         };
         Result r = co_await sendCallAsync(std::move(call), std::move(cancel));
+        if (!r.ok && r.answerLost)
+            co_return ApiResponse<T>::lost(std::move(r.error), std::move(r.code));
         if (!r.ok)
             co_return ApiResponse<T>::fail(std::move(r.error), std::move(r.code));
         if (!data)
@@ -161,6 +166,7 @@ private:
         QString error;
         std::optional<QString> code;
         bool unauthorized = false; ///< the answer was 401
+        bool answerLost = false;   ///< sent, but no answer tells what became of it
     };
 
     QCoro::Task<Result> sendCallAsync(Call call, CancellationToken cancel);

@@ -371,7 +371,7 @@ TEST_F(RestClientTest, TimeOutIsNotCancellation)
     EXPECT_FALSE(test::spinUntil([&] { return timedOut.has_value(); }, 50));
     clock.advance(1);
     ASSERT_TRUE(test::spinUntil([&] { return timedOut.has_value(); }));
-    EXPECT_EQ(*timedOut, ApiResponse<Quote>::fail(u"Request timed out"_qs));
+    EXPECT_EQ(*timedOut, ApiResponse<Quote>::lost(u"Request timed out"_qs));
     EXPECT_EQ(lines(LogLevel::Warn), QStringList{u"Timed out after 30s on GET quote"_qs});
 
     CancellationSource caller;
@@ -381,6 +381,7 @@ TEST_F(RestClientTest, TimeOutIsNotCancellation)
     caller.cancel();
     ASSERT_TRUE(test::spinUntil([&] { return canceled.has_value(); }));
     EXPECT_EQ(*canceled, ApiResponse<Quote>::fail(u"Request canceled"_qs));
+    EXPECT_FALSE(canceled->answerLost) << "the caller gave the call up";
     EXPECT_EQ(lines(LogLevel::Warn).last(), u"Canceled on GET quote");
 
     // Cancelled before the call: nothing goes out.
@@ -403,8 +404,45 @@ TEST_F(RestClientTest, NetworkErrorWhenNothingAnswers)
     EXPECT_TRUE(r.error.value_or(QString()).startsWith(u"Network error: "))
         << r.error->toStdString();
     EXPECT_GT(r.error->size(), 15);
+    EXPECT_FALSE(r.answerLost) << "nothing was sent";
     EXPECT_EQ(lines(LogLevel::Warn), QStringList{u"Network error on GET quote"_qs});
     EXPECT_EQ(row(u"GET quote")->networkErrors, 1);
+}
+
+TEST_F(RestClientTest, AnAnswerIsLostWhenTheCallMayHaveBeenCarriedOut)
+{
+    struct Case {
+        const char* name;
+        FakeHttpResponse answer;
+        bool success;
+        bool lost;
+        std::optional<QString> code;
+    };
+    const Case cases[] = {
+        {"Answered", FakeHttpResponse::json(R"({"id":"q1","price":2})"), true, false, {}},
+        {"AnsweredWithNull", FakeHttpResponse::json("null"), false, true, {}},
+        {"BadRequest", FakeHttpResponse::json("{}", 400), false, false, {}},
+        {"RefusedWithTheExchangesCode", FakeHttpResponse::json("coded", 409), false, false,
+         u"CODE"_qs},
+        {"InternalServerError", FakeHttpResponse::json("{}", 500), false, true, {}},
+        {"BadGatewayWithACode", FakeHttpResponse::json("coded", 502), false, true, u"CODE"_qs},
+        {"ServiceUnavailable", FakeHttpResponse::text("", 503), false, true, {}},
+        {"ConnectionBrokenAfterTheRequest", FakeHttpResponse::drop(), false, true, {}},
+    };
+    client.errorReader = [](const QString& body, int) {
+        return body == u"coded" ? RestErrorInfo{true, u"refused"_qs, u"CODE"_qs} : RestErrorInfo{};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        server.enqueue(u"POST"_qs, u"/quote"_qs, c.answer);
+        const ApiResponse<Quote> r = test::await(client.sendAsync<Quote>(
+            HttpMethod::Post, u"quote"_qs, Quote{u"q"_qs, Decimal(1)}, {}, false, {}, {}));
+        EXPECT_EQ(r.isSuccess, c.success);
+        EXPECT_EQ(r.answerLost, c.lost);
+        EXPECT_EQ(r.errorCode, c.code);
+        EXPECT_EQ(server.requests().size(), before + 1) << "sent once, never again by itself";
+    }
 }
 
 // ---- the request on the wire ----

@@ -110,16 +110,20 @@ public:
     fetchCategoriesAsync(CancellationToken cancel = {});
 
     /// The first document of an envelope's primary list. A failed answer keeps its text
-    /// ("Request failed" when it has none) and code; a success without a first document
-    /// fails with "No <itemWord> in response".
+    /// ("Request failed" when it has none), code and lost mark; a success without a first
+    /// document fails with "No <itemWord> in response".
     template <typename Item, typename Envelope, typename Owner>
     static ApiResponse<Item> first(ApiResponse<Envelope> answer,
                                    std::optional<ItemList<Item>> Owner::*primary,
                                    const QString& itemWord)
     {
-        if (!answer.isSuccess)
-            return ApiResponse<Item>::fail(answer.error.value_or(QStringLiteral("Request failed")),
-                                           std::move(answer.errorCode));
+        if (!answer.isSuccess) {
+            ApiResponse<Item> failed =
+                ApiResponse<Item>::fail(answer.error.value_or(QStringLiteral("Request failed")),
+                                        std::move(answer.errorCode));
+            failed.answerLost = answer.answerLost;
+            return failed;
+        }
         if (answer.data) {
             std::optional<ItemList<Item>>& list = (*answer.data).*primary;
             if (list && !list->isEmpty() && list->first())
@@ -130,15 +134,18 @@ public:
     }
 
     /// An envelope's primary list; empty when the envelope or its list is absent. A failed
-    /// answer keeps its text ("Request failed" when it has none) and code.
+    /// answer keeps its text ("Request failed" when it has none), code and lost mark.
     template <typename Item, typename Envelope, typename Owner>
     static ApiResponse<ItemList<Item>> list(ApiResponse<Envelope> answer,
                                             std::optional<ItemList<Item>> Owner::*primary)
     {
-        if (!answer.isSuccess)
-            return ApiResponse<ItemList<Item>>::fail(
+        if (!answer.isSuccess) {
+            ApiResponse<ItemList<Item>> failed = ApiResponse<ItemList<Item>>::fail(
                 answer.error.value_or(QStringLiteral("Request failed")),
                 std::move(answer.errorCode));
+            failed.answerLost = answer.answerLost;
+            return failed;
+        }
         if (answer.data) {
             if (std::optional<ItemList<Item>>& items = (*answer.data).*primary)
                 return ApiResponse<ItemList<Item>>::success(std::move(*items));

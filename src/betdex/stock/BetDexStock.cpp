@@ -449,8 +449,11 @@ StockOrderPtr BetDexStock::toStockOrder(const ApiResponse<Order>& answer)
 {
     if (answer.isSuccess && answer.data)
         return toStockOrder(*answer.data, {}, {});
-    auto refused = std::make_shared<StockOrder>(StockOrder::refused(
-        answer.errorCode.value_or(QString()), answer.error.value_or(QString())));
+    // A lost answer is no refusal, whatever code a gateway put into its error body: the
+    // order may exist, and "UNKNOWN" makes the caller read it back.
+    const QString code = answer.answerLost ? QString() : answer.errorCode.value_or(QString());
+    auto refused =
+        std::make_shared<StockOrder>(StockOrder::refused(code, answer.error.value_or(QString())));
     return refused;
 }
 

@@ -102,7 +102,8 @@ public:
     QCoro::Task<QList<StockTradedLevel>> getTradedAsync(QString marketId,
                                                         CancellationToken cancel) override;
     /// Price and stake go out unchanged. A refusal or a failed call comes back as a Failed
-    /// order with BetDEX's code, or "UNKNOWN" when the fate of the order is not known.
+    /// order with BetDEX's code, or "UNKNOWN" when the fate of the order is not known (no
+    /// code, or an answer lost after sending: a time-out, a 5xx, a broken connection).
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
@@ -165,7 +166,8 @@ public:
 
     // ---- mapping ----
     /// A REST answer of one order: the order (without titles or sport) when there is one,
-    /// else a Failed order with the answer's code ("UNKNOWN" when none) and text.
+    /// else a Failed order with the answer's code and text; the code is "UNKNOWN" when the
+    /// answer has none or was lost.
     static StockOrderPtr toStockOrder(const ApiResponse<Order>& answer);
     /// One BetDEX order, with its titles and sport from the maps of its answer.
     static std::shared_ptr<BetDexOrder> toStockOrder(const Order& order, const MarketNames& names,

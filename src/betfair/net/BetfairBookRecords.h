@@ -87,7 +87,8 @@ struct MarketBook {
 
 struct RunnerProfitAndLoss {
     qint64 selectionId = 0;
-    std::optional<Decimal> ifWin; // profit if the runner wins, net of commission
+    std::optional<Decimal> handicap; // the line, where the answer names one
+    std::optional<Decimal> ifWin;    // profit if the runner wins, net of commission
     std::optional<Decimal> ifLose;
 };
 

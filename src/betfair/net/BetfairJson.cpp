@@ -334,6 +334,7 @@ void readJson(const JsonIn& in, MarketBook& r)
 void readJson(const JsonIn& in, RunnerProfitAndLoss& r)
 {
     in.read("selectionId", r.selectionId);
+    in.read("handicap", r.handicap);
     in.read("ifWin", r.ifWin);
     in.read("ifLose", r.ifLose);
 }
@@ -441,6 +442,7 @@ void readJson(const JsonIn& in, CurrentOrderSummary& r)
     in.read("betId", r.betId);
     in.read("marketId", r.marketId);
     in.read("selectionId", r.selectionId);
+    in.read("handicap", r.handicap);
     in.read("priceSize", r.priceSize);
     in.read("side", r.side);
     in.read("status", r.status);

@@ -100,6 +100,7 @@ struct CurrentOrderSummary {
     std::optional<QString> betId;
     std::optional<QString> marketId;
     qint64 selectionId = 0;
+    Decimal handicap; // selection id + handicap name one runner
     std::optional<PriceSize> priceSize;
     std::optional<QString> side;
     std::optional<QString> status;

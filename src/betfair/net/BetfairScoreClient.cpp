@@ -58,8 +58,7 @@ BetfairScoreClient::getScoresAsync(QStringList eventIds, CancellationToken cance
         if (!answer.isSuccess && answer.error == kEmptyJson && !answer.errorCode)
             continue;
         if (!answer.isSuccess)
-            co_return ApiResponse<QList<ScoreState>>{false, std::nullopt, std::move(answer.error),
-                                                     std::move(answer.errorCode)};
+            co_return answer;
         if (answer.data)
             states.append(std::move(*answer.data));
     }

@@ -15,6 +15,7 @@ QString BetfairExposure::toString() const
         .add(u"LayStake", layStake)
         .add(u"LayPrice", layPrice)
         .add(u"AmountKnown", amountKnown)
+        .add(u"Handicap", handicap)
         .done();
 }
 
@@ -22,8 +23,12 @@ QString BetfairMarketNames::toString() const
 {
     QString runnerText = QStringLiteral("[");
     for (qsizetype i = 0; i < runners.size(); ++i) {
-        runnerText += (i ? QStringLiteral(", (") : QStringLiteral("(")) + runners[i].first +
-                      QStringLiteral(", ") + QString::number(runners[i].second) + u')';
+        const BetfairRunnerName& r = runners[i];
+        runnerText += (i ? QStringLiteral(", (") : QStringLiteral("(")) + r.name +
+                      QStringLiteral(", ") + QString::number(r.selectionId);
+        if (r.handicap != Decimal())
+            runnerText += QStringLiteral(", ") + r.handicap.toString();
+        runnerText += u')';
     }
     runnerText += u']';
     return detail::RecordText(u"BetfairMarketNames")
@@ -39,7 +44,7 @@ QString BetfairMarketNames::toString() const
 size_t qHash(const BetfairExposure& r, size_t seed) noexcept
 {
     return detail::hashAll(seed, r.runnerId, r.title, r.amount, r.backStake, r.backPrice,
-                           r.layStake, r.layPrice, r.amountKnown);
+                           r.layStake, r.layPrice, r.amountKnown, r.handicap);
 }
 
 } // namespace vexlane

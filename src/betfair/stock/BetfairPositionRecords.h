@@ -4,7 +4,6 @@
 // trades with profit and commission, and the names of a market they are titled with.
 
 #include <optional>
-#include <utility>
 
 #include <QDateTime>
 #include <QList>
@@ -24,12 +23,24 @@ struct BetfairExposure {
     Decimal backPrice; ///< matched-size-weighted average of the back bets
     Decimal layStake;
     Decimal layPrice;
-    /// False when Betfair's profit of the market could not be read: `amount` is then no
-    /// figure at all, not a flat book.
+    /// False when Betfair's profit of the market could not be read, or could not be told
+    /// apart between the lines of the selection: `amount` is then no figure at all, not a
+    /// flat book.
     bool amountKnown = true;
+    /// The runner's line: a selection listed under several handicaps has one row per line.
+    Decimal handicap;
 
     QString toString() const;
     friend bool operator==(const BetfairExposure&, const BetfairExposure&) = default;
+};
+
+/// One runner of a market by name: selection id and handicap together name it.
+struct BetfairRunnerName {
+    QString name;
+    qint64 selectionId = 0;
+    Decimal handicap;
+
+    friend bool operator==(const BetfairRunnerName&, const BetfairRunnerName&) = default;
 };
 
 /// The names of one market, for position rows.
@@ -39,8 +50,8 @@ struct BetfairMarketNames {
     std::optional<QString> sportId;
     std::optional<QString> sportName;
     std::optional<QDateTime> startAt;
-    /// (runner name, selection id) in Betfair's sort order.
-    QList<std::pair<QString, qint64>> runners;
+    /// The runners in Betfair's sort order.
+    QList<BetfairRunnerName> runners;
 
     QString toString() const;
     friend bool operator==(const BetfairMarketNames&, const BetfairMarketNames&) = default;

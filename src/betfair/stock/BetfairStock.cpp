@@ -24,6 +24,8 @@ const QString kSuccess = QStringLiteral("SUCCESS");
 const QString kTimeout = QStringLiteral("TIMEOUT");
 const QString kComplete = QStringLiteral("EXECUTION_COMPLETE");
 const QString kTakenOrLapsed = QStringLiteral("BET_TAKEN_OR_LAPSED");
+/// How long an order operation waits for the order stream's subscription.
+constexpr qint64 kOrdersWaitMs = 3'000;
 
 /// The order, login and history failure: "Betfair: " and Betfair's code, or the REST error
 /// text when there is no code.
@@ -81,6 +83,46 @@ QStringList distinct(const QStringList& ids)
     return out;
 }
 
+/// One runner line of Betfair's profit and loss of a market.
+struct LineProfit {
+    qint64 selectionId = 0;
+    std::optional<Decimal> handicap; // absent when the answer does not name the line
+    Decimal ifWin;
+};
+
+/// The profit of a runner line if it wins: the latest entry of its selection and handicap,
+/// else the latest entry of its selection that names no line, 0 when the market lists
+/// neither. An entry that names no line cannot be told apart between several lines of one
+/// selection: the amount is then not known.
+std::optional<Decimal> profitOf(const QList<LineProfit>& lines, qint64 selectionId,
+                                const Decimal& handicap, bool severalLines)
+{
+    const LineProfit* unnamed = nullptr;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const LineProfit& line = lines[i];
+        if (line.selectionId != selectionId)
+            continue;
+        if (line.handicap && *line.handicap == handicap)
+            return line.ifWin;
+        if (!line.handicap && !unnamed)
+            unnamed = &line;
+    }
+    if (!unnamed)
+        return Decimal();
+    if (severalLines)
+        return std::nullopt;
+    return unnamed->ifWin;
+}
+
+/// A handicap as its line is shown beside a runner name: "+1.5", "-0.25", "0".
+QString lineText(const Decimal& handicap)
+{
+    if (handicap.isZero())
+        return QStringLiteral("0");
+    const QString digits = handicap.normalized().toString();
+    return handicap.sign() > 0 ? u'+' + digits : digits;
+}
+
 void sortByName(auto& items)
 {
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
@@ -125,6 +167,8 @@ void BetfairStock::applyCredentials(const QString& userName, const QString& pass
 void BetfairStock::wire()
 {
     m_rest->setLogRaw(logRaw());
+    if (m_score)
+        m_score->setLogRaw(logRaw());
     BetfairRestClient* rest = m_rest.get();
     m_stream = std::make_unique<BetfairStreamClient>(
         rest->applicationKey(), [rest] { return rest->sessionToken(); }, logger(),
@@ -440,13 +484,17 @@ StockPriceUpdate BetfairStock::snapshot(const QString& marketId, const MarketBoo
     update.inPlay = book.inplay;
     update.delay = book.betDelay;
     for (const Runner& runner : book.runners.value_or(QList<Runner>())) {
-        if (!runner.ex)
-            continue;
         const QString runnerId = BetfairOrderMap::runnerId(marketId, runner.selectionId);
-        for (const PriceSize& level : runner.ex->availableToBack.value_or(QList<PriceSize>()))
-            update.levels.append({runnerId, 1, level.price, level.size});
-        for (const PriceSize& level : runner.ex->availableToLay.value_or(QList<PriceSize>()))
-            update.levels.append({runnerId, 0, level.price, level.size});
+        const qsizetype before = update.levels.size();
+        if (runner.ex) {
+            for (const PriceSize& level : runner.ex->availableToBack.value_or(QList<PriceSize>()))
+                update.levels.append({runnerId, 1, level.price, level.size});
+            for (const PriceSize& level : runner.ex->availableToLay.value_or(QList<PriceSize>()))
+                update.levels.append({runnerId, 0, level.price, level.size});
+        }
+        // A runner without offers still has to be named, or its old offers would stay.
+        if (update.levels.size() == before)
+            update.levels.append(clearing(runnerId));
     }
     return update;
 }
@@ -741,25 +789,73 @@ QCoro::Task<QList<StockMarketSection>> BetfairStock::getSectionsAsync(QString ev
 
 // ---- orders -----------------------------------------------------------------------------
 
+/// One subscription of the order stream and whoever waits for it.
+struct BetfairStock::OrdersWait {
+    OneShot<void> done;         ///< set when the subscription ended
+    std::exception_ptr failure; ///< its error, null when it answered
+    bool abandoned = false;     ///< nobody waits any more
+};
+
 QCoro::Task<void> BetfairStock::ensureOrdersAsync(CancellationToken cancel)
 {
     if (m_ordersSubscribed || !m_stream)
         co_return;
     m_ordersSubscribed = true;
-    QPointer<BetfairStock> self(this);
-    bool subscribed = false;
+    // The subscription does not run on this call's token: a caller that stops waiting for it
+    // leaves it to go on.
+    const auto wait = std::make_shared<OrdersWait>();
+    detach(orderSubscriptionAsync(wait), QStringLiteral("Betfair order subscription"), logger());
+    const QPointer<BetfairStock> self(this);
+    bool late = false;
     try {
-        subscribed = co_await m_stream->subscribeOrdersAsync(cancel);
+        co_await wait->done.wait(kOrdersWaitMs, cancel, *m_clock);
+    } catch (const TimeoutException&) {
+        late = true;
     } catch (...) {
-        // Let the next order operation try again.
-        if (self)
-            self->m_ordersSubscribed = false;
+        wait->abandoned = true;
         throw;
     }
-    if (!self || subscribed)
+    if (wait->failure)
+        std::rethrow_exception(wait->failure);
+    if (!late)
         co_return;
-    m_ordersSubscribed = false;
-    logger().warn(u"Betfair order stream did not subscribe; order updates come from REST only");
+    // A stream that does not answer must not hold an order back: its fills come later by the
+    // stream's image or by the order reads.
+    wait->abandoned = true;
+    if (self)
+        logger().warn(u"Betfair order stream not subscribed after {Seconds} s; going on without "
+                      u"it while the subscription goes on",
+                      kOrdersWaitMs / 1000);
+}
+
+QCoro::Task<void> BetfairStock::orderSubscriptionAsync(std::shared_ptr<OrdersWait> wait)
+{
+    const QPointer<BetfairStock> self(this);
+    const Logger log = logger();
+    bool subscribed = false;
+    std::exception_ptr failure;
+    try {
+        subscribed = co_await m_stream->subscribeOrdersAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && !subscribed) {
+        // Let the next order operation try again.
+        self->m_ordersSubscribed = false;
+        if (!failure) {
+            log.warn(u"Betfair order stream did not subscribe; order updates come from REST only");
+        } else if (wait->abandoned) {
+            // Nobody is left to hear of it.
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                log.warn(u"Betfair order stream did not subscribe: {Error}",
+                         exceptionMessage(error));
+            }
+        }
+    }
+    wait->failure = failure;
+    wait->done.trySetResult();
 }
 
 QCoro::Task<void> BetfairStock::subscribeMarketsAsync(QStringList marketIds,
@@ -802,9 +898,28 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
                   instruction.limitOrder.persistenceType);
 
     const auto answer = co_await client.placeOrdersAsync(body, cancel);
-    if (!answer.isSuccess || !answer.data)
+    if (!answer.isSuccess && !answer.answerLost)
         throwBetfair(answer);
-    const PlaceExecutionReport& report = *answer.data;
+
+    auto order = std::make_shared<StockOrder>();
+    order->marketId = request.marketId;
+    order->runnerId = request.runnerId;
+    order->side = request.side;
+    order->price = request.price;
+    if (!answer.isSuccess) {
+        // The request went out and its answer was lost: the bet may exist. "UNKNOWN" tells
+        // the caller to read it back rather than place it again.
+        const QString error = answer.error.value_or(QString());
+        logger().warn(u"ORDER Betfair place on {Market} not confirmed: {Error}", request.marketId,
+                      error);
+        order->size = request.size;
+        order->status = StockOrderStatus::Failed;
+        order->errorCode = StockOrder::kUnknownError;
+        order->error = error;
+        co_return order;
+    }
+    static const PlaceExecutionReport kNoReport;
+    const PlaceExecutionReport& report = answer.data ? *answer.data : kNoReport;
     const PlaceInstructionReport* first =
         report.instructionReports && !report.instructionReports->isEmpty()
             ? &report.instructionReports->constFirst()
@@ -812,11 +927,6 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
     if (report.status == kTimeout || (first && first->status == kTimeout))
         throw InvalidOperationException(kBetfairPrefix + kTimeout);
 
-    auto order = std::make_shared<StockOrder>();
-    order->marketId = request.marketId;
-    order->runnerId = request.runnerId;
-    order->side = request.side;
-    order->price = request.price;
     if (first && first->status == kSuccess && hasText(first->betId)) {
         const QString& betId = *first->betId;
         const Decimal matched = orZero(first->sizeMatched);
@@ -835,9 +945,12 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
         co_return order;
     }
 
-    const QString code = (first && first->errorCode)
-                             ? *first->errorCode
-                             : report.errorCode.value_or(report.status.value_or(QString()));
+    QString code = (first && first->errorCode)
+                       ? *first->errorCode
+                       : report.errorCode.value_or(report.status.value_or(QString()));
+    // An answer that says nothing about the bet leaves its fate open.
+    if (code.isEmpty())
+        code = StockOrder::kUnknownError;
     logger().warn(u"ORDER Betfair refused {Code} ({Report})", code, report.errorCode);
     order->size = request.size;
     order->status = StockOrderStatus::Failed;
@@ -996,7 +1109,7 @@ QCoro::Task<QHash<QString, BetfairMarketNames>> BetfairStock::namesAsync(QString
                                  return a.sortPriority < b.sortPriority;
                              });
             for (const RunnerCatalog& r : runners)
-                entry.runners.append({r.runnerName.value_or(QString()), r.selectionId});
+                entry.runners.append({r.runnerName.value_or(QString()), r.selectionId, r.handicap});
             names.insert(*c.marketId, std::move(entry));
         }
     }
@@ -1022,17 +1135,17 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
     const QHash<QString, BetfairMarketNames> names = co_await namesAsync(marketIds, cancel);
 
     // Profit if each runner wins, per market; a market is absent when its read failed.
-    QHash<QString, QHash<qint64, Decimal>> profits;
+    QHash<QString, QList<LineProfit>> profits;
     const auto requests = BetfairRecipes::profitAndLoss(marketIds);
     for (const ListMarketProfitAndLossRequest& request : requests) {
         const auto answer = co_await rest().listMarketProfitAndLossAsync(request, cancel);
         for (const MarketProfitAndLoss& market : listOf(answer)) {
             if (!market.marketId)
                 continue;
-            QHash<qint64, Decimal>& lines = profits[*market.marketId];
+            QList<LineProfit>& lines = profits[*market.marketId];
             if (market.profitAndLosses) {
                 for (const RunnerProfitAndLoss& line : *market.profitAndLosses)
-                    lines.insert(line.selectionId, orZero(line.ifWin));
+                    lines.append({line.selectionId, line.handicap, orZero(line.ifWin)});
             }
         }
     }
@@ -1045,7 +1158,7 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
         position->valueKnown = false;
         position->pnlKnown = false;
         const auto namesIt = names.constFind(marketId);
-        QList<std::pair<QString, qint64>> runners;
+        QList<BetfairRunnerName> runners;
         if (namesIt != names.cend()) {
             position->marketTitle = namesIt->market;
             position->eventTitle = namesIt->event;
@@ -1054,12 +1167,12 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
             position->sportName = namesIt->sportName;
             runners = namesIt->runners;
         } else {
-            QSet<qint64> seen;
             for (const CurrentOrderSummary* order : orders) {
-                if (!seen.contains(order->selectionId)) {
-                    seen.insert(order->selectionId);
-                    runners.append({QString(), order->selectionId});
-                }
+                const bool seen = std::any_of(runners.cbegin(), runners.cend(), [&](const auto& r) {
+                    return r.selectionId == order->selectionId && r.handicap == order->handicap;
+                });
+                if (!seen)
+                    runners.append({QString(), order->selectionId, order->handicap});
             }
         }
         Decimal total;
@@ -1069,21 +1182,31 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
         position->cost = total;
 
         const auto profitIt = profits.constFind(marketId);
-        for (const auto& runnerName : runners) {
-            const QString& name = runnerName.first;
-            const qint64 selectionId = runnerName.second;
+        for (const BetfairRunnerName& runner : std::as_const(runners)) {
+            const qint64 selectionId = runner.selectionId;
+            const qsizetype lineCount =
+                std::count_if(runners.cbegin(), runners.cend(), [selectionId](const auto& r) {
+                    return r.selectionId == selectionId;
+                });
             QList<const CurrentOrderSummary*> backs;
             QList<const CurrentOrderSummary*> lays;
             for (const CurrentOrderSummary* order : orders) {
-                if (order->selectionId == selectionId)
+                if (order->selectionId == selectionId && order->handicap == runner.handicap)
                     (order->side == u"LAY" ? lays : backs).append(order);
             }
             BetfairExposure exposure;
             exposure.runnerId = BetfairOrderMap::runnerId(marketId, selectionId);
-            exposure.title = name.isEmpty() ? QString::number(selectionId) : name;
-            exposure.amountKnown = profitIt != profits.cend();
-            if (exposure.amountKnown)
-                exposure.amount = profitIt->value(selectionId);
+            exposure.handicap = runner.handicap;
+            exposure.title = runner.name.isEmpty() ? QString::number(selectionId) : runner.name;
+            if (lineCount > 1)
+                exposure.title += u' ' + lineText(runner.handicap);
+            exposure.amountKnown = false;
+            if (profitIt != profits.cend()) {
+                const std::optional<Decimal> amount =
+                    profitOf(*profitIt, selectionId, runner.handicap, lineCount > 1);
+                exposure.amountKnown = amount.has_value();
+                exposure.amount = amount.value_or(Decimal());
+            }
             for (const CurrentOrderSummary* order : backs)
                 exposure.backStake += orZero(order->sizeMatched);
             for (const CurrentOrderSummary* order : lays)

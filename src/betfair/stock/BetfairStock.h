@@ -90,8 +90,11 @@ public:
     /// book's own orders through orderUpdated. Empty when the read fails.
     QCoro::Task<QList<StockTradedLevel>> getTradedAsync(QString marketId,
                                                         CancellationToken cancel) override;
-    /// A refusal comes back as a Failed order with Betfair's code; an outcome that cannot
-    /// be known (a TIMEOUT, a failed call) throws.
+    /// A refusal comes back as a Failed order with Betfair's code; an answer that names no
+    /// code, or one lost after the request went out (a time-out, a 5xx, a broken
+    /// connection), as a Failed order with "UNKNOWN": the bet may exist and must be read
+    /// back. A TIMEOUT report and any other failed call throw. Waits for the order stream's
+    /// subscription at most 3 s.
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
@@ -172,16 +175,22 @@ public:
     /// one, else open and not in play.
     static StockMarketPtr toStockMarket(const MarketCatalogue& catalogue,
                                         const std::optional<MarketBook>& book);
-    /// The whole book as a snapshot update (sizes as Betfair gives them).
+    /// The whole book as a snapshot update (sizes as Betfair gives them). A runner without
+    /// offers is named by an empty level, so that its old offers are cleared too.
     static StockPriceUpdate snapshot(const QString& marketId, const MarketBook& book);
     /// A market change of the stream as one update; none without a market id. Offers of
-    /// "atb" go to side 1 and of "atl" to side 0, "trd" becomes traded volume, the first
-    /// runner's "ltp" the last trade; state, in-play flag and delay come from a market
-    /// definition. Sizes are converted at `rate`. An image also names every other runner of
-    /// the market (by an empty level) so that the books of runners it leaves out are cleared.
+    /// "atb" go to side 1 and of "atl" to side 0, "trd" becomes traded volume, the "ltp" of
+    /// the first runner that has one the last trade (furtherLastTrades carries the others);
+    /// state, in-play flag and delay come from a market definition. Sizes are converted at
+    /// `rate`. An image also names every other runner of the market (by an empty level) so
+    /// that the books of runners it leaves out are cleared.
     static std::optional<StockPriceUpdate> toUpdate(const MarketChange& change,
                                                     const std::optional<QDateTime>& publishTime,
                                                     const Decimal& rate);
+    /// One update per runner of the change whose "ltp" did not fit into toUpdate's update
+    /// (every one after the first), with the market id and that last trade only, in the
+    /// change's order. Empty without a market id.
+    static QList<StockPriceUpdate> furtherLastTrades(const MarketChange& change);
     /// Appends one level per price array of at least two numbers (price, size), in order.
     static void add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
                     const std::optional<QList<StreamPriceArray>>& arrays, const Decimal& rate);
@@ -193,7 +202,8 @@ public:
 protected:
     void applyCredentials(const QString& userName, const QString& password,
                           const QString& jurisdiction) override;
-    /// A market change of the stream: raises priceUpdated with its update at the stream rate.
+    /// A market change of the stream: raises priceUpdated with its update at the stream rate,
+    /// then once more for each further runner's last trade.
     virtual void onMarketChange(const MarketChange& change,
                                 const std::optional<QDateTime>& publishTime);
     /// An order change of the stream: one orderUpdated per order with a bet id, carrying the
@@ -205,6 +215,9 @@ protected:
     void publishOrders(const QString& marketId, const MarketBook& book);
 
 private:
+    /// An empty level of a runner: a snapshot clears the book of every runner it names, and
+    /// removing a level that is not there changes nothing else.
+    static StockPriceLevel clearing(const QString& runnerId);
     void wire();
     BetfairRestClient& rest() const;
     QCoro::Task<bool> signInAsync(CancellationToken cancel);
@@ -213,7 +226,11 @@ private:
     QCoro::Task<void> keepAliveAsync(CancellationToken life);
     QCoro::Task<void> balanceLoopAsync(CancellationToken stop);
     QCoro::Task<void> pushBalancesAsync(CancellationToken cancel);
+    struct OrdersWait;
+    /// Subscribes the order stream once (again after a failure), waiting for it at most
+    /// 3 s; a subscription that takes longer goes on in the background.
     QCoro::Task<void> ensureOrdersAsync(CancellationToken cancel);
+    QCoro::Task<void> orderSubscriptionAsync(std::shared_ptr<OrdersWait> wait);
     QCoro::Task<StockOrderPtr> findOrderAsync(QString betId, CancellationToken cancel);
     QCoro::Task<QList<CurrentOrderSummary>> currentOrdersAsync(QString projection,
                                                                CancellationToken cancel);

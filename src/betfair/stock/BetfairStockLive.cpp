@@ -34,13 +34,6 @@ bool names(const QList<RunnerChange>& runners, qint64 selectionId)
     return false;
 }
 
-/// An empty level of a runner: a snapshot clears the book of every runner it names, and
-/// removing a level that is not there changes nothing else.
-StockPriceLevel clearing(const QString& runnerId)
-{
-    return {runnerId, 0, Decimal(), Decimal()};
-}
-
 /// Home score, away score and match status joined by ":", absent parts empty.
 QString scoreKey(const ScoreState& state)
 {
@@ -58,6 +51,11 @@ QString scoreKey(const ScoreState& state)
 } // namespace
 
 // ---- market changes ---------------------------------------------------------------------
+
+StockPriceLevel BetfairStock::clearing(const QString& runnerId)
+{
+    return {runnerId, 0, Decimal(), Decimal()};
+}
 
 Decimal BetfairStock::convert(const Decimal& size, const Decimal& rate)
 {
@@ -141,14 +139,49 @@ std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& chang
     return update;
 }
 
+QList<StockPriceUpdate> BetfairStock::furtherLastTrades(const MarketChange& change)
+{
+    QList<StockPriceUpdate> updates;
+    if (!change.id || !change.rc)
+        return updates;
+    bool first = true;
+    for (const RunnerChange& r : *change.rc) {
+        if (!r.ltp)
+            continue;
+        if (first) {
+            first = false; // travels in the change's own update
+            continue;
+        }
+        StockPriceUpdate update;
+        update.marketId = *change.id;
+        update.lastTrade = StockLastTrade{BetfairOrderMap::runnerId(*change.id, r.id),
+                                          StockSide::Back, *r.ltp, Decimal()};
+        updates.append(std::move(update));
+    }
+    return updates;
+}
+
 void BetfairStock::onMarketChange(const MarketChange& change,
                                   const std::optional<QDateTime>& publishTime)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         return;
     const std::optional<StockPriceUpdate> update = toUpdate(change, publishTime, m_streamRate);
-    if (update)
+    if (!update)
+        return;
+    const QList<StockPriceUpdate> more = furtherLastTrades(change);
+    if (more.isEmpty()) {
         Q_EMIT priceUpdated(*update);
+        return;
+    }
+    // A handler may end the adapter; the rest of the change has nobody to go to then.
+    const QPointer<BetfairStock> self(this);
+    Q_EMIT priceUpdated(*update);
+    for (const StockPriceUpdate& lastTrade : more) {
+        if (!self)
+            return;
+        Q_EMIT priceUpdated(lastTrade);
+    }
 }
 
 // ---- order changes ----------------------------------------------------------------------

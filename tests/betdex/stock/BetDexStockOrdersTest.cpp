@@ -89,6 +89,14 @@ TEST_F(BetDexStockOrdersTest, RefusalsAndUncertainAnswersBecomeFailedOrders)
         {"RefusedWithoutCode", FakeHttpResponse::text("gateway trouble", 502), "UNKNOWN", nullptr},
         {"SuccessWithoutOrder", FakeHttpResponse::json(R"({"orders":[]})"), "UNKNOWN",
          "No order in response"},
+        // The order may exist although a gateway answered for BetDEX: never a refusal.
+        {"BadGatewayWithACode",
+         FakeHttpResponse::json(R"({"title":"BadGateway","details":["upstream reset"]})", 502),
+         "UNKNOWN", "BadGateway: upstream reset"},
+        {"ServerErrorWithACode",
+         FakeHttpResponse::json(R"({"errorCode":"INTERNAL","errorMessage":"try later"})", 500),
+         "UNKNOWN", "INTERNAL: try later"},
+        {"ConnectionBrokenAfterTheRequest", FakeHttpResponse::drop(), "UNKNOWN", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

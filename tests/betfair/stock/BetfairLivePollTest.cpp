@@ -171,6 +171,33 @@ TEST_F(BetfairLivePollTest, AFailedReadGivesNoUpdateAndPollingGoesOn)
     EXPECT_EQ(count(kScores), 2) << "dispose ends the loop";
 }
 
+TEST_F(BetfairLivePollTest, TheRawSwitchReachesTheScoreClientAsWellAsTheExchangeClient)
+{
+    const auto rawLines = [this](qsizetype from) {
+        QStringList out;
+        const QStringList lines = logs->messages().mid(from);
+        for (const QString& line : lines) {
+            if (line.startsWith(u"RAW "))
+                out.append(line.section(u' ', 0, 3));
+        }
+        return out;
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        const qsizetype from = logs->messages().size();
+        logRaw = on;
+        make();
+        tennis("IN_PLAY");
+        await(stock->getGamesAsync({u"300"_qs}, {}));
+        reply(betting(u"listMarketBook"_qs), "[]");
+        await(stock->getTradedAsync(u"1.5"_qs, {}));
+        const QStringList expected{
+            u"RAW → BetfairScoreClient GET"_qs, u"RAW ← BetfairScoreClient GET"_qs,
+            u"RAW → BetfairRestClient POST"_qs, u"RAW ← BetfairRestClient POST"_qs};
+        EXPECT_EQ(rawLines(from), on ? expected : QStringList());
+    }
+}
+
 TEST_F(BetfairLivePollTest, GamesOnceWithoutTimelines)
 {
     make();

@@ -81,7 +81,7 @@ const UpdateCase kCases[] = {
      {},
      {},
      {}},
-    {"FirstLastTradeOnly",
+    {"LastTradeOfTheFirstRunnerThatHasOne",
      R"({"id":"1.1","rc":[{"id":7,"ltp":3.5},{"id":8,"ltp":4.0}]})",
      "1",
      {},
@@ -220,6 +220,44 @@ public:
     using BetfairStock::onOrderChange;
 };
 
+TEST(BetfairLiveUpdateTest, EveryRunnersLastTradeReachesListeners)
+{
+    LiveStock stock;
+    QList<StockPriceUpdate> updates;
+    QObject::connect(&stock, &IStock::priceUpdated,
+                     [&](const StockPriceUpdate& u) { updates.append(u); });
+    // Runner 8 did not trade; 7, 9 and 10 did. A change of one runner only is one update.
+    stock.onMarketChange(
+        changeOf(R"({"id":"1.1","rc":[{"id":7,"ltp":3.5,"atb":[[3.5,2]]},{"id":8,"atl":[[6,1]]},)"
+                 R"({"id":9,"ltp":4.0},{"id":10,"ltp":1.01,"trd":[[1.01,5]]}]})"),
+        QDateTime::fromMSecsSinceEpoch(1000, QTimeZone::utc()));
+    stock.onMarketChange(changeOf(R"({"id":"1.1","rc":[{"id":8,"ltp":6}]})"), std::nullopt);
+
+    QStringList lastTrades;
+    for (const StockPriceUpdate& u : updates) {
+        EXPECT_EQ(u.marketId, u"1.1"_qs);
+        ASSERT_TRUE(u.lastTrade);
+        EXPECT_EQ(u.lastTrade->side, StockSide::Back);
+        EXPECT_EQ(u.lastTrade->size, Decimal());
+        lastTrades.append(u.lastTrade->runnerId + u' ' + u.lastTrade->price.toString());
+    }
+    EXPECT_EQ(lastTrades,
+              (QStringList{u"1.1/7 3.5"_qs, u"1.1/9 4.0"_qs, u"1.1/10 1.01"_qs, u"1.1/8 6"_qs}));
+    ASSERT_EQ(updates.size(), 4);
+    // The change itself travels once, with the first last trade; the others carry nothing else.
+    EXPECT_EQ(texts(updates[0].levels), (QStringList{u"1.1/7 1 3.5 2"_qs, u"1.1/8 0 6 1"_qs}));
+    EXPECT_EQ(texts(updates[0].traded), QStringList{u"1.1/10 1.01 5"_qs});
+    for (const StockPriceUpdate& u : {updates[1], updates[2]}) {
+        EXPECT_TRUE(u.levels.isEmpty());
+        EXPECT_TRUE(u.traded.isEmpty());
+        EXPECT_FALSE(u.isSnapshot);
+        EXPECT_FALSE(u.publishedAt);
+        EXPECT_FALSE(u.state);
+        EXPECT_FALSE(u.inPlay);
+        EXPECT_FALSE(u.delay);
+    }
+}
+
 OrderMarketChange orderChangeOf(const QByteArray& oc)
 {
     const auto message =
@@ -231,6 +269,19 @@ QByteArray order(const char* members)
 {
     return QByteArray(R"({"id":"1.1","orc":[{"id":7,"uo":[{"id":"B1","p":3.2,"s":10,"side":"L",)") +
            members + "}]}]}";
+}
+
+TEST(BetfairLiveUpdateTest, AnAdapterEndedByAListenerRaisesNoFurtherLastTrades)
+{
+    auto* stock = new LiveStock;
+    int seen = 0;
+    QObject::connect(stock, &IStock::priceUpdated, [&](const StockPriceUpdate&) {
+        ++seen;
+        delete stock;
+    });
+    stock->onMarketChange(changeOf(R"({"id":"1.1","rc":[{"id":7,"ltp":3.5},{"id":9,"ltp":4}]})"),
+                          std::nullopt);
+    EXPECT_EQ(seen, 1);
 }
 
 TEST(BetfairLiveOrderTest, FillsGrowOnceAndCarryTheirTime)

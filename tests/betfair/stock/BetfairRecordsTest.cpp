@@ -22,7 +22,7 @@ TEST(BetfairRecordsTest, ValueEqualityHashAndText)
         u"BetfairGroup { Id = 10, Name = EPL, Region = GBR, MarketCount = 3, IsCountry = False }"_qs);
 
     // Amounts compare by value: 2.5 and 2.50 are the same exposure.
-    BetfairExposure e{u"1.1/5"_qs, u"A"_qs, Decimal::parse(u"2.5"), {}, {}, {}, {}, true};
+    BetfairExposure e{u"1.1/5"_qs, u"A"_qs, Decimal::parse(u"2.5"), {}, {}, {}, {}, true, {}};
     BetfairExposure f = e;
     f.amount = Decimal::parse(u"2.50");
     EXPECT_EQ(e, f);

@@ -12,10 +12,11 @@ protected:
     BetfairStockAccountTest() { make(); }
 
     static QByteArray bet(const char* betId, const char* marketId, int selection, const char* side,
-                          const char* matched, const char* average)
+                          const char* matched, const char* average, const char* handicap = "0")
     {
         return QByteArray(R"({"betId":")") + betId + R"(","marketId":")" + marketId +
-               R"(","selectionId":)" + QByteArray::number(selection) + R"(,"side":")" + side +
+               R"(","selectionId":)" + QByteArray::number(selection) + R"(,"handicap":)" +
+               handicap + R"(,"side":")" + side +
                R"(","status":"EXECUTION_COMPLETE","priceSize":{"price":2,"size":50},)"
                R"("sizeMatched":)" +
                matched + R"(,"averagePriceMatched":)" + average + "}";
@@ -93,6 +94,52 @@ TEST_F(BetfairStockAccountTest, PositionsGroupedByMarketWithProfitAndNames)
     EXPECT_FALSE(profit.value(u"includeSettledBets"_qs).toBool());
     EXPECT_TRUE(profit.value(u"netOfCommission"_qs).toBool());
     EXPECT_EQ(body(0).value(u"orderProjection"_qs).toString(), u"ALL"_qs);
+}
+
+TEST_F(BetfairStockAccountTest, PositionsOfASelectionUnderSeveralHandicapsHaveOneRowPerLine)
+{
+    // One back bet of 10 on Home -1.5 and one lay of 4 on Away +1.5; the market lists both
+    // teams under two lines. Market 1.4 has no names and a profit entry without its line.
+    reply(betting(u"listCurrentOrders"_qs),
+          "{\"currentOrders\":[" + bet("1", "1.3", 11, "BACK", "10", "2.0", "-1.5") + "," +
+              bet("2", "1.3", 12, "LAY", "4", "3", "1.5") + "," +
+              bet("3", "1.4", 5, "BACK", "2", "2", "0.5") + "," +
+              bet("4", "1.4", 5, "BACK", "3", "4", "-0.50") + "]}");
+    reply(betting(u"listMarketCatalogue"_qs),
+          R"([{"marketId":"1.3","marketName":"Asian Handicap","runners":[)"
+          R"({"selectionId":11,"handicap":-1.5,"runnerName":"Home","sortPriority":1},)"
+          R"({"selectionId":12,"handicap":1.5,"runnerName":"Away","sortPriority":2},)"
+          R"({"selectionId":11,"handicap":-1.0,"runnerName":"Home","sortPriority":3},)"
+          R"({"selectionId":12,"handicap":1.0,"runnerName":"Away","sortPriority":4}]}])");
+    reply(betting(u"listMarketProfitAndLoss"_qs),
+          R"([{"marketId":"1.3","profitAndLosses":[{"selectionId":11,"handicap":-1.5,"ifWin":10},)"
+          R"({"selectionId":12,"handicap":1.5,"ifWin":-6},)"
+          R"({"selectionId":11,"handicap":-1.0,"ifWin":-4.5}]},)"
+          R"({"marketId":"1.4","profitAndLosses":[{"selectionId":5,"ifWin":7}]}])");
+
+    const QList<StockPositionPtr> positions = await(stock->getPositionsAsync({}));
+    ASSERT_EQ(positions.size(), 2);
+    const auto& lines = static_cast<const BetfairPosition&>(*positions[0]);
+    EXPECT_EQ(lines.size, dec("14"));
+    QStringList exposures;
+    Decimal backTotal;
+    for (const BetfairExposure& e : lines.exposures) {
+        exposures.append(exposureText(e));
+        backTotal += e.backStake;
+    }
+    EXPECT_EQ(exposures, (QStringList{u"1.3/11 Home -1.5 10 back 10@2 lay 0@0"_qs,
+                                      u"1.3/12 Away +1.5 -6 back 0@0 lay 4@3"_qs,
+                                      u"1.3/11 Home -1 -4.5 back 0@0 lay 0@0"_qs,
+                                      u"1.3/12 Away +1 0 back 0@0 lay 0@0"_qs}));
+    EXPECT_EQ(backTotal, dec("10")) << "the one back bet counts once";
+    EXPECT_EQ(lines.exposures[0].handicap, dec("-1.5"));
+
+    // Without names the lines come from the bets; a profit that names no line fits neither.
+    exposures.clear();
+    for (const BetfairExposure& e : static_cast<const BetfairPosition&>(*positions[1]).exposures)
+        exposures.append(exposureText(e));
+    EXPECT_EQ(exposures, (QStringList{u"1.4/5 5 +0.5 ? back 2@2 lay 0@0"_qs,
+                                      u"1.4/5 5 -0.5 ? back 3@4 lay 0@0"_qs}));
 }
 
 TEST_F(BetfairStockAccountTest, FailedProfitReadLeavesTheAmountsUnknown)

@@ -94,6 +94,7 @@ protected:
             co_return QList<QHostAddress>{QHostAddress(u"127.0.0.1"_qs)};
         };
         stock = std::make_shared<BetfairStock>(std::move(options));
+        stock->setLogRaw(logRaw);
         stock->setCredentials(user, password, jurisdiction);
     }
 
@@ -166,6 +167,8 @@ protected:
     fakes::FakeTlsLineServer stream;
     /// op → "drop", "hold" (no answer at all) or a refusal code, for its next request only.
     QHash<QString, QByteArray> streamAnswer;
+    /// The raw-logging switch `make` gives the adapter before its credentials.
+    bool logRaw = false;
     std::shared_ptr<BetfairStock> stock;
 };
 

@@ -7,6 +7,14 @@ namespace {
 
 constexpr StockOrderStatus kNone = StockOrderStatus::Pending; // an error is expected instead
 
+// Runs a started task to its end in the background, so that a test can move the fake clock
+// while it is in flight.
+template <typename T> QCoro::Task<void> keep(QCoro::Task<T> task, std::optional<T>* out)
+{
+    T value = co_await std::move(task);
+    *out = std::move(value);
+}
+
 class BetfairStockOrderTest : public BetfairStockFixture {
 protected:
     StockOrderRequest request(const char* size = "10", const char* runner = "1.5/47972")
@@ -75,6 +83,13 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
         {"SuccessWithoutBetId", "10",
          R"({"status":"SUCCESS","instructionReports":[{"status":"SUCCESS","betId":""}]})", 200, "",
          StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "SUCCESS"},
+        // Answers that say nothing about the bet: its fate is not known.
+        {"EmptyAnswer", "10", "{}", 200, "", StockOrderStatus::Failed, "", "10", "", std::nullopt,
+         std::nullopt, "UNKNOWN"},
+        {"NoInstructionReport", "10", R"({"marketId":"1.5"})", 200, "", StockOrderStatus::Failed,
+         "", "10", "", std::nullopt, std::nullopt, "UNKNOWN"},
+        {"EmptyInstructionReports", "10", R"({"instructionReports":[]})", 200, "",
+         StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN"},
         {"ReportTimeout", "10", R"({"status":"TIMEOUT"})", 200,
          "InvalidOperationException: Betfair: TIMEOUT", kNone, "", "", "", std::nullopt,
          std::nullopt, ""},
@@ -124,6 +139,59 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
     }
     EXPECT_TRUE(logs->contains(u"ORDER Betfair placed B1 EXECUTION_COMPLETE matched 10"_qs));
     EXPECT_TRUE(logs->contains(u"ORDER Betfair refused INVALID_ODDS (BET_ACTION_ERROR)"_qs));
+}
+
+TEST_F(BetfairStockOrderTest, ALostAnswerIsABetOfUnknownFateNotARefusal)
+{
+    struct Case {
+        const char* name;
+        fakes::FakeHttpResponse answer;
+        const char* error; // a prefix when it ends in ": "
+    };
+    fakes::FakeHttpResponse late = fakes::FakeHttpResponse::json(
+        R"({"status":"SUCCESS","instructionReports":[{"status":"SUCCESS","betId":"9"}]})");
+    late.delayMs = 60'000;
+    const Case cases[] = {
+        {"ServerErrorWithACode",
+         fakes::FakeHttpResponse::json(
+             R"({"detail":{"APINGException":{"errorCode":"SERVICE_BUSY"}}})", 503),
+         "SERVICE_BUSY"},
+        {"ServerFault", fakes::FakeHttpResponse::json(R"({"faultstring":"DSC-0008"})", 500),
+         "DSC-0008"},
+        {"BadGatewayWithoutBody", fakes::FakeHttpResponse::text("", 502),
+         "HTTP 502 BadGateway. No body"},
+        {"NullAnswer", fakes::FakeHttpResponse::json("null"), "Empty JSON"},
+        {"ConnectionBrokenAfterTheRequest", fakes::FakeHttpResponse::drop(), "Network error: "},
+        {"TimedOut", late, "Request timed out"},
+    };
+    make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = http.requests().size();
+        http.enqueue(u"POST"_qs, betting(u"placeOrders"_qs), c.answer);
+        std::optional<StockOrderPtr> placed;
+        QCoro::Task<void> placing = keep(stock->placeOrderAsync(request("10.005"), {}), &placed);
+        ASSERT_TRUE(http.waitForRequests(before + 1));
+        if (c.answer.delayMs > 0)
+            clock.advance(30'000);
+        ASSERT_TRUE(spinUntil([&] { return placed.has_value(); }))
+            << logs->messages().join(u'\n').toStdString() << http.requests().size();
+        const StockOrderPtr& order = *placed;
+        EXPECT_EQ(order->status, StockOrderStatus::Failed);
+        EXPECT_EQ(order->errorCode, u"UNKNOWN"_qs);
+        EXPECT_EQ(order->id, QString());
+        EXPECT_EQ(order->marketId, u"1.5"_qs);
+        EXPECT_EQ(order->runnerId, u"1.5/47972"_qs);
+        EXPECT_EQ(order->size, dec("10.005"));
+        const QString error = QString::fromUtf8(c.error);
+        if (error.endsWith(u": "))
+            EXPECT_TRUE(order->error.startsWith(error)) << order->error.toStdString();
+        else
+            EXPECT_EQ(order->error, error);
+        EXPECT_TRUE(
+            logs->contains(u"ORDER Betfair place on 1.5 not confirmed: "_qs + order->error));
+        EXPECT_EQ(http.requests().size(), before + 1) << "never sent twice";
+    }
 }
 
 TEST_F(BetfairStockOrderTest, PlacementBody)
@@ -420,6 +488,44 @@ TEST_F(BetfairStockOrderTest, OrderStreamIsAskedForOnceAndAgainAfterAFailure)
     streamAnswer.insert(u"marketSubscription"_qs, "INVALID_INPUT");
     EXPECT_EQ(failureOf(stock->subscribeMarketsAsync({u"1.6"_qs}, {})),
               u"InvalidOperationException: Betfair stream did not subscribe."_qs);
+}
+
+TEST_F(BetfairStockOrderTest, AnOrderStreamThatDoesNotAnswerHoldsAnOrderBackThreeSecondsAtMost)
+{
+    make();
+    login();
+    const QString place = betting(u"placeOrders"_qs);
+    const QByteArray placed =
+        R"({"status":"SUCCESS","instructionReports":[{"status":"SUCCESS","betId":"9","sizeMatched":0}]})";
+    streamAnswer.insert(u"orderSubscription"_qs, "hold");
+    reply(place, placed);
+    std::optional<StockOrderPtr> first;
+    QCoro::Task<void> placing = keep(stock->placeOrderAsync(request(), {}), &first);
+    ASSERT_TRUE(spinUntil([this] { return streamOps().contains(u"orderSubscription"_qs); }));
+    clock.advance(2'999);
+    EXPECT_FALSE(spinUntil([&] { return first.has_value(); }, 50));
+    EXPECT_EQ(paths().count(place), 0);
+    clock.advance(1);
+    ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
+    EXPECT_EQ((*first)->id, u"9"_qs);
+    EXPECT_TRUE(logs->contains(u"Betfair order stream not subscribed after 3 s; going on without "
+                               u"it while the subscription goes on"_qs));
+
+    // The subscription is still under way: the next order neither waits nor asks again.
+    reply(place, placed);
+    EXPECT_EQ(await(stock->placeOrderAsync(request(), {}))->id, u"9"_qs);
+    EXPECT_EQ(streamOps().count(u"orderSubscription"_qs), 1);
+
+    // The stream gives the request up after its own wait; the next order asks again.
+    clock.advance(BetfairStreamClient::kAnswerTimeoutMs - 3'000);
+    ASSERT_TRUE(spinUntil([this] {
+        return logs->contains(
+            u"Betfair order stream did not subscribe; order updates come from REST only"_qs);
+    }));
+    reply(place, placed);
+    EXPECT_EQ(await(stock->placeOrderAsync(request(), {}))->id, u"9"_qs);
+    EXPECT_EQ(streamOps().count(u"orderSubscription"_qs), 2);
+    EXPECT_EQ(paths().count(place), 3);
 }
 
 TEST_F(BetfairStockOrderTest, AnAdapterGoneWhileItsOrderStreamAnswersPlacesNothing)

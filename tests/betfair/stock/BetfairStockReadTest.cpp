@@ -1,6 +1,7 @@
 #include "BetfairStockFixture.h"
 
 #include "stock/StockLadder.h"
+#include "stock/StockMarket.h"
 #include "stock/StockRunner.h"
 
 using namespace vexlane;
@@ -299,12 +300,14 @@ TEST_F(BetfairStockReadTest, TradedVolumeWithSnapshotAndOwnOrders)
     EXPECT_TRUE(snap.isSnapshot);
     EXPECT_EQ(snap.state, StockMarketState::Open);
     EXPECT_EQ(snap.delay, 0);
-    ASSERT_EQ(snap.levels.size(), 3);
+    ASSERT_EQ(snap.levels.size(), 4);
     EXPECT_EQ(snap.levels[0].side, 1);
     EXPECT_EQ(snap.levels[0].price, dec("2.0"));
     EXPECT_EQ(snap.levels[1].price, dec("1.98"));
     EXPECT_EQ(snap.levels[2].side, 0);
     EXPECT_EQ(snap.levels[2].size, dec("7"));
+    EXPECT_EQ(snap.levels[3].runnerId, u"1.5/2"_qs); // no offers: named to be cleared
+    EXPECT_EQ(snap.levels[3].size, Decimal());
 
     ASSERT_EQ(orders.size(), 1);
     EXPECT_EQ(orders[0].id, u"B1"_qs);
@@ -331,6 +334,39 @@ TEST_F(BetfairStockReadTest, TradedVolumeWithSnapshotAndOwnOrders)
 
     reply(betting(u"listMarketBook"_qs), R"({"faultstring":"DSC-0008"})", 500);
     EXPECT_TRUE(await(stock->getTradedAsync(u"1.5"_qs, {})).isEmpty());
+}
+
+TEST_F(BetfairStockReadTest, ABookSnapshotClearsRunnersWhoseOffersAreGone)
+{
+    StockMarket market;
+    market.id = u"1.5"_qs;
+    market.setRunners({std::make_shared<StockRunner>(u"1.5/1"_qs, u"A"_qs),
+                       std::make_shared<StockRunner>(u"1.5/2"_qs, u"B"_qs),
+                       std::make_shared<StockRunner>(u"1.5/3"_qs, u"C"_qs),
+                       std::make_shared<StockRunner>(u"1.5/4"_qs, u"D"_qs)});
+    for (const StockRunnerPtr& runner : market.runners()) {
+        runner->book.set(1, dec("3"), dec("10"));
+        runner->book.set(0, dec("3.1"), dec("20"));
+    }
+    QObject::connect(stock.get(), &IStock::priceUpdated,
+                     [&](const StockPriceUpdate& u) { market.apply(u); });
+    // Runner 1 still has offers; 2 has empty lists, 3 traded volume only, 4 no prices at all.
+    reply(betting(u"listMarketBook"_qs),
+          R"([{"marketId":"1.5","status":"OPEN","runners":[)"
+          R"({"selectionId":1,"ex":{"availableToBack":[{"price":2.5,"size":4}]}},)"
+          R"({"selectionId":2,"ex":{"availableToBack":[],"availableToLay":[]}},)"
+          R"({"selectionId":3,"ex":{"tradedVolume":[{"price":3,"size":50}]}},)"
+          R"({"selectionId":4}]}])");
+    await(stock->getTradedAsync(u"1.5"_qs, {}));
+
+    const StockBook& first = market.runner(u"1.5/1"_qs)->book;
+    EXPECT_EQ(first.count(1), 1);
+    EXPECT_EQ(first.count(0), 0);
+    EXPECT_EQ(first.size(1, dec("2.5")), dec("4"));
+    for (const char* id : {"1.5/2", "1.5/3", "1.5/4"}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(market.runner(QString::fromLatin1(id))->book.isEmpty());
+    }
 }
 
 TEST_F(BetfairStockReadTest, AnAdapterGoneWhileItsOwnOrdersAreRaisedRaisesNoMore)
