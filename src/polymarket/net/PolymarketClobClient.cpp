@@ -306,7 +306,9 @@ QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrde
     m_post->setLogRaw(logRaw());
     Result placed =
         co_await m_post->postAsync(path, std::move(body), std::move(headers), std::move(cancel));
-    if (!placed.isSuccess && !placed.errorCode && placed.error && isLostAnswer(*placed.error))
+    const bool lost = placed.answerLost ||
+                      (!placed.errorCode && placed.error && isLostAnswer(*placed.error));
+    if (!placed.isSuccess && lost)
         placed.errorCode = kAnswerLost;
     co_return placed;
 }
