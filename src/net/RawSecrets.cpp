@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace vexlane {
 
 namespace {
@@ -15,26 +17,35 @@ constexpr QStringView kSecretKeys =
 // opening quote (or the '='); group 2: the key; group 3: the value; group 4: the closing
 // quote, absent when the text was cut inside the value.
 //  - A JSON member: escapes in the value count as one unit, so \" stays inside.
-//  - A member of JSON text held inside a JSON string ({\"password\":\"…\"}): its quotes
-//    are \" and its own escapes are doubled (\\\" is a quote inside the value).
+//  - A member of JSON text held inside a JSON string ({\"password\":\"…\"}, or with the
+//    quotes written \u0022): a quote of the inner text is \" or \u0022, and an escape of
+//    the inner text starts with \\, so \\\" or \\u0022 is a quote inside the value.
 //  - A form field (password=…&), at the start of the text or after &, ?, ;, a blank or a
 //    quote: the value runs to the next &, blank or quote.
 const QRegularExpression& secretField()
 {
     static const QRegularExpression re = [] {
-        QString pattern;
-        pattern += QStringView(uR"RX((?|("()RX");
-        pattern += kSecretKeys;
-        pattern += QStringView(uR"RX()"\s*:\s*")((?:[^"\\]++|\\.)*+\\?)("?))RX");
-        pattern += QStringView(uR"RX(|(\\"()RX");
-        pattern += kSecretKeys;
-        pattern += QStringView(uR"RX()\\"\s*:\s*\\"))RX");
-        pattern +=
-            QStringView(uR"RX(((?:[^"\\]++|\\[^"\\]|\\\\(?:[^"\\]|\\.))*+(?:\\{1,3}\z)?))RX");
-        pattern += QStringView(uR"RX(((?:\\")?))RX");
-        pattern += QStringView(uR"RX(|((?<![^&?;\s"])()RX");
-        pattern += kSecretKeys;
-        pattern += QStringView(uR"RX()=)([^&\s"]*+)()))RX");
+        const QString key = u'(' + kSecretKeys.toString() + u')';
+        // The quote of JSON text held inside a string, and the blanks around its colon
+        // (white space of the inner text may be escaped in turn).
+        const QString quote = uR"RX(\\(?:"|u0022))RX"_s;
+        const QString blanks = uR"RX((?:\s|\\[nrt])*)RX"_s;
+        // Its value: plain characters, an escape of the inner text (\\ and the unit after
+        // it), or an escape of the outer string that is not a quote.
+        const QString innerValue =
+            uR"RX((?:[^"\\]++|\\\\(?:\\\\|\\"|\\u[0-9a-f]{4}|\\[^"\\u]|[^"\\]))RX"
+            uR"RX(|\\u(?!0022)[0-9a-f]{4}|\\[^"\\u])*+)RX"_s;
+        QString pattern = u"(?|"_s;
+        // A JSON member.
+        pattern += u"(\"" + key + uR"RX("\s*:\s*"))RX"_s;
+        pattern += uR"RX(((?:[^"\\]++|\\.)*+\\?)("?))RX"_s;
+        // A member of JSON text inside a string; a cut escape at the very end is value too.
+        pattern += u"|(" + quote + key + quote + blanks + u':' + blanks + quote + u')';
+        pattern += u'(' + innerValue + u"(?:(?!" + quote + uR"RX()\\[\\u0-9a-f]{0,6}\z)?))RX";
+        pattern += u"((?:" + quote + u")?)";
+        // A form field.
+        pattern += uR"RX(|((?<![^&?;\s"]))RX"_s + key + uR"RX(=)([^&\s"]*+)())RX"_s;
+        pattern += u')';
         return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
                                                QRegularExpression::UseUnicodePropertiesOption |
                                                QRegularExpression::DotMatchesEverythingOption);
@@ -73,8 +84,10 @@ QString RawSecrets::mask(const QString& text)
             out += QStringLiteral("***");
             return;
         }
-        const QStringView quote =
-            opening.startsWith(u'\\') ? QStringView(u"\\\"") : QStringView(u"\"");
+        // The quote as the key had it: plain, \" or \u0022.
+        const QStringView quote = opening.startsWith(u"\\u")  ? QStringView(u"\\u0022")
+                                  : opening.startsWith(u'\\') ? QStringView(u"\\\"")
+                                                              : QStringView(u"\"");
         out += quote;
         out += m.capturedView(2);
         out += quote;

@@ -11,15 +11,15 @@ namespace vexlane {
 /// secret, client_secret, passphrase, accessToken, refreshToken, sessionToken, privateKey,
 /// private_key, token, session, password, owner or authorization (apiKeyId or tokenType are
 /// other keys), in one of three spellings: a JSON member whose value is a string; a member
-/// of JSON text held inside a JSON string (`{\"password\":\"…\"}`); a form field
-/// (`password=…&`). Escaped quotes inside a value do not end it early, and a value cut off
-/// by truncation is masked up to the end of the text. Numbers, null, booleans, objects and
-/// arrays stay.
+/// of JSON text held inside a JSON string (`{\"password\":\"…\"}`, its quotes also as
+/// `\u0022`); a form field (`password=…&`). Escaped quotes inside a value do not end it
+/// early, and a value cut off by truncation is masked up to the end of the text. Numbers,
+/// null, booleans, objects and arrays stay.
 class RawSecrets {
 public:
     /// REST form: each secret member becomes `"key":"***"` (`\"key\":\"***\"` inside a
-    /// string; blanks around the colon are dropped, the key keeps its spelling), a form field
-    /// `key=***`. Empty text gives empty text.
+    /// string, with the quotes the key had; blanks around the colon are dropped, the key
+    /// keeps its spelling), a form field `key=***`. Empty text gives empty text.
     static QString mask(const QString& text);
 
     /// Socket-frame form: the key, the blanks and the colon stay as written; only the
