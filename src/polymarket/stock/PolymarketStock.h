@@ -147,7 +147,7 @@ public:
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
     /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
-    /// The account's latest own fills (readTradesAsync over all markets).
+    /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).
     QCoro::Task<QList<StockTradePtr>> getTradeHistoryAsync(qint32 limit,
                                                            CancellationToken cancel) override;
     /// Registers the markets' runner tokens (an event id adds its YES/NO markets) with
@@ -214,7 +214,8 @@ public:
     std::optional<PolymarketLegs> knownLegs(const QString& conditionId) const;
 
     // ---- own orders ----
-    /// The account's latest own trades as fills in odds and stakes (limit clamped to 1..500).
+    /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
+    /// to 1..500, each on the token it traded.
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);
