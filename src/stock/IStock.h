@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QObject>
@@ -37,6 +38,8 @@ public:
     virtual StockLink link() const = 0;
     /// Whether the adapter offers a capability; ask before capability-bound options.
     virtual bool supports(StockCapability capability) const = 0;
+    /// The logged-in account; none before a successful login.
+    virtual std::optional<StockAccount> account() const = 0;
 
     /// Logs in with the credentials given to setCredentials. False when they are incomplete;
     /// a refusal by the venue throws with a message for the user.
@@ -56,8 +59,8 @@ public:
     virtual QCoro::Task<StockMarketPtr> getMarketAsync(QString marketId,
                                                        CancellationToken cancel) = 0;
     /// The market's tick ladder; null (or empty) when the venue gives no tick table.
-    virtual QCoro::Task<std::shared_ptr<const StockLadder>> getLadderAsync(
-        QString marketId, CancellationToken cancel) = 0;
+    virtual QCoro::Task<std::shared_ptr<const StockLadder>>
+    getLadderAsync(QString marketId, CancellationToken cancel) = 0;
     /// Traded volume per runner and price (only where TradedVolume is supported).
     virtual QCoro::Task<QList<StockTradedLevel>> getTradedAsync(QString marketId,
                                                                 CancellationToken cancel) = 0;
@@ -71,8 +74,7 @@ public:
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;
     /// One own order; an empty id stands for an order the venue cannot find.
-    virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId,
-                                                     CancellationToken cancel) = 0;
+    virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) = 0;
     /// Own resting orders in all markets.
     virtual QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) = 0;
     /// Own positions.

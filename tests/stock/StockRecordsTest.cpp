@@ -129,6 +129,7 @@ public:
 
     StockLink link() const override { return StockLink::Up; }
     bool supports(StockCapability) const override { return false; }
+    std::optional<StockAccount> account() const override { return std::nullopt; }
     QCoro::Task<bool> loginAsync(CancellationToken) override { co_return false; }
     QCoro::Task<QList<StockBalance>> getBalancesAsync(CancellationToken) override { co_return {}; }
     QCoro::Task<void> subscribeBalancesAsync(CancellationToken) override { co_return; }

@@ -156,7 +156,7 @@ public:
     /// subscriptions; false when it could not connect. Concurrent calls connect once.
     QCoro::Task<bool> ensureStreamAsync(CancellationToken cancel);
     /// Set by a successful login.
-    const std::optional<StockAccount>& account() const { return m_account; }
+    std::optional<StockAccount> account() const override { return m_account; }
     /// The addresses chosen by setCredentials; empty before.
     const QString& restBase() const { return m_restBase; }
     const QString& streamUri() const { return m_streamUri; }

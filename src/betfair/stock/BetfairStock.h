@@ -147,7 +147,10 @@ public:
     // ---- session ----
     BetfairJurisdiction jurisdiction() const { return m_jurisdiction; }
     /// Set at login; empty before.
-    const StockAccount& account() const { return m_account; }
+    std::optional<StockAccount> account() const override
+    {
+        return m_account.id.isEmpty() ? std::nullopt : std::optional<StockAccount>(m_account);
+    }
     const std::optional<QString>& currency() const { return m_currency; }
     /// GBP to the account currency, for the stream's sizes; 1 until login sets it.
     const Decimal& streamRate() const { return m_streamRate; }

@@ -166,7 +166,10 @@ public:
     bool sessionMode() const { return m_sessionMode; }
     const std::optional<QString>& wallet() const { return m_wallet; }
     qint32 accountKind() const { return m_accountKind; }
-    const StockAccount& account() const { return m_account; }
+    std::optional<StockAccount> account() const override
+    {
+        return m_account.id.isEmpty() ? std::nullopt : std::optional<StockAccount>(m_account);
+    }
     const PolyNetwork& network() const { return *m_network; }
     /// Trimmed; blank clears it.
     void setRelayerKey(const std::optional<QString>& key);

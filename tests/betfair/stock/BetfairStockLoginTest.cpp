@@ -42,8 +42,8 @@ TEST_F(BetfairStockLoginTest, CredentialsAreSetOnceAndTheJurisdictionParsed)
     EXPECT_TRUE(await(stock->loginAsync({})));
     EXPECT_EQ(http.requests().at(0).path, identityPath(2, u"login"_qs));
     EXPECT_EQ(http.requests().at(0).body, QByteArray("username=ann&password=p%26w"));
-    EXPECT_EQ(stock->account().id, u"ann"_qs);
-    EXPECT_EQ(stock->account().kind, u"Betfair"_qs);
+    EXPECT_EQ(stock->account()->id, u"ann"_qs);
+    EXPECT_EQ(stock->account()->kind, u"Betfair"_qs);
 }
 
 TEST_F(BetfairStockLoginTest, LoginTable)
@@ -119,7 +119,7 @@ TEST_F(BetfairStockLoginTest, HeldTokenSkipsTheIdentityCallAndNamesTheAccountFro
           R"({"currencyCode":"GBP","firstName":" Ann ","lastName":"Lee "})");
     EXPECT_TRUE(await(stock->loginAsync({})));
     EXPECT_EQ(paths(before), QStringList{account(u"getAccountDetails"_qs)});
-    EXPECT_EQ(stock->account().id, u"Ann  Lee"_qs);
+    EXPECT_EQ(stock->account()->id, u"Ann  Lee"_qs);
     EXPECT_TRUE(logs->contains(u"Betfair account ready: currency=GBP"_qs));
 }
 

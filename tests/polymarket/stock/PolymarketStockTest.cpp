@@ -320,9 +320,9 @@ TEST(PolymarketStockLoginTest, LoginModesAndAccountKinds)
                       c.error.toStdString());
         }
         EXPECT_EQ(stock->accountKind(), c.kind);
-        EXPECT_EQ(stock->account().id, c.account);
+        EXPECT_EQ(stock->account().value_or(StockAccount{}).id, c.account);
         if (!c.account.isEmpty()) {
-            EXPECT_EQ(stock->account().kind, PolymarketStock::kindOf(c.kind));
+            EXPECT_EQ(stock->account()->kind, PolymarketStock::kindOf(c.kind));
         }
         EXPECT_EQ(server.requests().size(), c.requests);
         if (c.key.isEmpty()) {
