@@ -1,0 +1,71 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Templates as T
+import Vexlane.Themes
+
+// The flat icon button the ladder window's chrome is built from: a line icon or a short
+// text, a light fill under the pointer and while pressed, the icon in the accent colour under
+// the pointer. Checkable, it is dimmed until hovered or checked and shows the accent colour
+// (`good`: the green) while checked.
+T.Button {
+    id: control
+
+    /// The line icon shown instead of the text.
+    property string iconKind
+    property real iconSize: 14
+    /// A checked toggle in the "good" green rather than the accent.
+    property bool good: false
+    /// Shown as under the pointer: follows the pointer unless a view sets it.
+    property bool hot: hovered
+    /// The fill under the pointer (the base look's, unless a rule of the view replaces it).
+    property color hoverFill: Theme.brush("SemiColorFill1")
+
+    readonly property color _fore: down || hot ? Theme.brush("Icon.On")
+                                 : checked ? Theme.brush(good ? "Icon.Good" : "Icon.On")
+                                 : Theme.brush("SemiColorText0")
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 2
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    font.pixelSize: Theme.number("FontSizeSmall")
+    opacity: !checkable || checked || hot ? 1 : !enabled ? 0.35 : 0.65
+
+    contentItem: Item {
+        implicitWidth: control.iconKind ? icon.implicitWidth : label.implicitWidth
+        implicitHeight: control.iconKind ? icon.implicitHeight : label.implicitHeight
+
+        LineIcon {
+            id: icon
+            anchors.centerIn: parent
+            visible: control.iconKind !== ""
+            kind: control.iconKind
+            size: control.iconSize
+            color: control._fore
+        }
+        Text {
+            id: label
+            anchors.centerIn: parent
+            visible: control.iconKind === ""
+            text: control.text
+            font: control.font
+            color: control._fore
+            textFormat: Text.PlainText
+        }
+    }
+    background: Rectangle {
+        implicitWidth: 16
+        implicitHeight: 16
+        radius: 3
+        color: control.down ? Theme.brush("SemiColorFill2")
+             : control.hot ? control.hoverFill : "transparent"
+    }
+
+    HoverHandler {
+        cursorShape: control.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+}
