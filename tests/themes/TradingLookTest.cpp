@@ -110,11 +110,16 @@ TEST(CardLookTest, FieldsAndFigures)
         {"lay field", cardlook::field(Own, Lay), "Ladder.LayCol", "Cell.LayBest", ""},
         {"fill lay field", cardlook::field(Fill, Lay), "Ladder.LayCol", "Cell.LayBest", ""},
         // The figures' base rule comes after the side rules: the draft text colour at rest.
-        {"back figure", cardlook::figure(Draft, Back, true), "", "", "Draft.Text"},
-        {"lay figure", cardlook::figure(Own, Lay, true), "", "", "Draft.Text"},
-        {"disabled back figure", cardlook::figure(Draft, Back, false), "", "", "Ladder.BackText"},
-        {"disabled lay figure", cardlook::figure(Own, Lay, false), "", "", "Ladder.LayText"},
-        {"disabled fill figure", cardlook::figure(Fill, Lay, false), "", "", "Ladder.LayText"},
+        {"back figure", cardlook::figure(CardPlace{Draft, Back}, true), "", "", "Draft.Text"},
+        {"lay figure", cardlook::figure(CardPlace{Own, Lay}, true), "", "", "Draft.Text"},
+        {"disabled back figure", cardlook::figure(CardPlace{Draft, Back}, false), "", "",
+         "Ladder.BackText"},
+        {"disabled lay figure", cardlook::figure(CardPlace{Own, Lay}, false), "", "",
+         "Ladder.LayText"},
+        {"disabled fill figure", cardlook::figure(CardPlace{Fill, Lay}, false), "", "",
+         "Ladder.LayText"},
+        {"stake figure", cardlook::figure(std::nullopt, true), "", "", "Draft.Text"},
+        {"disabled stake figure", cardlook::figure(std::nullopt, false), "", "", "Draft.Text"},
     };
     for (const ColourCase& c : cases)
         expectColours(c);
@@ -137,7 +142,7 @@ TEST(CardLookTest, FieldsAndFigures)
         EXPECT_EQ(field.borderWidth, 1);
         EXPECT_EQ(field.radius, 3);
         for (bool enabled : {true, false}) {
-            const TradingLook figure = cardlook::figure(s.kind, Lay, enabled);
+            const TradingLook figure = cardlook::figure(CardPlace{s.kind, Lay}, enabled);
             EXPECT_EQ(figure.topPadding, s.figureTop);
             EXPECT_EQ(figure.shift, s.figureShift);
             EXPECT_EQ(figure.opacity, 1); // a disabled figure is not dimmed
@@ -148,27 +153,41 @@ TEST(CardLookTest, FieldsAndFigures)
 TEST(CardLookTest, StepAndEdgeButtons)
 {
     const ColourCase cases[] = {
-        {"spin at rest", cardlook::spin(Back, false, false), "", "", "Draft.Text"},
-        {"spin hovered on back", cardlook::spin(Back, true, false), "Cell.BackBest", "", "Icon.On"},
-        {"spin hovered on lay", cardlook::spin(Lay, true, false), "Cell.LayBest", "", "Icon.On"},
-        {"spin pressed, pointer gone", cardlook::spin(Lay, false, true), "", "", "Icon.On"},
-        {"spin pressed", cardlook::spin(Back, true, true), "Cell.BackBest", "", "Icon.On"},
+        {"spin at rest", cardlook::spin(CardPlace{Draft, Back}, false, false), "", "",
+         "Draft.Text"},
+        {"spin hovered on back", cardlook::spin(CardPlace{Draft, Back}, true, false),
+         "Cell.BackBest", "", "Icon.On"},
+        {"spin hovered on lay", cardlook::spin(CardPlace{Draft, Lay}, true, false), "Cell.LayBest",
+         "", "Icon.On"},
+        {"spin pressed, pointer gone", cardlook::spin(CardPlace{Draft, Lay}, false, true), "", "",
+         "Icon.On"},
+        {"spin pressed", cardlook::spin(CardPlace{Draft, Back}, true, true), "Cell.BackBest", "",
+         "Icon.On"},
         {"edge at rest", cardlook::edge(Lay, false, false), "", "", "Draft.Text"},
         {"edge hovered on back", cardlook::edge(Back, true, false), "Cell.BackBest", "", "Icon.On"},
         {"edge hovered on lay", cardlook::edge(Lay, true, false), "Cell.LayBest", "", "Icon.On"},
         {"edge pressed", cardlook::edge(Lay, false, true), "", "", "Icon.On"},
-        {"unit", cardlook::unit(Draft), "", "", "Draft.Text"},
+        {"unit", cardlook::unit(CardPlace{Draft, Back}), "", "", "Draft.Text"},
+        // Off a card (the toolbar's stake field) no side rule applies.
+        {"spin off a card", cardlook::spin(std::nullopt, false, false), "", "", "Draft.Text"},
+        {"spin off a card hovered", cardlook::spin(std::nullopt, true, false), "SemiColorFill1", "",
+         "Draft.Text"},
+        {"spin off a card pressed", cardlook::spin(std::nullopt, true, true), "SemiColorFill2", "",
+         "Draft.Text"},
         {"mark", cardlook::mark(), "", "", "Draft.Text"},
     };
     for (const ColourCase& c : cases)
         expectColours(c);
 
-    EXPECT_EQ(cardlook::spin(Back, false, false).height, 8);
+    EXPECT_EQ(cardlook::spin(CardPlace{Draft, Back}, false, false).height, 8);
     EXPECT_EQ(cardlook::edge(Back, false, false).height, 18);
     EXPECT_EQ(cardlook::kSpinnerWidth, 13); // the two 8-high buttons stack beside the figure
-    EXPECT_EQ(cardlook::unit(Draft).opacity, 0.7);
-    EXPECT_EQ(cardlook::unit(Own).leftMargin, 1);
-    EXPECT_EQ(cardlook::unit(Fill).leftMargin, 0);
+    EXPECT_EQ(cardlook::unit(CardPlace{Draft, Back}).opacity, 0.7);
+    EXPECT_EQ(cardlook::unit(CardPlace{Own, Back}).leftMargin, 1);
+    EXPECT_EQ(cardlook::unit(CardPlace{Fill, Back}).leftMargin, 0);
+    EXPECT_EQ(cardlook::unit(std::nullopt).leftMargin, 1);
+    EXPECT_EQ(cardlook::spin(std::nullopt, false, false).height, 8);
+    EXPECT_EQ(cardlook::figure(std::nullopt, true).topPadding, 2);
     EXPECT_EQ(cardlook::mark().shift, 1);
 }
 
@@ -193,6 +212,8 @@ TEST(ToolbarLookTest, BandsLampAndToolbar)
     EXPECT_EQ(toolbarlook::lamp(false).opacity, 0.45);
     EXPECT_EQ(toolbarlook::lamp(true).opacity, 1);
     EXPECT_EQ(toolbarlook::kLampFadeMs, 180);
+    EXPECT_EQ(toolbarlook::stakeField().height, 18);
+    EXPECT_EQ(toolbarlook::stakeField().radius, 3);
     EXPECT_EQ(toolbarlook::chevronKind(false), u"ChevronDown");
     EXPECT_EQ(toolbarlook::chevronKind(true), u"ChevronUp");
 }
@@ -260,12 +281,13 @@ TEST(TradingLookTest, EveryNamedKeyIsABrush)
             looks.push_back(ladderlook::betMarker(a, b));
             looks.push_back(orderslook::disclose(a, b));
             for (CardSide side : {Back, Lay}) {
-                looks.push_back(cardlook::spin(side, a, b));
+                looks.push_back(cardlook::spin(CardPlace{Draft, side}, a, b));
                 looks.push_back(cardlook::edge(side, a, b));
+                looks.push_back(cardlook::spin(std::nullopt, a, b));
                 for (CardKind kind : {Draft, Own, Fill}) {
                     looks.push_back(cardlook::card(kind, side, a, b));
                     looks.push_back(cardlook::field(kind, side));
-                    looks.push_back(cardlook::figure(kind, side, a));
+                    looks.push_back(cardlook::figure(CardPlace{kind, side}, a));
                 }
             }
             looks.push_back(orderslook::text(a, b, a, b));

@@ -64,20 +64,29 @@ TradingLook field(CardKind kind, CardSide side)
     return look;
 }
 
-TradingLook figure(CardKind kind, CardSide side, bool enabled)
+TradingLook figure(std::optional<CardPlace> card, bool enabled)
 {
     TradingLook look;
-    look.foreground = enabled ? u"Draft.Text"_s : sideText(side);
-    if (kind == CardKind::Fill)
+    look.foreground = card && !enabled ? sideText(card->side) : u"Draft.Text"_s;
+    if (card && card->kind == CardKind::Fill)
         look.shift = 1;
     else
         look.topPadding = 2;
     return look;
 }
 
-TradingLook spin(CardSide side, bool hovered, bool pressed)
+TradingLook spin(std::optional<CardPlace> card, bool hovered, bool pressed)
 {
-    return button(side, hovered, pressed, 8);
+    if (card)
+        return button(card->side, hovered, pressed, 8);
+    TradingLook look;
+    look.height = 8;
+    look.foreground = u"Draft.Text"_s;
+    if (pressed)
+        look.background = u"SemiColorFill2"_s;
+    else if (hovered)
+        look.background = u"SemiColorFill1"_s;
+    return look;
 }
 
 TradingLook edge(CardSide side, bool hovered, bool pressed)
@@ -85,12 +94,12 @@ TradingLook edge(CardSide side, bool hovered, bool pressed)
     return button(side, hovered, pressed, 18);
 }
 
-TradingLook unit(CardKind kind)
+TradingLook unit(std::optional<CardPlace> card)
 {
     TradingLook look;
     look.foreground = u"Draft.Text"_s;
     look.opacity = 0.7;
-    look.leftMargin = kind == CardKind::Fill ? 0 : 1;
+    look.leftMargin = card && card->kind == CardKind::Fill ? 0 : 1;
     return look;
 }
 

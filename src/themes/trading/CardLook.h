@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "themes/trading/TradingLook.h"
 
 namespace vexlane {
@@ -20,21 +22,22 @@ TradingLook card(CardKind kind, CardSide side, bool current, bool unaccepted);
 /// below and 1 pixel of padding left and right.
 TradingLook field(CardKind kind, CardSide side);
 
-/// The price or size figure in a field: never any fill; the draft text colour, or the side's
-/// text colour at full opacity while disabled; right-aligned 2 pixels from the top, or on a
-/// fill card without padding and drawn 1 pixel lower.
-TradingLook figure(CardKind kind, CardSide side, bool enabled);
+/// The price or size figure in a field: never any fill; the draft text colour, or on a card
+/// the side's text colour at full opacity while disabled; right-aligned 2 pixels from the
+/// top, or on a fill card without padding and drawn 1 pixel lower.
+TradingLook figure(std::optional<CardPlace> card, bool enabled);
 
-/// A step button beside a figure (8 high): the accent colour under the pointer and while
-/// pressed, on the side's best-cell colour under the pointer.
-TradingLook spin(CardSide side, bool hovered, bool pressed);
+/// A step button beside a figure (8 high): on a card the accent colour under the pointer and
+/// while pressed, on the side's best-cell colour under the pointer; off a card the base
+/// button's light fills.
+TradingLook spin(std::optional<CardPlace> card, bool hovered, bool pressed);
 
 /// A small button at an end of the card (18 high), coloured as a step button.
 TradingLook edge(CardSide side, bool hovered, bool pressed);
 
 /// The currency text before a size figure: dimmed draft text, 1 pixel from the figure's
 /// frame except on a fill card.
-TradingLook unit(CardKind kind);
+TradingLook unit(std::optional<CardPlace> card);
 
 /// A figure text outside the fields (profit, delay), drawn 1 pixel lower.
 TradingLook mark();

@@ -47,7 +47,10 @@ TradingLook stakeField()
     TradingLook look;
     look.background = u"SemiColorBackground2"_s;
     look.border = u"SemiColorBackground4"_s;
+    // The frame is also a figure field: 1 pixel wide, radius 3, 18 high.
     look.borderWidth = 1;
+    look.radius = 3;
+    look.height = 18;
     return look;
 }
 

@@ -23,7 +23,7 @@ inline constexpr int kLampFadeMs = 180;
 /// A stake-mode, keep-in-play or cancel-unmatched button: a light fill under the pointer.
 TradingLook modeButton(bool hovered);
 
-/// The frame of the toolbar's stake field.
+/// The frame of the toolbar's stake field (a figure field in the toolbar's colours).
 TradingLook stakeField();
 
 /// The line icon of the presets chevron: down while the presets are hidden, up while shown.

@@ -59,6 +59,12 @@ public:
 enum class CardKind { Draft, Own, Fill };
 /// The side of the card's order.
 enum class CardSide { Back, Lay };
+/// The card a part of an order card sits on; a part used outside any card (the stake field
+/// of the orders and trades toolbar) has none.
+struct CardPlace {
+    CardKind kind = CardKind::Draft;
+    CardSide side = CardSide::Back;
+};
 /// The market state a ladder tab's band shows; None when the view sets no state.
 enum class BandState { None, Live, Open, Shut };
 

@@ -22,6 +22,14 @@ CardSide toSide(int side)
     return side == int(CardSide::Lay) ? CardSide::Lay : CardSide::Back;
 }
 
+// A negative kind: the part stands on no card.
+std::optional<CardPlace> toPlace(int kind, int side)
+{
+    if (kind < 0)
+        return std::nullopt;
+    return CardPlace{toKind(kind), toSide(side)};
+}
+
 BandState toState(int state)
 {
     return state >= int(BandState::Live) && state <= int(BandState::Shut) ? BandState(state)
@@ -81,12 +89,12 @@ TradingLook TradingStyle::field(int kind, int side) const
 
 TradingLook TradingStyle::figure(int kind, int side, bool enabled) const
 {
-    return cardlook::figure(toKind(kind), toSide(side), enabled);
+    return cardlook::figure(toPlace(kind, side), enabled);
 }
 
-TradingLook TradingStyle::spin(int side, bool hovered, bool pressed) const
+TradingLook TradingStyle::spin(int kind, int side, bool hovered, bool pressed) const
 {
-    return cardlook::spin(toSide(side), hovered, pressed);
+    return cardlook::spin(toPlace(kind, side), hovered, pressed);
 }
 
 TradingLook TradingStyle::edge(int side, bool hovered, bool pressed) const
@@ -96,7 +104,7 @@ TradingLook TradingStyle::edge(int side, bool hovered, bool pressed) const
 
 TradingLook TradingStyle::unit(int kind) const
 {
-    return cardlook::unit(toKind(kind));
+    return cardlook::unit(toPlace(kind, int(CardSide::Back)));
 }
 
 TradingLook TradingStyle::mark() const

@@ -54,8 +54,9 @@ public:
 
     Q_INVOKABLE vexlane::TradingLook card(int kind, int side, bool current, bool unaccepted) const;
     Q_INVOKABLE vexlane::TradingLook field(int kind, int side) const;
+    /// The parts that may stand outside a card take the kind NoCard there.
     Q_INVOKABLE vexlane::TradingLook figure(int kind, int side, bool enabled) const;
-    Q_INVOKABLE vexlane::TradingLook spin(int side, bool hovered, bool pressed) const;
+    Q_INVOKABLE vexlane::TradingLook spin(int kind, int side, bool hovered, bool pressed) const;
     Q_INVOKABLE vexlane::TradingLook edge(int side, bool hovered, bool pressed) const;
     Q_INVOKABLE vexlane::TradingLook unit(int kind) const;
     Q_INVOKABLE vexlane::TradingLook mark() const;

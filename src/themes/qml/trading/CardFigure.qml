@@ -14,7 +14,7 @@ T.TextField {
     /// The card the figure sits on.
     property OrderCard card
 
-    readonly property tradingLook _look: TradingStyle.figure(card ? card.kind : TradingStyle.Draft,
+    readonly property tradingLook _look: TradingStyle.figure(card ? card.kind : TradingStyle.NoCard,
                                                              card ? card.side : TradingStyle.Back,
                                                              enabled)
 

@@ -17,7 +17,8 @@ T.AbstractButton {
     /// Shown as under the pointer: follows the pointer unless a view sets it.
     property bool hot: hovered
 
-    readonly property tradingLook _look: TradingStyle.spin(card ? card.side : TradingStyle.Back,
+    readonly property tradingLook _look: TradingStyle.spin(card ? card.kind : TradingStyle.NoCard,
+                                                           card ? card.side : TradingStyle.Back,
                                                            hot, down)
 
     implicitWidth: 13

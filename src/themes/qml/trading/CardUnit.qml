@@ -11,7 +11,7 @@ Text {
     /// The card the text sits on.
     property OrderCard card
 
-    readonly property tradingLook _look: TradingStyle.unit(card ? card.kind : TradingStyle.Draft)
+    readonly property tradingLook _look: TradingStyle.unit(card ? card.kind : TradingStyle.NoCard)
 
     Layout.leftMargin: _look.leftMargin
     Layout.alignment: Qt.AlignVCenter

@@ -5,7 +5,8 @@ import QtQuick.Templates as T
 import Vexlane.Themes
 
 // A stake preset of a ladder column: a compact choice button 20 high that fills its slot
-// but for 1 pixel left and right, its amount centred in the number font at 11.
+// but for 1 pixel left and right, its amount centred in the number font at 11. Dimmed until
+// hovered or checked; checked it shows a light fill and the accent colour.
 T.RadioButton {
     id: control
 
@@ -23,7 +24,7 @@ T.RadioButton {
     hoverEnabled: true
     font.family: Theme.font("Ladder.NumFont")
     font.pixelSize: 11
-    opacity: checked || hot || !enabled ? 1 : 0.85
+    opacity: checked ? 1 : !enabled ? 0.35 : hot ? 1 : 0.65
 
     indicator: null
     contentItem: Text {
@@ -37,7 +38,7 @@ T.RadioButton {
     }
     background: Rectangle {
         implicitWidth: 36
-        radius: 3
+        radius: 4
         color: control.down ? Theme.brush("SemiColorFill2")
              : control.checked || control.hot ? Theme.brush("SemiColorFill1") : "transparent"
     }
