@@ -23,8 +23,15 @@ ScreenSetup themeGallery(ScreenContext&)
     return setup;
 }
 
+// The trading parts need no data: every sample is written out on the page.
+ScreenSetup tradingKit(ScreenContext&)
+{
+    return {};
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
+    {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
 };
 
 } // namespace

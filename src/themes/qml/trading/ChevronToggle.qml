@@ -1,0 +1,19 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vexlane.Themes
+
+// The toggle that shows the stake presets: its chevron points down while they are hidden
+// and up while they are shown (checked).
+FlatIconButton {
+    id: control
+
+    implicitHeight: 20
+    leftPadding: 4
+    rightPadding: 4
+    topPadding: 0
+    bottomPadding: 0
+    checkable: true
+    iconSize: 13
+    iconKind: TradingStyle.chevronKind(checked)
+}

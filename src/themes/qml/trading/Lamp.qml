@@ -1,0 +1,26 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vexlane.Themes
+
+// The small round status lamp of a ladder tab: dimmed grey while off, full green while on;
+// it fades between the two over 0.18 s while its colour changes at once.
+Rectangle {
+    id: control
+
+    property bool lit: false
+
+    readonly property tradingLook _look: TradingStyle.lamp(lit)
+
+    implicitWidth: 8
+    implicitHeight: 8
+    radius: width / 2
+    color: TradingStyle.brush(_look.background, ThemeRegistry.variant)
+    opacity: _look.opacity
+
+    Behavior on opacity {
+        NumberAnimation {
+            duration: TradingStyle.lampFadeMs()
+        }
+    }
+}
