@@ -9,6 +9,8 @@
 
 #include "themes/chart/ChartData.h"
 
+#include "ChartLists.h"
+
 namespace vexlane {
 namespace {
 
@@ -16,10 +18,7 @@ using namespace Qt::StringLiterals;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-template <typename T> ChartList<T> listOf(std::vector<T> items)
-{
-    return std::make_shared<const std::vector<T>>(std::move(items));
-}
+using test::listOf;
 
 template <typename T> void expectEqualWithHash(const T& a, const T& b)
 {

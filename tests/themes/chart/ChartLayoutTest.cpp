@@ -9,6 +9,8 @@
 
 #include "themes/chart/ChartLayout.h"
 
+#include "ChartLists.h"
+
 namespace vexlane {
 namespace {
 
@@ -18,10 +20,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A control whose plot is 550 x 300 (without a secondary series).
 constexpr QSizeF kSize(614, 326);
 
-template <typename T> ChartList<T> listOf(std::vector<T> items)
-{
-    return std::make_shared<const std::vector<T>>(std::move(items));
-}
+using test::listOf;
 
 ChartData ticksOnly(std::vector<ChartTick> ticks, std::optional<qint64> kickoff = std::nullopt)
 {

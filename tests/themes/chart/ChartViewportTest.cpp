@@ -7,6 +7,8 @@
 #include "themes/chart/ChartLayout.h"
 #include "themes/chart/ChartViewport.h"
 
+#include "ChartLists.h"
+
 namespace vexlane {
 namespace {
 
@@ -14,10 +16,7 @@ using namespace Qt::StringLiterals;
 
 constexpr QSizeF kSize(614, 326); // a plot of 550 x 300
 
-template <typename T> ChartList<T> listOf(std::vector<T> items)
-{
-    return std::make_shared<const std::vector<T>>(std::move(items));
-}
+using test::listOf;
 
 ChartData series(qint64 first, qint64 last)
 {
