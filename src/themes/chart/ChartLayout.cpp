@@ -66,6 +66,64 @@ private:
     double m_hi = 0;
 };
 
+/// Thins a run of points for drawing: of the points that fall into one pixel column it
+/// keeps the first, the lowest, the highest and the last, in their order. The stroked line
+/// looks the same, and a long series costs no more than the plot has columns.
+class ColumnReducer {
+public:
+    void add(QPointF p, QPolygonF& figure)
+    {
+        const double column = std::floor(p.x());
+        if (m_count > 0 && column == m_column) {
+            if (p.y() < m_low.y()) {
+                m_low = p;
+                m_lowAt = m_count;
+            }
+            if (p.y() > m_high.y()) {
+                m_high = p;
+                m_highAt = m_count;
+            }
+            m_last = p;
+            ++m_count;
+            return;
+        }
+        finish(figure);
+        m_column = column;
+        m_first = m_low = m_high = m_last = p;
+        m_lowAt = m_highAt = 0;
+        m_count = 1;
+    }
+
+    /// Writes out the column being gathered.
+    void finish(QPolygonF& figure)
+    {
+        if (m_count == 0)
+            return;
+        figure.append(m_first);
+        const bool lowFirst = m_lowAt <= m_highAt;
+        const std::pair<const QPointF*, int> middle[] = {
+            {lowFirst ? &m_low : &m_high, lowFirst ? m_lowAt : m_highAt},
+            {lowFirst ? &m_high : &m_low, lowFirst ? m_highAt : m_lowAt}};
+        int written = 0;
+        for (const auto& [point, at] : middle) {
+            if (at > written && at < m_count - 1) {
+                figure.append(*point);
+                written = at;
+            }
+        }
+        if (m_count > 1)
+            figure.append(m_last);
+        m_count = 0;
+    }
+
+private:
+    double m_column = 0;
+    QPointF m_first, m_low, m_high, m_last;
+    int m_lowAt = 0;
+    int m_highAt = 0;
+    int m_count = 0;
+};
+
 bool isUsable(const ChartRange& r)
 {
     return std::isfinite(r.min) && std::isfinite(r.max) && r.max > r.min &&
@@ -185,6 +243,7 @@ std::vector<QPolygonF> ChartLayout::figures(const std::vector<T>& items, Value v
                                             YMap ymap) const
 {
     std::vector<QPolygonF> out;
+    ColumnReducer run;
     bool open = false;
     const T* previous = nullptr;
     for (const T& item : items) {
@@ -193,15 +252,20 @@ std::vector<QPolygonF> ChartLayout::figures(const std::vector<T>& items, Value v
         const bool gap = open && t - double(previous->time) > kJoinGap;
         const bool skip = !isPrice(v) || t < m_viewFrom - kLineMargin || t > m_viewTo + kLineMargin;
         previous = &item;
-        if (gap || skip)
+        if (gap || skip) {
+            if (open)
+                run.finish(out.back());
             open = false;
+        }
         if (skip)
             continue;
         if (!open)
             out.emplace_back();
-        out.back().append(QPointF(x(t), ymap(v)));
+        run.add(QPointF(x(t), ymap(v)), out.back());
         open = true;
     }
+    if (open)
+        run.finish(out.back());
     return out;
 }
 

@@ -269,9 +269,14 @@ void ChartPainter::series(const std::vector<QPolygonF>& figures, const QColor& c
 {
     m_painter.setPen(pen(colour, kSeriesWidth));
     m_painter.setBrush(Qt::NoBrush);
+    // Long runs are stroked in pieces that share their end points: the rasteriser slows
+    // down far more than in proportion on one very long outline.
+    constexpr qsizetype kPiece = 128;
     for (const QPolygonF& figure : figures) {
-        if (figure.size() > 1) // a lone point has no segment to stroke
-            m_painter.drawPolyline(figure);
+        // A lone point has no segment to stroke.
+        for (qsizetype from = 0; from + 1 < figure.size(); from += kPiece)
+            m_painter.drawPolyline(figure.constData() + from,
+                                   int(std::min(kPiece + 1, figure.size() - from)));
     }
 }
 

@@ -299,6 +299,24 @@ TEST(ChartLayoutTest, SeriesSplitAtGapsMissingPricesAndFarOutsideTheWindow)
     EXPECT_NEAR(layout.backFigures()[0][0].y(), 150, 1e-9);
 }
 
+TEST(ChartLayoutTest, DenseSeriesKeepTheFirstLowestHighestAndLastOfEveryPixelColumn)
+{
+    // 100 s per pixel: ticks 0..99 fall into the first column, 100..149 into the second.
+    std::vector<ChartTick> ticks;
+    for (qint64 t = 0; t < 150; ++t)
+        ticks.push_back({t, t == 30 ? 1.0 : t == 70 ? 3.0 : t == 120 ? 1.5 : 2.0, 2.0});
+    ticks.push_back({55000, 2, 2});
+    const ChartLayout layout(ticksOnly(ticks), kSize, 0, 55000);
+    const std::vector<QPolygonF> back = layout.backFigures();
+    ASSERT_EQ(back.size(), 2u);
+    std::vector<QPointF> expected;
+    for (qint64 t : {0, 30, 70, 99, 100, 120, 149})
+        expected.emplace_back(layout.x(double(t)), layout.y(ticks[size_t(t)].back));
+    EXPECT_EQ(std::vector<QPointF>(back[0].begin(), back[0].end()), expected);
+    // A flat column keeps only its ends.
+    EXPECT_EQ(layout.layFigures()[0].size(), 4);
+}
+
 TEST(ChartLayoutTest, ExtraAndSecondarySeriesNeedTwoPoints)
 {
     const ChartData two = ticksOnly({{0, 2, 3}, {100, 2, 3}});
