@@ -1,9 +1,17 @@
 #include "ScreenTable.h"
 
-#include <QStringList>
+#include <cmath>
 
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QTest>
+
+#include "base/async/Clock.h"
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
+#include "themes/chart/ChartLayout.h"
+#include "themes/chart/PriceChartItem.h"
 
 namespace vexlane::screens {
 
@@ -29,9 +37,90 @@ ScreenSetup tradingKit(ScreenContext&)
     return {};
 }
 
+template <typename T> ChartList<T> chartList(std::vector<T> items)
+{
+    return std::make_shared<const std::vector<T>>(std::move(items));
+}
+
+// An hour of an outcome's prices up to the clock's time, kick-off 20 minutes before it: a
+// drift with a wobble, a one-tick spread widening now and then, suspended for 90 s at
+// kick-off (no prices, so the lines break), with orders placed, filled, cancelled and
+// refused, a fair-price line and a model probability against its opening value.
+ScreenSetup priceChart(ScreenContext& context)
+{
+    const qint64 end = context.clock.utcNow().toSecsSinceEpoch();
+    const qint64 start = end - 3600;
+    const qint64 kickoff = end - 1200;
+    std::vector<ChartTick> ticks;
+    std::vector<ChartPoint> fair;
+    std::vector<ChartPoint> model;
+    for (qint64 t = start; t <= end; t += 5) {
+        if (t > kickoff - 30 && t < kickoff + 60)
+            continue;
+        const double s = double(t - start);
+        const double mid =
+            0.48 + s / 3600 * 0.07 + 0.015 * std::sin(s / 240) + 0.006 * std::sin(s / 37);
+        const double back = std::round((mid - 0.005) * 100) / 100;
+        const double spread = std::fmod(s, 600) < 120 ? 0.02 : 0.01;
+        ticks.push_back({t, back, back + spread});
+        if ((t - start) % 30 == 0) {
+            fair.push_back({t, mid + 0.004});
+            model.push_back({t, 0.5 + s / 3600 * 0.08 + 0.01 * std::sin(s / 500)});
+        }
+    }
+    const auto priceAt = [&](qint64 t) {
+        for (const ChartTick& tick : ticks) {
+            if (tick.time >= t)
+                return tick.back;
+        }
+        return ticks.back().back;
+    };
+    std::vector<ChartEvent> events = {
+        {start + 600, priceAt(start + 600), ChartEventKind::Placed, u"Back 0.49 × 20"_s},
+        {start + 900, priceAt(start + 900), ChartEventKind::Filled, u"Back 0.49 × 20 filled"_s},
+        {start + 1500, priceAt(start + 1500), ChartEventKind::Cancelled, u"Lay 0.52 × 10"_s},
+        {start + 2100, priceAt(start + 2100), ChartEventKind::Rejected,
+         u"Lay 0.55 × 500: not enough funds"_s},
+        {end - 600, priceAt(end - 600), ChartEventKind::Filled, u"Lay 0.54 × 20 filled"_s},
+    };
+    const ChartData data(chartList(std::move(ticks)), chartList(std::move(events)),
+                         chartList<ChartBand>({{kickoff - 30, kickoff + 60}}), kickoff,
+                         chartList(std::move(fair)), u"FAIR"_s, chartList(std::move(model)),
+                         u"MODEL"_s, 0.5);
+    ScreenSetup setup;
+    setup.properties = {{u"chartData"_s, QVariant::fromValue(data)}};
+    return setup;
+}
+
+// The pointer over the second fill: its read-out and tooltip.
+void pointAtAFill(QQuickWindow& window)
+{
+    PriceChartItem* chart = nullptr;
+    std::vector<QQuickItem*> items = {window.contentItem()};
+    while (!items.empty() && !chart) {
+        QQuickItem* item = items.back();
+        items.pop_back();
+        chart = qobject_cast<PriceChartItem*>(item);
+        for (QQuickItem* child : item->childItems())
+            items.push_back(child);
+    }
+    if (!chart)
+        return;
+    const ChartData& data = chart->chartData();
+    const ChartLayout layout(data, chart->size(), chart->viewport().viewFrom(),
+                             chart->viewport().viewTo());
+    const ChartEvent& fill = data.events()->back();
+    const QPointF at =
+        chart->mapToScene(QPointF(layout.x(double(fill.time)) + 3, layout.y(fill.price) + 2));
+    // Two moves: a move to where the test's pointer already is would not count.
+    QTest::mouseMove(&window, at.toPoint() - QPoint(20, 20));
+    QTest::mouseMove(&window, at.toPoint());
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
+    {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
 };
 
 } // namespace

@@ -14,6 +14,8 @@ namespace vexlane {
 class FakeClock;
 }
 
+class QQuickWindow;
+
 namespace vexlane::screens {
 
 /// What a screen's set-up gets: the fixed clock every time on screen reads, and the
@@ -37,6 +39,8 @@ struct Screen {
     ScreenSetup (*setUp)(ScreenContext&); // builds its fake data
     const char* qml;                      // file under src/app/qml, without ".qml"
     QSize size;                           // the image's size
+    /// Pointer input sent once the screen is shown (a hover, a click); none by default.
+    void (*interact)(QQuickWindow&) = nullptr;
 };
 
 /// Every screen, in the order they are drawn.

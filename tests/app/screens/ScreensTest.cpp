@@ -55,6 +55,10 @@ TEST_P(ScreensTest, Draws)
     test::QmlHarness qml;
     QObject* root = qml.load(qmlUrl(QString::fromLatin1(screen.qml)), setup.properties);
     ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    if (screen.interact) {
+        qml.grab(screen.size); // shown at its size, so the input lands where it should
+        screen.interact(*qml.window());
+    }
     const QImage image = qml.grab(screen.size);
     ASSERT_EQ(image.size(), screen.size);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
