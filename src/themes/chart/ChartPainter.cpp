@@ -58,6 +58,9 @@ ChartColours ChartColours::fromTheme(const ThemeRegistry& theme)
     c.border = theme.color(u"SemiColorBorder", c.border);
     c.readout = theme.color(u"SemiColorBackground4", c.readout);
     c.suspended = theme.color(u"SemiColorFill1", c.suspended);
+    // White on the light variant's pale ground cannot be read.
+    if (c.readout.lightnessF() > 0.6)
+        c.readoutText = theme.color(u"SemiColorText0", QColor(Qt::black));
     return c;
 }
 
@@ -224,7 +227,7 @@ void ChartPainter::readout(QPointF p)
     m_painter.fillRect(QRectF(p.x() - w / 2 - kTimeBoxPadding, plot.bottom() + 1,
                               w + 2 * kTimeBoxPadding, kTimeBoxHeight),
                        m_colours.readout);
-    text(p.x() - w / 2, plot.bottom() + kTimeLabelDrop, time, ChartColours::tagText());
+    text(p.x() - w / 2, plot.bottom() + kTimeLabelDrop, time, m_colours.readoutText);
     if (const ChartEvent* e = ChartViewport::nearestEvent(m_layout.data(), t, p, m_layout))
         tooltip(p, *e);
 }
@@ -244,7 +247,7 @@ void ChartPainter::tooltip(QPointF p, const ChartEvent& event)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         text(box.left() + kPadding,
              box.top() + kTextTop + ChartViewport::kTooltipLineHeight * double(i), lines[i],
-             ChartColours::tagText());
+             m_colours.readoutText);
     }
 }
 
@@ -287,7 +290,7 @@ void ChartPainter::tag(double y, const QString& s, const QColor& fill)
     m_painter.setBrush(fill);
     m_painter.drawRoundedRect(QRectF(plot.right() + 1, y - kTagHeight / 2, kTagWidth, kTagHeight),
                               kTagRadius, kTagRadius);
-    text(plot.right() + kLabelGap, y - kLabelRaise, s, ChartColours::tagText());
+    text(plot.right() + kLabelGap, y - kLabelRaise, s, m_colours.textOn(fill));
 }
 
 void ChartPainter::leftTag(double y, const QString& s, const QColor& fill, const QString& second)
@@ -298,9 +301,9 @@ void ChartPainter::leftTag(double y, const QString& s, const QColor& fill, const
     m_painter.drawRoundedRect(QRectF(left - kTagWidth - 1, y - kTagHeight / 2, kTagWidth,
                                      second.isEmpty() ? kTagHeight : kTwoLineTagHeight),
                               kTagRadius, kTagRadius);
-    rightAlignedText(left - kLabelGap, y - kLabelRaise, s, ChartColours::tagText());
+    rightAlignedText(left - kLabelGap, y - kLabelRaise, s, m_colours.textOn(fill));
     if (!second.isEmpty())
-        rightAlignedText(left - kLabelGap, y + kLabelRaise, second, ChartColours::tagText());
+        rightAlignedText(left - kLabelGap, y + kLabelRaise, second, m_colours.textOn(fill));
 }
 
 } // namespace vexlane

@@ -22,6 +22,8 @@ struct ChartColours {
     QColor border = QColor(0x69, 0x69, 0x69);  // grid and axis lines
     QColor readout = QColor(0x69, 0x69, 0x69); // pointer tags, time box, tooltip
     QColor suspended = QColor(Qt::transparent);
+    /// Text on the read-out's ground: white, dark when the theme's ground is light.
+    QColor readoutText = QColor(Qt::white);
 
     /// The theme's colours in its current variant; a missing key keeps the fallback above.
     static ChartColours fromTheme(const ThemeRegistry& theme);
@@ -29,6 +31,8 @@ struct ChartColours {
     QColor brush(ChartBrush brush) const;
     static QColor eventColour(ChartEventKind kind);
     static QColor tagText() { return QColor(Qt::white); }
+    /// The text colour on a tag or box filled with `fill`.
+    QColor textOn(const QColor& fill) const { return fill == readout ? readoutText : tagText(); }
 };
 
 /// Draws one chart, laid out by a ChartLayout, with a QPainter: suspended periods, grids and
