@@ -4,6 +4,7 @@
 
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
+#include "themes/docks/DockBrushes.h"
 
 namespace vexlane::screens {
 
@@ -23,8 +24,16 @@ ScreenSetup themeGallery(ScreenContext&)
     return setup;
 }
 
+// The docking controls read the docking brush keys, which the program puts in at start.
+ScreenSetup dockKit(ScreenContext&)
+{
+    DockBrushes::apply(ThemeRegistry::instance());
+    return {};
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
+    {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
 };
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "themes/docks/DockBorder.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vexlane {
+
+DockBorder::DockBorder(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void DockBorder::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+    Q_EMIT changed();
+}
+
+void DockBorder::setBorderColor(const QColor& color)
+{
+    if (color == m_borderColor)
+        return;
+    m_borderColor = color;
+    update();
+    Q_EMIT changed();
+}
+
+void DockBorder::setBorderThickness(const DockEdges& thickness)
+{
+    if (thickness == m_thickness)
+        return;
+    m_thickness = thickness;
+    update();
+    Q_EMIT changed();
+}
+
+void DockBorder::setCorners(const DockCorners& corners)
+{
+    if (corners == m_corners)
+        return;
+    m_corners = corners;
+    update();
+    Q_EMIT changed();
+}
+
+QPainterPath DockBorder::outline(const QRectF& rect, const DockCorners& corners,
+                                 const DockEdges& inset)
+{
+    const QRectF r = rect.adjusted(inset.left, inset.top, -inset.right, -inset.bottom);
+    QPainterPath path;
+    if (r.width() <= 0 || r.height() <= 0)
+        return path;
+    const qreal maxX = rect.width() / 2;
+    const qreal maxY = rect.height() / 2;
+    // Radii of one corner: the outer radius less the borders that meet there.
+    const auto radii = [&](qreal outer, qreal sideX, qreal sideY) {
+        const qreal o = std::clamp(outer, qreal(0), std::min(maxX, maxY));
+        return QSizeF(std::max<qreal>(0, o - sideX), std::max<qreal>(0, o - sideY));
+    };
+    const QSizeF tl = radii(corners.topLeft, inset.left, inset.top);
+    const QSizeF tr = radii(corners.topRight, inset.right, inset.top);
+    const QSizeF br = radii(corners.bottomRight, inset.right, inset.bottom);
+    const QSizeF bl = radii(corners.bottomLeft, inset.left, inset.bottom);
+
+    path.moveTo(r.left() + tl.width(), r.top());
+    path.lineTo(r.right() - tr.width(), r.top());
+    if (!tr.isEmpty())
+        path.arcTo(QRectF(r.right() - 2 * tr.width(), r.top(), 2 * tr.width(), 2 * tr.height()), 90,
+                   -90);
+    else
+        path.lineTo(r.right(), r.top());
+    path.lineTo(r.right(), r.bottom() - br.height());
+    if (!br.isEmpty())
+        path.arcTo(QRectF(r.right() - 2 * br.width(), r.bottom() - 2 * br.height(), 2 * br.width(),
+                          2 * br.height()),
+                   0, -90);
+    else
+        path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left() + bl.width(), r.bottom());
+    if (!bl.isEmpty())
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl.height(), 2 * bl.width(), 2 * bl.height()),
+                   270, -90);
+    else
+        path.lineTo(r.left(), r.bottom());
+    path.lineTo(r.left(), r.top() + tl.height());
+    if (!tl.isEmpty())
+        path.arcTo(QRectF(r.left(), r.top(), 2 * tl.width(), 2 * tl.height()), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void DockBorder::paint(QPainter* painter)
+{
+    const QRectF box(0, 0, width(), height());
+    if (box.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    const QPainterPath inner = outline(box, m_corners, m_thickness);
+    if (m_color.alpha() > 0)
+        painter->fillPath(inner, m_color);
+    const bool hasBorder = m_thickness.left > 0 || m_thickness.top > 0 || m_thickness.right > 0 ||
+                           m_thickness.bottom > 0;
+    if (hasBorder && m_borderColor.alpha() > 0)
+        painter->fillPath(outline(box, m_corners).subtracted(inner), m_borderColor);
+}
+
+} // namespace vexlane
