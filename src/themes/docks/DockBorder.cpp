@@ -1,6 +1,7 @@
 #include "themes/docks/DockBorder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -96,7 +97,9 @@ QPainterPath DockBorder::outline(const QRectF& rect, const DockCorners& corners,
 
 void DockBorder::paint(QPainter* painter)
 {
-    const QRectF box(0, 0, width(), height());
+    // Whole pixels: the sides of the two outlines then meet exactly and a side of no
+    // thickness leaves no trace.
+    const QRectF box(0, 0, std::round(width()), std::round(height()));
     if (box.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
@@ -106,8 +109,13 @@ void DockBorder::paint(QPainter* painter)
         painter->fillPath(inner, m_color);
     const bool hasBorder = m_thickness.left > 0 || m_thickness.top > 0 || m_thickness.right > 0 ||
                            m_thickness.bottom > 0;
-    if (hasBorder && m_borderColor.alpha() > 0)
-        painter->fillPath(outline(box, m_corners).subtracted(inner), m_borderColor);
+    if (hasBorder && m_borderColor.alpha() > 0) {
+        // The ring between the two outlines; sides of no thickness cancel out exactly.
+        QPainterPath ring = outline(box, m_corners);
+        ring.addPath(inner);
+        ring.setFillRule(Qt::OddEvenFill);
+        painter->fillPath(ring, m_borderColor);
+    }
 }
 
 } // namespace vexlane

@@ -162,55 +162,53 @@ TEST_F(DockQmlTest, PinnedTabLineLiesAlongItsEdge)
 {
     ThemeRegistry::instance().setVariant(ThemeVariant::Light);
     const QRgb line = colour("SemiColorText3", ThemeVariant::Light);
+    // Away from the window's corner, where the pointer rests.
+    constexpr int kAt = 30;
     QQuickItem* t = nullptr;
     const auto grab = [&](const char* edge) {
         auto* root = qobject_cast<QQuickItem*>(load(QByteArray(R"(
 Rectangle {
     width: 120; height: 120; color: "white"
-    PinnedTab { objectName: "tab"; edge: DockEnums.)") +
+    PinnedTab { objectName: "tab"; x: 30; y: 30; edge: DockEnums.)") +
                                                     edge + R"(; text: "Orders" }
 })"));
         t = findItem(root, u"tab"_s);
         EXPECT_NE(t, nullptr);
         return qml_.grab(QSize(120, 120));
     };
-    const auto rowHasLine = [&](const QImage& image, int y, int x0, int x1) {
-        for (int x = x0; x < x1; ++x) {
-            if (image.pixel(x, y) != line)
-                return false;
-        }
-        return true;
+    // How many of the pixels from `from` on, `count` steps of `step`, have the line's colour.
+    const auto lineRun = [&](const QImage& image, QPoint from, QPoint step, int count) {
+        int n = 0;
+        for (int i = 0; i < count; ++i, from += step)
+            n += image.pixel(from) == line;
+        return n;
     };
+    const QPoint across(1, 0);
+    const QPoint down(0, 1);
 
     {
         const QImage image = grab("Bottom");
         ASSERT_NE(t, nullptr);
         const int h = static_cast<int>(t->height());
         EXPECT_GT(t->width(), h);
-        EXPECT_TRUE(rowHasLine(image, h - 1, 2, 20));
-        EXPECT_FALSE(rowHasLine(image, 0, 2, 20));
+        EXPECT_EQ(lineRun(image, QPoint(kAt + 2, kAt + h - 2), across, 18), 18);
+        EXPECT_EQ(lineRun(image, QPoint(kAt + 2, kAt + 1), across, 18), 0);
     }
     {
         const QImage image = grab("Top");
         ASSERT_NE(t, nullptr);
         const int h = static_cast<int>(t->height());
-        EXPECT_TRUE(rowHasLine(image, 0, 2, 20));
-        EXPECT_FALSE(rowHasLine(image, h - 1, 2, 20));
+        EXPECT_EQ(lineRun(image, QPoint(kAt + 2, kAt + 1), across, 18), 18);
+        EXPECT_EQ(lineRun(image, QPoint(kAt + 2, kAt + h - 2), across, 18), 0);
     }
     {
-        // Turned a quarter: taller than wide, the line down its right side.
+        // Turned a quarter clockwise: taller than wide, the line down its right side.
         const QImage image = grab("Right");
         ASSERT_NE(t, nullptr);
         const int w = static_cast<int>(t->width());
         EXPECT_GT(t->height(), w);
-        int onRight = 0;
-        int onLeft = 0;
-        for (int y = 2; y < 20; ++y) {
-            onRight += image.pixel(w - 1, y) == line;
-            onLeft += image.pixel(0, y) == line;
-        }
-        EXPECT_EQ(onRight, 18);
-        EXPECT_EQ(onLeft, 0);
+        EXPECT_EQ(lineRun(image, QPoint(kAt + w - 2, kAt + 2), down, 18), 18);
+        EXPECT_EQ(lineRun(image, QPoint(kAt + 1, kAt + 2), down, 18), 0);
     }
 }
 

@@ -43,12 +43,13 @@ T.AbstractButton {
                 y: control.look.margin.top
                 width: implicitWidth
                 height: implicitHeight
-                implicitWidth: label.implicitWidth + control.look.padding.left
-                               + control.look.padding.right + borderThickness.left
-                               + borderThickness.right
-                implicitHeight: label.implicitHeight + control.look.padding.top
-                                + control.look.padding.bottom + borderThickness.top
-                                + borderThickness.bottom
+                // Whole pixels, so that tabs of one edge line up after turning.
+                implicitWidth: Math.ceil(label.implicitWidth + control.look.padding.left
+                                         + control.look.padding.right + borderThickness.left
+                                         + borderThickness.right)
+                implicitHeight: Math.ceil(label.implicitHeight + control.look.padding.top
+                                          + control.look.padding.bottom + borderThickness.top
+                                          + borderThickness.bottom)
                 color: DockStyle.brush(control.look.background, ThemeRegistry.variant)
                 borderColor: DockStyle.brush(control.look.border, ThemeRegistry.variant)
                 borderThickness: control.look.borderThickness
