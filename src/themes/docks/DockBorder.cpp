@@ -13,40 +13,33 @@ DockBorder::DockBorder(QQuickItem* parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
 }
 
-void DockBorder::setColor(const QColor& color)
+template <typename T> void DockBorder::assign(T& member, const T& value)
 {
-    if (color == m_color)
+    if (member == value)
         return;
-    m_color = color;
+    member = value;
     update();
     Q_EMIT changed();
+}
+
+void DockBorder::setColor(const QColor& color)
+{
+    assign(m_color, color);
 }
 
 void DockBorder::setBorderColor(const QColor& color)
 {
-    if (color == m_borderColor)
-        return;
-    m_borderColor = color;
-    update();
-    Q_EMIT changed();
+    assign(m_borderColor, color);
 }
 
 void DockBorder::setBorderThickness(const DockEdges& thickness)
 {
-    if (thickness == m_thickness)
-        return;
-    m_thickness = thickness;
-    update();
-    Q_EMIT changed();
+    assign(m_thickness, thickness);
 }
 
 void DockBorder::setCorners(const DockCorners& corners)
 {
-    if (corners == m_corners)
-        return;
-    m_corners = corners;
-    update();
-    Q_EMIT changed();
+    assign(m_corners, corners);
 }
 
 QPainterPath DockBorder::outline(const QRectF& rect, const DockCorners& corners,

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    template <typename T> void assign(T& member, const T& value);
+
     QColor m_color = Qt::transparent;
     QColor m_borderColor = Qt::transparent;
     DockEdges m_thickness;
