@@ -180,6 +180,33 @@ brush     SemiColorBorder                            #FFD0D3D9 #FF3A3A42
     }
 }
 
+TEST(DockBrushesTest, RootKeysAreSearchedFirstAndSetPerVariant)
+{
+    ThemeRegistry theme(parse(uR"(
+dictionary Colours resources
+brush     Ink                                        #FF000001 #FF000002
+brush     Paper                                      #FF0000A1 #FF0000A2
+)"_s));
+    const ThemeEntry* inkLight = theme.find(u"Ink"_s, Light);
+    const ThemeEntry* paperDark = theme.find(u"Paper"_s, Dark);
+    // A root key may hide a key of the table.
+    theme.setRootSlots(Light, {{u"Paper"_s, inkLight, false}, {u"Edge"_s, inkLight, false}});
+    theme.setRootSlots(Dark, {{u"Edge"_s, paperDark, false}});
+    EXPECT_EQ(theme.color(u"Paper"_s, Light).rgba(), 0xFF000001u);
+    EXPECT_EQ(theme.color(u"Paper"_s, Dark).rgba(), 0xFF0000A2u);
+    EXPECT_EQ(theme.color(u"Edge"_s, Light).rgba(), 0xFF000001u);
+    EXPECT_EQ(theme.color(u"Edge"_s, Dark).rgba(), 0xFF0000A2u);
+    theme.setVariant(Light);
+    EXPECT_EQ(theme.aliasTarget(u"Edge"_s), u"Ink"_s);
+    EXPECT_EQ(theme.dictionaryOf(u"Edge"_s, Light), u"Colours"_s);
+
+    // Setting one variant again leaves the other's keys alone.
+    theme.setRootSlots(Light, {});
+    EXPECT_EQ(theme.find(u"Edge"_s, Light), nullptr);
+    EXPECT_EQ(theme.color(u"Paper"_s, Light).rgba(), 0xFF0000A1u);
+    EXPECT_EQ(theme.find(u"Edge"_s, Dark), paperDark);
+}
+
 TEST(DockBrushesTest, DockingResourcesOfTheTable)
 {
     const ThemeRegistry& theme = ThemeRegistry::instance();
