@@ -8,6 +8,8 @@
 #include "app/MakerAddresses.h"
 #include "app/QmlPaths.h"
 #include "base/Logger.h"
+#include "themes/ThemeRegistry.h"
+#include "themes/docks/DockBrushes.h"
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
@@ -23,6 +25,7 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    vexlane::DockBrushes::apply(vexlane::ThemeRegistry::instance());
 
     QQmlApplicationEngine engine;
     // Qt 6.4 does not look for modules in the resources by itself.

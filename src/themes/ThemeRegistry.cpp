@@ -82,6 +82,26 @@ ThemeData readProgramTable()
 ThemeRegistry::ThemeRegistry(ThemeData data, QObject* parent)
     : QObject(parent), m_data(std::move(data))
 {
+    buildIndex();
+}
+
+void ThemeRegistry::setRootSlots(ThemeVariant variant, std::vector<ThemeSlot> slots)
+{
+    for (ThemeSlot& slot : slots)
+        slot.isAlias = true;
+    m_root[static_cast<int>(variant)] = std::move(slots);
+    buildIndex();
+}
+
+void ThemeRegistry::buildIndex()
+{
+    m_table.clear();
+    m_keys.clear();
+    for (auto& resolved : m_resolved)
+        resolved.clear();
+    for (auto& slots : m_slots)
+        slots.clear();
+
     // The program's lookup order: resources dictionaries from the last merged to the
     // first, then the base kit's; the first dictionary that has a key wins it.
     std::vector<const ThemeDictionary*> order;
@@ -94,7 +114,7 @@ ThemeRegistry::ThemeRegistry(ThemeData data, QObject* parent)
             order.push_back(&*it);
     }
 
-    size_t total = 0;
+    size_t total = m_root[0].size() + m_root[1].size();
     for (const ThemeDictionary& d : m_data.dictionaries)
         total += d.shared.size() + d.variants[0].size();
     size_t capacity = 16;
@@ -105,28 +125,31 @@ ThemeRegistry::ThemeRegistry(ThemeData data, QObject* parent)
 
     for (ThemeVariant v : kVariants) {
         const int vi = static_cast<int>(v);
+        std::vector<const std::vector<ThemeSlot>*> sets{&m_root[vi]};
         for (const ThemeDictionary* d : order) {
-            for (const auto* set : {&d->shared, &d->variants[vi]}) {
-                for (const ThemeSlot& slot : *set) {
-                    int index = indexOf(slot.key);
-                    if (index < 0) {
-                        index = static_cast<int>(m_keys.size());
-                        m_keys.append(slot.key);
-                        const size_t h = hashKey(slot.key);
-                        size_t i = h & m_mask;
-                        while (m_table[i].index >= 0)
-                            i = (i + 1) & m_mask;
-                        // The view points into the slot's key, which lives as long as m_data.
-                        m_table[i] = {h, QStringView(slot.key), index};
-                        for (auto& resolved : m_resolved)
-                            resolved.push_back(nullptr);
-                        for (auto& slots : m_slots)
-                            slots.push_back(nullptr);
-                    }
-                    if (!m_resolved[vi][index]) {
-                        m_resolved[vi][index] = slot.entry;
-                        m_slots[vi][index] = &slot;
-                    }
+            sets.push_back(&d->shared);
+            sets.push_back(&d->variants[vi]);
+        }
+        for (const std::vector<ThemeSlot>* set : sets) {
+            for (const ThemeSlot& slot : *set) {
+                int index = indexOf(slot.key);
+                if (index < 0) {
+                    index = static_cast<int>(m_keys.size());
+                    m_keys.append(slot.key);
+                    const size_t h = hashKey(slot.key);
+                    size_t i = h & m_mask;
+                    while (m_table[i].index >= 0)
+                        i = (i + 1) & m_mask;
+                    // The view points into the slot's key, which outlives the index.
+                    m_table[i] = {h, QStringView(slot.key), index};
+                    for (auto& resolved : m_resolved)
+                        resolved.push_back(nullptr);
+                    for (auto& slots : m_slots)
+                        slots.push_back(nullptr);
+                }
+                if (!m_resolved[vi][index]) {
+                    m_resolved[vi][index] = slot.entry;
+                    m_slots[vi][index] = &slot;
                 }
             }
         }

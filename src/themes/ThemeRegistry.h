@@ -78,6 +78,11 @@ public:
     /// The dictionary whose entry wins for `key` in `variant`; empty when unknown.
     QString dictionaryOf(QStringView key, ThemeVariant variant) const;
 
+    /// Sets the keys of the program's own root for `variant`, searched before every
+    /// dictionary: each slot's key yields the entry it names (an entry of this registry),
+    /// as an alias. Replaces the root keys set before for `variant`; the other variant's stay.
+    void setRootSlots(ThemeVariant variant, std::vector<ThemeSlot> slots);
+
     // QML side: an unknown key or one of another kind logs a warning, so a misspelt key in
     // a view fails its load test. The variant argument ties the caller's binding to it.
     Q_INVOKABLE QColor brushIn(const QString& key, vexlane::ThemeVariant variant) const;
@@ -100,10 +105,12 @@ private:
         int index = -1; // -1: empty slot
     };
 
+    void buildIndex();
     int indexOf(QStringView key) const;
     const ThemeEntry* expect(const QString& key, ThemeEntry::Kind kind, ThemeVariant variant) const;
 
     ThemeData m_data;
+    std::array<std::vector<ThemeSlot>, 2> m_root; // by variant
     ThemeVariant m_variant = ThemeVariant::Dark;
     std::vector<IndexSlot> m_table;
     size_t m_mask = 0;

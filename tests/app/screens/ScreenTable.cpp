@@ -12,6 +12,7 @@
 #include "themes/ThemeRegistry.h"
 #include "themes/chart/ChartLayout.h"
 #include "themes/chart/PriceChartItem.h"
+#include "themes/docks/DockBrushes.h"
 
 namespace vexlane::screens {
 
@@ -117,10 +118,18 @@ void pointAtAFill(QQuickWindow& window)
     QTest::mouseMove(&window, at.toPoint());
 }
 
+// The docking controls read the docking brush keys, which the program puts in at start.
+ScreenSetup dockKit(ScreenContext&)
+{
+    DockBrushes::apply(ThemeRegistry::instance());
+    return {};
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
+    {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
 };
 
 } // namespace
