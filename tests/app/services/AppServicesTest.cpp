@@ -14,21 +14,20 @@
 #include "base/Error.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
+#include "themes/toast/NotificationRelay.h"
+#include "themes/toast/ToastQueue.h" // the relay's inline members need the whole queue
 
 using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
-// A view model of the test: made per caller with the caller's own argument.
-struct ProbeRelay {
-    QString window;
-};
+// A view model of the test: made per caller with the caller's own toast relay.
 struct ProbeViewModel {
     AppServices* services;
-    ProbeRelay* relay;
+    NotificationRelay* relay;
 };
-std::unique_ptr<ProbeViewModel> makeViewModel(AppServices& services,
-                                              std::type_identity<ProbeViewModel>, ProbeRelay& relay)
+std::unique_ptr<ProbeViewModel>
+makeViewModel(AppServices& services, std::type_identity<ProbeViewModel>, NotificationRelay& relay)
 {
     return std::make_unique<ProbeViewModel>(ProbeViewModel{&services, &relay});
 }
@@ -145,7 +144,7 @@ TEST(AppServicesTest, AFactoryErrorReachesTheCallerAndACycleIsAnError)
 TEST(AppServicesTest, ViewModelsAreMadePerCallerWithTheCallersArgument)
 {
     AppServices services{AppServices::Factories()};
-    ProbeRelay mainWindow{u"main"_s}, ladder{u"ladder"_s};
+    NotificationRelay mainWindow, ladder;
     const std::unique_ptr<ProbeViewModel> one = services.create<ProbeViewModel>(mainWindow);
     const std::unique_ptr<ProbeViewModel> two = services.create<ProbeViewModel>(ladder);
     EXPECT_NE(one.get(), two.get());
