@@ -16,6 +16,7 @@
 namespace vexlane::fakes {
 
 /// The operations of FakeStock that are counted, can fail on purpose and can be held back.
+/// Dispose stays last: kFakeCallCount counts up to it, so new operations go before it.
 enum class FakeCall {
     Login,
     Balances,

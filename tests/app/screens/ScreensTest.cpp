@@ -11,8 +11,10 @@
 #include <QLocale>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "ScreenServices.h"
 #include "ScreenTable.h"
 #include "app/QmlPaths.h"
+#include "app/services/StockSession.h"
 #include "base/async/Clock.h"
 #include "common/QmlHarness.h"
 #include "themes/ThemeRegistry.h"
@@ -39,6 +41,7 @@ protected:
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(QDir().mkpath(screensDir()));
+        ScreenServices::instance(); // before any QML asks for Services
     }
     void TearDown() override { ThemeRegistry::instance().setVariant(ThemeVariant::Dark); }
 };
@@ -77,6 +80,23 @@ std::string screenName(const ::testing::TestParamInfo<ScreensTest::ParamType>& i
             c = '_';
     }
     return name + (std::get<1>(info.param) == ThemeVariant::Dark ? "_Dark" : "_Light");
+}
+
+// Screens that show account data read it through Services from an active FakeStock.
+TEST(ScreenServicesTest, ScreensRunOnAnActiveFakeSession)
+{
+    ScreenServices& screens = ScreenServices::instance();
+    const StockSession& session = screens.services().session();
+    EXPECT_EQ(session.current().get(), &screens.stock());
+    EXPECT_EQ(session.currentType(), StockType::Polymarket);
+    ASSERT_TRUE(screens.stock().account().has_value());
+
+    test::QmlHarness qml;
+    QObject* root = qml.loadText("import QtQuick\nimport Vexlane.App\n"
+                                 "Item { property QtObject session: Services.session }");
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    EXPECT_EQ(root->property("session").value<QObject*>(), &session);
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreensTest,

@@ -1,0 +1,7 @@
+#include "app/services/IAutomationService.h"
+
+namespace vexlane {
+
+IAutomationService::~IAutomationService() = default;
+
+} // namespace vexlane
