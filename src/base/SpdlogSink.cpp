@@ -1,5 +1,7 @@
 #include "base/SpdlogSink.h"
 
+#include <chrono>
+
 #include <spdlog/logger.h>
 
 namespace vexlane {
@@ -26,21 +28,31 @@ SpdlogSink::SpdlogSink(std::shared_ptr<spdlog::logger> logger) : m_logger(std::m
 
 SpdlogSink::~SpdlogSink() = default;
 
+QStringView SpdlogSink::shortName(const QString& logger)
+{
+    const qsizetype dot = logger.lastIndexOf(u'.');
+    return dot >= 0 ? QStringView(logger).mid(dot + 1) : QStringView(logger);
+}
+
 QString SpdlogSink::formatLine(const LogRecord& record)
 {
     // Logger names are dotted; the file shows the last segment only.
-    const qsizetype dot = record.logger.lastIndexOf(u'.');
-    const QStringView shortName =
-        dot >= 0 ? QStringView(record.logger).mid(dot + 1) : QStringView(record.logger);
     return record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0")) + u" | "
-           + logLevelName(record.level) + u" | " + shortName + u" | " + record.message + u' '
-           + record.exception;
+           + logLevelName(record.level) + u" | " + shortName(record.logger) + u" | "
+           + record.message + u' ' + record.exception;
 }
 
 void SpdlogSink::write(const LogRecord& record)
 {
     const QByteArray line = formatLine(record).toUtf8();
-    m_logger->log(toSpdlog(record.level), spdlog::string_view_t(line.constData(), size_t(line.size())));
+    // The record's own time goes with the line, so a sink that picks its file by date files
+    // the event under the day it happened.
+    const auto time = record.time.isValid()
+                          ? spdlog::log_clock::time_point(
+                              std::chrono::milliseconds(record.time.toMSecsSinceEpoch()))
+                          : spdlog::log_clock::now();
+    m_logger->log(time, spdlog::source_loc{}, toSpdlog(record.level),
+                  spdlog::string_view_t(line.constData(), size_t(line.size())));
 }
 
 void SpdlogSink::flush()
