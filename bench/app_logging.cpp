@@ -13,16 +13,24 @@ using namespace vexlane;
 
 namespace {
 
+// The local time zone as the program's entry names it.
+const bool zoneNamed = [] {
+#if defined(Q_OS_LINUX)
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+    return true;
+}();
+
 void infoLineToFileAndFeed(benchmark::State& state)
 {
     QTemporaryDir dir;
     AppPaths::setDataFolder(dir.filePath(QStringLiteral("Vexlane.App")));
-    LogSetup::apply(true);  // the file takes Info too
+    LogSetup::apply(true); // the file takes Info too
     const Logger log(QStringLiteral("Vexlane.Engine.Engine"));
     int n = 0;
     for (auto _ : state)
         log.info(u"Order {Id} placed at {Price} for {Size}", ++n, 2.5, 10);
-    LogManager::shutdown();
     AppPaths::setDataFolder(QString());
 }
 BENCHMARK(infoLineToFileAndFeed);

@@ -1,5 +1,7 @@
 #include "app/VexlaneApplication.h"
 
+#include "app/mvvm/UiExceptionSink.h"
+
 namespace vexlane {
 
 VexlaneApplication::VexlaneApplication(int& argc, char** argv) : QGuiApplication(argc, argv) {}
@@ -8,7 +10,7 @@ VexlaneApplication::~VexlaneApplication() = default;
 
 bool VexlaneApplication::notify(QObject* receiver, QEvent* event)
 {
-    return deliverGuarded([&] { return QGuiApplication::notify(receiver, event); });
+    return guardUi([&] { return QGuiApplication::notify(receiver, event); }, false);
 }
 
 } // namespace vexlane

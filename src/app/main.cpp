@@ -19,6 +19,12 @@ Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
 int main(int argc, char* argv[])
 {
     using namespace vexlane;
+#if defined(Q_OS_LINUX)
+    // Unless TZ names the zone, the C library checks the zone file on every local-time
+    // conversion, and every log line converts its time: name the system's zone once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     LogSetup::apply(false);
     CrashGuard::install();

@@ -22,6 +22,40 @@ spdlog::level::level_enum toSpdlog(LogLevel level)
     return spdlog::level::info;
 }
 
+/// Writes `value` as `width` decimal digits, leading zeros included.
+char16_t* putDigits(char16_t* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+/// "yyyy-MM-dd HH:mm:ss.zzz0" without parsing a format on every line.
+QString stampOf(const QDateTime& time)
+{
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (!date.isValid() || !clock.isValid() || date.year() < 1 || date.year() > 9999)
+        return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0"));
+    char16_t text[24];
+    char16_t* p = putDigits(text, date.year(), 4);
+    *p++ = u'-';
+    p = putDigits(p, date.month(), 2);
+    *p++ = u'-';
+    p = putDigits(p, date.day(), 2);
+    *p++ = u' ';
+    p = putDigits(p, clock.hour(), 2);
+    *p++ = u':';
+    p = putDigits(p, clock.minute(), 2);
+    *p++ = u':';
+    p = putDigits(p, clock.second(), 2);
+    *p++ = u'.';
+    p = putDigits(p, clock.msec() * 10, 4);
+    return QString(reinterpret_cast<const QChar*>(text), p - text);
+}
+
 } // namespace
 
 SpdlogSink::SpdlogSink(std::shared_ptr<spdlog::logger> logger) : m_logger(std::move(logger)) {}
@@ -37,7 +71,7 @@ QStringView SpdlogSink::shortName(const QString& logger)
 QString SpdlogSink::formatLine(const LogRecord& record)
 {
     // Logger names are dotted; the file shows the last segment only.
-    return record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0")) + u" | "
+    return stampOf(record.time) + u" | "
            + logLevelName(record.level) + u" | " + shortName(record.logger) + u" | "
            + record.message + u' ' + record.exception;
 }

@@ -13,7 +13,6 @@
 #include <QCoro/QCoroTask>
 
 #include "ThrowingAction.h"
-#include "app/VexlaneApplication.h"
 #include "app/diagnostics/CrashGuard.h"
 #include "app/diagnostics/ITelemetry.h"
 #include "base/Error.h"
@@ -306,13 +305,15 @@ TEST_F(CrashGuardTest, AThrowingInvokableCalledFromQmlLeavesTheProgramRunning)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
-TEST_F(CrashGuardTest, TheApplicationsEventDeliveryIsTheLastNet)
+TEST_F(CrashGuardTest, AnEventHandlerThatThrowsIsCaughtAroundTheEventDelivery)
 {
+    // The program's application object wraps each delivery this way; the test program's
+    // application object is a plain one, so the wrapping is spelled out here.
     m_registry.add(&m_window);
     test::ThrowingReceiver receiver;
     QEvent event(QEvent::User);
-    const bool handled = VexlaneApplication::deliverGuarded(
-        [&] { return QCoreApplication::instance()->notify(&receiver, &event); });
+    const bool handled =
+        guardUi([&] { return QCoreApplication::instance()->notify(&receiver, &event); }, false);
     EXPECT_FALSE(handled);
     EXPECT_EQ(lines(), QStringList{u"ERROR Unhandled exception on the UI thread. | "
                                    u"InvalidOperationException: in event"_s});
