@@ -178,6 +178,7 @@ TEST_F(CrashGuardTest, EachPathLogsAndReportsWithItsOrigin)
          u"ERROR Unhandled exception on the UI thread. | ArgumentException: bad"_s,
          u"ui ArgumentException: bad"_s, 0, false, 1},
     };
+    const std::terminate_handler previousTerminate = std::get_terminate();
     m_registry.add(&m_window);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -195,7 +196,7 @@ TEST_F(CrashGuardTest, EachPathLogsAndReportsWithItsOrigin)
         EXPECT_EQ(m_flushes->flushes > flushesBefore, row.flushed);
         EXPECT_EQ(m_window.shown.size(), row.toasts);
     }
-    std::set_terminate(nullptr);
+    std::set_terminate(previousTerminate);
 }
 
 TEST_F(CrashGuardTest, NothingIsReportedWithoutTelemetryOrWithoutAnExceptionObject)
