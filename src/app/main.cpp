@@ -1,5 +1,6 @@
-// Program entry: en-US culture, logging at Warn, then the desktop application.
-#include <QGuiApplication>
+// Program entry: en-US culture, the early log and crash guard, then the desktop application.
+#include <exception>
+
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -7,6 +8,9 @@
 
 #include "app/MakerAddresses.h"
 #include "app/QmlPaths.h"
+#include "app/VexlaneApplication.h"
+#include "app/diagnostics/CrashGuard.h"
+#include "app/diagnostics/LogSetup.h"
 #include "base/Logger.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
@@ -16,27 +20,45 @@ Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
 
 int main(int argc, char* argv[])
 {
+    using namespace vexlane;
+#if defined(Q_OS_LINUX)
+    // Unless TZ names the zone, the C library checks the zone file on every local-time
+    // conversion, and every log line converts its time: name the system's zone once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    vexlane::LogManager::setMinimumLevel(vexlane::LogLevel::Warn);
-    const vexlane::Logger log(QStringLiteral("Vexlane.App.Program"));
-    log.info(u"Application starting.");
-    vexlane::MakerAddresses::warnIgnored();
+    LogSetup::apply(false);
+    CrashGuard::install();
 
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    vexlane::DockBrushes::apply(vexlane::ThemeRegistry::instance());
+    const Logger log(QStringLiteral("Vexlane.App.Program"));
+    int code = 0;
+    try {
+        log.info(u"Application starting.");
+        MakerAddresses::warnIgnored();
 
-    QQmlApplicationEngine engine;
-    // Qt 6.4 does not look for modules in the resources by itself.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(vexlane::qmlUrl(u"windows/Main"));
+        VexlaneApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        DockBrushes::apply(ThemeRegistry::instance());
 
-    const int code = QGuiApplication::exec();
-    log.info(u"Application exiting normally.");
-    vexlane::LogManager::shutdown();
+        QQmlApplicationEngine engine;
+        // Qt 6.4 does not look for modules in the resources by itself.
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+            [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        engine.load(qmlUrl(u"windows/Main"));
+
+        code = QGuiApplication::exec();
+        log.info(u"Application exiting normally.");
+    } catch (const std::exception& e) {
+        log.error(e, u"Unhandled exception occurred.");
+        code = 1;
+    } catch (...) {
+        log.error(u"Unhandled exception occurred.");
+        code = 1;
+    }
+    LogManager::shutdown();
     return code;
 }

@@ -12,7 +12,9 @@ namespace {
 
 struct LogState {
     std::atomic<LogLevel> minimum{LogLevel::Warn};
-    std::mutex mutex;   // sinks may be added from tests while workers log
+    // Sinks may be added from tests while workers log. Recursive: a sink whose listeners
+    // log (the log feed) re-enters dispatch on the same thread.
+    std::recursive_mutex mutex;
     std::vector<std::shared_ptr<LogSink>> sinks;
 };
 
@@ -81,8 +83,12 @@ void LogManager::shutdown()
 void LogManager::dispatch(const LogRecord& record)
 {
     std::lock_guard lock(state().mutex);
-    for (const auto& s : state().sinks)
-        s->write(record);
+    // By index, holding each sink: a re-entrant call may add or remove sinks meanwhile.
+    auto& sinks = state().sinks;
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        const std::shared_ptr<LogSink> sink = sinks[i];
+        sink->write(record);
+    }
 }
 
 void CaptureLogSink::write(const LogRecord& record)

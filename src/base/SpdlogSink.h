@@ -23,6 +23,8 @@ public:
 
     /// The line as written, without the line end.
     static QString formatLine(const LogRecord& record);
+    /// The part of a logger name after its last point; the whole name when it has none.
+    static QStringView shortName(const QString& logger);
 
 private:
     std::shared_ptr<spdlog::logger> m_logger;
