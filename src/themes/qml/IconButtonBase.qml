@@ -23,8 +23,11 @@ T.AbstractButton {
     /// The colour the control inherits from its view: the icon's and text's at rest.
     property color foreground: Theme.brush("SemiColorText0")
 
+    /// Whether the look is the one under the pointer; follows the pointer (a gallery can fix it).
+    property bool pointerOver: hovered
+
     readonly property iconButtonLook look: ButtonLooks.iconButton(
-        control.kind, control.classes, control.hovered, control.down, !control.enabled,
+        control.kind, control.classes, control.pointerOver, control.down, !control.enabled,
         control.checked)
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
@@ -63,7 +66,7 @@ T.AbstractButton {
             width: control.icon.width
             height: control.icon.height
             kind: control.pathKind !== "" ? control.pathKind : "Empty"
-            color: Theme.brushOr(WindowLooks.brandIcon(control.classes, control.hovered),
+            color: Theme.brushOr(WindowLooks.brandIcon(control.classes, control.pointerOver),
                                  parent.ink)
         }
         Text {

@@ -14,8 +14,11 @@ T.AbstractButton {
     /// The line icon shown before the text; none when empty.
     property string iconKind: ""
 
+    /// Whether the look is the one under the pointer; follows the pointer (a gallery can fix it).
+    property bool pointerOver: hovered
+
     readonly property iconButtonLook look: ButtonLooks.iconButton(
-        IconButtonKind.StockTab, [], control.hovered, control.down, !control.enabled,
+        IconButtonKind.StockTab, [], control.pointerOver, control.down, !control.enabled,
         control.checked)
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
