@@ -26,11 +26,23 @@ T.TextField {
     property bool hidden: false
 
     readonly property real _blur: WindowLooks.hiddenTextBlur(hidden, true)
+    // The software scene graph draws no shader effects: there the box is drawn from a
+    // texture shrunk by the radius instead, which blurs it as well.
+    readonly property bool _softwareScene: GraphicsInfo.api === GraphicsInfo.Software
 
     layer.enabled: _blur > 0
-    layer.effect: GaussianBlur {
-        radius: control._blur
-        samples: 17
+    layer.smooth: true
+    layer.effect: _softwareScene ? null : blurEffect
+    layer.textureSize: _softwareScene && _blur > 0
+                       ? Qt.size(Math.max(1, width / _blur), Math.max(1, height / _blur))
+                       : Qt.size(0, 0)
+
+    Component {
+        id: blurEffect
+        GaussianBlur {
+            radius: control._blur
+            samples: 17
+        }
     }
 
     readonly property bool _clearShown: showClearButton && text.length > 0 && enabled && !readOnly
