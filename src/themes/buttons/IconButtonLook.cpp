@@ -1,6 +1,7 @@
 #include "themes/buttons/IconButtonLook.h"
 
 #include <span>
+#include <utility>
 
 namespace vexlane {
 
@@ -37,7 +38,8 @@ const Rule kButtonRules[] = {
     {Square, [](IconButtonLook& l) { l.radius = 0; }},
 };
 
-const Rule kToggleRules[] = {
+// Toggles and choice buttons start alike: faded at rest, full and filled under the pointer.
+const Rule kChoiceRules[] = {
     {Always, [](IconButtonLook& l) { l.opacity = 0.65; }},
     {Hover, [](IconButtonLook& l) { l.opacity = 1; }},
     {Hover, [](IconButtonLook& l) { l.background = u"SemiColorFill1"_s; }},
@@ -45,20 +47,18 @@ const Rule kToggleRules[] = {
     {Pressed, [](IconButtonLook& l) { l.foreground = u"Icon.On"_s; }},
     {Disabled, [](IconButtonLook& l) { l.opacity = 0.35; }},
     {Disabled, [](IconButtonLook& l) { l.handCursor = false; }},
+};
+
+// After kChoiceRules.
+const Rule kToggleRules[] = {
     {Checked, [](IconButtonLook& l) { l.opacity = 1; }},
     {Checked, [](IconButtonLook& l) { l.foreground = u"Icon.On"_s; }},
     {Good | Checked, [](IconButtonLook& l) { l.foreground = u"Icon.Good"_s; }},
     {Square, [](IconButtonLook& l) { l.radius = 0; }},
 };
 
+// After kChoiceRules.
 const Rule kRadioRules[] = {
-    {Always, [](IconButtonLook& l) { l.opacity = 0.65; }},
-    {Hover, [](IconButtonLook& l) { l.opacity = 1; }},
-    {Hover, [](IconButtonLook& l) { l.background = u"SemiColorFill1"_s; }},
-    {Pressed, [](IconButtonLook& l) { l.background = u"SemiColorFill2"_s; }},
-    {Pressed, [](IconButtonLook& l) { l.foreground = u"Icon.On"_s; }},
-    {Disabled, [](IconButtonLook& l) { l.opacity = 0.35; }},
-    {Disabled, [](IconButtonLook& l) { l.handCursor = false; }},
     {Checked, [](IconButtonLook& l) { l.opacity = 1; }},
     {Checked, [](IconButtonLook& l) { l.background = u"SemiColorFill1"_s; }},
     {Checked, [](IconButtonLook& l) { l.foreground = u"Icon.On"_s; }},
@@ -84,19 +84,20 @@ const Rule kStockTabRules[] = {
     {Checked, [](IconButtonLook& l) { l.foreground = u"SemiColorWarning"_s; }},
 };
 
-std::span<const Rule> rulesOf(IconButtonKind kind)
+// The rules of `kind` in order: a shared first part (possibly empty) and its own.
+std::pair<std::span<const Rule>, std::span<const Rule>> rulesOf(IconButtonKind kind)
 {
     switch (kind) {
     case IconButtonKind::Button:
-        return kButtonRules;
+        return {{}, kButtonRules};
     case IconButtonKind::Toggle:
-        return kToggleRules;
+        return {kChoiceRules, kToggleRules};
     case IconButtonKind::Radio:
-        return kRadioRules;
+        return {kChoiceRules, kRadioRules};
     case IconButtonKind::PanelTab:
-        return kPanelTabRules;
+        return {{}, kPanelTabRules};
     case IconButtonKind::StockTab:
-        return kStockTabRules;
+        return {{}, kStockTabRules};
     }
     return {};
 }
@@ -116,9 +117,12 @@ IconButtonLook iconButtonLook(IconButtonKind kind, IconButtonClasses classes, Co
                           (states.pressed ? Pressed : 0u) | (states.disabled ? Disabled : 0u) |
                           (states.checked ? Checked : 0u);
     IconButtonLook look;
-    for (const Rule& rule : rulesOf(kind)) {
-        if ((rule.need & have) == rule.need)
-            rule.apply(look);
+    const auto [shared, own] = rulesOf(kind);
+    for (std::span<const Rule> rules : {shared, own}) {
+        for (const Rule& rule : rules) {
+            if ((rule.need & have) == rule.need)
+                rule.apply(look);
+        }
     }
     return look;
 }
