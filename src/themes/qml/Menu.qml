@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Vexlane.Themes
 
-// A pop-up menu on the raised ground, listing MenuItems.
+// A pop-up menu on the card background, listing MenuItems.
 T.Menu {
     id: control
 
@@ -30,7 +30,7 @@ T.Menu {
         implicitWidth: 160
         implicitHeight: 30
         radius: 4
-        color: Theme.brush("SemiColorBackground2")
+        color: Theme.brush("Card.Background")
         border.width: 1
         border.color: Theme.brush("SemiColorBorder")
     }

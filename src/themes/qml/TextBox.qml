@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
 import Vexlane.Themes
 
 // A one-line text field with an optional clear button and, for secrets, a reveal button.
@@ -20,6 +21,29 @@ T.TextField {
     property bool revealed: false
     /// The compact form: 24 high with small text.
     property bool small: false
+    /// Blurs the box (a secret of the prediction-market login card) while set; its text
+    /// stays in the box and shows sharp as soon as this is cleared.
+    property bool hidden: false
+
+    readonly property real _blur: WindowLooks.hiddenTextBlur(hidden, true)
+    // The software scene graph draws no shader effects: there the box is drawn from a
+    // texture shrunk by the radius instead, which blurs it as well.
+    readonly property bool _softwareScene: GraphicsInfo.api === GraphicsInfo.Software
+
+    layer.enabled: _blur > 0
+    layer.smooth: true
+    layer.effect: _softwareScene ? null : blurEffect
+    layer.textureSize: _softwareScene && _blur > 0
+                       ? Qt.size(Math.max(1, width / _blur), Math.max(1, height / _blur))
+                       : Qt.size(0, 0)
+
+    Component {
+        id: blurEffect
+        GaussianBlur {
+            radius: control._blur
+            samples: 17
+        }
+    }
 
     readonly property bool _clearShown: showClearButton && text.length > 0 && enabled && !readOnly
     readonly property bool _revealShown: showRevealButton && password

@@ -15,6 +15,11 @@ QtObject {
     function brush(key: string): color {
         return ThemeRegistry.brushIn(key, ThemeRegistry.variant)
     }
+    /// The colour of a brush key, or `fallback` for an empty key (a look that leaves the
+    /// colour to the control: transparent, or its own foreground).
+    function brushOr(key: string, fallback: color): color {
+        return key === "" ? fallback : ThemeRegistry.brushIn(key, ThemeRegistry.variant)
+    }
     /// A text of the current variant (asset addresses such as "Brand.Mark").
     function text(key: string): string {
         return ThemeRegistry.textIn(key, ThemeRegistry.variant)

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 
 #include "themes/toast/ToastQueue.h"
 
@@ -41,6 +42,13 @@ void NotificationRelay::queueTied(QWindow* window)
 
 void NotificationRelay::show(NotificationType type, const QString& title, const QString& message)
 {
+    if (QThread::currentThread() != thread()) {
+        // A report from a worker: passed on from the UI thread, dropped if the relay is gone.
+        QMetaObject::invokeMethod(
+            this, [this, type, title, message] { show(type, title, message); },
+            Qt::QueuedConnection);
+        return;
+    }
     if (m_target) {
         m_target->show(type, title, message);
         return;

@@ -19,7 +19,8 @@ class ToastQueue;
 /// The toast target that pages and login cards hand to their view models: it forwards each
 /// toast to the queue of the window its view is shown in. Toasts raised while the view is in
 /// no window (a card reporting during its construction) are kept, the newest `kMaxKept`,
-/// and shown once the view reaches a window. UI thread only.
+/// and shown once the view reaches a window. UI thread only; show() may be called from any
+/// thread and takes effect on the UI thread.
 class NotificationRelay : public QObject, public INotificationShow {
     Q_OBJECT
     QML_ELEMENT

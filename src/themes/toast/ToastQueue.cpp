@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QThread>
 #include <QWindow>
 
 #include "themes/toast/NotificationRelay.h"
@@ -39,6 +40,13 @@ ToastQueue::~ToastQueue()
 
 void ToastQueue::show(NotificationType type, const QString& title, const QString& message)
 {
+    if (QThread::currentThread() != thread()) {
+        // A report from a worker: shown from the UI thread, dropped if the window is gone.
+        QMetaObject::invokeMethod(
+            this, [this, type, title, message] { show(type, title, message); },
+            Qt::QueuedConnection);
+        return;
+    }
     // The oldest makes room first, so the view never holds more than the maximum.
     while (m_toasts.size() >= kMaxOpen)
         closeAt(0);

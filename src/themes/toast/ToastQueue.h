@@ -17,7 +17,7 @@ class ToastRegistry;
 /// `kLifetimeMs` after it was shown, or earlier when the user closes it or when a newer one
 /// needs its place. `ToastHost` draws it. A window owns one and ties it to itself with
 /// `setWindow`, which also enters it in the toast registry while the window lives.
-/// UI thread only.
+/// UI thread only; show() may be called from any thread and takes effect on the UI thread.
 class ToastQueue : public QAbstractListModel, public INotificationShow {
     Q_OBJECT
     QML_ELEMENT

@@ -13,6 +13,8 @@
 #include "themes/chart/ChartLayout.h"
 #include "themes/chart/PriceChartItem.h"
 #include "themes/docks/DockBrushes.h"
+#include "themes/toast/ToastQueue.h"
+#include "themes/toast/ToastRegistry.h"
 
 namespace vexlane::screens {
 
@@ -34,6 +36,11 @@ ScreenSetup themeGallery(ScreenContext&)
 
 // The trading parts need no data: every sample is written out on the page.
 ScreenSetup tradingKit(ScreenContext&)
+{
+    return {};
+}
+
+ScreenSetup iconButtons(ScreenContext&)
 {
     return {};
 }
@@ -125,11 +132,30 @@ ScreenSetup dockKit(ScreenContext&)
     return {};
 }
 
+// One toast of each kind: the fourth closes the oldest, so three show.
+ScreenSetup toasts(ScreenContext& context)
+{
+    auto queue = std::make_unique<ToastQueue>(context.clock, ToastRegistry::instance());
+    queue->show(NotificationType::Information, u"Connected"_s, u"Streaming prices."_s);
+    queue->show(NotificationType::Success, u"Bet placed"_s,
+                u"Back 2.50 for 10.00 on Home, matched in full."_s);
+    queue->show(NotificationType::Warning, u"Key dropped"_s,
+                u"The remembered key could not be read and was removed; enter it again."_s);
+    queue->show(NotificationType::Error, u"Order refused"_s,
+                u"INSUFFICIENT_FUNDS: <b>not</b> shown as markup"_s);
+    ScreenSetup setup;
+    setup.properties = {{u"toasts"_s, QVariant::fromValue<QObject*>(queue.get())}};
+    setup.owned.push_back(std::move(queue));
+    return setup;
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
+    {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
+    {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // pages and login cards report through.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -100,6 +102,20 @@ TEST_F(ToastQueueTest, ADestroyedQueueLeavesNoTimerAndNoRegistryEntry)
     EXPECT_EQ(clock_.pendingTimers(), 0);
     EXPECT_EQ(registry_.target(), nullptr);
     EXPECT_EQ(ToastQueue::of(&window), nullptr);
+}
+
+TEST_F(ToastQueueTest, AToastFromAWorkerThreadIsShownFromTheUiThread)
+{
+    NotificationRelay relay;
+    relay.attach(&queue_);
+    std::thread worker([&] {
+        queue_.show(NotificationType::Error, u"direct"_s, u"m"_s);
+        relay.show(NotificationType::Error, u"relayed"_s, u"m"_s);
+    });
+    worker.join();
+    EXPECT_EQ(queue_.count(), 0);
+    FakeClock::settle();
+    EXPECT_EQ(titles(queue_), (QStringList{u"direct"_s, u"relayed"_s}));
 }
 
 // A registry over stand-in queues: which one the crash guard's report goes to.
