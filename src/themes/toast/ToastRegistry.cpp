@@ -1,4 +1,4 @@
-#include "toast/ToastRegistry.h"
+#include "themes/toast/ToastRegistry.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "toast/INotificationShow.h"
+#include "themes/toast/INotificationShow.h"
 
 namespace vexlane {
 

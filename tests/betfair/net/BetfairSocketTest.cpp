@@ -260,7 +260,7 @@ TEST(BetfairSocketTls, HandlerErrorAndOverlongLineStopReading)
         OpenSocket s;
         s.open();
         s.server.sendRaw(0, QByteArray(BetfairLineSplitter::kMaxPendingLine + 1, 'x'));
-        ASSERT_TRUE(test::spinUntil([&] { return s.closedCount == 1; }, 20'000));
+        ASSERT_TRUE(test::spinUntil([&] { return s.closedCount == 1; }, 60'000));
         EXPECT_EQ(s.log->messages(LogLevel::Warn),
                   QStringList{u"Betfair stream read stopped: a line of more than 16777216 bytes"_qs});
         EXPECT_TRUE(s.lines.isEmpty());

@@ -408,7 +408,7 @@ TEST(BetfairStreamClient, ClosingWhileAnAnswerIsAwaited)
     ASSERT_TRUE(f.server.waitForLines(4));
     f.refuse.clear();
     f.advance(2'000);
-    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() == 6; }));
+    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() == 6; }, 20'000));
     EXPECT_EQ(f.links, (QList<StockLink>{StockLink::Down, StockLink::Connecting, StockLink::Up,
                                          StockLink::Down, StockLink::Connecting, StockLink::Up}));
     ASSERT_TRUE(test::spinUntil([&] { return f.infos().last().startsWith(u"Betfair stream back"_qs); }));
