@@ -40,7 +40,26 @@ void RecordingJournal::recordMarket(const EngineWorker& worker, EngineMarketStat
         QStringLiteral("market %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
 }
 
-EngineKit::EngineKit() = default;
+EngineKit::EngineKit()
+{
+    await(stock->loginAsync(CancellationToken::none()));
+}
+
+StockMarketPtr EngineKit::addMarket(const QString& id, const QStringList& runnerIds)
+{
+    auto market = std::make_shared<StockMarket>();
+    market->id = id;
+    market->name = QStringLiteral("Market ") + id;
+    market->eventId = QStringLiteral("E1");
+    market->eventName = QStringLiteral("Event one");
+    market->state = StockMarketState::Open;
+    QList<StockRunnerPtr> runners;
+    for (const QString& r : runnerIds)
+        runners.append(std::make_shared<StockRunner>(r, QStringLiteral("Runner ") + r));
+    market->setRunners(runners);
+    stock->markets.insert(id, market);
+    return market;
+}
 
 EngineKit::~EngineKit()
 {
@@ -50,8 +69,7 @@ EngineKit::~EngineKit()
             worker->stop();
     for (const std::shared_ptr<EngineTask>& task : m_tasks)
         task->halt();
-    if (stock->marketGate)
-        stock->marketGate->trySetResult();
+    stock->release(fakes::FakeCall::Market);
     if (probe->stepGate)
         probe->stepGate->trySetResult();
     settle();
@@ -95,7 +113,7 @@ EngineTaskContext EngineKit::taskContext() const
 {
     return EngineTaskContext{stock,
                              StockType::Polymarket,
-                             QStringLiteral("0xabc"),
+                             QStringLiteral("fake-account"),
                              const_cast<MemoryEngineStore*>(&store),
                              logger,
                              runtime,
@@ -135,10 +153,10 @@ std::shared_ptr<LimitTask> EngineKit::task(qint64 id)
     return t;
 }
 
-std::shared_ptr<ProbeWorker> EngineKit::worker(LimitTask& task, qint64 id)
+std::shared_ptr<ProbeWorker> EngineKit::worker(LimitTask& task, qint64 id, const QString& market)
 {
     EngineRunnerScope scope;
-    scope.marketId = QStringLiteral("M1");
+    scope.marketId = market;
     scope.runnerId = QStringLiteral("R1");
     scope.runnerName = QStringLiteral("Runner R1");
     auto w = std::make_shared<ProbeWorker>(task, scope, workerContext(), probe);

@@ -20,7 +20,7 @@
 #include "engine/tasks/LimitTask.h"
 #include "engine/workers/EngineWorkerOf.h"
 #include "engine/kit/MemoryEngineStore.h"
-#include "engine/kit/ScriptedStock.h"
+#include "fakes/FakeStock.h"
 
 namespace vexlane::test {
 
@@ -79,7 +79,8 @@ public:
     MemoryEngineStore store;
     RecordingJournal journal;
     NullNotifier notifier;
-    std::shared_ptr<ScriptedStock> stock = std::make_shared<ScriptedStock>();
+    /// Logged in as "fake-account".
+    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>();
     std::shared_ptr<ProbeScript> probe = std::make_shared<ProbeScript>();
     Logger logger{QStringLiteral("Engine")};
 
@@ -97,8 +98,13 @@ public:
                                                      const QString& runner = QStringLiteral("R1"));
     /// A limit task with the given id, not stored.
     std::shared_ptr<LimitTask> task(qint64 id);
-    /// A probe worker of `task` on market "M1", runner "R1", with the given id, not started.
-    std::shared_ptr<ProbeWorker> worker(LimitTask& task, qint64 id);
+    /// A probe worker of `task` on runner "R1" of `market`, with the given id, entered in
+    /// the task's workers, not started.
+    std::shared_ptr<ProbeWorker> worker(LimitTask& task, qint64 id,
+                                        const QString& market = QStringLiteral("M1"));
+
+    /// Adds an open market with runners of the given ids, titled "Runner <id>".
+    StockMarketPtr addMarket(const QString& id, const QStringList& runnerIds);
 
     /// Runs the queued work of the event loop.
     static void settle() { FakeClock::settle(); }
