@@ -37,7 +37,11 @@ EngineWorker::EngineWorker(EngineTask& task, const EngineWorkerScope& scope, QSt
 {
 }
 
-EngineWorker::~EngineWorker() = default;
+EngineWorker::~EngineWorker()
+{
+    // Loops still waiting on the queues end instead of waiting forever.
+    stop();
+}
 
 EngineTask* EngineWorker::task() const
 {
