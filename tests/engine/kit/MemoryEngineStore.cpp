@@ -50,85 +50,75 @@ QCoro::Task<qint64> MemoryEngineStore::saveMarketAsync(StoredMarket market, Canc
     co_return id;
 }
 
+template <typename Row>
+qint64 MemoryEngineStore::insert(Op op, std::map<qint64, Row>& rows, qint64& next, Row row)
+{
+    check(op);
+    const qint64 id = next++;
+    row.id = id;
+    rows.emplace(id, std::move(row));
+    return id;
+}
+
+template <typename Row>
+bool MemoryEngineStore::update(Op op, std::map<qint64, Row>& rows, Row row,
+                               const StoreFailureHandler& onFailure)
+{
+    if (std::exception_ptr e = failure(op)) {
+        onFailure(e);
+        return false;
+    }
+    if (row.id > 0 && rows.count(row.id))
+        rows[row.id] = std::move(row);
+    return true;
+}
+
 QCoro::Task<qint64> MemoryEngineStore::addTaskAsync(StoredTask task, CancellationToken)
 {
-    check(Op::AddTask);
-    const qint64 id = m_nextTask++;
-    task.id = id;
-    tasks.emplace(id, std::move(task));
-    co_return id;
+    co_return insert(Op::AddTask, tasks, m_nextTask, std::move(task));
 }
 
 void MemoryEngineStore::saveTask(StoredTask task, StoreFailureHandler onFailure)
 {
-    if (std::exception_ptr e = failure(Op::SaveTask)) {
-        onFailure(e);
-        return;
-    }
-    taskSaves.push_back(task);
-    if (task.id > 0 && tasks.count(task.id))
-        tasks[task.id] = std::move(task);
+    if (!failing(Op::SaveTask))
+        taskSaves.push_back(task);
+    update(Op::SaveTask, tasks, std::move(task), onFailure);
 }
 
 QCoro::Task<qint64> MemoryEngineStore::addWorkerAsync(StoredWorker worker, CancellationToken)
 {
-    check(Op::AddWorker);
-    const qint64 id = m_nextWorker++;
-    worker.id = id;
-    workers.emplace(id, std::move(worker));
-    co_return id;
+    co_return insert(Op::AddWorker, workers, m_nextWorker, std::move(worker));
 }
 
 void MemoryEngineStore::saveWorker(StoredWorker worker, StoreFailureHandler onFailure)
 {
-    if (std::exception_ptr e = failure(Op::SaveWorker)) {
-        onFailure(e);
-        return;
-    }
-    workerSaves.push_back(worker);
-    if (worker.id > 0 && workers.count(worker.id))
-        workers[worker.id] = std::move(worker);
+    if (!failing(Op::SaveWorker))
+        workerSaves.push_back(worker);
+    update(Op::SaveWorker, workers, std::move(worker), onFailure);
 }
 
 QCoro::Task<qint64> MemoryEngineStore::addExecutorAsync(StoredExecutor executor, CancellationToken)
 {
-    check(Op::AddExecutor);
-    const qint64 id = m_nextExecutor++;
-    executor.id = id;
-    executors.emplace(id, std::move(executor));
-    co_return id;
+    co_return insert(Op::AddExecutor, executors, m_nextExecutor, std::move(executor));
 }
 
 void MemoryEngineStore::saveExecutor(StoredExecutor executor, StoreFailureHandler onFailure)
 {
-    if (std::exception_ptr e = failure(Op::SaveExecutor)) {
-        onFailure(e);
-        return;
-    }
-    if (executor.id > 0 && executors.count(executor.id))
-        executors[executor.id] = std::move(executor);
+    update(Op::SaveExecutor, executors, std::move(executor), onFailure);
 }
 
 QCoro::Task<qint64> MemoryEngineStore::addOrderAsync(StoredOrder order, CancellationToken)
 {
-    check(Op::AddOrder);
-    const qint64 id = m_nextOrder++;
-    order.id = id;
     order.trades.clear();
-    orders.emplace(id, std::move(order));
-    co_return id;
+    co_return insert(Op::AddOrder, orders, m_nextOrder, std::move(order));
 }
 
 void MemoryEngineStore::saveOrder(StoredOrder order, StoreFailureHandler onFailure)
 {
-    if (std::exception_ptr e = failure(Op::SaveOrder)) {
-        onFailure(e);
-        return;
-    }
-    if (order.id > 0 && orders.count(order.id)) {
-        order.trades = orders[order.id].trades;
-        orders[order.id] = std::move(order);
-    }
+    // A save keeps the fills already stored with the order.
+    if (const auto it = orders.find(order.id); it != orders.end())
+        order.trades = it->second.trades;
+    update(Op::SaveOrder, orders, std::move(order), onFailure);
 }
 
 void MemoryEngineStore::addTrade(StoredTrade trade, StoreFailureHandler onFailure)

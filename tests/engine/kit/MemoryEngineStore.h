@@ -76,6 +76,12 @@ private:
     void check(Op op) const;
     /// The failure as an exception pointer, or null.
     std::exception_ptr failure(Op op) const;
+    /// Adds `row` under the next id of its table; throws the operation's failure.
+    template <typename Row>
+    qint64 insert(Op op, std::map<qint64, Row>& rows, qint64& next, Row row);
+    /// Replaces the row with `row`'s id, if there is one; false when the failure was reported.
+    template <typename Row>
+    bool update(Op op, std::map<qint64, Row>& rows, Row row, const StoreFailureHandler& onFailure);
 
     QSet<int> m_failing;
     qint64 m_nextMarket = 1;
