@@ -2,8 +2,14 @@
 
 #include "base/Error.h"
 #include "engine/EngineJson.h"
+#include "engine/tasks/EngineTask.h"
 
 namespace vexlane {
+
+const EngineTaskSetting* EngineTaskSettings::of(const EngineTask* task)
+{
+    return task ? &task->baseSetting() : nullptr;
+}
 
 QString EngineTaskSettings::serialize(const EngineTaskSetting& setting)
 {

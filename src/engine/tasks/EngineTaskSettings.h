@@ -10,9 +10,13 @@
 
 namespace vexlane {
 
+class EngineTask;
+
 /// Reading and writing of task settings by task type.
 class EngineTaskSettings {
 public:
+    /// The setting `task` was made from; null when there is no task.
+    static const EngineTaskSetting* of(const EngineTask* task);
     /// The setting's JSON text. Only a LimitTaskSetting has a serializer; any other kind
     /// throws NotSupportedException "No serializer for " + its kind name.
     static QString serialize(const EngineTaskSetting& setting);

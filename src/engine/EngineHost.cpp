@@ -1,0 +1,276 @@
+#include "engine/EngineHost.h"
+
+#include "base/Error.h"
+#include "base/async/Clock.h"
+#include "engine/executors/EngineExecutorFactory.h"
+#include "engine/markets/EngineMarket.h"
+#include "engine/markets/InstrumentManager.h"
+#include "engine/markets/MarketFeed.h"
+#include "engine/markets/MarketStatePoller.h"
+#include "engine/runtime/EngineActivity.h"
+#include "engine/storage/IEngineStore.h"
+#include "engine/storage/StorageMapping.h"
+#include "engine/tasks/EngineTask.h"
+#include "engine/tasks/EngineTaskFactory.h"
+#include "engine/workers/EngineWorker.h"
+#include "engine/workers/EngineWorkerFactory.h"
+
+namespace vexlane {
+
+namespace {
+
+QString accountOf(const IStock& stock)
+{
+    const std::optional<StockAccount> account = stock.account();
+    if (!account || account->id.isEmpty())
+        throw InvalidOperationException(QStringLiteral("The engine needs a logged-in account"));
+    return account->id;
+}
+
+EngineRuntime runtimeOf(const std::optional<EngineRuntime>& given,
+                        std::shared_ptr<EngineActivity>& owned)
+{
+    if (given)
+        return *given;
+    owned = std::make_shared<EngineActivity>();
+    return EngineRuntime(Clock::system(), *owned);
+}
+
+} // namespace
+
+EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngineStore& store,
+                       IEngineJournal& journal, IEngineNotifier& notifier, Currency currency,
+                       Logger logger, std::optional<EngineRuntime> runtime,
+                       std::optional<EngineCatalog> catalog)
+    : m_stock(std::move(stock)), m_stockType(stockType), m_account(accountOf(*m_stock)),
+      m_store(store), m_logger(std::move(logger)), m_runtime(runtimeOf(runtime, m_ownedActivity)),
+      m_catalog(catalog ? std::move(*catalog) : EngineCatalog::createDefault()),
+      m_instruments(std::make_shared<InstrumentManager>(store, stockType, m_runtime, m_logger)),
+      m_feed(std::make_unique<MarketFeed>(m_stock, m_instruments, m_runtime, m_logger)),
+      m_workerContext{&store,
+                      &journal,
+                      &notifier,
+                      std::make_shared<EngineExecutorFactory>(store),
+                      std::move(currency),
+                      m_logger,
+                      m_runtime,
+                      m_ownedActivity},
+      m_taskContext{m_stock, stockType, m_account, &store, m_logger, m_runtime, m_ownedActivity},
+      m_workerFactory(std::make_unique<EngineWorkerFactory>(m_workerContext, m_catalog)),
+      m_taskFactory(std::make_unique<EngineTaskFactory>(m_taskContext, m_catalog))
+{
+}
+
+EngineHost::~EngineHost()
+{
+    for (const auto& [id, task] : m_tasks)
+        disconnect(task.get(), nullptr, this, nullptr);
+}
+
+QList<std::shared_ptr<EngineTask>> EngineHost::tasks() const
+{
+    QList<std::shared_ptr<EngineTask>> list;
+    list.reserve(m_tasks.size());
+    for (const auto& [id, task] : m_tasks)
+        list.append(task);
+    return list;
+}
+
+QCoro::Task<std::shared_ptr<EngineTask>>
+EngineHost::startAsync(std::shared_ptr<const EngineTaskSetting> setting, CancellationToken cancel)
+{
+    std::shared_ptr<EngineTask> task = m_taskFactory->create(*setting);
+    QCoro::Task<qint64> add = m_store.addTaskAsync(StorageMapping::toStored(*task), cancel);
+    task->id = co_await std::move(add);
+    track(task);
+    QString failure;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<void> launch = task->launchAsync(*this, cancel);
+        co_await std::move(launch);
+    } catch (const std::exception& e) {
+        error = std::current_exception();
+        failure = exceptionMessage(e);
+    }
+    if (error) {
+        // A start reported as failed must never trade later: its workers end now and the
+        // task is stored inactive, so no restore brings it back.
+        QCoro::Task<void> fail = failLaunchAsync(task, failure);
+        co_await std::move(fail);
+        std::rethrow_exception(error);
+    }
+    co_return task;
+}
+
+QCoro::Task<void> EngineHost::failLaunchAsync(std::shared_ptr<EngineTask> task, QString error)
+{
+    std::vector<std::shared_ptr<EngineWorker>> workers;
+    for (const auto& [marketId, worker] : task->workers())
+        workers.push_back(worker);
+    for (const std::shared_ptr<EngineWorker>& worker : workers) {
+        worker->setStatus(EngineWorkerStatus::Failed, EngineWorkerReason::Exception,
+                          worker->tag(u"StartAsync"), error);
+        if (!worker->isFinishing()) {
+            // Never stored (no id yet) or halted: nothing finishes it, so stop it here.
+            release(*worker);
+            worker->dispose();
+            continue;
+        }
+        QCoro::Task<void> finished = worker->finishTask();
+        co_await std::move(finished);
+    }
+    task->setStatus(EngineTaskStatus::Failed, EngineTaskStopReason::Error);
+}
+
+QCoro::Task<void> EngineHost::restoreAsync(CancellationToken cancel)
+{
+    QCoro::Task<QList<StoredTask>> load = m_store.loadTasksAsync(m_stockType, m_account);
+    const QList<StoredTask> rows = co_await std::move(load);
+    for (const StoredTask& row : rows) {
+        try {
+            const std::shared_ptr<EngineTask> task = m_taskFactory->restore(row);
+            track(task);
+            QCoro::Task<QList<StoredWorker>> loadWorkers = m_store.loadWorkersAsync(task->id);
+            const QList<StoredWorker> workerRows = co_await std::move(loadWorkers);
+            for (const StoredWorker& workerRow : workerRows) {
+                try {
+                    QCoro::Task<std::shared_ptr<EngineWorker>> restore =
+                        m_workerFactory->restoreAsync(workerRow, task, cancel);
+                    const std::shared_ptr<EngineWorker> worker = co_await std::move(restore);
+                    QCoro::Task<void> resume = resumeAsync(worker, cancel);
+                    co_await std::move(resume);
+                } catch (const std::exception& e) {
+                    m_logger.error(e,
+                                   u"[Engine] Worker {WorkerId} of task {TaskId} could not be "
+                                   u"restored",
+                                   workerRow.id, task->id);
+                }
+            }
+            task->settle();
+            m_logger.info(u"[Engine] Task {TaskId} restored with {Workers} worker(s)", task->id,
+                          qint64(task->workers().size()));
+        } catch (const std::exception& e) {
+            m_logger.error(e, u"[Engine] Task {TaskId} could not be restored", row.id);
+        }
+    }
+}
+
+QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
+                                          CancellationToken cancel)
+{
+    const std::shared_ptr<IStock> stock = m_stock;
+    QCoro::Task<StockMarketPtr> read = stock->getMarketAsync(worker->marketId(), cancel);
+    const StockMarketPtr market = co_await std::move(read);
+    QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(cancel);
+    co_await std::move(reconcile);
+    if (!market || market->state == StockMarketState::Closed) {
+        worker->setStatus(EngineWorkerStatus::Failed, EngineWorkerReason::MarketClosed,
+                          QStringLiteral("[Resume]"), QString());
+        co_return;
+    }
+    QCoro::Task<std::shared_ptr<EngineMarket>> get = m_instruments->getAsync(market, cancel);
+    const std::shared_ptr<EngineMarket> engineMarket = co_await std::move(get);
+    if (!engineMarket) {
+        worker->setStatus(EngineWorkerStatus::Failed, EngineWorkerReason::Error,
+                          QStringLiteral("[Resume]"), QString());
+        co_return;
+    }
+    QCoro::Task<void> init = worker->initAsync(cancel);
+    co_await std::move(init);
+    worker->startExecutors();
+    QCoro::Task<void> run = runWorkerAsync(worker, engineMarket, cancel);
+    co_await std::move(run);
+}
+
+QCoro::Task<std::shared_ptr<EngineWorker>> EngineHost::openWorkerAsync(EngineTask& task,
+                                                                       StockMarketPtr market,
+                                                                       EngineRunnerScope scope,
+                                                                       CancellationToken cancel)
+{
+    const std::shared_ptr<EngineTask> held = task.shared_from_this();
+    QCoro::Task<std::shared_ptr<EngineMarket>> get = m_instruments->getAsync(market, cancel);
+    const std::shared_ptr<EngineMarket> engineMarket = co_await std::move(get);
+    if (!engineMarket)
+        co_return std::shared_ptr<EngineWorker>();
+    QCoro::Task<std::shared_ptr<EngineWorker>> create =
+        m_workerFactory->createAsync(held, std::move(scope), engineMarket->rowId, cancel);
+    const std::shared_ptr<EngineWorker> worker = co_await std::move(create);
+    QCoro::Task<void> init = worker->initAsync(cancel);
+    co_await std::move(init);
+    QCoro::Task<void> run = runWorkerAsync(worker, engineMarket, cancel);
+    co_await std::move(run);
+    co_return worker;
+}
+
+QCoro::Task<void> EngineHost::runWorkerAsync(std::shared_ptr<EngineWorker> worker,
+                                             std::shared_ptr<EngineMarket> market,
+                                             CancellationToken cancel)
+{
+    market->listeners().insert(worker->id, worker);
+    m_running.insert(worker.get());
+    worker->start();
+    QCoro::Task<void> watch = m_feed->watchAsync(worker->marketId(), cancel);
+    co_await std::move(watch);
+    worker->wake();
+}
+
+QCoro::Task<void> EngineHost::disposeAsync()
+{
+    std::exception_ptr first;
+    const QList<std::shared_ptr<EngineTask>> tasks = this->tasks();
+    for (const std::shared_ptr<EngineTask>& task : tasks) {
+        std::vector<std::shared_ptr<EngineWorker>> workers;
+        for (const auto& [marketId, worker] : task->workers())
+            workers.push_back(worker);
+        for (const std::shared_ptr<EngineWorker>& worker : workers) {
+            try {
+                QCoro::Task<void> shutdown = worker->shutdownAsync();
+                co_await std::move(shutdown);
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
+        try {
+            task->halt();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        disconnect(task.get(), nullptr, this, nullptr);
+    }
+    m_tasks.clear();
+    m_running.clear();
+    m_feed->dispose();
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void EngineHost::track(const std::shared_ptr<EngineTask>& task)
+{
+    if (std::shared_ptr<EngineTask>* old = m_tasks.find(task->id); old && *old != task)
+        disconnect(old->get(), nullptr, this, nullptr);
+    m_tasks.insert(task->id, task);
+    connect(task.get(), &EngineTask::workerFinished, this,
+            [this](EngineWorker* worker) { release(*worker); });
+    connect(task.get(), &EngineTask::finished, this, [this](EngineTask* t) { forget(*t); });
+}
+
+void EngineHost::release(EngineWorker& worker)
+{
+    // Only a worker that was registered and watched gives its watch back: a worker that
+    // failed before that must not end another worker's polling of the same market.
+    if (m_running.erase(&worker) == 0)
+        return;
+    m_instruments->release(worker.marketId(), worker.id);
+    m_feed->poller().unwatch(worker.marketId());
+}
+
+void EngineHost::forget(EngineTask& task)
+{
+    disconnect(&task, nullptr, this, nullptr);
+    if (std::shared_ptr<EngineTask>* kept = m_tasks.find(task.id); kept && kept->get() == &task)
+        m_tasks.remove(task.id);
+}
+
+} // namespace vexlane

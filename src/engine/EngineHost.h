@@ -1,0 +1,122 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Logger.h"
+#include "base/OrderedMap.h"
+#include "base/async/Cancellation.h"
+#include "engine/Currency.h"
+#include "engine/catalog/EngineCatalog.h"
+#include "engine/runtime/EngineRuntime.h"
+#include "engine/tasks/EngineTaskContext.h"
+#include "engine/workers/EngineWorkerContext.h"
+#include "engine/workers/EngineWorkerScope.h"
+#include "stock/IStock.h"
+
+namespace vexlane {
+
+class EngineActivity;
+class EngineTask;
+class EngineTaskFactory;
+class EngineTaskSetting;
+class EngineWorker;
+class EngineWorkerFactory;
+class IEngineJournal;
+class IEngineNotifier;
+class IEngineStore;
+class InstrumentManager;
+class MarketFeed;
+
+/// The engine of one logged-in exchange account: it starts tasks from settings, restores
+/// the account's unfinished tasks, opens and resumes their workers, and shuts it all down.
+/// It reaches the exchange only through the adapter. Not reused after disposal.
+class EngineHost : public QObject {
+    Q_OBJECT
+
+public:
+    /// Builds the engine for the adapter's logged-in account and subscribes to its price
+    /// and order events. Throws InvalidOperationException "The engine needs a logged-in
+    /// account" (before anything is subscribed) when the adapter has no account or the
+    /// account no identifier. Without a runtime, the system clock and a new activity are
+    /// used; without a catalogue, EngineCatalog::createDefault(). `store`, `journal`,
+    /// `notifier` and a given runtime outlive the host and every task it made.
+    EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngineStore& store,
+               IEngineJournal& journal, IEngineNotifier& notifier, Currency currency, Logger logger,
+               std::optional<EngineRuntime> runtime = std::nullopt,
+               std::optional<EngineCatalog> catalog = std::nullopt);
+    ~EngineHost() override;
+
+    const QString& account() const { return m_account; }
+    StockType stockType() const { return m_stockType; }
+    const EngineRuntime& runtime() const { return m_runtime; }
+    const EngineTaskContext& taskContext() const { return m_taskContext; }
+    const EngineWorkerContext& workerContext() const { return m_workerContext; }
+    InstrumentManager& instruments() { return *m_instruments; }
+    MarketFeed& feed() { return *m_feed; }
+
+    /// The live tasks, a snapshot in the order they were tracked.
+    QList<std::shared_ptr<EngineTask>> tasks() const;
+
+    /// Creates a task from `setting`, stores it, tracks it and launches it; gives the task
+    /// whatever its status then. An unknown setting kind or an unsupported side throws
+    /// before anything is stored. A launch that throws fails the task (Failed, Error) and
+    /// fails any worker it opened before the error is rethrown.
+    QCoro::Task<std::shared_ptr<EngineTask>>
+    startAsync(std::shared_ptr<const EngineTaskSetting> setting, CancellationToken cancel);
+    /// Restores the account's active tasks with their active workers, once, after
+    /// construction. A task or worker that cannot be restored is logged and skipped.
+    QCoro::Task<void> restoreAsync(CancellationToken cancel);
+    /// Opens a worker of `task` on `market`'s runner in `scope`; none when the market cannot
+    /// be set up. Failures reach the caller.
+    QCoro::Task<std::shared_ptr<EngineWorker>> openWorkerAsync(EngineTask& task,
+                                                               StockMarketPtr market,
+                                                               EngineRunnerScope scope,
+                                                               CancellationToken cancel);
+    /// Brings a restored worker back to work; a gone or closed market fails it
+    /// (MarketClosed).
+    QCoro::Task<void> resumeAsync(std::shared_ptr<EngineWorker> worker, CancellationToken cancel);
+    /// Shuts every worker down and halts every task without changing what is stored, then
+    /// detaches from the adapter. Every step is tried; the first failure is rethrown at the
+    /// end.
+    QCoro::Task<void> disposeAsync();
+
+private:
+    void track(const std::shared_ptr<EngineTask>& task);
+    void release(EngineWorker& worker);
+    void forget(EngineTask& task);
+    /// Registers the worker with its market, starts it, watches the market and wakes it.
+    QCoro::Task<void> runWorkerAsync(std::shared_ptr<EngineWorker> worker,
+                                     std::shared_ptr<class EngineMarket> market,
+                                     CancellationToken cancel);
+    /// A launch threw: fails the task's open workers, waits for their finishing work, then
+    /// fails the task.
+    QCoro::Task<void> failLaunchAsync(std::shared_ptr<EngineTask> task, QString error);
+
+    std::shared_ptr<IStock> m_stock;
+    StockType m_stockType;
+    QString m_account;
+    IEngineStore& m_store;
+    Logger m_logger;
+    std::shared_ptr<EngineActivity> m_ownedActivity;
+    EngineRuntime m_runtime;
+    EngineCatalog m_catalog;
+    std::shared_ptr<InstrumentManager> m_instruments;
+    std::unique_ptr<MarketFeed> m_feed;
+    EngineWorkerContext m_workerContext;
+    EngineTaskContext m_taskContext;
+    std::unique_ptr<EngineWorkerFactory> m_workerFactory;
+    std::unique_ptr<EngineTaskFactory> m_taskFactory;
+    OrderedMap<qint64, std::shared_ptr<EngineTask>> m_tasks;
+    /// Workers whose market is watched and who listen to it, until released.
+    std::unordered_set<const EngineWorker*> m_running;
+};
+
+} // namespace vexlane

@@ -1,0 +1,7 @@
+#include "engine/executors/EngineExecutor.h"
+
+namespace vexlane {
+
+EngineExecutor::~EngineExecutor() = default;
+
+} // namespace vexlane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+
+#include <QHash>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Logger.h"
+#include "base/async/Cancellation.h"
+#include "engine/markets/EngineMarket.h"
+#include "engine/runtime/EngineRuntime.h"
+#include "stock/StockEnums.h"
+#include "stock/StockMarket.h"
+
+namespace vexlane {
+
+class IEngineStore;
+
+/// Keeps one EngineMarket per market the engine trades, stores each as a StockMarkets row,
+/// queues a Books row for every runner whose top of book changed, and passes every update
+/// on to the market's workers. Owned by a shared pointer: its detached saves keep it alive.
+class InstrumentManager : public std::enable_shared_from_this<InstrumentManager> {
+public:
+    /// `store` and `runtime` outlive the manager and everything it starts.
+    InstrumentManager(IEngineStore& store, StockType stockType, EngineRuntime runtime,
+                      Logger logger);
+
+    /// The market's engine market: the one kept, else a new one whose row is stored first.
+    /// Null, with an error logged, when the row cannot be stored.
+    QCoro::Task<std::shared_ptr<EngineMarket>> getAsync(StockMarketPtr market,
+                                                        CancellationToken cancel);
+    /// Takes `workerId` out of the market's listeners and forgets the market when none is
+    /// left. Unknown markets are ignored.
+    void release(const QString& marketId, qint64 workerId);
+
+    /// A market read by the state poller: passed to the market's workers; the first one in
+    /// play sets the market's live time and saves its row.
+    void onMarketUpdated(const StockMarketPtr& market);
+    /// Queues Books rows for the changed tops, then passes the update to the workers.
+    void onPriceUpdated(const StockPriceUpdate& update);
+    void onOrderUpdated(const StockOrderUpdate& update);
+
+    /// The kept market, or null.
+    std::shared_ptr<EngineMarket> find(const QString& marketId) const
+    {
+        return m_markets.value(marketId);
+    }
+    const QHash<QString, std::shared_ptr<EngineMarket>>& markets() const { return m_markets; }
+
+private:
+    static QCoro::Task<void> saveLiveAsync(std::shared_ptr<InstrumentManager> self,
+                                           std::shared_ptr<EngineMarket> market);
+
+    IEngineStore& m_store;
+    StockType m_stockType;
+    EngineRuntime m_runtime;
+    Logger m_logger;
+    QHash<QString, std::shared_ptr<EngineMarket>> m_markets;
+};
+
+} // namespace vexlane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Logger.h"
+#include "base/async/Cancellation.h"
+#include "engine/runtime/EngineRuntime.h"
+#include "stock/IStock.h"
+
+namespace vexlane {
+
+class InstrumentManager;
+class MarketStatePoller;
+
+/// Hooks the adapter's price and order events and the market-state poller to the
+/// instrument manager, and subscribes the markets the engine trades.
+class MarketFeed : public QObject {
+    Q_OBJECT
+
+public:
+    /// Subscribes to the adapter's price and order events and makes the poller.
+    MarketFeed(std::shared_ptr<IStock> stock, std::shared_ptr<InstrumentManager> instruments,
+               EngineRuntime runtime, Logger logger, QObject* parent = nullptr);
+    ~MarketFeed() override;
+
+    /// Watches the market's state, then subscribes it at the exchange. A failed
+    /// subscription is logged and the watch stays.
+    QCoro::Task<void> watchAsync(QString marketId, CancellationToken cancel);
+    /// Detaches from the adapter and the poller and stops every watcher. Subscriptions at
+    /// the exchange stay.
+    void dispose();
+
+    MarketStatePoller& poller() { return *m_poller; }
+
+private:
+    std::shared_ptr<IStock> m_stock;
+    std::shared_ptr<InstrumentManager> m_instruments;
+    Logger m_logger;
+    std::unique_ptr<MarketStatePoller> m_poller;
+    QMetaObject::Connection m_priceHandler;
+    QMetaObject::Connection m_orderHandler;
+    QMetaObject::Connection m_changedHandler;
+};
+
+} // namespace vexlane

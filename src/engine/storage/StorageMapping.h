@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/storage/StoredRecords.h"
+#include "stock/StockEnums.h"
+
+namespace vexlane {
+
+class EngineMarket;
+class EngineTask;
+class EngineWorker;
+struct EngineTrade;
+
+/// Conversions of the engine's objects to their store rows, from their current state.
+class StorageMapping {
+public:
+    /// The market's StockMarkets row, keyed by `stock` and the exchange's market id.
+    static StoredMarket toStored(const EngineMarket& market, StockType stock);
+    static StoredTask toStored(const EngineTask& task);
+    static StoredWorker toStored(const EngineWorker& worker);
+    static StoredTrade toStored(const EngineTrade& trade);
+    static EngineTrade toTrade(const StoredTrade& row);
+};
+
+} // namespace vexlane

@@ -1,0 +1,96 @@
+#include "engine/tasks/EngineTask.h"
+
+#include "engine/EngineFailureLog.h"
+#include "engine/storage/IEngineStore.h"
+#include "engine/storage/StorageMapping.h"
+#include "engine/workers/EngineWorker.h"
+
+namespace vexlane {
+
+EngineTask::EngineTask(EngineTaskContext context) : m_context(std::move(context))
+{
+    dateCreated = m_context.runtime.utcNow();
+}
+
+EngineTask::~EngineTask() = default;
+
+void EngineTask::setStatus(EngineTaskStatus status, EngineTaskStopReason reason)
+{
+    if (status == m_status || isTerminal(m_status))
+        return;
+    m_status = status;
+    m_stopReason = reason;
+    const bool terminal = isTerminal(status);
+    if (terminal) {
+        m_isActive = false;
+        closedAt = m_context.runtime.utcNow();
+    }
+    saveState();
+    m_context.logger.info(u"[{TaskId}] task {Status} {Reason}", id, status, reason);
+    if (terminal) {
+        m_cancel.cancel();
+        Q_EMIT finished(this);
+    }
+}
+
+void EngineTask::settle()
+{
+    if (isTerminal(m_status))
+        return;
+    bool anyCompleted = false;
+    bool allCancelled = true;
+    for (const auto& [marketId, worker] : m_workers) {
+        const EngineWorkerStatus s = worker->status();
+        if (!isTerminal(s))
+            return;
+        anyCompleted = anyCompleted || s == EngineWorkerStatus::Completed;
+        allCancelled = allCancelled && s == EngineWorkerStatus::Cancelled;
+    }
+    if (m_workers.isEmpty()) {
+        setStatus(EngineTaskStatus::Failed, EngineTaskStopReason::Error);
+        return;
+    }
+    if (anyCompleted) {
+        setStatus(EngineTaskStatus::Completed, m_stopReason);
+        return;
+    }
+    const EngineTaskStopReason reason =
+        m_stopReason == EngineTaskStopReason::None ? EngineTaskStopReason::Error : m_stopReason;
+    setStatus(allCancelled ? EngineTaskStatus::Cancelled : EngineTaskStatus::Failed, reason);
+}
+
+void EngineTask::halt()
+{
+    std::vector<std::shared_ptr<EngineWorker>> workers;
+    for (const auto& [marketId, worker] : m_workers)
+        workers.push_back(worker);
+    for (const std::shared_ptr<EngineWorker>& worker : workers)
+        worker->halt();
+    m_cancel.cancel();
+}
+
+void EngineTask::saveState()
+{
+    try {
+        m_context.store->saveTask(StorageMapping::toStored(*this),
+                                  [logger = m_context.logger, taskId = id](std::exception_ptr e) {
+                                      logFailure(logger, LogLevel::Error, e,
+                                                 u"[{TaskId}] task could not be stored", taskId);
+                                  });
+    } catch (const std::exception& e) {
+        m_context.logger.error(e, u"[{TaskId}] task could not be stored", id);
+    }
+}
+
+void EngineTask::restoreFrom(const StoredTask& row)
+{
+    id = row.id;
+    name = row.name;
+    dateCreated = row.dateCreated;
+    m_status = row.status;
+    m_stopReason = row.stopReason;
+    m_isActive = row.isActive;
+    closedAt = row.closedAt;
+}
+
+} // namespace vexlane

@@ -1,0 +1,184 @@
+#include "engine/kit/MemoryEngineStore.h"
+
+#include "base/Error.h"
+
+namespace vexlane::test {
+
+namespace {
+
+QString opName(MemoryEngineStore::Op op)
+{
+    static const char* const names[] = {
+        "SaveMarket",  "AddTask",      "SaveTask",      "AddWorker", "SaveWorker",
+        "AddExecutor", "SaveExecutor", "AddOrder",      "SaveOrder", "AddTrade",
+        "LoadTasks",   "LoadWorkers",  "LoadExecutors", "LoadOrders"};
+    return QString::fromLatin1(names[int(op)]);
+}
+
+} // namespace
+
+void MemoryEngineStore::check(Op op) const
+{
+    if (failing(op))
+        throw IOException(opName(op) + QStringLiteral(" failed"));
+}
+
+std::exception_ptr MemoryEngineStore::failure(Op op) const
+{
+    if (!failing(op))
+        return nullptr;
+    return std::make_exception_ptr(IOException(opName(op) + QStringLiteral(" failed")));
+}
+
+QCoro::Task<qint64> MemoryEngineStore::saveMarketAsync(StoredMarket market, CancellationToken)
+{
+    check(Op::SaveMarket);
+    marketSaves.push_back(market);
+    for (auto& [id, row] : markets) {
+        if (row.stock == market.stock && row.marketId == market.marketId) {
+            // The first live time stays, as in the database.
+            const std::optional<QDateTime> liveAt = row.liveAt ? row.liveAt : market.liveAt;
+            row = market;
+            row.id = id;
+            row.liveAt = liveAt;
+            co_return id;
+        }
+    }
+    const qint64 id = m_nextMarket++;
+    market.id = id;
+    markets.emplace(id, std::move(market));
+    co_return id;
+}
+
+template <typename Row>
+qint64 MemoryEngineStore::insert(Op op, std::map<qint64, Row>& rows, qint64& next, Row row)
+{
+    check(op);
+    const qint64 id = next++;
+    row.id = id;
+    rows.emplace(id, std::move(row));
+    return id;
+}
+
+template <typename Row>
+bool MemoryEngineStore::update(Op op, std::map<qint64, Row>& rows, Row row,
+                               const StoreFailureHandler& onFailure)
+{
+    if (std::exception_ptr e = failure(op)) {
+        onFailure(e);
+        return false;
+    }
+    if (row.id > 0 && rows.count(row.id))
+        rows[row.id] = std::move(row);
+    return true;
+}
+
+QCoro::Task<qint64> MemoryEngineStore::addTaskAsync(StoredTask task, CancellationToken)
+{
+    co_return insert(Op::AddTask, tasks, m_nextTask, std::move(task));
+}
+
+void MemoryEngineStore::saveTask(StoredTask task, StoreFailureHandler onFailure)
+{
+    if (!failing(Op::SaveTask))
+        taskSaves.push_back(task);
+    update(Op::SaveTask, tasks, std::move(task), onFailure);
+}
+
+QCoro::Task<qint64> MemoryEngineStore::addWorkerAsync(StoredWorker worker, CancellationToken)
+{
+    co_return insert(Op::AddWorker, workers, m_nextWorker, std::move(worker));
+}
+
+void MemoryEngineStore::saveWorker(StoredWorker worker, StoreFailureHandler onFailure)
+{
+    if (!failing(Op::SaveWorker))
+        workerSaves.push_back(worker);
+    update(Op::SaveWorker, workers, std::move(worker), onFailure);
+}
+
+QCoro::Task<qint64> MemoryEngineStore::addExecutorAsync(StoredExecutor executor, CancellationToken)
+{
+    co_return insert(Op::AddExecutor, executors, m_nextExecutor, std::move(executor));
+}
+
+void MemoryEngineStore::saveExecutor(StoredExecutor executor, StoreFailureHandler onFailure)
+{
+    update(Op::SaveExecutor, executors, std::move(executor), onFailure);
+}
+
+QCoro::Task<qint64> MemoryEngineStore::addOrderAsync(StoredOrder order, CancellationToken)
+{
+    order.trades.clear();
+    co_return insert(Op::AddOrder, orders, m_nextOrder, std::move(order));
+}
+
+void MemoryEngineStore::saveOrder(StoredOrder order, StoreFailureHandler onFailure)
+{
+    // A save keeps the fills already stored with the order.
+    if (const auto it = orders.find(order.id); it != orders.end())
+        order.trades = it->second.trades;
+    update(Op::SaveOrder, orders, std::move(order), onFailure);
+}
+
+void MemoryEngineStore::addTrade(StoredTrade trade, StoreFailureHandler onFailure)
+{
+    if (std::exception_ptr e = failure(Op::AddTrade)) {
+        onFailure(e);
+        return;
+    }
+    if (trade.orderId <= 0 || !orders.count(trade.orderId))
+        return;
+    trade.id = m_nextTrade++;
+    orders[trade.orderId].trades.append(std::move(trade));
+}
+
+void MemoryEngineStore::addAction(StoredAction action)
+{
+    if (action.workerId > 0 && action.stockMarketId > 0)
+        actions.push_back(std::move(action));
+}
+
+QCoro::Task<QList<StoredTask>> MemoryEngineStore::loadTasksAsync(StockType stock, QString account)
+{
+    check(Op::LoadTasks);
+    QList<StoredTask> out;
+    for (const auto& [id, row] : tasks)
+        if (row.stock == stock && row.account == account && row.isActive)
+            out.append(row);
+    co_return out;
+}
+
+QCoro::Task<QList<StoredWorker>> MemoryEngineStore::loadWorkersAsync(qint64 taskId)
+{
+    check(Op::LoadWorkers);
+    QList<StoredWorker> out;
+    for (const auto& [id, row] : workers)
+        if (row.taskId == taskId && row.isActive)
+            out.append(row);
+    co_return out;
+}
+
+QCoro::Task<QList<StoredExecutor>> MemoryEngineStore::loadExecutorsAsync(qint64 workerId,
+                                                                         CancellationToken)
+{
+    check(Op::LoadExecutors);
+    QList<StoredExecutor> out;
+    for (const auto& [id, row] : executors)
+        if (row.workerId == workerId)
+            out.append(row);
+    co_return out;
+}
+
+QCoro::Task<QList<StoredOrder>> MemoryEngineStore::loadOrdersAsync(qint64 executorId,
+                                                                   CancellationToken)
+{
+    check(Op::LoadOrders);
+    QList<StoredOrder> out;
+    for (const auto& [id, row] : orders)
+        if (row.executorId == executorId)
+            out.append(row);
+    co_return out;
+}
+
+} // namespace vexlane::test
