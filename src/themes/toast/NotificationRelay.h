@@ -8,13 +8,13 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "themes/toast/INotificationShow.h"
+#include "themes/toast/ToastQueue.h"
 
 class QQuickWindow;
 class QWindow;
 
 namespace vexlane {
 
-class ToastQueue;
 
 /// The toast target that pages and login cards hand to their view models: it forwards each
 /// toast to the queue of the window its view is shown in. Toasts raised while the view is in
