@@ -15,7 +15,6 @@ class QWindow;
 
 namespace vexlane {
 
-
 /// The toast target that pages and login cards hand to their view models: it forwards each
 /// toast to the queue of the window its view is shown in. Toasts raised while the view is in
 /// no window (a card reporting during its construction) are kept, the newest `kMaxKept`,
