@@ -407,7 +407,14 @@ TEST(BetfairStreamClient, ClosingWhileAnAnswerIsAwaited)
     // machine is.
     ASSERT_TRUE(f.server.waitForLines(4));
     f.refuse.clear();
-    f.advance(2'000);
+    // The client must have seen the second drop and armed its next wait before the clock
+    // moves on; on a slow machine that can take longer than one step of the clock, so the
+    // clock goes on in steps until the third attempt starts.
+    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() >= 4; }, 20'000));
+    for (int i = 0; i < 10 && f.links.size() < 5; ++i) {
+        f.advance(2'000);
+        test::spinUntil([&] { return f.links.size() >= 5; }, 1'000);
+    }
     ASSERT_TRUE(test::spinUntil([&] { return f.links.size() == 6; }, 20'000));
     EXPECT_EQ(f.links, (QList<StockLink>{StockLink::Down, StockLink::Connecting, StockLink::Up,
                                          StockLink::Down, StockLink::Connecting, StockLink::Up}));
