@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include "app/localization/Loc.h"
+#include "app/windows/ConfirmDialog.h"
 #include "base/async/Clock.h"
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
@@ -149,6 +151,16 @@ ScreenSetup toasts(ScreenContext& context)
     return setup;
 }
 
+// The main window's question before the program closes.
+ScreenSetup confirm(ScreenContext&)
+{
+    auto dialog = std::make_unique<ConfirmDialog>(Loc::instance().t(u"Main_Close_Body"_s));
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(dialog.get())}};
+    setup.owned.push_back(std::move(dialog));
+    return setup;
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -156,6 +168,7 @@ const Screen kScreens[] = {
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
+    {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
 };
 
 } // namespace

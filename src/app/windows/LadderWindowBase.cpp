@@ -1,0 +1,7 @@
+#include "app/windows/LadderWindowBase.h"
+
+namespace vexlane {
+
+LadderWindowBase::~LadderWindowBase() = default;
+
+} // namespace vexlane

@@ -1,0 +1,241 @@
+// The window manager with stand-in windows: one ladder window per event, one grid window per
+// market, single statistics and workspace windows, dialogs modal to the right owner, and the
+// way back to the connection window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "app/services/AppServices.h"
+#include "app/windows/WindowManager.h"
+#include "common/TestSupport.h"
+
+namespace vexlane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+StockMarketPtr market(const QString& id, const QString& eventId = QString())
+{
+    auto made = std::make_shared<StockMarket>();
+    made->id = id;
+    made->eventId = eventId;
+    return made;
+}
+
+// A ladder window that records the markets it is switched to.
+class LadderStub : public LadderWindowBase {
+public:
+    explicit LadderStub(StockMarketPtr shown)
+        : LadderWindowBase(std::make_unique<QQuickWindow>()), m_shown(std::move(shown))
+    {
+    }
+    void openMarket(StockMarketPtr market, std::shared_ptr<const StockLadder>) override
+    {
+        switchedTo.append(market->id);
+        m_shown = std::move(market);
+    }
+    std::optional<LadderPick> pick() const override { return LadderPick{m_shown, nullptr}; }
+
+    QStringList switchedTo;
+
+private:
+    StockMarketPtr m_shown;
+};
+
+std::unique_ptr<AppWindow> bareWindow()
+{
+    return std::make_unique<AppWindow>(std::make_unique<QQuickWindow>());
+}
+
+// Deletes the windows the manager let go of.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class WindowManagerTest : public ::testing::Test {
+protected:
+    WindowManagerTest()
+    {
+        WindowManager::Factories& f = m_windows.factories();
+        f.ladder = [this](StockMarketPtr shown, std::shared_ptr<const StockLadder>) {
+            made.append(u"ladder "_s + shown->id);
+            return std::make_unique<LadderStub>(std::move(shown));
+        };
+        f.grid = [this](StockMarketPtr shown) {
+            made.append(u"grid "_s + shown->id);
+            return bareWindow();
+        };
+        f.apiStats = [this] {
+            made.append(u"stats"_s);
+            return bareWindow();
+        };
+        f.docks = [this](WindowManager::LadderPickFn pick) {
+            made.append(u"docks"_s);
+            m_docksPick = std::move(pick);
+            return bareWindow();
+        };
+    }
+    ~WindowManagerTest() override { settle(); }
+
+    LadderStub* ladder(const QString& key)
+    {
+        return static_cast<LadderStub*>(
+            m_windows.marketWindow(WindowManager::MarketKind::Ladder, key));
+    }
+
+    AppServices m_services{AppServices::Factories()};
+    WindowManager m_windows{m_services};
+    WindowManager::LadderPickFn m_docksPick;
+    QStringList made;
+};
+
+TEST_F(WindowManagerTest, SecondMarketOfAnOpenEventSwitchesItsLadderWindow)
+{
+    m_windows.openLadderWindow(market(u"1.1"_s, u"E7"_s), nullptr);
+    LadderStub* window = ladder(u"E7"_s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->setState(Qt::WindowMinimized);
+
+    m_windows.openLadderWindow(market(u"1.2"_s, u"E7"_s), nullptr);
+    EXPECT_EQ(made, QStringList{u"ladder 1.1"_s}) << "no second window";
+    EXPECT_EQ(m_windows.marketWindowCount(), 1);
+    EXPECT_EQ(window->switchedTo, QStringList{u"1.2"_s});
+    EXPECT_FALSE(window->isMinimised()) << "brought back to the front";
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowManagerTest, MarketWithoutEventIsKeyedByItsId)
+{
+    m_windows.openLadderWindow(market(u"0xabc"_s), nullptr);
+    EXPECT_NE(ladder(u"0xabc"_s), nullptr);
+    m_windows.openLadderWindow(market(u"0xdef"_s), nullptr);
+    EXPECT_EQ(m_windows.marketWindowCount(), 2);
+    EXPECT_EQ(made, (QStringList{u"ladder 0xabc"_s, u"ladder 0xdef"_s}));
+}
+
+TEST_F(WindowManagerTest, GridAndLadderOfOneMarketCoexistAndCloseApart)
+{
+    const StockMarketPtr shown = market(u"1.1"_s, u"E7"_s);
+    m_windows.openLadderWindow(shown, nullptr);
+    m_windows.openGridWindow(shown);
+    m_windows.openGridWindow(shown);
+    EXPECT_EQ(made, (QStringList{u"ladder 1.1"_s, u"grid 1.1"_s}));
+    AppWindow* grid = m_windows.marketWindow(WindowManager::MarketKind::Grid, u"1.1"_s);
+    ASSERT_NE(grid, nullptr);
+
+    grid->close();
+    EXPECT_EQ(m_windows.marketWindow(WindowManager::MarketKind::Grid, u"1.1"_s), nullptr);
+    EXPECT_NE(ladder(u"E7"_s), nullptr) << "only its own entry goes";
+    settle();
+
+    m_windows.openGridWindow(shown);
+    EXPECT_EQ(made.last(), u"grid 1.1"_s) << "a closed window opens anew";
+    EXPECT_EQ(m_windows.marketWindowCount(), 2);
+}
+
+TEST_F(WindowManagerTest, LadderPickFollowsTheActiveLadderWindow)
+{
+    EXPECT_FALSE(m_windows.ladderPick().has_value()) << "no ladder window";
+
+    m_windows.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
+    m_windows.openLadderWindow(market(u"2.1"_s, u"E2"_s), nullptr);
+    ASSERT_TRUE(m_windows.ladderPick().has_value());
+    EXPECT_EQ(m_windows.ladderPick()->market->id, u"2.1"_s) << "the newest is the last active";
+
+    LadderStub* first = ladder(u"E1"_s);
+    first->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first->window()));
+    EXPECT_EQ(m_windows.ladderPick()->market->id, u"1.1"_s);
+
+    first->close();
+    ASSERT_TRUE(m_windows.ladderPick().has_value()) << "falls back to an open ladder";
+    EXPECT_EQ(m_windows.ladderPick()->market->id, u"2.1"_s);
+    ladder(u"E2"_s)->close();
+    EXPECT_FALSE(m_windows.ladderPick().has_value());
+}
+
+TEST_F(WindowManagerTest, KindWithoutFactoryOpensNothing)
+{
+    WindowManager bare(m_services);
+    bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
+    bare.openGridWindow(market(u"1.1"_s));
+    bare.openApiStatsWindow();
+    bare.openDocksWindow();
+    bare.startMainWindow();
+    EXPECT_EQ(bare.marketWindowCount(), 0);
+    EXPECT_EQ(bare.apiStatsWindow(), nullptr);
+    EXPECT_EQ(bare.docksWindow(), nullptr);
+    EXPECT_EQ(bare.mainWindow(), nullptr);
+    test::await(bare.openSettingsAsync()); // ends at once
+}
+
+TEST_F(WindowManagerTest, StatisticsAndWorkspaceWindowsAreSingle)
+{
+    m_windows.openApiStatsWindow();
+    AppWindow* stats = m_windows.apiStatsWindow();
+    ASSERT_NE(stats, nullptr);
+    stats->setState(Qt::WindowMinimized);
+    m_windows.openApiStatsWindow();
+    EXPECT_EQ(m_windows.apiStatsWindow(), stats);
+    EXPECT_FALSE(stats->isMinimised());
+
+    m_windows.openDocksWindow();
+    m_windows.openDocksWindow();
+    EXPECT_EQ(made, (QStringList{u"stats"_s, u"docks"_s}));
+    ASSERT_TRUE(m_docksPick);
+    m_windows.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
+    ASSERT_TRUE(m_docksPick().has_value()) << "the workspace asks the manager";
+    EXPECT_EQ(m_docksPick()->market->id, u"1.1"_s);
+
+    stats->close();
+    EXPECT_EQ(m_windows.apiStatsWindow(), nullptr);
+    settle();
+    m_windows.openApiStatsWindow();
+    EXPECT_EQ(made.last(), u"stats"_s);
+}
+
+TEST_F(WindowManagerTest, DialogsAreModalToTheVisibleMainWindowElseTheConnectionWindow)
+{
+    m_windows.setConnectionWindow(bareWindow());
+    AppWindow* connection = m_windows.connectionWindow();
+    connection->show();
+    EXPECT_EQ(m_windows.dialogOwner(), connection);
+
+    m_windows.factories().main = [](qint32) { return bareWindow(); };
+    m_windows.startMainWindow();
+    AppWindow* mainWindow = m_windows.mainWindow();
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_FALSE(connection->isVisible()) << "hidden while the main window shows";
+    EXPECT_EQ(m_windows.dialogOwner(), mainWindow);
+
+    AppWindow* dialog = nullptr;
+    m_windows.factories().settings = [&] {
+        std::unique_ptr<AppWindow> made = bareWindow();
+        dialog = made.get();
+        return made;
+    };
+    bool done = false;
+    QCoro::Task<void> settings = [](WindowManager* windows, bool* finished) -> QCoro::Task<void> {
+        QCoro::Task<void> open = windows->openSettingsAsync();
+        co_await std::move(open);
+        *finished = true;
+    }(&m_windows, &done);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->window()->transientParent(), mainWindow->window());
+    EXPECT_EQ(dialog->window()->modality(), Qt::WindowModal);
+    test::spinUntil([] { return false; }, 20);
+    EXPECT_FALSE(done) << "the task lasts as long as the dialog";
+    dialog->close();
+    EXPECT_TRUE(test::spinUntil([&] { return done; }));
+
+    mainWindow->hide();
+    EXPECT_EQ(m_windows.dialogOwner(), connection);
+}
+
+} // namespace
+} // namespace vexlane
