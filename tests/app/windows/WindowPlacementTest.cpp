@@ -177,11 +177,15 @@ TEST(WindowPlacement, FillsBesideOnlyWith900UnitsAndTheMinimumHeight)
     }
 }
 
-// The offscreen platform's one screen: 800 by 600 at ratio 1, nothing reserved.
+// The offscreen platform's one screen: 800 wide (and at least 600 high) at ratio 1, nothing
+// reserved; the expected positions below hold for any such height.
 bool offscreenScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && screen->availableGeometry() == QRect(0, 0, 800, 600) &&
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    return area.topLeft() == QPoint(0, 0) && area.width() == 800 && area.height() >= 600 &&
            screen->devicePixelRatio() == 1;
 }
 
@@ -196,7 +200,8 @@ TEST(WindowPlacement, PlacesRealWindowsNearTheMainWindow)
     ladder.resize(200, 150);
 
     placeNear(ladder, &main, 1, true);
-    // Height 400 as the main window; x 310 + one step (room 290), y 20 + one step (room 180).
+    // Height 400 as the main window; x 310 + one step (room 290), y 20 + one step (room at
+    // least 180).
     EXPECT_EQ(ladder.height(), 400);
     EXPECT_EQ(ladder.framePosition(), QPoint(338, 48));
 
