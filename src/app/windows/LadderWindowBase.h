@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/windows/AppWindow.h"
-#include "app/windows/LadderPick.h"
+#include "app/services/LadderPick.h"
 #include "stock/StockLadder.h"
 #include "stock/StockMarket.h"
 

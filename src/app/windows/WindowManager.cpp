@@ -6,6 +6,12 @@
 #include <QQuickWindow>
 
 #include "app/services/AppServices.h"
+#include "app/services/IBalanceService.h"
+#include "app/services/IMarketCatalog.h"
+#include "app/services/IOwnStateService.h"
+#include "app/services/IPortfolioService.h"
+#include "app/services/ISoundService.h"
+#include "app/services/StockSession.h"
 #include "app/settings/WindowStateManager.h"
 #include "app/windows/WindowPlacement.h"
 #include "themes/ThemeRegistry.h"
@@ -27,9 +33,16 @@ QWindow* windowOf(const AppWindow* window)
 
 } // namespace
 
-WindowManager::WindowManager(AppServices& services, QObject* parent)
-    : QObject(parent), m_services(services)
+WindowManager::WindowManager(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
 {
+}
+
+WindowManager::Services WindowManager::servicesOf(AppServices& container)
+{
+    Services services;
+    services.session = [&container]() -> StockSession& { return container.session(); };
+    return services;
 }
 
 WindowManager::~WindowManager()
@@ -48,7 +61,7 @@ WindowManager& WindowManager::instance()
 {
     if (WindowManager* manager = installed())
         return *manager;
-    static WindowManager* const fallback = new WindowManager(AppServices::instance());
+    static WindowManager* const fallback = new WindowManager(servicesOf(AppServices::instance()));
     return *fallback;
 }
 
@@ -84,7 +97,8 @@ void WindowManager::backToConnection()
 {
     stopAccountServices();
     closeMarketWindows();
-    m_services.session().close();
+    if (m_services.session)
+        m_services.session().close();
     if (m_connection)
         m_connection->show();
     if (m_main)
@@ -225,9 +239,29 @@ void WindowManager::closeMarketWindows()
         m_docks->closeWithoutAsking();
 }
 
-void WindowManager::startAccountServices() {}
+void WindowManager::startAccountServices()
+{
+    if (m_services.sounds && m_services.balance)
+        m_services.sounds().attach(m_services.balance());
+    if (m_services.balance)
+        m_services.balance().start();
+    if (m_services.portfolio)
+        m_services.portfolio().start();
+}
 
-void WindowManager::stopAccountServices() {}
+void WindowManager::stopAccountServices()
+{
+    if (m_services.sounds && m_services.balance)
+        m_services.sounds().detach(m_services.balance());
+    if (m_services.balance)
+        m_services.balance().stop();
+    if (m_services.portfolio)
+        m_services.portfolio().stop();
+    if (m_services.ownState)
+        m_services.ownState().clear();
+    if (m_services.catalog)
+        m_services.catalog().clear();
+}
 
 QString WindowManager::ladderKey(const StockMarket& market)
 {

@@ -11,9 +11,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/services/IMarketWindows.h"
+#include "app/services/LadderPick.h"
 #include "app/settings/AppEnums.h"
 #include "app/windows/AppWindow.h"
-#include "app/windows/LadderPick.h"
 #include "app/windows/LadderWindowBase.h"
 #include "stock/StockLadder.h"
 #include "stock/StockMarket.h"
@@ -21,6 +22,12 @@
 namespace vexlane {
 
 class AppServices;
+class IBalanceService;
+class IMarketCatalog;
+class IOwnStateService;
+class IPortfolioService;
+class ISoundService;
+class StockSession;
 struct UpdateInfo;
 
 /// The windows of the program after start: the connection window, the main window after
@@ -32,10 +39,21 @@ struct UpdateInfo;
 /// opens nothing. The manager owns the windows it makes; a closed market, statistics or
 /// workspace window is forgotten and deleted on the next turn of the event loop, a closed
 /// main window is kept until the next login replaces it. UI thread only.
-class WindowManager : public QObject {
+class WindowManager : public QObject, public IMarketWindows {
     Q_OBJECT
 
 public:
+    /// The services started after a login and stopped on the way back, each resolved when
+    /// first needed; an empty resolver leaves its steps out.
+    struct Services {
+        std::function<ISoundService&()> sounds;
+        std::function<IBalanceService&()> balance;
+        std::function<IPortfolioService&()> portfolio;
+        std::function<IOwnStateService&()> ownState;
+        std::function<IMarketCatalog&()> catalog;
+        std::function<StockSession&()> session;
+    };
+
     /// The kinds of tracked market windows.
     enum class MarketKind { Ladder, Grid };
 
@@ -62,8 +80,10 @@ public:
         std::function<std::unique_ptr<AppWindow>(const UpdateInfo& info)> update;
     };
 
-    /// A manager whose account services and session come from `services`.
-    explicit WindowManager(AppServices& services, QObject* parent = nullptr);
+    /// A manager over `services`.
+    explicit WindowManager(Services services, QObject* parent = nullptr);
+    /// The services of `container`.
+    static Services servicesOf(AppServices& container);
     ~WindowManager() override;
 
     /// The process's manager: the one installed, else one over AppServices::instance(),
@@ -92,12 +112,14 @@ public:
 
     /// Opens the ladder window of `market`'s event (its market id when it has no event), or,
     /// when one is open, switches it to `market` and brings it to the front.
-    void openLadderWindow(StockMarketPtr market, std::shared_ptr<const StockLadder> ladder);
+    /// A kind without a factory opens nothing.
+    void openLadderWindow(StockMarketPtr market,
+                          std::shared_ptr<const StockLadder> ladder) override;
     /// Opens the grid window of `market`, or brings the open one to the front.
-    void openGridWindow(StockMarketPtr market);
+    void openGridWindow(StockMarketPtr market) override;
     /// What the last active ladder window has picked (else the last one opened); none
     /// without a ladder window.
-    std::optional<LadderPick> ladderPick() const;
+    std::optional<LadderPick> ladderPick() const override;
 
     /// Opens the API statistics window, or brings it to the front.
     void openApiStatsWindow();
@@ -147,7 +169,7 @@ private:
     void keepSingle(std::unique_ptr<AppWindow>& slot, std::unique_ptr<AppWindow> window);
     QCoro::Task<void> showDialogAsync(std::unique_ptr<AppWindow> dialog);
 
-    AppServices& m_services;
+    Services m_services;
     Factories m_factories;
     std::unique_ptr<AppWindow> m_connection;
     std::unique_ptr<AppWindow> m_main;

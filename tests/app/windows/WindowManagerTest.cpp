@@ -7,9 +7,11 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "AccountServiceFakes.h"
 #include "app/services/AppServices.h"
 #include "app/windows/WindowManager.h"
 #include "common/TestSupport.h"
+#include "app/services/ServiceFakes.h"
 
 namespace vexlane {
 namespace {
@@ -59,6 +61,13 @@ class WindowManagerTest : public ::testing::Test {
 protected:
     WindowManagerTest()
     {
+        AppServices::Factories factories;
+        factories.automation = [this](AppServices&) {
+            return std::make_unique<test::JournalAutomation>(m_automationJournal);
+        };
+        m_container = std::make_unique<AppServices>(std::move(factories));
+        QObject::connect(&m_container->session(), &StockSession::closed, &m_container->session(),
+                         [this] { journal.append(u"session closed"_s); });
         WindowManager::Factories& f = m_windows.factories();
         f.ladder = [this](StockMarketPtr shown, std::shared_ptr<const StockLadder>) {
             made.append(u"ladder "_s + shown->id);
@@ -86,8 +95,38 @@ protected:
             m_windows.marketWindow(WindowManager::MarketKind::Ladder, key));
     }
 
-    AppServices m_services{AppServices::Factories()};
-    WindowManager m_windows{m_services};
+    WindowManager::Services services()
+    {
+        WindowManager::Services s;
+        s.sounds = [this]() -> ISoundService& { return m_sounds; };
+        s.balance = [this]() -> IBalanceService& { return m_balance; };
+        s.portfolio = [this]() -> IPortfolioService& { return m_portfolio; };
+        s.ownState = [this]() -> IOwnStateService& { return m_ownState; };
+        s.catalog = [this]() -> IMarketCatalog& { return m_catalog; };
+        s.session = [this]() -> StockSession& { return m_container->session(); };
+        return s;
+    }
+
+    /// Journals "<name> closed" when `window` closes and "<name> shown" when it is shown.
+    void watch(AppWindow* window, const QString& name)
+    {
+        QObject::connect(window, &AppWindow::closed, window,
+                         [this, name] { journal.append(name + u" closed"_s); });
+        QObject::connect(window->window(), &QWindow::visibleChanged, window, [this, name](bool on) {
+            if (on)
+                journal.append(name + u" shown"_s);
+        });
+    }
+
+    QStringList journal;
+    QStringList m_automationJournal;
+    std::unique_ptr<AppServices> m_container;
+    test::JournalSounds m_sounds{journal};
+    test::JournalBalance m_balance{journal};
+    test::JournalPortfolio m_portfolio{journal};
+    test::JournalOwnState m_ownState{journal};
+    test::JournalCatalog m_catalog{journal};
+    WindowManager m_windows{services()};
     WindowManager::LadderPickFn m_docksPick;
     QStringList made;
 };
@@ -160,7 +199,7 @@ TEST_F(WindowManagerTest, LadderPickFollowsTheActiveLadderWindow)
 
 TEST_F(WindowManagerTest, KindWithoutFactoryOpensNothing)
 {
-    WindowManager bare(m_services);
+    WindowManager bare{WindowManager::Services()};
     bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
     bare.openGridWindow(market(u"1.1"_s));
     bare.openApiStatsWindow();
@@ -171,6 +210,63 @@ TEST_F(WindowManagerTest, KindWithoutFactoryOpensNothing)
     EXPECT_EQ(bare.docksWindow(), nullptr);
     EXPECT_EQ(bare.mainWindow(), nullptr);
     test::await(bare.openSettingsAsync()); // ends at once
+    bare.backToConnection();               // nothing to stop, close or show
+}
+
+TEST_F(WindowManagerTest, LoginStartsTheAccountServicesThenShowsTheMainWindow)
+{
+    m_windows.setConnectionWindow(bareWindow());
+    watch(m_windows.connectionWindow(), u"connection"_s);
+    m_windows.connectionWindow()->show();
+    m_windows.factories().main = [this](qint32 screen) {
+        journal.append(u"main made on screen "_s + QString::number(screen));
+        std::unique_ptr<AppWindow> made = bareWindow();
+        watch(made.get(), u"main"_s);
+        return made;
+    };
+    journal.clear();
+    m_windows.startMainWindow();
+    EXPECT_EQ(journal, (QStringList{u"sounds attach"_s, u"balance start"_s, u"portfolio start"_s,
+                                    u"main made on screen 0"_s, u"main shown"_s}));
+    EXPECT_FALSE(m_windows.connectionWindow()->isVisible());
+}
+
+TEST_F(WindowManagerTest, BackToConnectionUndoesTheLoginInOrder)
+{
+    m_windows.setConnectionWindow(bareWindow());
+    watch(m_windows.connectionWindow(), u"connection"_s);
+    m_windows.factories().main = [this](qint32) {
+        std::unique_ptr<AppWindow> made = bareWindow();
+        made->setCloseQuestion([this]() -> QCoro::Task<bool> {
+            journal.append(u"asked"_s);
+            co_return false;
+        });
+        watch(made.get(), u"main"_s);
+        return made;
+    };
+    m_windows.startMainWindow();
+    m_windows.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
+    m_windows.openGridWindow(market(u"1.1"_s, u"E1"_s));
+    m_windows.openApiStatsWindow();
+    m_windows.openDocksWindow();
+    watch(ladder(u"E1"_s), u"ladder"_s);
+    watch(m_windows.marketWindow(WindowManager::MarketKind::Grid, u"1.1"_s), u"grid"_s);
+    watch(m_windows.docksWindow(), u"docks"_s);
+    watch(m_windows.apiStatsWindow(), u"stats"_s);
+    AppWindow* stats = m_windows.apiStatsWindow();
+    journal.clear();
+
+    m_windows.backToConnection();
+    test::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(journal, (QStringList{u"sounds detach"_s, u"balance stop"_s, u"portfolio stop"_s,
+                                    u"own state clear"_s, u"catalogue clear"_s, u"ladder closed"_s,
+                                    u"grid closed"_s, u"docks closed"_s, u"session closed"_s,
+                                    u"connection shown"_s, u"main closed"_s}));
+    EXPECT_EQ(m_windows.marketWindowCount(), 0);
+    EXPECT_EQ(m_windows.docksWindow(), nullptr);
+    EXPECT_EQ(m_windows.apiStatsWindow(), stats) << "the statistics window stays open";
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_TRUE(m_automationJournal.contains(u"stop"_s)) << "the session asked the engine to stop";
 }
 
 TEST_F(WindowManagerTest, StatisticsAndWorkspaceWindowsAreSingle)
