@@ -63,17 +63,37 @@ const AnswerCase kAnswers[] = {
     {"CloseBox", [](QQuickWindow& w) { w.close(); }, false},
 };
 
+// The question asked over an owner window at (100, 100), 600 by 400.
+class Asked {
+public:
+    Asked() : m_asking(start(m_qml, m_owner, m_result)) {}
+
+    test::QmlHarness& qml() { return m_qml; }
+    QWindow& owner() { return m_owner; }
+    const std::optional<bool>& result() const { return m_result; }
+
+private:
+    static QCoro::Task<void> start(test::QmlHarness& qml, QQuickWindow& owner,
+                                   std::optional<bool>& result)
+    {
+        owner.setGeometry(100, 100, 600, 400);
+        owner.show();
+        return ask(&qml.engine(), &owner, &result);
+    }
+
+    test::QmlHarness m_qml;
+    QQuickWindow m_owner;
+    std::optional<bool> m_result;
+    QCoro::Task<void> m_asking;
+};
+
 class ConfirmAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ConfirmAnswerTest, Answers)
 {
-    test::QmlHarness qml;
-    QQuickWindow owner;
-    owner.setGeometry(100, 100, 600, 400);
-    owner.show();
-    std::optional<bool> result;
-    QCoro::Task<void> asking = ask(&qml.engine(), &owner, &result);
-
+    Asked asked;
+    const std::optional<bool>& result = asked.result();
+    test::QmlHarness& qml = asked.qml();
     QQuickWindow* window = dialogWindow();
     ASSERT_NE(window, nullptr);
     window->requestActivate();
@@ -90,13 +110,7 @@ INSTANTIATE_TEST_SUITE_P(ConfirmDialog, ConfirmAnswerTest, ::testing::ValuesIn(k
 
 TEST(ConfirmDialog, SmallFixedModalWindowCentredOnItsOwner)
 {
-    test::QmlHarness qml;
-    QQuickWindow owner;
-    owner.setGeometry(100, 100, 600, 400);
-    owner.show();
-    std::optional<bool> result;
-    QCoro::Task<void> asking = ask(&qml.engine(), &owner, &result);
-
+    Asked asked;
     QQuickWindow* window = dialogWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(340, 120));
@@ -104,7 +118,7 @@ TEST(ConfirmDialog, SmallFixedModalWindowCentredOnItsOwner)
     EXPECT_EQ(window->maximumSize(), QSize(340, 120));
     EXPECT_EQ(window->position(), QPoint(230, 240));
     EXPECT_EQ(window->modality(), Qt::WindowModal);
-    EXPECT_EQ(window->transientParent(), &owner);
+    EXPECT_EQ(window->transientParent(), &asked.owner());
     EXPECT_FALSE(window->flags().testFlag(Qt::WindowMinimizeButtonHint));
 
     auto* message = part<QQuickItem>(*window, "MessageText");
@@ -113,10 +127,10 @@ TEST(ConfirmDialog, SmallFixedModalWindowCentredOnItsOwner)
     EXPECT_EQ(message->property("wrapMode").toInt(), 4) << "Text.Wrap";
     EXPECT_EQ(part<QQuickItem>(*window, "YesButton")->property("text").toString(), u"Yes"_s);
     EXPECT_EQ(part<QQuickItem>(*window, "NoButton")->property("text").toString(), u"No"_s);
-    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+    EXPECT_TRUE(asked.qml().warnings().isEmpty()) << asked.qml().warningText().toStdString();
 
     window->close();
-    ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return asked.result().has_value(); }));
 }
 
 } // namespace
