@@ -40,6 +40,8 @@ WindowManager::WindowManager(Services services, QObject* parent)
 
 WindowManager::Services WindowManager::servicesOf(AppServices& container)
 {
+    // Only the session so far: the container does not make the balance, portfolio, own-state,
+    // sound and catalogue services yet; their resolvers go here when it does.
     Services services;
     services.session = [&container]() -> StockSession& { return container.session(); };
     return services;

@@ -9,9 +9,10 @@
 
 #include "AccountServiceFakes.h"
 #include "app/services/AppServices.h"
+#include "app/services/ServiceFakes.h"
 #include "app/windows/WindowManager.h"
 #include "common/TestSupport.h"
-#include "app/services/ServiceFakes.h"
+#include "themes/ThemeRegistry.h"
 
 namespace vexlane {
 namespace {
@@ -331,6 +332,26 @@ TEST_F(WindowManagerTest, DialogsAreModalToTheVisibleMainWindowElseTheConnection
 
     mainWindow->hide();
     EXPECT_EQ(m_windows.dialogOwner(), connection);
+}
+
+TEST_F(WindowManagerTest, ContainerServicesCloseItsSession)
+{
+    WindowManager windows{WindowManager::servicesOf(*m_container)};
+    journal.clear();
+    windows.backToConnection();
+    EXPECT_EQ(journal, QStringList{u"session closed"_s});
+}
+
+TEST(WindowManagerTheme, DarkOnlyForTheDarkSetting)
+{
+    ThemeRegistry& theme = ThemeRegistry::instance();
+    WindowManager::setTheme(AppTheme::Light);
+    EXPECT_EQ(theme.variant(), ThemeVariant::Light);
+    WindowManager::setTheme(AppTheme::Dark);
+    EXPECT_EQ(theme.variant(), ThemeVariant::Dark);
+    WindowManager::setTheme(static_cast<AppTheme>(7)); // a value from a newer settings file
+    EXPECT_EQ(theme.variant(), ThemeVariant::Light);
+    theme.setVariant(ThemeVariant::Dark);
 }
 
 } // namespace
