@@ -5,7 +5,10 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/localization/Loc.h"
 #include "app/services/IAutomationService.h"
+#include "app/services/ISecretStore.h"
 #include "app/services/IStockSetup.h"
+#include "app/services/PolymarketRelayerKey.h"
+#include "app/services/SecretStore.h"
 #include "app/services/StockSession.h"
 #include "app/settings/SettingManager.h"
 #include "base/Error.h"
@@ -87,6 +90,22 @@ IAutomationService& AppServices::automation()
     return resolveOr<NullAutomationService>(m_automation, m_factories.automation);
 }
 
+ISecretStore& AppServices::secretStore()
+{
+    return resolve(m_secretStore, [this]() -> std::unique_ptr<ISecretStore> {
+        if (m_factories.secretStore)
+            return m_factories.secretStore(*this);
+        return SecretStore::create(m_logger);
+    });
+}
+
+PolymarketRelayerKey& AppServices::relayerKey()
+{
+    return resolve(m_relayerKey, [this] {
+        return std::make_unique<PolymarketRelayerKey>(secretStore(), m_logger);
+    });
+}
+
 const QList<IStockSetup*>& AppServices::setupSteps()
 {
     if (!m_setupSteps) {
@@ -94,6 +113,8 @@ const QList<IStockSetup*>& AppServices::setupSteps()
         QList<IStockSetup*> steps;
         for (const auto& step : std::as_const(m_factories.setupSteps))
             steps.append(&step(*this));
+        if (m_factories.setupSteps.isEmpty())
+            steps.append(&relayerKey());
         m_setupSteps = std::move(steps);
     }
     return *m_setupSteps;

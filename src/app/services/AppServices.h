@@ -22,10 +22,12 @@ class QQmlEngine;
 namespace vexlane {
 
 class IAutomationService;
+class ISecretStore;
 class ISettingManager;
 class IStockSetup;
 class ITelemetry;
 class Loc;
+class PolymarketRelayerKey;
 
 /// The program's service container: every long-lived service is made here, once, when it
 /// is first asked for, with the services it needs; view models are made anew for every
@@ -46,8 +48,10 @@ public:
         std::function<std::unique_ptr<ITelemetry>(AppServices&)> telemetry;
         std::function<std::unique_ptr<IAutomationService>(AppServices&)> automation;
         /// The session's set-up steps in order; each gives a service that lives at least
-        /// as long as the container.
+        /// as long as the container. Empty: the program's one step, the relayer key.
         QList<std::function<IStockSetup&(AppServices&)>> setupSteps;
+        /// The secret store; empty: the store of this system (SecretStore::create).
+        std::function<std::unique_ptr<ISecretStore>(AppServices&)> secretStore;
         /// Makes the session's adapters; empty: the adapters of this build.
         StockFactory::Creator stocks;
     };
@@ -71,8 +75,10 @@ public:
     //  1 the program's logger "App"           logger()
     //  2 settings manager                     settings()
     //  3 localization, the process Loc        loc()
+    //  4 secret store                         secretStore()
     //  5 telemetry                            telemetry()
     //  6 automation service                   automation()
+    //  7 Polymarket relayer key               relayerKey()
     //  8 session set-up steps                 setupSteps()
     //  9 exchange session                     session()
     const Logger& logger() const { return m_logger; }
@@ -80,6 +86,10 @@ public:
     Loc& loc();
     ITelemetry& telemetry();
     IAutomationService& automation();
+    /// The secret store, made with the container's logger.
+    ISecretStore& secretStore();
+    /// The relayer key on the secret store; also the session's set-up step.
+    PolymarketRelayerKey& relayerKey();
     const QList<IStockSetup*>& setupSteps();
     StockSession& session();
 
@@ -137,6 +147,8 @@ private:
     ISettingManager* m_settings = nullptr;
     ITelemetry* m_telemetry = nullptr;
     IAutomationService* m_automation = nullptr;
+    ISecretStore* m_secretStore = nullptr;
+    PolymarketRelayerKey* m_relayerKey = nullptr;
     std::optional<QList<IStockSetup*>> m_setupSteps;
     StockSession* m_session = nullptr;
 };

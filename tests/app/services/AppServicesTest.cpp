@@ -10,9 +10,11 @@
 #include "ServiceFakes.h"
 #include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
+#include "app/services/PolymarketRelayerKey.h"
 #include "app/services/StockSession.h"
 #include "base/Error.h"
 #include "common/TestSupport.h"
+#include "fakes/FakeSecretStore.h"
 #include "fakes/FakeStock.h"
 #include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastQueue.h" // the relay's inline members need the whole queue
@@ -52,6 +54,7 @@ AppServices::Factories countingFactories(Counts& counts, QStringList& journal)
         return std::make_unique<test::JournalAutomation>(journal);
     };
     f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+    f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
     return f;
 }
 
@@ -103,6 +106,25 @@ TEST(AppServicesTest, SetUpStepsReachTheSessionInRegistrationOrder)
     test::await(session.loginAsync(StockType::BetDex, u"a"_s, u"b"_s, u"c"_s));
     EXPECT_TRUE(test::await(session.activateAsync(StockType::BetDex)));
     EXPECT_EQ(journal.mid(0, 3), (QStringList{u"setup c"_s, u"setup a"_s, u"setup b"_s}));
+}
+
+TEST(AppServicesTest, TheRelayerKeyIsTheOneSetUpStepAndKeepsItsKeyInTheContainersStore)
+{
+    Counts counts;
+    QStringList journal;
+    int stores = 0;
+    AppServices::Factories f = countingFactories(counts, journal);
+    f.secretStore = [&stores](AppServices&) {
+        ++stores;
+        return std::make_unique<fakes::FakeSecretStore>();
+    };
+    AppServices services(std::move(f));
+    EXPECT_EQ(services.setupSteps(), (QList<IStockSetup*>{&services.relayerKey()}));
+    EXPECT_EQ(stores, 1);
+    test::await(services.relayerKey().saveAsync(u"key"_s));
+    auto& store = dynamic_cast<fakes::FakeSecretStore&>(services.secretStore());
+    EXPECT_EQ(store.entries.value(u"Polymarket-RelayerKey"_s), u"key"_s);
+    EXPECT_EQ(stores, 1);
 }
 
 TEST(AppServicesTest, LocIsTheProcessLoc)

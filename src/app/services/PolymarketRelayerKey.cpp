@@ -1,0 +1,50 @@
+#include "app/services/PolymarketRelayerKey.h"
+
+#include "app/services/ISecretStore.h"
+#include "polymarket/stock/PolymarketStock.h"
+
+namespace vexlane {
+
+PolymarketRelayerKey::PolymarketRelayerKey(ISecretStore& store, Logger logger)
+    : m_store(store), m_logger(std::move(logger))
+{
+}
+
+QCoro::Task<bool> PolymarketRelayerKey::existsAsync()
+{
+    QCoro::Task<bool> exists = m_store.existsAsync(kEntry.toString());
+    const bool found = co_await std::move(exists);
+    co_return found;
+}
+
+QCoro::Task<void> PolymarketRelayerKey::saveAsync(QString key)
+{
+    QCoro::Task<void> save = m_store.saveAsync(kEntry.toString(), key.trimmed());
+    co_await std::move(save);
+    m_logger.info(u"Polymarket relayer key saved");
+}
+
+QCoro::Task<void> PolymarketRelayerKey::deleteAsync()
+{
+    QCoro::Task<void> remove = m_store.deleteAsync(kEntry.toString());
+    co_await std::move(remove);
+    m_logger.info(u"Polymarket relayer key deleted");
+}
+
+QCoro::Task<void> PolymarketRelayerKey::applyAsync(std::shared_ptr<IStock> stock)
+{
+    auto* polymarket = qobject_cast<PolymarketStock*>(stock.get());
+    if (!polymarket)
+        co_return;
+    QCoro::Task<bool> exists = m_store.existsAsync(kEntry.toString());
+    const bool stored = co_await std::move(exists);
+    std::optional<QString> key;
+    if (stored) {
+        QCoro::Task<std::optional<QString>> load = m_store.loadAsync(kEntry.toString());
+        key = co_await std::move(load);
+    }
+    // `stock` keeps the adapter alive across the waits.
+    polymarket->setRelayerKey(key);
+}
+
+} // namespace vexlane

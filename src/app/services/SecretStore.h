@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+
+#include "app/services/IKeychainBackend.h"
+#include "app/services/ISecretStore.h"
+#include "base/Logger.h"
+#include "base/async/SharedTask.h"
+
+namespace vexlane {
+
+class Clock;
+class LegacySecretImport;
+
+/// The secret store of the running system. When made it probes the keychain once (a read of
+/// an entry nobody writes, within a time limit): a keychain that answers, found or not
+/// found, gives a KeychainSecretStore; no backend, any other failure or no answer in time
+/// gives the UnavailableSecretStore. Where legacy secret files exist, they are imported
+/// next. Every operation waits for that choice and then goes to the store chosen.
+class SecretStore final : public ISecretStore {
+public:
+    /// How long the probe may take before the keychain counts as missing.
+    static constexpr qint64 kProbeLimitMs = 10'000;
+    /// The entry the probe reads; never written.
+    static constexpr QStringView kProbeEntry = u"Probe";
+
+    struct Options {
+        /// Times the probe; the system clock when null.
+        Clock* clock = nullptr;
+        qint64 probeLimitMs = kProbeLimitMs;
+        /// Run against the chosen store before any operation; none: no import.
+        std::shared_ptr<LegacySecretImport> legacyImport;
+    };
+
+    /// The program's store: the QtKeychain backend, and on Windows the import of the
+    /// protected files in the data folder's "secrets" folder.
+    static std::unique_ptr<ISecretStore> create(Logger logger);
+
+    /// Starts the probe through `backend` at once.
+    SecretStore(std::shared_ptr<IKeychainBackend> backend, Logger logger, Options options);
+    /// As above with the default options: system clock, no legacy import.
+    SecretStore(std::shared_ptr<IKeychainBackend> backend, Logger logger);
+    ~SecretStore() override;
+
+    /// False until the probe found a working keychain.
+    bool usable() const override;
+    QCoro::Task<bool> readyAsync() override;
+    QCoro::Task<void> saveAsync(QString name, QString secret) override;
+    QCoro::Task<std::optional<QString>> loadAsync(QString name) override;
+    QCoro::Task<bool> existsAsync(QString name) override;
+    QCoro::Task<void> deleteAsync(QString name) override;
+
+private:
+    struct State;
+    static QCoro::Task<std::shared_ptr<ISecretStore>>
+    chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychainBackend> backend,
+                Logger logger, Options options);
+
+    std::shared_ptr<State> m_state;
+    SharedTask<std::shared_ptr<ISecretStore>> m_choice;
+};
+
+} // namespace vexlane
