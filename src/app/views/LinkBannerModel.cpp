@@ -17,8 +17,9 @@ void LinkBannerModel::setAlerts(bool alerts)
     Q_EMIT alertsChanged();
 }
 
-void LinkBannerModel::setLinkService(ILinkService* link)
+void LinkBannerModel::setLinkService(QObject* object)
 {
+    auto* link = qobject_cast<ILinkService*>(object);
     if (m_link == link)
         return;
     m_link = link;
@@ -30,6 +31,7 @@ void LinkBannerModel::attach(ILinkService* link, ISoundService* sounds)
     detach();
     m_link = link;
     m_sounds = sounds;
+    m_soundsFromServices = false;
     if (!link)
         return;
     link->watch();
@@ -48,12 +50,25 @@ void LinkBannerModel::detach()
 void LinkBannerModel::componentComplete()
 {
     try {
-        AppServices& services = AppServices::instance();
-        attach(m_link ? m_link.data() : &services.linkService(), &services.sounds());
+        attach(m_link ? m_link.data() : &AppServices::instance().linkService(), nullptr);
+        m_soundsFromServices = true;
     } catch (const std::exception& e) {
         // Without its services the banner stays hidden.
         Logger(QStringLiteral("LinkBanner")).warn(e, u"Link banner has no link service");
     }
+}
+
+ISoundService* LinkBannerModel::sounds()
+{
+    if (!m_sounds && m_soundsFromServices) {
+        try {
+            m_sounds = &AppServices::instance().sounds();
+        } catch (const std::exception& e) {
+            Logger(QStringLiteral("LinkBanner")).warn(e, u"Link banner has no sound service");
+        }
+        m_soundsFromServices = false;
+    }
+    return m_sounds;
 }
 
 void LinkBannerModel::render()
@@ -62,8 +77,8 @@ void LinkBannerModel::render()
     if (state == StockLink::Up) {
         m_alerted = false;
     } else if (m_alerts && state == StockLink::Down && !m_alerted) {
-        if (m_sounds)
-            m_sounds->play(AppSound::Disconnected);
+        if (ISoundService* service = sounds())
+            service->play(AppSound::Disconnected);
         m_alerted = true;
     }
     m_visible = state != StockLink::Up;

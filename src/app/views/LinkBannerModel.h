@@ -21,9 +21,9 @@ class LinkBannerModel : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     /// Whether the banner sounds when the link drops; false by default.
     Q_PROPERTY(bool alerts READ alerts WRITE setAlerts NOTIFY alertsChanged)
-    /// The service to follow instead of the container's; set it before completion.
-    Q_PROPERTY(vexlane::ILinkService* linkService READ linkService WRITE setLinkService NOTIFY
-                   linkServiceChanged)
+    /// The service (an ILinkService) to follow instead of the container's; set it before
+    /// completion.
+    Q_PROPERTY(QObject* linkService READ linkService WRITE setLinkService NOTIFY linkServiceChanged)
     /// Whether the strip shows: the link is not Up.
     Q_PROPERTY(bool visible READ visible NOTIFY rendered)
     /// The text key of the strip: "Link_Connecting" or "Link_Down".
@@ -36,7 +36,7 @@ public:
     bool alerts() const { return m_alerts; }
     void setAlerts(bool alerts);
     ILinkService* linkService() const { return m_link; }
-    void setLinkService(ILinkService* link);
+    void setLinkService(QObject* link);
     bool visible() const { return m_visible; }
     const QString& messageKey() const { return m_messageKey; }
     /// Whether the Disconnected sound has played for the current outage.
@@ -50,7 +50,8 @@ public:
     void detach();
 
     void classBegin() override {}
-    /// Attaches to `linkService` when set, else to the container's services.
+    /// Attaches to `linkService` when set, else to the container's link service; the sound
+    /// service is taken from the container when the banner first sounds.
     void componentComplete() override;
 
 Q_SIGNALS:
@@ -61,6 +62,7 @@ Q_SIGNALS:
 
 private:
     void render();
+    ISoundService* sounds();
 
     bool m_alerts = false;
     bool m_alerted = false;
@@ -68,6 +70,7 @@ private:
     QString m_messageKey = QStringLiteral("Link_Down");
     QPointer<ILinkService> m_link;
     QPointer<ISoundService> m_sounds;
+    bool m_soundsFromServices = false;
     QMetaObject::Connection m_changed;
 };
 
