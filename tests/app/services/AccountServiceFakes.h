@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include "ServiceFakes.h"
+#include "app/services/ILinkService.h"
+#include "app/services/ISoundService.h"
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
 #include "common/TestSupport.h"
@@ -56,6 +58,32 @@ private:
 public:
     std::vector<std::shared_ptr<fakes::FakeStock>> made;
     StockSession session;
+};
+
+/// A link service whose state the test sets; set() raises changed() at once.
+class ScriptedLink final : public ILinkService {
+public:
+    StockLink state() const override { return link; }
+    void watch() override { ++watches; }
+    void set(StockLink next)
+    {
+        link = next;
+        Q_EMIT changed();
+    }
+
+    StockLink link = StockLink::Up;
+    int watches = 0;
+};
+
+/// Counts the sounds asked for.
+class CountingSounds final : public ISoundService {
+public:
+    void play(AppSound sound) override { played.push_back(sound); }
+    void emit(AppSound, qint32) override {}
+    void attach(IBalanceService&) override {}
+    void detach(IBalanceService&) override {}
+
+    std::vector<AppSound> played;
 };
 
 } // namespace vexlane::test

@@ -90,32 +90,6 @@ TEST_F(LinkServiceTest, AWatchMovesToANewAdapter)
     EXPECT_EQ(changed.count(), 1);
 }
 
-/// A link service whose state the test sets; set() raises changed() at once.
-class ScriptedLink final : public ILinkService {
-public:
-    StockLink state() const override { return link; }
-    void watch() override { ++watches; }
-    void set(StockLink next)
-    {
-        link = next;
-        Q_EMIT changed();
-    }
-
-    StockLink link = StockLink::Up;
-    int watches = 0;
-};
-
-/// Counts the sounds asked for.
-class CountingSounds final : public ISoundService {
-public:
-    void play(AppSound sound) override { played.push_back(sound); }
-    void emit(AppSound, qint32) override {}
-    void attach(IBalanceService&) override {}
-    void detach(IBalanceService&) override {}
-
-    std::vector<AppSound> played;
-};
-
 TEST(LinkBannerModel, RendersAndSoundsOncePerOutage)
 {
     constexpr auto D = StockLink::Down;
@@ -146,9 +120,9 @@ TEST(LinkBannerModel, RendersAndSoundsOncePerOutage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedLink link;
+        test::ScriptedLink link;
         link.link = c.atAttach;
-        CountingSounds sounds;
+        test::CountingSounds sounds;
         LinkBannerModel model;
         model.setAlerts(c.alerts);
         model.attach(&link, &sounds);
@@ -165,8 +139,8 @@ TEST(LinkBannerModel, RendersAndSoundsOncePerOutage)
 
 TEST(LinkBannerModel, ADetachedBannerNoLongerFollows)
 {
-    ScriptedLink link;
-    CountingSounds sounds;
+    test::ScriptedLink link;
+    test::CountingSounds sounds;
     LinkBannerModel model;
     model.setAlerts(true);
     model.attach(&link, &sounds);
@@ -178,7 +152,7 @@ TEST(LinkBannerModel, ADetachedBannerNoLongerFollows)
 
 TEST(LinkBannerModel, WithoutASoundServiceItStillShows)
 {
-    ScriptedLink link;
+    test::ScriptedLink link;
     LinkBannerModel model;
     model.setAlerts(true);
     model.attach(&link, nullptr);

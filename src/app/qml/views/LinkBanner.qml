@@ -46,6 +46,7 @@ Rectangle {
 
         Text {
             id: message
+            objectName: "message"
 
             anchors.verticalCenter: parent.verticalCenter
             width: row.width - icon.width - row.spacing
