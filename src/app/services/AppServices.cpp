@@ -4,11 +4,15 @@
 
 #include "app/diagnostics/ITelemetry.h"
 #include "app/localization/Loc.h"
+#include "app/services/FavouriteStore.h"
 #include "app/services/IAutomationService.h"
 #include "app/services/ISecretStore.h"
 #include "app/services/IStockSetup.h"
 #include "app/services/PolymarketRelayerKey.h"
 #include "app/services/SecretStore.h"
+#include "app/services/LinkService.h"
+#include "app/services/QtSoundPlayer.h"
+#include "app/services/SoundService.h"
 #include "app/services/StockSession.h"
 #include "app/settings/SettingManager.h"
 #include "base/Error.h"
@@ -127,6 +131,33 @@ StockSession& AppServices::session()
             m_factories.stocks ? StockFactory(m_factories.stocks) : StockFactory();
         return std::make_unique<StockSession>(telemetry(), automation(), setupSteps(),
                                               std::move(factory));
+    });
+}
+
+ISoundService& AppServices::sounds()
+{
+    return resolve(m_sounds, [this]() -> std::unique_ptr<ISoundService> {
+        if (m_factories.sounds)
+            return m_factories.sounds(*this);
+        return std::make_unique<SoundService>(settings(), logger(), createSoundPlayer(logger()));
+    });
+}
+
+IFavouriteStore& AppServices::favourites()
+{
+    return resolve(m_favourites, [this]() -> std::unique_ptr<IFavouriteStore> {
+        if (m_factories.favourites)
+            return m_factories.favourites(*this);
+        return std::make_unique<FavouriteStore>(settings(), session());
+    });
+}
+
+ILinkService& AppServices::linkService()
+{
+    return resolve(m_linkService, [this]() -> std::unique_ptr<ILinkService> {
+        if (m_factories.linkService)
+            return m_factories.linkService(*this);
+        return std::make_unique<LinkService>(session(), logger());
     });
 }
 

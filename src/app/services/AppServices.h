@@ -23,7 +23,10 @@ namespace vexlane {
 
 class IAutomationService;
 class ISecretStore;
+class IFavouriteStore;
+class ILinkService;
 class ISettingManager;
+class ISoundService;
 class IStockSetup;
 class ITelemetry;
 class Loc;
@@ -54,6 +57,10 @@ public:
         std::function<std::unique_ptr<ISecretStore>(AppServices&)> secretStore;
         /// Makes the session's adapters; empty: the adapters of this build.
         StockFactory::Creator stocks;
+        // The sounds, the favourites and the link state.
+        std::function<std::unique_ptr<ISoundService>(AppServices&)> sounds;
+        std::function<std::unique_ptr<IFavouriteStore>(AppServices&)> favourites;
+        std::function<std::unique_ptr<ILinkService>(AppServices&)> linkService;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -81,6 +88,9 @@ public:
     //  7 Polymarket relayer key               relayerKey()
     //  8 session set-up steps                 setupSteps()
     //  9 exchange session                     session()
+    // 13 sound service                        sounds()
+    // 19 favourite store                      favourites()
+    // 20 link service                         linkService()
     const Logger& logger() const { return m_logger; }
     ISettingManager& settings();
     Loc& loc();
@@ -92,6 +102,9 @@ public:
     PolymarketRelayerKey& relayerKey();
     const QList<IStockSetup*>& setupSteps();
     StockSession& session();
+    ISoundService& sounds();
+    IFavouriteStore& favourites();
+    ILinkService& linkService();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -151,6 +164,9 @@ private:
     PolymarketRelayerKey* m_relayerKey = nullptr;
     std::optional<QList<IStockSetup*>> m_setupSteps;
     StockSession* m_session = nullptr;
+    ISoundService* m_sounds = nullptr;
+    IFavouriteStore* m_favourites = nullptr;
+    ILinkService* m_linkService = nullptr;
 };
 
 } // namespace vexlane

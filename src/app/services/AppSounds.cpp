@@ -32,9 +32,14 @@ const SoundEvent& AppSounds::of(AppSound sound)
     return all()[size_t(index)];
 }
 
+QString AppSounds::mediaFolder()
+{
+    return QStringLiteral(":/Vexlane/App/assets/Media/");
+}
+
 QString AppSounds::asset(AppSound sound)
 {
-    return QStringLiteral(":/Vexlane/App/assets/Media/") + of(sound).file;
+    return mediaFolder() + of(sound).file;
 }
 
 } // namespace vexlane

@@ -24,6 +24,8 @@ public:
     static const std::array<SoundEvent, 6>& all();
     /// The row of `sound`; a value outside the enum throws an ArgumentOutOfRangeException.
     static const SoundEvent& of(AppSound sound);
+    /// The resource folder of the six files, ending in a slash.
+    static QString mediaFolder();
     /// The resource path of `sound`'s file.
     static QString asset(AppSound sound);
 };

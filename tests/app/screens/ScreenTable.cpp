@@ -9,6 +9,7 @@
 
 #include "app/localization/Loc.h"
 #include "app/windows/ConfirmDialog.h"
+#include "app/services/ILinkService.h"
 #include "base/async/Clock.h"
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
@@ -161,6 +162,30 @@ ScreenSetup confirm(ScreenContext&)
     return setup;
 }
 
+/// A link service that always reports one state.
+class FixedLink final : public ILinkService {
+public:
+    explicit FixedLink(StockLink link) : m_link(link) {}
+    StockLink state() const override { return m_link; }
+    void watch() override {}
+
+private:
+    StockLink m_link;
+};
+
+// The banner as the connection is lost and while it reconnects.
+ScreenSetup linkBanner(ScreenContext&)
+{
+    auto down = std::make_unique<FixedLink>(StockLink::Down);
+    auto connecting = std::make_unique<FixedLink>(StockLink::Connecting);
+    ScreenSetup setup;
+    setup.properties = {{u"downLink"_s, QVariant::fromValue<QObject*>(down.get())},
+                        {u"connectingLink"_s, QVariant::fromValue<QObject*>(connecting.get())}};
+    setup.owned.push_back(std::move(down));
+    setup.owned.push_back(std::move(connecting));
+    return setup;
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -169,6 +194,7 @@ const Screen kScreens[] = {
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
+    {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
 };
 
 } // namespace

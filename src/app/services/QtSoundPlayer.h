@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+
+#include "app/services/ISoundPlayer.h"
+#include "base/Logger.h"
+
+namespace vexlane {
+
+/// One playing sound on its own output stream.
+class SoundVoice : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~SoundVoice() override;
+
+    /// Starts `wave` at `volume` (0 to 1); throws a vexlane::Error when the output cannot
+    /// take it or does not start.
+    virtual void start(const WaveFile& wave, double volume) = 0;
+    /// Whether the sound has played to its end (or its output stopped).
+    virtual bool finished() const = 0;
+
+Q_SIGNALS:
+    /// Once, when the sound has ended.
+    void ended();
+};
+
+/// A voice over a QAudioSink on the default audio output.
+class QtSoundVoice final : public SoundVoice {
+    Q_OBJECT
+
+public:
+    explicit QtSoundVoice(QObject* parent = nullptr);
+    ~QtSoundVoice() override;
+
+    void start(const WaveFile& wave, double volume) override;
+    bool finished() const override { return m_finished; }
+
+private:
+    struct Output;
+    std::unique_ptr<Output> m_output;
+    bool m_finished = false;
+};
+
+/// Plays sounds through Qt Multimedia, one voice per sound so that sounds overlap, at most
+/// 8 at once (more are dropped). A voice is freed when its sound has ended. Used on the UI
+/// thread.
+class QtSoundPlayer final : public QObject, public ISoundPlayer {
+    Q_OBJECT
+
+public:
+    using VoiceFactory = std::function<std::unique_ptr<SoundVoice>()>;
+    static constexpr std::size_t MaxVoices = 8;
+
+    /// `makeVoice` makes each voice; empty: QtSoundVoice.
+    explicit QtSoundPlayer(Logger logger, VoiceFactory makeVoice = {}, QObject* parent = nullptr);
+    ~QtSoundPlayer() override;
+
+    void play(const WaveFile& wave, double volume) override;
+    /// Voices started and not yet freed.
+    std::size_t liveVoices() const { return m_voices.size(); }
+
+private:
+    void release(SoundVoice* voice);
+
+    Logger m_logger;
+    VoiceFactory m_makeVoice;
+    std::vector<std::unique_ptr<SoundVoice>> m_voices;
+};
+
+/// The player for this system: QtSoundPlayer when there is an audio output, else a silent
+/// one.
+std::unique_ptr<ISoundPlayer> createSoundPlayer(const Logger& logger);
+
+} // namespace vexlane
