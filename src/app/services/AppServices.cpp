@@ -4,8 +4,11 @@
 
 #include "app/diagnostics/ITelemetry.h"
 #include "app/localization/Loc.h"
+#include "app/services/BalanceService.h"
 #include "app/services/IAutomationService.h"
 #include "app/services/IStockSetup.h"
+#include "app/services/OwnStateService.h"
+#include "app/services/PortfolioService.h"
 #include "app/services/StockSession.h"
 #include "app/settings/SettingManager.h"
 #include "base/Error.h"
@@ -106,6 +109,33 @@ StockSession& AppServices::session()
             m_factories.stocks ? StockFactory(m_factories.stocks) : StockFactory();
         return std::make_unique<StockSession>(telemetry(), automation(), setupSteps(),
                                               std::move(factory));
+    });
+}
+
+IBalanceService& AppServices::balance()
+{
+    return resolve(m_balance, [this]() -> std::unique_ptr<IBalanceService> {
+        if (m_factories.balance)
+            return m_factories.balance(*this);
+        return std::make_unique<BalanceService>(session(), m_logger);
+    });
+}
+
+IOwnStateService& AppServices::ownState()
+{
+    return resolve(m_ownState, [this]() -> std::unique_ptr<IOwnStateService> {
+        if (m_factories.ownState)
+            return m_factories.ownState(*this);
+        return std::make_unique<OwnStateService>(session(), m_logger);
+    });
+}
+
+IPortfolioService& AppServices::portfolio()
+{
+    return resolve(m_portfolio, [this]() -> std::unique_ptr<IPortfolioService> {
+        if (m_factories.portfolio)
+            return m_factories.portfolio(*this);
+        return std::make_unique<PortfolioService>(session(), settings(), m_logger);
     });
 }
 

@@ -22,6 +22,9 @@ class QQmlEngine;
 namespace vexlane {
 
 class IAutomationService;
+class IBalanceService;
+class IOwnStateService;
+class IPortfolioService;
 class ISettingManager;
 class IStockSetup;
 class ITelemetry;
@@ -50,6 +53,10 @@ public:
         QList<std::function<IStockSetup&(AppServices&)>> setupSteps;
         /// Makes the session's adapters; empty: the adapters of this build.
         StockFactory::Creator stocks;
+        // Account services: empty members keep the program's own.
+        std::function<std::unique_ptr<IBalanceService>(AppServices&)> balance;
+        std::function<std::unique_ptr<IOwnStateService>(AppServices&)> ownState;
+        std::function<std::unique_ptr<IPortfolioService>(AppServices&)> portfolio;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -82,6 +89,12 @@ public:
     IAutomationService& automation();
     const QList<IStockSetup*>& setupSteps();
     StockSession& session();
+    // 10 balance service                       balance()
+    // 11 own-state service                     ownState()
+    // 12 portfolio service                     portfolio()
+    IBalanceService& balance();
+    IOwnStateService& ownState();
+    IPortfolioService& portfolio();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -139,6 +152,9 @@ private:
     IAutomationService* m_automation = nullptr;
     std::optional<QList<IStockSetup*>> m_setupSteps;
     StockSession* m_session = nullptr;
+    IBalanceService* m_balance = nullptr;
+    IOwnStateService* m_ownState = nullptr;
+    IPortfolioService* m_portfolio = nullptr;
 };
 
 } // namespace vexlane
