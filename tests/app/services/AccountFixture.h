@@ -38,6 +38,9 @@ public:
                   }))
     {
     }
+    /// The services are gone by now: what their cancelled loops queued runs to its end while
+    /// the clock still lives.
+    ~AccountFixture() { FakeClock::settle(); }
 
     /// A logged-in FakeStock of `kind`, now the session's current adapter.
     std::shared_ptr<fakes::FakeStock> connect(StockType kind = StockType::Polymarket)

@@ -41,6 +41,20 @@ protected:
     BalanceService service{session, Logger(u"App"_s), clock};
     QSignalSpy changed{&service, &IBalanceService::changed};
     ScopedLogCapture log;
+
+    /// A new current adapter holding `positions`, the service started on it (the first
+    /// positions read done) and `pushed` pushed when not empty.
+    std::shared_ptr<FakeStock> startOn(QList<StockPositionPtr> positions,
+                                       const QList<StockBalance>& pushed = {})
+    {
+        const auto stock = connect();
+        stock->positions = std::move(positions);
+        service.start();
+        FakeClock::settle();
+        if (!pushed.isEmpty())
+            stock->emitBalances(pushed);
+        return stock;
+    }
 };
 
 TEST_F(BalanceServiceTest, WithoutABalanceTheTextsAreEmptyAndTheSymbolIsDollar)
@@ -89,10 +103,7 @@ TEST_F(BalanceServiceTest, PushesAnnounceTheChangeOfCashAndTotal)
 
 TEST_F(BalanceServiceTest, EmptyAndUnchangedPushesAreIgnored)
 {
-    const auto stock = connect();
-    service.start();
-    FakeClock::settle();
-    stock->emitBalances({balance(u"GBP"_s, "100", "150"), balance(u"USD"_s, "1", "2")});
+    const auto stock = startOn({}, {balance(u"GBP"_s, "100", "150"), balance(u"USD"_s, "1", "2")});
     ASSERT_EQ(changed.count(), 1);
     log.sink().clear();
 
@@ -129,9 +140,7 @@ TEST(BalanceSameTest, ComparesCountAmountsByValueAndCurrencyOrdinally)
 
 TEST_F(BalanceServiceTest, SymbolAndTextsFollowTheFirstBalance)
 {
-    const auto stock = connect();
-    service.start();
-    FakeClock::settle();
+    const auto stock = startOn({});
     struct Case {
         QString currency;
         const char* available;
@@ -158,11 +167,7 @@ TEST_F(BalanceServiceTest, SymbolAndTextsFollowTheFirstBalance)
 
 TEST_F(BalanceServiceTest, ThePollRereadsThePositionsEveryThirtySeconds)
 {
-    const auto stock = connect();
-    stock->positions = {position("20")};
-    service.start();
-    FakeClock::settle();
-    stock->emitBalances({balance(u"GBP"_s, "100", "150")});
+    const auto stock = startOn({position("20")}, {balance(u"GBP"_s, "100", "150")});
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(stock->calls(FakeCall::Positions), 1);
 
@@ -212,11 +217,7 @@ TEST_F(BalanceServiceTest, AFailedSubscriptionIsLoggedAndThePollGoesOn)
 
 TEST_F(BalanceServiceTest, StopForgetsTheAccountAndStartFollowsTheNewAdapter)
 {
-    const auto first = connect();
-    first->positions = {position("20")};
-    service.start();
-    FakeClock::settle();
-    first->emitBalances({balance(u"GBP"_s, "100", "150")});
+    const auto first = startOn({position("20")}, {balance(u"GBP"_s, "100", "150")});
     service.start(); // started already: nothing more
     EXPECT_EQ(first->calls(FakeCall::SubscribeBalances), 1);
 
@@ -226,9 +227,7 @@ TEST_F(BalanceServiceTest, StopForgetsTheAccountAndStartFollowsTheNewAdapter)
     EXPECT_EQ(service.totalText(), u""_s);
     disconnect();
 
-    const auto second = connect();
-    service.start();
-    FakeClock::settle();
+    const auto second = startOn({});
     first->emitBalances({balance(u"GBP"_s, "999", "999")}); // no longer followed
     EXPECT_FALSE(service.current());
     second->emitBalances({balance(u"USDC"_s, "5", "5")});
@@ -240,11 +239,7 @@ TEST_F(BalanceServiceTest, StopForgetsTheAccountAndStartFollowsTheNewAdapter)
 
 TEST_F(BalanceServiceTest, WorkOfAStoppedSessionStoresNothing)
 {
-    const auto stock = connect();
-    stock->positions = {position("20")};
-    service.start();
-    FakeClock::settle();
-    stock->emitBalances({balance(u"GBP"_s, "100", "150")});
+    const auto stock = startOn({position("20")}, {balance(u"GBP"_s, "100", "150")});
     ASSERT_EQ(changed.count(), 1);
 
     // A window's positions update holds the gate; a push queues behind it.
