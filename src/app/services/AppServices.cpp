@@ -5,6 +5,7 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/localization/Loc.h"
 #include "app/services/FavouriteStore.h"
+#include "app/services/BalanceService.h"
 #include "app/services/IAutomationService.h"
 #include "app/services/ISecretStore.h"
 #include "app/services/IStockSetup.h"
@@ -13,6 +14,8 @@
 #include "app/services/LinkService.h"
 #include "app/services/QtSoundPlayer.h"
 #include "app/services/SoundService.h"
+#include "app/services/OwnStateService.h"
+#include "app/services/PortfolioService.h"
 #include "app/services/StockSession.h"
 #include "app/settings/SettingManager.h"
 #include "base/Error.h"
@@ -158,6 +161,33 @@ ILinkService& AppServices::linkService()
         if (m_factories.linkService)
             return m_factories.linkService(*this);
         return std::make_unique<LinkService>(session(), logger());
+    });
+}
+
+IBalanceService& AppServices::balance()
+{
+    return resolve(m_balance, [this]() -> std::unique_ptr<IBalanceService> {
+        if (m_factories.balance)
+            return m_factories.balance(*this);
+        return std::make_unique<BalanceService>(session(), m_logger);
+    });
+}
+
+IOwnStateService& AppServices::ownState()
+{
+    return resolve(m_ownState, [this]() -> std::unique_ptr<IOwnStateService> {
+        if (m_factories.ownState)
+            return m_factories.ownState(*this);
+        return std::make_unique<OwnStateService>(session(), m_logger);
+    });
+}
+
+IPortfolioService& AppServices::portfolio()
+{
+    return resolve(m_portfolio, [this]() -> std::unique_ptr<IPortfolioService> {
+        if (m_factories.portfolio)
+            return m_factories.portfolio(*this);
+        return std::make_unique<PortfolioService>(session(), settings(), m_logger);
     });
 }
 

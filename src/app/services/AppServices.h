@@ -25,6 +25,9 @@ class IAutomationService;
 class ISecretStore;
 class IFavouriteStore;
 class ILinkService;
+class IBalanceService;
+class IOwnStateService;
+class IPortfolioService;
 class ISettingManager;
 class ISoundService;
 class IStockSetup;
@@ -61,6 +64,10 @@ public:
         std::function<std::unique_ptr<ISoundService>(AppServices&)> sounds;
         std::function<std::unique_ptr<IFavouriteStore>(AppServices&)> favourites;
         std::function<std::unique_ptr<ILinkService>(AppServices&)> linkService;
+        // Account services: empty members keep the program's own.
+        std::function<std::unique_ptr<IBalanceService>(AppServices&)> balance;
+        std::function<std::unique_ptr<IOwnStateService>(AppServices&)> ownState;
+        std::function<std::unique_ptr<IPortfolioService>(AppServices&)> portfolio;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -88,6 +95,9 @@ public:
     //  7 Polymarket relayer key               relayerKey()
     //  8 session set-up steps                 setupSteps()
     //  9 exchange session                     session()
+    // 10 balance service                      balance()
+    // 11 own-state service                    ownState()
+    // 12 portfolio service                    portfolio()
     // 13 sound service                        sounds()
     // 19 favourite store                      favourites()
     // 20 link service                         linkService()
@@ -105,6 +115,9 @@ public:
     ISoundService& sounds();
     IFavouriteStore& favourites();
     ILinkService& linkService();
+    IBalanceService& balance();
+    IOwnStateService& ownState();
+    IPortfolioService& portfolio();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -167,6 +180,9 @@ private:
     ISoundService* m_sounds = nullptr;
     IFavouriteStore* m_favourites = nullptr;
     ILinkService* m_linkService = nullptr;
+    IBalanceService* m_balance = nullptr;
+    IOwnStateService* m_ownState = nullptr;
+    IPortfolioService* m_portfolio = nullptr;
 };
 
 } // namespace vexlane
