@@ -143,7 +143,9 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
         {"refused", [&] { return closed; }},
         {"dropped",
          [&] {
-             server.enqueue(u"POST"_s, QString::fromLatin1(kPath), fakes::FakeHttpResponse::drop());
+             // Every time: the network layer tries a dropped request once more.
+             server.on(u"POST"_s, QString::fromLatin1(kPath),
+                       [](const auto&) { return fakes::FakeHttpResponse::drop(); });
              return server.baseUrl();
          }},
         {"slow",
