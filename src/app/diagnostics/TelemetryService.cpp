@@ -26,6 +26,7 @@
 #include "base/Logger.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
+#include "net/OnceBody.h"
 
 using namespace Qt::StringLiterals;
 
@@ -410,7 +411,13 @@ QCoro::Task<bool> TelemetryService::sendAsync(QNetworkAccessManager* http, QUrl 
     request.cancelAfter(kRequestTimeoutMs, *clock);
     QNetworkRequest message(address);
     message.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    QPointer<QNetworkReply> reply = http->post(message, body);
+    // Posted once per flush: the network layer may not send it again by itself when a
+    // connection drops before the answer.
+    message.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    message.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* once = new OnceBody(std::move(body));
+    QPointer<QNetworkReply> reply = http->post(message, once);
+    once->setParent(reply);
     std::optional<int> status;
     try {
         QCoro::Task<void> finished = waitForReply(reply, request.token(), ReplyWait::Finished);

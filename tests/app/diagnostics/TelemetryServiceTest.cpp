@@ -143,9 +143,7 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
         {"refused", [&] { return closed; }},
         {"dropped",
          [&] {
-             // Every time: the network layer tries a dropped request once more.
-             server.on(u"POST"_s, QString::fromLatin1(kPath),
-                       [](const auto&) { return fakes::FakeHttpResponse::drop(); });
+             server.enqueue(u"POST"_s, QString::fromLatin1(kPath), fakes::FakeHttpResponse::drop());
              return server.baseUrl();
          }},
         {"slow",
@@ -166,6 +164,8 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
         EXPECT_EQ(queued().size(), 1);
         EXPECT_TRUE(log->contains(u"Telemetry batch was not delivered."_s));
     }
+    // The dropped batch was not sent a second time within its flush.
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST_F(TelemetryServiceTest, NothingToSendSendsNothingAndWritesNothing)
