@@ -10,7 +10,9 @@
 #include "app/QmlPaths.h"
 #include "app/VexlaneApplication.h"
 #include "app/diagnostics/CrashGuard.h"
+#include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
+#include "app/services/AppServices.h"
 #include "base/Logger.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
@@ -41,6 +43,10 @@ int main(int argc, char* argv[])
         QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         DockBrushes::apply(ThemeRegistry::instance());
+        // Crashes are reported to the container's telemetry, which lives until the process
+        // ends: the guard holds it without owning it.
+        CrashGuard::setTelemetry(std::shared_ptr<ITelemetry>(std::shared_ptr<void>(),
+                                                             &AppServices::instance().telemetry()));
 
         QQmlApplicationEngine engine;
         // Qt 6.4 does not look for modules in the resources by itself.

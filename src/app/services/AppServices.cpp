@@ -3,6 +3,7 @@
 #include <QJSEngine>
 
 #include "app/diagnostics/ITelemetry.h"
+#include "app/diagnostics/TelemetryService.h"
 #include "app/localization/Loc.h"
 #include "app/services/FavouriteStore.h"
 #include "app/services/BalanceService.h"
@@ -89,7 +90,13 @@ Loc& AppServices::loc()
 
 ITelemetry& AppServices::telemetry()
 {
-    return resolveOr<NullTelemetry>(m_telemetry, m_factories.telemetry);
+    // The real service even in a build without a telemetry address: it then records
+    // nothing, but makes the installation id that sign-in and updates carry.
+    return resolve(m_telemetry, [this]() -> std::unique_ptr<ITelemetry> {
+        if (m_factories.telemetry)
+            return m_factories.telemetry(*this);
+        return std::make_unique<TelemetryService>(settings());
+    });
 }
 
 IAutomationService& AppServices::automation()
