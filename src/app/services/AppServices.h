@@ -22,6 +22,10 @@ class QQmlEngine;
 namespace vexlane {
 
 class IAutomationService;
+class IIconCache;
+class IMarketCatalog;
+class IMarketOpener;
+class IMarketWindows;
 class ISettingManager;
 class IStockSetup;
 class ITelemetry;
@@ -50,6 +54,9 @@ public:
         QList<std::function<IStockSetup&(AppServices&)>> setupSteps;
         /// Makes the session's adapters; empty: the adapters of this build.
         StockFactory::Creator stocks;
+        /// The program's market windows, living at least as long as the container; empty:
+        /// none can be opened, and every opening fails with an error.
+        std::function<IMarketWindows&(AppServices&)> marketWindows;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -75,6 +82,9 @@ public:
     //  6 automation service                   automation()
     //  8 session set-up steps                 setupSteps()
     //  9 exchange session                     session()
+    //    market catalogue                     marketCatalog()
+    //    icon cache                           iconCache()
+    //    market opener                        marketOpener()
     const Logger& logger() const { return m_logger; }
     ISettingManager& settings();
     Loc& loc();
@@ -82,6 +92,9 @@ public:
     IAutomationService& automation();
     const QList<IStockSetup*>& setupSteps();
     StockSession& session();
+    IMarketCatalog& marketCatalog();
+    IIconCache& iconCache();
+    IMarketOpener& marketOpener();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -139,6 +152,9 @@ private:
     IAutomationService* m_automation = nullptr;
     std::optional<QList<IStockSetup*>> m_setupSteps;
     StockSession* m_session = nullptr;
+    IMarketCatalog* m_marketCatalog = nullptr;
+    IIconCache* m_iconCache = nullptr;
+    IMarketOpener* m_marketOpener = nullptr;
 };
 
 } // namespace vexlane
