@@ -1,5 +1,6 @@
 #include "app/services/IconCache.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -124,7 +125,9 @@ QImage IconCache::decode(const QByteArray& bytes)
         throw FormatException(reader.errorString());
     if (image.width() > kMaxSide || image.height() > kMaxSide)
         throw FormatException(u"The picture is larger than %1 by %1 pixels"_s.arg(kMaxSide));
-    return image.scaledToWidth(kWidth, Qt::SmoothTransformation);
+    // A very wide strip keeps at least one row rather than vanishing.
+    const int height = std::max(1, qRound(double(image.height()) * kWidth / image.width()));
+    return image.scaled(kWidth, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage IconCache::decodeLogged(const QByteArray& bytes) const

@@ -62,10 +62,11 @@ QCoro::Task<StockMarketPtr> MarketCatalog::readAsync(QString marketId, quint64 g
     }
     if (alive.expired())
         co_return StockMarketPtr();
-    // A read that outlived clear() belongs to a closed session: it learns nothing, and the
-    // pending entry under this id, if any, is a newer read's.
+    // A read that outlived clear() belongs to a closed session: its callers get the answer,
+    // but the catalogue learns nothing, and the pending entry under this id, if any, is a
+    // newer read's.
     if (generation != m_generation)
-        co_return StockMarketPtr();
+        co_return market;
     learn(market);
     m_pending.remove(marketId);
     co_return market;
