@@ -196,8 +196,15 @@ QCoro::Task<QByteArray> IconCache::downloadAsync(QUrl url)
                                               reply->abort();
                                           }
                                       });
-    QCoro::Task<void> wait = waitForReply(reply, {});
-    co_await std::move(wait);
+    // The transfer time-out only counts silence; this one bounds the whole download.
+    CancellationSource timeout;
+    timeout.cancelAfter(kTimeoutMs);
+    QCoro::Task<void> wait = waitForReply(reply, timeout.token());
+    try {
+        co_await std::move(wait);
+    } catch (const OperationCanceledException&) {
+        throw TimeoutException(u"The icon did not arrive within %1 ms"_s.arg(kTimeoutMs));
+    }
     if (*tooLarge)
         throw HttpRequestException(u"The answer is larger than %1 bytes"_s.arg(kMaxBytes));
     if (reply->error() != QNetworkReply::NoError) {
