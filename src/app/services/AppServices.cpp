@@ -17,6 +17,13 @@
 #include "app/services/SoundService.h"
 #include "app/services/OwnStateService.h"
 #include "app/services/PortfolioService.h"
+#include "app/AppPaths.h"
+#include "app/services/IAutomationService.h"
+#include "app/services/IMarketWindows.h"
+#include "app/services/IStockSetup.h"
+#include "app/services/IconCache.h"
+#include "app/services/MarketCatalog.h"
+#include "app/services/MarketOpener.h"
 #include "app/services/StockSession.h"
 #include "app/settings/SettingManager.h"
 #include "base/Error.h"
@@ -28,6 +35,20 @@ namespace vexlane {
 namespace {
 
 AppServices* g_installed = nullptr;
+
+/// Stands in for the market windows while the program has none to open.
+class NoMarketWindows final : public IMarketWindows {
+public:
+    void openLadderWindow(StockMarketPtr, std::shared_ptr<const StockLadder>) override
+    {
+        throw InvalidOperationException(u"No market window can be opened here"_s);
+    }
+    void openGridWindow(StockMarketPtr) override
+    {
+        throw InvalidOperationException(u"No market window can be opened here"_s);
+    }
+    std::optional<LadderPick> ladderPick() const override { return std::nullopt; }
+};
 
 } // namespace
 
@@ -195,6 +216,35 @@ IPortfolioService& AppServices::portfolio()
         if (m_factories.portfolio)
             return m_factories.portfolio(*this);
         return std::make_unique<PortfolioService>(session(), settings(), m_logger);
+    });
+}
+
+IMarketCatalog& AppServices::marketCatalog()
+{
+    return resolve(m_marketCatalog, [this] {
+        StockSession* stocks = &session();
+        return std::make_unique<MarketCatalog>([stocks] { return stocks->current(); }, m_logger);
+    });
+}
+
+IIconCache& AppServices::iconCache()
+{
+    return resolve(m_iconCache, [this] {
+        return std::make_unique<IconCache>(m_logger, AppPaths::iconsFolder());
+    });
+}
+
+IMarketOpener& AppServices::marketOpener()
+{
+    return resolve(m_marketOpener, [this]() -> std::unique_ptr<IMarketOpener> {
+        StockSession* stocks = &session();
+        IMarketCatalog& catalog = marketCatalog();
+        static NoMarketWindows noWindows;
+        IMarketWindows* windows = &noWindows;
+        if (m_factories.marketWindows)
+            windows = &m_factories.marketWindows(*this);
+        return std::make_unique<MarketOpener>([stocks] { return stocks->current(); }, catalog,
+                                              *windows, loc(), m_logger);
     });
 }
 

@@ -28,6 +28,10 @@ class ILinkService;
 class IBalanceService;
 class IOwnStateService;
 class IPortfolioService;
+class IIconCache;
+class IMarketCatalog;
+class IMarketOpener;
+class IMarketWindows;
 class ISettingManager;
 class ISoundService;
 class IStockSetup;
@@ -68,6 +72,9 @@ public:
         std::function<std::unique_ptr<IBalanceService>(AppServices&)> balance;
         std::function<std::unique_ptr<IOwnStateService>(AppServices&)> ownState;
         std::function<std::unique_ptr<IPortfolioService>(AppServices&)> portfolio;
+        /// The program's market windows, living at least as long as the container; empty:
+        /// none can be opened, and every opening fails with an error.
+        std::function<IMarketWindows&(AppServices&)> marketWindows;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -101,6 +108,9 @@ public:
     // 13 sound service                        sounds()
     // 19 favourite store                      favourites()
     // 20 link service                         linkService()
+    // 21 market catalogue                     marketCatalog()
+    // 22 market opener                        marketOpener()
+    // 23 icon cache                           iconCache()
     const Logger& logger() const { return m_logger; }
     ISettingManager& settings();
     Loc& loc();
@@ -118,6 +128,9 @@ public:
     IBalanceService& balance();
     IOwnStateService& ownState();
     IPortfolioService& portfolio();
+    IMarketCatalog& marketCatalog();
+    IIconCache& iconCache();
+    IMarketOpener& marketOpener();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -183,6 +196,9 @@ private:
     IBalanceService* m_balance = nullptr;
     IOwnStateService* m_ownState = nullptr;
     IPortfolioService* m_portfolio = nullptr;
+    IMarketCatalog* m_marketCatalog = nullptr;
+    IIconCache* m_iconCache = nullptr;
+    IMarketOpener* m_marketOpener = nullptr;
 };
 
 } // namespace vexlane
