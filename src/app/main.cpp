@@ -13,6 +13,7 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
 #include "app/services/AppServices.h"
+#include "app/windows/WindowManager.h"
 #include "base/Logger.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
@@ -40,6 +41,13 @@ int main(int argc, char* argv[])
         MakerAddresses::warnIgnored();
 
         VexlaneApplication app(argc, argv);
+        // The program's container: markets open in the window manager's tracked windows. It
+        // lives until the process ends, as the window manager and the crash guard reach it.
+        AppServices::Factories factories;
+        factories.marketWindows = [](AppServices&) -> IMarketWindows& {
+            return WindowManager::instance();
+        };
+        AppServices::install(new AppServices(std::move(factories)));
         QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         DockBrushes::apply(ThemeRegistry::instance());

@@ -40,9 +40,12 @@ WindowManager::WindowManager(Services services, QObject* parent)
 
 WindowManager::Services WindowManager::servicesOf(AppServices& container)
 {
-    // Only the session so far: the container does not make the balance, portfolio, own-state,
-    // sound and catalogue services yet; their resolvers go here when it does.
     Services services;
+    services.sounds = [&container]() -> ISoundService& { return container.sounds(); };
+    services.balance = [&container]() -> IBalanceService& { return container.balance(); };
+    services.portfolio = [&container]() -> IPortfolioService& { return container.portfolio(); };
+    services.ownState = [&container]() -> IOwnStateService& { return container.ownState(); };
+    services.catalog = [&container]() -> IMarketCatalog& { return container.marketCatalog(); };
     services.session = [&container]() -> StockSession& { return container.session(); };
     return services;
 }
