@@ -389,8 +389,11 @@ void EngineExecutor::loopEnded(QStringView loop, const std::exception* error)
                   QString());
 }
 
-QCoro::Task<void> EngineExecutor::lockedPassAsync(CancellationToken cancel)
+QCoro::Task<void> EngineExecutor::wakePassAsync(CancellationToken cancel, qint32& taken)
 {
+    // However many signals arrived, one pass answers them all.
+    while (m_processQueue->tryRead())
+        ++taken;
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
     QCoro::Task<void> pass = safeProcessAsync(cancel);
@@ -417,49 +420,16 @@ QCoro::Task<void> EngineExecutor::applyOrdersAsync(CancellationToken cancel, qin
     co_await std::move(pass);
 }
 
-QCoro::Task<void> EngineExecutor::runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
-                                                      QueuePtr<bool> queue,
-                                                      CancellationToken cancel,
-                                                      std::shared_ptr<EngineActivity> keep)
-{
-    try {
-        while (true) {
-            QCoro::Task<bool> wait = queue->waitToRead(cancel);
-            const bool more = co_await std::move(wait);
-            if (!more)
-                break;
-            qint32 taken = 0;
-            while (queue->tryRead())
-                ++taken;
-            const std::shared_ptr<EngineExecutor> executor = self.lock();
-            if (!executor) {
-                queue->release(taken);
-                break;
-            }
-            try {
-                QCoro::Task<void> pass = executor->lockedPassAsync(cancel);
-                co_await std::move(pass);
-            } catch (...) {
-                queue->release(taken);
-                throw;
-            }
-            queue->release(taken);
-        }
-    } catch (const OperationCanceledException&) {
-        if (const std::shared_ptr<EngineExecutor> executor = self.lock())
-            executor->loopEnded(kProcessLoop, nullptr);
-    } catch (const std::exception& e) {
-        if (const std::shared_ptr<EngineExecutor> executor = self.lock())
-            executor->loopEnded(kProcessLoop, &e);
-    }
-    queue->close();
-    keep.reset();
-}
+namespace {
 
-QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecutor> self,
-                                                       QueuePtr<StockOrderUpdate> queue,
-                                                       CancellationToken cancel,
-                                                       std::shared_ptr<EngineActivity> keep)
+/// The frame of both executor loops: wait for an item, run `step` (which takes the
+/// pending items and counts them in `taken`), give their units back whatever happens. A
+/// cancellation or a failure ends the loop through `ended`; the queue is closed however the
+/// loop ends.
+template <typename T, typename Step, typename Ended>
+QCoro::Task<void> runExecutorLoop(std::weak_ptr<EngineExecutor> self,
+                                  std::shared_ptr<EngineQueue<T>> queue, CancellationToken cancel,
+                                  std::shared_ptr<EngineActivity> keep, Step step, Ended ended)
 {
     try {
         while (true) {
@@ -472,8 +442,8 @@ QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecu
                 break;
             qint32 taken = 0;
             try {
-                QCoro::Task<void> batch = executor->applyOrdersAsync(cancel, taken);
-                co_await std::move(batch);
+                QCoro::Task<void> run = step(*executor, cancel, taken);
+                co_await std::move(run);
             } catch (...) {
                 queue->release(taken);
                 throw;
@@ -482,13 +452,41 @@ QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecu
         }
     } catch (const OperationCanceledException&) {
         if (const std::shared_ptr<EngineExecutor> executor = self.lock())
-            executor->loopEnded(kOrderLoop, nullptr);
+            ended(*executor, nullptr);
     } catch (const std::exception& e) {
         if (const std::shared_ptr<EngineExecutor> executor = self.lock())
-            executor->loopEnded(kOrderLoop, &e);
+            ended(*executor, &e);
     }
     queue->close();
     keep.reset();
+}
+
+} // namespace
+
+QCoro::Task<void> EngineExecutor::runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
+                                                      QueuePtr<bool> queue,
+                                                      CancellationToken cancel,
+                                                      std::shared_ptr<EngineActivity> keep)
+{
+    return runExecutorLoop(
+        std::move(self), std::move(queue), std::move(cancel), std::move(keep),
+        [](EngineExecutor& x, CancellationToken token, qint32& taken) {
+            return x.wakePassAsync(std::move(token), taken);
+        },
+        [](EngineExecutor& x, const std::exception* error) { x.loopEnded(kProcessLoop, error); });
+}
+
+QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecutor> self,
+                                                       QueuePtr<StockOrderUpdate> queue,
+                                                       CancellationToken cancel,
+                                                       std::shared_ptr<EngineActivity> keep)
+{
+    return runExecutorLoop(
+        std::move(self), std::move(queue), std::move(cancel), std::move(keep),
+        [](EngineExecutor& x, CancellationToken token, qint32& taken) {
+            return x.applyOrdersAsync(std::move(token), taken);
+        },
+        [](EngineExecutor& x, const std::exception* error) { x.loopEnded(kOrderLoop, error); });
 }
 
 } // namespace vexlane

@@ -170,10 +170,12 @@ private:
                                                   QueuePtr<StockOrderUpdate> queue,
                                                   CancellationToken cancel,
                                                   std::shared_ptr<EngineActivity> keep);
-    /// Applies every pending update under the gate, then runs one pass.
+    /// Takes every pending update under the gate, counting them in `taken`, applies them
+    /// and runs one pass.
     QCoro::Task<void> applyOrdersAsync(CancellationToken cancel, qint32& taken);
-    /// Runs one pass under the gate.
-    QCoro::Task<void> lockedPassAsync(CancellationToken cancel);
+    /// Takes every pending wake-up signal, counting them in `taken`, then runs one pass
+    /// under the gate.
+    QCoro::Task<void> wakePassAsync(CancellationToken cancel, qint32& taken);
     /// A loop ended by `error` (null: a cancellation).
     void loopEnded(QStringView loop, const std::exception* error);
     /// The status change itself, past the halted and final checks.
