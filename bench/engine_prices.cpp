@@ -131,9 +131,16 @@ class BenchJournal final : public IEngineJournal {
 public:
     void recordWorker(const EngineWorker&, EngineWorkerStatus) override {}
     void recordMarket(const EngineWorker&, EngineMarketStatus) override {}
+    void recordExecutor(const EngineExecutor&, EngineExecutorStatus) override {}
+    void recordOrder(const EngineExecutor&, const EngineOrder&, EngineOrderStatus) override {}
+    void recordReconciled(const EngineExecutor&, const EngineOrder&) override {}
 };
 
-class BenchNotifier final : public IEngineNotifier {};
+class BenchNotifier final : public IEngineNotifier {
+public:
+    void orderPlaced(const EngineExecutor&, const EngineOrder&) override {}
+    void orderRejected(const EngineExecutor&, const EngineOrder&, const QString&) override {}
+};
 
 class BenchWorker final : public EngineWorkerOf<LimitTask, EngineRunnerScope, LimitWorkerSetting> {
 public:

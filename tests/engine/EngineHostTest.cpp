@@ -4,7 +4,7 @@
 #include "base/Logger.h"
 #include "common/TestSupport.h"
 #include "engine/EngineHost.h"
-#include "engine/executors/EngineExecutor.h"
+#include "engine/executors/EngineExecutorOf.h"
 #include "engine/kit/EngineKit.h"
 #include "engine/markets/InstrumentManager.h"
 #include "engine/markets/MarketFeed.h"
@@ -33,24 +33,19 @@ StoredTask taskRow(qint64 id, EngineTaskType type, const QString& setting)
     return row;
 }
 
-/// An executor whose engine-stop shutdown fails; everything else does nothing.
-class FailingShutdownExecutor final : public EngineExecutor {
+/// An executor whose engine-stop shutdown fails; everything else is the limit executor's.
+class FailingShutdownExecutor final : public EngineExecutorOf<EngineExecutorSetting> {
 public:
+    explicit FailingShutdownExecutor(EngineWorker& worker) : EngineExecutorOf(worker) {}
     int shutdowns = 0;
-    qint64 id() const override { return 3; }
-    EngineExecutorRole role() const override { return EngineExecutorRole::Enter; }
-    void start() override {}
-    void wake() override {}
-    void postOrder(const StockOrderUpdate&) override {}
-    void halt() override {}
-    QCoro::Task<void> reconcileAsync(CancellationToken) override { co_return; }
+    EngineExecutorType type() const override { return EngineExecutorType::Limit; }
+    QCoro::Task<void> processAsync(CancellationToken) override { co_return; }
     QCoro::Task<void> shutdownAsync() override
     {
         ++shutdowns;
         throw IOException(u"shutdown broke"_s);
         co_return;
     }
-    QCoro::Task<void> closeAsync(CancellationToken) override { co_return; }
 };
 
 struct HostFixture : ::testing::Test {
@@ -291,9 +286,9 @@ TEST_F(HostFixture, DisposalShutsEverythingDownAndRethrowsTheFirstFailure)
     const std::shared_ptr<EngineTask> first = start();
     const std::shared_ptr<EngineTask> second = start(EngineKit::setting(u"M2"_s, u"R1"_s));
     kit.settle();
-    auto failing = std::make_shared<FailingShutdownExecutor>();
     const std::shared_ptr<EngineWorker> firstWorker = *first->workers().find(u"M1"_s);
     const std::shared_ptr<EngineWorker> secondWorker = *second->workers().find(u"M2"_s);
+    auto failing = std::make_shared<FailingShutdownExecutor>(*firstWorker);
     firstWorker->setExecutor(EngineExecutorRole::Enter, failing);
     const size_t saves = kit.store.workerSaves.size();
 

@@ -3,6 +3,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/EngineJson.h"
 #include "engine/tasks/LimitTask.h"
+#include "engine/workers/LimitWorker.h"
 
 namespace vexlane {
 
@@ -21,6 +22,11 @@ EngineCatalog EngineCatalog::createDefault()
             return std::make_shared<LimitTask>(context, setting);
         },
         [](QStringView json) { return EngineJson::readLimitTaskSetting(json); });
+    catalog.addWorker<LimitTask>(
+        [](LimitTask& task, const EngineRunnerScope& scope,
+           const EngineWorkerContext& context) -> std::shared_ptr<EngineWorker> {
+            return std::make_shared<LimitWorker>(task, scope, context);
+        });
     return catalog;
 }
 

@@ -34,7 +34,7 @@ public:
     using Builder = std::function<std::shared_ptr<EngineWorker>(
         EngineTask&, const EngineRunnerScope&, const EngineWorkerContext&)>;
 
-    /// A catalogue with the limit task registered.
+    /// A catalogue with the limit task and its worker registered.
     static EngineCatalog createDefault();
 
     /// Registers a task kind: `create` makes a task from a `TSetting`, and a stored task of

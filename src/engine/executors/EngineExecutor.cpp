@@ -1,7 +1,492 @@
 #include "engine/executors/EngineExecutor.h"
 
+#include <algorithm>
+
+#include "base/Error.h"
+#include "base/async/Async.h"
+#include "engine/EngineFailureLog.h"
+#include "engine/journal/IEngineJournal.h"
+#include "engine/journal/IEngineNotifier.h"
+#include "engine/orders/EngineOrder.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
+#include "engine/runtime/EngineActivity.h"
+#include "engine/storage/IEngineStore.h"
+#include "engine/storage/StorageMapping.h"
+#include "engine/workers/EngineWorker.h"
+
 namespace vexlane {
 
-EngineExecutor::~EngineExecutor() = default;
+namespace {
+
+constexpr QStringView kProcessLoop = u"RunProcessLoopAsync";
+constexpr QStringView kOrderLoop = u"ProcessingOrderAsync";
+/// How long a closing cancel may take before it is abandoned.
+constexpr qint64 kCloseCancelMs = 10'000;
+
+QString textOf(const std::optional<Decimal>& value)
+{
+    return value ? value->toString() : QString();
+}
+
+std::optional<QString> presentText(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+EngineExecutor::EngineExecutor(EngineWorker& worker)
+    : createdAt(worker.context().runtime.nowMilliseconds()),
+      minBetSize(worker.context().currency.minBetSize), m_worker(worker.weak_from_this()),
+      m_taskId(worker.taskId()), m_workerId(worker.id), m_context(worker.executorContext()),
+      m_activityOwner(worker.context().activityOwner),
+      m_orderQueue(std::make_shared<EngineQueue<StockOrderUpdate>>(m_context.runtime.activity())),
+      m_processQueue(std::make_shared<EngineQueue<bool>>(m_context.runtime.activity(),
+                                                         EngineQueue<bool>::latest))
+{
+}
+
+EngineExecutor::~EngineExecutor()
+{
+    // Loops still waiting on the queues end instead of waiting forever.
+    m_orderQueue->close();
+    m_processQueue->close();
+}
+
+void EngineExecutor::restoreStatus(EngineExecutorStatus status, EngineExecutorReason reason)
+{
+    m_status = status;
+    m_reason = reason;
+}
+
+QString EngineExecutor::tag(QStringView operation) const
+{
+    qint64 taskId = m_taskId;
+    qint64 workerId = m_workerId;
+    if (const std::shared_ptr<EngineWorker> w = m_worker.lock()) {
+        taskId = w->taskId();
+        workerId = w->id;
+    }
+    return u'[' + QString::number(taskId) + u"][" + QString::number(workerId) + u"][" +
+           QString::number(m_id) + u"][" + operation + u']';
+}
+
+void EngineExecutor::adopt(std::shared_ptr<EngineOrder> order)
+{
+    m_currentOrder = order;
+    m_orders.push_back(std::move(order));
+}
+
+void EngineExecutor::addOrder(std::shared_ptr<EngineOrder> order)
+{
+    m_orders.push_back(std::move(order));
+}
+
+void EngineExecutor::fileOrder(const QString& betId, std::shared_ptr<EngineOrder> order)
+{
+    m_ordersByBet.insert(betId, std::move(order));
+}
+
+void EngineExecutor::setStatus(EngineExecutorStatus status, EngineExecutorReason reason,
+                               const QString& tag, const QString& error)
+{
+    if (m_halted || status == m_status || isFinal(m_status))
+        return;
+    changeStatus(status, reason, tag, error);
+}
+
+void EngineExecutor::changeStatus(EngineExecutorStatus status, EngineExecutorReason reason,
+                                  const QString& tag, const QString& error)
+{
+    m_status = status;
+    m_reason = reason;
+    m_context.logger.info(u"{Tag} {Status} {Reason} {Error}", tag, status, reason, error);
+    m_context.journal->recordExecutor(*this, status);
+    saveState();
+    wakeWorker();
+}
+
+void EngineExecutor::wakeWorker()
+{
+    if (const std::shared_ptr<EngineWorker> w = m_worker.lock())
+        w->wake();
+}
+
+bool EngineExecutor::processingDenied() const
+{
+    return m_halted || isFinal(m_status) ||
+           m_priceView.current()->status == EngineMarketStatus::Suspended;
+}
+
+void EngineExecutor::start()
+{
+    const std::weak_ptr<EngineExecutor> self = weak_from_this();
+    const CancellationToken token = m_context.cancelToken;
+    detach(runProcessLoopAsync(self, m_processQueue, token, m_activityOwner), tag(kProcessLoop),
+           m_context.logger);
+    detach(processingOrderAsync(self, m_orderQueue, token, m_activityOwner), tag(kOrderLoop),
+           m_context.logger);
+}
+
+void EngineExecutor::wake()
+{
+    m_processQueue->post(true);
+}
+
+void EngineExecutor::postOrder(const StockOrderUpdate& update)
+{
+    m_orderQueue->post(update);
+}
+
+void EngineExecutor::halt()
+{
+    m_halted = true;
+}
+
+void EngineExecutor::saveState()
+{
+    const Logger& logger = m_context.logger;
+    const QString saveTag = tag(u"SaveState");
+    try {
+        m_context.store->saveExecutor(StorageMapping::toStored(*this), [logger, saveTag](
+                                                                           std::exception_ptr e) {
+            logFailure(logger, LogLevel::Error, e, u"{Tag} executor could not be stored", saveTag);
+        });
+    } catch (const std::exception& e) {
+        logger.error(e, u"{Tag} executor could not be stored", saveTag);
+    }
+}
+
+std::optional<Decimal> EngineExecutor::ledgerSize() const
+{
+    Decimal sum;
+    for (const std::shared_ptr<EngineOrder>& order : m_orders)
+        for (const EngineTrade& t : order->trades())
+            sum += t.size;
+    return sum > Decimal() ? std::optional<Decimal>(sum) : std::nullopt;
+}
+
+std::optional<Decimal> EngineExecutor::ledgerAvgPrice() const
+{
+    Decimal sum;
+    Decimal notional;
+    for (const std::shared_ptr<EngineOrder>& order : m_orders)
+        for (const EngineTrade& t : order->trades()) {
+            sum += t.size;
+            notional += t.size * t.price;
+        }
+    return sum > Decimal() ? std::optional<Decimal>(notional / sum) : std::nullopt;
+}
+
+QCoro::Task<void> EngineExecutor::safeProcessAsync(CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    const QString passTag = tag(u"SafeProcessAsync");
+    try {
+        QCoro::Task<void> pass = processAsync(cancel);
+        co_await std::move(pass);
+    } catch (const OperationCanceledException&) {
+        setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, passTag,
+                  QString());
+    } catch (const std::exception& e) {
+        setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, passTag,
+                  exceptionMessage(e));
+    }
+}
+
+QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
+                                             CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    const QString placeTag = tag(u"PlaceAsync");
+    if (!order->betId().isEmpty())
+        throw InvalidOperationException(placeTag + QStringLiteral(" bet=") + order->betId() +
+                                        QStringLiteral(" is already on the exchange"));
+    m_context.journal->recordOrder(*this, *order, EngineOrderStatus::Placing);
+    if (cancel.isCancellationRequested()) {
+        // Nothing was sent: a later pass may place it.
+        setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, placeTag,
+                  QString());
+        co_return false;
+    }
+    bool answered = false;
+    bool refused = false;
+    bool canceled = false;
+    QString failure;
+    try {
+        // Once sent, the placement runs to its answer (bounded by the transport's own
+        // time-out): cancelling it would leave an order at the exchange the engine does not
+        // know of, and a later pass would place a second one.
+        QCoro::Task<StockOrderPtr> place =
+            m_context.orderApi.placeAsync(*order, CancellationToken::none());
+        const StockOrderPtr answer = co_await std::move(place);
+        answered = true;
+        if (!answer)
+            throw InvalidOperationException(placeTag + QStringLiteral(" no answer"));
+        if (!answer->error.isEmpty() || answer->id.isEmpty()) {
+            refused = true;
+            const std::optional<QString> code = presentText(answer->errorCode);
+            const std::optional<QString> text =
+                answer->error.isEmpty() ? code : std::optional<QString>(answer->error);
+            QCoro::Task<void> reject = order->reject(text, code);
+            co_await std::move(reject);
+            const QString error = order->error.value_or(QString());
+            m_context.notifier->orderRejected(*this, *order,
+                                              order->error.value_or(QStringLiteral("rejected")));
+            setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::PlaceError, placeTag,
+                      error);
+            co_return false;
+        }
+        QCoro::Task<void> create = order->create(*answer);
+        co_await std::move(create);
+        wakeWorker();
+        wake();
+        m_context.logger.info(u"{Tag} {Status} bet={BetId} price={Price} matched={Matched}",
+                              placeTag, order->status, order->betId(),
+                              textOf(order->avgPriceMatched), textOf(order->sizeMatched));
+        m_context.notifier->orderPlaced(*this, *order);
+        co_return true;
+    } catch (const OperationCanceledException& e) {
+        canceled = true;
+        failure = exceptionMessage(e);
+    } catch (const std::exception& e) {
+        failure = exceptionMessage(e);
+    }
+    if (!canceled)
+        m_context.notifier->orderRejected(*this, *order, failure);
+    if (!(answered && refused))
+        m_context.logger.warn(
+            u"{Tag} placement outcome unknown: check the exchange for an open order", placeTag);
+    // Final whatever else holds: placing the size again could open a second real order.
+    if (!isFinal(m_status))
+        changeStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, placeTag,
+                     failure);
+    co_return false;
+}
+
+QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order,
+                                              CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    const QString cancelTag = tag(u"CancelAsync");
+    if (order->betId().isEmpty())
+        throw InvalidOperationException(cancelTag + QStringLiteral(" order ") +
+                                        QString::number(order->id) +
+                                        QStringLiteral(" is not on the exchange"));
+    m_context.journal->recordOrder(*this, *order, EngineOrderStatus::Canceling);
+    try {
+        const std::shared_ptr<IStock> stock = m_context.orderApi.stock();
+        QCoro::Task<StockOrderPtr> call = stock->cancelOrderAsync(order->betId(), cancel);
+        const StockOrderPtr answer = co_await std::move(call);
+        if (answer && !answer->error.isEmpty()) {
+            order->rejectCancel(answer->error);
+            m_context.logger.warn(u"{Tag} bet={BetId} cancel failed: {Error}", cancelTag,
+                                  order->betId(), answer->error);
+            co_return false;
+        }
+        order->sizeCancelled = answer ? answer->closed : std::nullopt;
+        order->saveState();
+        setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
+                  QStringLiteral("bet=") + order->betId() + QStringLiteral(" cancelled=") +
+                      textOf(order->sizeCancelled));
+        co_return true;
+    } catch (const OperationCanceledException&) {
+        setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
+                  QString());
+    } catch (const std::exception& e) {
+        setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, cancelTag,
+                  exceptionMessage(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
+{
+    if (isFinal(m_status))
+        co_return;
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    const std::shared_ptr<EngineOrder> current = m_currentOrder;
+    if (current && EngineOrderStatusExtensions::isLive(current->status) && current->sizeRemaining &&
+        *current->sizeRemaining > Decimal()) {
+        CancellationSource timeout;
+        timeout.cancelAfter(kCloseCancelMs, m_context.runtime.clock());
+        QCoro::Task<bool> call = cancelAsync(current, timeout.token());
+        co_await std::move(call);
+    }
+}
+
+QCoro::Task<void> EngineExecutor::shutdownAsync()
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock();
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    saveState();
+}
+
+QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
+{
+    if (isFinal(m_status))
+        co_return;
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    const QString reconcileTag = tag(u"ReconcileAsync");
+    QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
+    QList<StoredOrder> rows = co_await std::move(load);
+    if (rows.isEmpty())
+        co_return;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
+    std::vector<std::shared_ptr<EngineOrder>> open;
+    for (const StoredOrder& row : rows) {
+        std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
+        m_orders.push_back(order);
+        if (order->status != EngineOrderStatus::Rejected)
+            m_currentOrder = order;
+        if (!order->betId().isEmpty() && !EngineOrderStatusExtensions::isFinished(order->status))
+            open.push_back(std::move(order));
+    }
+    m_fill.setTotals(EngineExecutorFill::Progress{ledgerAvgPrice(), ledgerSize()});
+    if (open.empty()) {
+        saveState();
+        co_return;
+    }
+    QStringList betIds;
+    for (const std::shared_ptr<EngineOrder>& order : open)
+        if (!betIds.contains(order->betId()))
+            betIds.append(order->betId());
+    QHash<QString, StockOrderPtr> current;
+    try {
+        QCoro::Task<QHash<QString, StockOrderPtr>> read =
+            m_context.orderApi.currentOrdersAsync(betIds, cancel);
+        current = co_await std::move(read);
+    } catch (const std::exception& e) {
+        setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::ApiError, reconcileTag,
+                  exceptionMessage(e));
+        co_return;
+    }
+    for (const std::shared_ptr<EngineOrder>& order : open) {
+        const auto it = current.constFind(order->betId());
+        if (it == current.cend()) {
+            setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::BetNotFound, reconcileTag,
+                      QStringLiteral("bet=") + order->betId());
+            co_return;
+        }
+        order->reconcile(**it);
+    }
+    saveState();
+}
+
+void EngineExecutor::loopEnded(QStringView loop, const std::exception* error)
+{
+    if (error)
+        setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, tag(loop),
+                  exceptionMessage(*error));
+    else
+        setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, tag(loop),
+                  QString());
+}
+
+QCoro::Task<void> EngineExecutor::wakePassAsync(CancellationToken cancel, qint32& taken)
+{
+    // However many signals arrived, one pass answers them all.
+    while (m_processQueue->tryRead())
+        ++taken;
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    QCoro::Task<void> pass = safeProcessAsync(cancel);
+    co_await std::move(pass);
+}
+
+QCoro::Task<void> EngineExecutor::applyOrdersAsync(CancellationToken cancel, qint32& taken)
+{
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    bool changed = false;
+    while (std::optional<StockOrderUpdate> update = m_orderQueue->tryRead()) {
+        ++taken;
+        const auto it = m_ordersByBet.constFind(update->id);
+        if (it == m_ordersByBet.cend())
+            continue;
+        const std::shared_ptr<EngineOrder> order = *it;
+        if (order->update(*update))
+            changed = true;
+    }
+    if (changed)
+        saveState();
+    QCoro::Task<void> pass = safeProcessAsync(cancel);
+    co_await std::move(pass);
+}
+
+namespace {
+
+/// The frame of both executor loops: wait for an item, run `step` (which takes the
+/// pending items and counts them in `taken`), give their units back whatever happens. A
+/// cancellation or a failure ends the loop through `ended`; the queue is closed however the
+/// loop ends.
+template <typename T, typename Step, typename Ended>
+QCoro::Task<void> runExecutorLoop(std::weak_ptr<EngineExecutor> self,
+                                  std::shared_ptr<EngineQueue<T>> queue, CancellationToken cancel,
+                                  std::shared_ptr<EngineActivity> keep, Step step, Ended ended)
+{
+    try {
+        while (true) {
+            QCoro::Task<bool> wait = queue->waitToRead(cancel);
+            const bool more = co_await std::move(wait);
+            if (!more)
+                break;
+            const std::shared_ptr<EngineExecutor> executor = self.lock();
+            if (!executor)
+                break;
+            qint32 taken = 0;
+            try {
+                QCoro::Task<void> run = step(*executor, cancel, taken);
+                co_await std::move(run);
+            } catch (...) {
+                queue->release(taken);
+                throw;
+            }
+            queue->release(taken);
+        }
+    } catch (const OperationCanceledException&) {
+        if (const std::shared_ptr<EngineExecutor> executor = self.lock())
+            ended(*executor, nullptr);
+    } catch (const std::exception& e) {
+        if (const std::shared_ptr<EngineExecutor> executor = self.lock())
+            ended(*executor, &e);
+    }
+    queue->close();
+    keep.reset();
+}
+
+} // namespace
+
+QCoro::Task<void> EngineExecutor::runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
+                                                      QueuePtr<bool> queue,
+                                                      CancellationToken cancel,
+                                                      std::shared_ptr<EngineActivity> keep)
+{
+    return runExecutorLoop(
+        std::move(self), std::move(queue), std::move(cancel), std::move(keep),
+        [](EngineExecutor& x, CancellationToken token, qint32& taken) {
+            return x.wakePassAsync(std::move(token), taken);
+        },
+        [](EngineExecutor& x, const std::exception* error) { x.loopEnded(kProcessLoop, error); });
+}
+
+QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecutor> self,
+                                                       QueuePtr<StockOrderUpdate> queue,
+                                                       CancellationToken cancel,
+                                                       std::shared_ptr<EngineActivity> keep)
+{
+    return runExecutorLoop(
+        std::move(self), std::move(queue), std::move(cancel), std::move(keep),
+        [](EngineExecutor& x, CancellationToken token, qint32& taken) {
+            return x.applyOrdersAsync(std::move(token), taken);
+        },
+        [](EngineExecutor& x, const std::exception* error) { x.loopEnded(kOrderLoop, error); });
+}
 
 } // namespace vexlane

@@ -1,55 +1,213 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QString>
 #include <QtGlobal>
 
 #include <QCoro/QCoroTask>
 
+#include "base/Decimal.h"
+#include "base/async/AsyncMutex.h"
 #include "base/async/Cancellation.h"
+#include "engine/executors/EngineExecutorContext.h"
 #include "engine/executors/EngineExecutorEnums.h"
+#include "engine/executors/EngineExecutorFill.h"
 #include "engine/prices/EnginePrice.h"
+#include "engine/runtime/EngineQueue.h"
+#include "stock/StockEnums.h"
 #include "stock/StockStreamRecords.h"
 
 namespace vexlane {
 
-/// What a worker drives of each of its executors: one order flow of one side of the
-/// worker's runner. The worker keeps the executor's price view current and hands it the
-/// order updates of its market.
-class EngineExecutor {
+class EngineActivity;
+class EngineOrder;
+class EngineWorker;
+
+/// One order flow of a worker: places and follows the orders of one side of one runner,
+/// folds their fills into running totals and tells the worker its status. All its work,
+/// and all its orders' work, runs under its gate. Two loops run it: the process loop, woken
+/// by signals, asks the concrete executor what to do next; the order loop applies the
+/// exchange's updates of its orders. Everything runs on the event loop's thread.
+///
+/// Owned by its worker; its loops hold it only weakly and end when it is gone.
+class EngineExecutor : public std::enable_shared_from_this<EngineExecutor> {
 public:
     virtual ~EngineExecutor();
     EngineExecutor(const EngineExecutor&) = delete;
     EngineExecutor& operator=(const EngineExecutor&) = delete;
 
-    /// The executor's row id; 0 until stored.
-    virtual qint64 id() const = 0;
-    virtual EngineExecutorRole role() const = 0;
+    // What the executor trades; set by its creator before it is registered.
+    QString marketId;
+    QString runnerId;
+    StockSide side = StockSide::Back;
+    /// The limit price.
+    Decimal price;
+    /// The total size to trade.
+    Decimal size;
+    bool keepInPlay = false;
+    /// The customer reference sent with every order.
+    QString reference;
+    /// Unix milliseconds.
+    qint64 createdAt = 0;
+    /// The currency's minimum bet size when the executor was made.
+    Decimal minBetSize;
+
+    /// The Executors row id; 0 until registered or restored.
+    qint64 id() const { return m_id; }
+    void setId(qint64 id) { m_id = id; }
+    EngineExecutorRole role() const { return m_role; }
+    void setRole(EngineExecutorRole role) { m_role = role; }
+    EngineExecutorStatus status() const { return m_status; }
+    EngineExecutorReason reason() const { return m_reason; }
+    /// The stored status and reason, taken without a log, journal entry or save.
+    void restoreStatus(EngineExecutorStatus status, EngineExecutorReason reason);
+    bool halted() const { return m_halted; }
+    virtual EngineExecutorType type() const = 0;
+
+    /// The owning worker; null once it is gone.
+    std::shared_ptr<EngineWorker> worker() const { return m_worker.lock(); }
+    const EngineExecutorContext& context() const { return m_context; }
+    const Logger& logger() const { return m_context.logger; }
+    /// "[task id][worker id][executor id][operation]".
+    QString tag(QStringView operation) const;
 
     /// The executor's own copy of the worker's price.
     EnginePrice& priceView() { return m_priceView; }
     const EnginePrice& priceView() const { return m_priceView; }
+    EngineExecutorFill& fill() { return m_fill; }
+    const EngineExecutorFill& fill() const { return m_fill; }
 
-    /// Starts the executor's loops.
-    virtual void start() = 0;
-    /// Posts one wake-up signal to the executor's process queue.
-    virtual void wake() = 0;
-    /// Posts an order update of the worker's market to the executor's order queue; the
-    /// executor decides whether the order is its own.
-    virtual void postOrder(const StockOrderUpdate& update) = 0;
-    /// Freezes the executor's status changes.
-    virtual void halt() = 0;
+    /// Every order placed, refused or restored, in that order.
+    const std::vector<std::shared_ptr<EngineOrder>>& orders() const { return m_orders; }
+    /// The order being worked; null when there is none.
+    const std::shared_ptr<EngineOrder>& currentOrder() const { return m_currentOrder; }
+    /// The orders by exchange bet id (exact keys).
+    const QHash<QString, std::shared_ptr<EngineOrder>>& ordersByBet() const
+    {
+        return m_ordersByBet;
+    }
+    /// Appends `order` to the list and makes it the current order.
+    void adopt(std::shared_ptr<EngineOrder> order);
+    /// Appends `order` to the list only.
+    void addOrder(std::shared_ptr<EngineOrder> order);
+    /// Files `order` under `betId`, replacing any order filed there.
+    void fileOrder(const QString& betId, std::shared_ptr<EngineOrder> order);
 
-    /// Brings the executor's orders in line with the exchange (a resumed worker).
-    virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel) = 0;
-    /// Engine stop: ends the executor's work and saves it, leaving its status as it is.
-    virtual QCoro::Task<void> shutdownAsync() = 0;
-    /// The worker finished: cancels what is still working and ends the executor.
-    virtual QCoro::Task<void> closeAsync(CancellationToken cancel) = 0;
+    /// Changes the status unless halted, unchanged or already final (Completed, Failed,
+    /// Closed; Cancelled is not final): logged, journaled, saved, and the worker woken.
+    void setStatus(EngineExecutorStatus status, EngineExecutorReason reason, const QString& tag,
+                   const QString& error);
+    /// True when the executor must not act now: halted, final, or the market suspended.
+    bool processingDenied() const;
+
+    /// Starts both loops on the context's token, without waiting for them.
+    void start();
+    /// Posts one wake-up signal to the process queue.
+    void wake();
+    /// Posts an order update of the worker's market to the order queue; updates of orders
+    /// that are not the executor's are ignored by its loop.
+    void postOrder(const StockOrderUpdate& update);
+    /// Freezes the executor's status changes and processing (the worker halted).
+    void halt();
+
+    /// Sends `order` to the exchange under the gate the caller holds. The call is not
+    /// cancelled once sent: neither `cancel` nor a stop reaches it. A refusal fails the
+    /// executor (PlaceError); an outcome that cannot be known fails it for good
+    /// (Exception). True when the exchange took the order. Throws InvalidOperationException
+    /// when `order` already has a bet id.
+    /// WARNING: places a real order.
+    QCoro::Task<bool> placeAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
+    /// Cancels `order` at the exchange under the gate the caller holds; true when the
+    /// exchange cancelled it. A refusal is kept on the order and leaves the status as it is.
+    /// Throws InvalidOperationException when `order` has no bet id.
+    QCoro::Task<bool> cancelAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
+    /// The worker finished: cancels the current order while it still works at the
+    /// exchange, allowing the cancel 10 seconds of the runtime's clock.
+    virtual QCoro::Task<void> closeAsync(CancellationToken cancel);
+    /// Engine stop: waits for the gate (so a placement in flight is recorded) and saves.
+    virtual QCoro::Task<void> shutdownAsync();
+    /// After a restore: rebuilds the orders from the store and aligns the open ones with
+    /// the exchange.
+    virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
+
+    /// One guarded pass of `processAsync`: a failure becomes a status, nothing escapes.
+    QCoro::Task<void> safeProcessAsync(CancellationToken cancel);
+    /// The concrete executor's decision; runs with the gate held.
+    virtual QCoro::Task<void> processAsync(CancellationToken cancel) = 0;
+
+    /// Writes the executor's row; a failure is logged and the executor goes on.
+    void saveState();
+    /// Size over the trades of all orders; absent when not above 0.
+    std::optional<Decimal> ledgerSize() const;
+    /// Size-weighted price over the trades of all orders; absent when the size is not
+    /// above 0.
+    std::optional<Decimal> ledgerAvgPrice() const;
+
+    virtual QString serializeSetting() const = 0;
+    /// Takes a stored setting; a blank text keeps the current one. A text that does not
+    /// read fails the executor (Exception) and is rethrown.
+    virtual void restoreSetting(const QString& text) = 0;
+
+    // The queues and the gate, for the engine's tests.
+    EngineQueue<StockOrderUpdate>& orderQueue() { return *m_orderQueue; }
+    EngineQueue<bool>& processQueue() { return *m_processQueue; }
+    AsyncMutex& gate() { return m_gate; }
 
 protected:
-    EngineExecutor() = default;
+    explicit EngineExecutor(EngineWorker& worker);
 
 private:
+    template <typename T> using QueuePtr = std::shared_ptr<EngineQueue<T>>;
+
+    static QCoro::Task<void> runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
+                                                 QueuePtr<bool> queue, CancellationToken cancel,
+                                                 std::shared_ptr<EngineActivity> keep);
+    static QCoro::Task<void> processingOrderAsync(std::weak_ptr<EngineExecutor> self,
+                                                  QueuePtr<StockOrderUpdate> queue,
+                                                  CancellationToken cancel,
+                                                  std::shared_ptr<EngineActivity> keep);
+    /// Takes every pending update under the gate, counting them in `taken`, applies them
+    /// and runs one pass.
+    QCoro::Task<void> applyOrdersAsync(CancellationToken cancel, qint32& taken);
+    /// Takes every pending wake-up signal, counting them in `taken`, then runs one pass
+    /// under the gate.
+    QCoro::Task<void> wakePassAsync(CancellationToken cancel, qint32& taken);
+    /// A loop ended by `error` (null: a cancellation).
+    void loopEnded(QStringView loop, const std::exception* error);
+    /// The status change itself, past the halted and final checks.
+    void changeStatus(EngineExecutorStatus status, EngineExecutorReason reason, const QString& tag,
+                      const QString& error);
+    void wakeWorker();
+
+    std::weak_ptr<EngineWorker> m_worker;
+    qint64 m_taskId = 0;
+    qint64 m_workerId = 0;
+    EngineExecutorContext m_context;
+    std::shared_ptr<EngineActivity> m_activityOwner;
+    qint64 m_id = 0;
+    EngineExecutorRole m_role = EngineExecutorRole::None;
+    EngineExecutorStatus m_status = EngineExecutorStatus::Active;
+    EngineExecutorReason m_reason = EngineExecutorReason::None;
+    bool m_halted = false;
+    EngineExecutorFill m_fill;
+    std::vector<std::shared_ptr<EngineOrder>> m_orders;
+    std::shared_ptr<EngineOrder> m_currentOrder;
+    QHash<QString, std::shared_ptr<EngineOrder>> m_ordersByBet;
     EnginePrice m_priceView;
+    AsyncMutex m_gate;
+    QueuePtr<StockOrderUpdate> m_orderQueue;
+    QueuePtr<bool> m_processQueue;
 };
+
+/// Final executor statuses: Completed, Failed and Closed.
+constexpr bool isFinal(EngineExecutorStatus status)
+{
+    return status == EngineExecutorStatus::Completed || status == EngineExecutorStatus::Failed ||
+           status == EngineExecutorStatus::Closed;
+}
 
 } // namespace vexlane

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "engine/executors/EngineExecutorEnums.h"
 #include "engine/markets/EngineMarketStatus.h"
+#include "engine/orders/EngineOrderStatus.h"
 #include "engine/workers/EngineWorkerEnums.h"
 
 namespace vexlane {
 
+class EngineExecutor;
+class EngineOrder;
 class EngineWorker;
 
 /// Where the engine reports what its workers do. Calls are synchronous and return at once.
@@ -16,6 +20,14 @@ public:
     virtual void recordWorker(const EngineWorker& worker, EngineWorkerStatus status) = 0;
     /// The worker's market status changed.
     virtual void recordMarket(const EngineWorker& worker, EngineMarketStatus status) = 0;
+    /// The executor accepted a new status.
+    virtual void recordExecutor(const EngineExecutor& executor, EngineExecutorStatus status) = 0;
+    /// The order reached `status`, or a request on it (placing, cancelling, a refused
+    /// cancel) is reported with that status.
+    virtual void recordOrder(const EngineExecutor& executor, const EngineOrder& order,
+                             EngineOrderStatus status) = 0;
+    /// The order was aligned with the exchange after a restart.
+    virtual void recordReconciled(const EngineExecutor& executor, const EngineOrder& order) = 0;
 
 protected:
     IEngineJournal() = default;

@@ -1,6 +1,8 @@
 #include "engine/storage/StorageMapping.h"
 
+#include "engine/executors/EngineExecutor.h"
 #include "engine/markets/EngineMarket.h"
+#include "engine/orders/EngineOrder.h"
 #include "engine/prices/EngineTrade.h"
 #include "engine/tasks/EngineTask.h"
 #include "engine/workers/EngineWorker.h"
@@ -66,6 +68,48 @@ StoredWorker StorageMapping::toStored(const EngineWorker& worker)
     row.closedAt = worker.closedAt;
     row.scope = worker.serializeScope();
     row.setting = worker.serializeSetting();
+    return row;
+}
+
+StoredExecutor StorageMapping::toStored(const EngineExecutor& executor)
+{
+    StoredExecutor row;
+    row.id = executor.id();
+    const std::shared_ptr<EngineWorker> worker = executor.worker();
+    row.workerId = worker ? worker->id : 0;
+    row.marketId = executor.marketId;
+    row.runnerId = executor.runnerId;
+    row.type = executor.type();
+    row.role = executor.role();
+    row.setting = executor.serializeSetting();
+    row.keepInPlay = executor.keepInPlay;
+    row.side = executor.side;
+    row.price = executor.price;
+    row.size = executor.size;
+    row.avgPriceMatched = executor.fill().totals().avgPriceMatched;
+    row.sizeMatched = executor.fill().totals().sizeMatched;
+    row.status = executor.status();
+    row.reason = executor.reason();
+    row.createdAt = executor.createdAt;
+    return row;
+}
+
+StoredOrder StorageMapping::toStored(const EngineOrder& order)
+{
+    StoredOrder row;
+    row.id = order.id;
+    row.executorId = order.executorId;
+    row.betId = order.betId();
+    row.status = order.status;
+    row.price = order.price;
+    row.size = order.size;
+    row.avgPriceMatched = order.avgPriceMatched;
+    row.sizeMatched = order.sizeMatched;
+    row.sizeRemaining = order.sizeRemaining;
+    row.sizeCancelled = order.sizeCancelled;
+    row.error = order.error;
+    row.rejectCode = order.rejectCode;
+    row.placedAt = order.placedAt;
     return row;
 }
 

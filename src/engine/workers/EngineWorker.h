@@ -13,6 +13,7 @@
 #include "base/OrderedMap.h"
 #include "base/async/Cancellation.h"
 #include "base/async/OneShot.h"
+#include "engine/executors/EngineExecutorContext.h"
 #include "engine/executors/EngineExecutorEnums.h"
 #include "engine/markets/EngineMarketStatus.h"
 #include "engine/markets/IMarketListener.h"
@@ -65,6 +66,9 @@ public:
     qint64 taskId() const;
     virtual const EngineWorkerScope& baseScope() const = 0;
     const EngineWorkerContext& context() const { return m_context; }
+    /// What the worker's executors share: the worker's services, a gateway over the task's
+    /// exchange adapter and the worker's own token.
+    const EngineExecutorContext& executorContext() const { return m_executorContext; }
     const Logger& logger() const { return m_context.logger; }
 
     EngineWorkerStatus status() const { return m_status; }
@@ -195,6 +199,7 @@ private:
     QueuePtr<bool> m_processQueue;
     CancellationSource m_stop;
     CancellationSource m_linked;
+    EngineExecutorContext m_executorContext;
     EngineWorkerStatus m_status = EngineWorkerStatus::Active;
     EngineWorkerReason m_reason = EngineWorkerReason::None;
     EngineMarketStatus m_marketStatus = EngineMarketStatus::Open;

@@ -2,6 +2,8 @@
 
 #include "base/Error.h"
 #include "common/TestSupport.h"
+#include "engine/executors/EngineExecutor.h"
+#include "engine/orders/EngineOrder.h"
 #include "engine/workers/EngineWorker.h"
 
 namespace vexlane::test {
@@ -38,6 +40,46 @@ void RecordingJournal::recordMarket(const EngineWorker& worker, EngineMarketStat
 {
     lines.append(
         QStringLiteral("market %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
+}
+
+void RecordingJournal::recordExecutor(const EngineExecutor& executor, EngineExecutorStatus status)
+{
+    lines.append(QStringLiteral("executor %1 %2")
+                     .arg(executor.id())
+                     .arg(enumNames(status).toString(status)));
+}
+
+void RecordingJournal::recordOrder(const EngineExecutor&, const EngineOrder& order,
+                                   EngineOrderStatus status)
+{
+    lines.append(QStringLiteral("order %1 %2 %3")
+                     .arg(order.id)
+                     .arg(order.betId(), enumNames(status).toString(status)));
+}
+
+void RecordingJournal::recordReconciled(const EngineExecutor&, const EngineOrder& order)
+{
+    lines.append(QStringLiteral("reconciled %1 %2").arg(order.id).arg(order.betId()));
+}
+
+QStringList RecordingJournal::linesOf(const QString& prefix) const
+{
+    QStringList found;
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            found.append(line);
+    return found;
+}
+
+void RecordingNotifier::orderPlaced(const EngineExecutor&, const EngineOrder& order)
+{
+    lines.append(QStringLiteral("placed ") + order.betId());
+}
+
+void RecordingNotifier::orderRejected(const EngineExecutor&, const EngineOrder&,
+                                      const QString& error)
+{
+    lines.append(QStringLiteral("rejected ") + error);
 }
 
 EngineKit::EngineKit()
@@ -80,6 +122,8 @@ EngineKit::~EngineKit()
 EngineCatalog EngineKit::catalog() const
 {
     EngineCatalog c = EngineCatalog::createDefault();
+    if (limitWorkers)
+        return c;
     const std::shared_ptr<ProbeScript> script = probe;
     c.addWorker<LimitTask>([script](LimitTask& task, const EngineRunnerScope& scope,
                                     const EngineWorkerContext& context) {
@@ -125,7 +169,7 @@ EngineWorkerContext EngineKit::workerContext() const
     auto* s = const_cast<MemoryEngineStore*>(&store);
     return EngineWorkerContext{s,
                                const_cast<RecordingJournal*>(&journal),
-                               const_cast<NullNotifier*>(&notifier),
+                               const_cast<RecordingNotifier*>(&notifier),
                                std::make_shared<EngineExecutorFactory>(*s),
                                Currency::defaultCurrency(),
                                logger,

@@ -55,16 +55,31 @@ private:
     std::shared_ptr<ProbeScript> m_script;
 };
 
-/// Remembers what the journal was told, as text lines "worker <id> <status>" and
-/// "market <id> <status>".
+/// Remembers what the journal was told, as text lines "worker <id> <status>",
+/// "market <id> <status>", "executor <id> <status>", "order <id> <bet id> <status>" and
+/// "reconciled <id> <bet id>".
 class RecordingJournal final : public IEngineJournal {
 public:
     void recordWorker(const EngineWorker& worker, EngineWorkerStatus status) override;
     void recordMarket(const EngineWorker& worker, EngineMarketStatus status) override;
+    void recordExecutor(const EngineExecutor& executor, EngineExecutorStatus status) override;
+    void recordOrder(const EngineExecutor& executor, const EngineOrder& order,
+                     EngineOrderStatus status) override;
+    void recordReconciled(const EngineExecutor& executor, const EngineOrder& order) override;
+    /// The lines that begin with `prefix` ("order ", "executor "...).
+    QStringList linesOf(const QString& prefix) const;
     QStringList lines;
 };
 
-class NullNotifier final : public IEngineNotifier {};
+/// Remembers what the notifier was told, as text lines "placed <bet id>" and
+/// "rejected <error>".
+class RecordingNotifier final : public IEngineNotifier {
+public:
+    void orderPlaced(const EngineExecutor& executor, const EngineOrder& order) override;
+    void orderRejected(const EngineExecutor& executor, const EngineOrder& order,
+                       const QString& error) override;
+    QStringList lines;
+};
 
 /// Clock, activity, store, journal and exchange of one engine test, and the ways to build
 /// a host, a task or a worker on them.
@@ -78,13 +93,16 @@ public:
     EngineRuntime runtime{clock, activity};
     MemoryEngineStore store;
     RecordingJournal journal;
-    NullNotifier notifier;
+    RecordingNotifier notifier;
     /// Logged in as "fake-account".
     std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>();
     std::shared_ptr<ProbeScript> probe = std::make_shared<ProbeScript>();
     Logger logger{QStringLiteral("Engine")};
 
-    /// The default catalogue with probe workers for limit tasks.
+    /// Limit tasks run real limit workers instead of probes (set before `host()`).
+    bool limitWorkers = false;
+
+    /// The default catalogue, with probe workers for limit tasks unless `limitWorkers`.
     EngineCatalog catalog() const;
     /// A host on the kit (kept for the teardown).
     EngineHost& host();

@@ -104,6 +104,8 @@ QCoro::Task<qint64> MemoryEngineStore::addExecutorAsync(StoredExecutor executor,
 
 void MemoryEngineStore::saveExecutor(StoredExecutor executor, StoreFailureHandler onFailure)
 {
+    if (!failing(Op::SaveExecutor))
+        executorSaves.push_back(executor);
     update(Op::SaveExecutor, executors, std::move(executor), onFailure);
 }
 
@@ -115,6 +117,8 @@ QCoro::Task<qint64> MemoryEngineStore::addOrderAsync(StoredOrder order, Cancella
 
 void MemoryEngineStore::saveOrder(StoredOrder order, StoreFailureHandler onFailure)
 {
+    if (!failing(Op::SaveOrder))
+        orderSaves.push_back(order);
     // A save keeps the fills already stored with the order.
     if (const auto it = orders.find(order.id); it != orders.end())
         order.trades = it->second.trades;

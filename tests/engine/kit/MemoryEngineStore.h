@@ -42,10 +42,12 @@ public:
     std::vector<StoredBook> books;
     std::vector<StoredAction> actions;
 
-    /// Calls of each market save, task save and worker save, in order.
+    /// Calls of each market, task, worker, executor and order save, in order.
     std::vector<StoredMarket> marketSaves;
     std::vector<StoredTask> taskSaves;
     std::vector<StoredWorker> workerSaves;
+    std::vector<StoredExecutor> executorSaves;
+    std::vector<StoredOrder> orderSaves;
 
     void fail(Op op) { m_failing.insert(int(op)); }
     void heal(Op op) { m_failing.remove(int(op)); }

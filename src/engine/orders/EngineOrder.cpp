@@ -1,0 +1,259 @@
+#include "engine/orders/EngineOrder.h"
+
+#include "engine/EngineFailureLog.h"
+#include "engine/executors/EngineExecutor.h"
+#include "engine/journal/IEngineJournal.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
+#include "engine/storage/IEngineStore.h"
+#include "engine/storage/StorageMapping.h"
+
+namespace vexlane {
+
+namespace {
+
+bool positive(const Decimal& d)
+{
+    return d > Decimal();
+}
+
+} // namespace
+
+std::shared_ptr<EngineOrder> EngineOrder::make(EngineExecutor& executor)
+{
+    return std::make_shared<EngineOrder>(executor);
+}
+
+EngineOrder::EngineOrder(EngineExecutor& executor)
+    : executorId(executor.id()), placedAt(executor.context().runtime.nowMilliseconds()),
+      m_executor(&executor)
+{
+}
+
+void EngineOrder::setBetId(const QString& betId)
+{
+    m_betId = betId;
+    if (!betId.isEmpty())
+        m_executor->fileOrder(betId, shared_from_this());
+}
+
+QString EngineOrder::tag(QStringView operation) const
+{
+    return m_executor->tag(operation);
+}
+
+std::optional<QString> EngineOrder::clip(const std::optional<QString>& text)
+{
+    if (!text || text->size() <= kMaxErrorLength)
+        return text;
+    return text->left(kMaxErrorLength);
+}
+
+Decimal EngineOrder::bookedSize() const
+{
+    Decimal sum;
+    for (const EngineTrade& t : m_trades)
+        sum += t.size;
+    return sum;
+}
+
+Decimal EngineOrder::bookedNotional() const
+{
+    Decimal sum;
+    for (const EngineTrade& t : m_trades)
+        sum += t.size * t.price;
+    return sum;
+}
+
+QCoro::Task<void> EngineOrder::create(StockOrder answer)
+{
+    const std::shared_ptr<EngineOrder> self = shared_from_this();
+    EngineExecutor& executor = *m_executor;
+    executor.adopt(self);
+    setBetId(answer.id);
+    avgPriceMatched = answer.averagePrice;
+    sizeMatched = answer.matched;
+    sizeRemaining =
+        answer.remaining ? *answer.remaining : size - answer.matched.value_or(Decimal());
+    status = EngineOrderStatusMapping::toStatus(answer.status);
+    QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
+        StorageMapping::toStored(*this), CancellationToken::none());
+    id = co_await std::move(add);
+    if (answer.matched && positive(*answer.matched)) {
+        EngineTrade trade;
+        trade.orderId = id;
+        trade.size = *answer.matched;
+        trade.price = answer.averagePrice.value_or(price);
+        trade.time = executor.context().runtime.nowMilliseconds();
+        book(std::move(trade));
+        // The exchange reports this match again as trade events; those confirm it rather
+        // than add to it.
+        m_provisional += *answer.matched;
+    }
+    executor.context().journal->recordOrder(executor, *this, status);
+}
+
+QCoro::Task<void> EngineOrder::reject(std::optional<QString> errorText, std::optional<QString> code)
+{
+    const std::shared_ptr<EngineOrder> self = shared_from_this();
+    EngineExecutor& executor = *m_executor;
+    executor.addOrder(self);
+    status = EngineOrderStatus::Rejected;
+    error = clip(errorText);
+    rejectCode = std::move(code);
+    QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
+        StorageMapping::toStored(*this), CancellationToken::none());
+    id = co_await std::move(add);
+    executor.context().journal->recordOrder(executor, *this, EngineOrderStatus::Rejected);
+}
+
+void EngineOrder::rejectCancel(const std::optional<QString>& text)
+{
+    error = clip(text);
+    saveState();
+    m_executor->context().journal->recordOrder(*m_executor, *this,
+                                               EngineOrderStatus::CancelRejected);
+}
+
+bool EngineOrder::update(const StockOrderUpdate& update)
+{
+    const EngineOrderStatus before = status;
+    const EngineExecutor& executor = *m_executor;
+    bool booked = false;
+    for (const StockOrderTrade& fill : update.fills) {
+        if (!positive(fill.size) || m_seenTradeIds.contains(fill.id))
+            continue;
+        m_seenTradeIds.insert(fill.id);
+        // A fill first confirms what the placement answer already booked; only its excess
+        // is new.
+        const Decimal absorbed = fill.size < m_provisional ? fill.size : m_provisional;
+        m_provisional -= absorbed;
+        const Decimal fresh = fill.size - absorbed;
+        if (!positive(fresh))
+            continue;
+        EngineTrade trade;
+        trade.orderId = id;
+        trade.tradeId = fill.id;
+        trade.price = fill.price;
+        trade.size = fresh;
+        trade.time = fill.time ? fill.time->toMSecsSinceEpoch()
+                               : executor.context().runtime.nowMilliseconds();
+        book(std::move(trade));
+        booked = true;
+    }
+    const Decimal matched = bookedSize();
+    const std::optional<Decimal> newMatched =
+        positive(matched) ? std::optional<Decimal>(matched) : std::nullopt;
+    const std::optional<Decimal> newAverage =
+        positive(matched) ? std::optional<Decimal>(bookedNotional() / matched) : avgPriceMatched;
+    EngineOrderStatus newStatus = EngineOrderStatusMapping::toStatus(update.status);
+    if (newStatus == EngineOrderStatus::Executable && newMatched)
+        newStatus = EngineOrderStatus::Traded;
+    const bool changed = booked || newStatus != status || newMatched != sizeMatched ||
+                         sizeRemaining != update.remaining;
+    status = newStatus;
+    sizeMatched = newMatched;
+    avgPriceMatched = newAverage;
+    sizeRemaining = update.remaining;
+    if (!changed)
+        return false;
+    if (status != before || booked)
+        executor.context().journal->recordOrder(executor, *this, status);
+    saveState();
+    return true;
+}
+
+void EngineOrder::reconcile(const StockOrder& current)
+{
+    const EngineExecutor& executor = *m_executor;
+    const Decimal exchangeMatched = current.matched.value_or(Decimal());
+    const Decimal booked = bookedSize();
+    if (exchangeMatched > booked && current.averagePrice) {
+        const Decimal delta = exchangeMatched - booked;
+        Decimal missingPrice = (exchangeMatched * *current.averagePrice - bookedNotional()) / delta;
+        // Fills booked at prices the exchange does not average to can leave no sensible
+        // price for the rest; its own average is the best known.
+        if (!positive(missingPrice))
+            missingPrice = *current.averagePrice;
+        EngineTrade trade;
+        trade.orderId = id;
+        trade.size = delta;
+        trade.price = missingPrice;
+        trade.time = executor.context().runtime.nowMilliseconds();
+        book(std::move(trade));
+        executor.logger().info(u"{Tag} bet {BetId}: +{Delta} matched while down", tag(u"Reconcile"),
+                               m_betId, delta);
+    }
+    sizeMatched =
+        positive(exchangeMatched) ? std::optional<Decimal>(exchangeMatched) : std::nullopt;
+    if (current.averagePrice)
+        avgPriceMatched = current.averagePrice;
+    sizeRemaining = current.remaining.value_or(Decimal());
+    status = EngineOrderStatusMapping::toStatus(current.status);
+    saveState();
+    executor.context().journal->recordReconciled(executor, *this);
+    executor.logger().info(u"{Tag} bet {BetId} {Status} matched={Matched}", tag(u"Reconcile"),
+                           m_betId, status, exchangeMatched);
+}
+
+const EngineTrade& EngineOrder::book(EngineTrade trade)
+{
+    m_trades.push_back(std::move(trade));
+    const EngineTrade& booked = m_trades.back();
+    m_executor->fill().apply(booked);
+    const Logger& logger = m_executor->logger();
+    const QString storeTag = tag(u"Book");
+    try {
+        m_executor->context().store->addTrade(
+            StorageMapping::toStored(booked), [logger, storeTag](std::exception_ptr e) {
+                logFailure(logger, LogLevel::Error, e, u"{Tag} fill could not be stored", storeTag);
+            });
+    } catch (const std::exception& e) {
+        logger.error(e, u"{Tag} fill could not be stored", storeTag);
+    }
+    logger.info(u"{Tag} bet={BetId} price={Price} size={Size}", storeTag, m_betId, booked.price,
+                booked.size);
+    return booked;
+}
+
+void EngineOrder::saveState()
+{
+    const Logger& logger = m_executor->logger();
+    const QString saveTag = tag(u"SaveState");
+    try {
+        m_executor->context().store->saveOrder(
+            StorageMapping::toStored(*this), [logger, saveTag](std::exception_ptr e) {
+                logFailure(logger, LogLevel::Error, e, u"{Tag} order could not be stored", saveTag);
+            });
+    } catch (const std::exception& e) {
+        logger.error(e, u"{Tag} order could not be stored", saveTag);
+    }
+}
+
+std::shared_ptr<EngineOrder> EngineOrder::restore(EngineExecutor& executor, const StoredOrder& row)
+{
+    std::shared_ptr<EngineOrder> order = make(executor);
+    order->id = row.id;
+    order->executorId = row.executorId;
+    order->status = row.status;
+    order->price = row.price;
+    order->size = row.size;
+    order->avgPriceMatched = row.avgPriceMatched;
+    order->sizeMatched = row.sizeMatched;
+    order->sizeRemaining = row.sizeRemaining;
+    order->sizeCancelled = row.sizeCancelled;
+    order->error = row.error;
+    order->rejectCode = row.rejectCode;
+    order->placedAt = row.placedAt;
+    order->setBetId(row.betId);
+    QList<StoredTrade> trades = row.trades;
+    std::stable_sort(trades.begin(), trades.end(),
+                     [](const StoredTrade& a, const StoredTrade& b) { return a.id < b.id; });
+    for (const StoredTrade& stored : trades) {
+        order->m_trades.push_back(StorageMapping::toTrade(stored));
+        if (!stored.tradeId.isEmpty())
+            order->m_seenTradeIds.insert(stored.tradeId);
+    }
+    return order;
+}
+
+} // namespace vexlane

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Decimal.h"
+#include "engine/orders/EngineOrderStatus.h"
+#include "engine/prices/EngineTrade.h"
+#include "engine/storage/StoredRecords.h"
+#include "stock/StockOrderRecords.h"
+#include "stock/StockStreamRecords.h"
+
+namespace vexlane {
+
+class EngineExecutor;
+
+/// One order an executor sends to the exchange: what was asked, what the exchange answered
+/// and the fills booked on it. Every operation runs while the executor holds its gate; an
+/// order has no lock of its own and lives as long as its executor. Always held by a
+/// shared pointer (`make`), so that its executor can index it.
+class EngineOrder : public std::enable_shared_from_this<EngineOrder> {
+public:
+    /// The longest error text kept.
+    static constexpr qsizetype kMaxErrorLength = 100;
+
+    /// A new order of `executor`: Pending, no bet id, placed now.
+    static std::shared_ptr<EngineOrder> make(EngineExecutor& executor);
+    explicit EngineOrder(EngineExecutor& executor);
+    EngineOrder(const EngineOrder&) = delete;
+    EngineOrder& operator=(const EngineOrder&) = delete;
+
+    /// The Orders row id; 0 until inserted.
+    qint64 id = 0;
+    /// The executor's id when the order was made.
+    qint64 executorId = 0;
+    EngineOrderStatus status = EngineOrderStatus::Pending;
+    Decimal price;
+    Decimal size;
+    std::optional<Decimal> avgPriceMatched;
+    std::optional<Decimal> sizeMatched;
+    std::optional<Decimal> sizeRemaining;
+    std::optional<Decimal> sizeCancelled;
+    /// Refusal or failure text, at most kMaxErrorLength characters.
+    std::optional<QString> error;
+    std::optional<QString> rejectCode;
+    /// Unix milliseconds.
+    qint64 placedAt = 0;
+
+    EngineExecutor& executor() const { return *m_executor; }
+    const QString& betId() const { return m_betId; }
+    /// A non-empty id also files the order under it in the executor's index (replacing
+    /// any order filed there); an empty one is only stored.
+    void setBetId(const QString& betId);
+    /// Fills booked, in booking order.
+    const std::vector<EngineTrade>& trades() const { return m_trades; }
+    /// Exchange trade ids already booked (exact comparison).
+    const QSet<QString>& seenTradeIds() const { return m_seenTradeIds; }
+    /// Size matched on the placement answer that no stream fill has confirmed yet.
+    const Decimal& provisionalSize() const { return m_provisional; }
+
+    /// The exchange took the order: the executor adopts it as its current order, its row is
+    /// inserted and an immediate match is booked. Store and journal failures are thrown.
+    QCoro::Task<void> create(StockOrder answer);
+    /// The exchange refused the placement: kept in the executor's list (not current) as
+    /// Rejected, row inserted. Store and journal failures are thrown.
+    QCoro::Task<void> reject(std::optional<QString> error, std::optional<QString> code);
+    /// The exchange refused a cancel: the text is kept, the status stays.
+    void rejectCancel(const std::optional<QString>& text);
+    /// Applies a stream update; true when anything changed (then saved).
+    bool update(const StockOrderUpdate& update);
+    /// Aligns the order with the exchange's copy after a restart, booking what was matched
+    /// meanwhile.
+    void reconcile(const StockOrder& current);
+    /// Books one fill: kept, folded into the executor's totals, stored and logged.
+    const EngineTrade& book(EngineTrade trade);
+    /// Writes the order's row; a failure is logged and the order goes on.
+    void saveState();
+
+    /// The order of `row` with its trades (not booked again), its bet id filed in
+    /// `executor`'s index. Not added to the executor's list.
+    static std::shared_ptr<EngineOrder> restore(EngineExecutor& executor, const StoredOrder& row);
+    /// `text` cut to its first kMaxErrorLength characters; none stays none.
+    static std::optional<QString> clip(const std::optional<QString>& text);
+
+    /// The executor's tag for `operation`.
+    QString tag(QStringView operation) const;
+
+private:
+    Decimal bookedSize() const;
+    Decimal bookedNotional() const;
+
+    EngineExecutor* m_executor;
+    QString m_betId;
+    std::vector<EngineTrade> m_trades;
+    QSet<QString> m_seenTradeIds;
+    Decimal m_provisional;
+};
+
+} // namespace vexlane

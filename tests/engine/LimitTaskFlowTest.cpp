@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "engine/executors/EngineExecutor.h"
+#include "engine/executors/ExecutorFixture.h"
+#include "engine/kit/EngineKit.h"
+#include "engine/orders/EngineOrder.h"
+#include "engine/workers/EngineWorker.h"
+
+using namespace vexlane;
+using namespace vexlane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using fakes::FakeCall;
+
+/// A host running real limit workers over market M1 with runner R1.
+struct LimitFlowFixture : ::testing::Test {
+    EngineKit kit;
+    StockMarketPtr market;
+
+    void SetUp() override
+    {
+        kit.limitWorkers = true;
+        market = kit.addMarket(u"M1"_s, {u"R1"_s});
+    }
+
+    std::shared_ptr<EngineTask> start()
+    {
+        return await(kit.host().startAsync(EngineKit::setting(), CancellationToken::none()));
+    }
+    std::shared_ptr<EngineTask> only() const
+    {
+        const QList<std::shared_ptr<EngineTask>> tasks = const_cast<EngineKit&>(kit).host().tasks();
+        return tasks.size() == 1 ? tasks.first() : nullptr;
+    }
+    static std::shared_ptr<EngineWorker> workerOf(const EngineTask& task)
+    {
+        return *task.workers().find(u"M1"_s);
+    }
+    static std::shared_ptr<EngineExecutor> executorOf(const EngineTask& task)
+    {
+        return *workerOf(task)->executors().find(EngineExecutorRole::Enter);
+    }
+    void fill(const QString& betId, const QString& tradeId, const char* size,
+              StockOrderStatus status, const char* remaining)
+    {
+        StockOrderUpdate u = ExecutorFixture::update(
+            betId, {ExecutorFixture::fill(tradeId, size, "0.45")}, status, remaining);
+        kit.stock->emitOrder(u);
+        kit.settle();
+    }
+};
+
+} // namespace
+
+TEST_F(LimitFlowFixture, ALimitTaskPlacesOnceAndEndsWithItsFills)
+{
+    const std::shared_ptr<EngineTask> task = start();
+    kit.settle();
+
+    ASSERT_EQ(kit.stock->placedRequests.size(), 1);
+    EXPECT_EQ(kit.stock->placedRequests[0].reference, u"3-1-1"_s);
+    EXPECT_EQ(kit.notifier.lines, QStringList{u"placed fake-order-1"_s});
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    EXPECT_EQ(executor->currentOrder()->status, EngineOrderStatus::Executable);
+
+    fill(u"fake-order-1"_s, u"t1"_s, "4", StockOrderStatus::PartiallyMatched, "6");
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Active);
+
+    fill(u"fake-order-1"_s, u"t2"_s, "6", StockOrderStatus::Matched, "0");
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(workerOf(*task)->status(), EngineWorkerStatus::Completed);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+    EXPECT_TRUE(kit.stock->cancelledOrderIds.isEmpty());
+    EXPECT_EQ(kit.store.executors.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(kit.store.orders.at(1).trades.size(), 2);
+    EXPECT_TRUE(kit.activity.isIdle());
+}
+
+TEST_F(LimitFlowFixture, ARestoreReconcilesTheOrderAndFollowsIt)
+{
+    start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->placedRequests.size(), 1);
+    kit.dropHost();
+    EXPECT_TRUE(kit.store.tasks.at(1).isActive);
+
+    // Matched 4 while the engine was down; the venue gives no average.
+    const StockOrderPtr resting = kit.stock->openOrders.first();
+    resting->status = StockOrderStatus::PartiallyMatched;
+    resting->matched = dec("4");
+    resting->remaining = dec("6");
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    ASSERT_NE(executor->currentOrder(), nullptr);
+    EXPECT_EQ(executor->currentOrder()->sizeMatched, dec("4"));
+    EXPECT_EQ(executor->currentOrder()->status, EngineOrderStatus::Traded);
+    EXPECT_EQ(kit.journal.linesOf(u"reconciled "_s), QStringList{u"reconciled 1 fake-order-1"_s});
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+
+    fill(u"fake-order-1"_s, u"t1"_s, "10", StockOrderStatus::Matched, "0");
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+TEST_F(LimitFlowFixture, AnEngineStopWaitsForAPlacementInFlightAndNothingIsPlacedTwice)
+{
+    kit.stock->hold(FakeCall::Place);
+    start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->heldCount(FakeCall::Place), 1);
+
+    Running stop(kit.host().disposeAsync());
+    kit.settle();
+    EXPECT_FALSE(stop.done());
+
+    kit.stock->release(FakeCall::Place);
+    kit.settle();
+    ASSERT_TRUE(stop.done());
+    EXPECT_EQ(stop.error(), nullptr);
+    ASSERT_EQ(kit.store.orders.size(), 1u);
+    EXPECT_EQ(kit.store.orders.at(1).betId, u"fake-order-1"_s);
+    EXPECT_EQ(kit.store.executors.at(1).status, EngineExecutorStatus::Active);
+    kit.dropHost();
+
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(executorOf(*task)->currentOrder()->betId(), u"fake-order-1"_s);
+}

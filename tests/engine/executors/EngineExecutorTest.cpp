@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include "base/Logger.h"
+#include "engine/executors/EngineExecutorFactory.h"
+#include "engine/executors/ExecutorFixture.h"
+#include "engine/storage/StorageMapping.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
+
+using namespace vexlane;
+using namespace vexlane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using fakes::FakeCall;
+
+StockOrderPtr refusal(const QString& code, const QString& text)
+{
+    auto answer = std::make_shared<StockOrder>();
+    answer->status = StockOrderStatus::Failed;
+    answer->errorCode = code;
+    answer->error = text;
+    return answer;
+}
+
+StoredOrder openRow(qint64 id, const QString& betId)
+{
+    StoredOrder row;
+    row.id = id;
+    row.executorId = 3;
+    row.betId = betId;
+    row.status = EngineOrderStatus::Executable;
+    row.price = dec("2.5");
+    row.size = dec("10");
+    row.sizeRemaining = dec("10");
+    return row;
+}
+
+/// Resting at the exchange as `id`: 10 at 2.5, `matched` of it matched.
+StockOrderPtr resting(const QString& id, const char* matched = "0")
+{
+    auto order = std::make_shared<StockOrder>();
+    order->id = id;
+    order->status = StockOrderStatus::Unmatched;
+    order->size = dec("10");
+    order->matched = dec(matched);
+    order->remaining = dec("10") - dec(matched);
+    return order;
+}
+
+} // namespace
+
+TEST_F(ExecutorFixture, StatusChangesFollowTheFinalAndHaltRules)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EngineExecutor&)> before;
+        EngineExecutorStatus status;
+        EngineExecutorStatus expected;
+        bool changed;
+    };
+    const auto to = [](EngineExecutorStatus s) {
+        return [s](EngineExecutor& x) {
+            x.setStatus(s, EngineExecutorReason::None, u"[t]"_s, QString());
+        };
+    };
+    const Case cases[] = {
+        {"SameStatus", [](EngineExecutor&) {}, EngineExecutorStatus::Active,
+         EngineExecutorStatus::Active, false},
+        {"CancelledCanComplete", to(EngineExecutorStatus::Cancelled),
+         EngineExecutorStatus::Completed, EngineExecutorStatus::Completed, true},
+        {"CompletedAbsorbs", to(EngineExecutorStatus::Completed), EngineExecutorStatus::Failed,
+         EngineExecutorStatus::Completed, false},
+        {"ClosedAbsorbs", to(EngineExecutorStatus::Closed), EngineExecutorStatus::Active,
+         EngineExecutorStatus::Closed, false},
+        {"Halted", [](EngineExecutor& x) { x.halt(); }, EngineExecutorStatus::Failed,
+         EngineExecutorStatus::Active, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<LimitExecutor> x = makeExecutor();
+        c.before(*x);
+        ScopedLogCapture logs(LogLevel::Info);
+        const qsizetype journal = kit.journal.lines.size();
+        const size_t saves = kit.store.executorSaves.size();
+        const qsizetype wakes = worker->processQueue().count();
+
+        x->setStatus(c.status, EngineExecutorReason::ApiError, u"[x]"_s, u"why"_s);
+
+        EXPECT_EQ(x->status(), c.expected);
+        const bool changed = c.changed;
+        EXPECT_EQ(logs->messages().size(), changed ? 1 : 0);
+        EXPECT_EQ(kit.journal.lines.size(), journal + (changed ? 1 : 0));
+        EXPECT_EQ(kit.store.executorSaves.size(), saves + (changed ? 1 : 0));
+        if (changed) {
+            EXPECT_EQ(logs->messages().first(),
+                      u"[x] "_s + enumNames(c.status).toString(c.status) + u" ApiError why"_s);
+            EXPECT_EQ(worker->processQueue().count(), 1);
+        } else {
+            EXPECT_EQ(worker->processQueue().count(), wakes);
+        }
+    }
+    EXPECT_TRUE(executor->processingDenied() == false);
+}
+
+TEST_F(ExecutorFixture, ProcessingIsDeniedWhenHaltedFinalOrTheMarketIsSuspended)
+{
+    const auto withStatus = [](EngineMarketStatus status) {
+        EnginePrice::Snapshot s;
+        s.status = status;
+        return std::make_shared<const EnginePrice::Snapshot>(s);
+    };
+    executor->priceView().setCurrent(withStatus(EngineMarketStatus::Closed));
+    EXPECT_FALSE(executor->processingDenied());
+    executor->priceView().setCurrent(withStatus(EngineMarketStatus::Suspended));
+    EXPECT_TRUE(executor->processingDenied());
+    executor->priceView().setCurrent(withStatus(EngineMarketStatus::Open));
+    executor->setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, u"[t]"_s,
+                        QString());
+    EXPECT_FALSE(executor->processingDenied());
+    executor->setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::ApiError, u"[t]"_s,
+                        QString());
+    EXPECT_TRUE(executor->processingDenied());
+    const std::shared_ptr<LimitExecutor> halted = makeExecutor();
+    halted->halt();
+    EXPECT_TRUE(halted->processingDenied());
+}
+
+TEST_F(ExecutorFixture, FillTotalsAndLedgerAverageTheTrades)
+{
+    EngineExecutorFill fill;
+    EXPECT_EQ(fill.totals().toString(), u"Progress { AvgPriceMatched = , SizeMatched =  }"_s);
+    fill.apply(EngineTrade{0, 1, u"a"_s, 0, dec("2"), dec("3.0")});
+    fill.apply(EngineTrade{0, 1, u"b"_s, 0, dec("6"), dec("2.0")});
+    EXPECT_EQ(fill.totals().sizeMatched, dec("8"));
+    EXPECT_EQ(fill.totals().avgPriceMatched, dec("2.25"));
+    EXPECT_EQ(fill.totals().toString(), u"Progress { AvgPriceMatched = 2.25, SizeMatched = 8 }"_s);
+    EXPECT_EQ(fill.totals(), (EngineExecutorFill::Progress{dec("2.250"), dec("8.0")}));
+
+    // The same fills booked on two orders give the same ledger.
+    EXPECT_EQ(executor->ledgerSize(), std::nullopt);
+    EXPECT_EQ(executor->ledgerAvgPrice(), std::nullopt);
+    const std::shared_ptr<EngineOrder> first = created(working(u"B1"_s));
+    first->book(EngineTrade{0, first->id, u"a"_s, 0, dec("2"), dec("3.0")});
+    const std::shared_ptr<EngineOrder> second = created(working(u"B2"_s));
+    second->book(EngineTrade{0, second->id, u"b"_s, 0, dec("6"), dec("2.0")});
+    EXPECT_EQ(executor->ledgerSize(), dec("8"));
+    EXPECT_EQ(executor->ledgerAvgPrice(), dec("2.25"));
+    EXPECT_EQ(executor->fill().totals(), fill.totals());
+    EXPECT_EQ(StorageMapping::toStored(*executor).sizeMatched, dec("8"));
+}
+
+TEST_F(ExecutorFixture, PlacementAnswersBecomeOrdersAndStatuses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeStock&)> script;
+        bool placed;
+        EngineExecutorStatus status;
+        EngineExecutorReason reason;
+        std::optional<QString> orderError;
+        QString notice;
+        bool unknownOutcome;
+    };
+    const Case cases[] = {
+        {"Accepted", [](fakes::FakeStock&) {}, true, EngineExecutorStatus::Active,
+         EngineExecutorReason::None, std::nullopt, u"placed fake-order-1"_s, false},
+        {"RefusedWithText",
+         [](fakes::FakeStock& s) {
+             s.placeAnswer = [](const StockOrderRequest&) {
+                 return refusal(u"INVALID"_s, u"price out of range"_s);
+             };
+         },
+         false, EngineExecutorStatus::Failed, EngineExecutorReason::PlaceError,
+         u"price out of range"_s, u"rejected price out of range"_s, false},
+        {"EmptyIdWithCodeOnly",
+         [](fakes::FakeStock& s) {
+             s.placeAnswer = [](const StockOrderRequest&) {
+                 return refusal(u"NO_FUNDS"_s, QString());
+             };
+         },
+         false, EngineExecutorStatus::Failed, EngineExecutorReason::PlaceError, u"NO_FUNDS"_s,
+         u"rejected NO_FUNDS"_s, false},
+        {"EmptyIdWithoutTextOrCode",
+         [](fakes::FakeStock& s) {
+             s.placeAnswer = [](const StockOrderRequest&) {
+                 return std::make_shared<StockOrder>();
+             };
+         },
+         false, EngineExecutorStatus::Failed, EngineExecutorReason::PlaceError, std::nullopt,
+         u"rejected rejected"_s, false},
+        {"TransportFailure",
+         [](fakes::FakeStock& s) { s.failWith(FakeCall::Place, u"link down"_s); }, false,
+         EngineExecutorStatus::Failed, EngineExecutorReason::Exception, std::nullopt,
+         u"rejected link down"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit k;
+        const std::shared_ptr<LimitTask> t = k.task(5);
+        const std::shared_ptr<ProbeWorker> w = k.worker(*t, 17);
+        auto x = std::make_shared<LimitExecutor>(*w);
+        x->setId(3);
+        c.script(*k.stock);
+        ScopedLogCapture logs(LogLevel::Info);
+        const std::shared_ptr<EngineOrder> order = EngineOrder::make(*x);
+        order->price = dec("2.5");
+        order->size = dec("10");
+
+        EXPECT_EQ(await(x->placeAsync(order, CancellationToken::none())), c.placed);
+
+        EXPECT_EQ(x->status(), c.status);
+        EXPECT_EQ(x->reason(), c.reason);
+        EXPECT_EQ(k.notifier.lines, QStringList{c.notice});
+        EXPECT_EQ(k.journal.linesOf(u"order "_s).first(), u"order 0  Placing"_s);
+        EXPECT_EQ(logs->contains(u"[5][17][3][PlaceAsync] placement outcome unknown: check the "
+                                 u"exchange for an open order"_s),
+                  c.unknownOutcome);
+        if (c.placed) {
+            EXPECT_EQ(x->currentOrder(), order);
+            EXPECT_EQ(order->status, EngineOrderStatus::Executable);
+            EXPECT_TRUE(logs->contains(
+                u"[5][17][3][PlaceAsync] Executable bet=fake-order-1 price= matched=0"_s));
+            EXPECT_EQ(x->processQueue().count(), 1);
+        } else if (!c.unknownOutcome) {
+            EXPECT_EQ(x->currentOrder(), nullptr);
+            ASSERT_EQ(x->orders().size(), 1u);
+            EXPECT_EQ(order->status, EngineOrderStatus::Rejected);
+            EXPECT_EQ(order->error, c.orderError);
+            EXPECT_EQ(k.store.orders.at(order->id).status, EngineOrderStatus::Rejected);
+            EXPECT_TRUE(logs->contains(u"[5][17][3][PlaceAsync] Failed PlaceError "_s +
+                                       c.orderError.value_or(QString())));
+        } else {
+            EXPECT_TRUE(x->orders().empty());
+            EXPECT_TRUE(logs->contains(u"[5][17][3][PlaceAsync] Failed Exception link down"_s));
+        }
+    }
+}
+
+TEST_F(ExecutorFixture, APlacementWithABetIdOrACancelWithoutOneIsRefusedAtOnce)
+{
+    const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+    try {
+        await(executor->placeAsync(order, CancellationToken::none()));
+        FAIL() << "placed";
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(e.message(), u"[5][17][3][PlaceAsync] bet=B1 is already on the exchange"_s);
+    }
+    const std::shared_ptr<EngineOrder> fresh = EngineOrder::make(*executor);
+    fresh->id = 8;
+    try {
+        await(executor->cancelAsync(fresh, CancellationToken::none()));
+        FAIL() << "cancelled";
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(e.message(), u"[5][17][3][CancelAsync] order 8 is not on the exchange"_s);
+    }
+    EXPECT_TRUE(kit.stock->placedRequests.isEmpty());
+    EXPECT_TRUE(kit.stock->cancelledOrderIds.isEmpty());
+}
+
+TEST_F(ExecutorFixture, APlacementInFlightIsNeitherCancelledNorSentTwice)
+{
+    kit.stock->hold(FakeCall::Place);
+    CancellationSource stop;
+    const std::shared_ptr<EngineOrder> order = EngineOrder::make(*executor);
+    order->price = dec("2.5");
+    order->size = dec("10");
+    QCoro::Task<bool> call = executor->placeAsync(order, stop.token());
+    Running place(
+        [](QCoro::Task<bool> c) -> QCoro::Task<void> { co_await std::move(c); }(std::move(call)));
+    kit.settle();
+    stop.cancel();
+    kit.settle();
+    ASSERT_FALSE(place.done());
+
+    kit.stock->release(FakeCall::Place);
+    kit.settle();
+
+    ASSERT_TRUE(place.done());
+    EXPECT_EQ(executor->currentOrder(), order);
+    EXPECT_EQ(order->betId(), u"fake-order-1"_s);
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+
+    // An outcome that stays unknown ends the executor for good, even after a halt: a
+    // restart must not place the size a second time.
+    const std::shared_ptr<LimitExecutor> other = makeExecutor();
+    kit.stock->hold(FakeCall::Place);
+    kit.stock->failWith(FakeCall::Place, u"timed out"_s);
+    const std::shared_ptr<EngineOrder> second = EngineOrder::make(*other);
+    Running lost(
+        [](std::shared_ptr<LimitExecutor> x, std::shared_ptr<EngineOrder> o) -> QCoro::Task<void> {
+            QCoro::Task<bool> c = x->placeAsync(o, CancellationToken::none());
+            co_await std::move(c);
+        }(other, second));
+    kit.settle();
+    other->halt();
+    kit.stock->release(FakeCall::Place);
+    kit.settle();
+    ASSERT_TRUE(lost.done());
+    EXPECT_EQ(other->status(), EngineExecutorStatus::Failed);
+    EXPECT_EQ(other->reason(), EngineExecutorReason::Exception);
+    EXPECT_EQ(kit.stock->placedRequests.size(), 2);
+}
+
+TEST_F(ExecutorFixture, ClosingCancelsOnlyAWorkingOrderWithSizeLeft)
+{
+    // Live but nothing left to cancel.
+    const std::shared_ptr<EngineOrder> done = created(working(u"B0"_s, "0"), "0");
+    await(executor->closeAsync(CancellationToken::none()));
+    EXPECT_TRUE(kit.stock->cancelledOrderIds.isEmpty());
+
+    // A cancelled executor still cancels its working order of 5 and stays Cancelled.
+    kit.stock->openOrders.append(resting(u"B1"_s, "5"));
+    const std::shared_ptr<EngineOrder> order = created(*resting(u"B1"_s, "5"));
+    executor->setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, u"[t]"_s,
+                        QString());
+    const size_t saves = kit.store.orderSaves.size();
+    await(executor->closeAsync(CancellationToken::none()));
+    EXPECT_EQ(kit.stock->cancelledOrderIds, QStringList{u"B1"_s});
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_EQ(order->sizeCancelled, dec("5"));
+    EXPECT_EQ(kit.store.orderSaves.size(), saves + 1);
+    EXPECT_EQ(kit.store.orders.at(order->id).sizeCancelled, dec("5"));
+    EXPECT_EQ(kit.journal.lines.last(), u"order 2 B1 Canceling"_s);
+
+    // A final executor closes nothing.
+    executor->setStatus(EngineExecutorStatus::Completed, EngineExecutorReason::Completed, u"[t]"_s,
+                        QString());
+    await(executor->closeAsync(CancellationToken::none()));
+    EXPECT_EQ(kit.stock->cancelledOrderIds.size(), 1);
+}
+
+namespace {
+
+/// An exchange that refuses every cancel.
+class RefusingStock final : public fakes::FakeStock {
+public:
+    QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken) override
+    {
+        auto answer = std::make_shared<StockOrder>();
+        answer->id = orderId;
+        answer->status = StockOrderStatus::Failed;
+        answer->errorCode = u"CANCEL"_s;
+        answer->error = u"matched already"_s;
+        co_return answer;
+    }
+};
+
+} // namespace
+
+TEST(EngineExecutorCancelTest, ARefusedCancelIsKeptOnTheOrder)
+{
+    ScopedLogCapture logs(LogLevel::Info);
+    EngineKit k;
+    auto stock = std::make_shared<RefusingStock>();
+    EXPECT_TRUE(await(stock->loginAsync(CancellationToken::none())));
+    k.stock = stock;
+    const std::shared_ptr<LimitTask> t = k.task(5);
+    const std::shared_ptr<ProbeWorker> w = k.worker(*t, 17);
+    auto x = std::make_shared<LimitExecutor>(*w);
+    x->setId(3);
+    const std::shared_ptr<EngineOrder> live = EngineOrder::make(*x);
+    live->size = dec("10");
+    await(live->create(ExecutorFixture::working(u"B1"_s)));
+
+    EXPECT_FALSE(await(x->cancelAsync(live, CancellationToken::none())));
+    EXPECT_EQ(live->error, u"matched already"_s);
+    EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(k.journal.lines.last(), u"order 1 B1 CancelRejected"_s);
+    EXPECT_TRUE(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancel failed: matched already"_s));
+}
+
+TEST_F(ExecutorFixture, ACloseWhoseCancelHangsIsAbandonedAfterTenSeconds)
+{
+    kit.stock->openOrders.append(resting(u"B1"_s));
+    created(*resting(u"B1"_s));
+    kit.stock->hold(FakeCall::Cancel);
+    Running close(executor->closeAsync(CancellationToken::none()));
+    kit.settle();
+    kit.clock.advance(9'999);
+    EXPECT_FALSE(close.done());
+
+    kit.clock.advance(1);
+    kit.settle();
+
+    EXPECT_TRUE(close.done());
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_FALSE(executor->gate().isLocked());
+}
+
+TEST_F(ExecutorFixture, ReconcileStopsAtTheFirstBetTheExchangeLacks)
+{
+    for (qint64 id : {1, 2, 3})
+        kit.store.orders[id] = openRow(id, u"B"_s + QString::number(id));
+    kit.store.orders[4] = openRow(4, QString());
+    kit.store.orders[4].status = EngineOrderStatus::Rejected;
+    kit.stock->openOrders = {resting(u"B1"_s, "4"), resting(u"B3"_s, "6")};
+
+    await(executor->reconcileAsync(CancellationToken::none()));
+
+    ASSERT_EQ(executor->orders().size(), 4u);
+    EXPECT_EQ(executor->currentOrder(), executor->orders()[2]);
+    EXPECT_EQ(kit.journal.linesOf(u"reconciled "_s), QStringList{u"reconciled 1 B1"_s});
+    EXPECT_EQ(executor->orders()[0]->sizeMatched, dec("4"));
+    EXPECT_EQ(executor->orders()[2]->sizeRemaining, dec("10"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Failed);
+    EXPECT_EQ(executor->reason(), EngineExecutorReason::BetNotFound);
+    EXPECT_EQ(kit.store.executorSaves.back().status, EngineExecutorStatus::Failed);
+    EXPECT_FALSE(executor->gate().isLocked());
+}
+
+TEST_F(ExecutorFixture, ReconcileWithNothingStoredOrNothingOpen)
+{
+    await(executor->reconcileAsync(CancellationToken::none()));
+    EXPECT_TRUE(kit.store.executorSaves.empty());
+    EXPECT_TRUE(executor->orders().empty());
+
+    // Only finished orders: their fills make the totals and the row is saved.
+    StoredOrder row = openRow(1, u"B1"_s);
+    row.status = EngineOrderStatus::Cancelled;
+    row.trades = {StoredTrade{1, 1, u"t1"_s, 0, dec("2.0"), dec("3")}};
+    kit.store.orders[1] = row;
+    await(executor->reconcileAsync(CancellationToken::none()));
+    EXPECT_EQ(executor->fill().totals(), (EngineExecutorFill::Progress{dec("2.0"), dec("3")}));
+    EXPECT_EQ(kit.store.executorSaves.size(), 1u);
+    EXPECT_EQ(kit.stock->calls(FakeCall::Order), 0);
+
+    // A failed read of the exchange fails the executor with ApiError.
+    const std::shared_ptr<LimitExecutor> other = makeExecutor();
+    other->setId(4);
+    kit.store.orders[2] = openRow(2, u"B2"_s);
+    kit.store.orders[2].executorId = 4;
+    kit.stock->failWith(FakeCall::Order, u"read broke"_s);
+    await(other->reconcileAsync(CancellationToken::none()));
+    EXPECT_EQ(other->status(), EngineExecutorStatus::Failed);
+    EXPECT_EQ(other->reason(), EngineExecutorReason::ApiError);
+}
+
+TEST_F(ExecutorFixture, TheFactoryBuildsRestoresAndRegistersLimitExecutors)
+{
+    StoredExecutor row;
+    row.id = 9;
+    row.workerId = 17;
+    row.marketId = u"M1"_s;
+    row.runnerId = u"R1"_s;
+    row.type = EngineExecutorType::Limit;
+    row.role = EngineExecutorRole::Enter;
+    row.setting = u"{}"_s;
+    row.keepInPlay = true;
+    row.side = StockSide::Lay;
+    row.price = dec("3.5");
+    row.size = dec("20");
+    row.avgPriceMatched = dec("3.5");
+    row.sizeMatched = dec("4");
+    row.status = EngineExecutorStatus::Cancelled;
+    row.reason = EngineExecutorReason::Canceled;
+    row.createdAt = 1234;
+
+    const std::shared_ptr<EngineExecutorFactory> held = worker->context().executors;
+    EngineExecutorFactory& factory = *held;
+    const std::shared_ptr<EngineExecutor> x = factory.restore(*worker, row);
+    EXPECT_EQ(*worker->executors().find(EngineExecutorRole::Enter), x);
+    EXPECT_EQ(x->reference, u"3-17-5"_s);
+    EXPECT_EQ(x->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_EQ(StorageMapping::toStored(*x), row);
+    EXPECT_TRUE(kit.journal.lines.isEmpty());
+
+    row.type = EngineExecutorType::PingPong;
+    try {
+        EngineExecutorFactory::build(*worker, row);
+        FAIL() << "built";
+    } catch (const ArgumentOutOfRangeException& e) {
+        EXPECT_TRUE(e.message().startsWith(u"Unsupported executor type (Parameter 'row')"_s));
+    }
+
+    // A setting that does not read fails the executor and leaves the worker's role alone.
+    row.type = EngineExecutorType::Limit;
+    row.role = EngineExecutorRole::Exit;
+    row.setting = u"[1,"_s;
+    EXPECT_ANY_THROW(factory.restore(*worker, row));
+    EXPECT_EQ(worker->executors().find(EngineExecutorRole::Exit), nullptr);
+    // A blank one keeps the fresh setting.
+    row.setting = u"  "_s;
+    EXPECT_NO_THROW(factory.restore(*worker, row));
+
+    // Registering gives the role, a row and a start.
+    const std::shared_ptr<LimitExecutor> fresh = makeExecutor();
+    const std::shared_ptr<EngineExecutor> registered =
+        await(factory.registerAsync(EngineExecutorRole::Enter, fresh, CancellationToken::none()));
+    EXPECT_EQ(registered, fresh);
+    EXPECT_EQ(fresh->id(), 1);
+    EXPECT_EQ(kit.store.executors.at(1).role, EngineExecutorRole::Enter);
+    EXPECT_EQ(kit.store.executors.at(1).type, EngineExecutorType::Limit);
+    EXPECT_EQ(kit.store.executors.at(1).setting, u"{}"_s);
+    kit.settle();
+    EXPECT_EQ(kit.stock->placedRequests.size(), 0); // started, but nothing woke it yet
+    fresh->wake();
+    kit.settle();
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include "base/Logger.h"
+#include "engine/executors/ExecutorFixture.h"
+#include "engine/orders/EngineOrderApi.h"
+#include "engine/orders/EngineOrderRef.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
+
+using namespace vexlane;
+using namespace vexlane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using OrderFixture = ExecutorFixture;
+
+StoredOrder storedOrder(qint64 id, const QString& betId, EngineOrderStatus status,
+                        QList<StoredTrade> trades = {})
+{
+    StoredOrder row;
+    row.id = id;
+    row.executorId = 3;
+    row.betId = betId;
+    row.status = status;
+    row.price = dec("2.5");
+    row.size = dec("10");
+    row.sizeRemaining = dec("10");
+    row.placedAt = 1000;
+    row.trades = std::move(trades);
+    return row;
+}
+
+StockOrder exchangeCopy(const char* matched, std::optional<const char*> average,
+                        StockOrderStatus status = StockOrderStatus::Matched)
+{
+    StockOrder c;
+    c.id = u"B1"_s;
+    c.status = status;
+    c.matched = dec(matched);
+    if (average)
+        c.averagePrice = dec(*average);
+    c.remaining = Decimal();
+    return c;
+}
+
+} // namespace
+
+TEST_F(OrderFixture, StreamUpdatesBookNewFillsOnceAndReportRealChanges)
+{
+    struct Case {
+        const char* name;
+        /// Applied before the update under test (none when empty).
+        std::optional<StockOrderUpdate> before;
+        StockOrderUpdate update;
+        bool changed;
+        EngineOrderStatus status;
+        std::optional<Decimal> matched;
+        size_t trades;
+        bool journaled;
+    };
+    const Case cases[] = {
+        {"RepeatedTradeId",
+         update(u"B1"_s, {fill(u"t1"_s, "2")}, StockOrderStatus::PartiallyMatched, "8"),
+         update(u"B1"_s, {fill(u"t1"_s, "2")}, StockOrderStatus::PartiallyMatched, "8"), false,
+         EngineOrderStatus::Traded, dec("2"), 1, false},
+        {"TwoFillsWithOneId",
+         {},
+         update(u"B1"_s, {fill(u"t1"_s, "2"), fill(u"t1"_s, "3")},
+                StockOrderStatus::PartiallyMatched, "8"),
+         true,
+         EngineOrderStatus::Traded,
+         dec("2"),
+         1,
+         true},
+        {"ZeroAndNegativeSizes", update(u"B1"_s, {}, StockOrderStatus::Unmatched, "10"),
+         update(u"B1"_s, {fill(u"t1"_s, "0"), fill(u"t2"_s, "-1")}, StockOrderStatus::Unmatched,
+                "10"),
+         false, EngineOrderStatus::Executable, std::nullopt, 0, false},
+        {"ExecutableWithFillsIsTraded",
+         {},
+         update(u"B1"_s, {fill(u"t1"_s, "4")}, StockOrderStatus::Unmatched, "6"),
+         true,
+         EngineOrderStatus::Traded,
+         dec("4"),
+         1,
+         true},
+        {"RemainingSizeOnly",
+         {},
+         update(u"B1"_s, {}, StockOrderStatus::Unmatched, "7"),
+         true,
+         EngineOrderStatus::Executable,
+         std::nullopt,
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit& k = kit;
+        const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+        if (c.before)
+            order->update(*c.before);
+        const qsizetype journal = k.journal.lines.size();
+        const size_t saves = k.store.orderSaves.size();
+
+        EXPECT_EQ(order->update(c.update), c.changed);
+
+        EXPECT_EQ(order->status, c.status);
+        EXPECT_EQ(order->sizeMatched, c.matched);
+        EXPECT_EQ(order->trades().size(), c.trades);
+        EXPECT_EQ(order->sizeRemaining, c.update.remaining);
+        EXPECT_EQ(k.journal.lines.size() > journal, c.journaled);
+        EXPECT_EQ(k.store.orderSaves.size() > saves, c.changed);
+    }
+}
+
+TEST_F(OrderFixture, SkippedFillsLeaveTheirTradeIdsFree)
+{
+    const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+    order->update(update(u"B1"_s, {fill(u"t1"_s, "0")}, StockOrderStatus::Unmatched, "10"));
+    EXPECT_TRUE(order->seenTradeIds().isEmpty());
+
+    EXPECT_TRUE(
+        order->update(update(u"B1"_s, {fill(u"t1"_s, "2")}, StockOrderStatus::Unmatched, "8")));
+    EXPECT_EQ(order->sizeMatched, dec("2"));
+    EXPECT_EQ(kit.store.orders.at(order->id).trades.size(), 1);
+}
+
+TEST_F(OrderFixture, AnImmediateMatchIsBookedOnceWhenTheStreamReportsItAgain)
+{
+    StockOrder answer = working(u"B1"_s);
+    answer.status = StockOrderStatus::PartiallyMatched;
+    answer.matched = dec("5");
+    answer.remaining = dec("5");
+    const std::shared_ptr<EngineOrder> order = created(answer);
+
+    ASSERT_EQ(order->trades().size(), 1u);
+    EXPECT_EQ(order->trades()[0].tradeId, QString());
+    EXPECT_EQ(order->trades()[0].size, dec("5"));
+    EXPECT_EQ(order->trades()[0].price, dec("2.5"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("5"));
+
+    // The same match as a trade event confirms the first fill.
+    order->update(update(u"B1"_s, {fill(u"t1"_s, "5")}, StockOrderStatus::PartiallyMatched, "5"));
+    EXPECT_EQ(order->sizeMatched, dec("5"));
+    EXPECT_EQ(order->trades().size(), 1u);
+
+    // A new match is booked in full: (5 x 2.5 + 3 x 2.4) / 8.
+    order->update(
+        update(u"B1"_s, {fill(u"t2"_s, "3", "2.4")}, StockOrderStatus::PartiallyMatched, "2"));
+    EXPECT_EQ(order->sizeMatched, dec("8"));
+    EXPECT_EQ(order->avgPriceMatched, dec("2.4625"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("8"));
+    EXPECT_EQ(kit.store.orders.at(order->id).trades.size(), 2);
+
+    // A trade event larger than what is left unconfirmed books only its excess.
+    const std::shared_ptr<EngineOrder> second = created(answer);
+    second->update(update(u"B1"_s, {fill(u"t3"_s, "7")}, StockOrderStatus::PartiallyMatched, "3"));
+    EXPECT_EQ(second->sizeMatched, dec("7"));
+}
+
+TEST_F(OrderFixture, CreateAdoptsStoresAndJournalsTheOrder)
+{
+    const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+
+    EXPECT_EQ(executor->currentOrder(), order);
+    EXPECT_EQ(executor->ordersByBet().value(u"B1"_s), order);
+    EXPECT_EQ(order->id, 1);
+    EXPECT_EQ(order->executorId, 3);
+    EXPECT_EQ(order->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(order->sizeRemaining, dec("10"));
+    EXPECT_EQ(order->placedAt, kit.clock.utcNow().toMSecsSinceEpoch());
+    EXPECT_EQ(kit.store.orders.at(1).betId, u"B1"_s);
+    EXPECT_EQ(kit.journal.lines, QStringList{u"order 1 B1 Executable"_s});
+
+    // Without a remaining size the answer's matched part is taken from the size.
+    StockOrder partial = working(u"B2"_s);
+    partial.remaining.reset();
+    partial.matched = dec("4");
+    const std::shared_ptr<EngineOrder> second = created(partial);
+    EXPECT_EQ(second->sizeRemaining, dec("6"));
+}
+
+TEST_F(OrderFixture, RefusalsKeepTheirTextWithinAHundredCharacters)
+{
+    const QString longText(250, u'x');
+    const std::shared_ptr<EngineOrder> order = EngineOrder::make(*executor);
+    await(order->reject(longText, u"CODE"_s));
+
+    EXPECT_EQ(order->error, longText.left(100));
+    EXPECT_EQ(order->rejectCode, u"CODE"_s);
+    EXPECT_EQ(order->status, EngineOrderStatus::Rejected);
+    EXPECT_EQ(executor->orders().size(), 1u);
+    EXPECT_EQ(executor->currentOrder(), nullptr);
+    EXPECT_EQ(kit.store.orders.at(order->id).error, longText.left(100));
+
+    EXPECT_EQ(EngineOrder::clip(std::nullopt), std::nullopt);
+    EXPECT_EQ(EngineOrder::clip(u"short"_s), u"short"_s);
+
+    // A refused cancel keeps its text and leaves the status.
+    const std::shared_ptr<EngineOrder> live = created(working(u"B1"_s));
+    live->rejectCancel(u"too late"_s);
+    EXPECT_EQ(live->error, u"too late"_s);
+    EXPECT_EQ(live->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(kit.store.orders.at(live->id).error, u"too late"_s);
+    EXPECT_EQ(kit.journal.lines.last(), u"order 2 B1 CancelRejected"_s);
+}
+
+TEST_F(OrderFixture, ReconcileBooksWhatWasMatchedWhileDown)
+{
+    struct Case {
+        const char* name;
+        StockOrder copy;
+        std::optional<Decimal> matched;
+        /// The trade booked for the missing fills, if any.
+        std::optional<Decimal> missingPrice;
+    };
+    const Case cases[] = {
+        // (10 x 2.0 - 4 x 2.5) / 6
+        {"WithAverage", exchangeCopy("10", "2.0"), dec("10"),
+         dec("1.6666666666666666666666666667")},
+        {"WithoutAverage", exchangeCopy("10", std::nullopt), dec("10"), std::nullopt},
+        {"NothingMatched", exchangeCopy("0", std::nullopt, StockOrderStatus::Unmatched),
+         std::nullopt, std::nullopt},
+        // (5 x 1.5 - 4 x 2.5) / 1 is not a price: the exchange's average stands in.
+        {"NoSensiblePrice", exchangeCopy("5", "1.5"), dec("5"), dec("1.5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture logs(LogLevel::Info);
+        const StoredOrder row =
+            storedOrder(kit.store.orders.size() + 1, u"B1"_s, EngineOrderStatus::Traded,
+                        {StoredTrade{7, 0, u"t1"_s, 500, dec("2.5"), dec("4")}});
+        kit.store.orders[row.id] = row;
+        const std::shared_ptr<EngineOrder> order = EngineOrder::restore(*executor, row);
+        const size_t trades = order->trades().size();
+
+        order->reconcile(c.copy);
+
+        EXPECT_EQ(order->sizeMatched, c.matched);
+        EXPECT_EQ(order->status, EngineOrderStatusMapping::toStatus(c.copy.status));
+        EXPECT_EQ(order->sizeRemaining, Decimal());
+        EXPECT_EQ(kit.journal.lines.last(), QStringLiteral("reconciled %1 B1").arg(row.id));
+        if (c.missingPrice) {
+            ASSERT_EQ(order->trades().size(), trades + 1);
+            EXPECT_EQ(order->trades().back().price, *c.missingPrice);
+            EXPECT_EQ(order->trades().back().tradeId, QString());
+            EXPECT_EQ(kit.store.orders.at(row.id).trades.size(), 2);
+        } else {
+            EXPECT_EQ(order->trades().size(), trades);
+        }
+        if (std::string(c.name) == "WithAverage") {
+            EXPECT_EQ(order->trades().back().size, dec("6"));
+            EXPECT_TRUE(logs->messages().contains(
+                u"[5][17][3][Reconcile] bet B1: +6 matched while down"_s));
+            EXPECT_TRUE(
+                logs->messages().contains(u"[5][17][3][Reconcile] bet B1 Completed matched=10"_s));
+        }
+    }
+}
+
+TEST_F(OrderFixture, RestoreRebuildsFillsWithoutBookingThem)
+{
+    const StoredOrder row = storedOrder(4, u"B9"_s, EngineOrderStatus::Traded,
+                                        {StoredTrade{9, 4, u"t2"_s, 600, dec("2.4"), dec("1")},
+                                         StoredTrade{8, 4, u"t1"_s, 500, dec("2.5"), dec("2")},
+                                         StoredTrade{10, 4, QString(), 700, dec("2.5"), dec("1")}});
+    const std::shared_ptr<EngineOrder> order = EngineOrder::restore(*executor, row);
+
+    ASSERT_EQ(order->trades().size(), 3u);
+    EXPECT_EQ(order->trades()[0].tradeId, u"t1"_s);
+    EXPECT_EQ(order->trades()[1].tradeId, u"t2"_s);
+    EXPECT_EQ(order->seenTradeIds(), (QSet<QString>{u"t1"_s, u"t2"_s}));
+    EXPECT_EQ(order->id, 4);
+    EXPECT_EQ(order->status, EngineOrderStatus::Traded);
+    EXPECT_EQ(executor->ordersByBet().value(u"B9"_s), order);
+    EXPECT_TRUE(executor->orders().empty());
+    EXPECT_EQ(executor->fill().totals(), EngineExecutorFill::Progress{});
+    EXPECT_TRUE(kit.store.orderSaves.empty());
+    EXPECT_TRUE(kit.journal.lines.isEmpty());
+    // A fill already stored is not booked again when the stream repeats it.
+    order->update(update(u"B9"_s, {fill(u"t1"_s, "2")}, StockOrderStatus::PartiallyMatched, "6"));
+    EXPECT_EQ(order->trades().size(), 3u);
+    EXPECT_EQ(order->sizeMatched, dec("4"));
+}
+
+TEST(EngineOrderStatusTest, ExchangeStatusesMapAndUnknownOnesFail)
+{
+    const std::pair<StockOrderStatus, EngineOrderStatus> table[] = {
+        {StockOrderStatus::Pending, EngineOrderStatus::Pending},
+        {StockOrderStatus::Unmatched, EngineOrderStatus::Executable},
+        {StockOrderStatus::PartiallyMatched, EngineOrderStatus::Traded},
+        {StockOrderStatus::Matched, EngineOrderStatus::Completed},
+        {StockOrderStatus::Cancelled, EngineOrderStatus::Cancelled},
+        {StockOrderStatus::Failed, EngineOrderStatus::Rejected},
+        {StockOrderStatus::Won, EngineOrderStatus::Completed},
+        {StockOrderStatus::Lost, EngineOrderStatus::Completed},
+        {StockOrderStatus::Voided, EngineOrderStatus::Voided},
+    };
+    for (const auto& [stock, engine] : table)
+        EXPECT_EQ(EngineOrderStatusMapping::toStatus(stock), engine) << qint32(stock);
+    try {
+        EngineOrderStatusMapping::toStatus(StockOrderStatus(9));
+        FAIL() << "mapped";
+    } catch (const ArgumentOutOfRangeException& e) {
+        EXPECT_TRUE(e.message().contains(u"(Parameter 'status')"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"Actual value was 9."_s));
+    }
+
+    using X = EngineOrderStatusExtensions;
+    for (EngineOrderStatus s : {EngineOrderStatus::Accepted, EngineOrderStatus::CancelRejected,
+                                EngineOrderStatus::Executable, EngineOrderStatus::Traded})
+        EXPECT_TRUE(X::isLive(s) && !X::isFinished(s)) << int(s);
+    for (EngineOrderStatus s : {EngineOrderStatus::Rejected, EngineOrderStatus::Cancelled,
+                                EngineOrderStatus::Lapsed, EngineOrderStatus::Voided})
+        EXPECT_TRUE(X::isFinished(s) && !X::isLive(s)) << int(s);
+    for (EngineOrderStatus s : {EngineOrderStatus::Completed, EngineOrderStatus::Pending,
+                                EngineOrderStatus::Placing, EngineOrderStatus::Canceling})
+        EXPECT_FALSE(X::isLive(s) || X::isFinished(s)) << int(s);
+
+    EXPECT_EQ(EngineOrderRef::encode(17, 5), u"3-17-5"_s);
+    EXPECT_EQ(EngineOrderRef::encode(0, 0), u"3-0-0"_s);
+}
+
+TEST_F(OrderFixture, TheGatewaySendsTheExecutorsOrderAndReadsBetsBack)
+{
+    const std::shared_ptr<EngineOrder> order = EngineOrder::make(*executor);
+    order->price = dec("2.5");
+    order->size = dec("4");
+    executor->keepInPlay = true;
+    const EngineOrderApi& api = executor->context().orderApi;
+
+    const StockOrderPtr answer = await(api.placeAsync(*order, CancellationToken::none()));
+    ASSERT_EQ(kit.stock->placedRequests.size(), 1);
+    const StockOrderRequest& sent = kit.stock->placedRequests[0];
+    EXPECT_EQ(sent.marketId, u"M1"_s);
+    EXPECT_EQ(sent.runnerId, u"R1"_s);
+    EXPECT_EQ(sent.reference, u"3-17-5"_s);
+    EXPECT_EQ(sent.side, StockSide::Back);
+    EXPECT_TRUE(sent.keepInPlay);
+    EXPECT_FALSE(sent.cancelUnmatched);
+    EXPECT_EQ(sent.price, dec("2.5"));
+    EXPECT_EQ(sent.size, dec("4"));
+
+    EXPECT_TRUE(await(api.currentOrdersAsync({}, CancellationToken::none())).isEmpty());
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 0);
+    const QHash<QString, StockOrderPtr> found =
+        await(api.currentOrdersAsync({answer->id, u"gone"_s}, CancellationToken::none()));
+    EXPECT_EQ(found.keys(), QStringList{answer->id});
+    kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s);
+    EXPECT_THROW(await(api.currentOrdersAsync({answer->id}, CancellationToken::none())),
+                 InvalidOperationException);
+}
