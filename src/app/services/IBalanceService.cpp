@@ -1,0 +1,7 @@
+#include "app/services/IBalanceService.h"
+
+namespace vexlane {
+
+IBalanceService::~IBalanceService() = default;
+
+} // namespace vexlane

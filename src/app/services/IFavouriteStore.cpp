@@ -1,0 +1,7 @@
+#include "app/services/IFavouriteStore.h"
+
+namespace vexlane {
+
+IFavouriteStore::~IFavouriteStore() = default;
+
+} // namespace vexlane

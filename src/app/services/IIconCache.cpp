@@ -1,0 +1,7 @@
+#include "app/services/IIconCache.h"
+
+namespace vexlane {
+
+IIconCache::~IIconCache() = default;
+
+} // namespace vexlane

@@ -1,0 +1,7 @@
+#include "app/services/ILinkService.h"
+
+namespace vexlane {
+
+ILinkService::~ILinkService() = default;
+
+} // namespace vexlane

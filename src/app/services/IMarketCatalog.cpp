@@ -1,0 +1,7 @@
+#include "app/services/IMarketCatalog.h"
+
+namespace vexlane {
+
+IMarketCatalog::~IMarketCatalog() = default;
+
+} // namespace vexlane

@@ -1,0 +1,7 @@
+#include "app/services/IMarketOpener.h"
+
+namespace vexlane {
+
+IMarketOpener::~IMarketOpener() = default;
+
+} // namespace vexlane

@@ -1,0 +1,7 @@
+#include "app/services/IMarketWindows.h"
+
+namespace vexlane {
+
+IMarketWindows::~IMarketWindows() = default;
+
+} // namespace vexlane

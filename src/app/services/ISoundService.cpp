@@ -1,0 +1,7 @@
+#include "app/services/ISoundService.h"
+
+namespace vexlane {
+
+ISoundService::~ISoundService() = default;
+
+} // namespace vexlane
