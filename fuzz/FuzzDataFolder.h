@@ -34,9 +34,9 @@ public:
     static void put(const QString& path, QByteArrayView bytes)
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             QDir().mkpath(QFileInfo(path).absolutePath());
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
                 std::abort();
         }
         if (file.write(bytes.data(), bytes.size()) != bytes.size())
@@ -47,7 +47,7 @@ public:
     static QByteArray contentOf(const QString& path)
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return QByteArray();
         QByteArray content = file.readAll();
         if (content.isNull())
