@@ -90,11 +90,11 @@ private:
         }
     }
 
+    // Number text only: a date or a word held in a string takes the text conversions.
     static bool looksNumeric(const JsonIn& in)
     {
         const std::string_view text = in.stringUtf8();
-        return !text.empty() && (text.front() == '-' || text.front() == '+' ||
-                                 (text.front() >= '0' && text.front() <= '9'));
+        return !text.empty() && text.find_first_not_of("0123456789+-.eE") == text.npos;
     }
 
     static bool looksDated(const JsonIn& in)
