@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include "base/Error.h"
@@ -23,12 +27,47 @@ inline QByteArrayView bytes(const uint8_t* data, size_t size)
     return QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+/// Ends the run with `what` and the text it is about: a broken promise of the decoder.
+[[noreturn]] inline void finding(const char* what, QByteArrayView text = {})
+{
+    std::fprintf(stderr, "finding: %s\n", what);
+    if (!text.isEmpty())
+        std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+    std::abort();
+}
+
 /// Reads `json` as a whole answer of type T; a JsonException is the expected refusal.
-template <typename T>
-void readAs(QByteArrayView json, const JsonOptions& options)
+template <typename T> void readAs(QByteArrayView json, const JsonOptions& options)
 {
     try {
         (void)parseJson<T>(json, options);
+    } catch (const JsonException&) {
+    }
+}
+
+/// Reads the parsed document `root` as each of Ts in turn, the way a client reads an
+/// answer it parsed once; a JsonException is the expected refusal of each.
+template <typename... Ts> void readEach(const JsonIn& root)
+{
+    auto one = [&root]<typename T>(T value) {
+        try {
+            root.readValue(value);
+        } catch (const JsonException&) {
+        }
+    };
+    (one(Ts{}), ...);
+}
+
+/// Parses `json` once, as a client parses an answer, and reads the document as each of Ts.
+/// The reader is made for the input so that the parse buffer is sized to it and the
+/// sanitizer sees a read past its end.
+template <typename... Ts> void parseAndReadEach(QByteArrayView json, const JsonOptions& options)
+{
+    try {
+        JsonReader reader(options);
+        const JsonIn root = reader.parse(json);
+        if (!root.isNull())
+            readEach<Ts...>(root);
     } catch (const JsonException&) {
     }
 }

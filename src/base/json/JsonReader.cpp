@@ -68,9 +68,12 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 } // namespace
 
 struct JsonReader::Impl {
+    // The pools are left unfilled: the allocators write before they read, and a reader made
+    // for one answer would otherwise clear 40 KiB it mostly never uses.
     explicit Impl(size_t keepBytes)
-        : pool(std::make_unique<char[]>(keepBytes)), allocator(pool.get(), keepBytes, kChunkBytes),
-          stackPool(std::make_unique<char[]>(kStackBytes)),
+        : pool(std::make_unique_for_overwrite<char[]>(keepBytes)),
+          allocator(pool.get(), keepBytes, kChunkBytes),
+          stackPool(std::make_unique_for_overwrite<char[]>(kStackBytes)),
           stackAllocator(stackPool.get(), kStackBytes, kStackBytes),
           doc(&allocator, kStackBytes / 2, &stackAllocator)
     {

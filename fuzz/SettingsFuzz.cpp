@@ -1,0 +1,73 @@
+// Arbitrary bytes as settings.json. The reader refuses them or gives a record whose file
+// reads back as the same record. The settings manager started on them as its file holds
+// what the reader gave, or every default when the reader refused the file; a refused file
+// is kept whole as settings.json.bad, and the file itself is never touched at start.
+
+#include <optional>
+
+#include <QStringConverter>
+
+#include "FuzzDataFolder.h"
+#include "FuzzSupport.h"
+#include "app/settings/AppSettingsJson.h"
+#include "app/settings/SettingManager.h"
+
+using namespace vexlane;
+
+namespace {
+
+/// The file written from what `json` reads as ("null" for the literal null); none when the
+/// reader refuses it.
+std::optional<QByteArray> rewritten(QByteArrayView json)
+{
+    try {
+        const std::optional<AppSettings> read = AppSettingsJson::readSettings(json);
+        return read ? AppSettingsJson::write(*read) : QByteArray("null");
+    } catch (const JsonException&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static fuzz::DataFolder folder;
+    static const QByteArray defaults = AppSettingsJson::write(AppSettings());
+    const QByteArrayView input = fuzz::bytes(data, size);
+
+    const std::optional<QByteArray> once = rewritten(input);
+    if (once && *once != "null" && rewritten(*once) != once)
+        fuzz::finding("the written settings do not read back the same", *once);
+
+    const QString path = AppPaths::settingsFile();
+    const QString rejected = AppPaths::rejectedSettingsFile();
+    fuzz::DataFolder::put(path, input);
+    QFile::remove(rejected);
+    const QByteArray loaded = [] {
+        SettingManager manager;
+        return AppSettingsJson::write(manager.settings());
+    }();
+    if (fuzz::DataFolder::contentOf(path) != input)
+        fuzz::finding("starting changed settings.json");
+    // UTF-16 and UTF-32 files are converted first; all others reach the reader as they are.
+    const auto encoding = QStringConverter::encodingForData(input);
+    const bool converted = encoding && *encoding != QStringConverter::Utf8;
+    const QByteArray kept = fuzz::DataFolder::contentOf(rejected);
+    if (!kept.isNull()) {
+        if (kept != input)
+            fuzz::finding("settings.json.bad differs from the refused file", kept);
+        if (loaded != defaults)
+            fuzz::finding("a refused file left settings other than the defaults", loaded);
+        if (once && !converted)
+            fuzz::finding("the manager refused a file the reader takes");
+        return 0;
+    }
+    if (converted)
+        return 0;
+    if (!once)
+        fuzz::finding("a file the reader refuses was not kept aside");
+    if (loaded != (*once == "null" ? defaults : *once))
+        fuzz::finding("the manager holds other settings than the reader gave", loaded);
+    return 0;
+}
