@@ -90,6 +90,9 @@ public:
     /// Reads never answer.
     bool silent = false;
 
+    /// Ends the reads a silent keychain left waiting, as its going away does.
+    void hangUp() { m_unanswered.clear(); }
+
 private:
     static KeychainAnswer failed(const std::optional<Failure>& failure)
     {

@@ -95,6 +95,10 @@ TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
     EXPECT_FALSE(usable);
     EXPECT_FALSE(store.usable());
     EXPECT_EQ(clock.pendingTimers(), 0);
+    // The probe's read is still waiting on the keychain: end it and let it unwind.
+    keychain->hangUp();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 TEST(SecretStoreTest, WithoutKeychainSavingFailsAndTheRestIsAnEmptyStore)

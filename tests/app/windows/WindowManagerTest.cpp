@@ -66,6 +66,10 @@ protected:
         factories.automation = [this](AppServices&) {
             return std::make_unique<test::JournalAutomation>(m_automationJournal);
         };
+        // No audio device is opened in tests: the container's sounds are journalled too.
+        factories.sounds = [this](AppServices&) {
+            return std::make_unique<test::JournalSounds>(journal);
+        };
         m_container = std::make_unique<AppServices>(std::move(factories));
         QObject::connect(&m_container->session(), &StockSession::closed, &m_container->session(),
                          [this] { journal.append(u"session closed"_s); });
@@ -339,7 +343,7 @@ TEST_F(WindowManagerTest, ContainerServicesCloseItsSession)
     WindowManager windows{WindowManager::servicesOf(*m_container)};
     journal.clear();
     windows.backToConnection();
-    EXPECT_EQ(journal, QStringList{u"session closed"_s});
+    EXPECT_EQ(journal, (QStringList{u"sounds detach"_s, u"session closed"_s}));
 }
 
 TEST(WindowManagerTheme, DarkOnlyForTheDarkSetting)
