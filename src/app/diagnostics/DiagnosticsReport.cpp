@@ -120,13 +120,15 @@ QString osText()
 
 std::optional<QString> DiagnosticsReport::filterLine(const QString& line, bool& dropping)
 {
-    if (startsEvent(line))
+    const bool first = startsEvent(line);
+    if (first)
         dropping = false;
     else if (dropping)
         return std::nullopt;
     for (QStringView word : kDropWords) {
         if (line.contains(word, Qt::CaseInsensitive)) {
-            dropping = true;
+            // A dropped first line takes the rest of its event with it.
+            dropping = first;
             return std::nullopt;
         }
     }

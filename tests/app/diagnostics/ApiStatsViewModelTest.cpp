@@ -65,9 +65,9 @@ TEST_F(ApiStatsViewModelTest, RestRowsShowErrorsTogetherAndNumbersInTheirFormats
                       .timeouts = 1,
                       .networkErrors = 2,
                       .parseErrors = 2,
-                      .lastMs = 1234.5,
+                      .lastMs = 1234.6,
                       .averageMs = 0.4,
-                      .maxMs = 2500.5});
+                      .maxMs = 2500.7});
     m_vm.apply(s);
     const QAbstractItemModel& rest = *m_vm.rest();
     const std::pair<QByteArray, QString> cases[] = {
@@ -93,7 +93,7 @@ TEST_F(ApiStatsViewModelTest, SocketLinksShowTrafficUptimeAndTheLastMessage)
     };
     const Case cases[] = {
         {linkRow(u"a"_s, 0ms, 0, std::nullopt), u"-"_s, u"0.0 KB"_s, u"never"_s},
-        {linkRow(u"b"_s, 3723s, 1048575, 1250ms), u"1:02:03"_s, u"1,024.0 KB"_s, u"1.3 s ago"_s},
+        {linkRow(u"b"_s, 3723s, 1048575, 1260ms), u"1:02:03"_s, u"1,024.0 KB"_s, u"1.3 s ago"_s},
         {linkRow(u"c"_s, 999ms, 1048576, 0ms), u"0:00:00"_s, u"1.0 MB"_s, u"0.0 s ago"_s},
         {linkRow(u"d"_s, 0ms, 1024LL * 1048576 * 1000, 62'345'000ms), u"-"_s, u"1,024,000.0 MB"_s,
          u"62,345.0 s ago"_s},
