@@ -168,7 +168,7 @@ ScreenSetup confirm(ScreenContext&)
 ScreenSetup apiStats(ScreenContext&)
 {
     struct Meter : QObject {
-        FakeClock clock{QDateTime(QDate(2024, 3, 1), QTime(14, 5), QTimeZone::UTC)};
+        FakeClock clock{QDateTime(QDate(2024, 3, 1), QTime(14, 5), Qt::UTC)};
         ApiMeter meter{clock};
     };
     auto owner = std::make_unique<Meter>();
