@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <QTest>
 
+#include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/localization/Loc.h"
 #include "app/windows/ConfirmDialog.h"
 #include "app/services/ILinkService.h"
 #include "base/async/Clock.h"
+#include "net/ApiMeter.h"
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/chart/ChartLayout.h"
@@ -186,6 +188,61 @@ ScreenSetup linkBanner(ScreenContext&)
     return setup;
 }
 
+// The statistics window over a meter of its own with traffic in every table and a socket
+// that never connected.
+ScreenSetup apiStats(ScreenContext&)
+{
+    struct Meter : QObject {
+        FakeClock clock{QDateTime(QDate(2024, 3, 1), QTime(14, 5), Qt::UTC)};
+        ApiMeter meter{clock};
+    };
+    auto owner = std::make_unique<Meter>();
+    ApiMeter& meter = owner->meter;
+    const struct {
+        const char16_t *source, *method, *path;
+        RestOutcome outcome;
+        double ms;
+        int count;
+    } calls[] = {
+        {u"Betfair", u"POST", u"betting/json-rpc/listMarketBook", RestOutcome::Ok, 42, 37},
+        {u"Betfair", u"POST", u"betting/json-rpc/placeOrders", RestOutcome::Ok, 118, 4},
+        {u"Betfair", u"POST", u"betting/json-rpc/placeOrders", RestOutcome::HttpError, 240, 1},
+        {u"Polymarket", u"GET", u"markets/0x8a3f5e9d21c4b07e", RestOutcome::Ok, 95, 12},
+        {u"Polymarket", u"GET", u"book", RestOutcome::Timeout, 10000, 2},
+        {u"BetDex", u"GET", u"events", RestOutcome::NetworkError, 3, 1},
+    };
+    SocketLink& stream = meter.link(u"betfair-stream"_s);
+    stream.setStatus(u"Connecting"_s);
+    stream.addConnectAttempt();
+    stream.setStatus(u"Connected"_s);
+    stream.addConnectSuccess();
+    SocketLink& market = meter.link(u"polymarket-market"_s);
+    market.addConnectAttempt();
+    market.addConnectFail();
+    market.setStatus(u"Disconnected"_s);
+    meter.link(u"betdex-orders"_s); // never connected
+    for (int second = 0; second < 75; ++second) {
+        for (const auto& c : calls) {
+            if (second % (c.count > 10 ? 2 : 15) == 0)
+                meter.recordRest(c.source, c.method, meter.pathName(QString::fromUtf16(c.path)),
+                                 c.outcome, c.ms);
+        }
+        meter.recordSocketEvent(u"Betfair", u"mcm", u"marketChange");
+        if (second % 3 == 0)
+            meter.recordSocketEvent(u"Polymarket", u"market", u"price_change");
+        if (second % 20 == 0)
+            meter.recordSocketEvent(u"Betfair", u"ocm", u"orderChange");
+        stream.frame(4096 + second * 37);
+        owner->clock.advance(1000);
+    }
+    auto viewModel = std::make_unique<ApiStatsViewModel>(&meter);
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(viewModel.get())}};
+    setup.owned.push_back(std::move(viewModel));
+    setup.owned.push_back(std::move(owner));
+    return setup;
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -195,6 +252,7 @@ const Screen kScreens[] = {
     {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
     {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
+    {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
 };
 
 } // namespace
