@@ -1,0 +1,7 @@
+#include "app/services/ITermsService.h"
+
+namespace vexlane {
+
+ITermsService::~ITermsService() = default;
+
+} // namespace vexlane

@@ -1,0 +1,105 @@
+#include "app/services/TermsService.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include "app/MakerAddresses.h"
+#include "base/Error.h"
+#include "base/async/Async.h"
+#include "base/async/Clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+
+namespace {
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+/// Deletes the reply when the request ends, however it ends.
+struct ReplyRelease {
+    QPointer<QNetworkReply> reply;
+    ~ReplyRelease() { delete reply.data(); }
+};
+
+} // namespace
+
+const JsonOptions& TermsJsonContext::options()
+{
+    static const JsonOptions kOptions{
+        .component = "Terms",
+        .caseInsensitiveNames = false,
+    };
+    return kOptions;
+}
+
+void readJson(const JsonIn& in, TermsInfo& r)
+{
+    in.read("revision", r.revision);
+    in.read("text", r.text);
+}
+
+void writeJson(JsonOut& out, const TermsInfo& r)
+{
+    out.write("revision", r.revision);
+    out.write("text", r.text);
+}
+
+TermsService::TermsService(QUrl address, qint64 timeoutMs, Clock* clock)
+    : m_endpoint(std::move(address)), m_timeoutMs(timeoutMs),
+      m_clock(clock ? *clock : Clock::system()), m_http(std::make_unique<QNetworkAccessManager>())
+{
+    QString path = m_endpoint.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    m_endpoint.setPath(path + u"/api/v1/terms"_s);
+    m_endpoint.setQuery(QString());
+    m_endpoint.setFragment(QString());
+}
+
+TermsService::~TermsService() = default;
+
+std::optional<QUrl> TermsService::defaultAddress()
+{
+    return MakerAddresses::termsUrl();
+}
+
+QCoro::Task<TermsInfo> TermsService::loadAsync(CancellationToken cancel)
+{
+    CancellationSource request = CancellationSource::createLinked(cancel);
+    request.cancelAfter(m_timeoutMs, m_clock);
+    ReplyRelease release{m_http->get(QNetworkRequest(m_endpoint))};
+    try {
+        QCoro::Task<void> finished = waitForReply(release.reply, request.token());
+        co_await std::move(finished);
+    } catch (const OperationCanceledException&) {
+        if (cancel.isCancellationRequested())
+            throw;
+        throw TaskCanceledException(
+            u"The terms request was canceled: no answer within %1 s."_s.arg(m_timeoutMs / 1000));
+    }
+    if (!release.reply)
+        throw ObjectDisposedException(u"The terms request ended with its service."_s);
+    const QVariant code = release.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!code.isValid())
+        throw HttpRequestException(release.reply->errorString());
+    const int status = code.toInt();
+    if (status < 200 || status > 299) {
+        const QString reason =
+            release.reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw HttpRequestException(
+            u"The terms request failed with status %1 (%2)."_s.arg(status).arg(reason));
+    }
+    const std::optional<TermsInfo> terms =
+        parseJson<TermsInfo>(QByteArrayView(release.reply->readAll()), TermsJsonContext::options());
+    if (!terms || isBlank(terms->revision) || isBlank(terms->text))
+        throw InvalidOperationException(u"The terms answer was empty."_s);
+    co_return *terms;
+}
+
+} // namespace vexlane
