@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/async/Clock.h"
 #include "engine/executors/EngineExecutorFactory.h"
+#include "engine/journal/EngineActionRecorder.h"
 #include "engine/markets/EngineMarket.h"
 #include "engine/markets/InstrumentManager.h"
 #include "engine/markets/MarketFeed.h"
@@ -47,8 +48,9 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
       m_catalog(catalog ? std::move(*catalog) : EngineCatalog::createDefault()),
       m_instruments(std::make_shared<InstrumentManager>(store, stockType, m_runtime, m_logger)),
       m_feed(std::make_unique<MarketFeed>(m_stock, m_instruments, m_runtime, m_logger)),
+      m_recorder(std::make_unique<EngineActionRecorder>(store, journal, m_runtime, m_logger)),
       m_workerContext{&store,
-                      &journal,
+                      m_recorder.get(),
                       &notifier,
                       std::make_shared<EngineExecutorFactory>(store),
                       std::move(currency),

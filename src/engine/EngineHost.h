@@ -23,6 +23,7 @@
 
 namespace vexlane {
 
+class EngineActionRecorder;
 class EngineActivity;
 class EngineTask;
 class EngineTaskFactory;
@@ -110,6 +111,8 @@ private:
     EngineCatalog m_catalog;
     std::shared_ptr<InstrumentManager> m_instruments;
     std::unique_ptr<MarketFeed> m_feed;
+    /// Writes each event of the engine as an Actions row, then passes it to the journal given.
+    std::unique_ptr<EngineActionRecorder> m_recorder;
     EngineWorkerContext m_workerContext;
     EngineTaskContext m_taskContext;
     std::unique_ptr<EngineWorkerFactory> m_workerFactory;
