@@ -1,5 +1,7 @@
 #include "engine/EngineHost.h"
 
+#include <atomic>
+
 #include "base/Error.h"
 #include "base/async/Clock.h"
 #include "engine/executors/EngineExecutorFactory.h"
@@ -37,14 +39,21 @@ EngineRuntime runtimeOf(const std::optional<EngineRuntime>& given,
     return EngineRuntime(Clock::system(), *owned);
 }
 
+quint64 nextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngineStore& store,
                        IEngineJournal& journal, IEngineNotifier& notifier, Currency currency,
                        Logger logger, std::optional<EngineRuntime> runtime,
                        std::optional<EngineCatalog> catalog)
-    : m_stock(std::move(stock)), m_stockType(stockType), m_account(accountOf(*m_stock)),
-      m_store(store), m_logger(std::move(logger)), m_runtime(runtimeOf(runtime, m_ownedActivity)),
+    : m_stock(std::move(stock)), m_generation(nextGeneration()), m_stockType(stockType),
+      m_account(accountOf(*m_stock)), m_store(store), m_logger(std::move(logger)),
+      m_runtime(runtimeOf(runtime, m_ownedActivity)),
       m_catalog(catalog ? std::move(*catalog) : EngineCatalog::createDefault()),
       m_instruments(std::make_shared<InstrumentManager>(store, stockType, m_runtime, m_logger)),
       m_feed(std::make_unique<MarketFeed>(m_stock, m_instruments, m_runtime, m_logger)),
@@ -67,6 +76,16 @@ EngineHost::~EngineHost()
 {
     for (const auto& [id, task] : m_tasks)
         disconnect(task.get(), nullptr, this, nullptr);
+}
+
+EngineSnapshot EngineHost::snapshot() const
+{
+    EngineSnapshot s;
+    s.generation = m_generation;
+    s.tasks.reserve(m_tasks.size());
+    for (const auto& [id, task] : m_tasks)
+        s.tasks.push_back(TaskSnapshot::of(*task));
+    return s;
 }
 
 QList<std::shared_ptr<EngineTask>> EngineHost::tasks() const

@@ -14,6 +14,7 @@
 #include "base/OrderedMap.h"
 #include "base/async/Cancellation.h"
 #include "engine/Currency.h"
+#include "engine/EngineSnapshot.h"
 #include "engine/catalog/EngineCatalog.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/tasks/EngineTaskContext.h"
@@ -65,6 +66,11 @@ public:
 
     /// The live tasks, a snapshot in the order they were tracked.
     QList<std::shared_ptr<EngineTask>> tasks() const;
+    /// Differs for every host of this process; never 0.
+    quint64 generation() const { return m_generation; }
+    /// The tracked tasks with their workers and orders as values, in tracking order, and
+    /// this host's generation. Nothing in it changes when the engine goes on.
+    EngineSnapshot snapshot() const;
 
     /// Creates a task from `setting`, stores it, tracks it and launches it; gives the task
     /// whatever its status then. An unknown setting kind or an unsupported side throws
@@ -102,6 +108,7 @@ private:
     QCoro::Task<void> failLaunchAsync(std::shared_ptr<EngineTask> task, QString error);
 
     std::shared_ptr<IStock> m_stock;
+    quint64 m_generation;
     StockType m_stockType;
     QString m_account;
     IEngineStore& m_store;
