@@ -1,8 +1,11 @@
 #include "engine/EngineHost.h"
 
+#include <atomic>
+
 #include "base/Error.h"
 #include "base/async/Clock.h"
 #include "engine/executors/EngineExecutorFactory.h"
+#include "engine/journal/EngineActionRecorder.h"
 #include "engine/markets/EngineMarket.h"
 #include "engine/markets/InstrumentManager.h"
 #include "engine/markets/MarketFeed.h"
@@ -36,19 +39,27 @@ EngineRuntime runtimeOf(const std::optional<EngineRuntime>& given,
     return EngineRuntime(Clock::system(), *owned);
 }
 
+quint64 nextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngineStore& store,
                        IEngineJournal& journal, IEngineNotifier& notifier, Currency currency,
                        Logger logger, std::optional<EngineRuntime> runtime,
                        std::optional<EngineCatalog> catalog)
-    : m_stock(std::move(stock)), m_stockType(stockType), m_account(accountOf(*m_stock)),
-      m_store(store), m_logger(std::move(logger)), m_runtime(runtimeOf(runtime, m_ownedActivity)),
+    : m_stock(std::move(stock)), m_generation(nextGeneration()), m_stockType(stockType),
+      m_account(accountOf(*m_stock)), m_store(store), m_logger(std::move(logger)),
+      m_runtime(runtimeOf(runtime, m_ownedActivity)),
       m_catalog(catalog ? std::move(*catalog) : EngineCatalog::createDefault()),
       m_instruments(std::make_shared<InstrumentManager>(store, stockType, m_runtime, m_logger)),
       m_feed(std::make_unique<MarketFeed>(m_stock, m_instruments, m_runtime, m_logger)),
+      m_recorder(std::make_unique<EngineActionRecorder>(store, journal, m_runtime, m_logger)),
       m_workerContext{&store,
-                      &journal,
+                      m_recorder.get(),
                       &notifier,
                       std::make_shared<EngineExecutorFactory>(store),
                       std::move(currency),
@@ -65,6 +76,16 @@ EngineHost::~EngineHost()
 {
     for (const auto& [id, task] : m_tasks)
         disconnect(task.get(), nullptr, this, nullptr);
+}
+
+EngineSnapshot EngineHost::snapshot() const
+{
+    EngineSnapshot s;
+    s.generation = m_generation;
+    s.tasks.reserve(m_tasks.size());
+    for (const auto& [id, task] : m_tasks)
+        s.tasks.push_back(TaskSnapshot::of(*task));
+    return s;
 }
 
 QList<std::shared_ptr<EngineTask>> EngineHost::tasks() const

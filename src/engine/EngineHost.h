@@ -14,6 +14,7 @@
 #include "base/OrderedMap.h"
 #include "base/async/Cancellation.h"
 #include "engine/Currency.h"
+#include "engine/EngineSnapshot.h"
 #include "engine/catalog/EngineCatalog.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/tasks/EngineTaskContext.h"
@@ -23,6 +24,7 @@
 
 namespace vexlane {
 
+class EngineActionRecorder;
 class EngineActivity;
 class EngineTask;
 class EngineTaskFactory;
@@ -64,6 +66,11 @@ public:
 
     /// The live tasks, a snapshot in the order they were tracked.
     QList<std::shared_ptr<EngineTask>> tasks() const;
+    /// Differs for every host of this process; never 0.
+    quint64 generation() const { return m_generation; }
+    /// The tracked tasks with their workers and orders as values, in tracking order, and
+    /// this host's generation. Nothing in it changes when the engine goes on.
+    EngineSnapshot snapshot() const;
 
     /// Creates a task from `setting`, stores it, tracks it and launches it; gives the task
     /// whatever its status then. An unknown setting kind or an unsupported side throws
@@ -101,6 +108,7 @@ private:
     QCoro::Task<void> failLaunchAsync(std::shared_ptr<EngineTask> task, QString error);
 
     std::shared_ptr<IStock> m_stock;
+    quint64 m_generation;
     StockType m_stockType;
     QString m_account;
     IEngineStore& m_store;
@@ -110,6 +118,8 @@ private:
     EngineCatalog m_catalog;
     std::shared_ptr<InstrumentManager> m_instruments;
     std::unique_ptr<MarketFeed> m_feed;
+    /// Writes each event of the engine as an Actions row, then passes it to the journal given.
+    std::unique_ptr<EngineActionRecorder> m_recorder;
     EngineWorkerContext m_workerContext;
     EngineTaskContext m_taskContext;
     std::unique_ptr<EngineWorkerFactory> m_workerFactory;

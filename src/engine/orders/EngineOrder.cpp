@@ -1,5 +1,7 @@
 #include "engine/orders/EngineOrder.h"
 
+#include <atomic>
+
 #include "engine/EngineFailureLog.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/journal/IEngineJournal.h"
@@ -18,6 +20,16 @@ bool positive(const Decimal& d)
 
 } // namespace
 
+namespace {
+
+quint64 nextKey()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
+
 std::shared_ptr<EngineOrder> EngineOrder::make(EngineExecutor& executor)
 {
     return std::make_shared<EngineOrder>(executor);
@@ -25,7 +37,7 @@ std::shared_ptr<EngineOrder> EngineOrder::make(EngineExecutor& executor)
 
 EngineOrder::EngineOrder(EngineExecutor& executor)
     : executorId(executor.id()), placedAt(executor.context().runtime.nowMilliseconds()),
-      m_executor(&executor)
+      m_executor(&executor), m_key(nextKey())
 {
 }
 

@@ -54,6 +54,8 @@ public:
     qint64 placedAt = 0;
 
     EngineExecutor& executor() const { return *m_executor; }
+    /// Unique among the orders of this process, given at construction.
+    quint64 key() const { return m_key; }
     const QString& betId() const { return m_betId; }
     /// A non-empty id also files the order under it in the executor's index (replacing
     /// any order filed there); an empty one is only stored.
@@ -97,6 +99,7 @@ private:
     Decimal bookedNotional() const;
 
     EngineExecutor* m_executor;
+    quint64 m_key;
     QString m_betId;
     std::vector<EngineTrade> m_trades;
     QSet<QString> m_seenTradeIds;
