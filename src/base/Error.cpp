@@ -2,8 +2,8 @@
 
 namespace vexlane {
 
-Error::Error(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+Error::Error(const QString& message, ErrorSite where)
+    : std::runtime_error(message.toStdString()), m_message(message), m_where(where)
 {
 }
 
@@ -19,8 +19,8 @@ QString Error::toString() const
     return typeName() + u": " + m_message;
 }
 
-OperationCanceledException::OperationCanceledException(const QString& message)
-    : Error(message)
+OperationCanceledException::OperationCanceledException(const QString& message, ErrorSite where)
+    : Error(message, where)
 {
 }
 

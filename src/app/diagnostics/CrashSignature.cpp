@@ -80,6 +80,7 @@ CrashDescription CrashSignature::describe(const std::exception_ptr& error)
             std::rethrow_exception(inner);
         } catch (const Error& e) {
             out.typeName = e.typeName();
+            out.frames = siteFrame(QString::fromUtf8(e.where().function_name()));
         } catch (...) {
             out.typeName = currentTypeName();
         }
@@ -117,6 +118,18 @@ QString CrashSignature::frame(QStringView line)
         text = text.left(in);
     if (const qsizetype paren = text.indexOf(u'('); paren > 0)
         text = text.left(paren);
+    return text.left(kMaxFrameLength).toString();
+}
+
+QString CrashSignature::siteFrame(QStringView function)
+{
+    QStringView text = function.trimmed();
+    // "void ns::Type::run(int)::<lambda()>" → "ns::Type::run": the parameter list and what
+    // follows it go, then the return type and calling convention before the last space.
+    if (const qsizetype paren = text.indexOf(u'('); paren > 0)
+        text = text.left(paren);
+    if (const qsizetype space = lastTopLevel(text, u" "); space >= 0)
+        text = text.mid(space + 1);
     return text.left(kMaxFrameLength).toString();
 }
 

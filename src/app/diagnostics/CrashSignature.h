@@ -25,8 +25,8 @@ public:
     static constexpr qsizetype kMaxFrameLength = 160;
 
     /// The description of `error`'s innermost cause (nested exceptions are followed). C++
-    /// exceptions carry no stack trace: the frames are empty and the signature tells crashes
-    /// apart by their type.
+    /// exceptions carry no stack trace: our errors give the function that raised them as the
+    /// one frame; other exceptions give no frame and are told apart by their type.
     static CrashDescription describe(const std::exception_ptr& error);
 
     /// The innermost exception below `error` (itself when it nests none).
@@ -37,6 +37,9 @@ public:
     /// One trace line as a frame: trimmed, "at " dropped, the " in file:line" part and the
     /// parameter list cut, at most 160 characters; empty when the line is not a frame.
     static QString frame(QStringView line);
+    /// The frame of a compiler's function name: without return type, calling convention,
+    /// parameter list and what follows it; at most 160 characters.
+    static QString siteFrame(QStringView function);
     /// The signature of a type name and its frames: SHA-256 of the UTF-8 of type name, line
     /// feed and frames, its first 10 bytes in Base32.
     static QString signature(QStringView typeName, QStringView frames);

@@ -15,8 +15,8 @@ QString messageOf(int code, const QString& detail)
 
 } // namespace
 
-SqliteException::SqliteException(int code, const QString& detail)
-    : Error(messageOf(code, detail)), m_code(code)
+SqliteException::SqliteException(int code, const QString& detail, ErrorSite where)
+    : Error(messageOf(code, detail), where), m_code(code)
 {
 }
 

@@ -18,7 +18,7 @@ namespace vexlane {
 /// A failure reported by SQLite: "SQLite Error 19: 'FOREIGN KEY constraint failed'.".
 class SqliteException : public Error {
 public:
-    SqliteException(int code, const QString& detail);
+    SqliteException(int code, const QString& detail, ErrorSite where = ErrorSite::current());
     QString typeName() const override;
     /// The primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY, ...).
     int code() const noexcept { return m_code; }

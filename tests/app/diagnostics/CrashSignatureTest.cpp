@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "MemorySettings.h"
 #include "app/diagnostics/Base32.h"
@@ -18,6 +19,11 @@ namespace vexlane::crashprobe {
 [[noreturn]] void failActivation(const QString& why)
 {
     throw InvalidOperationException(why);
+}
+
+[[noreturn]] void failCommit()
+{
+    throw InvalidOperationException(u"commit"_s);
 }
 
 struct NotAnException {};
@@ -118,17 +124,40 @@ TEST(CrashSignatureTest, FramesTakeTheFirstSixAndSkipOtherLines)
     EXPECT_EQ(CrashSignature::frames(u"at A.B()\n\n"_s), u"A.B"_s);
 }
 
+TEST(CrashSignatureTest, SiteFramesKeepTheQualifiedFunctionName)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"void ns::K::run(int)"_s, u"ns::K::run"_s},
+        {u"void __cdecl ns::K::run(const class QString &)"_s, u"ns::K::run"_s},
+        {u"QCoro::Task<std::pair<int, int> > ns::X::y(const QString&)"_s, u"ns::X::y"_s},
+        {u"ns::K::run(int)::<lambda()>"_s, u"ns::K::run"_s},
+        {u"run"_s, u"run"_s},
+        {u""_s, u""_s},
+        {u"void "_s + QString(200, u'f') + u"()"_s, QString(160, u'f')},
+    };
+    for (const auto& [function, frame] : cases) {
+        SCOPED_TRACE(function.toStdString());
+        EXPECT_EQ(CrashSignature::siteFrame(function), frame);
+    }
+}
+
 TEST(CrashSignatureTest, DescribesTheInnermostError)
 {
     const std::exception_ptr first = caught([] { crashprobe::failActivation(u"one"_s); });
     const std::exception_ptr second = caught([] { crashprobe::failActivation(u"two"_s); });
     const CrashDescription a = CrashSignature::describe(first);
     EXPECT_EQ(a.typeName, u"InvalidOperationException"_s);
-    EXPECT_EQ(a.frames, u""_s);
-    // Python: base32(sha256(b"InvalidOperationException\n")[:10])
-    EXPECT_EQ(a.signature, u"h2d65ax2wxk4rttj"_s);
-    // The message plays no part.
+    // The function that raised it is the one frame.
+    EXPECT_EQ(a.frames, u"vexlane::crashprobe::failActivation"_s);
+    // Python:
+    // base32(sha256(b"InvalidOperationException\nvexlane::crashprobe::failActivation")[:10])
+    EXPECT_EQ(a.signature, u"iqr7h6pkn3jjsim4"_s);
+    // The message plays no part; the place does.
     EXPECT_EQ(CrashSignature::describe(second).signature, a.signature);
+    const CrashDescription elsewhere =
+        CrashSignature::describe(caught([] { crashprobe::failCommit(); }));
+    EXPECT_EQ(elsewhere.frames, u"vexlane::crashprobe::failCommit"_s);
+    EXPECT_EQ(elsewhere.signature, u"tfsl6i2cpatywpbt"_s);
 
     // Wrapped in another exception: the inner one is described.
     const std::exception_ptr wrapped = caught([] {
