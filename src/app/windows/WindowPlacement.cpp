@@ -29,16 +29,6 @@ const QScreen* screenOf(const QWindow& main)
     return QGuiApplication::primaryScreen();
 }
 
-// Qt's logical coordinates times the screen's ratio; the way back divides by the same
-// ratio, so a window lands where the arithmetic put it.
-WorkArea workAreaOf(const QScreen& screen)
-{
-    const double ratio = screen.devicePixelRatio();
-    const QRect area = screen.availableGeometry();
-    return WorkArea{truncated(area.x() * ratio), truncated(area.y() * ratio),
-                    truncated(area.width() * ratio), truncated(area.height() * ratio), ratio};
-}
-
 MainFrame mainFrameOf(const QWindow& main, double ratio)
 {
     const QPoint at = main.framePosition();
@@ -55,6 +45,16 @@ QPoint logical(QPoint physical, double ratio)
 }
 
 } // namespace
+
+// Qt's logical coordinates times the screen's ratio; the way back divides by the same
+// ratio, so a window lands where the arithmetic put it.
+WorkArea workAreaOf(const QScreen& screen)
+{
+    const double ratio = screen.devicePixelRatio();
+    const QRect area = screen.availableGeometry();
+    return WorkArea{truncated(area.x() * ratio), truncated(area.y() * ratio),
+                    truncated(area.width() * ratio), truncated(area.height() * ratio), ratio};
+}
 
 int cascadeStep(double scaling)
 {

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 
+class QScreen;
 class QWindow;
 
 namespace vexlane {
@@ -49,6 +50,9 @@ struct Fill {
 inline constexpr double kMinFillWidth = 900;
 /// The cascade step at scaling 1, in physical pixels.
 inline constexpr int kCascadeStep = 28;
+
+/// The working area of `screen` in physical pixels, with its scaling factor.
+WorkArea workAreaOf(const QScreen& screen);
 
 /// The cascade step at `scaling`: 28 pixels times the scaling, truncated, at least 1.
 int cascadeStep(double scaling);
