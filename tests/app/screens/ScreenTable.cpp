@@ -9,7 +9,13 @@
 
 #include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/localization/Loc.h"
+#include "ScreenServices.h"
+#include "app/services/IFavouriteStore.h"
+#include "app/settings/ISettingManager.h"
+#include "app/services/StockSession.h"
 #include "app/windows/ConfirmDialog.h"
+#include "app/windows/main/MainFakes.h"
+#include "app/windows/main/MainViewModel.h"
 #include "app/services/ILinkService.h"
 #include "base/async/Clock.h"
 #include "net/ApiMeter.h"
@@ -243,6 +249,45 @@ ScreenSetup apiStats(ScreenContext&)
     return setup;
 }
 
+// The main window of a Polymarket session: balances, an open order, positions down on the
+// whole and a favourite, so that every badge shows; `hidden` blurs the balance.
+ScreenSetup mainWindow(ScreenContext& context, bool hidden)
+{
+    AppServices& services = ScreenServices::instance().services();
+    services.settings().settings().hideBalance = hidden;
+    if (!services.favourites().contains(u"0x5fa1c0de"_s))
+        services.favourites().add(u"0x5fa1c0de"_s);
+    auto balance = std::make_unique<test::TextBalance>();
+    balance->available = u"1250.40"_s;
+    balance->total = u"1480.00"_s;
+    auto portfolio = std::make_unique<test::ListPortfolio>();
+    portfolio->addPosition("-12.40");
+    portfolio->addPosition("3.15");
+    portfolio->orderList.append(std::make_shared<StockOrder>());
+    auto viewModel = std::make_unique<MainViewModel>(
+        services.settings(), *balance, *portfolio, services.favourites(),
+        services.session().currentType(), services.logger(), MainViewModel::Actions());
+    auto queue = std::make_unique<ToastQueue>(context.clock, ToastRegistry::instance());
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(viewModel.get())},
+                        {u"toasts"_s, QVariant::fromValue<QObject*>(queue.get())}};
+    setup.owned.push_back(std::move(viewModel));
+    setup.owned.push_back(std::move(queue));
+    setup.owned.push_back(std::move(balance));
+    setup.owned.push_back(std::move(portfolio));
+    return setup;
+}
+
+ScreenSetup mainShown(ScreenContext& context)
+{
+    return mainWindow(context, false);
+}
+
+ScreenSetup mainHidden(ScreenContext& context)
+{
+    return mainWindow(context, true);
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -253,6 +298,8 @@ const Screen kScreens[] = {
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
     {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
     {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
+    {"main", mainShown, "windows/main/MainWindow", QSize(440, 600)},
+    {"main-hidden", mainHidden, "windows/main/MainWindow", QSize(440, 600)},
 };
 
 } // namespace
