@@ -1,0 +1,303 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include "api/StockType.h"
+#include "app/mvvm/AsyncCommand.h"
+#include "app/mvvm/RelayCommand.h"
+#include "app/services/StockSession.h"
+#include "base/Logger.h"
+#include "base/async/Cancellation.h"
+#include "stock/IStock.h"
+#include "themes/toast/INotificationShow.h"
+
+namespace vexlane {
+
+class ISecretStore;
+class ISettingManager;
+
+/// The common part of every exchange login card of the connection window: the flags the
+/// card views bind, the wallet and balance lines, the remembered credentials in the secret
+/// store, the guarded verification (log in, read the account and its first balance, store
+/// when asked), Login (activate the exchange, open the main window), the toasts and the log
+/// lines, and the reset when the exchange session closes.
+///
+/// An exchange card derives from it and fills the virtual operations below; its constructor
+/// ends by calling openStage(). Every secret-store call is awaited, so the card opens in the
+/// background: until the opening has ended the card is busy and Login is disabled. Nothing
+/// logs in before the program is ready (the terms were accepted). UI thread only; every
+/// await resumes on the UI thread, and a card destroyed meanwhile is never touched again.
+class StockViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("an exchange card is made by its view")
+    /// A guarded login step (or the opening) is running.
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    /// The card's inputs accept input.
+    Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
+    /// The user's choice to keep the credentials on this device.
+    Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY rememberChanged)
+    /// The card's main secret entry exists in the store.
+    Q_PROPERTY(bool isStored READ isStored NOTIFY isStoredChanged)
+    /// The exchange accepted the credentials and the account answered with a balance.
+    Q_PROPERTY(bool verified READ verified NOTIFY verifiedChanged)
+    /// The account's identifier, shortened.
+    Q_PROPERTY(QString walletText READ walletText NOTIFY walletTextChanged)
+    /// The account's kind text ("Deposit wallet" when unknown).
+    Q_PROPERTY(QString walletKind READ walletKind NOTIFY walletKindChanged)
+    /// The first balance ("12.50 pUSD"), or "—" when the exchange answered none.
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceTextChanged)
+    /// The exchange accepted the credentials.
+    Q_PROPERTY(bool keyOk READ keyOk NOTIFY keyOkChanged)
+    /// The credentials were refused or the login failed.
+    Q_PROPERTY(bool keyBad READ keyBad NOTIFY keyBadChanged)
+    /// The wallet line is not empty.
+    Q_PROPERTY(bool walletOk READ walletOk NOTIFY walletOkChanged)
+    /// A balance was read.
+    Q_PROPERTY(bool balanceOk READ balanceOk NOTIFY balanceOkChanged)
+    /// The exchange answered no balance.
+    Q_PROPERTY(bool balanceBad READ balanceBad NOTIFY balanceBadChanged)
+    /// The wallet text is masked (kept in the settings).
+    Q_PROPERTY(bool walletHidden READ walletHidden WRITE setWalletHidden NOTIFY walletHiddenChanged)
+    /// The balance text is masked (kept in the settings).
+    Q_PROPERTY(
+        bool balanceHidden READ balanceHidden WRITE setBalanceHidden NOTIFY balanceHiddenChanged)
+    /// The store is usable and nothing is stored: the remember box shows.
+    Q_PROPERTY(bool canRemember READ canRemember NOTIFY canRememberChanged)
+    /// The credential boxes are editable: enabled and nothing stored.
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY canEditChanged)
+    /// Verifies when needed, then activates the exchange and opens the main window.
+    Q_PROPERTY(vexlane::AsyncCommand* loginCommand READ loginCommand CONSTANT)
+    /// Deletes the remembered credentials and empties the fields.
+    Q_PROPERTY(vexlane::RelayCommand* forgetCommand READ forgetCommand CONSTANT)
+    /// Flips walletHidden.
+    Q_PROPERTY(vexlane::RelayCommand* toggleWalletCommand READ toggleWalletCommand CONSTANT)
+    /// Flips balanceHidden.
+    Q_PROPERTY(vexlane::RelayCommand* toggleBalanceCommand READ toggleBalanceCommand CONSTANT)
+
+public:
+    /// The mask a card shows in a secret field while its credentials are stored: 24 "•".
+    static const QString kMask;
+    /// The wallet kind shown while the account's kind is unknown.
+    static const QString kDefaultWalletKind;
+
+    /// Starts the main window after a successful Login; the program's own opens it through
+    /// the window manager, tests count the calls.
+    using MainWindowStarter = std::function<void()>;
+
+    /// `session`, `store` and `settings` must outlive the card; `host` receives every toast
+    /// (none: toasts are skipped) and must outlive the card too. The card follows the
+    /// session's closed() for its whole life.
+    StockViewModel(StockSession& session, ISecretStore& store, ISettingManager& settings,
+                   Logger logger, INotificationShow* host, QObject* parent = nullptr);
+    ~StockViewModel() override;
+
+    bool isLoading() const { return m_isLoading; }
+    bool isEnabled() const { return m_isEnabled; }
+    bool remember() const { return m_remember; }
+    /// Runs the remember hook: switched on after a verification it stores at once.
+    void setRemember(bool remember);
+    bool isStored() const { return m_isStored; }
+    bool verified() const { return m_verified; }
+    const QString& walletText() const { return m_walletText; }
+    const QString& walletKind() const { return m_walletKind; }
+    const QString& balanceText() const { return m_balanceText; }
+    bool keyOk() const { return m_keyOk; }
+    bool keyBad() const { return m_keyBad; }
+    bool walletOk() const { return m_walletOk; }
+    bool balanceOk() const { return m_balanceOk; }
+    bool balanceBad() const { return m_balanceBad; }
+    bool walletHidden() const { return m_walletHidden; }
+    /// Writes HideWallet to the settings and saves them.
+    void setWalletHidden(bool hidden);
+    bool balanceHidden() const { return m_balanceHidden; }
+    /// Writes HideBalance to the settings and saves them.
+    void setBalanceHidden(bool hidden);
+    bool canRemember() const;
+    bool canEdit() const { return m_isEnabled && !m_isStored; }
+
+    AsyncCommand* loginCommand() const { return m_loginCommand; }
+    RelayCommand* forgetCommand() const { return m_forgetCommand; }
+    RelayCommand* toggleWalletCommand() const { return m_toggleWalletCommand; }
+    RelayCommand* toggleBalanceCommand() const { return m_toggleBalanceCommand; }
+
+    /// Whether the opening (the secret-store reads of openStage()) has ended.
+    bool isOpened() const { return m_opened; }
+
+    /// Replaces how a successful Login opens the main window (the window manager's
+    /// startMainWindow by default).
+    void setMainWindowStarter(MainWindowStarter starter);
+
+    // ---- virtual operations, in the order every card fills them ----
+
+    /// 1. The card's exchange kind.
+    virtual StockType stock() const = 0;
+    /// 2. The exchange session closed: drops the held adapter, resets the verification and
+    /// logs. A card that overrides it calls the base first.
+    virtual void onSessionClosed();
+    /// 3. The suffix of the card's main secret entry; that entry alone decides isStored.
+    virtual QString keySuffix() const = 0;
+    /// 4. None when the typed credentials are complete and well-formed, else what is
+    /// missing.
+    virtual std::optional<QString> validate() const = 0;
+    /// 5. True while a login that returned false only waits for more input (no refusal).
+    virtual bool awaitingInput() const { return false; }
+    /// 6. Gathers the credentials (from the store when isStored, else typed and trimmed),
+    /// calls loginAsync() and answers its result.
+    virtual QCoro::Task<bool> loginStockAsync() = 0;
+    /// 7. Stores every remembered credential with persistSecretAsync(). May throw the
+    /// store's failure.
+    virtual QCoro::Task<void> saveSecretsAsync() = 0;
+    /// 8. Puts the credential fields into their nothing-remembered state.
+    virtual QCoro::Task<void> loadAsync() = 0;
+    /// 9. Empties every credential field.
+    virtual void clearCredentials() = 0;
+    /// 10. Deletes every entry the card may have stored (with a usable store only).
+    virtual QCoro::Task<void> deleteSecretsAsync() = 0;
+    /// 11. Shows that credentials are remembered (masks, or a stored non-secret value);
+    /// the base runs loadAsync().
+    virtual QCoro::Task<void> showStoredAsync();
+    /// 12. Whether Login may run: the base allows it when idle and verified.
+    virtual bool canLogin() const;
+
+    /// "<kind>-<suffix>", the name of a secret entry of this card.
+    QString key(const QString& suffix) const;
+    /// An identifier for the wallet line: up to 12 characters unchanged, else the first 6,
+    /// "…" and the last 4.
+    static QString shorten(const QString& text);
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void isEnabledChanged();
+    void rememberChanged();
+    void isStoredChanged();
+    void verifiedChanged();
+    void walletTextChanged();
+    void walletKindChanged();
+    void balanceTextChanged();
+    void keyOkChanged();
+    void keyBadChanged();
+    void walletOkChanged();
+    void balanceOkChanged();
+    void balanceBadChanged();
+    void walletHiddenChanged();
+    void balanceHiddenChanged();
+    void canRememberChanged();
+    void canEditChanged();
+    /// The opening has ended (once).
+    void opened();
+
+protected:
+    /// Starts the opening: decides isStored from the main entry and runs showStoredAsync()
+    /// or loadAsync(); with `verifyWhenStored`, a stored card then verifies at once. Call it
+    /// once, at the end of the derived constructor.
+    void openStage(bool verifyWhenStored = false);
+    /// Body of loginCommand: verifies when not verified, then activates the exchange.
+    QCoro::Task<void> login();
+    /// Checks the preconditions and runs the login step inside the guard. Skipped (with a
+    /// Debug line) while busy or when validate() refuses unstored credentials.
+    QCoro::Task<void> verifyAsync();
+    /// Starts verifyAsync() without waiting for it.
+    void startVerify();
+    /// Runs `step` with the busy flags; every failure becomes a mark, a log line and a toast.
+    QCoro::Task<void> guardAsync(std::function<QCoro::Task<void>()> step);
+    /// After an accepted login: reads the account, stores when asked, sets verified.
+    QCoro::Task<void> finishAsync();
+    /// Fills the wallet and balance lines; false when the card holds no adapter.
+    QCoro::Task<bool> describeAccountAsync();
+    /// Logs in through the session with the three texts and `hook`, and holds the adapter;
+    /// true when one was returned. The adapter's errors pass through.
+    QCoro::Task<bool> loginAsync(QString first, QString second, QString third,
+                                 StockSession::LoginHook hook = {});
+    /// Clears the verification marks and the wallet and balance lines.
+    void resetState();
+    /// Body of forgetCommand.
+    void forget();
+    /// Stores `value` trimmed under key(suffix), or deletes the entry when it is blank; does
+    /// nothing without a usable store. A failing save throws.
+    QCoro::Task<void> persistSecretAsync(QString suffix, QString value);
+    /// Deletes the entry key(suffix) with a usable store.
+    QCoro::Task<void> deleteSecretAsync(QString suffix);
+    /// Whether the store is usable and holds the entry key(suffix).
+    QCoro::Task<bool> hasSecretAsync(QString suffix);
+    /// The stored value of key(suffix); empty when there is none or it cannot be read.
+    QCoro::Task<QString> restoreSecretAsync(QString suffix);
+    /// Shows a toast through the host, when there is one.
+    void notify(const QString& title, const QString& body,
+                NotificationType kind = NotificationType::Error);
+    /// Tells loginCommand to read canLogin() again (a derived card calls it whenever one of
+    /// its credential fields changes).
+    void refreshLogin();
+    /// Marks the credentials as refused.
+    void setKeyBad(bool bad);
+
+    /// Whether the store counts as usable for this card.
+    bool storeUsable() const;
+    const Logger& logger() const { return m_logger; }
+    StockSession& session() const { return m_session; }
+    ISecretStore& store() const { return m_store; }
+    /// The adapter of the last successful login; null before it and after the session closed.
+    const std::shared_ptr<IStock>& heldStock() const { return m_stock; }
+
+private:
+    QCoro::Task<void> openAsync(bool verifyWhenStored);
+    QCoro::Task<void> loginStepAsync();
+    QCoro::Task<void> rememberNowAsync();
+    QCoro::Task<void> forgetAsync();
+    QCoro::Task<bool> waitReadyAsync();
+    void setLoading(bool loading);
+    void setIsEnabled(bool enabled);
+    void setIsStored(bool stored);
+    void setVerified(bool verified);
+    void setWalletText(const QString& text);
+    void setWalletKind(const QString& kind);
+    void setBalanceText(const QString& text);
+    void setKeyOk(bool ok);
+    void setWalletOk(bool ok);
+    void setBalanceOk(bool ok);
+    void setBalanceBad(bool bad);
+    bool loginAllowed() const;
+
+    StockSession& m_session;
+    ISecretStore& m_store;
+    ISettingManager& m_settings;
+    Logger m_logger;
+    INotificationShow* m_host;
+    MainWindowStarter m_startMainWindow;
+    /// Cancelled when the card is destroyed: ends its waits.
+    CancellationSource m_life;
+
+    std::shared_ptr<IStock> m_stock;
+    bool m_opened = false;
+    bool m_isLoading = false;
+    bool m_isEnabled = true;
+    bool m_remember = false;
+    bool m_isStored = false;
+    bool m_verified = false;
+    QString m_walletText;
+    QString m_walletKind;
+    QString m_balanceText;
+    bool m_keyOk = false;
+    bool m_keyBad = false;
+    bool m_walletOk = false;
+    bool m_balanceOk = false;
+    bool m_balanceBad = false;
+    bool m_walletHidden = false;
+    bool m_balanceHidden = false;
+
+    AsyncCommand* m_loginCommand = nullptr;
+    RelayCommand* m_forgetCommand = nullptr;
+    RelayCommand* m_toggleWalletCommand = nullptr;
+    RelayCommand* m_toggleBalanceCommand = nullptr;
+};
+
+} // namespace vexlane
