@@ -13,18 +13,18 @@
 #include <QCoro/QCoroTask>
 
 #include "api/StockType.h"
+#include "app/mvvm/AsyncCommand.h"
+#include "app/mvvm/RelayCommand.h"
 #include "app/settings/AppEnums.h"
 #include "base/Logger.h"
 
 namespace vexlane {
 
 class AppServices;
-class AsyncCommand;
 class IBalanceService;
 class IFavouriteStore;
 class IPortfolioService;
 class ISettingManager;
-class RelayCommand;
 
 /// What the main view shows and does: the balance texts, the hidden-balance and theme
 /// choices (kept in the settings), the selected tab and the badges of the tab icons (open

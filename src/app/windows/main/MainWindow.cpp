@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "app/AppInfo.h"
+#include "app/AppLifecycle.h"
 #include "app/MakerAddresses.h"
 #include "app/QmlPaths.h"
 #include "app/localization/Loc.h"
@@ -57,7 +58,7 @@ std::unique_ptr<MainWindow> MainWindow::create(QQmlEngine& engine, AppServices& 
     hooks.ask = [](AppWindow& owner, QString title, QString body) {
         return ConfirmDialog::askAsync(owner, std::move(title), std::move(body));
     };
-    hooks.exit = [] { QCoreApplication::quit(); };
+    hooks.exit = [] { AppLifecycle::instance().exit(); };
     hooks.openApiStats = [&windows] { windows.openApiStatsWindow(); };
     return std::make_unique<MainWindow>(engine, services.create<MainViewModel>(std::move(actions)),
                                         services.session().currentType(), screenIndex,

@@ -18,6 +18,7 @@
 #include "app/services/AccountServiceFakes.h"
 #include "app/services/AppServices.h"
 #include "app/services/ServiceFakes.h"
+#include "app/services/StockSession.h"
 #include "app/settings/WindowStateManager.h"
 #include "app/windows/main/MainViewModel.h"
 #include "app/windows/main/MainWindow.h"
@@ -164,6 +165,8 @@ protected:
         f.portfolio = [](AppServices&) { return std::make_unique<test::ListPortfolio>(); };
         m_services = std::make_unique<AppServices>(std::move(f));
         AppServices::install(m_services.get());
+        m_services->settings(); // made on first use: made now, so the test can fill them
+        m_services->balance();
     }
     void TearDown() override
     {
@@ -312,19 +315,22 @@ TEST_F(MainWindowTest, TheViewShowsTheBalanceTabsAndBadges)
 {
     balance->available = u"120.50"_s;
     balance->total = u"187.25"_s;
+    StockSession& session = m_services->session();
+    ASSERT_TRUE(test::await(session.loginAsync(StockType::Betfair, u"a"_s, u"b"_s, u"c"_s)));
+    ASSERT_TRUE(test::await(session.activateAsync(StockType::Betfair)));
     MainWindow& window = open();
     window.show();
     QQuickWindow* shown = window.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
     const auto find = [shown](const char* name) {
-        auto* item = shown->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        auto* item = shown->findChild<QQuickItem*>(QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
         return item;
     };
     EXPECT_EQ(find("AvailableText")->property("text").toString(), u"120.50"_s);
     EXPECT_EQ(find("TotalText")->property("text").toString(), u"187.25"_s);
-    // A Betfair session: the Markets tab holds the Betfair browser's place.
-    EXPECT_NE(find("BetfairMarketsPage"), nullptr);
+    // A Betfair session: the Markets tab is the Betfair browser's, not the note.
+    EXPECT_EQ(shown->findChild<QQuickItem*>(u"NoMarketsView"_s), nullptr);
 
     MainViewModel* vm = window.mainViewModel();
     QQuickItem* values = find("BalanceValues");

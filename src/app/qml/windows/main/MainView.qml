@@ -31,17 +31,18 @@ Item {
     component SectionTab: TabButton {
         id: tab
 
-        property Component iconCell
+        /// The 20 by 20 icon cell above the label.
+        default property alias iconCell: cell.data
 
         topPadding: 6
         bottomPadding: 6
         contentItem: Column {
             spacing: 2
-            Loader {
+            Item {
+                id: cell
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 20
                 height: 20
-                sourceComponent: tab.iconCell
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -56,8 +57,8 @@ Item {
     }
     // A 6 by 6 badge over a corner of a 20 by 20 tab icon, 6 outside it and 1 up.
     component Badge: StatusDot {
-        property bool right: true
-        x: right ? 20 + 6 - width : -6
+        property bool atRight: true
+        x: atRight ? 20 + 6 - width : -6
         y: -1
         width: 6
         height: 6
@@ -89,7 +90,7 @@ Item {
                     icon.width: 18
                     icon.height: 18
                     onClicked: root.viewModel.lockCommand.execute()
-                    BarTip { text: Loc.t("Main_BackToConnect") ; visible: lockButton.hovered }
+                    BarTip { text: Loc.t("Main_BackToConnect"); visible: lockButton.hovered }
                 }
                 Divider {
                     visible: root.viewModel.hasChatLink || root.viewModel.hasCommunityLink
@@ -103,7 +104,7 @@ Item {
                     icon.width: 17
                     icon.height: 17
                     onClicked: root.viewModel.openTelegramCommand.execute()
-                    BarTip { text: "Telegram" ; visible: telegramButton.hovered }
+                    BarTip { text: "Telegram"; visible: telegramButton.hovered }
                 }
                 IconButton {
                     id: discordButton
@@ -114,7 +115,7 @@ Item {
                     icon.width: 17
                     icon.height: 17
                     onClicked: root.viewModel.openDiscordCommand.execute()
-                    BarTip { text: "Discord" ; visible: discordButton.hovered }
+                    BarTip { text: "Discord"; visible: discordButton.hovered }
                 }
 
                 Item {
@@ -189,7 +190,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         iconKind: root.viewModel.balanceHidden ? "EyeOff" : "Eye"
                         onClicked: root.viewModel.toggleBalanceCommand.execute()
-                        BarTip { text: Loc.t("Main_HideBalance") ; visible: eye.hovered }
+                        BarTip { text: Loc.t("Main_HideBalance"); visible: eye.hovered }
                     }
                 }
 
@@ -223,7 +224,7 @@ Item {
                     icon.height: 18
                     enabled: root.viewModel.openSettingsCommand.canExecute
                     onClicked: root.viewModel.openSettingsCommand.execute()
-                    BarTip { text: Loc.t("Main_Settings") ; visible: settingsButton.hovered }
+                    BarTip { text: Loc.t("Main_Settings"); visible: settingsButton.hovered }
                 }
                 IconButton {
                     id: docksButton
@@ -232,7 +233,7 @@ Item {
                     icon.width: 18
                     icon.height: 18
                     onClicked: root.viewModel.openDocksCommand.execute()
-                    BarTip { text: Loc.t("Main_Bot") ; visible: docksButton.hovered }
+                    BarTip { text: Loc.t("Main_Bot"); visible: docksButton.hovered }
                 }
 
                 Divider {}
@@ -259,57 +260,49 @@ Item {
             SectionTab {
                 objectName: "MarketsTab"
                 text: Loc.t("Main_Tab_Markets")
-                iconCell: Component {
-                    SvgImage {
-                        source: root.viewModel.stockLogo
-                    }
+                SvgImage {
+                    objectName: "MarketsLogo"
+                    anchors.fill: parent
+                    source: root.viewModel.stockLogo
                 }
             }
             SectionTab {
                 objectName: "PortfolioTab"
                 text: Loc.t("Main_Tab_Portfolio")
-                iconCell: Component {
-                    Item {
-                        LineIcon {
-                            objectName: "PortfolioIcon"
-                            kind: "Zap"
-                            size: 20
-                            color: Theme.brushOr(MarketLooks.onIcon(
-                                                     root.viewModel.isOrders ? ["on"] : [], true),
-                                                 Theme.brush("SemiColorText0"))
-                        }
-                        Badge {
-                            objectName: "OpenOrdersDot"
-                            visible: root.viewModel.hasOpenOrders
-                        }
-                        Badge {
-                            objectName: "PositionsDot"
-                            right: false
-                            visible: root.viewModel.hasPositions
-                            pos: true
-                            up: root.viewModel.positionsUp
-                        }
-                    }
+                LineIcon {
+                    objectName: "PortfolioIcon"
+                    kind: "Zap"
+                    size: 20
+                    color: Theme.brushOr(MarketLooks.onIcon(root.viewModel.isOrders ? ["on"] : [],
+                                                            true),
+                                         Theme.brush("SemiColorText0"))
+                }
+                Badge {
+                    objectName: "OpenOrdersDot"
+                    visible: root.viewModel.hasOpenOrders
+                }
+                Badge {
+                    objectName: "PositionsDot"
+                    atRight: false
+                    visible: root.viewModel.hasPositions
+                    pos: true
+                    up: root.viewModel.positionsUp
                 }
             }
             SectionTab {
                 objectName: "FavouritesTab"
                 text: Loc.t("Main_Tab_Favourites")
-                iconCell: Component {
-                    Item {
-                        LineIcon {
-                            objectName: "FavouritesIcon"
-                            kind: "Star"
-                            size: 20
-                            color: Theme.brushOr(MarketLooks.onIcon(
-                                                     root.viewModel.isFavourites ? ["on"] : [], true),
-                                                 Theme.brush("SemiColorText0"))
-                        }
-                        Badge {
-                            objectName: "FavouritesDot"
-                            visible: root.viewModel.hasFavourites
-                        }
-                    }
+                LineIcon {
+                    objectName: "FavouritesIcon"
+                    kind: "Star"
+                    size: 20
+                    color: Theme.brushOr(MarketLooks.onIcon(
+                                             root.viewModel.isFavourites ? ["on"] : [], true),
+                                         Theme.brush("SemiColorText0"))
+                }
+                Badge {
+                    objectName: "FavouritesDot"
+                    visible: root.viewModel.hasFavourites
                 }
             }
         }

@@ -12,49 +12,22 @@ Item {
     /// The session's exchange kind by number; 0 without one.
     required property int stockKind
 
-    /// The content for an exchange kind: a new browser page each time it is made, or the
-    /// note that the venue has no markets view.
-    function sectionFor(kind: int): Component {
+    /// The page for an exchange kind: its market browser (a new one each time it is
+    /// loaded), or the note that the venue has no markets view. Empty while the venue's
+    /// browser page is not part of the program.
+    function sectionFor(kind: int): string {
         switch (MarketsSections.sectionOf(kind)) {
-        case MarketsSections.BetDexMarkets:
-            return betDexPage
-        case MarketsSections.PolymarketMarkets:
-            return polymarketPage
-        case MarketsSections.BetfairMarkets:
-            return betfairPage
+        case MarketsSections.NoMarkets:
+            return "NoMarketsView.qml"
         default:
-            return noMarkets
+            return ""
         }
-    }
-
-    Component {
-        id: noMarkets
-        Item {
-            objectName: "NoMarketsView"
-            TextBlock {
-                anchors.centerIn: parent
-                role: "Secondary"
-                text: Loc.t("Main_NoMarketsView")
-            }
-        }
-    }
-    // The browser pages of the three exchanges take these places.
-    Component {
-        id: betDexPage
-        Item { objectName: "BetDexMarketsPage" }
-    }
-    Component {
-        id: polymarketPage
-        Item { objectName: "PolymarketMarketsPage" }
-    }
-    Component {
-        id: betfairPage
-        Item { objectName: "BetfairMarketsPage" }
     }
 
     Loader {
+        id: section
         objectName: "Section"
         anchors.fill: parent
-        sourceComponent: view.sectionFor(view.stockKind)
+        source: view.sectionFor(view.stockKind)
     }
 }
