@@ -254,7 +254,10 @@ ScreenSetup apiStats(ScreenContext&)
 ScreenSetup mainWindow(ScreenContext& context, bool hidden)
 {
     AppServices& services = ScreenServices::instance().services();
-    services.settings().settings().hideBalance = hidden;
+    AppSettings& record = services.settings().settings();
+    record.hideBalance = hidden;
+    // The theme switch shows the variant being drawn.
+    record.theme = context.variant == ThemeVariant::Dark ? AppTheme::Dark : AppTheme::Light;
     if (!services.favourites().contains(u"0x5fa1c0de"_s))
         services.favourites().add(u"0x5fa1c0de"_s);
     auto balance = std::make_unique<test::TextBalance>();
@@ -299,7 +302,7 @@ const Screen kScreens[] = {
     {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
     {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
     {"main", mainShown, "windows/main/MainWindow", QSize(440, 600)},
-    {"main-hidden", mainHidden, "windows/main/MainWindow", QSize(440, 600)},
+    {"main-hidden", mainHidden, "windows/main/MainWindow", QSize(300, 600)},
 };
 
 } // namespace

@@ -118,14 +118,15 @@ Item {
                     BarTip { text: "Discord"; visible: discordButton.hovered }
                 }
 
-                Item {
-                    Layout.fillWidth: true
-                }
-
                 // The balance strip: symbol, available amount, and the total in brackets.
-                Row {
-                    Layout.alignment: Qt.AlignVCenter
-                    spacing: 4
+                // The values take the room the buttons leave, kept against the right-hand
+                // group; on a narrow window they are cut at their end, the eye stays.
+                Item {
+                    id: balanceCell
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredHeight: balanceValues.implicitHeight
+                    clip: true
 
                     Row {
                         id: balanceValues
@@ -137,6 +138,7 @@ Item {
                         // are drawn from a texture shrunk by the radius, which blurs them too.
                         readonly property bool softwareScene: GraphicsInfo.api === GraphicsInfo.Software
 
+                        x: Math.max(0, balanceCell.width - balanceValues.implicitWidth)
                         anchors.verticalCenter: parent.verticalCenter
                         layer.enabled: blur > 0
                         layer.smooth: true
@@ -183,15 +185,14 @@ Item {
                             text: ")"
                         }
                     }
-
-                    IconButton {
-                        id: eye
-                        objectName: "BalanceToggle"
-                        anchors.verticalCenter: parent.verticalCenter
-                        iconKind: root.viewModel.balanceHidden ? "EyeOff" : "Eye"
-                        onClicked: root.viewModel.toggleBalanceCommand.execute()
-                        BarTip { text: Loc.t("Main_HideBalance"); visible: eye.hovered }
-                    }
+                }
+                IconButton {
+                    id: eye
+                    objectName: "BalanceToggle"
+                    Layout.alignment: Qt.AlignVCenter
+                    iconKind: root.viewModel.balanceHidden ? "EyeOff" : "Eye"
+                    onClicked: root.viewModel.toggleBalanceCommand.execute()
+                    BarTip { text: Loc.t("Main_HideBalance"); visible: eye.hovered }
                 }
 
                 Divider {}
