@@ -25,6 +25,7 @@
 #include "app/services/MarketCatalog.h"
 #include "app/services/MarketOpener.h"
 #include "app/services/StockSession.h"
+#include "app/services/TermsService.h"
 #include "app/settings/SettingManager.h"
 #include "base/Error.h"
 
@@ -246,6 +247,23 @@ IMarketOpener& AppServices::marketOpener()
         return std::make_unique<MarketOpener>([stocks] { return stocks->current(); }, catalog,
                                               *windows, loc(), m_logger);
     });
+}
+
+ITermsService* AppServices::termsService()
+{
+    if (!m_terms) {
+        Building building(*this, &m_terms);
+        std::unique_ptr<ITermsService> made;
+        if (m_factories.terms) {
+            made = m_factories.terms(*this);
+        } else if (const std::optional<QUrl> address = TermsService::defaultAddress()) {
+            made = std::make_unique<TermsService>(*address);
+        }
+        m_terms = made.get();
+        if (made)
+            m_owned.push_back(std::shared_ptr<void>(std::move(made)));
+    }
+    return *m_terms;
 }
 
 } // namespace vexlane

@@ -36,6 +36,7 @@ class ISettingManager;
 class ISoundService;
 class IStockSetup;
 class ITelemetry;
+class ITermsService;
 class Loc;
 class PolymarketRelayerKey;
 
@@ -75,6 +76,9 @@ public:
         /// The program's market windows, living at least as long as the container; empty:
         /// none can be opened, and every opening fails with an error.
         std::function<IMarketWindows&(AppServices&)> marketWindows;
+        /// The terms service, or null for none; empty: the service on this build's terms
+        /// address, none when the build has none.
+        std::function<std::unique_ptr<ITermsService>(AppServices&)> terms;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -111,6 +115,7 @@ public:
     // 21 market catalogue                     marketCatalog()
     // 22 market opener                        marketOpener()
     // 23 icon cache                           iconCache()
+    // 33 terms service                        termsService()
     const Logger& logger() const { return m_logger; }
     ISettingManager& settings();
     Loc& loc();
@@ -131,6 +136,8 @@ public:
     IMarketCatalog& marketCatalog();
     IIconCache& iconCache();
     IMarketOpener& marketOpener();
+    /// The terms service; null in a build without a terms address (the terms gate passes).
+    ITermsService* termsService();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -199,6 +206,7 @@ private:
     IMarketCatalog* m_marketCatalog = nullptr;
     IIconCache* m_iconCache = nullptr;
     IMarketOpener* m_marketOpener = nullptr;
+    std::optional<ITermsService*> m_terms;
 };
 
 } // namespace vexlane
