@@ -124,10 +124,10 @@ QCoro::Task<void> AppLifecycle::startAsync()
 
         WindowManager& windows = m_host.windows();
         m_host.openConnectionWindow(windows);
-        AppWindow* connection = windows.connectionWindow();
+        const QPointer<AppWindow> connection = windows.connectionWindow();
         if (connection) {
             // Until the gate has passed nothing else could end the program.
-            connect(connection, &AppWindow::closed, this, [this] {
+            connect(connection.data(), &AppWindow::closed, this, [this] {
                 if (!m_lastWindowClose)
                     end(0);
             });

@@ -110,13 +110,13 @@ public:
     /// ending the session. The program no longer ends by itself when its last window closes.
     void watch(QGuiApplication& app);
 
-Q_SIGNALS:
-    /// The terms gate has passed; raised once.
-    void ready();
-
     /// How long the telemetry may take to send at start (not waited for) and on the way out.
     static constexpr std::chrono::milliseconds kStartFlush{5000};
     static constexpr std::chrono::milliseconds kExitFlush{3000};
+
+Q_SIGNALS:
+    /// The terms gate has passed; raised once.
+    void ready();
 
 private:
     QCoro::Task<void> flushAndExitAsync();
