@@ -291,9 +291,16 @@ ScreenSetup terms(ScreenContext&)
 {
     QString text;
     const char16_t* sections[] = {
-        u"Use of the program", u"Accounts and credentials", u"Orders and risk",
-        u"Market data", u"Automation", u"Fees", u"Privacy and usage data",
-        u"Updates", u"Liability", u"Changes to these terms",
+        u"Use of the program",
+        u"Accounts and credentials",
+        u"Orders and risk",
+        u"Market data",
+        u"Automation",
+        u"Fees",
+        u"Privacy and usage data",
+        u"Updates",
+        u"Liability",
+        u"Changes to these terms",
     };
     int number = 1;
     for (const char16_t* section : sections) {
