@@ -1,9 +1,57 @@
 #include "app/AppLifecycle.h"
 
+#include <exception>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QScreen>
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
+
+#include "app/diagnostics/CrashGuard.h"
+#include "app/diagnostics/ITelemetry.h"
+#include "app/diagnostics/LogSetup.h"
+#include "app/localization/Loc.h"
+#include "app/services/AppServices.h"
+#include "app/services/IBalanceService.h"
+#include "app/services/IPortfolioService.h"
+#include "app/settings/ISettingManager.h"
+#include "app/windows/AppWindow.h"
+#include "app/windows/TermsGate.h"
+#include "app/windows/WindowManager.h"
+#include "base/async/Async.h"
+#include "themes/ThemeRegistry.h"
+
+using namespace Qt::StringLiterals;
+
 namespace vexlane {
 
 namespace {
+
 AppLifecycle* g_installed = nullptr;
+
+/// The connection window's stand-in: an empty window of the connection window's size and
+/// title, in the middle of the primary screen.
+std::unique_ptr<AppWindow> connectionStandIn()
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->setTitle(Loc::instance().t(u"Connect_Title"_s));
+    window->setColor(ThemeRegistry::instance().color(u"WindowDefaultBackground", Qt::black));
+    const QSize size(650, 430);
+    window->setMinimumSize(size);
+    window->setMaximumSize(size);
+    window->resize(size);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->setPosition(area.x() + (area.width() - size.width()) / 2,
+                            area.y() + (area.height() - size.height()) / 2);
+    }
+    return std::make_unique<AppWindow>(std::move(window));
+}
+
 } // namespace
 
 AppLifecycle::AppLifecycle(Host host, QObject* parent) : QObject(parent), m_host(std::move(host)) {}
@@ -18,7 +66,8 @@ AppLifecycle& AppLifecycle::instance()
 {
     if (g_installed)
         return *g_installed;
-    static AppLifecycle* fallback = new AppLifecycle(Host{});
+    // Never deleted: callers may hold on to it until the process ends.
+    static AppLifecycle* const fallback = new AppLifecycle(Host{});
     return *fallback;
 }
 
@@ -27,9 +76,84 @@ void AppLifecycle::install(AppLifecycle* lifecycle)
     g_installed = lifecycle;
 }
 
+AppLifecycle::Host AppLifecycle::programHost(AppServices& services, WindowManager& windows,
+                                             QQmlEngine& engine)
+{
+    Host host;
+    host.quit = [](int code) {
+        // Posted, so a call from inside a window's close or before the loop runs still ends it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+            Qt::QueuedConnection);
+    };
+    host.telemetry = [&services]() -> ITelemetry& { return services.telemetry(); };
+    host.settings = [&services]() -> ISettingManager& { return services.settings(); };
+    host.windows = [&windows]() -> WindowManager& { return windows; };
+    host.stopAccountServices = [&services] {
+        services.balance().stop();
+        services.portfolio().stop();
+    };
+    host.openConnectionWindow = [](WindowManager& manager) {
+        manager.setConnectionWindow(connectionStandIn());
+        manager.connectionWindow()->show();
+    };
+    host.gate = [&services, &engine](QWindow* owner) {
+        ITermsService* terms = services.termsService();
+        ISettingManager& settings = services.settings();
+        TermsGate::Ask ask = [&engine, terms, &settings, owner](std::optional<TermsInfo> info) {
+            return TermsGate::askAsync(engine, *terms, settings, std::move(info), owner);
+        };
+        return TermsGate::runAsync(terms, settings, std::move(ask));
+    };
+    host.configureLog = [](bool writeLog) { LogSetup::apply(writeLog); };
+    host.setTheme = [](AppTheme theme) { WindowManager::setTheme(theme); };
+    return host;
+}
+
 QCoro::Task<void> AppLifecycle::startAsync()
 {
-    co_return;
+    const QPointer<AppLifecycle> alive(this);
+    try {
+        ISettingManager& settings = m_host.settings();
+        ITelemetry& telemetry = m_host.telemetry();
+        if (m_host.configureLog)
+            m_host.configureLog(settings.settings().writeLog);
+        if (m_host.setTheme)
+            m_host.setTheme(settings.settings().theme);
+        telemetry.track(TelemetryKind::Start);
+
+        WindowManager& windows = m_host.windows();
+        m_host.openConnectionWindow(windows);
+        const QPointer<AppWindow> connection = windows.connectionWindow();
+        if (connection) {
+            // Until the gate has passed nothing else could end the program.
+            connect(connection.data(), &AppWindow::closed, this, [this] {
+                if (!m_lastWindowClose)
+                    end(0);
+            });
+        }
+        detach(telemetry.flushAsync(kStartFlush), u"Telemetry flush"_s, m_log);
+
+        QCoro::Task<bool> gate = m_host.gate(connection ? connection->window() : nullptr);
+        const bool accepted = co_await std::move(gate);
+        if (!alive || m_ended)
+            co_return;
+        if (!accepted) {
+            m_lastWindowClose = false;
+            end(0);
+            if (connection)
+                connection->closeWithoutAsking();
+            co_return;
+        }
+        m_lastWindowClose = true;
+        setReady();
+    } catch (...) {
+        // Once the program is ending, a gate torn down on the way out is no failure.
+        if (alive && !m_ended) {
+            CrashGuard::onTask(std::current_exception());
+            end(1);
+        }
+    }
 }
 
 QCoro::Task<void> AppLifecycle::waitReadyAsync(CancellationToken cancel) const
@@ -46,16 +170,73 @@ void AppLifecycle::setReady()
     Q_EMIT ready();
 }
 
-void AppLifecycle::exit() {}
+void AppLifecycle::exit()
+{
+    if (m_host.stopAccountServices)
+        m_host.stopAccountServices();
+    if (m_host.windows)
+        m_host.windows().closeAllWindows();
+    // When closing the last window asked to end, its flush of the "exit" event ends the
+    // program within its bound; ending now would drop what it is sending.
+    if (!m_exiting)
+        end(0);
+}
 
 bool AppLifecycle::requestShutdown()
 {
-    return true;
+    if (m_exiting) {
+        end(0);
+        return true;
+    }
+    m_exiting = true;
+    if (m_host.telemetry) {
+        m_host.telemetry().track(TelemetryKind::Exit);
+        detach(flushAndExitAsync(), u"Exit"_s, m_log);
+    } else {
+        end(0);
+    }
+    return false;
+}
+
+void AppLifecycle::lastWindowClosed()
+{
+    if (m_lastWindowClose)
+        requestShutdown();
+}
+
+void AppLifecycle::watch(QGuiApplication& app)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(&app, &QGuiApplication::lastWindowClosed, this, &AppLifecycle::lastWindowClosed);
+#ifndef QT_NO_SESSIONMANAGER
+    // The session goes on ending: the operating system is not asked to wait for the flush,
+    // and what is not sent in time stays in the telemetry queue for the next start.
+    connect(&app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { requestShutdown(); });
+#endif
 }
 
 QCoro::Task<void> AppLifecycle::flushAndExitAsync()
 {
-    co_return;
+    const QPointer<AppLifecycle> alive(this);
+    const Logger log = m_log;
+    try {
+        QCoro::Task<void> flush = m_host.telemetry().flushAsync(kExitFlush);
+        co_await std::move(flush);
+    } catch (const std::exception& e) {
+        log.debug(e, u"Telemetry did not flush on exit.");
+    }
+    if (alive)
+        end(0);
+}
+
+void AppLifecycle::end(int code)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_host.quit)
+        m_host.quit(code);
 }
 
 } // namespace vexlane

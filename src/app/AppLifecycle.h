@@ -1,18 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QObject>
 
 #include <QCoro/QCoroTask>
 
+#include "app/settings/AppEnums.h"
 #include "base/Logger.h"
 #include "base/async/OneShot.h"
 
+class QGuiApplication;
+class QQmlEngine;
 class QWindow;
 
 namespace vexlane {
 
+class AppServices;
 class ISettingManager;
 class ITelemetry;
 class WindowManager;
@@ -47,7 +52,16 @@ public:
         std::function<void(WindowManager& windows)> openConnectionWindow;
         /// The terms gate, asked with the connection window as owner: true for accepted.
         std::function<QCoro::Task<bool>(QWindow* owner)> gate;
+        /// Sets the log up again: Debug lines to the file when `writeLog`, else Warn.
+        std::function<void(bool writeLog)> configureLog;
+        /// Switches the program's colours.
+        std::function<void(AppTheme theme)> setTheme;
     };
+
+    /// The program's host: Qt's event loop, the services of `services`, the windows of
+    /// `windows` made in `engine`. Until the connection window exists, a plain window titled
+    /// by `Connect_Title` stands in for it.
+    static Host programHost(AppServices& services, WindowManager& windows, QQmlEngine& engine);
 
     /// The lifecycle over `host`.
     explicit AppLifecycle(Host host, QObject* parent = nullptr);
@@ -82,12 +96,23 @@ public:
     /// Ends the program from inside (the main window closed, an update installed or a
     /// required update refused): stops the balance and portfolio services, closes the market
     /// windows, the statistics, workspace, connection and main windows that exist, then
-    /// ends the event loop (code 0).
+    /// ends the event loop (code 0), or lets the flush that closing the last window started
+    /// end it.
     void exit();
 
     /// An end request (the last window closed, the session ending); true when it goes ahead
     /// (the program then ends at once), false when it is held back to send the "exit" event.
     bool requestShutdown();
+    /// The program's last visible window closed: an end request once the program ends with
+    /// its last window, nothing before.
+    void lastWindowClosed();
+    /// Takes the end requests of `app`: its last window closing and the operating system
+    /// ending the session. The program no longer ends by itself when its last window closes.
+    void watch(QGuiApplication& app);
+
+    /// How long the telemetry may take to send at start (not waited for) and on the way out.
+    static constexpr std::chrono::milliseconds kStartFlush{5000};
+    static constexpr std::chrono::milliseconds kExitFlush{3000};
 
 Q_SIGNALS:
     /// The terms gate has passed; raised once.
@@ -95,6 +120,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> flushAndExitAsync();
+    /// Ends the event loop with `code`; only the first call counts.
+    void end(int code);
 
     Logger m_log{QStringLiteral("Vexlane.App.App")};
     Host m_host;
@@ -102,6 +129,7 @@ private:
     bool m_ready = false;
     bool m_exiting = false;
     bool m_lastWindowClose = false;
+    bool m_ended = false;
 };
 
 } // namespace vexlane

@@ -6,15 +6,20 @@
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "app/AppLifecycle.h"
 #include "app/MakerAddresses.h"
-#include "app/QmlPaths.h"
 #include "app/VexlaneApplication.h"
+#include "app/diagnostics/ApiMeterLog.h"
 #include "app/diagnostics/CrashGuard.h"
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
+#include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
+#include "app/settings/ISettingManager.h"
+#include "app/windows/ApiStatsWindow.h"
 #include "app/windows/WindowManager.h"
 #include "base/Logger.h"
+#include "base/async/Async.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
 
@@ -48,24 +53,39 @@ int main(int argc, char* argv[])
             return WindowManager::instance();
         };
         AppServices::install(new AppServices(std::move(factories)));
+        AppServices& services = AppServices::instance();
         QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         DockBrushes::apply(ThemeRegistry::instance());
+
+        Loc::instance().setLanguage(services.settings().settings().language);
         // Crashes are reported to the container's telemetry, which lives until the process
         // ends: the guard holds it without owning it.
-        CrashGuard::setTelemetry(std::shared_ptr<ITelemetry>(std::shared_ptr<void>(),
-                                                             &AppServices::instance().telemetry()));
+        CrashGuard::watchUi();
+        CrashGuard::setTelemetry(
+            std::shared_ptr<ITelemetry>(std::shared_ptr<void>(), &services.telemetry()));
+        ApiMeterLog::start();
 
         QQmlApplicationEngine engine;
         // Qt 6.4 does not look for modules in the resources by itself.
         engine.addImportPath(QStringLiteral("qrc:/"));
-        QObject::connect(
-            &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-            [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-        engine.load(qmlUrl(u"windows/Main"));
+        // The windows go before the engine that made them.
+        WindowManager windows(WindowManager::servicesOf(services));
+        WindowManager::install(&windows);
+        ApiStatsWindow::registerIn(windows, engine);
+
+        AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
+        AppLifecycle::install(&lifecycle);
+        lifecycle.watch(app);
+        detach(lifecycle.startAsync(), QStringLiteral("Start"), log);
 
         code = QGuiApplication::exec();
+        // What the last flush could not send waits in the queue file for the next start.
+        services.telemetry().persist();
+        log.info(u"Application save setting...");
         log.info(u"Application exiting normally.");
+        AppLifecycle::install(nullptr);
+        WindowManager::install(nullptr);
     } catch (const std::exception& e) {
         log.error(e, u"Unhandled exception occurred.");
         code = 1;

@@ -25,6 +25,7 @@
 #include "app/services/MarketCatalog.h"
 #include "app/services/MarketOpener.h"
 #include "app/services/StockSession.h"
+#include "app/services/TermsService.h"
 #include "app/settings/SettingManager.h"
 #include "app/updates/IUpdateService.h"
 #include "app/updates/UpdateService.h"
@@ -257,6 +258,23 @@ IUpdateService& AppServices::updates()
             return m_factories.updates(*this);
         return std::make_unique<UpdateService>(settings(), m_logger);
     });
+}
+
+ITermsService* AppServices::termsService()
+{
+    if (!m_terms) {
+        Building building(*this, &m_terms);
+        std::unique_ptr<ITermsService> made;
+        if (m_factories.terms) {
+            made = m_factories.terms(*this);
+        } else if (const std::optional<QUrl> address = TermsService::defaultAddress()) {
+            made = std::make_unique<TermsService>(*address);
+        }
+        m_terms = made.get();
+        if (made)
+            m_owned.push_back(std::shared_ptr<void>(std::move(made)));
+    }
+    return *m_terms;
 }
 
 } // namespace vexlane

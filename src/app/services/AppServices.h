@@ -37,6 +37,7 @@ class ISoundService;
 class IStockSetup;
 class ITelemetry;
 class IUpdateService;
+class ITermsService;
 class Loc;
 class PolymarketRelayerKey;
 
@@ -78,6 +79,9 @@ public:
         std::function<IMarketWindows&(AppServices&)> marketWindows;
         /// The update check and download; empty: the program's own.
         std::function<std::unique_ptr<IUpdateService>(AppServices&)> updates;
+        /// The terms service, or null for none; empty: the service on this build's terms
+        /// address, none when the build has none.
+        std::function<std::unique_ptr<ITermsService>(AppServices&)> terms;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -115,6 +119,7 @@ public:
     // 22 market opener                        marketOpener()
     // 23 icon cache                           iconCache()
     // 24 update service                       updates()
+    // 33 terms service                        termsService()
     const Logger& logger() const { return m_logger; }
     ISettingManager& settings();
     Loc& loc();
@@ -137,6 +142,8 @@ public:
     IMarketOpener& marketOpener();
     /// The update check and download, made with the container's logger and settings.
     IUpdateService& updates();
+    /// The terms service; null in a build without a terms address (the terms gate passes).
+    ITermsService* termsService();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -206,6 +213,7 @@ private:
     IIconCache* m_iconCache = nullptr;
     IMarketOpener* m_marketOpener = nullptr;
     IUpdateService* m_updates = nullptr;
+    std::optional<ITermsService*> m_terms;
 };
 
 } // namespace vexlane

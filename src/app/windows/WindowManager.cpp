@@ -273,6 +273,21 @@ QString WindowManager::ladderKey(const StockMarket& market)
     return market.eventId.isEmpty() ? market.id : market.eventId;
 }
 
+void WindowManager::closeAllWindows()
+{
+    // Each close takes its window out of the list: close over a copy.
+    std::vector<QPointer<AppWindow>> open;
+    open.reserve(m_tracked.size() + 4);
+    for (const Tracked& tracked : m_tracked)
+        open.emplace_back(tracked.window.get());
+    for (AppWindow* single : {m_apiStats.get(), m_docks.get(), m_connection.get(), m_main.get()})
+        open.emplace_back(single);
+    for (const QPointer<AppWindow>& window : open) {
+        if (window)
+            window->closeWithoutAsking();
+    }
+}
+
 WindowManager::Tracked* WindowManager::find(MarketKind kind, const QString& key)
 {
     const auto found = std::find_if(m_tracked.begin(), m_tracked.end(), [&](const Tracked& t) {

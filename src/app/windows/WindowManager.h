@@ -152,6 +152,12 @@ public:
     /// The key of `market`'s ladder window: its event id, else its market id.
     static QString ladderKey(const StockMarket& market);
 
+    // The end of the program.
+    /// Closes, in this order, every market window, then the statistics, workspace,
+    /// connection and main windows that exist, none with its close question (the program
+    /// is ending either way).
+    void closeAllWindows();
+
 private:
     struct Tracked {
         MarketKind kind;

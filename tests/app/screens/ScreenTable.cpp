@@ -13,11 +13,15 @@
 #include "app/services/IFavouriteStore.h"
 #include "app/settings/ISettingManager.h"
 #include "app/services/StockSession.h"
+#include "app/settings/ISettingManager.h"
+#include "app/views/TermsViewModel.h"
 #include "app/windows/ConfirmDialog.h"
 #include "app/windows/main/MainFakes.h"
 #include "app/windows/main/MainViewModel.h"
 #include "app/services/ILinkService.h"
+#include "base/Error.h"
 #include "base/async/Clock.h"
+#include "common/TestSupport.h"
 #include "net/ApiMeter.h"
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
@@ -291,6 +295,86 @@ ScreenSetup mainHidden(ScreenContext& context)
     return mainWindow(context, true);
 }
 
+/// The terms of the terms screens: answers with `terms`, or fails without them.
+class ScreenTerms final : public QObject, public ITermsService {
+public:
+    explicit ScreenTerms(std::optional<TermsInfo> terms) : m_terms(std::move(terms)) {}
+    QCoro::Task<TermsInfo> loadAsync(CancellationToken) override
+    {
+        if (!m_terms)
+            throw HttpRequestException(u"No route to the terms."_s);
+        co_return *m_terms;
+    }
+    ISettingManager& settings() { return m_settings; }
+
+private:
+    /// Settings that are never saved.
+    class Unsaved final : public ISettingManager {
+    public:
+        AppSettings& settings() override { return m_record; }
+        void save() override {}
+
+    private:
+        AppSettings m_record;
+    } m_settings;
+    std::optional<TermsInfo> m_terms;
+};
+
+ScreenSetup termsWith(std::optional<TermsInfo> terms)
+{
+    auto service = std::make_unique<ScreenTerms>(terms);
+    auto viewModel =
+        std::make_unique<TermsViewModel>(*service, service->settings(), std::move(terms));
+    if (!viewModel->terms())
+        test::await(viewModel->loadAsync());
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(viewModel.get())}};
+    setup.owned.push_back(std::move(viewModel));
+    setup.owned.push_back(std::move(service));
+    return setup;
+}
+
+// Terms long enough to scroll, read to their end: the box can be ticked.
+ScreenSetup terms(ScreenContext&)
+{
+    QString text;
+    const char16_t* sections[] = {
+        u"Use of the program",
+        u"Accounts and credentials",
+        u"Orders and risk",
+        u"Market data",
+        u"Automation",
+        u"Fees",
+        u"Privacy and usage data",
+        u"Updates",
+        u"Liability",
+        u"Changes to these terms",
+    };
+    int number = 1;
+    for (const char16_t* section : sections) {
+        text += QString::number(number++) + u". "_s + QString::fromUtf16(section) + u"\n\n"_s;
+        text += u"You place every order yourself and remain responsible for it on the "
+                u"exchange where it is placed. The program shows prices and balances as the "
+                u"exchange reports them and may show them late when the connection is slow. "
+                u"Check an order on the exchange before relying on it.\n\n"_s;
+    }
+    return termsWith(TermsInfo{u"2024-06-01"_s, text});
+}
+
+void scrollTermsToTheEnd(QQuickWindow& window)
+{
+    auto* scroll = window.findChild<QQuickItem*>(u"TextScroll"_s);
+    if (scroll)
+        scroll->setProperty("contentY",
+                            scroll->property("contentHeight").toDouble() - scroll->height());
+}
+
+// The terms could not be fetched: the error and Retry in place of Decline.
+ScreenSetup termsFailed(ScreenContext&)
+{
+    return termsWith(std::nullopt);
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -303,6 +387,8 @@ const Screen kScreens[] = {
     {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
     {"main", mainShown, "windows/main/MainWindow", QSize(440, 600)},
     {"main-hidden", mainHidden, "windows/main/MainWindow", QSize(300, 600)},
+    {"terms", terms, "windows/TermsWindow", QSize(640, 560), scrollTermsToTheEnd},
+    {"terms-failed", termsFailed, "windows/TermsWindow", QSize(640, 560)},
 };
 
 } // namespace

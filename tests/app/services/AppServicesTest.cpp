@@ -12,6 +12,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/PolymarketRelayerKey.h"
 #include "app/services/StockSession.h"
+#include "app/services/TermsService.h"
 #include "base/Error.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeSecretStore.h"
@@ -173,6 +174,45 @@ TEST(AppServicesTest, ViewModelsAreMadePerCallerWithTheCallersArgument)
     EXPECT_EQ(one->services, &services);
     EXPECT_EQ(one->relay, &mainWindow);
     EXPECT_EQ(two->relay, &ladder);
+}
+
+// The terms service is asked for once and may be none: a build without a terms address
+// has no service, and the terms gate then passes.
+TEST(AppServicesTest, TheTermsServiceIsMadeOnceAndMayBeNone)
+{
+    struct Terms final : ITermsService {
+        QCoro::Task<TermsInfo> loadAsync(CancellationToken) override { co_return TermsInfo{}; }
+    };
+    int made = 0;
+    AppServices::Factories some;
+    some.terms = [&made](AppServices&) {
+        ++made;
+        return std::make_unique<Terms>();
+    };
+    AppServices withTerms(std::move(some));
+    ITermsService* terms = withTerms.termsService();
+    EXPECT_NE(terms, nullptr);
+    EXPECT_EQ(withTerms.termsService(), terms);
+    EXPECT_EQ(made, 1);
+
+    AppServices::Factories none;
+    none.terms = [&made](AppServices&) {
+        ++made;
+        return std::unique_ptr<ITermsService>();
+    };
+    AppServices withoutTerms(std::move(none));
+    EXPECT_EQ(withoutTerms.termsService(), nullptr);
+    EXPECT_EQ(withoutTerms.termsService(), nullptr);
+    EXPECT_EQ(made, 2);
+
+    // The program's own: made exactly when the build has a terms address.
+    AppServices own{AppServices::Factories()};
+    ITermsService* ownTerms = own.termsService();
+    ASSERT_EQ(ownTerms != nullptr, TermsService::defaultAddress().has_value());
+    if (ownTerms) {
+        EXPECT_EQ(dynamic_cast<TermsService*>(ownTerms)->endpoint().host(),
+                  TermsService::defaultAddress()->host());
+    }
 }
 
 TEST(AppServicesTest, QmlReachesTheInstalledContainerAsServices)
