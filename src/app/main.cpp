@@ -18,6 +18,7 @@
 #include "app/settings/ISettingManager.h"
 #include "app/windows/ApiStatsWindow.h"
 #include "app/windows/WindowManager.h"
+#include "app/windows/main/MainWindow.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
 #include "themes/ThemeRegistry.h"
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
         WindowManager windows(WindowManager::servicesOf(services));
         WindowManager::install(&windows);
         ApiStatsWindow::registerIn(windows, engine);
+        MainWindow::registerIn(windows, engine, services);
 
         AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
         AppLifecycle::install(&lifecycle);
