@@ -11,6 +11,7 @@
 // most 64 reads.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -135,14 +136,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView reads = input.isEmpty() ? input : input.sliced(1, count);
     const QByteArrayView stream = input.isEmpty() ? input : input.sliced(1 + count);
 
-    // A few inputs (a fixed one in 16384) start behind a line just short of the limit: the
-    // one that completes it, or a read that pushes it over, is then seen. Filling 16 MiB
-    // and searching it for line ends costs milliseconds, so these take at most four reads.
-    const bool nearLimit = fuzz::sampled(input, 16384);
+    // Every 16384th run starts behind a line just short of the limit: the read that
+    // completes it, or one that pushes it over, is then seen. Filling 16 MiB costs
+    // milliseconds, so these runs take at most four reads. They are picked by count, not by
+    // the input (the fuzzer keeps returning to inputs that reach them); a finding in one
+    // follows its line in the log, and VEXLANE_FUZZ_NEAR_LIMIT=1 replays every input that way.
+    static const bool always = qEnvironmentVariableIntValue("VEXLANE_FUZZ_NEAR_LIMIT") == 1;
+    static unsigned runs = 0;
+    const bool nearLimit = always || ++runs % 16384 == 0;
     const qsizetype filler = nearLimit ? BetfairLineSplitter::kMaxPendingLine - count : 0;
     Check check(stream, filler);
-    if (nearLimit)
+    if (nearLimit) {
+        if (!always)
+            std::fprintf(stderr, "near-limit run %u (VEXLANE_FUZZ_NEAR_LIMIT=1 replays one)\n",
+                         runs);
         check.fill(filler);
+    }
 
     if (reads.isEmpty()) {
         check.feed(stream, Read{stream.size(), false, 0, false});
