@@ -1,11 +1,6 @@
-// Arbitrary bytes as the exchange stream: cut into reads of varying size, framed into
-// lines, and each line read as a stream message. The lines must come out the same however
-// the bytes were cut.
-
-#include <cstdlib>
-#include <cstring>
-
-#include <QList>
+// Arbitrary bytes as the exchange stream: framed into lines, and the first lines read as
+// stream messages. The framing itself, across reads of every size, is the BetfairLine
+// program's.
 
 #include "FuzzSupport.h"
 #include "betfair/net/BetfairLineSplitter.h"
@@ -16,8 +11,7 @@ using namespace vexlane;
 namespace {
 
 // Lines read as JSON per input: the reader's paths are reached through mutations of a few
-// lines as well as through hundreds, and every refused line costs a thrown exception. The
-// framing of all lines is still checked.
+// lines as well as through hundreds, and every refused line costs a thrown exception.
 constexpr int kLinesRead = 8;
 
 void readLine(QByteArrayView line)
@@ -40,44 +34,9 @@ void readLine(QByteArrayView line)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArrayView input = fuzz::bytes(data, size);
-
-    // The read sizes come from the input itself, so the framing of a line across reads is
-    // explored along with its content; reads alternate between append() and reserve().
-    QList<QByteArray> cutLines;
-    BetfairLineSplitter splitter;
-    qsizetype at = 0;
-    const qsizetype step = input.isEmpty() ? 1 : 1 + (uchar(input.front()) % 61);
-    bool reserveNext = false;
-    int linesRead = 0;
-    while (at < input.size()) {
-        const qsizetype n = std::min(step, input.size() - at);
-        if (reserveNext) {
-            char* room = splitter.reserve(n);
-            std::memcpy(room, input.data() + at, size_t(n));
-            splitter.commit(n);
-        } else {
-            splitter.append(input.sliced(at, n));
-        }
-        reserveNext = !reserveNext;
-        at += n;
-        splitter.takeLines([&](QByteArrayView line) {
-            cutLines.append(line.toByteArray());
-            if (linesRead++ < kLinesRead)
-                readLine(line);
-            return true;
-        });
-        if (splitter.overflowed())
-            return 0;
-    }
-
-    // The whole input at once, through the stateless framing.
-    QList<QByteArray> wholeLines;
-    QByteArrayView rest = input;
+    QByteArrayView rest = fuzz::bytes(data, size);
     QByteArrayView line;
-    while (BetfairLineSplitter::tryReadLine(rest, line))
-        wholeLines.append(line.toByteArray());
-    if (wholeLines != cutLines || splitter.pending() != rest.size())
-        std::abort();
+    for (int i = 0; i < kLinesRead && BetfairLineSplitter::tryReadLine(rest, line); ++i)
+        readLine(line);
     return 0;
 }

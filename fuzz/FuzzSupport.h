@@ -27,6 +27,17 @@ inline QByteArrayView bytes(const uint8_t* data, size_t size)
     return QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+/// True for about one input in `every`, always the same ones: a fixed hash of the bytes
+/// picks them, so a finding replays from its input alone. For checks that cost far more
+/// than the decoding and depend little on the bytes (whole files written and read back).
+inline bool sampled(QByteArrayView input, unsigned every)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : input)
+        hash = (hash ^ uchar(c)) * 16777619u;
+    return hash % every == 0;
+}
+
 /// Ends the run with `what` and the text it is about: a broken promise of the decoder.
 [[noreturn]] inline void finding(const char* what, QByteArrayView text = {})
 {

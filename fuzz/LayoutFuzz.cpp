@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QString path = LayoutStore::filePath();
-    fuzz::DataFolder::put(path, input);
+    const fuzz::DataFolder::Stamp stamp = fuzz::DataFolder::put(path, input);
     const std::shared_ptr<DockLayout> loaded = LayoutStore().load();
     if (bool(loaded) != bool(layout) || (refused && loaded))
         fuzz::finding("loading gives another answer than the reader");
     if (loaded && written(*loaded) != text)
         fuzz::finding("loading gives another layout than the reader");
-    if (fuzz::DataFolder::contentOf(path) != input)
+    if (!fuzz::DataFolder::holds(path, stamp, input))
         fuzz::finding("loading changed layout.json");
 
     if (layout) {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "FuzzSupport.h"
-#include "base/json/JsonWriter.h"
+#include "base/json/JsonText_p.h"
 #include "net/RawSecrets.h"
 #include "net/RestClientBase.h"
 
@@ -26,19 +26,12 @@ constexpr std::array<QStringView, 16> kKeys = {
 // Letters only: it reads the same in every escaping.
 constexpr QStringView kMarker = u"Zq9PlantedSecretMarker";
 
-QString jsonString(QStringView text, JsonEscaping escaping)
-{
-    JsonWriter writer(JsonOptions{.escaping = escaping});
-    writer.writeStringValue(text);
-    return QString::fromUtf8(writer.take());
-}
-
 /// The key with each letter's case taken from a bit of `bits`.
 QString spelled(QStringView key, unsigned bits)
 {
-    QString out;
+    QString out(key.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < key.size(); ++i)
-        out += (bits >> (i % 8)) & 1 ? key[i].toUpper() : key[i].toLower();
+        out[i] = (bits >> (i % 8)) & 1 ? key[i].toUpper() : key[i].toLower();
     return out;
 }
 
@@ -68,24 +61,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype second = text.isEmpty() ? 0 : data[4] % (text.size() + 1);
     if (first > second)
         std::swap(first, second);
-    const QString before = text.left(first);
-    const QString secret = kMarker + text.mid(first, second - first);
-    const QString after = text.mid(second);
+    const QStringView before = QStringView(text).left(first);
+    const QString secret = kMarker + QStringView(text).mid(first, second - first);
+    const QStringView after = QStringView(text).mid(second);
     if (before.contains(kMarker) || after.contains(kMarker))
         return 0;
 
     const JsonEscaping escaping = shape & 4 ? JsonEscaping::Minimal : JsonEscaping::Default;
-    const QString colon = shape & 8 ? QStringLiteral(" : ") : QStringLiteral(":");
     QString planted;
     switch (shape % 3) {
     case 0:
     case 1: {
-        QString json = u"{\"note\":" + jsonString(before, escaping) + u",\"" + key + u'"' + colon +
-                       jsonString(secret, escaping) + u",\"more\":" + jsonString(after, escaping) +
-                       u'}';
-        if (shape % 3 == 1)
-            json = u"{\"body\":" + jsonString(json, escaping) + u'}';
-        planted = json;
+        QByteArray json;
+        json.reserve(2 * text.size() + 64);
+        json += "{\"note\":";
+        jsontext::appendQuoted(json, before, escaping);
+        json += ",\"";
+        json += key.toLatin1();
+        json += '"';
+        json += shape & 8 ? " : " : ":";
+        jsontext::appendQuoted(json, secret, escaping);
+        json += ",\"more\":";
+        jsontext::appendQuoted(json, after, escaping);
+        json += '}';
+        if (shape % 3 == 1) {
+            QByteArray outer("{\"body\":");
+            jsontext::appendQuoted(outer, std::string_view(json.constData(), size_t(json.size())),
+                                   escaping);
+            outer += '}';
+            json = std::move(outer);
+        }
+        planted = QString::fromUtf8(json);
         break;
     }
     default:

@@ -1,7 +1,8 @@
 // Arbitrary bytes as settings.json. The reader refuses them or gives a record whose file
 // reads back as the same record. The settings manager started on them as its file holds
 // what the reader gave, or every default when the reader refused the file; a refused file
-// is kept whole as settings.json.bad, and the file itself is never touched at start.
+// is kept whole as settings.json.bad, and the file itself is never touched at start (this
+// start is checked for a fixed eighth of the inputs).
 
 #include <optional>
 
@@ -40,19 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (once && *once != "null" && rewritten(*once) != once)
         fuzz::finding("the written settings do not read back the same", *once);
 
+    // UTF-16 and UTF-32 files are converted first; all others reach the reader as they are.
+    const auto encoding = QStringConverter::encodingForData(input);
+    const bool converted = encoding && *encoding != QStringConverter::Utf8;
+    // The start through the settings manager costs several times the reading: file reads,
+    // a kept copy written through a temporary file. Its handling of the file is the same
+    // for every refused one, so it runs for a fixed eighth of the inputs.
+    if (!fuzz::sampled(input, 8))
+        return 0;
+
     const QString path = AppPaths::settingsFile();
     const QString rejected = AppPaths::rejectedSettingsFile();
-    fuzz::DataFolder::put(path, input);
-    QFile::remove(rejected);
+    const fuzz::DataFolder::Stamp stamp = fuzz::DataFolder::put(path, input);
+    fuzz::DataFolder::remove(rejected);
     const QByteArray loaded = [] {
         SettingManager manager;
         return AppSettingsJson::write(manager.settings());
     }();
-    if (fuzz::DataFolder::contentOf(path) != input)
+    if (!fuzz::DataFolder::holds(path, stamp, input))
         fuzz::finding("starting changed settings.json");
-    // UTF-16 and UTF-32 files are converted first; all others reach the reader as they are.
-    const auto encoding = QStringConverter::encodingForData(input);
-    const bool converted = encoding && *encoding != QStringConverter::Utf8;
     const QByteArray kept = fuzz::DataFolder::contentOf(rejected);
     if (!kept.isNull()) {
         if (kept != input)

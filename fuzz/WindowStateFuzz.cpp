@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QString path = AppPaths::windowStateFile(name);
-    fuzz::DataFolder::put(path, input);
+    const fuzz::DataFolder::Stamp stamp = fuzz::DataFolder::put(path, input);
     const std::optional<WindowSettings> restored = WindowStateManager::restore(name);
     if (restored != read || (refused && restored))
         fuzz::finding("restoring gives other bounds than the reader");
-    if (fuzz::DataFolder::contentOf(path) != input)
+    if (!fuzz::DataFolder::holds(path, stamp, input))
         fuzz::finding("restoring changed the window-state file");
     return 0;
 }
