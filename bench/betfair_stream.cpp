@@ -70,7 +70,8 @@ static void BM_StreamFraming(benchmark::State& state)
     BetfairLineSplitter splitter;
     qint64 lines = 0;
     for (auto _ : state)
-        lines += feed(splitter, stream, [](QByteArrayView line) { benchmark::DoNotOptimize(line); });
+        lines +=
+            feed(splitter, stream, [](QByteArrayView line) { benchmark::DoNotOptimize(line); });
     state.SetItemsProcessed(lines);
     state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
 }
@@ -91,5 +92,29 @@ static void BM_StreamFramingAndMessages(benchmark::State& state)
     state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
 }
 BENCHMARK(BM_StreamFramingAndMessages)->Unit(benchmark::kMillisecond);
+
+// One large image (a market with thousands of runners) arriving in socket-sized reads: the
+// time should grow with the line's length, not with its square.
+static void BM_LongLineInSmallReads(benchmark::State& state)
+{
+    const qsizetype length = state.range(0);
+    QByteArray line(length, 'x');
+    line.append('\n');
+    constexpr qsizetype kRead = 4096;
+    BetfairLineSplitter splitter;
+    for (auto _ : state) {
+        qsizetype lines = 0;
+        for (qsizetype at = 0; at < line.size(); at += kRead) {
+            splitter.append(QByteArrayView(line).sliced(at, std::min(kRead, line.size() - at)));
+            splitter.takeLines([&](QByteArrayView) {
+                ++lines;
+                return true;
+            });
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * line.size());
+}
+BENCHMARK(BM_LongLineInSmallReads)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,9 +9,10 @@ bool BetfairLineSplitter::tryReadLine(QByteArrayView& buffer, QByteArrayView& li
 {
     const auto* begin = buffer.data();
     // An empty view may have no data at all, which memchr must not see.
-    const auto* lf = buffer.isEmpty()
-        ? nullptr
-        : static_cast<const char*>(std::memchr(begin, '\n', size_t(buffer.size())));
+    const auto* lf =
+        buffer.isEmpty()
+            ? nullptr
+            : static_cast<const char*>(std::memchr(begin, '\n', size_t(buffer.size())));
     if (!lf) {
         line = {};
         return false;
@@ -55,10 +56,11 @@ void BetfairLineSplitter::compact()
     if (m_start == 0)
         return;
     if (m_start == m_data.size()) {
-        m_data.resize(0);    // keeps the capacity
+        m_data.resize(0); // keeps the capacity
     } else {
         m_data.remove(0, m_start);
     }
+    m_scanned = std::max<qsizetype>(0, m_scanned - m_start);
     m_start = 0;
 }
 

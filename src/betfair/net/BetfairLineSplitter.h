@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -28,8 +31,7 @@ public:
     /// Hands every complete line to `onLine(QByteArrayView)`, in order, empty ones included,
     /// then drops them. The view is valid only during the call. `onLine` returns false to
     /// stop early (the socket closed); the lines not yet handed on are then kept.
-    template <typename F>
-    void takeLines(F&& onLine);
+    template <typename F> void takeLines(F&& onLine);
 
     /// Bytes received after the last complete line.
     qsizetype pending() const noexcept { return m_data.size() - m_start; }
@@ -41,17 +43,31 @@ private:
     void compact();
 
     QByteArray m_data;
-    qsizetype m_start = 0;       // first byte not yet handed on
-    qsizetype m_reserved = 0;    // bytes handed out by reserve() and not yet committed
+    qsizetype m_start = 0;    // first byte not yet handed on
+    qsizetype m_reserved = 0; // bytes handed out by reserve() and not yet committed
+    qsizetype m_scanned = 0;  // bytes before this index are known to hold no line end
 };
 
-template <typename F>
-void BetfairLineSplitter::takeLines(F&& onLine)
+template <typename F> void BetfairLineSplitter::takeLines(F&& onLine)
 {
-    QByteArrayView rest(m_data.constData() + m_start, m_data.size() - m_start);
-    QByteArrayView line;
-    while (tryReadLine(rest, line)) {
-        m_start = m_data.size() - rest.size();
+    for (;;) {
+        const char* base = m_data.constData();
+        const qsizetype end = m_data.size();
+        const qsizetype from = std::max(m_start, m_scanned);
+        const void* lf = from < end ? std::memchr(base + from, '\n', size_t(end - from)) : nullptr;
+        if (!lf) {
+            // Nothing up to here ends a line: a long line arriving in many reads is searched
+            // once, not again on every read.
+            m_scanned = end;
+            break;
+        }
+        const qsizetype lfAt = static_cast<const char*>(lf) - base;
+        qsizetype length = lfAt - m_start;
+        if (length > 0 && base[lfAt - 1] == '\r')
+            --length;
+        const QByteArrayView line(base + m_start, length);
+        m_start = lfAt + 1;
+        m_scanned = m_start;
         if (!onLine(line))
             break;
     }

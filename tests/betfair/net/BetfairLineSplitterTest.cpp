@@ -20,9 +20,9 @@ QByteArrayList takeAll(BetfairLineSplitter& splitter)
 
 struct SplitCase {
     const char* name;
-    QByteArrayList reads;     // bytes as they arrive, read by read
-    QByteArrayList lines;     // every line handed on, empty ones included
-    QByteArray pending;       // bytes still waiting for their LF
+    QByteArrayList reads; // bytes as they arrive, read by read
+    QByteArrayList lines; // every line handed on, empty ones included
+    QByteArray pending;   // bytes still waiting for their LF
 };
 
 const SplitCase kSplitCases[] = {
@@ -36,6 +36,7 @@ const SplitCase kSplitCases[] = {
     {"TailKept", {"x\ny"}, {"x"}, "y"},
     {"LineOverThreeReads", {"{\"op\":", "\"mcm\"", "}\r\n"}, {"{\"op\":\"mcm\"}"}, ""},
     {"CrAndLfInTwoReads", {"a\r", "\nb\n"}, {"a", "b"}, ""},
+    {"LongLineOverManyReads", {"ab", "cd", "ef\r", "\ngh", "i", "\n", "j"}, {"abcdef", "ghi"}, "j"},
     {"TwoObjectsOneRead", {"{\"a\":1}\r\n{\"b\":2}\n"}, {"{\"a\":1}", "{\"b\":2}"}, ""},
 };
 
