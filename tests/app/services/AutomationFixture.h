@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -86,6 +87,26 @@ protected:
         if (!made)
             throw std::runtime_error("no draft");
         return *made;
+    }
+
+    /// Runs the event loop until `done` holds (the store answers from its own thread).
+    static bool waitFor(const std::function<bool()>& done) { return spinUntil(done); }
+
+    /// Waits until the running engine holds one task whose one order the exchange took.
+    bool waitForTakenOrder()
+    {
+        return waitFor([this] {
+            const EngineSnapshot s = service->snapshot();
+            return s.tasks.size() == 1 && s.tasks[0].workers.size() == 1 &&
+                   s.tasks[0].workers[0].orders.size() == 1 &&
+                   s.tasks[0].workers[0].orders[0].status == EngineOrderStatus::Executable;
+        });
+    }
+
+    /// Waits until the running engine holds no task.
+    bool waitForNoTask()
+    {
+        return waitFor([this] { return service->snapshot().tasks.empty(); });
     }
 
     /// The messages of one logger, in order.

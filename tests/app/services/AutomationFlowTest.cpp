@@ -30,7 +30,17 @@ protected:
         t.price = dec("0.45");
         u.fills = {t};
         stock->emitOrder(u);
-        FakeClock::settle();
+    }
+
+    /// Waits until the task's one order has `matched` booked.
+    bool waitForMatched(const char* matched)
+    {
+        return waitFor([this, matched] {
+            const EngineSnapshot s = service->snapshot();
+            return s.tasks.size() == 1 && s.tasks[0].workers.size() == 1 &&
+                   s.tasks[0].workers[0].orders.size() == 1 &&
+                   s.tasks[0].workers[0].orders[0].matched == std::optional<Decimal>(dec(matched));
+        });
     }
 
     /// "<kind> <status>" of the journal's entries from `from` on.
@@ -63,26 +73,27 @@ TEST_F(AutomationFlowTest, ADraftRunsToCompletionAndEveryStepIsJournalled)
     start();
     const std::optional<TaskSnapshot> started = await(service->startDraftAsync(draft()));
     ASSERT_TRUE(started);
-    FakeClock::settle();
+    ASSERT_TRUE(waitForTakenOrder());
     ASSERT_EQ(stock->placedRequests.size(), 1);
     EXPECT_EQ(stock->placedRequests[0].marketId, u"M1"_s);
     EXPECT_EQ(stock->placedRequests[0].runnerId, u"R1"_s);
     EXPECT_EQ(stock->placedRequests[0].price, dec("0.45"));
     EXPECT_EQ(stock->placedRequests[0].size, dec("10"));
-    EXPECT_EQ(lines(u"Engine"_s).filter(u"[Engine] Order"_s),
-              QStringList{u"[Engine] Order fake-order-1 placed: Back 0.45 x 10 on M1/R1"_s});
 
     const EngineSnapshot placed = service->snapshot();
     fill(u"fake-order-1"_s, u"t1"_s, "4", StockOrderStatus::PartiallyMatched, "6");
+    ASSERT_TRUE(waitForMatched("4"));
     fill(u"fake-order-1"_s, u"t2"_s, "6", StockOrderStatus::Matched, "0");
-
-    EXPECT_TRUE(service->snapshot().tasks.empty()) << "a completed task leaves the host";
+    ASSERT_TRUE(waitForNoTask()) << "a completed task leaves the host";
+    EXPECT_EQ(lines(u"Engine"_s).filter(u"[Engine] Order"_s),
+              QStringList{u"[Engine] Order fake-order-1 placed: Back 0.45 x 10 on M1/R1"_s});
     // The snapshot taken before the fills still shows the order as it was.
     ASSERT_EQ(placed.tasks.size(), 1u);
     ASSERT_EQ(placed.tasks[0].workers.size(), 1u);
     ASSERT_EQ(placed.tasks[0].workers[0].orders.size(), 1u);
     EXPECT_EQ(placed.tasks[0].workers[0].orders[0].status, EngineOrderStatus::Executable);
-    EXPECT_EQ(placed.tasks[0].workers[0].orders[0].matched, std::nullopt);
+    // The exchange answered the placement with nothing matched.
+    EXPECT_EQ(placed.tasks[0].workers[0].orders[0].matched, std::optional<Decimal>(dec("0")));
 
     // The worker starts; the order is sent, taken, part-filled and filled; the executor and
     // then the worker end with it.
@@ -113,7 +124,7 @@ TEST_F(AutomationFlowTest, AStoppedTaskIsRestoredReconciledAndCompleted)
 {
     start();
     ASSERT_TRUE(await(service->startDraftAsync(draft())));
-    FakeClock::settle();
+    ASSERT_TRUE(waitForTakenOrder());
     ASSERT_EQ(stock->placedRequests.size(), 1);
     await(service->stopAsync());
     EXPECT_EQ(stock->cancelledOrderIds.size(), 0) << "a stop leaves the order at the exchange";
@@ -138,7 +149,7 @@ TEST_F(AutomationFlowTest, AStoppedTaskIsRestoredReconciledAndCompleted)
     EXPECT_EQ(stock->placedRequests.size(), 1) << "nothing is placed twice";
 
     fill(u"fake-order-1"_s, u"t2"_s, "6", StockOrderStatus::Matched, "0");
-    EXPECT_TRUE(service->snapshot().tasks.empty());
+    ASSERT_TRUE(waitForNoTask());
     // The refilled journal (the first run's rows) goes on with the reconciliation, the
     // worker's start and the end of the run.
     EXPECT_EQ(journalLines(before),

@@ -61,6 +61,7 @@ TEST_F(AutomationServiceTest, OtherExchangesAndAnAdapterWithoutAccountStopTheEng
         const std::optional<TaskSnapshot> task = await(service->startDraftAsync(made));
         ASSERT_TRUE(task);
         ASSERT_EQ(task->status, EngineTaskStatus::Active);
+        ASSERT_TRUE(waitForTakenOrder());
         ASSERT_EQ(stock->placedRequests.size(), 1);
         logs.sink().clear();
 
@@ -100,8 +101,7 @@ TEST_F(AutomationServiceTest, OtherExchangesAndAnAdapterWithoutAccountStopTheEng
         trade.price = dec("0.45");
         filled.fills = {trade};
         stock->emitOrder(filled);
-        FakeClock::settle();
-        ASSERT_EQ(service->snapshot().tasks.size(), 0u);
+        ASSERT_TRUE(waitForNoTask());
         await(service->stopAsync());
         stock->placedRequests.clear();
         stock->openOrders.clear();
@@ -128,7 +128,7 @@ TEST_F(AutomationServiceTest, TwoStartsInARowWaitForEachOtherAndTheJournalNumber
     QCoro::Task<void> two = run(service->startAsync(stock, StockType::Polymarket), twoDone);
     ASSERT_TRUE(test::spinUntil([&] { return oneDone && twoDone; }));
 
-    EXPECT_EQ(lines(u"Engine"_s),
+    EXPECT_EQ(linesStarting(u"[Engine] Started"_s),
               QStringList({u"[Engine] Started for Polymarket, 1 task(s) restored"_s,
                            u"[Engine] Started for Polymarket, 1 task(s) restored"_s}));
     const std::vector<EngineJournalEntry> now = service->journal().snapshot();
@@ -228,8 +228,9 @@ TEST_F(AutomationServiceTest, AStartedDraftTradesOnACopyAndIsDeleted)
 
     // Editing the old draft's setting does not reach the running task.
     static_cast<LimitTaskSetting&>(*made.setting).price = dec("0.99");
-    FakeClock::settle();
+    ASSERT_TRUE(waitForTakenOrder());
     ASSERT_EQ(stock->placedRequests.size(), 1);
+    EXPECT_EQ(stock->placedRequests[0].price, dec("0.45"));
     const EngineSnapshot now = service->snapshot();
     ASSERT_EQ(now.tasks.size(), 1u);
     EXPECT_EQ(static_cast<const LimitTaskSetting&>(*now.tasks[0].setting).price, dec("0.45"));
@@ -296,6 +297,7 @@ TEST_F(AutomationServiceTest, HistoryAndPricesReadTheStore)
 
     start();
     await(service->startDraftAsync(draft()));
+    ASSERT_TRUE(waitForTakenOrder());
     StockPriceUpdate price;
     price.marketId = u"M1"_s;
     price.isSnapshot = true;
@@ -340,6 +342,10 @@ TEST_F(AutomationServiceTest, AfterAStopTheJournalStaysAndTheSnapshotsEnd)
     start();
     const quint64 firstGeneration = service->snapshot().generation;
     await(service->startDraftAsync(draft()));
+    ASSERT_TRUE(waitFor([this] {
+        const std::vector<EngineJournalEntry> entries = service->journal().snapshot();
+        return !entries.empty() && entries.back().status == u"Executable"_s;
+    }));
     const EngineSnapshot before = service->snapshot();
     ASSERT_EQ(before.tasks.size(), 1u);
     ASSERT_EQ(before.tasks[0].workers.size(), 1u);
