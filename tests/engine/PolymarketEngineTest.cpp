@@ -139,6 +139,16 @@ TEST_F(PolymarketEngineTest, ALimitTaskOnAConditionSeesItsPricesAndItsOwnFill)
     ASSERT_NE(worker, nullptr);
     ASSERT_EQ(store.markets.size(), 1u);
     EXPECT_EQ(store.markets.begin()->second.marketId, u"0xc1"_s);
+    // Backing 10 at odds 2.5 buys 25 Yes shares at 0.40 for 10 (in micro-units on the wire).
+    QList<QJsonObject> posted;
+    for (const FakeHttpRequest& r : http.requests())
+        if (r.method == u"POST" && r.path == u"/order")
+            posted.append(QJsonDocument::fromJson(r.body).object()[u"order"].toObject());
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0][u"tokenId"].toString(), kYes);
+    EXPECT_EQ(posted[0][u"side"].toString(), u"BUY"_s);
+    EXPECT_EQ(posted[0][u"makerAmount"].toString(), u"10000000"_s);
+    EXPECT_EQ(posted[0][u"takerAmount"].toString(), u"25000000"_s);
 
     // Prices of the condition reach the worker: the book is stored for its market row.
     const int market = connection(u"/ws/market"_s);
