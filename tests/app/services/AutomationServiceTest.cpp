@@ -268,6 +268,30 @@ TEST_F(AutomationServiceTest, ADraftWhoseStartFailsStaysWithItsSettingSaved)
     EXPECT_TRUE(stock->placedRequests.isEmpty());
 }
 
+TEST_F(AutomationServiceTest, AStopEndsADraftStartStillWaitingForTheExchange)
+{
+    start();
+    const TaskDraft made = draft();
+    stock->hold(FakeCall::Market);
+    std::optional<std::optional<TaskSnapshot>> result;
+    auto run = [](QCoro::Task<std::optional<TaskSnapshot>> task,
+                  std::optional<std::optional<TaskSnapshot>>& out) -> QCoro::Task<void> {
+        out = co_await std::move(task);
+    };
+    QCoro::Task<void> starting = run(service->startDraftAsync(made), result);
+    ASSERT_TRUE(waitFor([this] { return stock->heldCount(FakeCall::Market) == 1; }));
+
+    // The stopped engine must not go on to trade for the start it was given.
+    await(service->stopAsync());
+    ASSERT_TRUE(waitFor([&result] { return result.has_value(); }));
+    stock->release(FakeCall::Market);
+    FakeClock::settle();
+    EXPECT_FALSE(*result);
+    EXPECT_TRUE(stock->placedRequests.isEmpty());
+    EXPECT_EQ(linesStarting(u"[Bot] Draft 1 could not be started"_s).size(), 1);
+    EXPECT_EQ(storedDrafts().size(), 1);
+}
+
 TEST_F(AutomationServiceTest, DraftsOfOtherTypesAndUnreadableDraftsAreLeftOutAndKept)
 {
     const qint64 good =
