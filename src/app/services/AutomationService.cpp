@@ -181,6 +181,11 @@ QList<TaskDraft> AutomationService::draftsOf(const QList<StoredDraft>& rows) con
 
 QCoro::Task<void> AutomationService::stopAsync()
 {
+    // Nothing runs and no start is under way: done at once, without waiting for the gate.
+    if (!m_host && !m_account && m_gate.tryLock()) {
+        m_gate.unlock();
+        co_return;
+    }
     const QPointer<AutomationService> alive(this);
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock();
     AsyncMutex::Guard guard = co_await std::move(lock);
