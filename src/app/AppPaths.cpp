@@ -62,6 +62,7 @@ QString AppPaths::logsFolder() { return in(u"logs"); }
 QString AppPaths::iconsFolder() { return in(u"icons"); }
 QString AppPaths::telemetryFile() { return in(u"telemetry.json"); }
 QString AppPaths::secretsFolder() { return in(u"secrets"); }
+QString AppPaths::engineDatabase() { return in(u"engine.db"); }
 
 QString AppPaths::docksFolder()
 {

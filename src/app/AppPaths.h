@@ -29,6 +29,7 @@ public:
     static QString iconsFolder();        // icons/
     static QString telemetryFile();      // telemetry.json
     static QString secretsFolder();      // secrets/
+    static QString engineDatabase();     // engine.db
 
     /// The workspace's own folder beside the data folder ("…/Vexlane.App.Docks").
     static QString docksFolder();

@@ -24,6 +24,7 @@ TEST(AppPaths, EveryPathLiesInTheDataFolder)
         {AppPaths::iconsFolder(), u"/tmp/data/Vexlane.App/icons"},
         {AppPaths::telemetryFile(), u"/tmp/data/Vexlane.App/telemetry.json"},
         {AppPaths::secretsFolder(), u"/tmp/data/Vexlane.App/secrets"},
+        {AppPaths::engineDatabase(), u"/tmp/data/Vexlane.App/engine.db"},
     };
     for (const auto& [actual, expected] : paths)
         EXPECT_EQ(actual, QString::fromUtf16(expected));

@@ -5,6 +5,7 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/TelemetryService.h"
 #include "app/localization/Loc.h"
+#include "app/services/AutomationService.h"
 #include "app/services/FavouriteStore.h"
 #include "app/services/BalanceService.h"
 #include "app/services/IAutomationService.h"
@@ -125,7 +126,11 @@ ITelemetry& AppServices::telemetry()
 
 IAutomationService& AppServices::automation()
 {
-    return resolveOr<NullAutomationService>(m_automation, m_factories.automation);
+    return resolve(m_automation, [this]() -> std::unique_ptr<IAutomationService> {
+        if (m_factories.automation)
+            return m_factories.automation(*this);
+        return std::make_unique<AutomationService>(AppPaths::engineDatabase());
+    });
 }
 
 ISecretStore& AppServices::secretStore()

@@ -48,7 +48,7 @@ private:
 
 /// An automation service that journals "start <kind>" and "stop", and whose stop can be
 /// held until release().
-class JournalAutomation final : public IAutomationService {
+class JournalAutomation final : public NullAutomationService {
 public:
     explicit JournalAutomation(QStringList& journal) : m_journal(journal) {}
 
