@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "SettingsScreens.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/localization/Loc.h"
 #include "app/windows/ConfirmDialog.h"
@@ -253,6 +254,15 @@ const Screen kScreens[] = {
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
     {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
     {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
+    {"settings-general", settingsGeneral, "windows/settings/SettingsWindow", QSize(720, 560)},
+    {"settings-sounds", settingsSounds, "windows/settings/SettingsWindow", QSize(720, 560)},
+    {"settings-ladder", settingsLadder, "windows/settings/SettingsWindow", QSize(720, 560)},
+    {"settings-diagnostics", settingsDiagnostics, "windows/settings/SettingsWindow",
+     QSize(720, 560)},
+    {"settings-polymarket", settingsPolymarketStored, "windows/settings/SettingsWindow",
+     QSize(720, 560)},
+    {"settings-polymarket-nostore", settingsPolymarketNoStore, "windows/settings/SettingsWindow",
+     QSize(720, 560)},
 };
 
 } // namespace
