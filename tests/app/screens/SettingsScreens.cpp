@@ -2,6 +2,7 @@
 
 #include "ScreenServices.h"
 #include "app/services/AppServices.h"
+#include "app/services/ISoundService.h"
 #include "app/services/PolymarketRelayerKey.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/settings/SettingsViewModel.h"
@@ -22,6 +23,14 @@ struct KeyStore : QObject {
     PolymarketRelayerKey key{store, Logger(u"App"_s)};
 };
 
+/// Sounds that play nothing: the screens open no audio device.
+struct SilentSounds final : ISoundService {
+    void play(AppSound) override {}
+    void emit(AppSound, qint32) override {}
+    void attach(IBalanceService&) override {}
+    void detach(IBalanceService&) override {}
+};
+
 /// The window's view model over the screens' services, with the relayer page over `keys`,
 /// showing the tab at `tab`.
 ScreenSetup settingsWindow(int tab, std::unique_ptr<KeyStore> keys,
@@ -31,7 +40,8 @@ ScreenSetup settingsWindow(int tab, std::unique_ptr<KeyStore> keys,
     StockSession& session = services.session();
     SettingsViewModel::Pages pages;
     pages.general = std::make_unique<GeneralViewModel>(services.settings(), services.loc());
-    pages.sounds = std::make_unique<SoundViewModel>(services.settings(), services.sounds());
+    static SilentSounds silent;
+    pages.sounds = std::make_unique<SoundViewModel>(services.settings(), silent);
     pages.ladder = std::make_unique<LadderSettingsViewModel>(services.settings(), session);
     pages.diagnostics =
         std::make_unique<DiagnosticsViewModel>(services.settings(), session, services.balance(),

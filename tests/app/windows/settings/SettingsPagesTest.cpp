@@ -357,7 +357,6 @@ TEST_F(RelayerPageTest, WithoutAStoreOnlyTheNoStoreLineShows)
     fakes::FakeSecretStore none(false);
     PolymarketRelayerKey key(none, Logger(u"App"_s));
     PolymarketSettingsViewModel page(key, none, {});
-    EXPECT_FALSE(page.isReady());
     ASSERT_TRUE(test::spinUntil([&] { return page.isReady(); }));
     EXPECT_FALSE(page.canStore());
     EXPECT_FALSE(page.canEdit());

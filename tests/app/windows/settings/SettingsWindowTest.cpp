@@ -20,12 +20,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The items named `name` under `item` in the visual tree, depth first.
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, found);
+}
+
 QStringList tabTexts(QQuickWindow& window)
 {
     QStringList texts;
     QList<QQuickItem*> tabs;
-    for (QQuickItem* item : window.contentItem()->findChildren<QQuickItem*>(u"SettingsTab"_s))
-        tabs.append(item);
+    collect(window.contentItem(), u"SettingsTab"_s, tabs);
     std::sort(tabs.begin(), tabs.end(),
               [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
     for (QQuickItem* tab : tabs)
@@ -35,7 +43,9 @@ QStringList tabTexts(QQuickWindow& window)
 
 QQuickItem* named(QQuickWindow& window, const QString& name)
 {
-    return window.contentItem()->findChild<QQuickItem*>(name);
+    QList<QQuickItem*> found;
+    collect(window.contentItem(), name, found);
+    return found.isEmpty() ? nullptr : found.front();
 }
 
 class SettingsWindowTest : public test::AppDataFolder {

@@ -32,6 +32,9 @@ Window {
         {key: "Settings_Tab_Diagnostics", icon: "FileText"}
     ]
 
+    // The position of the relayer-key page among the exchange tabs.
+    readonly property int polymarketTab: root.viewModel.stockTabs.findIndex(t => t.hasSettings)
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -114,29 +117,24 @@ Window {
                 visible: root.currentIndex === 3
                 viewModel: root.viewModel.diagnostics
             }
+            // The exchanges without settings of their own show one card.
             Repeater {
                 model: root.viewModel.stockTabs
 
-                Loader {
+                StockEmptyView {
                     required property int index
                     required property var modelData
                     width: pages.width
                     height: pages.height
-                    visible: root.currentIndex === root.fixedTabs.length + index
-                    sourceComponent: modelData.hasSettings ? polymarketPage : emptyPage
+                    visible: !modelData.hasSettings
+                             && root.currentIndex === root.fixedTabs.length + index
                 }
             }
+            PolymarketSettingsView {
+                anchors.fill: parent
+                visible: root.currentIndex === root.fixedTabs.length + root.polymarketTab
+                viewModel: root.viewModel.polymarket
+            }
         }
-    }
-
-    Component {
-        id: polymarketPage
-        PolymarketSettingsView {
-            viewModel: root.viewModel.polymarket
-        }
-    }
-    Component {
-        id: emptyPage
-        StockEmptyView {}
     }
 }
