@@ -30,6 +30,7 @@ SettingsPage {
                     hint: Loc.t("Diagnostics_Telemetry_Hint")
                 }
                 SettingSwitch {
+                    id: telemetrySwitch
                     objectName: "TelemetrySwitch"
                     checked: root.viewModel.telemetryOn
                     onToggled: root.viewModel.telemetryOn = checked
@@ -47,6 +48,8 @@ SettingsPage {
                 }
                 CheckBox {
                     objectName: "TelemetryMineBox"
+                    // Its box stands under the switch's track.
+                    Layout.preferredWidth: telemetrySwitch.Layout.preferredWidth
                     Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
                     checked: root.viewModel.telemetryMine
                     onToggled: root.viewModel.telemetryMine = checked
