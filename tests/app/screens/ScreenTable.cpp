@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "SettingsScreens.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/localization/Loc.h"
 #include "ScreenServices.h"
@@ -389,6 +390,15 @@ const Screen kScreens[] = {
     {"main-hidden", mainHidden, "windows/main/MainWindow", QSize(300, 600)},
     {"terms", terms, "windows/TermsWindow", QSize(640, 560), scrollTermsToTheEnd},
     {"terms-failed", termsFailed, "windows/TermsWindow", QSize(640, 560)},
+    {"settings-general", settingsGeneral, "windows/settings/SettingsWindow", QSize(720, 560)},
+    {"settings-sounds", settingsSounds, "windows/settings/SettingsWindow", QSize(720, 560)},
+    {"settings-ladder", settingsLadder, "windows/settings/SettingsWindow", QSize(720, 560)},
+    {"settings-diagnostics", settingsDiagnostics, "windows/settings/SettingsWindow",
+     QSize(720, 560)},
+    {"settings-polymarket", settingsPolymarketStored, "windows/settings/SettingsWindow",
+     QSize(720, 560)},
+    {"settings-polymarket-nostore", settingsPolymarketNoStore, "windows/settings/SettingsWindow",
+     QSize(720, 560)},
 };
 
 } // namespace
