@@ -19,6 +19,7 @@
 #include "app/windows/ApiStatsWindow.h"
 #include "app/windows/WindowManager.h"
 #include "app/windows/main/MainWindow.h"
+#include "app/windows/settings/SettingsWindow.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
 #include "themes/ThemeRegistry.h"
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
         WindowManager::install(&windows);
         ApiStatsWindow::registerIn(windows, engine);
         MainWindow::registerIn(windows, engine, services);
+        SettingsWindow::registerIn(windows, engine);
 
         AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
         AppLifecycle::install(&lifecycle);

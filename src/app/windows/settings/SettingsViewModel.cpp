@@ -6,7 +6,7 @@
 #include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 #include "app/services/StockSession.h"
-#include "app/windows/settings/StockBrandSeam.h"
+#include "app/windows/main/StockBrand.h"
 
 namespace vexlane {
 
@@ -39,8 +39,8 @@ QVariantList SettingsViewModel::stockTabs() const
     for (StockType kind : StockCatalog::all()) {
         tabs.append(QVariantMap{
             {u"kind"_s, int(kind)},
-            {u"name"_s, settingsStockName(kind)},
-            {u"logo"_s, settingsStockLogo(kind)},
+            {u"name"_s, StockBrand::name(kind)},
+            {u"logo"_s, StockBrand::logo(kind)},
             {u"hasSettings"_s, kind == StockType::Polymarket},
         });
     }
