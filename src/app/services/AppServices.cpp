@@ -26,6 +26,8 @@
 #include "app/services/MarketOpener.h"
 #include "app/services/StockSession.h"
 #include "app/settings/SettingManager.h"
+#include "app/updates/IUpdateService.h"
+#include "app/updates/UpdateService.h"
 #include "base/Error.h"
 
 using namespace Qt::StringLiterals;
@@ -245,6 +247,15 @@ IMarketOpener& AppServices::marketOpener()
             windows = &m_factories.marketWindows(*this);
         return std::make_unique<MarketOpener>([stocks] { return stocks->current(); }, catalog,
                                               *windows, loc(), m_logger);
+    });
+}
+
+IUpdateService& AppServices::updates()
+{
+    return resolve(m_updates, [this]() -> std::unique_ptr<IUpdateService> {
+        if (m_factories.updates)
+            return m_factories.updates(*this);
+        return std::make_unique<UpdateService>(settings(), m_logger);
     });
 }
 

@@ -36,6 +36,7 @@ class ISettingManager;
 class ISoundService;
 class IStockSetup;
 class ITelemetry;
+class IUpdateService;
 class Loc;
 class PolymarketRelayerKey;
 
@@ -75,6 +76,8 @@ public:
         /// The program's market windows, living at least as long as the container; empty:
         /// none can be opened, and every opening fails with an error.
         std::function<IMarketWindows&(AppServices&)> marketWindows;
+        /// The update check and download; empty: the program's own.
+        std::function<std::unique_ptr<IUpdateService>(AppServices&)> updates;
     };
 
     /// A container whose services come from `factories` where set, the program's own
@@ -111,6 +114,7 @@ public:
     // 21 market catalogue                     marketCatalog()
     // 22 market opener                        marketOpener()
     // 23 icon cache                           iconCache()
+    // 24 update service                       updates()
     const Logger& logger() const { return m_logger; }
     ISettingManager& settings();
     Loc& loc();
@@ -131,6 +135,8 @@ public:
     IMarketCatalog& marketCatalog();
     IIconCache& iconCache();
     IMarketOpener& marketOpener();
+    /// The update check and download, made with the container's logger and settings.
+    IUpdateService& updates();
 
     /// A new view model of type VM, made by the `makeViewModel(AppServices&,
     /// std::type_identity<VM>, extra...)` written beside it, with the caller's `extra`
@@ -199,6 +205,7 @@ private:
     IMarketCatalog* m_marketCatalog = nullptr;
     IIconCache* m_iconCache = nullptr;
     IMarketOpener* m_marketOpener = nullptr;
+    IUpdateService* m_updates = nullptr;
 };
 
 } // namespace vexlane
