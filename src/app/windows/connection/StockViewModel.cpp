@@ -91,7 +91,7 @@ void StockViewModel::setRemember(bool remember)
     if (!setIfChanged(m_remember, remember))
         return;
     m_logger.info(u"{0} remember set to {1}", stock(), remember);
-    if (remember && m_verified && !m_isStored)
+    if (remember && m_verified && !m_isStored && storeUsable())
         detach(rememberNowAsync(), u"Remembering the key"_s, m_logger);
     Q_EMIT rememberChanged();
 }
@@ -560,7 +560,8 @@ QCoro::Task<void> StockViewModel::finishAsync()
                    u"account could not be confirmed. Check the wallet address and try again."_s);
         co_return;
     }
-    if (m_remember && !m_isStored) {
+    // Without a usable store nothing is kept, so the card must not claim it is.
+    if (m_remember && !m_isStored && storeUsable()) {
         QCoro::Task<void> save = saveSecretsAsync();
         co_await std::move(save); // a store failure reaches the guard
         if (!self)

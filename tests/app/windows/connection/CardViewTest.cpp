@@ -39,8 +39,8 @@ protected:
 
     template <typename Card> Card& make()
     {
-        auto made = std::make_unique<Card>(session, store, settings, Logger(u"Test.View"_s),
-                                           &relay);
+        auto made =
+            std::make_unique<Card>(session, store, settings, Logger(u"Test.View"_s), &relay);
         Card& card = *made;
         EXPECT_TRUE(test::spinUntil([&]() { return card.isOpened(); }));
         cardHolder = std::move(made);

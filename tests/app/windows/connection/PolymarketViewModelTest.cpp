@@ -18,6 +18,9 @@ const QString kLength = u"Expected 64 hex characters."_s;
 
 class PolymarketViewModelTest : public test::CardFixture {
 protected:
+    // A complaint cancelled with its card resumes on the event loop: before the clock goes.
+    ~PolymarketViewModelTest() override { FakeClock::settle(); }
+
     std::unique_ptr<PolymarketViewModel> open(INotificationShow* toastHost)
     {
         auto card = std::make_unique<PolymarketViewModel>(session, store, settings, Logger(kLogger),

@@ -203,8 +203,9 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
         EXPECT_EQ(lines(), c.lines);
         EXPECT_EQ(host.toasts, c.toasts);
         EXPECT_EQ(local.entries.keys(), c.left);
-        if (!c.usable)
+        if (!c.usable) {
             EXPECT_TRUE(local.calls.isEmpty()) << local.calls.join(u", "_s).toStdString();
+        }
     }
 }
 
