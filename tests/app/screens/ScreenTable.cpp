@@ -8,7 +8,10 @@
 #include <QTest>
 
 #include "SettingsScreens.h"
+#include "ScreenServices.h"
+#include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
+#include "app/diagnostics/MemorySettings.h"
 #include "app/localization/Loc.h"
 #include "ScreenServices.h"
 #include "app/services/IFavouriteStore.h"
@@ -21,6 +24,10 @@
 #include "app/windows/main/MainViewModel.h"
 #include "app/services/ILinkService.h"
 #include "base/Error.h"
+#include "app/windows/connection/BetDexViewModel.h"
+#include "app/windows/connection/PolymarketViewModel.h"
+#include "common/TestSupport.h"
+#include "fakes/FakeSecretStore.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "net/ApiMeter.h"
@@ -30,6 +37,7 @@
 #include "themes/chart/PriceChartItem.h"
 #include "themes/docks/DockBrushes.h"
 #include "themes/toast/ToastQueue.h"
+#include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastRegistry.h"
 
 namespace vexlane::screens {
@@ -376,6 +384,97 @@ ScreenSetup termsFailed(ScreenContext&)
     return termsWith(std::nullopt);
 }
 
+/// A login card over the screens' session, with its own store and settings, in a ready
+/// program; the card goes before what it was made with.
+struct CardScreen : QObject {
+    fakes::FakeSecretStore store;
+    test::MemorySettings settings;
+    AppLifecycle lifecycle{AppLifecycle::Host{}};
+    NotificationRelay relay;
+    std::unique_ptr<StockViewModel> card;
+
+    CardScreen()
+    {
+        AppLifecycle::install(&lifecycle);
+        lifecycle.setReady();
+    }
+    ~CardScreen() override
+    {
+        card.reset();
+        AppLifecycle::install(nullptr);
+    }
+
+    template <typename Card> Card& make()
+    {
+        auto made = std::make_unique<Card>(ScreenServices::instance().services().session(), store,
+                                           settings, Logger(u"Screens"_s), &relay);
+        made->setMainWindowStarter([]() {});
+        Card& shown = *made;
+        card = std::move(made);
+        test::spinUntil([&]() { return card->isOpened() && !card->isLoading(); });
+        return shown;
+    }
+};
+
+/// The card view's properties; the screen lives while it is drawn.
+ScreenSetup cardSetup(std::unique_ptr<CardScreen> screen)
+{
+    ScreenSetup result;
+    result.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->card.get())},
+                         {u"relay"_s, QVariant::fromValue<QObject*>(&screen->relay)}};
+    result.owned.push_back(std::move(screen));
+    return result;
+}
+
+const QString kScreenKey = u"0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318"_s;
+
+ScreenSetup polymarketEmpty(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    screen->make<PolymarketViewModel>();
+    return cardSetup(std::move(screen));
+}
+
+// A pasted key, verified: the wallet and balance lines are filled.
+ScreenSetup polymarketVerified(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    PolymarketViewModel& card = screen->make<PolymarketViewModel>();
+    card.setSignerKey(kScreenKey);
+    test::spinUntil([&]() { return card.verified(); });
+    return cardSetup(std::move(screen));
+}
+
+// A remembered key with both lines masked.
+ScreenSetup polymarketMasked(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    screen->store.entries.insert(u"Polymarket-polymarket"_s, kScreenKey);
+    screen->settings.record.hideWallet = true;
+    screen->settings.record.hideBalance = true;
+    PolymarketViewModel& card = screen->make<PolymarketViewModel>();
+    test::spinUntil([&]() { return card.verified(); });
+    return cardSetup(std::move(screen));
+}
+
+ScreenSetup betDexEmpty(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    screen->make<BetDexViewModel>();
+    return cardSetup(std::move(screen));
+}
+
+// Remembered credentials, verified when the card opened.
+ScreenSetup betDexRemembered(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    for (const char16_t* entry : {u"BetDex-appid", u"BetDex-wallet", u"BetDex-signer"})
+        screen->store.entries.insert(QString::fromUtf16(entry), u"screens"_s);
+    BetDexViewModel& card = screen->make<BetDexViewModel>();
+    test::spinUntil([&]() { return card.verified(); });
+    return cardSetup(std::move(screen));
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -399,6 +498,13 @@ const Screen kScreens[] = {
      QSize(720, 560)},
     {"settings-polymarket-nostore", settingsPolymarketNoStore, "windows/settings/SettingsWindow",
      QSize(720, 560)},
+    {"card-polymarket", polymarketEmpty, "windows/connection/PolymarketView", QSize(380, 400)},
+    {"card-polymarket-verified", polymarketVerified, "windows/connection/PolymarketView",
+     QSize(380, 400)},
+    {"card-polymarket-masked", polymarketMasked, "windows/connection/PolymarketView",
+     QSize(380, 400)},
+    {"card-betdex", betDexEmpty, "windows/connection/BetDexView", QSize(380, 400)},
+    {"card-betdex-remembered", betDexRemembered, "windows/connection/BetDexView", QSize(380, 400)},
 };
 
 } // namespace

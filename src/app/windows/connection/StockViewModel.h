@@ -22,6 +22,7 @@
 
 namespace vexlane {
 
+class AppLifecycle;
 class ISecretStore;
 class ISettingManager;
 
@@ -249,7 +250,19 @@ protected:
     const std::shared_ptr<IStock>& heldStock() const { return m_stock; }
 
 private:
+    /// What the store answers for the main entry.
+    enum class MainSecret {
+        Readable,
+        /// It exists and reads back empty: dropped.
+        Empty,
+        /// The store could not tell: kept as it is.
+        Unreadable,
+    };
+
     QCoro::Task<void> openAsync(bool verifyWhenStored);
+    QCoro::Task<MainSecret> readMainSecretAsync();
+    void reportLoginError(const std::exception& e);
+    bool isProgramReady() const;
     QCoro::Task<void> loginStepAsync();
     QCoro::Task<void> rememberNowAsync();
     QCoro::Task<void> forgetAsync();
@@ -273,11 +286,15 @@ private:
     Logger m_logger;
     INotificationShow* m_host;
     MainWindowStarter m_startMainWindow;
+    /// The program's lifecycle when the card was made; its `ready` lets the card log in.
+    QPointer<AppLifecycle> m_lifecycle;
     /// Cancelled when the card is destroyed: ends its waits.
     CancellationSource m_life;
 
     std::shared_ptr<IStock> m_stock;
     bool m_opened = false;
+    /// verifyAsync() is reading the store before its guard starts.
+    bool m_verifying = false;
     bool m_isLoading = false;
     bool m_isEnabled = true;
     bool m_remember = false;

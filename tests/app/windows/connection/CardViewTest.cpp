@@ -1,0 +1,121 @@
+// The Polymarket and BetDex card views offscreen: they load without a warning, follow their
+// card models, and send the card's toasts to the window they are shown in.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "CardFixture.h"
+#include "app/QmlPaths.h"
+#include "app/windows/connection/BetDexViewModel.h"
+#include "app/windows/connection/PolymarketViewModel.h"
+#include "common/QmlHarness.h"
+#include "themes/toast/NotificationRelay.h"
+#include "themes/toast/ToastQueue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+const QString kHex64 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
+
+class CardViewTest : public test::CardFixture {
+protected:
+    QQuickItem* load(const char16_t* file, StockViewModel& card)
+    {
+        auto* view = qobject_cast<QQuickItem*>(
+            qml.load(qmlUrl(file), {{u"viewModel"_s, QVariant::fromValue<QObject*>(&card)},
+                                    {u"relay"_s, QVariant::fromValue<QObject*>(&relay)}}));
+        EXPECT_NE(view, nullptr) << qml.warningText().toStdString();
+        return view;
+    }
+    QQuickItem* child(QQuickItem* view, const QString& name)
+    {
+        auto* found = view->findChild<QQuickItem*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    template <typename Card> Card& make()
+    {
+        auto made =
+            std::make_unique<Card>(session, store, settings, Logger(u"Test.View"_s), &relay);
+        Card& card = *made;
+        EXPECT_TRUE(test::spinUntil([&]() { return card.isOpened(); }));
+        cardHolder = std::move(made);
+        return card;
+    }
+
+    NotificationRelay relay;
+    /// Outlives the view, which is destroyed with the harness.
+    std::unique_ptr<StockViewModel> cardHolder;
+    test::QmlHarness qml;
+};
+
+TEST_F(CardViewTest, PolymarketViewFollowsItsCard)
+{
+    PolymarketViewModel& card = make<PolymarketViewModel>();
+    QQuickItem* view = load(u"windows/connection/PolymarketView", card);
+    ASSERT_NE(view, nullptr);
+    QQuickItem* login = child(view, u"LoginButton"_s);
+    QQuickItem* keyBox = child(view, u"KeyBox"_s);
+    ASSERT_TRUE(login && keyBox);
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_TRUE(keyBox->isEnabled());
+
+    // Typing into the box reaches the card, which verifies the well-formed key.
+    keyBox->setProperty("text", kHex64);
+    EXPECT_EQ(card.signerKey(), kHex64);
+    ASSERT_TRUE(test::spinUntil([&]() { return card.verified(); }));
+    EXPECT_TRUE(login->isEnabled());
+    QQuickItem* wallet = child(view, u"WalletLine"_s)->findChild<QQuickItem*>(u"ValueBox"_s);
+    ASSERT_NE(wallet, nullptr);
+    EXPECT_EQ(wallet->property("text").toString(), u"0xABCD…6789"_s);
+
+    // The mask toggle writes the setting; the stored key disables the box.
+    card.toggleWalletCommand()->execute();
+    EXPECT_TRUE(wallet->property("hidden").toBool());
+    card.setRemember(true);
+    EXPECT_TRUE(test::spinUntil([&]() { return card.isStored(); }));
+    EXPECT_FALSE(keyBox->isEnabled());
+    EXPECT_EQ(keyBox->property("text").toString(), QString(24, QChar(0x2022)));
+    EXPECT_TRUE(child(view, u"ForgetLink"_s)->isVisible());
+    EXPECT_FALSE(child(view, u"RememberBox"_s)->isVisible());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(CardViewTest, BetDexViewEnablesLoginOnceAllThreeAreFilled)
+{
+    BetDexViewModel& card = make<BetDexViewModel>();
+    QQuickItem* view = load(u"windows/connection/BetDexView", card);
+    ASSERT_NE(view, nullptr);
+    QQuickItem* login = child(view, u"LoginButton"_s);
+    ASSERT_NE(login, nullptr);
+    child(view, u"AppIdBox"_s)->setProperty("text", u"app"_s);
+    child(view, u"WalletBox"_s)->setProperty("text", u"wallet"_s);
+    EXPECT_FALSE(login->isEnabled());
+    child(view, u"ApiKeyBox"_s)->setProperty("text", u"key"_s);
+    EXPECT_EQ(card.apiKey(), u"key"_s);
+    EXPECT_TRUE(login->isEnabled());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(CardViewTest, ACardsToastShowsInTheWindowOfItsView)
+{
+    PolymarketViewModel& card = make<PolymarketViewModel>();
+    QQuickItem* view = load(u"windows/connection/PolymarketView", card);
+    ASSERT_NE(view, nullptr);
+    ToastQueue toasts;
+    toasts.setWindow(view->window());
+    prepare = [](fakes::FakeStock& s) { s.loginResult = false; };
+    card.setSignerKey(kHex64);
+    ASSERT_TRUE(test::spinUntil([&]() { return card.keyBad(); }));
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.toasts().front().title, u"Key rejected"_s);
+    EXPECT_EQ(toasts.toasts().front().message, u"Polymarket did not accept this key."_s);
+    toasts.setWindow(nullptr);
+}
+
+} // namespace
+} // namespace vexlane
