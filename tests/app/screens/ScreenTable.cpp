@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
@@ -10,6 +12,8 @@
 #include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/localization/Loc.h"
 #include "app/windows/ConfirmDialog.h"
+#include "app/windows/connection/BetfairViewModel.h"
+#include "ScreenServices.h"
 #include "app/services/ILinkService.h"
 #include "base/async/Clock.h"
 #include "net/ApiMeter.h"
@@ -243,6 +247,43 @@ ScreenSetup apiStats(ScreenContext&)
     return setup;
 }
 
+// The Betfair login card over the screen session's services, once its opening has ended.
+std::unique_ptr<BetfairViewModel> betfairCard()
+{
+    std::unique_ptr<BetfairViewModel> card =
+        ScreenServices::instance().services().create<BetfairViewModel>(
+            static_cast<INotificationShow*>(nullptr));
+    QElapsedTimer waited;
+    waited.start();
+    while (!card->isOpened() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return card;
+}
+
+ScreenSetup betfairCardView(std::unique_ptr<BetfairViewModel> card)
+{
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(card.get())}};
+    setup.owned.push_back(std::move(card));
+    return setup;
+}
+
+ScreenSetup cardBetfair(ScreenContext&)
+{
+    return betfairCardView(betfairCard());
+}
+
+// Betfair asked for a two-step code and refused the one sent.
+ScreenSetup cardBetfairCode(ScreenContext&)
+{
+    std::unique_ptr<BetfairViewModel> card = betfairCard();
+    card->setUsername(u"ann.lee"_s);
+    card->setPassword(u"correct horse"_s);
+    card->setNeedsCode(true);
+    card->setCodeBad(true);
+    return betfairCardView(std::move(card));
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -253,6 +294,8 @@ const Screen kScreens[] = {
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
     {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
     {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
+    {"card-betfair", cardBetfair, "windows/connection/BetfairView", QSize(330, 330)},
+    {"card-betfair-code", cardBetfairCode, "windows/connection/BetfairView", QSize(330, 330)},
 };
 
 } // namespace
