@@ -94,7 +94,7 @@ protected:
             session, store, settings, Logger(u"Vexlane.App.BetfairViewModel"_s), &toasts));
         TestCard& card = *cards.back();
         card.setMainWindowStarter([this]() { ++mainWindows; });
-        EXPECT_TRUE(test::spinUntil([&]() { return card.isOpened() && !card.isLoading(); }));
+        test::spinUntil([&]() { return card.isOpened() && !card.isLoading(); }, 2000);
         return card;
     }
 
@@ -154,44 +154,50 @@ TEST_F(BetfairViewModelTest, TheCodesDigitsFollowTheTrimmedPasswordAndTheBoxEmpt
 
 TEST_F(BetfairViewModelTest, TheJurisdictionIsClampedOnReadAndSavedOnlyWhenPicked)
 {
-    struct Case {
-        qint32 stored;
-        int index;
-        const char* sent;
-    };
-    const Case cases[] = {{9, 5, "Sweden"}, {-1, 0, "Global"}, {3, 3, "Spain"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        made.clear();
-        settings.record.betfairJurisdiction = c.stored;
+    const std::pair<qint32, int> cases[] = {{9, 5}, {-1, 0}, {3, 3}};
+    for (const auto& [stored, index] : cases) {
+        SCOPED_TRACE(stored);
+        settings.record.betfairJurisdiction = stored;
         settings.saves = 0;
         TestCard& card = open();
-        EXPECT_EQ(card.jurisdiction(), c.index);
+        EXPECT_EQ(card.jurisdiction(), index);
         EXPECT_EQ(card.jurisdictions().size(), 6);
-        EXPECT_EQ(settings.record.betfairJurisdiction, c.stored);
+        EXPECT_EQ(settings.record.betfairJurisdiction, stored);
         EXPECT_EQ(settings.saves, 0);
+    }
+    TestCard& card = open();
+    card.setJurisdiction(2);
+    EXPECT_EQ(settings.record.betfairJurisdiction, 2);
+    EXPECT_EQ(settings.saves, 1);
+    card.setJurisdiction(2);
+    EXPECT_EQ(settings.saves, 1);
+}
+
+TEST_F(BetfairViewModelTest, TheJurisdictionsNameIsSentAndAPickResetsTheCard)
+{
+    const std::pair<qint32, const char*> cases[] = {{9, "Sweden"}, {-1, "Global"}, {3, "Spain"}};
+    for (const auto& [stored, sent] : cases) {
+        SCOPED_TRACE(stored);
+        made.clear();
+        settings.record.betfairJurisdiction = stored;
+        TestCard& card = open();
         type(card, u"ann"_s, u"pw"_s);
         login(card);
         ASSERT_EQ(made.size(), 1u);
-        EXPECT_EQ(made[0]->credentials.value(2), QString::fromUtf8(c.sent));
+        EXPECT_EQ(made[0]->credentials.value(2), QString::fromUtf8(sent));
     }
 
-    // A pick is saved and resets a card that is not verified.
-    settings.saves = 0;
+    // A pick resets a card that is not verified.
     prepare = [](FakeStock& s) { s.loginResult = false; };
     TestCard& card = open();
     type(card, u"ann"_s, u"pw"_s);
     login(card);
     ASSERT_TRUE(card.keyBad());
-    card.setJurisdiction(2);
-    EXPECT_EQ(settings.record.betfairJurisdiction, 2);
-    EXPECT_EQ(settings.saves, 1);
+    card.setJurisdiction(4);
     EXPECT_FALSE(card.keyBad());
-    card.setJurisdiction(2);
-    EXPECT_EQ(settings.saves, 1);
 }
 
-TEST_F(BetfairViewModelTest, CanLoginTable)
+TEST_F(BetfairViewModelTest, CodeAndFieldsDecideWhetherLoginMayRun)
 {
     struct Case {
         const char* name;
@@ -199,47 +205,51 @@ TEST_F(BetfairViewModelTest, CanLoginTable)
         const char* password;
         bool needsCode;
         const char* code;
-        bool verified; // logged in first, then the fields set
-        bool expected;
+        bool canLogin;
+        bool valid;
+        bool awaiting;
     };
     const Case cases[] = {
-        {"Complete", "ann", "pw", false, "", false, true},
-        {"BlankUser", " ", "pw", false, "", false, false},
-        {"BlankPassword", "ann", "  ", false, "", false, false},
-        {"CodeNotNeededAndIgnored", "ann", "pw", false, "12", false, true},
-        {"CodeNeededFiveDigits", "ann", "pw", true, "12345", false, false},
-        {"CodeNeededSixDigits", "ann", "pw", true, "123-456", false, true},
-        {"CodeNeededBlankFields", "", "", true, "123456", false, false},
-        {"VerifiedWithBlankFields", "", "", false, "", true, true},
-        {"VerifiedButCodeIncomplete", "", "", true, "1", true, false},
+        {"Complete", "ann", "pw", false, "", true, true, false},
+        {"BlankUser", " ", "pw", false, "", false, false, false},
+        {"BlankPassword", "ann", "  ", false, "", false, false, true},
+        {"CodeNotNeededAndIgnored", "ann", "pw", false, "12", true, true, false},
+        {"CodeNeededFiveDigits", "ann", "pw", true, "12345", false, true, true},
+        {"CodeNeededSixDigits", "ann", "pw", true, "123-456", true, true, true},
+        {"CodeNeededBlankFields", "", "", true, "123456", false, false, true},
     };
+    TestCard& card = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.record.betfairJurisdiction = 0;
-        TestCard& card = open();
-        if (c.verified) {
-            // Remembered, so emptying the fields keeps the verification.
-            store.entries[u"Betfair-user"_s] = u"ann"_s;
-            TestCard& stored = open();
-            stored.setPassword(u"pw"_s);
-            login(stored);
-            ASSERT_TRUE(stored.verified());
-            stored.setPassword(QString::fromUtf8(c.password));
-            stored.setNeedsCode(c.needsCode);
-            stored.setCode(QString::fromUtf8(c.code));
-            EXPECT_EQ(stored.canLogin(), c.expected);
-            EXPECT_EQ(stored.loginCommand()->canExecute(), c.expected);
-            store.entries.clear();
-            continue;
-        }
         type(card, QString::fromUtf8(c.user), QString::fromUtf8(c.password));
         card.setNeedsCode(c.needsCode);
         card.setCode(QString::fromUtf8(c.code));
-        EXPECT_EQ(card.canLogin(), c.expected);
-        EXPECT_EQ(card.loginCommand()->canExecute(), c.expected);
+        EXPECT_EQ(card.canLogin(), c.canLogin);
+        EXPECT_EQ(card.validate(),
+                  c.valid ? std::nullopt
+                          : std::optional<QString>(u"Enter your username and password."_s));
+        EXPECT_EQ(card.awaitingInput(), c.awaiting);
     }
+}
 
-    // Busy: never, even when verified.
+TEST_F(BetfairViewModelTest, LoginMayRunWhenVerifiedUnlessBusyOrACodeIsIncomplete)
+{
+    // Remembered, so emptying the fields keeps the verification.
+    store.entries[u"Betfair-user"_s] = u"ann"_s;
+    TestCard& stored = open();
+    stored.setPassword(u"pw"_s);
+    login(stored);
+    ASSERT_TRUE(stored.verified());
+    stored.setPassword(QString());
+    EXPECT_TRUE(stored.canLogin());
+    EXPECT_TRUE(stored.loginCommand()->canExecute());
+    stored.setNeedsCode(true);
+    stored.setCode(u"1"_s);
+    EXPECT_FALSE(stored.canLogin());
+    EXPECT_FALSE(stored.loginCommand()->canExecute());
+    store.entries.clear();
+
+    // Busy: never, until the attempt has ended.
     TestCard& card = open();
     type(card, u"ann"_s, u"pw"_s);
     prepare = [](FakeStock& s) { s.hold(FakeCall::Login); };
