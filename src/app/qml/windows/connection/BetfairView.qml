@@ -193,6 +193,7 @@ Item {
             TextBox {
                 id: codeBox
                 objectName: "CodeBox"
+                implicitWidth: 112
                 Layout.preferredWidth: 112
                 Layout.preferredHeight: 42
                 Layout.leftMargin: 8
