@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
@@ -13,7 +15,6 @@
 #include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/diagnostics/MemorySettings.h"
 #include "app/localization/Loc.h"
-#include "ScreenServices.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/settings/ISettingManager.h"
 #include "app/services/StockSession.h"
@@ -22,6 +23,7 @@
 #include "app/windows/ConfirmDialog.h"
 #include "app/windows/main/MainFakes.h"
 #include "app/windows/main/MainViewModel.h"
+#include "app/windows/connection/BetfairViewModel.h"
 #include "app/services/ILinkService.h"
 #include "base/Error.h"
 #include "app/windows/connection/BetDexViewModel.h"
@@ -475,6 +477,43 @@ ScreenSetup betDexRemembered(ScreenContext&)
     return cardSetup(std::move(screen));
 }
 
+// The Betfair login card over the screen session's services, once its opening has ended.
+std::unique_ptr<BetfairViewModel> betfairCard()
+{
+    std::unique_ptr<BetfairViewModel> card =
+        ScreenServices::instance().services().create<BetfairViewModel>(
+            static_cast<INotificationShow*>(nullptr));
+    QElapsedTimer waited;
+    waited.start();
+    while (!card->isOpened() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return card;
+}
+
+ScreenSetup betfairCardView(std::unique_ptr<BetfairViewModel> card)
+{
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(card.get())}};
+    setup.owned.push_back(std::move(card));
+    return setup;
+}
+
+ScreenSetup cardBetfair(ScreenContext&)
+{
+    return betfairCardView(betfairCard());
+}
+
+// Betfair asked for a two-step code and refused the one sent.
+ScreenSetup cardBetfairCode(ScreenContext&)
+{
+    std::unique_ptr<BetfairViewModel> card = betfairCard();
+    card->setUsername(u"ann.lee"_s);
+    card->setPassword(u"correct horse"_s);
+    card->setNeedsCode(true);
+    card->setCodeBad(true);
+    return betfairCardView(std::move(card));
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -505,6 +544,8 @@ const Screen kScreens[] = {
      QSize(380, 400)},
     {"card-betdex", betDexEmpty, "windows/connection/BetDexView", QSize(380, 400)},
     {"card-betdex-remembered", betDexRemembered, "windows/connection/BetDexView", QSize(380, 400)},
+    {"card-betfair", cardBetfair, "windows/connection/BetfairView", QSize(330, 330)},
+    {"card-betfair-code", cardBetfairCode, "windows/connection/BetfairView", QSize(330, 330)},
 };
 
 } // namespace
