@@ -15,12 +15,21 @@ using namespace vexlane;
 
 namespace {
 
+// Lines read as JSON per input: the reader's paths are reached through mutations of a few
+// lines as well as through hundreds, and every refused line costs a thrown exception. The
+// framing of all lines is still checked.
+constexpr int kLinesRead = 8;
+
 void readLine(QByteArrayView line)
 {
     try {
         (void)BetfairStreamJsonContext::readMessage(line);
     } catch (const JsonException&) {
     }
+    // A market definition is read inside a market change; alone only for every eighth
+    // line length, so that one line is not read twice.
+    if ((line.size() & 7) != 0)
+        return;
     try {
         (void)BetfairStreamJsonContext::readMarketDefinition(line);
     } catch (const JsonException&) {
@@ -40,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype at = 0;
     const qsizetype step = input.isEmpty() ? 1 : 1 + (uchar(input.front()) % 61);
     bool reserveNext = false;
+    int linesRead = 0;
     while (at < input.size()) {
         const qsizetype n = std::min(step, input.size() - at);
         if (reserveNext) {
@@ -53,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += n;
         splitter.takeLines([&](QByteArrayView line) {
             cutLines.append(line.toByteArray());
-            readLine(line);
+            if (linesRead++ < kLinesRead)
+                readLine(line);
             return true;
         });
         if (splitter.overflowed())

@@ -53,9 +53,10 @@ private:
 /// Number text as .NET writes it in the en-US culture: standard formats "N2", "F6", "P0",
 /// "E3", "G", "R", "D5", "X8" and custom patterns ("0.00", "0.##", "#,##0.0;(#,##0.0)",
 /// "0%"). An empty format gives the plain text (a Decimal keeps its scale, a double its
-/// shortest round-trip form). Midpoints round away from zero, on the exact value for
-/// Decimal, integers and standard formats of doubles, on 15 significant digits for custom
-/// patterns of doubles. A Decimal or integer that rounds to zero loses its minus sign
+/// shortest round-trip form). Decimals and integers round midpoints away from zero.
+/// Standard formats of doubles round the exact binary value, an exact tie to the even digit
+/// (0.125 with "F2" → "0.12"); custom patterns of doubles round 15 significant digits, ties
+/// away from zero. A Decimal or integer that rounds to zero loses its minus sign
 /// ("0.00"); a double keeps it ("-0.00"). FormatException for an unknown standard format.
 QString formatDecimal(const Decimal& value, QStringView format = {});
 QString formatDouble(double value, QStringView format = {});

@@ -86,6 +86,40 @@ TEST_F(ApiStatsWindowTest, OpensWithTheMeterRowsAndResetRestarts)
     m_window->closeWithoutAsking();
 }
 
+TEST_F(ApiStatsWindowTest, TablesShareTheHeightAndScrollOnlyBelowTheirWidth)
+{
+    m_window = ApiStatsWindow::create(m_qml.engine(), &m_meter);
+    QQuickWindow& window = *m_window->window();
+    m_window->show();
+    ASSERT_TRUE(test::spinUntil([&] { return rows("RestTable") == 1; }));
+    const auto scrolls = [&](const char* table) {
+        auto* flick = part<QQuickItem>(table)->findChild<QQuickItem*>(u"Sideways"_s);
+        EXPECT_NE(flick, nullptr) << table;
+        return flick && flick->property("contentWidth").toReal() > flick->width() + 0.5;
+    };
+
+    // At the default size every table fits across and the three share the height 3 : 2 : 1.2,
+    // the last one ending inside the window.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scrolls("RestTable"));
+    EXPECT_FALSE(scrolls("SocketEventsTable"));
+    EXPECT_FALSE(scrolls("LinksTable"));
+    const qreal rest = part<QQuickItem>("RestTable")->height();
+    const qreal events = part<QQuickItem>("SocketEventsTable")->height();
+    QQuickItem* links = part<QQuickItem>("LinksTable");
+    EXPECT_NEAR(rest / events, 3.0 / 2.0, 0.02);
+    EXPECT_NEAR(links->height() / events, 1.2 / 2.0, 0.02);
+    EXPECT_LE(links->mapToScene({0, links->height()}).y(), window.height());
+
+    // Narrower than a table's minimum, only that table scrolls sideways.
+    window.resize(900, 720);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scrolls("RestTable"));
+    EXPECT_FALSE(scrolls("SocketEventsTable"));
+    EXPECT_TRUE(scrolls("LinksTable"));
+    m_window->closeWithoutAsking();
+}
+
 TEST_F(ApiStatsWindowTest, TheManagerOpensItOnceThroughItsStatisticsSlot)
 {
     WindowManager windows({});

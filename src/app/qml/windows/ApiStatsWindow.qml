@@ -39,7 +39,9 @@ Window {
         required property string title
         required property var model
         required property var columns
-        required property int minWidth
+        // The narrowest the table's rows get: the window's minimum for this table less the
+        // margins around the tables, so the rows scroll only in a narrower window.
+        required property real minWidth
 
         readonly property real rowWidth: Math.max(table.width, table.minWidth)
         readonly property real fixedWidth: table.columns.reduce(
@@ -58,6 +60,7 @@ Window {
 
         Flickable {
             id: sideways
+            objectName: "Sideways"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: table.rowWidth
@@ -130,7 +133,9 @@ Window {
         anchors.margins: 8
         spacing: 6
 
+        // The height the three tables share in the ratio 3 : 2 : 1.2.
         readonly property real shared: Math.max(0, content.height - topBar.height - 3 * content.spacing)
+        readonly property real windowMargins: 2 * content.anchors.margins
 
         RowLayout {
             id: topBar
@@ -166,7 +171,7 @@ Window {
             Layout.minimumHeight: 90
             title: Loc.t("ApiStats_Rest")
             model: root.viewModel.rest
-            minWidth: 1120
+            minWidth: 1120 - content.windowMargins
             columns: [
                 { head: "API", role: "source", width: 160, tip: true },
                 { head: "Query name", role: "name", width: -1, tip: true },
@@ -191,7 +196,7 @@ Window {
             Layout.minimumHeight: 70
             title: Loc.t("ApiStats_SocketEvents")
             model: root.viewModel.socketEvents
-            minWidth: 860
+            minWidth: 860 - content.windowMargins
             columns: [
                 { head: "Stock", role: "source", width: 160 },
                 { head: "Channel", role: "channel", width: 120 },
@@ -208,10 +213,11 @@ Window {
             objectName: "LinksTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredHeight: Math.max(70, content.shared * 1.2 / 6.2)
             Layout.minimumHeight: 70
             title: Loc.t("ApiStats_Sockets")
             model: root.viewModel.links
-            minWidth: 920
+            minWidth: 920 - content.windowMargins
             columns: [
                 { head: "Socket", role: "name", width: -1, tip: true },
                 { head: "Status", role: "status", width: 110 },
