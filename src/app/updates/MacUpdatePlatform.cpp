@@ -43,6 +43,17 @@ QString newGuid()
     return QUuid::createUuid().toString(QUuid::Id128);
 }
 
+/// Runs `tool`; an exit code other than 0 fails with `refusal` and the first line of its
+/// output.
+QCoro::Task<ToolResult> succeedAsync(QString tool, QStringList arguments, QString refusal)
+{
+    QCoro::Task<ToolResult> run = ToolRun::runAsync(std::move(tool), std::move(arguments));
+    ToolResult result = co_await std::move(run);
+    if (result.exitCode != 0)
+        throw InvalidOperationException(refusal + ToolOutput::summarise(result.output));
+    co_return result;
+}
+
 } // namespace
 
 MacUpdatePlatform::MacUpdatePlatform(const Logger& logger) : m_log(logger) {}
@@ -68,13 +79,12 @@ void MacUpdatePlatform::requireTeamId() const
 QCoro::Task<void> MacUpdatePlatform::verifyAsync(QString path)
 {
     requireTeamId();
-    QCoro::Task<ToolResult> assess = ToolRun::runAsync(
-        u"/usr/sbin/spctl"_s, {u"--assess"_s, u"--type"_s, u"open"_s, u"--context"_s,
-                               u"context:primary-signature"_s, u"--verbose=2"_s, path});
-    const ToolResult result = co_await std::move(assess);
-    if (result.exitCode != 0)
-        throw InvalidOperationException(u"macOS refuses the update package: "_s +
-                                        ToolOutput::summarise(result.output));
+    QCoro::Task<ToolResult> assess =
+        succeedAsync(u"/usr/sbin/spctl"_s,
+                     {u"--assess"_s, u"--type"_s, u"open"_s, u"--context"_s,
+                      u"context:primary-signature"_s, u"--verbose=2"_s, path},
+                     u"macOS refuses the update package: "_s);
+    co_await std::move(assess);
     QCoro::Task<void> team = ensureOurTeamAsync(path);
     co_await std::move(team);
 }
@@ -96,11 +106,9 @@ QCoro::Task<void> MacUpdatePlatform::installAsync(QString path)
             throw InvalidOperationException(u"The update image does not contain Vexlane.app."_s);
         QCoro::Task<void> verify = verifyBundleAsync(app);
         co_await std::move(verify);
-        QCoro::Task<ToolResult> copy = ToolRun::runAsync(u"/usr/bin/ditto"_s, {app, staged});
-        const ToolResult copied = co_await std::move(copy);
-        if (copied.exitCode != 0)
-            throw InvalidOperationException(u"Could not stage the update: "_s +
-                                            ToolOutput::summarise(copied.output));
+        QCoro::Task<ToolResult> copy =
+            succeedAsync(u"/usr/bin/ditto"_s, {app, staged}, u"Could not stage the update: "_s);
+        co_await std::move(copy);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -185,18 +193,14 @@ QCoro::Task<void> MacUpdatePlatform::detachAsync(QString mount)
 
 QCoro::Task<void> MacUpdatePlatform::verifyBundleAsync(QString app)
 {
-    QCoro::Task<ToolResult> intact = ToolRun::runAsync(
-        u"/usr/bin/codesign"_s, {u"--verify"_s, u"--deep"_s, u"--strict"_s, u"--verbose=2"_s, app});
-    const ToolResult signature = co_await std::move(intact);
-    if (signature.exitCode != 0)
-        throw InvalidOperationException(u"The update bundle is not intact: "_s +
-                                        ToolOutput::summarise(signature.output));
-    QCoro::Task<ToolResult> assess = ToolRun::runAsync(
-        u"/usr/sbin/spctl"_s, {u"--assess"_s, u"--type"_s, u"execute"_s, u"--verbose=2"_s, app});
-    const ToolResult assessed = co_await std::move(assess);
-    if (assessed.exitCode != 0)
-        throw InvalidOperationException(u"macOS refuses to run the update bundle: "_s +
-                                        ToolOutput::summarise(assessed.output));
+    QCoro::Task<ToolResult> intact = succeedAsync(
+        u"/usr/bin/codesign"_s, {u"--verify"_s, u"--deep"_s, u"--strict"_s, u"--verbose=2"_s, app},
+        u"The update bundle is not intact: "_s);
+    co_await std::move(intact);
+    QCoro::Task<ToolResult> assess = succeedAsync(
+        u"/usr/sbin/spctl"_s, {u"--assess"_s, u"--type"_s, u"execute"_s, u"--verbose=2"_s, app},
+        u"macOS refuses to run the update bundle: "_s);
+    co_await std::move(assess);
     QCoro::Task<void> team = ensureOurTeamAsync(app);
     co_await std::move(team);
 }
@@ -204,11 +208,9 @@ QCoro::Task<void> MacUpdatePlatform::verifyBundleAsync(QString app)
 QCoro::Task<void> MacUpdatePlatform::ensureOurTeamAsync(QString path)
 {
     QCoro::Task<ToolResult> display =
-        ToolRun::runAsync(u"/usr/bin/codesign"_s, {u"--display"_s, u"--verbose=4"_s, path});
+        succeedAsync(u"/usr/bin/codesign"_s, {u"--display"_s, u"--verbose=4"_s, path},
+                     u"The update is not signed: "_s);
     const ToolResult result = co_await std::move(display);
-    if (result.exitCode != 0)
-        throw InvalidOperationException(u"The update is not signed: "_s +
-                                        ToolOutput::summarise(result.output));
     const QString team = ToolOutput::field(result.output, u"TeamIdentifier="_s).value_or(QString());
     const QString expected = teamId();
     if (team == expected)

@@ -219,7 +219,7 @@ protected:
         QFile file(QDir(bin).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(
-            (u"#!/bin/bash\necho \"%1 $*\" >> \"%2\"\n%3\n"_s.arg(name, calls, body)).toUtf8());
+            (u"#!/bin/sh\necho \"%1 $*\" >> \"%2\"\n%3\n"_s.arg(name, calls, body)).toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

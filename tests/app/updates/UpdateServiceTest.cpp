@@ -59,6 +59,15 @@ protected:
         return test::await(service->checkAsync());
     }
 
+    /// Serves `body` as the package; `untilClose`: without a length.
+    void servePackage(QByteArray body, bool untilClose = false)
+    {
+        FakeHttpResponse package;
+        package.body = std::move(body);
+        package.untilClose = untilClose;
+        server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, package);
+    }
+
     QString packageAddress(const char* path = "/packages/Vexlane-1.7.0.msix") const
     {
         return server.baseUrl().resolved(QUrl(QString::fromLatin1(path))).toString();
@@ -142,8 +151,9 @@ TEST_F(UpdateServiceTest, WhichAnswersAreOffers)
         std::unique_ptr<UpdateService> service = make();
         const std::optional<UpdateInfo> info = test::await(service->checkAsync());
         EXPECT_EQ(info.has_value(), c.offered);
-        if (info)
+        if (info) {
             EXPECT_EQ(info->disabled(u"1.6.0"_s), c.disabled);
+        }
         EXPECT_TRUE(log->messages(LogLevel::Warn).isEmpty());
     }
 }
@@ -268,9 +278,7 @@ TEST(UpdateVersionTest, NewerComparesComponentByComponent)
 TEST_F(UpdateServiceTest, ADownloadReportsFractionsAndKeepsTheVerifiedPackage)
 {
     const QByteArray body(300'000, 'x');
-    FakeHttpResponse package;
-    package.body = body;
-    server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, package);
+    servePackage(body);
     std::unique_ptr<UpdateService> service = make();
     // The digest upper-cased: compared without regard to case.
     UpdateInfo info = offer(u"%1"_s.arg(QString::fromLatin1(kXsSha).toUpper()));
@@ -302,10 +310,7 @@ TEST_F(UpdateServiceTest, WithoutALengthTheSizeIsTheDenominatorAndZeroReportsNot
 {
     for (const qint64 size : {qint64(0), qint64(2)}) {
         SCOPED_TRACE(size);
-        FakeHttpResponse package;
-        package.body = "abc";
-        package.untilClose = true;
-        server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, package);
+        servePackage("abc", true);
         std::unique_ptr<UpdateService> service = make();
         UpdateInfo info = offer();
         info.size = size;
@@ -333,9 +338,7 @@ TEST_F(UpdateServiceTest, AChecksumMismatchDeletesThePackage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHttpResponse package;
-        package.body = "abc";
-        server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, package);
+        servePackage("abc");
         std::unique_ptr<UpdateService> service = make();
         EXPECT_EQ(failureOf(*service, offer(c.sha)),
                   u"InvalidOperationException: Installer checksum does not match: expected "_s +
@@ -347,9 +350,7 @@ TEST_F(UpdateServiceTest, AChecksumMismatchDeletesThePackage)
 
 TEST_F(UpdateServiceTest, AFailedVerificationDeletesThePackageAndPassesItsError)
 {
-    FakeHttpResponse package;
-    package.body = "abc";
-    server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, package);
+    servePackage("abc");
     std::unique_ptr<UpdateService> service = make();
     platform->verifyFailure = u"The update package declares no publisher."_s;
     EXPECT_EQ(failureOf(*service, offer()),
@@ -386,9 +387,7 @@ TEST_F(UpdateServiceTest, RefusedDownloadsSendNothingOrFail)
 
 TEST_F(UpdateServiceTest, TheInstallationIdStaysOffOtherHosts)
 {
-    FakeHttpResponse package;
-    package.body = "abc";
-    server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, package);
+    servePackage("abc");
     // The endpoint is named by its address, the package by the name "localhost".
     std::unique_ptr<UpdateService> service = make();
     UpdateInfo info = offer();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/WindowManager.h"
@@ -30,6 +31,8 @@ std::unique_ptr<AppWindow> UpdateWindow::create(QQmlEngine& engine, const Update
 void UpdateWindow::registerIn(WindowManager& windows, QQmlEngine& engine, IUpdateService& service,
                               Exit exit)
 {
+    if (!exit)
+        exit = [] { AppLifecycle::instance().exit(); };
     windows.factories().update = [&engine, &service, exit](const UpdateInfo& info) {
         return create(engine, info, service, exit);
     };

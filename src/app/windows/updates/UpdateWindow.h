@@ -29,9 +29,10 @@ public:
     static std::unique_ptr<AppWindow> create(QQmlEngine& engine, const UpdateInfo& info,
                                              IUpdateService& service, Exit exit,
                                              QString running = AppInfo::version());
-    /// Makes `windows` open this window, in `engine`, as its update dialog.
+    /// Makes `windows` open this window, in `engine`, as its update dialog; `exit` ends the
+    /// program (empty: the process lifecycle's exit).
     static void registerIn(WindowManager& windows, QQmlEngine& engine, IUpdateService& service,
-                           Exit exit);
+                           Exit exit = {});
 };
 
 } // namespace vexlane
