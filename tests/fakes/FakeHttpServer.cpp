@@ -289,6 +289,7 @@ FakeHttpResponse FakeHttpServer::answerFor(const FakeHttpRequest& request)
 
 void FakeHttpServer::reply(QTcpSocket* socket, const FakeHttpResponse& response, bool close)
 {
+    close = close || response.untilClose;
     if (!socket)
         return;
     if (response.dropConnection) {
@@ -302,7 +303,7 @@ void FakeHttpServer::reply(QTcpSocket* socket, const FakeHttpResponse& response,
         hasLength = hasLength || sameName(name, "Content-Length");
         head += name + ": " + value + "\r\n";
     }
-    if (!hasLength)
+    if (!hasLength && !response.untilClose)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     if (close)
         head += "Connection: close\r\n";

@@ -44,6 +44,8 @@ struct FakeHttpResponse {
     QByteArray body;
     int delayMs = 0;             ///< answer (or drop) only after this many milliseconds
     bool dropConnection = false; ///< abort the connection instead of answering
+    /// Send no Content-Length: the body ends when the connection closes.
+    bool untilClose = false;
 
     /// `body` with `Content-Type: application/json`.
     static FakeHttpResponse json(QByteArray body, int status = 200);

@@ -16,15 +16,15 @@ public:
     static std::unique_ptr<IUpdatePlatform> create(const Logger& logger);
 };
 
-/// A system without an update path: verify and install both fail with "No update path on
-/// this OS.".
+/// A system without an update path: verifying and installing both fail with "No update
+/// path on this OS.".
 class UnsupportedUpdatePlatform final : public IUpdatePlatform {
 public:
     QString slug() const override { return {}; }
     QString packageExtension() const override { return {}; }
     bool supportsUpdates() const override { return false; }
-    void verify(const QString& path) override;
-    void install(const QString& path) override;
+    QCoro::Task<void> verifyAsync(QString path) override;
+    QCoro::Task<void> installAsync(QString path) override;
 };
 
 } // namespace vexlane

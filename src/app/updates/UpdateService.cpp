@@ -1,14 +1,136 @@
 #include "app/updates/UpdateService.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include "app/MakerAddresses.h"
+#include "app/diagnostics/Installation.h"
+#include "app/diagnostics/OsName.h"
+#include "app/diagnostics/TelemetryService.h"
+#include "app/updates/UpdateJson.h"
 #include "app/updates/UpdatePlatform.h"
 #include "app/updates/UpdateVersion.h"
 #include "base/Error.h"
+#include "base/Text.h"
+#include "base/async/Async.h"
 #include "base/async/Clock.h"
 
+using namespace Qt::StringLiterals;
+
 namespace vexlane {
+
+namespace {
+
+constexpr QByteArrayView kInstallHeader = "X-Vexlane-Install";
+
+/// Deletes the reply when the request ends, however it ends.
+struct ReplyRelease {
+    QPointer<QNetworkReply> reply;
+    ~ReplyRelease() { delete reply.data(); }
+};
+
+bool isLoopback(const QString& host)
+{
+    return equalsIgnoreCase(host, u"localhost") || QHostAddress(host).isLoopback();
+}
+
+/// https, or plain http to this machine (the tests' fake endpoint); anything else is none.
+std::optional<QUrl> acceptAddress(const std::optional<QUrl>& address)
+{
+    if (!address || !address->isValid() || address->host().isEmpty())
+        return std::nullopt;
+    const QString scheme = address->scheme().toLower();
+    if (scheme == u"https" || (scheme == u"http" && isLoopback(address->host())))
+        return address;
+    return std::nullopt;
+}
+
+/// The package address of an answer. The client refuses what it cannot send to, as it
+/// refuses any address that is neither https nor http to this machine.
+QUrl packageUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty())
+        throw InvalidOperationException(
+            u"An invalid request URI was provided. Either the request URI must be an absolute "
+            u"URI or BaseAddress must be set."_s);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"https" && !(scheme == u"http" && isLoopback(url.host())))
+        throw InvalidOperationException(u"Only https addresses may be requested, not "_s +
+                                        url.scheme() + u"://"_s + url.host());
+    return url;
+}
+
+int statusOf(const QNetworkReply& reply)
+{
+    const QVariant code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!code.isValid())
+        throw HttpRequestException(reply.errorString());
+    return code.toInt();
+}
+
+void ensureSuccess(const QNetworkReply& reply)
+{
+    const int status = statusOf(reply);
+    if (status < 200 || status > 299) {
+        const QString reason =
+            reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw HttpRequestException(
+            u"Response status code does not indicate success: %1 (%2)."_s.arg(status).arg(reason));
+    }
+}
+
+/// Waits until `reply` has unread bytes or has finished.
+QCoro::Task<void> waitForData(QNetworkReply* reply, CancellationToken cancel)
+{
+    OneShot<void> ready;
+    const auto wake = [&ready] { ready.trySetResult(); };
+    const QMetaObject::Connection read = QObject::connect(reply, &QIODevice::readyRead, wake);
+    const QMetaObject::Connection done = QObject::connect(reply, &QNetworkReply::finished, wake);
+    const QMetaObject::Connection gone = QObject::connect(reply, &QObject::destroyed, wake);
+    try {
+        QCoro::Task<void> waiting = ready.wait(cancel);
+        co_await std::move(waiting);
+    } catch (...) {
+        QObject::disconnect(read);
+        QObject::disconnect(done);
+        QObject::disconnect(gone);
+        throw;
+    }
+    QObject::disconnect(read);
+    QObject::disconnect(done);
+    QObject::disconnect(gone);
+}
+
+QString hashFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(u"Could not read "_s + path + u": "_s + file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(4096, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = file.read(buffer.data(), buffer.size());
+        if (read < 0)
+            throw IOException(u"Could not read "_s + path + u": "_s + file.errorString());
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), read));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
 
 UpdateService::UpdateService(ISettingManager& settings, const Logger& logger,
                              std::unique_ptr<IUpdatePlatform> platform, Options options)
@@ -16,6 +138,7 @@ UpdateService::UpdateService(ISettingManager& settings, const Logger& logger,
       m_options(std::move(options)), m_clock(m_options.clock ? *m_options.clock : Clock::system()),
       m_http(std::make_unique<QNetworkAccessManager>())
 {
+    m_options.address = acceptAddress(m_options.address);
 }
 
 UpdateService::UpdateService(ISettingManager& settings, const Logger& logger)
@@ -30,20 +153,158 @@ std::optional<QUrl> UpdateService::defaultAddress()
     return MakerAddresses::updateUrl();
 }
 
+QString UpdateService::userAgent() const
+{
+    return u"Vexlane/"_s + m_options.runningVersion + u" ("_s + OsName::runtime() + u"; "_s +
+           TelemetryService::architecture() + u")"_s;
+}
+
+QUrl UpdateService::checkUrl() const
+{
+    QUrl url = *m_options.address;
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(path + u"/api/v1/update"_s);
+    const QString query =
+        u"platform="_s + QString::fromLatin1(m_platform->slug().toUtf8().toPercentEncoding()) +
+        u"&version="_s + QString::fromLatin1(m_options.runningVersion.toUtf8().toPercentEncoding());
+    url.setQuery(query, QUrl::StrictMode);
+    url.setFragment(QString());
+    return url;
+}
+
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkAsync(CancellationToken cancel)
 {
-    Q_UNUSED(cancel);
+    // Nothing is asked on a system without an update path or in a build without an address.
+    if (!m_platform->supportsUpdates() || !m_options.address)
+        co_return std::nullopt;
+    try {
+        CancellationSource exchange = CancellationSource::createLinked(cancel);
+        exchange.cancelAfter(m_options.checkTimeoutMs, m_clock);
+        QNetworkRequest request(checkUrl());
+        request.setRawHeader("User-Agent", userAgent().toUtf8());
+        ReplyRelease release{m_http->get(request)};
+        QCoro::Task<void> finished = waitForReply(release.reply, exchange.token());
+        co_await std::move(finished);
+        if (!release.reply)
+            throw ObjectDisposedException(u"The update check ended with its service."_s);
+        if (statusOf(*release.reply) == 204)
+            co_return std::nullopt;
+        ensureSuccess(*release.reply);
+        const std::optional<UpdateInfo> info = parseJson<UpdateInfo>(
+            QByteArrayView(release.reply->readAll()), UpdateJsonContext::options());
+        // Folder and file names are made from the version: an answer without a valid one
+        // is no offer, whatever else it says.
+        if (!info || !UpdateVersion::parse(info->version))
+            co_return std::nullopt;
+        if (isNewer(info->version) || !info->supported)
+            co_return info;
+        co_return std::nullopt;
+    } catch (const std::exception& e) {
+        m_log.warn(e, u"Update check failed.");
+    }
     co_return std::nullopt;
 }
 
 QCoro::Task<QString> UpdateService::downloadAsync(UpdateInfo info, Progress progress,
                                                   CancellationToken cancel)
 {
-    Q_UNUSED(info);
-    Q_UNUSED(progress);
-    Q_UNUSED(cancel);
-    throw NotImplementedException(QStringLiteral("Downloads are not built yet."));
-    co_return QString();
+    if (!UpdateVersion::parse(info.version))
+        throw InvalidOperationException(u"The offered version '"_s + info.version +
+                                        u"' is not a version."_s);
+    const QString temp = m_options.tempFolder.isEmpty() ? QDir::tempPath() : m_options.tempFolder;
+    const QString folder = QDir(temp).filePath(u"Vexlane-"_s + info.version + u"-update"_s);
+    if (!QDir().mkpath(folder))
+        throw IOException(u"Could not create the folder "_s + folder + u"."_s);
+    const QString file = QFileInfo(QDir(folder).filePath(u"Vexlane-"_s + info.version +
+                                                         m_platform->packageExtension()))
+                             .absoluteFilePath();
+
+    const QUrl url = packageUrl(info.url);
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", userAgent().toUtf8());
+    // The installation id goes only to the maker's own update host.
+    if (m_options.address && equalsIgnoreCase(url.host(), m_options.address->host())) {
+        const QString id = Installation::id(m_settings);
+        if (id.contains(u'\r') || id.contains(u'\n') || id.contains(QChar(0)))
+            throw InvalidOperationException(
+                u"The installation id cannot be sent: it holds a line break."_s);
+        request.setRawHeader(kInstallHeader.toByteArray(), id.toUtf8());
+    }
+
+    ReplyRelease release{m_http->get(request)};
+    release.reply->setReadBufferSize(4 * kCopyBuffer);
+    {
+        CancellationSource headers = CancellationSource::createLinked(cancel);
+        headers.cancelAfter(kClientTimeoutMs, m_clock);
+        try {
+            QCoro::Task<void> arrived =
+                waitForReply(release.reply, headers.token(), ReplyWait::HeadersReceived);
+            co_await std::move(arrived);
+        } catch (const OperationCanceledException&) {
+            if (cancel.isCancellationRequested())
+                throw;
+            throw TaskCanceledException(u"The update download was canceled: no answer within "
+                                        u"%1 s."_s.arg(kClientTimeoutMs / 1000));
+        }
+    }
+    if (!release.reply)
+        throw ObjectDisposedException(u"The update download ended with its service."_s);
+    ensureSuccess(*release.reply);
+
+    const QVariant length = release.reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 expected = length.isValid() ? length.toLongLong() : info.size;
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw IOException(u"Could not write "_s + file + u": "_s + out.errorString());
+        QByteArray buffer(kCopyBuffer, Qt::Uninitialized);
+        qint64 total = 0;
+        while (true) {
+            if (!release.reply)
+                throw ObjectDisposedException(u"The update download ended with its service."_s);
+            if (release.reply->bytesAvailable() == 0) {
+                if (release.reply->isFinished())
+                    break;
+                QCoro::Task<void> more = waitForData(release.reply, cancel);
+                co_await std::move(more);
+                continue;
+            }
+            const qint64 read = release.reply->read(buffer.data(), buffer.size());
+            if (read < 0)
+                throw IOException(release.reply->errorString());
+            if (read == 0)
+                continue;
+            if (out.write(buffer.constData(), read) != read)
+                throw IOException(u"Could not write "_s + file + u": "_s + out.errorString());
+            total += read;
+            if (expected > 0 && progress)
+                progress(static_cast<double>(total) / static_cast<double>(expected));
+        }
+        if (release.reply->error() != QNetworkReply::NoError)
+            throw HttpRequestException(release.reply->errorString());
+        if (!out.flush())
+            throw IOException(u"Could not write "_s + file + u": "_s + out.errorString());
+        out.close();
+    }
+    delete release.reply.data();
+
+    QCoro::Task<QString> hashing = hashAsync(file, cancel);
+    const QString digest = co_await std::move(hashing);
+    if (digest.compare(info.sha256, Qt::CaseInsensitive) != 0) {
+        QFile::remove(file);
+        throw InvalidOperationException(u"Installer checksum does not match: expected "_s +
+                                        info.sha256 + u", got "_s + digest + u"."_s);
+    }
+    try {
+        QCoro::Task<void> verifying = m_platform->verifyAsync(file);
+        co_await std::move(verifying);
+    } catch (...) {
+        QFile::remove(file);
+        throw;
+    }
+    co_return file;
 }
 
 bool UpdateService::isNewer(const QString& remote) const
@@ -53,9 +314,11 @@ bool UpdateService::isNewer(const QString& remote) const
 
 QCoro::Task<QString> UpdateService::hashAsync(QString path, CancellationToken cancel)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(cancel);
-    co_return QString();
+    cancel.throwIfCancellationRequested();
+    QFuture<QString> hashing = QtConcurrent::run(hashFile, path);
+    const QString digest = co_await hashing;
+    cancel.throwIfCancellationRequested();
+    co_return digest;
 }
 
 } // namespace vexlane

@@ -61,6 +61,9 @@ public:
     static constexpr qint64 kCopyBuffer = 81'920;
 
 private:
+    QString userAgent() const;
+    QUrl checkUrl() const;
+
     ISettingManager& m_settings;
     Logger m_log;
     std::unique_ptr<IUpdatePlatform> m_platform;

@@ -30,6 +30,10 @@
 #include "app/windows/connection/PolymarketViewModel.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeSecretStore.h"
+#include "app/updates/IUpdatePlatform.h"
+#include "app/updates/IUpdateService.h"
+#include "app/windows/updates/UpdateViewModel.h"
+#include "base/Error.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "net/ApiMeter.h"
@@ -514,6 +518,71 @@ ScreenSetup cardBetfairCode(ScreenContext&)
     return betfairCardView(std::move(card));
 }
 
+/// An update service for the update screens: nothing to check, and every download fails
+/// at once (the failed screen's cause).
+class ScreenUpdates final : public QObject, public IUpdateService, public IUpdatePlatform {
+public:
+    QCoro::Task<std::optional<UpdateInfo>> checkAsync(CancellationToken) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<QString> downloadAsync(UpdateInfo, Progress, CancellationToken) override
+    {
+        throw HttpRequestException(u"Response status code does not indicate success: 503."_s);
+        co_return QString();
+    }
+    IUpdatePlatform& platform() override { return *this; }
+    QString slug() const override { return u"win-x64"_s; }
+    QString packageExtension() const override { return u".msix"_s; }
+    bool supportsUpdates() const override { return true; }
+    QCoro::Task<void> verifyAsync(QString) override { co_return; }
+    QCoro::Task<void> installAsync(QString) override { co_return; }
+};
+
+/// The update window over `info` for a program running 1.6.0; `failed` tries the install.
+ScreenSetup updateScreen(const UpdateInfo& info, bool failed)
+{
+    auto updates = std::make_unique<ScreenUpdates>();
+    auto viewModel =
+        std::make_unique<UpdateViewModel>(*updates, info, [] {}, u"1.6.0"_s);
+    if (failed)
+        viewModel->installCommand()->execute();
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(viewModel.get())}};
+    setup.owned.push_back(std::move(viewModel));
+    setup.owned.push_back(std::move(updates));
+    return setup;
+}
+
+UpdateInfo updateOffer(const char* version, bool supported)
+{
+    UpdateInfo info;
+    info.version = QString::fromLatin1(version);
+    info.supported = supported;
+    info.url = u"https://updates.example/Vexlane-1.7.2.msix"_s;
+    return info;
+}
+
+ScreenSetup updateAvailable(ScreenContext&)
+{
+    return updateScreen(updateOffer("1.7.2", true), false);
+}
+
+ScreenSetup updateRequired(ScreenContext&)
+{
+    return updateScreen(updateOffer("1.7.2", false), false);
+}
+
+ScreenSetup updateDisabled(ScreenContext&)
+{
+    return updateScreen(updateOffer("1.6.0", false), false);
+}
+
+ScreenSetup updateFailed(ScreenContext&)
+{
+    return updateScreen(updateOffer("1.7.2", true), true);
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -546,6 +615,10 @@ const Screen kScreens[] = {
     {"card-betdex-remembered", betDexRemembered, "windows/connection/BetDexView", QSize(380, 400)},
     {"card-betfair", cardBetfair, "windows/connection/BetfairView", QSize(330, 330)},
     {"card-betfair-code", cardBetfairCode, "windows/connection/BetfairView", QSize(330, 330)},
+    {"update-available", updateAvailable, "windows/UpdateWindow", QSize(420, 210)},
+    {"update-required", updateRequired, "windows/UpdateWindow", QSize(420, 210)},
+    {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},
+    {"update-failed", updateFailed, "windows/UpdateWindow", QSize(420, 210)},
 };
 
 } // namespace
