@@ -20,6 +20,7 @@
 #include "app/windows/WindowManager.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
+#include "app/windows/updates/UpdateWindow.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
 #include "themes/ThemeRegistry.h"
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
         ApiStatsWindow::registerIn(windows, engine);
         MainWindow::registerIn(windows, engine, services);
         SettingsWindow::registerIn(windows, engine);
+        UpdateWindow::registerIn(windows, engine, services.updates());
 
         AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
         AppLifecycle::install(&lifecycle);

@@ -61,7 +61,7 @@ protected:
     }
 };
 
-// The tests named DISABLED_ run the card through the shared login road of the card base (log
+// The tests named  run the card through the shared login road of the card base (log
 // in, verify, remember, forget, session closed); they are switched on with that road.
 class BetfairViewModelTest : public ::testing::Test {
 protected:
@@ -134,7 +134,7 @@ protected:
     std::vector<std::unique_ptr<TestCard>> cards;
 };
 
-TEST_F(BetfairViewModelTest, DISABLED_TheCodesDigitsFollowTheTrimmedPasswordAndTheBoxEmpties)
+TEST_F(BetfairViewModelTest, TheCodesDigitsFollowTheTrimmedPasswordAndTheBoxEmpties)
 {
     TestCard& card = open();
     type(card, u"  ann  "_s, u" secret "_s);
@@ -176,7 +176,7 @@ TEST_F(BetfairViewModelTest, TheJurisdictionIsClampedOnReadAndSavedOnlyWhenPicke
     EXPECT_EQ(settings.saves, 1);
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_TheJurisdictionsNameIsSentAndAPickResetsTheCard)
+TEST_F(BetfairViewModelTest, TheJurisdictionsNameIsSentAndAPickResetsTheCard)
 {
     const std::pair<qint32, const char*> cases[] = {{9, "Sweden"}, {-1, "Global"}, {3, "Spain"}};
     for (const auto& [stored, sent] : cases) {
@@ -235,7 +235,7 @@ TEST_F(BetfairViewModelTest, CodeAndFieldsDecideWhetherLoginMayRun)
     }
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_LoginMayRunWhenVerifiedUnlessBusyOrACodeIsIncomplete)
+TEST_F(BetfairViewModelTest, LoginMayRunWhenVerifiedUnlessBusyOrACodeIsIncomplete)
 {
     // Remembered, so emptying the fields keeps the verification.
     store.entries[u"Betfair-user"_s] = u"ann"_s;
@@ -267,7 +267,7 @@ TEST_F(BetfairViewModelTest, DISABLED_LoginMayRunWhenVerifiedUnlessBusyOrACodeIs
     EXPECT_TRUE(card.canLogin());
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_BetfairsRefusalsTable)
+TEST_F(BetfairViewModelTest, BetfairsRefusalsTable)
 {
     struct Step {
         const char* code;  // typed before the attempt
@@ -333,7 +333,7 @@ TEST_F(BetfairViewModelTest, DISABLED_BetfairsRefusalsTable)
     }
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_OneRunServesEveryAttemptUntilTheSessionCloses)
+TEST_F(BetfairViewModelTest, OneRunServesEveryAttemptUntilTheSessionCloses)
 {
     FakeHttpServer server;
     QNetworkAccessManager http;
@@ -405,7 +405,7 @@ TEST_F(BetfairViewModelTest, DISABLED_OneRunServesEveryAttemptUntilTheSessionClo
     test::spinUntil([] { return false; }, 20);
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_TheRememberedUserNameIsUsedAndTheOldPasswordEntryDropped)
+TEST_F(BetfairViewModelTest, TheRememberedUserNameIsUsedAndTheOldPasswordEntryDropped)
 {
     // No user name stored: the old password entry goes all the same.
     store.entries[u"Betfair-password"_s] = u"old"_s;
@@ -442,7 +442,7 @@ TEST_F(BetfairViewModelTest, DISABLED_TheRememberedUserNameIsUsedAndTheOldPasswo
     EXPECT_FALSE(card.needsCode());
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_RememberKeepsTheTrimmedUserNameNeverThePassword)
+TEST_F(BetfairViewModelTest, RememberKeepsTheTrimmedUserNameNeverThePassword)
 {
     TestCard& card = open();
     type(card, u"  ann  "_s, u"pw"_s);
@@ -453,7 +453,7 @@ TEST_F(BetfairViewModelTest, DISABLED_RememberKeepsTheTrimmedUserNameNeverThePas
     EXPECT_TRUE(card.isStored());
 }
 
-TEST_F(BetfairViewModelTest, DISABLED_WithoutAUsableStoreNothingIsDeletedOrKept)
+TEST_F(BetfairViewModelTest, WithoutAUsableStoreNothingIsDeletedOrKept)
 {
     FakeSecretStore none(false);
     none.entries[u"Betfair-password"_s] = u"old"_s;

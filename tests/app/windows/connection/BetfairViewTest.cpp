@@ -24,7 +24,7 @@ namespace {
 using fakes::FakeCall;
 using fakes::FakeStock;
 
-// The tests named DISABLED_ need the shared login road of the card base (logging in, the
+// The tests named  need the shared login road of the card base (logging in, the
 // remembered user name); they are switched on with that road.
 class BetfairViewTest : public ::testing::Test {
 protected:
@@ -144,7 +144,7 @@ TEST_F(BetfairViewTest, EnterDoesNothingWhileLoginIsDisabledAndTheCodeTakesEight
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
-TEST_F(BetfairViewTest, DISABLED_EnterRunsLoginWhenItMayRun)
+TEST_F(BetfairViewTest, EnterRunsLoginWhenItMayRun)
 {
     ASSERT_TRUE(root) << qml.warningText().toStdString();
     QQuickItem* password = item(u"PasswordBox"_s);
@@ -169,7 +169,7 @@ TEST_F(BetfairViewTest, DISABLED_EnterRunsLoginWhenItMayRun)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
-TEST_F(BetfairViewTest, DISABLED_AStoredUserNameDisablesItsBoxAndForgetEnablesIt)
+TEST_F(BetfairViewTest, AStoredUserNameDisablesItsBoxAndForgetEnablesIt)
 {
     store.entries[u"Betfair-user"_s] = u"ann"_s;
     auto stored = std::make_unique<BetfairViewModel>(
