@@ -6,11 +6,13 @@
 
 #include "CatalogTestSupport.h"
 #include "app/services/AppServices.h"
+#include "app/services/IAutomationService.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
 #include "app/services/IMarketWindows.h"
 #include "app/services/StockSession.h"
 #include "common/TestSupport.h"
+#include "fakes/FakeSecretStore.h"
 #include "fakes/FakeStock.h"
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,9 @@ protected:
             stock->markets.insert(u"m"_s, market);
             return stock;
         };
+        // No keychain is asked and no engine runs: their work would outlive the test.
+        f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
+        f.automation = [](AppServices&) { return std::make_unique<NullAutomationService>(); };
         if (withWindows)
             f.marketWindows = [this](AppServices&) -> IMarketWindows& { return windows; };
         return f;
