@@ -1,5 +1,7 @@
 #include "ScreenServices.h"
 
+#include <utility>
+
 #include "app/AppPaths.h"
 #include "app/services/StockSession.h"
 #include "base/Error.h"
@@ -30,7 +32,17 @@ ScreenServices::ScreenServices(const QTemporaryDir& dataFolder)
     m_stock->balances = {StockBalance{u"USDC"_s, test::dec("1250.40"), test::dec("1480.00")}};
 
     AppServices::Factories factories;
-    factories.stocks = [stock = m_stock](StockType) { return stock; };
+    // The session's own adapter first; every later login (a login card verifying its keys)
+    // gets a fresh one with the same account, so that no screen disposes the session's.
+    factories.stocks = [stock = m_stock,
+                        first = true](StockType kind) mutable -> std::shared_ptr<BetStock> {
+        if (std::exchange(first, false))
+            return stock;
+        auto fresh = std::make_shared<fakes::FakeStock>(kind);
+        fresh->scriptedAccount = stock->scriptedAccount;
+        fresh->balances = stock->balances;
+        return fresh;
+    };
     m_services = std::make_unique<AppServices>(std::move(factories));
     AppServices::install(m_services.get());
 
