@@ -607,6 +607,13 @@ QString PolymarketCatalogue::windowKey(const QString& tag, const StockMarketFilt
         .join(u'|');
 }
 
+void PolymarketCatalogue::resetWindow()
+{
+    m_windowKey.clear();
+    m_windowAt = QDateTime();
+    m_window.clear();
+}
+
 QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::windowAsync(QString tag,
                                                                 StockMarketFilter filter,
                                                                 PolyBrowse browse,

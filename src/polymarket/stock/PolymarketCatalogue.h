@@ -120,6 +120,8 @@ public:
                                                  CancellationToken cancel);
     QCoro::Task<QList<StockMarketSection>> getSectionsAsync(QString nodeId,
                                                             CancellationToken cancel);
+    /// Forgets the cached event window, so that the next tag request reads the venue again.
+    void resetWindow();
 
     // ---- steps, public for tests ----
     QCoro::Task<PolySportsRegistry> sportsRegistryAsync(CancellationToken cancel);

@@ -26,6 +26,7 @@
 #include "polymarket/net/PolyNetwork.h"
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
+#include "polymarket/stock/IPolymarketBrowse.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolymarketLegs.h"
@@ -76,7 +77,7 @@ struct PolymarketStockOptions {
 /// and settles the deposit wallet orders are signed for. Runner ids are outcome-token ids;
 /// a market id is a condition id ("0x...") or a catalogue event id standing for the event's
 /// YES/NO markets as its runners.
-class PolymarketStock : public BetStock {
+class PolymarketStock : public BetStock, public IPolymarketBrowse {
     Q_OBJECT
 
 public:
@@ -123,6 +124,11 @@ public:
     /// The markets of an event family in titled sections (PolymarketStockBrowse.cpp).
     QCoro::Task<QList<StockMarketSection>> getSectionsAsync(QString eventId,
                                                             CancellationToken cancel) override;
+    // ---- IPolymarketBrowse (PolymarketStockBrowse.cpp) ----
+    QCoro::Task<QList<PolyCategory>> getCategoriesAsync(CancellationToken cancel) override;
+    QCoro::Task<StockNodePage> getNodesAsync(StockMarketFilter filter, PolyBrowse browse,
+                                             CancellationToken cancel) override;
+    void resetBrowseWindow() override;
     /// A condition's market (its YES/NO pair folded to the YES runner), or an event market
     /// whose runners are the event's YES/NO markets. Null when the venue has none.
     QCoro::Task<StockMarketPtr> getMarketAsync(QString marketId, CancellationToken cancel) override;

@@ -3,6 +3,28 @@
 
 namespace vexlane {
 
+IPolymarketBrowse::~IPolymarketBrowse() = default;
+
+QCoro::Task<QList<PolyCategory>> PolymarketStock::getCategoriesAsync(CancellationToken cancel)
+{
+    QList<PolyCategory> categories = co_await m_catalogue->getCategoriesAsync(cancel);
+    co_return categories;
+}
+
+QCoro::Task<StockNodePage> PolymarketStock::getNodesAsync(StockMarketFilter filter,
+                                                          PolyBrowse browse,
+                                                          CancellationToken cancel)
+{
+    StockNodePage page =
+        co_await m_catalogue->getNodesAsync(std::move(filter), std::move(browse), cancel);
+    co_return page;
+}
+
+void PolymarketStock::resetBrowseWindow()
+{
+    m_catalogue->resetWindow();
+}
+
 QCoro::Task<StockMarketPage> PolymarketStock::getMarketsAsync(StockMarketFilter filter,
                                                               CancellationToken cancel)
 {

@@ -436,6 +436,37 @@ TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
     EXPECT_EQ(served, 1);
 }
 
+TEST(PolymarketCatalogueWindowTest, ResetBrowseWindowMakesTheNextReadAskTheVenue)
+{
+    Fixture f;
+    qint32 served = 0;
+    f.server.on(u"GET"_qs, u"/events"_qs, [&served](const FakeHttpRequest&) {
+        ++served;
+        QJsonArray events{eventJson(u"1"_qs, u"One"_qs)};
+        if (served > 1)
+            events.append(eventJson(u"2"_qs, u"Two"_qs));
+        return FakeHttpResponse::json(json(events));
+    });
+    const PolyBrowse browse{PolySort::Volume24Hr, PolyScope::All, PolyDates::All, 1};
+    StockMarketFilter filter;
+    filter.limit = 20;
+    const auto read = [&] {
+        return test::await(f.catalogue().windowAsync(u"sports"_qs, filter, browse, {})).size();
+    };
+    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(read(), 1); // the same window within its minute: no read
+    EXPECT_EQ(served, 1);
+    f.stock->resetBrowseWindow();
+    EXPECT_EQ(read(), 2); // read again, and the fresh events replace the old ones
+    EXPECT_EQ(served, 2);
+    EXPECT_EQ(read(), 2);
+    EXPECT_EQ(served, 2);
+    f.stock->resetBrowseWindow();
+    f.stock->resetBrowseWindow(); // twice in a row is harmless
+    EXPECT_EQ(read(), 2);
+    EXPECT_EQ(served, 3);
+}
+
 TEST(PolymarketCatalogueWindowTest, CacheKeyHoldsEveryInputAndExpires)
 {
     Fixture f;
