@@ -55,4 +55,19 @@ QString typeTextFontSize(const QStringList& classes, bool insideMarketsPanel)
     return insideMarketsPanel && classes.contains(u"type"_s) ? u"FontSizeNormal"_s : QString();
 }
 
+StateBrush stateColor(int state, bool inPlay)
+{
+    switch (state) {
+    case 0:
+        return {QColor(0xD1, 0x3B, 0x3B), {}};
+    case 1:
+        return inPlay ? StateBrush{QColor(0x2E, 0xA0, 0x43), {}}
+                      : StateBrush{QColor(Qt::transparent), u"Ladder.PriceText"_s};
+    case 2:
+        return {QColor(0xE0, 0xA8, 0x0F), {}};
+    default:
+        return {};
+    }
+}
+
 } // namespace vexlane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -41,5 +42,21 @@ QString treeExpanderColour(bool live, bool insideMarketsPanel);
 
 /// The font size key of a text block with the class "type" in a browser: FontSizeNormal.
 QString typeTextFontSize(const QStringList& classes, bool insideMarketsPanel);
+
+/// The colour of a market's state: a fixed colour, or a theme brush looked up in the
+/// current variant.
+struct StateBrush {
+    /// The colour when `key` is empty; transparent for no mark.
+    QColor color = QColor(Qt::transparent);
+    /// A theme brush key; empty for the fixed colour.
+    QString key;
+
+    bool operator==(const StateBrush&) const = default;
+};
+
+/// The market-state brush of trees, lists and the ladder, by the state's number (closed 0,
+/// open 1, suspended 2): closed red, open green while in play and the ladder's price text
+/// colour otherwise, suspended amber; any other number (-1 for none) transparent.
+StateBrush stateColor(int state, bool inPlay);
 
 } // namespace vexlane

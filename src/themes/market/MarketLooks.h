@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "themes/ThemeData.h"
+#include "themes/ThemeRegistry.h"
 #include "themes/market/MarketLook.h"
 
 namespace vexlane {
@@ -53,6 +55,15 @@ public:
     Q_INVOKABLE QString typeFontSize(const QStringList& classes, bool insideMarketsPanel) const
     {
         return typeTextFontSize(classes, insideMarketsPanel);
+    }
+    /// The colour of a market state (by number, -1 for none) in `variant`; a missing theme
+    /// brush gives transparent. Pass `ThemeRegistry.variant` so that a switch recolours.
+    Q_INVOKABLE QColor stateColor(int state, bool inPlay, vexlane::ThemeVariant variant) const
+    {
+        const StateBrush brush = vexlane::stateColor(state, inPlay);
+        return brush.key.isEmpty()
+                   ? brush.color
+                   : ThemeRegistry::instance().color(brush.key, variant, QColor(Qt::transparent));
     }
 };
 

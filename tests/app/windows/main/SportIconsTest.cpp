@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QSet>
 
 #include "app/windows/main/SportIcons.h"
 #include "app/windows/main/StockBrand.h"
@@ -101,6 +103,31 @@ TEST(SportIconsTest, IconsAndPicturesOfSportNames)
                       : std::nullopt;
         EXPECT_EQ(SportIcons::picture(c.name), expected);
     }
+}
+
+TEST(SportIconsTest, EveryPictureIsADrawableSquareOfTheProgram)
+{
+    // Each pattern of the picture table, named on its own, reaches its entry.
+    const QStringList names =
+        u"soccer|tennis|table tennis|golf|cricket|rugby|boxing|mma|ufc|horse|motor|formula|"
+        u"racing|handball|darts|greyhound|snooker|nfl|american football|baseball|basketball|"
+        u"hockey|esport|gaming|volleyball|financ"_s.split(u'|');
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<QString> address = SportIcons::picture(name);
+        ASSERT_TRUE(address);
+        ASSERT_TRUE(address->startsWith(u"qrc:"_s));
+        const QString resource = address->mid(3); // "qrc" → ":"
+        if (seen.contains(resource))
+            continue;
+        seen.insert(resource);
+        ASSERT_TRUE(QFile::exists(resource)) << resource.toStdString();
+        const QImage image(resource);
+        ASSERT_FALSE(image.isNull()) << resource.toStdString();
+        EXPECT_EQ(image.size(), QSize(24, 24));
+    }
+    EXPECT_EQ(seen.size(), 20);
 }
 
 TEST(SportIconsTest, WordsAreLowerCasedRunsOfLettersAndDigits)

@@ -12,9 +12,10 @@ Item {
     /// The session's exchange kind by number; 0 without one.
     required property int stockKind
 
-    /// The page for an exchange kind: its market browser (a new one each time it is
-    /// loaded), or the note that the venue has no markets view. Empty while the venue's
-    /// browser page is not part of the program.
+    /// The page for an exchange kind: its market browser (a new one, with a new view model,
+    /// each time it is loaded), or the note that the venue has no markets view. Empty while
+    /// the venue's browser page is not part of the program. Addresses are relative to this
+    /// file.
     function sectionFor(kind: int): string {
         switch (MarketsSections.sectionOf(kind)) {
         case MarketsSections.NoMarkets:
@@ -24,7 +25,7 @@ Item {
         }
     }
 
-    Loader {
+    PageLoader {
         id: section
         objectName: "Section"
         anchors.fill: parent

@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Templates as T
+import Vexlane.Themes
+import Vexlane.App
+
+// The drop-down button of a filter menu: the current entry's icon in the warning colour and
+// its label on one line; a click opens the menu under it, left edges aligned. In the menu
+// the current entry is marked by its icon turning to the warning colour.
+T.Button {
+    id: control
+
+    /// The menu shown.
+    required property FilterItems filters
+    /// The menu, for the view that places the button.
+    readonly property alias menu: filterMenu
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: 28
+    leftPadding: 8
+    rightPadding: 6
+    topPadding: 0
+    bottomPadding: 0
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    font.pixelSize: Theme.number("FontSizeSmall")
+
+    contentItem: Row {
+        spacing: 6
+
+        LineIcon {
+            objectName: "CurrentIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.filters.icon !== ""
+            kind: control.filters.icon
+            size: 16
+            strokeWidth: 1.5
+            color: Theme.brush("SemiColorWarning")
+        }
+        TextBlock {
+            objectName: "CurrentName"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, 160)
+            text: control.filters.name
+            font: control.font
+            maximumLineCount: 1
+        }
+        LineIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            kind: "ChevronDown"
+            size: 12
+            color: Theme.brush("SemiColorText2")
+        }
+    }
+
+    background: Rectangle {
+        radius: 3
+        color: control.down ? Theme.brush("SemiColorFill1")
+             : control.hovered || filterMenu.visible ? Theme.brush("SemiColorFill0")
+             : "transparent"
+    }
+
+    onClicked: filterMenu.popup(control, 0, control.height)
+
+    Menu {
+        id: filterMenu
+        objectName: "FilterMenu"
+
+        Instantiator {
+            model: control.filters.items
+            delegate: MenuItem {
+                id: entry
+                required property FilterItem item
+
+                objectName: "FilterEntry"
+                leftPadding: 32
+                text: entry.item.name
+                indicator: Item {
+                    x: 9
+                    y: (entry.height - height) / 2
+                    implicitWidth: 16
+                    implicitHeight: 16
+
+                    LineIcon {
+                        anchors.fill: parent
+                        visible: !entry.item.isSelected
+                        kind: entry.item.icon
+                        size: 16
+                        strokeWidth: 1.5
+                        color: Theme.brush("SemiColorText0")
+                    }
+                    LineIcon {
+                        objectName: "SelectedIcon"
+                        anchors.fill: parent
+                        visible: entry.item.isSelected
+                        kind: entry.item.icon
+                        size: 16
+                        strokeWidth: 1.5
+                        color: Theme.brush("SemiColorWarning")
+                    }
+                }
+                onTriggered: entry.item.setCommand.execute(entry.item.type)
+            }
+            onObjectAdded: (index, object) => filterMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => filterMenu.removeItem(object)
+        }
+    }
+}

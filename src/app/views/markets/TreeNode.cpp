@@ -1,0 +1,119 @@
+#include "app/views/markets/TreeNode.h"
+
+namespace vexlane {
+
+ITreeObserver::~ITreeObserver() = default;
+
+TreeNode::TreeNode(QObject* parent) : QObject(parent) {}
+
+TreeNode::~TreeNode()
+{
+    if (m_observer)
+        m_observer->rootDestroyed(this);
+    if (m_parentNode) {
+        // Deleted directly rather than through its parent: leave the parent's list first.
+        const qsizetype at = m_parentNode->m_children.indexOf(this);
+        if (at >= 0) {
+            m_parentNode->m_children.removeAt(at);
+            m_parentNode->notifySubtree();
+            if (m_parentNode->m_children.isEmpty())
+                Q_EMIT m_parentNode->hasChildrenChanged();
+        }
+    }
+    const QList<TreeNode*> children = std::exchange(m_children, {});
+    for (TreeNode* child : children) {
+        child->m_parentNode = nullptr;
+        delete child;
+    }
+}
+
+void TreeNode::setIsExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    if (expanded)
+        expanding();
+    Q_EMIT isExpandedChanged();
+    notifySubtree();
+}
+
+void TreeNode::setIsShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    Q_EMIT isShownChanged();
+    if (ITreeObserver* o = observer())
+        o->shownChanged(this);
+}
+
+void TreeNode::appendChild(TreeNode* child)
+{
+    insertChild(int(m_children.size()), child);
+}
+
+void TreeNode::insertChild(int at, TreeNode* child)
+{
+    adopt(child);
+    const bool wasEmpty = m_children.isEmpty();
+    m_children.insert(at, child);
+    notifySubtree();
+    if (wasEmpty)
+        Q_EMIT hasChildrenChanged();
+}
+
+void TreeNode::removeChildAt(int at)
+{
+    TreeNode* child = m_children.takeAt(at);
+    child->m_parentNode = nullptr;
+    notifySubtree();
+    if (m_children.isEmpty())
+        Q_EMIT hasChildrenChanged();
+    delete child;
+}
+
+void TreeNode::clearChildren()
+{
+    replaceChildren({});
+}
+
+void TreeNode::replaceChildren(const QList<TreeNode*>& children)
+{
+    const bool hadChildren = !m_children.isEmpty();
+    const QList<TreeNode*> old = std::exchange(m_children, {});
+    for (TreeNode* child : old)
+        child->m_parentNode = nullptr;
+    for (TreeNode* child : children) {
+        adopt(child);
+        m_children.append(child);
+    }
+    // The rows of the old children go before the old nodes do.
+    notifySubtree();
+    if (hadChildren != !m_children.isEmpty())
+        Q_EMIT hasChildrenChanged();
+    qDeleteAll(old);
+}
+
+ITreeObserver* TreeNode::observer() const
+{
+    const TreeNode* node = this;
+    while (node->m_parentNode)
+        node = node->m_parentNode;
+    return node->m_observer;
+}
+
+void TreeNode::adopt(TreeNode* child)
+{
+    Q_ASSERT(child && child != this && !child->m_parentNode);
+    child->m_parentNode = this;
+    child->setParent(this);
+}
+
+void TreeNode::notifySubtree()
+{
+    if (ITreeObserver* o = observer())
+        o->subtreeChanged(this);
+}
+
+} // namespace vexlane

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace vexlane {
+
+class TreeNode;
+
+/// Told of every change that can move rows of a node tree. The tree's root holds one
+/// (a TreeListModel); the nodes below reach it through their parents.
+class ITreeObserver {
+public:
+    virtual ~ITreeObserver();
+
+    /// The rows of `node`'s descendants may have changed (it opened, closed, or its children
+    /// changed); its own row has not.
+    virtual void subtreeChanged(TreeNode* node) = 0;
+    /// `node`'s own row may have appeared or gone (its `isShown` changed).
+    virtual void shownChanged(TreeNode* node) = 0;
+    /// The root is being destroyed: forget every node of the tree now.
+    virtual void rootDestroyed(TreeNode* root) = 0;
+};
+
+/// A node of a browser tree, as the flattened tree model sees it: its children in order,
+/// whether it is open, and whether it is shown at all (a hidden node hides its whole
+/// subtree). Children belong to their parent: a node deletes its children with itself, and
+/// a child removed from the list is deleted. Every change that can move rows reaches the
+/// observer of the tree's root at once. UI thread only.
+class TreeNode : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the browsers")
+    /// Whether the node is open in the tree; turning it on runs the node's expansion hook
+    /// (a child load, a browser callback) before the change notification.
+    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setIsExpanded NOTIFY isExpandedChanged)
+    /// Whether the node (and so its subtree) is shown; true at creation.
+    Q_PROPERTY(bool isShown READ isShown WRITE setIsShown NOTIFY isShownChanged)
+    /// Whether the node has children (the tree draws an expander).
+    Q_PROPERTY(bool hasChildren READ hasChildren NOTIFY hasChildrenChanged)
+
+public:
+    explicit TreeNode(QObject* parent = nullptr);
+    ~TreeNode() override;
+
+    bool isExpanded() const { return m_expanded; }
+    /// Stores the value when it differs; on an expansion runs expanding() first; then
+    /// notifies and tells the tree.
+    void setIsExpanded(bool expanded);
+    bool isShown() const { return m_shown; }
+    /// Stores the value when it differs, notifies and tells the tree.
+    void setIsShown(bool shown);
+    bool hasChildren() const { return !m_children.isEmpty(); }
+
+    /// The node this one is a child of; null for a root or a node not in a tree.
+    TreeNode* parentNode() const { return m_parentNode; }
+    const QList<TreeNode*>& childNodes() const { return m_children; }
+    int childCount() const { return int(m_children.size()); }
+    TreeNode* childAt(int i) const { return m_children.at(i); }
+
+    /// Adds `child` (a node without a parent node) at the end and takes it over.
+    void appendChild(TreeNode* child);
+    /// Adds `child` before position `at` and takes it over.
+    void insertChild(int at, TreeNode* child);
+    /// Removes the child at `at` and deletes it.
+    void removeChildAt(int at);
+    /// Removes and deletes every child.
+    void clearChildren();
+    /// Deletes every child, then takes over `children` in their order: one change for the
+    /// tree.
+    void replaceChildren(const QList<TreeNode*>& children);
+
+    /// The observer of this tree (set on its root by the tree model); null when none.
+    ITreeObserver* observer() const;
+    /// Makes `observer` the observer of the tree whose root this node is.
+    void setObserver(ITreeObserver* observer) { m_observer = observer; }
+
+Q_SIGNALS:
+    void isExpandedChanged();
+    void isShownChanged();
+    void hasChildrenChanged();
+
+protected:
+    /// Runs when the node opens, after the value is stored and before the notification.
+    virtual void expanding() {}
+
+private:
+    void adopt(TreeNode* child);
+    void notifySubtree();
+
+    QList<TreeNode*> m_children;
+    TreeNode* m_parentNode = nullptr;
+    ITreeObserver* m_observer = nullptr;
+    bool m_expanded = false;
+    bool m_shown = true;
+};
+
+} // namespace vexlane
