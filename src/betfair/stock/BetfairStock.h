@@ -24,6 +24,7 @@
 #include "betfair/stock/BetfairFills.h"
 #include "betfair/stock/BetfairGameWatch.h"
 #include "betfair/stock/BetfairPositionRecords.h"
+#include "betfair/stock/IBetfairBrowse.h"
 #include "stock/BetStock.h"
 
 class QNetworkAccessManager;
@@ -51,7 +52,7 @@ struct BetfairStockOptions {
 /// Order, history and read failures throw InvalidOperationException "Betfair: " followed by
 /// Betfair's error code (or the REST error text); the browser reads throw the REST error
 /// text. Runner ids are the market id, "/" and the selection id.
-class BetfairStock : public BetStock {
+class BetfairStock : public BetStock, public IBetfairBrowse {
     Q_OBJECT
 
 public:
@@ -119,30 +120,31 @@ public:
     QCoro::Task<void> subscribeGamesAsync(QStringList gameIds, CancellationToken cancel) override;
     /// The games' live scores now, without timelines; empty when the read fails.
     QCoro::Task<QList<StockGameUpdate>> getGamesAsync(QStringList gameIds,
-                                                      CancellationToken cancel = {});
+                                                      CancellationToken cancel = {}) override;
     /// Ends keep-alive and balance loop and closes the stream. Safe to call more than once.
     void dispose() override;
 
     // ---- the Betfair market browser (throw the REST error text on failure) ----
     /// Event types, sorted by name ignoring case.
     QCoro::Task<QList<BetfairSport>> getSportsAsync(BetfairBrowse browse,
-                                                    CancellationToken cancel = {});
+                                                    CancellationToken cancel = {}) override;
     /// Countries (Betfair's order) for racing, competitions (by name) otherwise.
     QCoro::Task<QList<BetfairGroup>> getGroupsAsync(QString sportId, BetfairBrowse browse,
-                                                    CancellationToken cancel = {});
+                                                    CancellationToken cancel = {}) override;
     QCoro::Task<QList<BetfairEvent>> getEventsAsync(QString sportId, BetfairBrowse browse,
                                                     std::optional<BetfairGroup> group,
-                                                    CancellationToken cancel = {});
+                                                    CancellationToken cancel = {}) override;
     /// The markets of the events, asked 100 events at a time.
-    QCoro::Task<QList<BetfairMarket>>
-    getEventMarketsAsync(QStringList eventIds, BetfairBrowse browse, CancellationToken cancel = {});
+    QCoro::Task<QList<BetfairMarket>> getEventMarketsAsync(QStringList eventIds,
+                                                           BetfairBrowse browse,
+                                                           CancellationToken cancel = {}) override;
     /// The match-odds market of each event, by event id.
     QCoro::Task<OrderedMap<QString, BetfairMarket>>
     getMainMarketsAsync(QString sportId, QStringList eventIds, BetfairBrowse browse,
-                        CancellationToken cancel = {});
+                        CancellationToken cancel = {}) override;
     /// In-play flag and matched amount per market, 100 markets a request.
-    QCoro::Task<QList<BetfairMarketState>> getMarketStatesAsync(QStringList marketIds,
-                                                                CancellationToken cancel = {});
+    QCoro::Task<QList<BetfairMarketState>>
+    getMarketStatesAsync(QStringList marketIds, CancellationToken cancel = {}) override;
 
     // ---- session ----
     BetfairJurisdiction jurisdiction() const { return m_jurisdiction; }
@@ -151,7 +153,7 @@ public:
     {
         return m_account.id.isEmpty() ? std::nullopt : std::optional<StockAccount>(m_account);
     }
-    const std::optional<QString>& currency() const { return m_currency; }
+    const std::optional<QString>& currency() const override { return m_currency; }
     /// GBP to the account currency, for the stream's sizes; 1 until login sets it.
     const Decimal& streamRate() const { return m_streamRate; }
     /// The sign-in run that steps and faults are reported to; the connection card sets it

@@ -13,6 +13,7 @@
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/format/Format.h"
+#include "net/MaskedError.h"
 #include "net/RawSecrets.h"
 
 using namespace Qt::StringLiterals;
@@ -21,23 +22,11 @@ namespace vexlane {
 
 namespace {
 
-/// An exception's type name with its message masked, so a log line never carries a
-/// secret that an adapter put into its error text.
-class MaskedError : public Error {
-public:
-    MaskedError(QString type, const QString& message)
-        : Error(RawSecrets::mask(message)), m_type(std::move(type))
-    {
-    }
-    QString typeName() const override { return m_type; }
-
-private:
-    QString m_type;
-};
-
+/// The error with its message masked, so a log line never carries a secret that an
+/// adapter put into its error text.
 MaskedError masked(const std::exception& e)
 {
-    return MaskedError(exceptionTypeName(e), exceptionMessage(e));
+    return MaskedError(e);
 }
 
 QString text(const char16_t* key)

@@ -10,6 +10,7 @@
 #include "themes/toast/NotificationRelay.h"
 
 // The pages' view models (one include per row of the table below).
+#include "app/views/markets/betfair/BetfairMarketsViewModel.h"
 
 namespace vexlane {
 namespace {
@@ -31,6 +32,7 @@ const std::vector<Page>& pages()
 {
     static const std::vector<Page> table = {
         // {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
+        {QStringLiteral("BetfairMarkets"), &make<BetfairMarketsViewModel>},
     };
     return table;
 }

@@ -1,0 +1,7 @@
+#include "betfair/stock/IBetfairBrowse.h"
+
+namespace vexlane {
+
+IBetfairBrowse::~IBetfairBrowse() = default;
+
+} // namespace vexlane
