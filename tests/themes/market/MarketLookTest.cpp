@@ -55,6 +55,35 @@ TEST(MarketLookTest, ColourKeysFollowClassesStatesAndPlace)
     }
 }
 
+TEST(MarketLookTest, StateColourByStateAndInPlay)
+{
+    struct StateCase {
+        const char* name;
+        int state;
+        bool inPlay;
+        StateBrush expected;
+    };
+    const QColor none(Qt::transparent);
+    const StateCase cases[] = {
+        {"Closed", 0, false, {QColor(u"#D13B3B"_s), {}}},
+        {"ClosedInPlay", 0, true, {QColor(u"#D13B3B"_s), {}}},
+        {"OpenInPlay", 1, true, {QColor(u"#2EA043"_s), {}}},
+        {"Open", 1, false, {none, u"Ladder.PriceText"_s}},
+        {"Suspended", 2, false, {QColor(u"#E0A80F"_s), {}}},
+        {"SuspendedInPlay", 2, true, {QColor(u"#E0A80F"_s), {}}},
+        {"NoState", -1, true, {none, {}}},
+        {"UnknownState", 3, false, {none, {}}},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateBrush brush = stateColor(c.state, c.inPlay);
+        EXPECT_EQ(brush.key, c.expected.key);
+        EXPECT_EQ(brush.color.rgba(), c.expected.color.rgba());
+        EXPECT_EQ(brush.color.alpha(),
+                  c.expected.key.isEmpty() && c.state >= 0 && c.state <= 2 ? 255 : 0);
+    }
+}
+
 TEST(MarketLookTest, BalanceBlursOnlyWhileHiddenInTheMainView)
 {
     EXPECT_EQ(balanceBlurRadius(true, true), 12);

@@ -133,5 +133,26 @@ Item {
     EXPECT_TRUE(qml_.warnings().isEmpty()) << qml_.warningText().toStdString();
 }
 
+TEST_F(MarketQmlTest, StateDotFollowsTheThemeWhereTheStateNeedsIt)
+{
+    QObject* root = load(R"(
+Column {
+    Rectangle { objectName: "open"; width: 6; height: 6
+                color: MarketLooks.stateColor(1, false, ThemeRegistry.variant) }
+    Rectangle { objectName: "live"; width: 6; height: 6
+                color: MarketLooks.stateColor(1, true, ThemeRegistry.variant) }
+    Rectangle { objectName: "none"; width: 6; height: 6
+                color: MarketLooks.stateColor(-1, false, ThemeRegistry.variant) }
+})");
+    ASSERT_NE(root, nullptr);
+    for (ThemeVariant variant : {ThemeVariant::Light, ThemeVariant::Dark}) {
+        ThemeRegistry::instance().setVariant(variant);
+        EXPECT_EQ(colour(root->findChild<QObject*>(u"open"_s)), brush("Ladder.PriceText"));
+        EXPECT_EQ(colour(root->findChild<QObject*>(u"live"_s)), QColor(u"#2EA043"_s).rgba());
+        EXPECT_EQ(qAlpha(colour(root->findChild<QObject*>(u"none"_s))), 0);
+    }
+    EXPECT_TRUE(qml_.warnings().isEmpty()) << qml_.warningText().toStdString();
+}
+
 } // namespace
 } // namespace vexlane

@@ -97,10 +97,11 @@ void TreeNode::replaceChildren(const QList<TreeNode*>& children)
 
 ITreeObserver* TreeNode::observer() const
 {
-    const TreeNode* node = this;
-    while (node->m_parentNode)
-        node = node->m_parentNode;
-    return node->m_observer;
+    for (const TreeNode* node = this; node; node = node->m_parentNode) {
+        if (node->m_observer)
+            return node->m_observer;
+    }
+    return nullptr;
 }
 
 void TreeNode::adopt(TreeNode* child)

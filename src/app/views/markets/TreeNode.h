@@ -71,9 +71,10 @@ public:
     /// tree.
     void replaceChildren(const QList<TreeNode*>& children);
 
-    /// The observer of this tree (set on its root by the tree model); null when none.
+    /// The observer of the nearest node upwards that has one (the tree model sets itself on
+    /// the node it shows the rows under); null when none.
     ITreeObserver* observer() const;
-    /// Makes `observer` the observer of the tree whose root this node is.
+    /// Makes `observer` the observer of this node and everything below it.
     void setObserver(ITreeObserver* observer) { m_observer = observer; }
 
 Q_SIGNALS:
