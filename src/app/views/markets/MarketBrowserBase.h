@@ -40,6 +40,9 @@ class MarketBrowserBase : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a base of the market browsers")
+    Q_MOC_INCLUDE("app/mvvm/AsyncCommand.h")
+    Q_MOC_INCLUDE("app/views/markets/MarketNode.h")
+    Q_MOC_INCLUDE("app/views/markets/TreeListModel.h")
     /// The flattened tree the view shows; the same object for the browser's life, its roots
     /// replaced as a whole by each root load.
     Q_PROPERTY(vexlane::TreeListModel* markets READ markets CONSTANT)
