@@ -62,6 +62,8 @@ protected:
     {
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The update check ends by queued calls once its view model is gone.
+        test::spinUntil([] { return false; }, 30);
         Loc::instance().setLanguage(AppLanguage::English);
         AppServices::install(nullptr);
         m_services.reset();
@@ -91,9 +93,19 @@ protected:
         return *window.window();
     }
 
-    template <typename T = QQuickItem> T* part(const char* name) const
+    /// The item named `name` in the window's item tree (delegates included).
+    QQuickItem* part(const char* name) const
     {
-        return m_window->window()->findChild<T*>(QString::fromLatin1(name));
+        return find(m_window->window()->contentItem(), QString::fromLatin1(name));
+    }
+    static QQuickItem* find(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name))
+                return found;
+        return nullptr;
     }
 
     void click(const char* name)

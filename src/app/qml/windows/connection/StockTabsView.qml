@@ -112,11 +112,13 @@ Item {
                 anchors.fill: parent
                 visible: root.tabs.current === 5
 
-                Loader {
-                    width: parent.width
-                    active: root.tabs.betfairCard !== null
-                    sourceComponent: BetfairView {
+                // The card is made only when Betfair is offered.
+                Repeater {
+                    model: root.tabs.betfairCard ? 1 : 0
+
+                    BetfairView {
                         objectName: "BetfairCard"
+                        width: parent ? parent.width : 0
                         viewModel: root.tabs.betfairCard
                         relay: root.tabs.betfairRelay
                     }
