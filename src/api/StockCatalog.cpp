@@ -13,7 +13,11 @@ const QList<StockType>& StockCatalog::all()
 
 bool StockCatalog::hasChoice()
 {
-    const QList<StockType>& kinds = all();
+    return hasChoice(all());
+}
+
+bool StockCatalog::hasChoice(const QList<StockType>& kinds)
+{
     return std::count_if(kinds.cbegin(), kinds.cend(),
                          [](StockType kind) { return kind != StockType::Kraken; }) > 1;
 }

@@ -13,6 +13,8 @@ public:
     static const QList<StockType>& all();
     /// True when the user has a choice: more than one offered kind other than Kraken.
     static bool hasChoice();
+    /// The same rule for the kinds `kinds`.
+    static bool hasChoice(const QList<StockType>& kinds);
 };
 
 } // namespace vexlane

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QScreen>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
 #endif
@@ -14,7 +13,6 @@
 #include "app/diagnostics/CrashGuard.h"
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
-#include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IPortfolioService.h"
@@ -22,8 +20,8 @@
 #include "app/windows/AppWindow.h"
 #include "app/windows/TermsGate.h"
 #include "app/windows/WindowManager.h"
+#include "app/windows/connection/ConnectionWindow.h"
 #include "base/async/Async.h"
-#include "themes/ThemeRegistry.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,25 +30,6 @@ namespace vexlane {
 namespace {
 
 AppLifecycle* g_installed = nullptr;
-
-/// The connection window's stand-in: an empty window of the connection window's size and
-/// title, in the middle of the primary screen.
-std::unique_ptr<AppWindow> connectionStandIn()
-{
-    auto window = std::make_unique<QQuickWindow>();
-    window->setTitle(Loc::instance().t(u"Connect_Title"_s));
-    window->setColor(ThemeRegistry::instance().color(u"WindowDefaultBackground", Qt::black));
-    const QSize size(650, 430);
-    window->setMinimumSize(size);
-    window->setMaximumSize(size);
-    window->resize(size);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->setPosition(area.x() + (area.width() - size.width()) / 2,
-                            area.y() + (area.height() - size.height()) / 2);
-    }
-    return std::make_unique<AppWindow>(std::move(window));
-}
 
 } // namespace
 
@@ -93,8 +72,8 @@ AppLifecycle::Host AppLifecycle::programHost(AppServices& services, WindowManage
         services.balance().stop();
         services.portfolio().stop();
     };
-    host.openConnectionWindow = [](WindowManager& manager) {
-        manager.setConnectionWindow(connectionStandIn());
+    host.openConnectionWindow = [&services, &engine](WindowManager& manager) {
+        manager.setConnectionWindow(ConnectionWindow::create(engine, services));
         manager.connectionWindow()->show();
     };
     host.gate = [&services, &engine](QWindow* owner) {

@@ -59,8 +59,7 @@ public:
     };
 
     /// The program's host: Qt's event loop, the services of `services`, the windows of
-    /// `windows` made in `engine`. Until the connection window exists, a plain window titled
-    /// by `Connect_Title` stands in for it.
+    /// `windows` made in `engine`.
     static Host programHost(AppServices& services, WindowManager& windows, QQmlEngine& engine);
 
     /// The lifecycle over `host`.

@@ -16,12 +16,6 @@ int truncated(double value)
     return static_cast<int>(std::trunc(value));
 }
 
-// Whether the platform lets a program choose where its windows go.
-bool canPosition()
-{
-    return !QGuiApplication::platformName().startsWith(u"wayland");
-}
-
 const QScreen* screenOf(const QWindow& main)
 {
     if (const QScreen* screen = main.screen())
@@ -38,13 +32,18 @@ MainFrame mainFrameOf(const QWindow& main, double ratio)
                      clientHeight, frame.isValid() ? double(frame.height()) : clientHeight};
 }
 
+} // namespace
+
 QPoint logical(QPoint physical, double ratio)
 {
     return QPoint(static_cast<int>(std::lround(physical.x() / ratio)),
                   static_cast<int>(std::lround(physical.y() / ratio)));
 }
 
-} // namespace
+bool canPosition()
+{
+    return !QGuiApplication::platformName().startsWith(u"wayland");
+}
 
 // Qt's logical coordinates times the screen's ratio; the way back divides by the same
 // ratio, so a window lands where the arithmetic put it.

@@ -51,6 +51,12 @@ inline constexpr double kMinFillWidth = 900;
 /// The cascade step at scaling 1, in physical pixels.
 inline constexpr int kCascadeStep = 28;
 
+/// Whether the platform lets a program choose where its windows go (not on Wayland).
+bool canPosition();
+
+/// Qt's logical position of the `physical` point on a screen scaled by `ratio`.
+QPoint logical(QPoint physical, double ratio);
+
 /// The working area of `screen` in physical pixels, with its scaling factor.
 WorkArea workAreaOf(const QScreen& screen);
 

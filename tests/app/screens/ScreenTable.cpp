@@ -45,6 +45,9 @@
 #include "themes/toast/ToastQueue.h"
 #include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastRegistry.h"
+// The connection window.
+#include "app/windows/connection/ConnectionViewModel.h"
+#include "app/windows/connection/StockTabsModel.h"
 
 namespace vexlane::screens {
 
@@ -583,6 +586,72 @@ ScreenSetup updateFailed(ScreenContext&)
     return updateScreen(updateOffer("1.7.2", true), true);
 }
 
+/// The connection window of a ready program over the screens' services, opened on the tab
+/// of `lastStock`, once every card has opened; the view model goes first, with its tabs.
+struct ConnectionScreen : QObject {
+    AppLifecycle lifecycle{AppLifecycle::Host{}};
+    ScreenUpdates updates;
+    std::unique_ptr<ToastQueue> queue;
+    std::unique_ptr<ConnectionViewModel> viewModel;
+    StockTabsModel* tabs = nullptr;
+
+    ConnectionScreen(ScreenContext& context, std::optional<StockType> lastStock)
+        : queue(std::make_unique<ToastQueue>(context.clock, ToastRegistry::instance()))
+    {
+        AppLifecycle::install(&lifecycle);
+        lifecycle.setReady();
+        AppServices& services = ScreenServices::instance().services();
+        AppSettings& record = services.settings().settings();
+        record.theme = context.variant == ThemeVariant::Dark ? AppTheme::Dark : AppTheme::Light;
+        record.lastStock = lastStock;
+        viewModel = std::make_unique<ConnectionViewModel>(services.settings(), updates,
+                                                          Loc::instance(),
+                                                          ConnectionViewModel::Actions());
+        auto made = std::make_unique<StockTabsModel>(services.settings(), StockCatalog::all(),
+                                                     StockTabsModel::cardsOf(services));
+        tabs = made.release();
+        tabs->setParent(viewModel.get());
+        test::spinUntil([this] {
+            for (QObject* card : {tabs->polymarketCard(), tabs->betDexCard(), tabs->betfairCard()})
+                if (!static_cast<StockViewModel*>(card)->isOpened())
+                    return false;
+            return viewModel->versionStatus() != Loc::instance().t(u"Connect_CheckingUpdates"_s);
+        });
+    }
+    ~ConnectionScreen() override
+    {
+        viewModel.reset();
+        AppLifecycle::install(nullptr);
+    }
+};
+
+ScreenSetup connectionOn(ScreenContext& context, std::optional<StockType> lastStock)
+{
+    auto screen = std::make_unique<ConnectionScreen>(context, lastStock);
+    ScreenSetup setup;
+    setup.properties = {
+        {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())},
+        {u"toasts"_s, QVariant::fromValue<QObject*>(screen->queue.get())},
+        {u"tabs"_s, QVariant::fromValue<QObject*>(screen->tabs)}};
+    setup.owned.push_back(std::move(screen));
+    return setup;
+}
+
+ScreenSetup connectionPolymarket(ScreenContext& context)
+{
+    return connectionOn(context, std::nullopt);
+}
+
+ScreenSetup connectionBetDex(ScreenContext& context)
+{
+    return connectionOn(context, StockType::BetDex);
+}
+
+ScreenSetup connectionBetfair(ScreenContext& context)
+{
+    return connectionOn(context, StockType::Betfair);
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -619,6 +688,12 @@ const Screen kScreens[] = {
     {"update-required", updateRequired, "windows/UpdateWindow", QSize(420, 210)},
     {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},
     {"update-failed", updateFailed, "windows/UpdateWindow", QSize(420, 210)},
+    // The connection window on each of its tabs.
+    {"connection", connectionPolymarket, "windows/connection/ConnectionWindow", QSize(650, 430)},
+    {"connection-betdex", connectionBetDex, "windows/connection/ConnectionWindow",
+     QSize(650, 430)},
+    {"connection-betfair", connectionBetfair, "windows/connection/ConnectionWindow",
+     QSize(650, 430)},
 };
 
 } // namespace

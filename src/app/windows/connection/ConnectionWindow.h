@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+#include <QStringView>
+
+#include "app/windows/AppWindow.h"
+
+class QQmlEngine;
+
+namespace vexlane {
+
+class AppServices;
+class ConnectionViewModel;
+class StockTabsModel;
+
+/// The program's start-up window: the connection view (theme, language, brand, version and
+/// the exchange tabs with their login cards) in a 650 by 430 window that cannot be resized,
+/// minimised or maximised, titled by `Connect_Title` in the current language, with the
+/// themed icon and the toasts of its cards.
+///
+/// It opens centred on the primary screen, or on the screen it was last closed on when that
+/// was another screen that still exists; closing it stores that screen's index (and nothing
+/// else) under the name "ConnectionWindow". It lives for the whole run: hidden while the
+/// main window is open, shown again on the way back. UI thread only.
+class ConnectionWindow : public AppWindow {
+    Q_OBJECT
+
+public:
+    /// The window under this name in the window-state files.
+    static constexpr QStringView kStateName = u"ConnectionWindow";
+
+    /// The window in `engine` over `viewModel` and `tabs` (which the view model then owns),
+    /// placed, not yet shown.
+    ConnectionWindow(QQmlEngine& engine, std::unique_ptr<ConnectionViewModel> viewModel,
+                     std::unique_ptr<StockTabsModel> tabs, QObject* parent = nullptr);
+    ~ConnectionWindow() override;
+
+    /// The window over the container's services and the exchanges of this build.
+    static std::unique_ptr<ConnectionWindow> create(QQmlEngine& engine, AppServices& services);
+
+    ConnectionViewModel* connectionViewModel() const;
+    StockTabsModel* tabs() const { return m_tabs; }
+
+    /// Centres the window on the working area of the screen of `index`; nothing when there
+    /// is no such screen.
+    void positionOnScreen(qint32 index);
+
+private:
+    struct Parts;
+    ConnectionWindow(QQmlEngine& engine, Parts parts, QObject* parent);
+    static Parts assemble(std::unique_ptr<ConnectionViewModel> viewModel,
+                          std::unique_ptr<StockTabsModel> tabs);
+    void onClosed();
+
+    StockTabsModel* m_tabs = nullptr;
+};
+
+} // namespace vexlane
