@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "SettingsScreens.h"
+#include "BetfairBrowserScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
@@ -619,6 +620,13 @@ const Screen kScreens[] = {
     {"update-required", updateRequired, "windows/UpdateWindow", QSize(420, 210)},
     {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},
     {"update-failed", updateFailed, "windows/UpdateWindow", QSize(420, 210)},
+    // The Betfair Markets page.
+    {"browser-betfair", betfairBrowserAllSports, "views/markets/betfair/BetfairMarketsView",
+     QSize(440, 480), betfairBrowserGround},
+    {"browser-betfair-sport", betfairBrowserSport, "views/markets/betfair/BetfairMarketsView",
+     QSize(440, 480), betfairBrowserGround},
+    {"browser-betfair-racing", betfairBrowserRacing, "views/markets/betfair/BetfairMarketsView",
+     QSize(440, 480), betfairBrowserGround},
 };
 
 } // namespace

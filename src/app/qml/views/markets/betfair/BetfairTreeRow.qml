@@ -1,0 +1,143 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Vexlane.Themes
+import Vexlane.App
+
+// What one node of the Betfair market tree shows, on one line: its picture, line icon or
+// flag, a live dot on market rows, the in-play clock or else the start time, the name, and
+// at the right edge the live score and the matched volume. It only shows; expanding and
+// opening belong to the tree around it.
+Item {
+    id: row
+
+    /// The node shown.
+    required property BetfairNode node
+
+    implicitWidth: 320
+    implicitHeight: 24
+
+    // The row's small texts: default colour unless given another.
+    component SmallText: TextBlock {
+        Layout.alignment: Qt.AlignVCenter
+        font.pixelSize: Theme.number("FontSizeSmall")
+        maximumLineCount: 1
+        wrapMode: Text.NoWrap
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        spacing: 4
+
+        SvgImage {
+            objectName: "Art"
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            visible: row.node.showArt
+            source: row.node.showArt ? row.node.artPath : ""
+        }
+        LineIcon {
+            objectName: "Icon"
+            Layout.alignment: Qt.AlignVCenter
+            visible: row.node.showIcon
+            kind: row.node.icon
+            size: 15
+            strokeWidth: 2
+        }
+        SvgImage {
+            objectName: "Flag"
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 13
+            visible: row.node.flagPath !== ""
+            source: row.node.flagPath
+        }
+        // Every market row carries a dot: filled green while in play, a grey ring otherwise.
+        Item {
+            objectName: "Dot"
+            Layout.alignment: Qt.AlignVCenter
+            implicitWidth: 7
+            implicitHeight: 7
+            visible: row.node.showDot
+
+            Rectangle {
+                objectName: "LiveDot"
+                anchors.fill: parent
+                radius: width / 2
+                visible: row.node.isLive
+                color: Theme.brush("Ladder.GreenPos")
+            }
+            Rectangle {
+                objectName: "IdleDot"
+                anchors.fill: parent
+                radius: width / 2
+                visible: !row.node.isLive
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.brush("SemiColorText3")
+            }
+        }
+        SmallText {
+            objectName: "Clock"
+            visible: row.node.hasClock
+            text: row.node.clock
+            font.weight: Font.Bold
+            color: Theme.brush(row.node.clockStopped ? "SemiColorDanger" : "Ladder.GreenPos")
+        }
+        SmallText {
+            objectName: "Detail"
+            visible: row.node.hasDetail
+            role: "Secondary"
+            text: row.node.detail
+            color: row.node.isLive ? Theme.brush("Ladder.GreenPos") : Theme.brush("SemiColorText1")
+        }
+        SmallText {
+            objectName: "Name"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            text: row.node.name
+            elide: Text.ElideRight
+            font.italic: row.node.isLoading
+            color: row.node.isLive ? Theme.brush("Ladder.GreenPos")
+                 : row.node.isLoading ? Theme.brush("SemiColorText3")
+                 : Theme.brush("SemiColorText0")
+            ToolTip.visible: nameHover.hovered
+            ToolTip.text: row.node.name
+
+            HoverHandler {
+                id: nameHover
+            }
+        }
+        SmallText {
+            objectName: "Score"
+            Layout.preferredWidth: 48
+            Layout.minimumWidth: 48
+            Layout.maximumWidth: 48
+            visible: row.node.hasScore
+            horizontalAlignment: Text.AlignHCenter
+            text: row.node.scoreText
+            font.weight: Font.Bold
+            color: Theme.brush("SemiColorDanger")
+        }
+        // A fixed column, so the volumes of all rows line up, also where one has none.
+        SmallText {
+            objectName: "Volume"
+            Layout.preferredWidth: 44
+            Layout.minimumWidth: 44
+            Layout.maximumWidth: 44
+            role: "Secondary"
+            horizontalAlignment: Text.AlignRight
+            text: row.node.volumeText
+            font.pixelSize: Theme.number("FontSizeMini")
+            ToolTip.visible: volumeHover.hovered
+            ToolTip.text: Loc.t("Markets_Matched")
+
+            HoverHandler {
+                id: volumeHover
+            }
+        }
+    }
+}
