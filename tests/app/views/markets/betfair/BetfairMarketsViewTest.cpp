@@ -15,6 +15,7 @@
 #include "FakeBetfairBrowse.h"
 #include "app/QmlPaths.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/RelayCommand.h"
 #include "app/services/IMarketOpener.h"
 #include "app/views/markets/BetfairNode.h"
 #include "app/views/markets/betfair/BetfairLabels.h"
@@ -112,8 +113,9 @@ TEST_F(BetfairTreeRowTest, PictureIconAndFlagFollowWhatTheNodeCarries)
         EXPECT_EQ(shown("Art"), c.showArt);
         EXPECT_EQ(shown("Icon"), c.showIcon);
         EXPECT_EQ(shown("Flag"), c.showFlag);
-        if (c.showArt && c.showFlag)
+        if (c.showArt && c.showFlag) {
             EXPECT_LT(at("Art")->x(), at("Flag")->x()); // picture first
+        }
         EXPECT_FALSE(shown("Dot"));
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
     }
@@ -456,7 +458,8 @@ TEST_F(BetfairMarketsViewTest, TheSearchToggleAndTheSearchBoxFollowTheBrowserBot
     // Typing filters the tree; the browser's own change comes back into the box.
     QQuickItem* box = at("SearchBox");
     box->forceActiveFocus();
-    QTest::keyClicks(qml->window(), u"tenn"_s);
+    for (const char key : {'t', 'e', 'n', 'n'})
+        QTest::keyClick(qml->window(), key);
     EXPECT_EQ(vm->searchText(), u"tenn"_s);
     draw();
     EXPECT_EQ(tree()->property("count").toInt(), 1);
@@ -556,8 +559,9 @@ TEST_F(BetfairMarketsViewTest, ADoubleTapOpensMarketRowsOnly)
         ASSERT_NE(row, nullptr);
         doubleTap(part(row, c.part));
         EXPECT_EQ(opener.opened.size(), c.opened);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(opener.opened.constFirst(), u"1.101"_s);
+        }
     }
 
     // Empty space under the last row.

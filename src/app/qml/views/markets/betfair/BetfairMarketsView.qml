@@ -24,7 +24,7 @@ Item {
     readonly property int marketKind: 4
 
     /// Opens `node` when it is a market; any other row opens nothing.
-    function openNode(node: BetfairNode) {
+    function openNode(node) {
         if (node && node.kind === page.marketKind && page.viewModel)
             page.viewModel.openMarket(node)
     }
@@ -148,10 +148,13 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16
-                visible: item.node.hasChildren
-                expanded: item.node.isExpanded
-                live: item.node.isLive
-                onClicked: item.node.isExpanded = !item.node.isExpanded
+                visible: item.node !== null && item.node.hasChildren
+                expanded: item.node !== null && item.node.isExpanded
+                live: item.node !== null && item.node.isLive
+                onClicked: {
+                    if (item.node)
+                        item.node.isExpanded = !item.node.isExpanded
+                }
             }
             BetfairTreeRow {
                 objectName: "Row"

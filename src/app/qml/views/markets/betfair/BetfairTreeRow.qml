@@ -14,6 +14,8 @@ Item {
 
     /// The node shown.
     required property BetfairNode node
+    // A row can outlive its node for a moment while the tree drops it; it shows blank then.
+    readonly property bool alive: row.node !== null
 
     implicitWidth: 320
     implicitHeight: 24
@@ -36,14 +38,14 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 16
             Layout.preferredHeight: 16
-            visible: row.node.showArt
-            source: row.node.showArt ? row.node.artPath : ""
+            visible: row.alive && row.node.showArt
+            source: row.alive && row.node.showArt ? row.node.artPath : ""
         }
         LineIcon {
             objectName: "Icon"
             Layout.alignment: Qt.AlignVCenter
-            visible: row.node.showIcon
-            kind: row.node.icon
+            visible: row.alive && row.node.showIcon
+            kind: row.alive ? row.node.icon : ""
             size: 15
             strokeWidth: 2
         }
@@ -52,8 +54,8 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 18
             Layout.preferredHeight: 13
-            visible: row.node.flagPath !== ""
-            source: row.node.flagPath
+            visible: row.alive && row.node.flagPath !== ""
+            source: row.alive ? row.node.flagPath : ""
         }
         // Every market row carries a dot: filled green while in play, a grey ring otherwise.
         Item {
@@ -61,20 +63,20 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 7
             implicitHeight: 7
-            visible: row.node.showDot
+            visible: row.alive && row.node.showDot
 
             Rectangle {
                 objectName: "LiveDot"
                 anchors.fill: parent
                 radius: width / 2
-                visible: row.node.isLive
+                visible: row.alive && row.node.isLive
                 color: Theme.brush("Ladder.GreenPos")
             }
             Rectangle {
                 objectName: "IdleDot"
                 anchors.fill: parent
                 radius: width / 2
-                visible: !row.node.isLive
+                visible: row.alive && !row.node.isLive
                 color: "transparent"
                 border.width: 1
                 border.color: Theme.brush("SemiColorText3")
@@ -82,30 +84,32 @@ Item {
         }
         SmallText {
             objectName: "Clock"
-            visible: row.node.hasClock
-            text: row.node.clock
+            visible: row.alive && row.node.hasClock
+            text: row.alive ? row.node.clock : ""
             font.weight: Font.Bold
-            color: Theme.brush(row.node.clockStopped ? "SemiColorDanger" : "Ladder.GreenPos")
+            color: Theme.brush(row.alive && row.node.clockStopped ? "SemiColorDanger"
+                                                               : "Ladder.GreenPos")
         }
         SmallText {
             objectName: "Detail"
-            visible: row.node.hasDetail
+            visible: row.alive && row.node.hasDetail
             role: "Secondary"
-            text: row.node.detail
-            color: row.node.isLive ? Theme.brush("Ladder.GreenPos") : Theme.brush("SemiColorText1")
+            text: row.alive ? row.node.detail : ""
+            color: row.alive && row.node.isLive ? Theme.brush("Ladder.GreenPos")
+                                                 : Theme.brush("SemiColorText1")
         }
         SmallText {
             objectName: "Name"
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            text: row.node.name
+            text: row.alive ? row.node.name : ""
             elide: Text.ElideRight
-            font.italic: row.node.isLoading
-            color: row.node.isLive ? Theme.brush("Ladder.GreenPos")
-                 : row.node.isLoading ? Theme.brush("SemiColorText3")
+            font.italic: row.alive && row.node.isLoading
+            color: row.alive && row.node.isLive ? Theme.brush("Ladder.GreenPos")
+                 : row.alive && row.node.isLoading ? Theme.brush("SemiColorText3")
                  : Theme.brush("SemiColorText0")
             ToolTip.visible: nameHover.hovered
-            ToolTip.text: row.node.name
+            ToolTip.text: row.alive ? row.node.name : ""
 
             HoverHandler {
                 id: nameHover
@@ -116,9 +120,9 @@ Item {
             Layout.preferredWidth: 48
             Layout.minimumWidth: 48
             Layout.maximumWidth: 48
-            visible: row.node.hasScore
+            visible: row.alive && row.node.hasScore
             horizontalAlignment: Text.AlignHCenter
-            text: row.node.scoreText
+            text: row.alive ? row.node.scoreText : ""
             font.weight: Font.Bold
             color: Theme.brush("SemiColorDanger")
         }
@@ -130,7 +134,7 @@ Item {
             Layout.maximumWidth: 44
             role: "Secondary"
             horizontalAlignment: Text.AlignRight
-            text: row.node.volumeText
+            text: row.alive ? row.node.volumeText : ""
             font.pixelSize: Theme.number("FontSizeMini")
             ToolTip.visible: volumeHover.hovered
             ToolTip.text: Loc.t("Markets_Matched")
