@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QQuickWindow>
+#include <QTest>
 
 #include "ScreenServices.h"
 #include "app/localization/Loc.h"
@@ -107,6 +108,10 @@ void betfairBrowserGround(QQuickWindow& window)
 {
     window.setColor(ThemeRegistry::instance().color(u"WindowDefaultBackground",
                                                     ThemeRegistry::instance().variant()));
+    // The pointer rests on the empty tree, not on the reload button in the corner. Two
+    // moves: the test library drops a move to where it last put the pointer.
+    QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() - 6));
+    QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() - 4));
 }
 
 } // namespace vexlane::screens

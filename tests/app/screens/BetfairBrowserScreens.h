@@ -13,7 +13,8 @@ ScreenSetup betfairBrowserAllSports(ScreenContext& context);
 ScreenSetup betfairBrowserSport(ScreenContext& context);
 /// Horse racing: Britain open with its races, the first race open with its markets.
 ScreenSetup betfairBrowserRacing(ScreenContext& context);
-/// Lays the window ground under a page that draws none of its own.
+/// Lays the window ground under a page that draws none of its own, the pointer off its
+/// buttons.
 void betfairBrowserGround(QQuickWindow& window);
 
 } // namespace vexlane::screens

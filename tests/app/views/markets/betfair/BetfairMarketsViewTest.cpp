@@ -5,8 +5,6 @@
 // nodes and expansion both ways.
 #include <gtest/gtest.h>
 
-#include <QQmlContext>
-#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -44,9 +42,12 @@ QQuickItem* part(QObject* root, const char* name)
     return item;
 }
 
-QVariant attached(QQuickItem* item, const char* name)
+/// The text of the hint `item` shows under the pointer.
+QString hint(QQuickItem* item)
 {
-    return QQmlProperty(item, QString::fromLatin1(name), qmlContext(item)).read();
+    QObject* tip = item ? item->findChild<QObject*>(u"Hint"_s) : nullptr;
+    EXPECT_NE(tip, nullptr);
+    return tip ? tip->property("text").toString() : QString();
 }
 
 // ---- the row of one node ----
@@ -223,7 +224,7 @@ TEST_F(BetfairTreeRowTest, EmptyTextsCountAsPresentAndTheColumnsKeepTheirWidths)
     EXPECT_EQ(at("Volume")->property("text").toString(), u"£1.3M"_s);
     EXPECT_EQ(at("Volume")->width(), 44);
     EXPECT_EQ(at("Volume")->x() + 44, at("Volume")->parentItem()->width()); // at the right edge
-    EXPECT_EQ(attached(at("Volume"), "ToolTip.text").toString(), u"Matched on this market"_s);
+    EXPECT_EQ(hint(at("Volume")), u"Matched on this market"_s);
 
     n.setScoreText(std::nullopt);
     relayout();
@@ -239,7 +240,7 @@ TEST_F(BetfairTreeRowTest, NamesAreCutWithTheWholeNameAsHintAndThePlaceholderIsG
     BetfairNode& event = node(BetfairNodeKind::Event, longName);
     ASSERT_NE(show(event), nullptr);
     EXPECT_TRUE(at("Name")->property("truncated").toBool());
-    EXPECT_EQ(attached(at("Name"), "ToolTip.text").toString(), longName);
+    EXPECT_EQ(hint(at("Name")), longName);
     EXPECT_EQ(at("Name")->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_FALSE(at("Name")->property("font").value<QFont>().italic());
 
@@ -448,6 +449,9 @@ TEST_F(BetfairMarketsViewTest, TheSearchToggleAndTheSearchBoxFollowTheBrowserBot
     settle();
     EXPECT_FALSE(at("SearchCard")->isVisible());
     EXPECT_EQ(at("BusyRow")->y(), 40 + 34); // the hidden search row takes no height
+    EXPECT_EQ(hint(at("SearchToggle")), u"Search"_s);
+    EXPECT_EQ(hint(at("ReloadButton")), u"Reload"_s);
+    EXPECT_EQ(at("SearchBox")->property("placeholderText").toString(), u"Search"_s);
 
     click(at("SearchToggle"));
     EXPECT_TRUE(vm->showSearch());
@@ -500,14 +504,14 @@ TEST_F(BetfairMarketsViewTest, EachMenuButtonShowsItsCurrentChoice)
         QQuickItem* button = at(c.button);
         ASSERT_FALSE(c.menu->name().isEmpty());
         EXPECT_EQ(part(button, "CurrentName")->property("text").toString(), c.menu->name());
-        EXPECT_EQ(attached(button, "ToolTip.text").toString(), c.menu->name());
+        EXPECT_EQ(hint(button), c.menu->name());
         // Another choice: face and hint follow it.
         FilterItem* other = c.menu->entries().constLast();
         pick(c.menu, other->type());
         settle();
         EXPECT_EQ(part(button, "CurrentName")->property("text").toString(), other->label());
         EXPECT_EQ(part(button, "CurrentIcon")->property("kind").toString(), other->icon());
-        EXPECT_EQ(attached(button, "ToolTip.text").toString(), other->label());
+        EXPECT_EQ(hint(button), other->label());
     }
     expectNoWarnings();
 }

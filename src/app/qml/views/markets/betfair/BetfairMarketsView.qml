@@ -60,6 +60,11 @@ Item {
         color: Theme.brush("SemiColorBorder")
     }
 
+    // A hint under a button of the cards (above them there is no room).
+    component Hint: ToolTip {
+        y: parent ? parent.height + 4 : 0
+    }
+
     // A card across the page, 4 pixels past each side, square.
     component BarCard: Card {
         x: -4
@@ -105,8 +110,12 @@ Item {
             font.pixelSize: Theme.number(cell.small ? "FontSizeSmall" : "FontSizeNormal")
             // The label takes what the icon and the drop-down mark leave.
             nameWidth: availableWidth - iconSize - 12 - 2 * spacing
-            ToolTip.visible: hovered && cell.filters.name !== ""
-            ToolTip.text: cell.filters.name
+
+            Hint {
+                objectName: "Hint"
+                text: cell.filters.name
+                visible: menuButton.hovered && cell.filters.name !== ""
+            }
         }
     }
 
@@ -189,8 +198,12 @@ Item {
                     icon.height: 20
                     enabled: !page.viewModel.isLoading && page.viewModel.refreshCommand.canExecute
                     onClicked: page.viewModel.refreshCommand.execute()
-                    ToolTip.visible: hovered
-                    ToolTip.text: Loc.t("Common_Reload")
+
+                    Hint {
+                        objectName: "Hint"
+                        text: Loc.t("Common_Reload")
+                        visible: reloadButton.hovered
+                    }
                 }
                 Separator {
                     Layout.alignment: Qt.AlignVCenter
@@ -237,8 +250,12 @@ Item {
                     icon.width: 20
                     icon.height: 20
                     onClicked: page.viewModel.showSearch = !page.viewModel.showSearch
-                    ToolTip.visible: hovered
-                    ToolTip.text: Loc.t("Common_Search")
+
+                    Hint {
+                        objectName: "Hint"
+                        text: Loc.t("Common_Search")
+                        visible: searchToggle.hovered
+                    }
                 }
             }
         }

@@ -108,11 +108,13 @@ Item {
             color: row.alive && row.node.isLive ? Theme.brush("Ladder.GreenPos")
                  : row.alive && row.node.isLoading ? Theme.brush("SemiColorText3")
                  : Theme.brush("SemiColorText0")
-            ToolTip.visible: nameHover.hovered
-            ToolTip.text: row.alive ? row.node.name : ""
-
             HoverHandler {
                 id: nameHover
+            }
+            ToolTip {
+                objectName: "Hint"
+                text: row.alive ? row.node.name : ""
+                visible: nameHover.hovered
             }
         }
         SmallText {
@@ -136,11 +138,13 @@ Item {
             horizontalAlignment: Text.AlignRight
             text: row.alive ? row.node.volumeText : ""
             font.pixelSize: Theme.number("FontSizeMini")
-            ToolTip.visible: volumeHover.hovered
-            ToolTip.text: Loc.t("Markets_Matched")
-
             HoverHandler {
                 id: volumeHover
+            }
+            ToolTip {
+                objectName: "Hint"
+                text: Loc.t("Markets_Matched")
+                visible: volumeHover.hovered
             }
         }
     }
