@@ -471,6 +471,13 @@ TEST_F(BetfairMarketsViewTest, TheSearchToggleAndTheSearchBoxFollowTheBrowserBot
     EXPECT_EQ(box->property("text").toString(), u"soc"_s);
     QTest::keyClick(qml->window(), Qt::Key_Backspace);
     EXPECT_EQ(vm->searchText(), u"so"_s);
+    // The box's clear button empties it without an edit signal: the search still follows.
+    QMetaObject::invokeMethod(box, "clear");
+    EXPECT_EQ(vm->searchText(), QString());
+    draw();
+    EXPECT_EQ(tree()->property("count").toInt(), 3);
+    QTest::keyClick(qml->window(), 'h');
+    EXPECT_EQ(vm->searchText(), u"h"_s);
 
     vm->setShowSearch(false); // hiding the box clears the search
     draw();
