@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "SettingsScreens.h"
+#include "BetfairBrowserScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
@@ -694,6 +695,13 @@ const Screen kScreens[] = {
      QSize(650, 430)},
     {"connection-betfair", connectionBetfair, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
+    // The Betfair Markets page.
+    {"browser-betfair", betfairBrowserAllSports, "views/markets/betfair/BetfairMarketsView",
+     QSize(440, 480), betfairBrowserGround},
+    {"browser-betfair-sport", betfairBrowserSport, "views/markets/betfair/BetfairMarketsView",
+     QSize(440, 480), betfairBrowserGround},
+    {"browser-betfair-racing", betfairBrowserRacing, "views/markets/betfair/BetfairMarketsView",
+     QSize(440, 480), betfairBrowserGround},
 };
 
 } // namespace

@@ -331,6 +331,7 @@ TEST_F(MainWindowTest, TheViewShowsTheBalanceTabsAndBadges)
     EXPECT_EQ(find("TotalText")->property("text").toString(), u"187.25"_s);
     // A Betfair session: the Markets tab is the Betfair browser's, not the note.
     EXPECT_EQ(shown->findChild<QQuickItem*>(u"NoMarketsView"_s), nullptr);
+    EXPECT_NE(shown->findChild<QQuickItem*>(u"BetfairMarketsView"_s), nullptr);
 
     MainViewModel* vm = window.mainViewModel();
     QQuickItem* values = find("BalanceValues");

@@ -15,11 +15,16 @@ T.Button {
     required property FilterItems filters
     /// The menu, for the view that places the button.
     readonly property alias menu: filterMenu
+    /// The size of the current entry's icon.
+    property real iconSize: 16
+    /// How wide the current entry's label may grow before it is cut with an ellipsis.
+    property real nameWidth: 160
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 28
     leftPadding: 8
     rightPadding: 6
+    spacing: 6
     topPadding: 0
     bottomPadding: 0
     hoverEnabled: true
@@ -27,21 +32,21 @@ T.Button {
     font.pixelSize: Theme.number("FontSizeSmall")
 
     contentItem: Row {
-        spacing: 6
+        spacing: control.spacing
 
         LineIcon {
             objectName: "CurrentIcon"
             anchors.verticalCenter: parent.verticalCenter
             visible: control.filters.icon !== ""
             kind: control.filters.icon
-            size: 16
+            size: control.iconSize
             strokeWidth: 1.5
             color: Theme.brush("SemiColorWarning")
         }
         TextBlock {
             objectName: "CurrentName"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, 160)
+            width: Math.max(0, Math.min(implicitWidth, control.nameWidth))
             text: control.filters.name
             font: control.font
             maximumLineCount: 1

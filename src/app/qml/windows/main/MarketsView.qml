@@ -20,6 +20,8 @@ Item {
         switch (MarketsSections.sectionOf(kind)) {
         case MarketsSections.NoMarkets:
             return "NoMarketsView.qml"
+        case MarketsSections.BetfairMarkets:
+            return "../../views/markets/betfair/BetfairMarketsView.qml"
         default:
             return ""
         }
