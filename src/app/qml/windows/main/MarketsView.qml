@@ -20,6 +20,8 @@ Item {
         switch (MarketsSections.sectionOf(kind)) {
         case MarketsSections.NoMarkets:
             return "NoMarketsView.qml"
+        case MarketsSections.PolymarketMarkets:
+            return "../../views/markets/PolymarketMarketsView.qml"
         default:
             return ""
         }
