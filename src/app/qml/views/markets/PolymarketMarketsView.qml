@@ -86,18 +86,17 @@ Rectangle {
                         BarTip { text: Loc.t("Common_Reload"); visible: refreshButton.hovered }
                     }
                     Divider {}
-                    Loader {
-                        objectName: "CategoryMenu"
+                    FilterMenuButton {
+                        objectName: "CategoryMenuButton"
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
-                        active: view.viewModel.categoryFilters !== null
-                        visible: active
+                        visible: view.viewModel.categoryFilters !== null
                         enabled: !view.viewModel.isLoading
-                        sourceComponent: FilterMenuButton {
-                            objectName: "CategoryMenuButton"
-                            filters: view.viewModel.categoryFilters
-                            font.pixelSize: Theme.number("FontSizeNormal")
-                        }
+                        // Until the categories arrive the button is hidden; it needs a menu
+                        // all the same.
+                        filters: view.viewModel.categoryFilters !== null
+                                 ? view.viewModel.categoryFilters : view.viewModel.subFilters
+                        font.pixelSize: Theme.number("FontSizeNormal")
                     }
                     Item {
                         Layout.fillWidth: true

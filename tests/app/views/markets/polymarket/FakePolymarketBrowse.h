@@ -40,6 +40,13 @@ public:
     QList<PolyBrowse> browses;
     int resets = 0;
 
+    // The adapter's own calls (sections among them) stay reachable beside the browse ones.
+    using fakes::FakeStock::calls;
+    using fakes::FakeStock::clearFailure;
+    using fakes::FakeStock::failWith;
+    using fakes::FakeStock::hold;
+    using fakes::FakeStock::release;
+
     int calls(PolyCall call) const { return m_calls[index(call)]; }
     void failWith(PolyCall call, QString message) { m_failures[index(call)] = std::move(message); }
     void clearFailure(PolyCall call) { m_failures[index(call)].reset(); }
@@ -65,7 +72,8 @@ public:
     {
         QCoro::Task<void> entered = enter(PolyCall::Categories, cancel);
         co_await std::move(entered);
-        co_return categories;
+        QList<PolyCategory> answer = categories; // a member given to co_return would move
+        co_return answer;
     }
     QCoro::Task<StockNodePage> getNodesAsync(StockMarketFilter filter, PolyBrowse browse,
                                              CancellationToken cancel) override

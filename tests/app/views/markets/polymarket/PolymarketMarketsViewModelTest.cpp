@@ -214,8 +214,9 @@ TEST_F(PolymarketMarketsViewModelTest, StoredChoicesAreReadWithTheirRulesAndNoth
         EXPECT_EQ(vm->hasDates(), c.wantScope == 1);
         EXPECT_FALSE(vm->showDates()); // no category yet
         EXPECT_EQ(vm->liveOn(), c.wantDates == 1);
-        if (c.wantScope == 0)
+        if (c.wantScope == 0) {
             EXPECT_TRUE(selectedValues(vm->scopeFilters()).isEmpty());
+        }
         EXPECT_TRUE(vm->showSearch());
         EXPECT_EQ(vm->categoryFilters(), nullptr);
         EXPECT_TRUE(vm->isEmpty());

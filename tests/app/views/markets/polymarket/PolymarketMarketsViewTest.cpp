@@ -60,12 +60,16 @@ protected:
         return qobject_cast<QQuickItem*>(root);
     }
 
-    /// The row that shows `name`.
+    /// The row that shows `name`: a delegate of the tree (a visual child of its content).
     QQuickItem* row(QQuickItem* root, const QString& name) const
     {
-        for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
+        auto* tree = root->findChild<QQuickItem*>(u"MarketsTree"_s);
+        if (!tree)
+            return nullptr;
+        auto* content = tree->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* item : content->childItems()) {
             auto* shown = qobject_cast<MarketNode*>(item->property("node").value<QObject*>());
-            if (shown && shown->displayName() == name && item->property("depth").isValid())
+            if (shown && shown->displayName() == name)
                 return item;
         }
         ADD_FAILURE() << "no row " << name.toStdString();
@@ -141,7 +145,7 @@ TEST_F(PolymarketMarketsViewTest, TheBarsFollowTheModel)
 {
     QQuickItem* root = show();
     ASSERT_NE(root, nullptr);
-    EXPECT_TRUE(named(root, u"CategoryMenu"_s)->isVisible());
+    EXPECT_TRUE(named(root, u"CategoryMenuButton"_s)->isVisible());
     EXPECT_TRUE(named(root, u"SubMenuButton"_s)->isVisible());
     EXPECT_FALSE(named(root, u"ScopeMenuButton"_s)->isVisible()); // not the sports category
     EXPECT_FALSE(named(root, u"DateMenuButton"_s)->isVisible());
