@@ -16,7 +16,7 @@ Rectangle {
 
     implicitWidth: 420
     implicitHeight: 600
-    color: "transparent"
+    color: Theme.brush("WindowDefaultBackground")
 
     // A filter bar: a card strip across the page.
     component Bar: Rectangle {
@@ -149,35 +149,46 @@ Rectangle {
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
 
-                RowLayout {
+                // Sort and pages share the left half 60 to 40.
+                Item {
                     x: 0
                     width: parent.width / 2
                     height: parent.height
-                    spacing: 2
 
                     FilterMenuButton {
                         objectName: "SortMenuButton"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 60
+                        x: 0
+                        width: parent.width * 0.6
+                        anchors.verticalCenter: parent.verticalCenter
                         filters: view.viewModel.sortFilters
                     }
-                    Divider {}
-                    FilterMenuButton {
-                        objectName: "PageMenuButton"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 40
-                        filters: view.viewModel.pageFilters
+                    RowLayout {
+                        x: parent.width * 0.6
+                        width: parent.width * 0.4
+                        height: parent.height
+                        spacing: 2
+
+                        Divider {}
+                        FilterMenuButton {
+                            objectName: "PageMenuButton"
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            filters: view.viewModel.pageFilters
+                        }
                     }
                 }
 
+                // Scope and dates share the right half equally.
                 RowLayout {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    spacing: 2
+                    x: parent.width / 2
+                    width: parent.width / 2
+                    height: parent.height
+                    spacing: 0
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.minimumWidth: 0
+                        Layout.preferredWidth: parent.width / 2
                         visible: view.viewModel.hasScopes
                         spacing: 2
 
@@ -191,6 +202,7 @@ Rectangle {
                     }
                     RowLayout {
                         Layout.fillWidth: true
+                        Layout.minimumWidth: 0
                         Layout.preferredWidth: parent.width / 2
                         visible: view.viewModel.hasScopes && view.viewModel.showDates
                         spacing: 2
@@ -235,6 +247,7 @@ Rectangle {
                     }
                     Item {
                         Layout.fillWidth: true
+                        Layout.minimumWidth: 0
                         Layout.preferredWidth: parent.width / 2
                         visible: !view.viewModel.showDates
                     }
