@@ -66,7 +66,8 @@ QList<FilterItem*> fixedItems(const std::array<FixedEntry, N>& table,
     QList<FilterItem*> items;
     for (const FixedEntry& e : table) {
         const QString label = QString::fromUtf16(e.label);
-        items.append(new FilterItem(pick, after, e.value, label, QString::fromUtf16(e.icon), label));
+        items.append(
+            new FilterItem(pick, after, e.value, label, QString::fromUtf16(e.icon), label));
     }
     return items;
 }
@@ -100,18 +101,21 @@ PolymarketMarketsViewModel::PolymarketMarketsViewModel(
     m_hasDates = m_scope == qint32(PolyScope::Matches);
 
     const FilterItem::AfterPickAction reload = [this] { startReload(); };
-    m_sortFilters =
-        new FilterItems(fixedItems(kSorts, [this](int v) { pickSort(v); }, reload), m_sort, this);
+    m_sortFilters = new FilterItems(fixedItems(
+                                        kSorts, [this](int v) { pickSort(v); }, reload),
+                                    m_sort, this);
     QList<FilterItem*> pages;
     for (int v = 1; v <= kMaxPages; ++v) {
         const QString label = QString::number(v * kPageSize);
-        pages.append(new FilterItem([this](int p) { pickPages(p); }, reload, v, label,
-                                    u"Layers"_s, label));
+        pages.append(
+            new FilterItem([this](int p) { pickPages(p); }, reload, v, label, u"Layers"_s, label));
     }
     m_pageFilters = new FilterItems(pages, m_pages, this);
-    m_scopeFilters = new FilterItems(fixedItems(kScopes, [this](int v) { pickScope(v); }, reload),
+    m_scopeFilters = new FilterItems(fixedItems(
+                                         kScopes, [this](int v) { pickScope(v); }, reload),
                                      m_scope, this);
-    m_dateFilters = new FilterItems(fixedItems(kDates, [this](int v) { pickDates(v); }, reload),
+    m_dateFilters = new FilterItems(fixedItems(
+                                        kDates, [this](int v) { pickDates(v); }, reload),
                                     m_dates, this);
     m_subFilters = new FilterItems({}, -1, this);
 }
@@ -183,7 +187,8 @@ PolyBrowse PolymarketMarketsViewModel::browse() const
     return b;
 }
 
-StockMarketFilter PolymarketMarketsViewModel::buildFilter(const std::optional<QString>& nodeId) const
+StockMarketFilter
+PolymarketMarketsViewModel::buildFilter(const std::optional<QString>& nodeId) const
 {
     StockMarketFilter filter;
     if (nodeId)
@@ -561,11 +566,11 @@ MarketNode* PolymarketMarketsViewModel::buildNode(const StockNode& source)
     init.count = source.count;
     init.state = source.state;
     init.market = source.market;
-    init.onError = [alive = QPointer<PolymarketMarketsViewModel>(this)](
-                       const std::exception_ptr& error) {
-        if (alive)
-            alive->reportLoadError(error);
-    };
+    init.onError =
+        [alive = QPointer<PolymarketMarketsViewModel>(this)](const std::exception_ptr& error) {
+            if (alive)
+                alive->reportLoadError(error);
+        };
     catalog().learn(source.market);
     auto* node = new MarketNode(std::move(init));
     bindFavourite(*node);
@@ -587,8 +592,8 @@ void PolymarketMarketsViewModel::bindLogo(MarketNode& node)
         return;
     if (const StockMarketPtr& market = node.market(); market && !market->id.isEmpty())
         catalog().learnIcon(market->id, address);
-    vexlane::detach(fetchLogo(QPointer<MarketNode>(&node), address),
-                    u"Polymarket markets logo"_s, logger());
+    vexlane::detach(fetchLogo(QPointer<MarketNode>(&node), address), u"Polymarket markets logo"_s,
+                    logger());
 }
 
 QCoro::Task<void> PolymarketMarketsViewModel::fetchLogo(QPointer<MarketNode> node, QString address)

@@ -38,8 +38,8 @@ class PolymarketMarketsViewModel : public MarketBrowserBase {
     QML_ELEMENT
     QML_UNCREATABLE("made with its page through the service container")
     /// The category menu; null until the categories have loaded.
-    Q_PROPERTY(vexlane::FilterItems* categoryFilters READ categoryFilters NOTIFY
-                   categoryFiltersChanged)
+    Q_PROPERTY(
+        vexlane::FilterItems* categoryFilters READ categoryFilters NOTIFY categoryFiltersChanged)
     /// The sub-category menu: "All", then the category's groups.
     Q_PROPERTY(vexlane::FilterItems* subFilters READ subFilters CONSTANT)
     Q_PROPERTY(vexlane::FilterItems* sortFilters READ sortFilters CONSTANT)

@@ -66,7 +66,10 @@ public:
             gate->trySetResult();
     }
     /// Stops holding later calls while the waiting ones keep waiting for the returned gate.
-    std::shared_ptr<OneShot<void>> takeGate(PolyCall call) { return std::move(m_gates[index(call)]); }
+    std::shared_ptr<OneShot<void>> takeGate(PolyCall call)
+    {
+        return std::move(m_gates[index(call)]);
+    }
 
     QCoro::Task<QList<PolyCategory>> getCategoriesAsync(CancellationToken cancel) override
     {

@@ -134,9 +134,9 @@ protected:
 
     std::unique_ptr<PolymarketMarketsViewModel> make()
     {
-        return std::make_unique<PolymarketMarketsViewModel>(
-            [this] { return current; }, settings, favourites, opener, catalog, icons,
-            Logger(u"Test"_s), &toasts, &clock);
+        return std::make_unique<PolymarketMarketsViewModel>([this] { return current; }, settings,
+                                                            favourites, opener, catalog, icons,
+                                                            Logger(u"Test"_s), &toasts, &clock);
     }
 
     /// Runs the loads the last action started until none is left.
@@ -235,8 +235,8 @@ TEST_F(PolymarketMarketsViewModelTest, MenusOfferTheirFixedEntries)
               (QStringList{u"100"_s, u"200"_s, u"300"_s, u"400"_s, u"500"_s}));
     EXPECT_EQ(vm->pageFilters()->icon(), u"Layers"_s);
     EXPECT_EQ(labels(vm->scopeFilters()), (QStringList{u"Matches"_s, u"Futures"_s}));
-    EXPECT_EQ(labels(vm->dateFilters()), (QStringList{u"All Dates"_s, u"Live"_s, u"Today"_s,
-                                                      u"Tomorrow"_s, u"After"_s}));
+    EXPECT_EQ(labels(vm->dateFilters()),
+              (QStringList{u"All Dates"_s, u"Live"_s, u"Today"_s, u"Tomorrow"_s, u"After"_s}));
     EXPECT_EQ(vm->sortFilters()->icon(), u"TrendingUp"_s);
     EXPECT_TRUE(vm->subFilters()->entries().isEmpty());
 }
@@ -326,8 +326,8 @@ TEST_F(PolymarketMarketsViewModelTest, PicksAreSavedAndChoosingSportsAgainUsesTh
     EXPECT_TRUE(vm->showDates());
     EXPECT_EQ(showDates.count(), 1);
     EXPECT_EQ(settings.record.marketCategory, u"1"_s);
-    EXPECT_EQ(fake->browses.back(), (PolyBrowse{PolySort::Volume24Hr, PolyScope::Matches,
-                                                PolyDates::Today, 3}));
+    EXPECT_EQ(fake->browses.back(),
+              (PolyBrowse{PolySort::Volume24Hr, PolyScope::Matches, PolyDates::Today, 3}));
 
     pick(vm->scopeFilters(), 2); // Futures: dates hidden and not asked for
     settle(*vm);
@@ -577,12 +577,13 @@ TEST_F(PolymarketMarketsViewModelTest, EventSectionsListSingleMarketsBeforeGroup
     for (const MarketNode* node : oscars->items())
         EXPECT_EQ(node->kind(), MarketNodeKind::Market);
 
-    EXPECT_EQ(catalog.learned, (QStringList{u"m1"_s, u"m2"_s, u"m3"_s, u"m4"_s, u"m5"_s,
-                                            u"m6"_s, u"m7"_s, u"m8"_s, u"m9"_s}));
+    EXPECT_EQ(catalog.learned, (QStringList{u"m1"_s, u"m2"_s, u"m3"_s, u"m4"_s, u"m5"_s, u"m6"_s,
+                                            u"m7"_s, u"m8"_s, u"m9"_s}));
     EXPECT_EQ(vm->loadCount(), 0);
 }
 
-TEST_F(PolymarketMarketsViewModelTest, AStarTogglesEveryNodeOfItsMarketAndDetachedChangesShowOnAttach)
+TEST_F(PolymarketMarketsViewModelTest,
+       AStarTogglesEveryNodeOfItsMarketAndDetachedChangesShowOnAttach)
 {
     fake->nodes[u"t:politics"_s] = {marketNode(u"m1"_s, u"Fed cuts?"_s),
                                     eventNode(u"e:1"_s, u"Fed decision"_s)};
@@ -784,6 +785,53 @@ TEST_F(PolymarketMarketsViewModelTest, WithoutAPolymarketAdapterNothingLoads)
     EXPECT_EQ(vm->loadCount(), 0);
     EXPECT_EQ(fake->calls(PolyCall::Categories), 0);
     EXPECT_TRUE(toasts.toasts.isEmpty());
+}
+
+/// A toast host that is a QObject, as the page's relay is.
+class ObjectToasts final : public QObject, public INotificationShow {
+public:
+    void show(NotificationType, const QString& title, const QString&) override
+    {
+        titles.append(title);
+    }
+    QStringList titles;
+};
+
+TEST_F(PolymarketMarketsViewModelTest, AToastHostThatIsGoneIsNotCalled)
+{
+    auto host = std::make_unique<ObjectToasts>();
+    fake->failWith(PolyCall::Categories, u"down"_s);
+    const auto vm = std::make_unique<PolymarketMarketsViewModel>(
+        [this] { return current; }, settings, favourites, opener, catalog, icons, Logger(u"Test"_s),
+        host.get(), &clock);
+    attach(*vm);
+    EXPECT_EQ(host->titles, (QStringList{u"Failed to load"_s}));
+    EXPECT_EQ(vm->toasts(), host.get());
+
+    host.reset();
+    EXPECT_EQ(vm->toasts(), nullptr);
+    vm->refreshCommand()->execute();
+    settle(*vm);
+    EXPECT_EQ(fake->calls(PolyCall::Categories), 2);
+    // Still logged, never shown.
+    EXPECT_EQ(logs->messages(LogLevel::Error),
+              (QStringList{u"Failed to load tree branch"_s, u"Failed to load tree branch"_s}));
+}
+
+TEST_F(PolymarketMarketsViewModelTest, OnlyANodeWithAMarketOpens)
+{
+    const auto vm = make();
+    MarketNodeInit withMarket;
+    withMarket.kind = MarketNodeKind::Event; // the kind is not looked at
+    withMarket.market = market(u"m1"_s);
+    MarketNode carrying(withMarket);
+    MarketNode bare;
+    vm->openMarket(&carrying, false);
+    vm->openMarket(&bare, true);
+    vm->openMarket(nullptr, true);
+    FakeClock::settle();
+    EXPECT_EQ(opener.opened, (QStringList{u"m1"_s}));
+    EXPECT_EQ(opener.ladders, (QList<bool>{false}));
 }
 
 } // namespace

@@ -43,17 +43,18 @@ protected:
         fake->categories = {{u"2"_s, u"politics"_s, u"Politics"_s}};
         fake->nodes[u"t:politics"_s] = {node(u"m:m1"_s, u"Fed cuts?"_s, 2, m1),
                                         node(u"e:1"_s, u"Fed decision"_s, 1)};
-        vm = std::make_unique<PolymarketMarketsViewModel>(
-            [this] { return current; }, settings, favourites, opener, catalog, icons,
-            Logger(u"Test"_s), &toasts, &clock);
+        vm = std::make_unique<PolymarketMarketsViewModel>([this] { return current; }, settings,
+                                                          favourites, opener, catalog, icons,
+                                                          Logger(u"Test"_s), &toasts, &clock);
     }
     ~PolymarketMarketsViewTest() override { FakeClock::settle(); }
 
     /// Loads the page, waits for the first load and lays it out.
     QQuickItem* show()
     {
-        QObject* root = qml.load(qmlUrl(u"views/markets/PolymarketMarketsView"),
-                                 {{u"viewModel"_s, QVariant::fromValue(static_cast<QObject*>(vm.get()))}});
+        QObject* root =
+            qml.load(qmlUrl(u"views/markets/PolymarketMarketsView"),
+                     {{u"viewModel"_s, QVariant::fromValue(static_cast<QObject*>(vm.get()))}});
         EXPECT_NE(root, nullptr) << qml.warningText().toStdString();
         EXPECT_TRUE(test::spinUntil([&] { return !vm->isLoading() && !vm->roots().isEmpty(); }));
         qml.grab(QSize(420, 600));
@@ -160,9 +161,9 @@ TEST_F(PolymarketMarketsViewTest, TheBarsFollowTheModel)
     EXPECT_TRUE(named(root, u"SearchRow"_s)->isVisible());
     EXPECT_TRUE(named(root, u"SearchToggle"_s)->property("checked").toBool());
     QQuickItem* toggle = named(root, u"SearchToggle"_s);
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {},
-                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2))
-                          .toPoint());
+    QTest::mouseClick(
+        qml.window(), Qt::LeftButton, {},
+        toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
     EXPECT_FALSE(vm->showSearch());
 
     // While a list loads, the second bar is disabled and the busy bar runs.
