@@ -49,6 +49,12 @@
 // The connection window.
 #include "app/windows/connection/ConnectionViewModel.h"
 #include "app/windows/connection/StockTabsModel.h"
+// The Polymarket market browser.
+#include <QPainter>
+
+#include "app/views/markets/MarketNode.h"
+#include "app/views/markets/polymarket/FakePolymarketBrowse.h"
+#include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 
 namespace vexlane::screens {
 
@@ -651,6 +657,118 @@ ScreenSetup connectionBetDex(ScreenContext& context)
 ScreenSetup connectionBetfair(ScreenContext& context)
 {
     return connectionOn(context, StockType::Betfair);
+// ---- the Polymarket market browser ----
+
+/// The Polymarket browser over a fake adapter, with what it was made with.
+struct PolymarketBrowserScreen : QObject {
+    std::shared_ptr<test::FakePolymarketBrowse> fake =
+        std::make_shared<test::FakePolymarketBrowse>();
+    test::MemorySettings settings;
+    test::ListFavourites favourites;
+    test::RecordingOpener opener;
+    test::LearningCatalog catalog;
+    test::MapIcons icons;
+    test::RecordingToasts toasts;
+    std::unique_ptr<PolymarketMarketsViewModel> model;
+
+    ~PolymarketBrowserScreen() override
+    {
+        model.reset();
+        FakeClock::settle();
+    }
+};
+
+/// A round logo of one colour.
+QImage polymarketLogo(const QColor& colour)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(1, 1, 30, 30));
+    return image;
+}
+
+// The Sports category with its leagues, a search, and an event opened on its market
+// sections: single markets first, then the groups; one market starred.
+ScreenSetup browserPolymarket(ScreenContext& context)
+{
+    auto screen = std::make_unique<PolymarketBrowserScreen>();
+    test::FakePolymarketBrowse& fake = *screen->fake;
+    const auto market = [](const QString& id, bool inPlay) {
+        auto m = std::make_shared<StockMarket>();
+        m->id = id;
+        m->name = id;
+        m->state = StockMarketState::Open;
+        m->inPlay = inPlay;
+        return m;
+    };
+    const auto node = [&](const QString& id, const QString& title, qint32 kind) {
+        StockNode n;
+        n.id = id;
+        n.title = title;
+        n.kind = kind;
+        n.expandable = kind != 2;
+        return n;
+    };
+    fake.categories = {{u"2"_s, u"politics"_s, u"Politics"_s},
+                       {u"1"_s, u"sports"_s, u"Sports"_s},
+                       {u"21"_s, u"crypto"_s, u"Crypto"_s}};
+    StockNode nba = node(u"t:nba"_s, u"NBA"_s, 0);
+    nba.count = 14;
+    StockNode epl = node(u"t:epl"_s, u"EPL"_s, 0);
+    epl.count = 38;
+    StockNode game = node(u"e:1"_s, u"Lakers vs Celtics"_s, 1);
+    game.startTime = QDateTime(QDate(2024, 6, 1), QTime(19, 30), Qt::UTC);
+    game.iconUrl = u"https://img.example/lakers.png"_s;
+    game.count = 4;
+    StockNode live = node(u"e:2"_s, u"Lakers vs Nuggets"_s, 1);
+    live.startTime = QDateTime(QDate(2024, 6, 1), QTime(11, 0), Qt::UTC);
+    live.inPlay = true;
+    live.iconUrl = u"https://img.example/nuggets.png"_s;
+    StockNode mvp = node(u"m:mvp"_s, u"Lakers player wins Finals MVP?"_s, 2);
+    mvp.market = market(u"mvp"_s, false);
+    mvp.state = StockMarketState::Open;
+    mvp.iconUrl = u"https://img.example/trophy.png"_s;
+    fake.nodes[u"t:sports"_s] = {nba, epl, game, live, mvp};
+    fake.sections[u"e:1"_s] = {
+        {u"Moneyline"_s,
+         {{u"Lakers"_s, market(u"ml-lal"_s, false), Decimal::parse(std::string_view("184250"))},
+          {u"Celtics"_s, market(u"ml-bos"_s, false), Decimal::parse(std::string_view("96400"))}}},
+        {u"Spread"_s,
+         {{u"Lakers -4.5"_s, market(u"sp"_s, false), Decimal::parse(std::string_view("42100"))}}},
+        {u"Total"_s, {{QString(), market(u"tot"_s, false), Decimal::parse(std::string_view("870"))}}},
+    };
+    screen->icons.images[u"https://img.example/lakers.png"_s] = polymarketLogo(QColor(85, 37, 130));
+    screen->icons.images[u"https://img.example/nuggets.png"_s] = polymarketLogo(QColor(13, 34, 64));
+    screen->icons.images[u"https://img.example/trophy.png"_s] = polymarketLogo(QColor(230, 170, 30));
+    screen->favourites.ids = {u"sp"_s};
+    screen->settings.record.marketCategory = u"1"_s;
+    screen->settings.record.marketSearch = true;
+    screen->settings.record.marketDates = 2;
+
+    screen->model = std::make_unique<PolymarketMarketsViewModel>(
+        [fake = screen->fake]() -> std::shared_ptr<IStock> { return fake; }, screen->settings,
+        screen->favourites, screen->opener, screen->catalog, screen->icons, Logger(u"Screens"_s),
+        &screen->toasts, &context.clock);
+    PolymarketMarketsViewModel& model = *screen->model;
+    test::await(model.onAttached());
+    model.setSearchText(u"lakers"_s);
+    context.clock.advance(PolymarketMarketsViewModel::kSearchDelayMs);
+    test::spinUntil([&] { return !model.isLoading() && !model.roots().isEmpty(); });
+    for (MarketNode* root : model.roots()) {
+        if (root->displayName() == u"Lakers vs Celtics"_s)
+            root->setIsExpanded(true);
+    }
+    test::spinUntil([&] { return !model.isLoading(); });
+    FakeClock::settle();
+
+    ScreenSetup result;
+    result.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->model.get())}};
+    result.owned.push_back(std::move(screen));
+    return result;
 }
 
 const Screen kScreens[] = {
@@ -702,6 +820,9 @@ const Screen kScreens[] = {
      QSize(440, 480), betfairBrowserGround},
     {"browser-betfair-racing", betfairBrowserRacing, "views/markets/betfair/BetfairMarketsView",
      QSize(440, 480), betfairBrowserGround},
+    // The Polymarket market browser.
+    {"browser-polymarket", browserPolymarket, "views/markets/PolymarketMarketsView",
+     QSize(420, 560)},
 };
 
 } // namespace

@@ -13,32 +13,19 @@
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
-#include "net/RawSecrets.h"
+#include "net/MaskedError.h"
 #include "themes/toast/INotificationShow.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
-namespace {
-
-/// An error as it may be shown: its type kept, its text with secrets masked.
-class MaskedError final : public Error {
-public:
-    MaskedError(QString type, const QString& message) : Error(message), m_type(std::move(type)) {}
-    QString typeName() const override { return m_type; }
-
-private:
-    QString m_type;
-};
-
-} // namespace
-
 MarketBrowserBase::MarketBrowserBase(CurrentStock current, IFavouriteStore& favourites,
                                      IMarketOpener& opener, IMarketCatalog& catalog, Logger logger,
                                      INotificationShow* toasts, Clock* clock, QObject* parent)
     : QObject(parent), m_current(std::move(current)), m_favourites(favourites), m_opener(opener),
       m_catalog(catalog), m_logger(std::move(logger)), m_toasts(toasts),
+      m_toastsObject(dynamic_cast<QObject*>(toasts)), m_toastsGuarded(!m_toastsObject.isNull()),
       m_clock(clock ? *clock : Clock::system()), m_model(new TreeListModel(this))
 {
     connect(&m_opener, &IMarketOpener::openingChanged, this, &MarketBrowserBase::isBusyChanged);
@@ -89,6 +76,11 @@ void MarketBrowserBase::setShowSearch(bool shown)
         setSearchText(QString());
 }
 
+INotificationShow* MarketBrowserBase::toasts() const
+{
+    return m_toastsGuarded && m_toastsObject.isNull() ? nullptr : m_toasts;
+}
+
 bool MarketBrowserBase::isBusy() const
 {
     return m_isLoading || m_opener.opening();
@@ -129,7 +121,7 @@ void MarketBrowserBase::openMarket(MarketNode* node, bool ladder)
 {
     if (!node || !node->market())
         return;
-    vexlane::detach(openAsync(m_opener, node->market(), ladder, m_toasts), u"Opening a market"_s,
+    vexlane::detach(openAsync(m_opener, node->market(), ladder, toasts()), u"Opening a market"_s,
                     m_logger);
 }
 
@@ -232,10 +224,10 @@ void MarketBrowserBase::report(const std::exception& error, const QString& line,
                                const QString& title) const
 {
     // Adapter texts may quote a raw answer; what reaches the log and the screen is masked.
-    const QString message = RawSecrets::mask(exceptionMessage(error));
-    m_logger.error(MaskedError(exceptionTypeName(error), message), line);
-    if (m_toasts)
-        m_toasts->show(NotificationType::Error, title, message);
+    const MaskedError masked(error);
+    m_logger.error(masked, line);
+    if (INotificationShow* host = toasts())
+        host->show(NotificationType::Error, title, masked.message());
 }
 
 void MarketBrowserBase::bindFavourite(MarketNode& node)

@@ -90,7 +90,9 @@ public:
     int loadCount() const { return m_loadCount; }
     AsyncCommand* refreshCommand();
     IMarketOpener& opener() const { return m_opener; }
-    INotificationShow* toasts() const { return m_toasts; }
+    /// The toast host given at construction; null when none was given or, when it is a
+    /// QObject, once it has been destroyed.
+    INotificationShow* toasts() const;
     /// Whether the first load has been started.
     bool loaded() const { return m_loaded; }
 
@@ -189,6 +191,8 @@ private:
     IMarketCatalog& m_catalog;
     Logger m_logger;
     INotificationShow* m_toasts;
+    QPointer<QObject> m_toastsObject; // set when the toast host is a QObject that may go
+    bool m_toastsGuarded = false;
     Clock& m_clock;
 
     TreeListModel* m_model;

@@ -11,6 +11,7 @@
 
 // The pages' view models (one include per row of the table below).
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
+#include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 
 namespace vexlane {
 namespace {
@@ -31,8 +32,8 @@ struct Page {
 const std::vector<Page>& pages()
 {
     static const std::vector<Page> table = {
-        // {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
         {QStringLiteral("BetfairMarkets"), &make<BetfairMarketsViewModel>},
+        {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
     };
     return table;
 }

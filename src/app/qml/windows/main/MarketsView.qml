@@ -22,6 +22,8 @@ Item {
             return "NoMarketsView.qml"
         case MarketsSections.BetfairMarkets:
             return "../../views/markets/betfair/BetfairMarketsView.qml"
+        case MarketsSections.PolymarketMarkets:
+            return "../../views/markets/PolymarketMarketsView.qml"
         default:
             return ""
         }
