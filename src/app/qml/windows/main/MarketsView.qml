@@ -20,6 +20,8 @@ Item {
         switch (MarketsSections.sectionOf(kind)) {
         case MarketsSections.NoMarkets:
             return "NoMarketsView.qml"
+        case MarketsSections.BetDexMarkets:
+            return "../../views/markets/BetDexMarketsView.qml"
         default:
             return ""
         }
