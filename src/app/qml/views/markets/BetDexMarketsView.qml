@@ -45,15 +45,15 @@ Item {
             objectName: "FirstBar"
             Layout.preferredHeight: 40
 
-            RowLayout {
+            Item {
+                id: firstHalves
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
-                spacing: 0
 
                 RowLayout {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    width: firstHalves.width / 2
+                    height: firstHalves.height
                     spacing: 0
 
                     IconButton {
@@ -88,8 +88,9 @@ Item {
                 }
 
                 RowLayout {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    x: firstHalves.width / 2
+                    width: firstHalves.width / 2
+                    height: firstHalves.height
                     spacing: 0
 
                     BarSeparator {}
@@ -133,18 +134,18 @@ Item {
                 color: Theme.brush("SemiColorBorder")
             }
 
-            RowLayout {
+            Item {
+                id: secondHalves
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
-                spacing: 0
 
+                // The date menu fills the left half; the right half stays empty.
                 FilterMenuButton {
                     id: dateButton
                     objectName: "DateMenuButton"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.alignment: Qt.AlignVCenter
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: secondHalves.width / 2
                     filters: view.viewModel.dateFilters
 
                     // The date mark: warning colour, success colour while Live is chosen.
@@ -178,11 +179,6 @@ Item {
                             color: Theme.brush("SemiColorText2")
                         }
                     }
-                }
-                // The right half of the second bar stays empty.
-                Item {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
                 }
             }
         }
