@@ -69,17 +69,15 @@ Item {
                         onClicked: view.viewModel.refreshCommand.execute()
                     }
                     BarSeparator {}
-                    Loader {
-                        objectName: "SportMenuHolder"
+                    FilterMenuButton {
+                        objectName: "SportMenuButton"
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignVCenter
-                        active: view.viewModel.sportFilters !== null
-                        visible: active
-                        sourceComponent: FilterMenuButton {
-                            objectName: "SportMenuButton"
-                            filters: view.viewModel.sportFilters
-                            enabled: !view.viewModel.isLoading
-                        }
+                        // Hidden until the sports have loaded; meanwhile it holds the league
+                        // menu only so that it always has one to bind.
+                        filters: view.viewModel.sportFilters ?? view.viewModel.leagueFilters
+                        visible: view.viewModel.sportFilters !== null
+                        enabled: !view.viewModel.isLoading
                     }
                     Item {
                         Layout.fillWidth: true

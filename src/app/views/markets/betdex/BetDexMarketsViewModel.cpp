@@ -239,7 +239,7 @@ QCoro::Task<void> BetDexMarketsViewModel::reload()
     if (!alive || !isNewestRoot(generation))
         co_return;
 
-    m_leagues = std::move(page.leagues);
+    m_leagues = page.leagues;
     if (m_selectedLeague) {
         bool listed = false;
         for (const BetDexLeague& league : std::as_const(m_leagues))

@@ -106,6 +106,9 @@ protected:
         };
     }
 
+    // The waits of the models a test made end before the clock goes.
+    ~BetDexMarketsViewModelTest() override { FakeClock::settle(); }
+
     std::unique_ptr<BetDexMarketsViewModel> make(bool betDex = true)
     {
         auto vm = std::make_unique<BetDexMarketsViewModel>(

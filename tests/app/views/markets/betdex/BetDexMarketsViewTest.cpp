@@ -42,7 +42,9 @@ protected:
     }
     ~BetDexMarketsViewTest() override
     {
+        // The page first, then its model; the model's waits end before the clock goes.
         qml.reset();
+        vm.reset();
         FakeClock::settle();
     }
 
@@ -51,14 +53,16 @@ protected:
         QObject* root = qml->load(qmlUrl(u"views/markets/BetDexMarketsView"),
                                   {{u"viewModel"_s, QVariant::fromValue<QObject*>(vm.get())}});
         EXPECT_NE(root, nullptr) << qml->warningText().toStdString();
-        qml->window()->resize(420, 600);
+        qml->grab(QSize(420, 600)); // shown, so that the list makes its rows
         FakeClock::settle();
-        return qobject_cast<QQuickItem*>(root);
+        EXPECT_TRUE(qml->warnings().isEmpty()) << qml->warningText().toStdString();
+        m_root = qobject_cast<QQuickItem*>(root);
+        return m_root;
     }
 
     QQuickItem* part(const char* name) const
     {
-        return qml->window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return m_root ? m_root->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
     }
 
     /// Whether the named part is shown (it and every item above it visible).
@@ -73,16 +77,19 @@ protected:
         return item && item->isEnabled();
     }
 
-    /// The tree row of the node named `name`, once the list has made it.
+    /// The tree row of the node named `name`, once the list has made it. Rows belong to
+    /// the list only as items, so the search walks the item tree.
     QQuickItem* rowOf(const QString& name) const
     {
-        QQuickItem* tree = part("MarketsTree");
-        if (!tree)
-            return nullptr;
-        for (QQuickItem* item : tree->findChildren<QQuickItem*>()) {
+        QList<QQuickItem*> pending{part("MarketsTree")};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (!item)
+                continue;
             auto* node = qvariant_cast<MarketNode*>(item->property("node"));
             if (node && node->displayName() == name && item->property("depth").isValid())
                 return item;
+            pending.append(item->childItems());
         }
         return nullptr;
     }
@@ -96,6 +103,7 @@ protected:
     FakeClock clock;
     std::unique_ptr<BetDexMarketsViewModel> vm;
     std::unique_ptr<test::QmlHarness> qml = std::make_unique<test::QmlHarness>();
+    QQuickItem* m_root = nullptr;
 };
 
 TEST_F(BetDexMarketsViewTest, MenusShowWithTheirListsAndTheDateMenuAlways)
@@ -182,7 +190,10 @@ TEST_F(BetDexMarketsViewTest, ADoubleTapOpensTheMarketOfItsRowAndOnlyMarketRowsH
     }
     ASSERT_NE(friendly, nullptr);
     friendly->setIsExpanded(true);
-    ASSERT_TRUE(test::spinUntil([&] { return rowOf(u"Match Result"_s) != nullptr; }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        qml->grab(QSize(420, 600));
+        return rowOf(u"Match Result"_s) != nullptr;
+    }));
 
     const auto doubleTap = [&](const QString& name, Qt::KeyboardModifiers modifiers) {
         QQuickItem* row = rowOf(name);

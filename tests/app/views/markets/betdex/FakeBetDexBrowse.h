@@ -58,7 +58,9 @@ public:
         ++sportReads;
         if (sportsFailure)
             throw InvalidOperationException(*sportsFailure);
-        co_return sports;
+        // A copy: a returned member would be moved from.
+        QList<betdex::BetDexSport> answered = sports;
+        co_return answered;
     }
     QCoro::Task<betdex::BetDexEventPage> getEventsAsync(betdex::BetDexBrowse browse,
                                                         CancellationToken cancel) override
@@ -73,7 +75,8 @@ public:
         }
         if (eventsFailure)
             throw InvalidOperationException(*eventsFailure);
-        co_return answer ? answer(browse) : page;
+        betdex::BetDexEventPage answered = answer ? answer(browse) : page;
+        co_return answered;
     }
     void resetCatalog() override { ++resets; }
 
