@@ -9,7 +9,7 @@ import Vexlane.App
 // and the search toggle; a bar with the date menu; the search box while it is shown; a thin
 // busy bar; and the market tree, with a note when it has nothing to show. A double tap on a
 // row with a market opens its ladder window (with Alt, its depth grid).
-Item {
+Rectangle {
     id: view
 
     /// The browser; the page loader makes it.
@@ -17,6 +17,7 @@ Item {
 
     implicitWidth: 420
     implicitHeight: 600
+    color: Theme.brush("WindowDefaultBackground")
 
     Component.onCompleted: view.viewModel.attach()
     Component.onDestruction: view.viewModel.detach()
@@ -65,6 +66,7 @@ Item {
                         enabled: !view.viewModel.isLoading
                                  && view.viewModel.refreshCommand.canExecute
                         ToolTip.visible: hovered
+                        ToolTip.delay: 600
                         ToolTip.text: Loc.t("Common_Reload")
                         onClicked: view.viewModel.refreshCommand.execute()
                     }
@@ -113,6 +115,7 @@ Item {
                         icon.height: 20
                         checked: view.viewModel.showSearch
                         ToolTip.visible: hovered
+                        ToolTip.delay: 600
                         ToolTip.text: Loc.t("Common_Search")
                         onToggled: view.viewModel.showSearch = checked
                     }
