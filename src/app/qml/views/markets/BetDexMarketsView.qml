@@ -11,6 +11,7 @@ import Vexlane.App
 // row with a market opens its ladder window (with Alt, its depth grid).
 Rectangle {
     id: view
+    objectName: "BetDexMarketsView"
 
     /// The browser; the page loader makes it.
     required property BetDexMarketsViewModel viewModel
