@@ -21,6 +21,7 @@
 #include "betdex/stock/BetDexCatalogue.h"
 #include "betdex/stock/BetDexLookups.h"
 #include "betdex/stock/BetDexOrder.h"
+#include "betdex/stock/IBetDexBrowse.h"
 #include "net/ApiMeter.h"
 #include "net/ApiResponse.h"
 #include "net/FastWebStatus.h"
@@ -56,7 +57,7 @@ struct BetDexStockOptions {
 /// subscribes the account's orders and wallet; from then on the stream reconnects by
 /// itself and the link state follows it. Stream signals (prices, orders, link) are raised on
 /// the stream's receive and connect paths, one message after the other.
-class BetDexStock : public BetStock {
+class BetDexStock : public BetStock, public IBetDexBrowse {
     Q_OBJECT
 public:
     /// Pause of the session keeper after a failed renewal.
@@ -146,10 +147,14 @@ public:
     /// share the read in progress, and a read that failed is started again by the next
     /// caller. Throws InvalidOperationException with the REST error text ("Failed to load
     /// sports" or "Failed to load events" when there is none).
-    QCoro::Task<QList<BetDexSport>> getSportsAsync(CancellationToken cancel);
+    QCoro::Task<QList<BetDexSport>> getSportsAsync(CancellationToken cancel) override;
     /// The catalogue's events that match the request, with their leagues (see browseEvents);
     /// throws as getSportsAsync.
-    QCoro::Task<BetDexEventPage> getEventsAsync(BetDexBrowse browse, CancellationToken cancel);
+    QCoro::Task<BetDexEventPage> getEventsAsync(BetDexBrowse browse,
+                                                CancellationToken cancel) override;
+    /// Forgets a catalogue read that ended, so that the next sports or events read fetches
+    /// the catalogue again; a read in progress goes on for its callers.
+    void resetCatalog() override;
 
     // ---- session ----
     /// Makes sure the stream is connected and carries the account's order and wallet

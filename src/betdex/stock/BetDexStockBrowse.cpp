@@ -22,6 +22,8 @@ bool hasPageAfter(const std::optional<Meta>& meta, int page)
 
 } // namespace
 
+IBetDexBrowse::~IBetDexBrowse() = default;
+
 // ---- catalogue -----------------------------------------------------------------------------
 
 QCoro::Task<BetDexCatalogPtr> BetDexStock::loadCatalogAsync(CancellationToken cancel)
@@ -74,6 +76,11 @@ QCoro::Task<BetDexEventPage> BetDexStock::getEventsAsync(BetDexBrowse browse,
         throw ObjectDisposedException(u"BetDexStock"_s);
     const QTimeZone zone = m_options.timeZone.value_or(QTimeZone::systemTimeZone());
     co_return browseEvents(*catalog, browse, m_clock->utcNow(), zone);
+}
+
+void BetDexStock::resetCatalog()
+{
+    m_catalog.reset();
 }
 
 // ---- sections and market pages -------------------------------------------------------------

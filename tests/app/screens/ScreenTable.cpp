@@ -56,6 +56,11 @@
 #include "app/views/markets/polymarket/FakePolymarketBrowse.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 
+// The BetDEX market browser.
+#include "app/views/markets/MarketNode.h"
+#include "app/views/markets/betdex/BetDexMarketsViewModel.h"
+#include "app/views/markets/betdex/FakeBetDexBrowse.h"
+
 namespace vexlane::screens {
 
 namespace {
@@ -640,6 +645,78 @@ ScreenSetup connectionOn(ScreenContext& context, std::optional<StockType> lastSt
         {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())},
         {u"toasts"_s, QVariant::fromValue<QObject*>(screen->queue.get())},
         {u"tabs"_s, QVariant::fromValue<QObject*>(screen->tabs)}};
+
+// ---- the BetDEX market browser ----
+
+/// The BetDEX browser over a fake adapter, with what it needs for as long as it is drawn.
+struct BetDexBrowserScreen : QObject {
+    std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
+    test::MemorySettings settings;
+    test::MemoryFavourites favourites;
+    test::KeepingOpener opener;
+    test::LearningCatalog catalog;
+    std::unique_ptr<BetDexMarketsViewModel> viewModel;
+};
+
+// Football leagues, the first one open with an event open on its market sections.
+ScreenSetup browserBetDex(ScreenContext& context)
+{
+    using betdex::BetDexEvent;
+    auto screen = std::make_unique<BetDexBrowserScreen>();
+    test::FakeBetDexBrowse& fake = *screen->fake;
+    const QDateTime day(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
+    fake.sports = {{u"FOOTBALL"_s, u"Football"_s}, {u"TENNIS"_s, u"Tennis"_s}};
+    fake.page.leagues = {{u"epl"_s, u"Premier League"_s, u"FOOTBALL"_s},
+                         {u"liga"_s, u"La Liga"_s, u"FOOTBALL"_s},
+                         {u"seriea"_s, u"Serie A"_s, u"FOOTBALL"_s},
+                         {u"mls"_s, u"Major League Soccer"_s, u"FOOTBALL"_s}};
+    fake.page.events = {
+        {u"e1"_s, u"Arsenal v Chelsea"_s, u"epl"_s, day.addSecs(11 * 3600 + 30 * 60), true},
+        {u"e2"_s, u"Liverpool v Everton"_s, u"epl"_s, day.addSecs(14 * 3600), false},
+        {u"e3"_s, u"Spurs v Newcastle"_s, u"epl"_s, day.addSecs(16 * 3600 + 30 * 60), false},
+        {u"e4"_s, u"Real Madrid v Barcelona"_s, u"liga"_s, day.addSecs(20 * 3600), false},
+        {u"e5"_s, u"Sevilla v Valencia"_s, u"liga"_s, day.addSecs(18 * 3600), false},
+        {u"e6"_s, u"Inter v Juventus"_s, u"seriea"_s, day.addSecs(19 * 3600 + 45 * 60), false},
+        {u"e7"_s, u"LA Galaxy v Inter Miami"_s, u"mls"_s, day.addSecs(26 * 3600), false},
+        {u"e8"_s, u"World Cup 2026 Winner"_s, std::nullopt, std::nullopt, false},
+    };
+    const auto market = [](const char* id, StockMarketState state, bool inPlay) {
+        auto m = std::make_shared<StockMarket>();
+        m->id = QString::fromLatin1(id);
+        m->state = state;
+        m->inPlay = inPlay;
+        return StockMarketPtr(m);
+    };
+    const StockMarketState open = StockMarketState::Open;
+    fake.sections[u"e1"_s] = {
+        {u"Total Goals"_s,
+         {{u"Over/Under 1.5"_s, market("tg15", open, true), Decimal()},
+          {u"Over/Under 2.5"_s, market("tg25", open, true), Decimal()},
+          {u"Over/Under 3.5"_s, market("tg35", StockMarketState::Suspended, true), Decimal()}}},
+        {u"Full Time Result"_s, {{QString(), market("ftr", open, true), Decimal()}}},
+        {u"Asian Handicap"_s,
+         {{u"Arsenal -1"_s, market("ah1", open, true), Decimal()},
+          {u"Chelsea +1"_s, market("ah2", open, true), Decimal()}}},
+        {u"Both Teams To Score"_s, {{u"Both Teams To Score"_s, market("btts", open, true),
+                                     Decimal()}}},
+    };
+    screen->favourites.ids = {u"ftr"_s};
+    screen->settings.record.betDexSearch = false;
+    screen->viewModel = std::make_unique<BetDexMarketsViewModel>(
+        [fake = screen->fake]() -> std::shared_ptr<IStock> { return fake; }, screen->settings,
+        screen->favourites, screen->opener, screen->catalog, Logger(u"Screens"_s), nullptr,
+        &context.clock, QTimeZone::utc());
+    BetDexMarketsViewModel& vm = *screen->viewModel;
+    test::await(vm.onAttached());
+    MarketNode* league = vm.roots().front();
+    league->setIsExpanded(true);
+    MarketNode* match = league->items().front();
+    match->setIsExpanded(true);
+    test::spinUntil([&] { return !vm.isLoading() && match->items().size() == 4; });
+    match->items().at(2)->setIsExpanded(true); // the Total Goals group
+
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
     setup.owned.push_back(std::move(screen));
     return setup;
 }
@@ -823,6 +900,8 @@ const Screen kScreens[] = {
     // The Polymarket market browser.
     {"browser-polymarket", browserPolymarket, "views/markets/PolymarketMarketsView",
      QSize(420, 560)},
+    // The BetDEX market browser.
+    {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
 };
 
 } // namespace

@@ -170,6 +170,38 @@ TEST_F(BetDexCatalogueStockTest, ACallerThatStopsWaitingLeavesTheReadToTheOthers
     EXPECT_EQ(count(kGet, u"/categories"_qs), 1);
 }
 
+TEST_F(BetDexCatalogueStockTest, ResettingTheCatalogueMakesTheNextReadFetchItAgain)
+{
+    serveCatalogue();
+    stock->resetCatalog(); // nothing read yet: harmless
+    EXPECT_EQ(vt::await(stock->getSportsAsync({})).size(), 3);
+    EXPECT_EQ(count(kGet, u"/categories"_qs), 1);
+
+    stock->resetCatalog();
+    stock->resetCatalog(); // twice in a row drops no more than once
+    const BetDexEventPage page = vt::await(stock->getEventsAsync(
+        BetDexBrowse{u"FOOTBALL"_qs, std::nullopt, std::nullopt, BetDexDates::All}, {}));
+    EXPECT_FALSE(page.events.isEmpty());
+    EXPECT_EQ(count(kGet, u"/categories"_qs), 2);
+    EXPECT_EQ(vt::await(stock->getSportsAsync({})).size(), 3);
+    EXPECT_EQ(count(kGet, u"/categories"_qs), 2);
+
+    // A read in progress is not dropped: its callers and a caller after the reset share it.
+    http.enqueue(kGet, u"/categories"_qs, [] {
+        FakeHttpResponse slow = FakeHttpResponse::json(browseFile(u"categories.json"_qs));
+        slow.delayMs = 100;
+        return slow;
+    }());
+    stock->resetCatalog();
+    QCoro::Task<QList<BetDexSport>> first = stock->getSportsAsync({});
+    ASSERT_TRUE(http.waitForRequests(int(http.requests().size()) + 1));
+    stock->resetCatalog();
+    QCoro::Task<QList<BetDexSport>> second = stock->getSportsAsync({});
+    EXPECT_EQ(vt::await(std::move(first)).size(), 3);
+    EXPECT_EQ(vt::await(std::move(second)).size(), 3);
+    EXPECT_EQ(count(kGet, u"/categories"_qs), 3);
+}
+
 /// One page of `total` (none: no page count) holding one market "Total Goals {page}.5".
 FakeHttpResponse linePage(int page, std::optional<int> total)
 {

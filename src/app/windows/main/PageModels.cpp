@@ -12,6 +12,7 @@
 // The pages' view models (one include per row of the table below).
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
+#include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 
 namespace vexlane {
 namespace {
@@ -34,6 +35,7 @@ const std::vector<Page>& pages()
     static const std::vector<Page> table = {
         {QStringLiteral("BetfairMarkets"), &make<BetfairMarketsViewModel>},
         {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
+        {QStringLiteral("BetDexMarkets"), &make<BetDexMarketsViewModel>},
     };
     return table;
 }

@@ -20,6 +20,7 @@
 #include "app/services/ServiceFakes.h"
 #include "app/services/StockSession.h"
 #include "app/settings/WindowStateManager.h"
+#include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 #include "app/windows/main/MainViewModel.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/main/MarketsSections.h"
@@ -364,6 +365,25 @@ TEST_F(MainWindowTest, TheMarketsTabShowsTheNoteForVenuesWithoutABrowser)
         EXPECT_NE(root->findChild<QObject*>(u"NoMarketsView"_s), nullptr);
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
     }
+}
+
+// A BetDEX session: the Markets tab loads the BetDEX browser with a model from the services.
+TEST_F(MainWindowTest, TheMarketsTabOfABetDexSessionIsTheBetDexBrowser)
+{
+    StockSession& session = m_services->session();
+    ASSERT_TRUE(test::await(session.loginAsync(StockType::BetDex, u"a"_s, u"b"_s, u"c"_s)));
+    ASSERT_TRUE(test::await(session.activateAsync(StockType::BetDex)));
+    test::QmlHarness qml;
+    QObject* root = qml.load(QUrl(u"qrc:/Vexlane/App/qml/windows/main/MarketsView.qml"_s),
+                             {{u"stockKind"_s, int(StockType::BetDex)}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    qml.grab(QSize(420, 600));
+    auto* page = root->findChild<QQuickItem*>(u"BetDexMarketsView"_s);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(qobject_cast<BetDexMarketsViewModel*>(page->property("viewModel").value<QObject*>()),
+              nullptr);
+    EXPECT_EQ(root->findChild<QObject*>(u"NoMarketsView"_s), nullptr);
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
 } // namespace

@@ -24,6 +24,8 @@ Item {
             return "../../views/markets/betfair/BetfairMarketsView.qml"
         case MarketsSections.PolymarketMarkets:
             return "../../views/markets/PolymarketMarketsView.qml"
+        case MarketsSections.BetDexMarkets:
+            return "../../views/markets/BetDexMarketsView.qml"
         default:
             return ""
         }
