@@ -11,6 +11,7 @@
 
 // The pages' view models (one include per row of the table below).
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
+#include "app/views/favourites/FavouritesViewModel.h"
 
 namespace vexlane {
 namespace {
@@ -33,6 +34,7 @@ const std::vector<Page>& pages()
     static const std::vector<Page> table = {
         // {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
         {QStringLiteral("BetfairMarkets"), &make<BetfairMarketsViewModel>},
+        {QStringLiteral("Favourites"), &make<FavouritesViewModel>},
     };
     return table;
 }
