@@ -16,8 +16,7 @@ BetDexFavouriteItemViewModel::BetDexFavouriteItemViewModel(QString marketId, QTi
 
 BetDexFavouriteItemViewModel::~BetDexFavouriteItemViewModel() = default;
 
-void BetDexFavouriteItemViewModel::setSport(const QString& code,
-                                            const std::optional<QString>& name)
+void BetDexFavouriteItemViewModel::setSport(const QString& code, const std::optional<QString>& name)
 {
     const BetDexSportIcon::Art art = BetDexSportIcon::resolve(code, name);
     if (setIfChanged(m_sportPicture, art.picture))

@@ -8,8 +8,7 @@ namespace vexlane {
 using namespace Qt::StringLiterals;
 
 FavouriteItemViewModel::FavouriteItemViewModel(QString marketId, QTimeZone zone, QObject* parent)
-    : QObject(parent), m_marketId(std::move(marketId)), m_zone(std::move(zone)),
-      m_title(m_marketId)
+    : QObject(parent), m_marketId(std::move(marketId)), m_zone(std::move(zone)), m_title(m_marketId)
 {
 }
 

@@ -32,9 +32,8 @@ QList<ListRole<FavouriteRow>> FavouriteRow::listRoles()
 
 FavouritesViewModel::FavouritesViewModel(IFavouriteStore& store, IMarketOpener& opener,
                                          IMarketCatalog& catalog, IIconCache& icons,
-                                         KindSource kind, Logger logger,
-                                         INotificationShow* toasts, QTimeZone zone,
-                                         QObject* parent)
+                                         KindSource kind, Logger logger, INotificationShow* toasts,
+                                         QTimeZone zone, QObject* parent)
     : QObject(parent), m_store(store), m_opener(opener), m_catalog(catalog), m_icons(icons),
       m_kind(std::move(kind)), m_logger(std::move(logger)), m_toasts(toasts),
       m_toastsObject(dynamic_cast<QObject*>(toasts)), m_toastsGuarded(!m_toastsObject.isNull()),
@@ -121,8 +120,8 @@ void FavouritesViewModel::attach()
 QCoro::Task<void> FavouritesViewModel::onAttachedAsync()
 {
     detach(); // never hooked twice
-    m_storeHook = connect(&m_store, &IFavouriteStore::changed, this,
-                          &FavouritesViewModel::onStoreChanged);
+    m_storeHook =
+        connect(&m_store, &IFavouriteStore::changed, this, &FavouritesViewModel::onStoreChanged);
     QCoro::Task<void> reload = reloadAsync();
     co_await std::move(reload);
 }
@@ -185,7 +184,8 @@ QCoro::Task<void> FavouritesViewModel::reloadAsync()
 FavouriteItemViewModel* FavouritesViewModel::createRow(const QString& marketId)
 {
     if (const std::optional<StockType> kind = m_kind ? m_kind() : std::nullopt) {
-        if (FavouriteItemViewModel* row = BetDexFavouriteRows::create(*kind, marketId, m_zone, this))
+        if (FavouriteItemViewModel* row =
+                BetDexFavouriteRows::create(*kind, marketId, m_zone, this))
             return row;
     }
     return new FavouriteItemViewModel(marketId, m_zone, this);

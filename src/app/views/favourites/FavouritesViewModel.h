@@ -76,8 +76,8 @@ public:
     /// attach().
     FavouritesViewModel(IFavouriteStore& store, IMarketOpener& opener, IMarketCatalog& catalog,
                         IIconCache& icons, KindSource kind, Logger logger,
-                        INotificationShow* toasts,
-                        QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
+                        INotificationShow* toasts, QTimeZone zone = QTimeZone::systemTimeZone(),
+                        QObject* parent = nullptr);
     ~FavouritesViewModel() override;
 
     QAbstractItemModel* items() const { return m_items.get(); }

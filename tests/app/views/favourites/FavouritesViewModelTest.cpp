@@ -50,6 +50,18 @@ protected:
         return vm;
     }
 
+    /// The model's own log lines at `level` as "message | exception" (the exception part
+    /// only when there is one).
+    QStringList lines(LogLevel level)
+    {
+        QStringList out;
+        for (const LogRecord& r : log.sink().records()) {
+            if (r.level == level && r.logger == u"Test.Favourites"_s)
+                out.append(r.exception.isEmpty() ? r.message : r.message + u" | "_s + r.exception);
+        }
+        return out;
+    }
+
     static QStringList titles(const FavouritesViewModel& vm)
     {
         QStringList out;
@@ -86,7 +98,7 @@ TEST_F(FavouritesViewModelTest, SettledMarketIsDroppedAndRemovedFromTheStoreOnce
     EXPECT_EQ(vm->rows().at(1)->stateNumber(), 2); // suspended stays
     EXPECT_EQ(store.bucket(), (QStringList{u"A"_s, u"C"_s}));
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(log->messages(LogLevel::Info), QStringList{u"Dropping settled favourite B"_s});
+    EXPECT_EQ(lines(LogLevel::Info), QStringList{u"Dropping settled favourite B"_s});
     // The store's change made by the reload itself starts no second reload.
     EXPECT_EQ(opener.fetched(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     EXPECT_FALSE(vm->isLoading());
@@ -112,15 +124,12 @@ TEST_F(FavouritesViewModelTest, UnknownAndFailingMarketsKeepTheirRows)
     EXPECT_EQ(vm->rows().at(2)->marketName(), u"Totals"_s);
     EXPECT_EQ(store.bucket(), (QStringList{u"gone"_s, u"broken"_s, u"half"_s}));
 
-    QStringList warnings;
-    for (const LogRecord& r : log.sink().records()) {
-        if (r.level == LogLevel::Warn)
-            warnings.append(r.message + u" | "_s + r.exception);
-    }
-    EXPECT_EQ(warnings,
-              (QStringList{u"Failed to hydrate favourite broken | InvalidOperationException: venue down"_s,
-                           u"Failed to hydrate favourite half | InvalidOperationException: catalogue down"_s}));
-    EXPECT_TRUE(log->messages(LogLevel::Info).isEmpty());
+    EXPECT_EQ(
+        lines(LogLevel::Warn),
+        (QStringList{
+            u"Failed to hydrate favourite broken | InvalidOperationException: venue down"_s,
+            u"Failed to hydrate favourite half | InvalidOperationException: catalogue down"_s}));
+    EXPECT_TRUE(lines(LogLevel::Info).isEmpty());
 }
 
 TEST_F(FavouritesViewModelTest, RowsTakeNamesStateAndIconFromTheMarketOrTheCatalogue)
@@ -225,7 +234,8 @@ TEST(BetDexSportIcon, FootballCodeIsAskedAsSoccer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const BetDexSportIcon::Art art = BetDexSportIcon::resolve(QString::fromUtf8(c.code), c.name);
+        const BetDexSportIcon::Art art =
+            BetDexSportIcon::resolve(QString::fromUtf8(c.code), c.name);
         EXPECT_EQ(art.picture, c.picture);
         EXPECT_EQ(art.icon, QString::fromUtf8(c.icon));
     }
@@ -318,12 +328,12 @@ TEST_F(FavouritesViewModelTest, ReloadAskedDuringAReloadLeavesEveryRowOnce)
     opener.close(u"B"_s);
     auto vm = make();
     QStringList order;
-    for (const char* name : {"isEmptyChanged", "isBusyChanged", "isLoadingChanged"}) {
-        const QByteArray signal = QByteArray("2") + name + "()";
-        QObject::connect(vm.get(), signal.constData(), vm.get(), [&order, name] {
-            order.append(QString::fromLatin1(name));
-        });
-    }
+    QObject::connect(vm.get(), &FavouritesViewModel::isEmptyChanged,
+                     [&order] { order.append(u"isEmptyChanged"_s); });
+    QObject::connect(vm.get(), &FavouritesViewModel::isBusyChanged,
+                     [&order] { order.append(u"isBusyChanged"_s); });
+    QObject::connect(vm.get(), &FavouritesViewModel::isLoadingChanged,
+                     [&order] { order.append(u"isLoadingChanged"_s); });
 
     vm->attach(); // waits on B
     EXPECT_TRUE(vm->isLoading());
@@ -333,7 +343,7 @@ TEST_F(FavouritesViewModelTest, ReloadAskedDuringAReloadLeavesEveryRowOnce)
               (QStringList{u"isEmptyChanged"_s, u"isBusyChanged"_s, u"isLoadingChanged"_s}));
     // A search typed while the reload runs applies to rows made before and after it.
     vm->setSearch(u"a"_s);
-    EXPECT_EQ(titles(*vm), (QStringList{u"Alpha"_s, u"B"_s}));
+    EXPECT_EQ(titles(*vm), QStringList{u"Alpha"_s}); // "B" is still titled with its id
 
     vm->reloadCommand()->execute(); // takes over; also waits on B
     opener.open(u"B"_s);
@@ -398,8 +408,7 @@ TEST_F(FavouritesViewModelTest, OpenUsesTheFetchedMarketElseTheId)
 
     test::await(vm->openAsync(vm->rows().at(0), true));
     test::await(vm->openAsync(vm->rows().at(1), false));
-    EXPECT_EQ(opener.calls,
-              (QStringList{u"open known ladder"_s, u"openById gone grid"_s}));
+    EXPECT_EQ(opener.calls, (QStringList{u"open known ladder"_s, u"openById gone grid"_s}));
 
     QSignalSpy busy(vm.get(), &FavouritesViewModel::isBusyChanged);
     opener.busy = true;

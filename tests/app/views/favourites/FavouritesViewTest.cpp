@@ -44,14 +44,14 @@ QQuickItem* inside(QQuickItem* row, const QString& name)
 
 QString marketIdOf(const QQuickItem* row)
 {
-    const auto* item = qvariant_cast<FavouriteItemViewModel*>(row->property("row"));
+    const auto* item =
+        qobject_cast<const FavouriteItemViewModel*>(row->property("row").value<QObject*>());
     return item ? item->marketId() : QString();
 }
 
 void doubleTap(QQuickWindow* window, QQuickItem* target, Qt::KeyboardModifiers modifiers = {})
 {
-    const QPointF centre =
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseDClick(window, Qt::LeftButton, modifiers, centre.toPoint());
 }
 
@@ -60,10 +60,9 @@ protected:
     FavouritesViewTest()
     {
         account.connect(StockType::Polymarket);
-        opener.markets = {{u"plain"_s, test::favouriteMarket(u"plain"_s, u"Plain Event"_s,
-                                                             u"Winner"_s)},
-                          {u"bd"_s, test::favouriteMarket(u"bd"_s, u"BetDex Event"_s,
-                                                          u"Full Time"_s)}};
+        opener.markets = {
+            {u"plain"_s, test::favouriteMarket(u"plain"_s, u"Plain Event"_s, u"Winner"_s)},
+            {u"bd"_s, test::favouriteMarket(u"bd"_s, u"BetDex Event"_s, u"Full Time"_s)}};
         // Rows are made plain and BetDex in turn, so one list shows both kinds.
         vm = std::make_unique<FavouritesViewModel>(
             store, opener, catalog, icons,
@@ -114,7 +113,7 @@ TEST_F(FavouritesViewTest, EachRowIsDrawnByItsKindAndDoubleTapsOpenIt)
     EXPECT_EQ(inside(plain[0], u"SportCell"_s), nullptr);
     EXPECT_NE(inside(betDex[0], u"SportIcon"_s), nullptr);
     EXPECT_EQ(inside(betDex[0], u"MarketIcon"_s), nullptr);
-    EXPECT_FALSE(inside(qobject_cast<QQuickItem*>(root), u"EmptyText"_s));
+    EXPECT_EQ(inside(qobject_cast<QQuickItem*>(root), u"EmptyText"_s), nullptr);
 
     doubleTap(qml.window(), inside(plain[0], u"Title"_s));
     doubleTap(qml.window(), inside(betDex[0], u"Title"_s), Qt::AltModifier);

@@ -8,32 +8,34 @@ import Vexlane.App
 // one, its line icon) in the icon cell and a dimmed market name.
 FavouriteRow {
     id: control
+    objectName: "BetDexFavouriteRow"
 
-    readonly property BetDexFavouriteItemViewModel betDex: control.row as BetDexFavouriteItemViewModel
+    // The row as its BetDex type, for the sport artwork (BetDexFavouriteItemViewModel).
+    readonly property QtObject betDex: control.row
 
+    showMarketIcon: false
     marketOpacity: 0.7
-    iconCell: Component {
-        Item {
-            objectName: "SportCell"
-            implicitWidth: 22
-            implicitHeight: 22
 
-            SvgImage {
-                objectName: "SportPicture"
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                visible: control.betDex !== null && control.betDex.hasSportPicture
-                source: visible ? control.betDex.sportPicture : ""
-            }
-            LineIcon {
-                objectName: "SportIcon"
-                anchors.centerIn: parent
-                visible: control.betDex === null || !control.betDex.hasSportPicture
-                kind: control.betDex !== null ? control.betDex.sportIcon : "CircleDot"
-                size: 16
-                strokeWidth: 2
-            }
+    Item {
+        objectName: "SportCell"
+        parent: control.iconCell
+        anchors.fill: parent
+
+        SvgImage {
+            objectName: "SportPicture"
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            visible: control.betDex !== null && control.betDex.hasSportPicture
+            source: visible ? control.betDex.sportPicture : ""
+        }
+        LineIcon {
+            objectName: "SportIcon"
+            anchors.centerIn: parent
+            visible: control.betDex === null || !control.betDex.hasSportPicture
+            kind: control.betDex !== null ? control.betDex.sportIcon : "CircleDot"
+            size: 16
+            strokeWidth: 2
         }
     }
 }

@@ -10,12 +10,15 @@ import Vexlane.App
 // on the row (not on the star) opens the market.
 Item {
     id: control
+    objectName: "FavouriteRow"
 
     /// The row's view model.
     required property FavouriteItemViewModel row
-    /// What the 22 by 22 icon cell shows: the market's icon in a rounded square unless
-    /// given another.
-    property Component iconCell: marketIcon
+    /// Shows the market's icon in a rounded square in the icon cell; a row that draws its
+    /// own cell content (into `iconCell`) turns it off.
+    property bool showMarketIcon: true
+    /// The 22 by 22 icon cell.
+    readonly property Item iconCell: cell
     /// Opacity of the market name.
     property real marketOpacity: 1
 
@@ -72,7 +75,8 @@ Item {
         columnSpacing: 6
         rowSpacing: 0
 
-        Loader {
+        Item {
+            id: cell
             objectName: "IconCell"
             Layout.row: 0
             Layout.column: 0
@@ -80,7 +84,21 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 22
             Layout.preferredHeight: 22
-            sourceComponent: control.iconCell
+
+            Rectangle {
+                objectName: "MarketIcon"
+                anchors.fill: parent
+                visible: control.showMarketIcon
+                radius: 4
+                color: Theme.brush("SemiColorBackground4")
+
+                PictureItem {
+                    anchors.fill: parent
+                    crop: true
+                    radius: 4
+                    image: control.row.icon
+                }
+            }
         }
         Stamp {
             objectName: "Date"
@@ -144,25 +162,6 @@ Item {
             onClicked: control.removeRequested()
             ToolTip.visible: removeButton.hovered
             ToolTip.text: Loc.t("Favourites_Remove")
-        }
-    }
-
-    Component {
-        id: marketIcon
-
-        Rectangle {
-            objectName: "MarketIcon"
-            implicitWidth: 22
-            implicitHeight: 22
-            radius: 4
-            color: Theme.brush("SemiColorBackground4")
-
-            PictureItem {
-                anchors.fill: parent
-                crop: true
-                radius: 4
-                image: control.row.icon
-            }
         }
     }
 }

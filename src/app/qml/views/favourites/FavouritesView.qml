@@ -149,36 +149,33 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 model: view.viewModel.items
 
+                // Each row is drawn by the row of its kind: BetDex favourites by the one
+                // with the sport artwork.
                 delegate: Item {
                     id: slot
 
                     required property FavouriteItemViewModel item
                     required property bool betDex
 
-                    width: ListView.view.width
+                    width: list.width
                     height: 40
 
-                    Component {
-                        id: generalRow
-                        FavouriteRow {
-                            objectName: "FavouriteRow"
-                            row: slot.item
-                            onActivated: alt => view.viewModel.open(slot.item, !alt)
-                            onRemoveRequested: view.viewModel.removeFavouriteCommand.execute(slot.item)
-                        }
-                    }
-                    Component {
-                        id: betDexRow
-                        BetDexFavouriteRow {
-                            objectName: "BetDexFavouriteRow"
-                            row: slot.item
-                            onActivated: alt => view.viewModel.open(slot.item, !alt)
-                            onRemoveRequested: view.viewModel.removeFavouriteCommand.execute(slot.item)
-                        }
-                    }
                     Loader {
+                        id: rowLoader
                         anchors.fill: parent
-                        sourceComponent: slot.betDex ? betDexRow : generalRow
+                        Component.onCompleted: rowLoader.setSource(
+                            slot.betDex ? "BetDexFavouriteRow.qml" : "FavouriteRow.qml",
+                            { "row": slot.item })
+                    }
+                    Connections {
+                        target: rowLoader.item
+                        ignoreUnknownSignals: true
+                        function onActivated(alt: bool) {
+                            view.viewModel.open(slot.item, !alt)
+                        }
+                        function onRemoveRequested() {
+                            view.viewModel.removeFavouriteCommand.execute(slot.item)
+                        }
                     }
                 }
             }
