@@ -118,9 +118,11 @@ Item {
             Layout.row: 0
             Layout.column: 2
             text: control.row.title
-            ToolTip.visible: titleHover.hovered
-            ToolTip.text: control.row.title
             HoverHandler { id: titleHover }
+            ToolTip {
+                text: control.row.title
+                visible: titleHover.hovered
+            }
         }
         RowLayout {
             Layout.row: 1
@@ -160,8 +162,10 @@ Item {
             icon.height: 14
             foreground: Theme.brush("SemiColorWarning")
             onClicked: control.removeRequested()
-            ToolTip.visible: removeButton.hovered
-            ToolTip.text: Loc.t("Favourites_Remove")
+            ToolTip {
+                text: Loc.t("Favourites_Remove")
+                visible: removeButton.hovered
+            }
         }
     }
 }

@@ -9,24 +9,29 @@ import Vexlane.App
 // card, the search box while it is shown, a thin busy strip, and the list of favourite
 // markets with the empty text over it. BetDex favourites show their sport artwork. While
 // the tab is on screen its model follows the favourites; each showing reloads the list.
-Item {
+Rectangle {
     id: view
 
     required property FavouritesViewModel viewModel
 
     implicitWidth: 320
     implicitHeight: 480
+    color: Theme.brush("WindowDefaultBackground")
 
-    // Listening to the favourites follows whether the tab is on screen.
-    onVisibleChanged: {
+    // Listening to the favourites follows whether the tab is on screen (the model may
+    // already be gone while the page is torn down).
+    function follow() {
+        if (!view.viewModel)
+            return
         if (view.visible)
             view.viewModel.attach()
         else
             view.viewModel.detach()
     }
+    onVisibleChanged: view.follow()
     Component.onCompleted: {
         if (view.visible)
-            view.viewModel.attach()
+            view.follow()
     }
     Component.onDestruction: {
         if (view.viewModel)
@@ -66,8 +71,10 @@ Item {
                     icon.height: 20
                     enabled: view.viewModel.reloadCommand.canExecute
                     onClicked: view.viewModel.reloadCommand.execute()
-                    ToolTip.visible: reloadButton.hovered
-                    ToolTip.text: Loc.t("Common_Reload")
+                    ToolTip {
+                        text: Loc.t("Common_Reload")
+                        visible: reloadButton.hovered
+                    }
                 }
                 Separator {}
                 Item {
@@ -83,8 +90,10 @@ Item {
                     icon.height: 20
                     checked: view.viewModel.showSearch
                     onToggled: view.viewModel.showSearch = searchToggle.checked
-                    ToolTip.visible: searchToggle.hovered
-                    ToolTip.text: Loc.t("Common_Search")
+                    ToolTip {
+                        text: Loc.t("Common_Search")
+                        visible: searchToggle.hovered
+                    }
                 }
             }
         }
