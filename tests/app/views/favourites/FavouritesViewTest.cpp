@@ -141,5 +141,34 @@ TEST_F(FavouritesViewTest, NoFavouritesShowsTheEmptyText)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
+TEST_F(FavouritesViewTest, AHiddenTabNeitherReadsNorListens)
+{
+    store.add(u"plain"_s);
+    QObject* root = qml.loadText("import QtQuick\nimport QtQuick.Layouts\nimport Vexlane.App\n"
+                                 "StackLayout {\n"
+                                 "    id: stack\n"
+                                 "    required property FavouritesViewModel vm\n"
+                                 "    width: 360; height: 300\n"
+                                 "    Item {}\n"
+                                 "    FavouritesView { viewModel: stack.vm }\n"
+                                 "}\n",
+                                 {{u"vm"_s, QVariant::fromValue<QObject*>(vm.get())}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    qml.grab(QSize(360, 300));
+    FakeClock::settle();
+    EXPECT_TRUE(opener.fetched().isEmpty());
+
+    root->setProperty("currentIndex", 1); // the tab is shown: it reads the favourites
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    EXPECT_EQ(opener.fetched(), QStringList{u"plain"_s});
+
+    root->setProperty("currentIndex", 0); // hidden again: changes go unheard
+    opener.calls.clear();
+    store.add(u"bd"_s);
+    FakeClock::settle();
+    EXPECT_TRUE(opener.fetched().isEmpty());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
 } // namespace
 } // namespace vexlane

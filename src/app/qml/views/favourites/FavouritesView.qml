@@ -29,10 +29,10 @@ Rectangle {
             view.viewModel.detach()
     }
     onVisibleChanged: view.follow()
-    Component.onCompleted: {
-        if (view.visible)
-            view.follow()
-    }
+    // The first look waits a turn: a page loaded into a hidden stack place may be hidden
+    // only once its holder has finished loading, and a hidden tab must not read the
+    // favourites.
+    Component.onCompleted: Qt.callLater(view.follow)
     Component.onDestruction: {
         if (view.viewModel)
             view.viewModel.detach()
