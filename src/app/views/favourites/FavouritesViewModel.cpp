@@ -134,7 +134,7 @@ void FavouritesViewModel::detach()
 
 void FavouritesViewModel::onStoreChanged()
 {
-    if (m_reloading)
+    if (m_removingSettled)
         return; // the reload's own removal of settled favourites
     vexlane::detach(reloadAsync(), u"Favourites reload"_s, m_logger);
 }
@@ -146,7 +146,6 @@ QCoro::Task<void> FavouritesViewModel::reloadAsync()
     const QPointer<FavouritesViewModel> alive(this);
     const quint64 generation = ++m_generation;
     const QStringList ids = m_store.bucket();
-    m_reloading = true;
     setIsLoading(true);
     clearRows();
 
@@ -168,6 +167,7 @@ QCoro::Task<void> FavouritesViewModel::reloadAsync()
         }
     }
 
+    m_removingSettled = true;
     try {
         for (const QString& id : settled) {
             m_logger.info(u"Dropping settled favourite {0}", id);
@@ -176,7 +176,7 @@ QCoro::Task<void> FavouritesViewModel::reloadAsync()
     } catch (const std::exception& e) {
         m_logger.error(e, u"Failed to remove settled favourites");
     }
-    m_reloading = false;
+    m_removingSettled = false;
     setIsLoading(false);
     applyFilter();
 }

@@ -158,8 +158,10 @@ private:
     QString m_search;
     bool m_showSearch = false;
     bool m_isLoading = false;
-    /// Set while a reload runs, so the store's changes made by the reload itself are ignored.
-    bool m_reloading = false;
+    /// Set while a reload removes its settled favourites, so the store's changes it makes
+    /// itself are ignored. Any other change while a reload runs starts a new one, which
+    /// takes over: a star set meanwhile is not lost.
+    bool m_removingSettled = false;
     /// Counts the reloads; only the newest may touch the rows.
     quint64 m_generation = 0;
 };

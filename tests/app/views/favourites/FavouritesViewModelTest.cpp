@@ -381,6 +381,19 @@ TEST_F(FavouritesViewModelTest, OutsideChangesReloadOnlyWhileAttached)
     EXPECT_EQ(titles(*vm), (QStringList{u"A"_s, u"B"_s})); // the rows stay while hidden
 }
 
+TEST_F(FavouritesViewModelTest, AStarSetWhileAReloadRunsIsNotLost)
+{
+    connect(StockType::Polymarket, {u"A"_s});
+    opener.close(u"A"_s);
+    auto vm = make();
+    vm->attach(); // waits on A
+    store.add(u"B"_s);
+    opener.open(u"A"_s);
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    FakeClock::settle();
+    EXPECT_EQ(titles(*vm), (QStringList{u"A"_s, u"B"_s}));
+}
+
 TEST_F(FavouritesViewModelTest, RemovingAFavouriteReloadsWithoutIt)
 {
     connect(StockType::Polymarket, {u"A"_s, u"B"_s});
