@@ -1,6 +1,7 @@
 #include "themes/PictureItem.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace vexlane {
 
@@ -18,15 +19,40 @@ void PictureItem::setImage(const QImage& image)
     Q_EMIT imageChanged();
 }
 
+void PictureItem::setCrop(bool crop)
+{
+    if (crop == m_crop)
+        return;
+    m_crop = crop;
+    update();
+    Q_EMIT cropChanged();
+}
+
+void PictureItem::setRadius(qreal radius)
+{
+    if (radius == m_radius)
+        return;
+    m_radius = radius;
+    update();
+    Q_EMIT radiusChanged();
+}
+
 void PictureItem::paint(QPainter* painter)
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
     QSizeF size = m_image.size();
-    size.scale(width(), height(), Qt::KeepAspectRatio);
+    size.scale(width(), height(), m_crop ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
                         size.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_radius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(target.intersected(boundingRect()), m_radius, m_radius);
+        painter->setClipPath(corners);
+    } else if (m_crop) {
+        painter->setClipRect(boundingRect());
+    }
     painter->drawImage(target, m_image);
 }
 

@@ -60,6 +60,10 @@
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 #include "app/views/markets/betdex/FakeBetDexBrowse.h"
+// The favourites screen.
+#include <QPainter>
+#include "app/views/favourites/FavouritesViewModel.h"
+#include "app/views/favourites/FavouriteFakes.h"
 
 namespace vexlane::screens {
 
@@ -717,6 +721,106 @@ ScreenSetup browserBetDex(ScreenContext& context)
 
     ScreenSetup setup;
     setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
+// ---- favourites ----
+
+/// The favourites screen's fakes and model in one object, the model going first.
+class FavouritesScreen final : public QObject {
+public:
+    /// The favourites in an in-memory list.
+    class ListStore final : public IFavouriteStore {
+    public:
+        const QStringList& bucket() override { return ids; }
+        bool contains(const QString& marketId) override { return ids.contains(marketId); }
+        void add(const QString& marketId) override
+        {
+            ids.append(marketId);
+            Q_EMIT changed();
+        }
+        void remove(const QString& marketId) override
+        {
+            if (ids.removeAll(marketId) > 0)
+                Q_EMIT changed();
+        }
+        bool toggle(const QString& marketId) override
+        {
+            const bool adding = !contains(marketId);
+            adding ? add(marketId) : remove(marketId);
+            return adding;
+        }
+        QStringList ids;
+    };
+
+    ~FavouritesScreen() override { viewModel.reset(); }
+
+    ListStore store;
+    test::TableOpener opener;
+    test::IconOnlyCatalog catalog;
+    test::TableIcons icons;
+    QList<StockType> kinds; // the kind each new row is made for, in turn
+    int made = 0;
+    std::unique_ptr<FavouritesViewModel> viewModel;
+};
+
+/// A 64 pixel market picture: a disc of `colour` on a lighter ground.
+QImage marketPicture(QColor colour)
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour.lighter(170));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(10, 10, 44, 44));
+    return image;
+}
+
+// Plain and BetDex favourites side by side (as a session never shows them): filled rows
+// with and without icons, start times, states and sport artwork, a market whose event
+// has no name, and a favourite the venue no longer lists, still titled with its id.
+ScreenSetup favourites(ScreenContext&)
+{
+    auto screen = std::make_unique<FavouritesScreen>();
+    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s, u"0x5fa1c0de"_s, u"bd-7Ht2"_s,
+                         u"bd-gone-91aa"_s, u"1.2339001"_s};
+    screen->kinds = {StockType::Betfair, StockType::BetDex, StockType::Polymarket,
+                     StockType::BetDex, StockType::BetDex, StockType::Betfair};
+
+    StockMarketPtr odds = test::favouriteMarket(u"1.2334567"_s, u"Arsenal v Chelsea"_s,
+                                                u"Match Odds"_s, StockMarketState::Open,
+                                                QDateTime(QDate(2024, 6, 1), QTime(19, 45), Qt::UTC));
+    odds->iconUrl = u"https://img/arsenal.png"_s;
+    StockMarketPtr clasico = test::favouriteMarket(
+        u"bd-4Xq9"_s, u"Real Madrid v Barcelona"_s, u"Full Time Result"_s,
+        StockMarketState::Suspended, QDateTime(QDate(2024, 6, 2), QTime(20, 0), Qt::UTC));
+    clasico->sportId = u"FOOTBALL"_s;
+    clasico->sportName = u"Football"_s;
+    StockMarketPtr rain = test::favouriteMarket(
+        u"0x5fa1c0de"_s, QString(), u"Will it rain in London on Saturday?"_s,
+        StockMarketState::Open, QDateTime(QDate(2024, 6, 8), QTime(0, 0), Qt::UTC));
+    StockMarketPtr stage = test::favouriteMarket(
+        u"bd-7Ht2"_s, u"Tour de France Stage 9"_s, u"Stage Winner"_s, StockMarketState::Open,
+        QDateTime(QDate(2024, 6, 3), QTime(18, 30), Qt::UTC));
+    stage->sportId = u"CYCLING"_s;
+    stage->sportName = u"Cycling"_s;
+    StockMarketPtr derby = test::favouriteMarket(
+        u"1.2339001"_s, u"Epsom Derby 2024: Race 4 (1m4f Group 1, three-year-olds)"_s,
+        u"Win"_s, StockMarketState::Open, QDateTime(QDate(2024, 6, 1), QTime(15, 30), Qt::UTC));
+    for (const StockMarketPtr& m : {odds, clasico, rain, stage, derby})
+        screen->opener.markets.insert(m->id, m);
+    screen->catalog.icons = {{u"0x5fa1c0de"_s, u"https://img/rain.png"_s}};
+    screen->icons.pictures = {{u"https://img/arsenal.png"_s, marketPicture(QColor(0xC8102E))},
+                              {u"https://img/rain.png"_s, marketPicture(QColor(0x2F6FDE))}};
+
+    FavouritesScreen* raw = screen.get();
+    screen->viewModel = std::make_unique<FavouritesViewModel>(
+        screen->store, screen->opener, screen->catalog, screen->icons,
+        [raw]() -> std::optional<StockType> {
+            return raw->kinds.at(raw->made++ % raw->kinds.size());
+        },
+        Logger(u"Screens.Favourites"_s), nullptr, QTimeZone::utc());
+    ScreenSetup setup;
+    setup.properties = {
+        {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
     setup.owned.push_back(std::move(screen));
     return setup;
 }
@@ -902,6 +1006,7 @@ const Screen kScreens[] = {
      QSize(420, 560)},
     // The BetDEX market browser.
     {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
+    {"favourites", favourites, "views/favourites/FavouritesView", QSize(380, 360)},
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
+#include "app/views/favourites/FavouritesViewModel.h"
 
 namespace vexlane {
 namespace {
@@ -36,6 +37,7 @@ const std::vector<Page>& pages()
         {QStringLiteral("BetfairMarkets"), &make<BetfairMarketsViewModel>},
         {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
         {QStringLiteral("BetDexMarkets"), &make<BetDexMarketsViewModel>},
+        {QStringLiteral("Favourites"), &make<FavouritesViewModel>},
     };
     return table;
 }

@@ -321,8 +321,9 @@ Item {
             Item {
                 objectName: "PortfolioPage"
             }
-            Item {
+            PageLoader {
                 objectName: "FavouritesPage"
+                source: "../../views/favourites/FavouritesView.qml"
             }
         }
     }

@@ -1,0 +1,171 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Vexlane.Themes
+import Vexlane.App
+
+// One favourite market: the icon cell, the start date and time, the title with the state
+// dot and the market name under it, and the star that removes the favourite. A double tap
+// on the row (not on the star) opens the market.
+Item {
+    id: control
+    objectName: "FavouriteRow"
+
+    /// The row's view model.
+    required property FavouriteItemViewModel row
+    /// Shows the market's icon in a rounded square in the icon cell; a row that draws its
+    /// own cell content (into `iconCell`) turns it off.
+    property bool showMarketIcon: true
+    /// The 22 by 22 icon cell.
+    readonly property Item iconCell: cell
+    /// Opacity of the market name.
+    property real marketOpacity: 1
+
+    /// A double tap on the row: `alt` while Alt was held.
+    signal activated(bool alt)
+    /// The star was clicked.
+    signal removeRequested()
+
+    implicitWidth: 320
+    implicitHeight: 40
+
+    component SmallText: TextBlock {
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
+        maximumLineCount: 1
+        font.pixelSize: Theme.number("FontSizeSmall")
+    }
+    component Stamp: StampText {
+        // Dates line up from row to row; rows without a start keep no room for one.
+        Layout.minimumWidth: text !== "" ? 38 : 0
+        Layout.alignment: Qt.AlignVCenter
+    }
+
+    TreeRowBackground {
+        anchors.fill: parent
+        hovered: hover.hovered
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    RowTapArea {
+        row: content
+        onDoubleTapped: control.activated(altTap.altHeld)
+    }
+
+    TapHandler {
+        id: altTap
+        property bool altHeld: false
+        onPressedChanged: {
+            if (pressed)
+                altTap.altHeld = (point.modifiers & Qt.AltModifier) !== 0
+        }
+    }
+
+    GridLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 4
+        columns: 5
+        rows: 2
+        columnSpacing: 6
+        rowSpacing: 0
+
+        Item {
+            id: cell
+            objectName: "IconCell"
+            Layout.row: 0
+            Layout.column: 0
+            Layout.rowSpan: 2
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+
+            Rectangle {
+                objectName: "MarketIcon"
+                anchors.fill: parent
+                visible: control.showMarketIcon
+                radius: 4
+                color: Theme.brush("SemiColorBackground4")
+
+                PictureItem {
+                    anchors.fill: parent
+                    crop: true
+                    radius: 4
+                    image: control.row.icon
+                }
+            }
+        }
+        Stamp {
+            objectName: "Date"
+            Layout.row: 0
+            Layout.column: 1
+            text: control.row.dateText
+        }
+        Stamp {
+            objectName: "Time"
+            Layout.row: 1
+            Layout.column: 1
+            visible: control.row.hasTime
+            text: control.row.timeText
+        }
+        SmallText {
+            objectName: "Title"
+            Layout.row: 0
+            Layout.column: 2
+            text: control.row.title
+            HoverHandler { id: titleHover }
+            ToolTip {
+                text: control.row.title
+                visible: titleHover.hovered
+            }
+        }
+        RowLayout {
+            Layout.row: 1
+            Layout.column: 2
+            Layout.fillWidth: true
+            spacing: 6
+
+            Rectangle {
+                objectName: "StateDot"
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: 7
+                implicitHeight: 7
+                radius: 3.5
+                visible: control.row.hasState
+                color: MarketLooks.stateColor(control.row.state, false, ThemeRegistry.variant)
+            }
+            SmallText {
+                objectName: "MarketName"
+                visible: control.row.showMarket
+                opacity: control.marketOpacity
+                text: control.row.marketName
+            }
+            // Keeps the dot at the left while the market name is hidden.
+            Item {
+                Layout.fillWidth: !control.row.showMarket
+            }
+        }
+        IconButton {
+            id: removeButton
+            objectName: "RemoveButton"
+            Layout.row: 0
+            Layout.column: 4
+            Layout.rowSpan: 2
+            Layout.alignment: Qt.AlignVCenter
+            iconKind: "Star"
+            icon.width: 14
+            icon.height: 14
+            foreground: Theme.brush("SemiColorWarning")
+            onClicked: control.removeRequested()
+            ToolTip {
+                text: Loc.t("Favourites_Remove")
+                visible: removeButton.hovered
+            }
+        }
+    }
+}

@@ -1,0 +1,174 @@
+// The Favourites view over a model on fake services: each row drawn by the row of its kind,
+// a double tap opening the market (Alt: the depth grid) except on the remove star, and the
+// empty text.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "FavouriteFakes.h"
+#include "app/QmlPaths.h"
+#include "app/services/AccountFixture.h"
+#include "app/services/FavouriteStore.h"
+#include "app/views/favourites/FavouritesViewModel.h"
+#include "common/QmlHarness.h"
+#include "common/TestSupport.h"
+
+namespace vexlane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+/// Every item under `root` (itself included) named `name`, in tree order.
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
+{
+    if (root->objectName() == name && root->isVisible())
+        out.append(root);
+    for (QQuickItem* child : root->childItems())
+        collect(child, name, out);
+}
+
+QList<QQuickItem*> itemsNamed(QObject* root, const QString& name)
+{
+    QList<QQuickItem*> out;
+    collect(qobject_cast<QQuickItem*>(root), name, out);
+    return out;
+}
+
+QQuickItem* inside(QQuickItem* row, const QString& name)
+{
+    const QList<QQuickItem*> found = itemsNamed(row, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QString marketIdOf(const QQuickItem* row)
+{
+    const auto* item =
+        qobject_cast<const FavouriteItemViewModel*>(row->property("row").value<QObject*>());
+    return item ? item->marketId() : QString();
+}
+
+void doubleTap(QQuickWindow* window, QQuickItem* target, Qt::KeyboardModifiers modifiers = {})
+{
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseDClick(window, Qt::LeftButton, modifiers, centre.toPoint());
+}
+
+class FavouritesViewTest : public ::testing::Test {
+protected:
+    FavouritesViewTest()
+    {
+        account.connect(StockType::Polymarket);
+        opener.markets = {
+            {u"plain"_s, test::favouriteMarket(u"plain"_s, u"Plain Event"_s, u"Winner"_s)},
+            {u"bd"_s, test::favouriteMarket(u"bd"_s, u"BetDex Event"_s, u"Full Time"_s)}};
+        // Rows are made plain and BetDex in turn, so one list shows both kinds.
+        vm = std::make_unique<FavouritesViewModel>(
+            store, opener, catalog, icons,
+            [this]() -> std::optional<StockType> {
+                return made++ % 2 == 0 ? StockType::Polymarket : StockType::BetDex;
+            },
+            Logger(u"Test.Favourites"_s), nullptr, QTimeZone::utc());
+    }
+    ~FavouritesViewTest() override { FakeClock::settle(); }
+
+    QObject* load()
+    {
+        QObject* root = qml.load(qmlUrl(u"views/favourites/FavouritesView"),
+                                 {{u"viewModel"_s, QVariant::fromValue<QObject*>(vm.get())}});
+        EXPECT_NE(root, nullptr) << qml.warningText().toStdString();
+        if (root)
+            qml.grab(QSize(360, 300));
+        return root;
+    }
+
+    test::AccountFixture account;
+    test::MemorySettings settings;
+    FavouriteStore store{settings, account.session};
+    test::TableOpener opener;
+    test::IconOnlyCatalog catalog;
+    test::TableIcons icons;
+    int made = 0;
+    std::unique_ptr<FavouritesViewModel> vm;
+    test::QmlHarness qml;
+};
+
+TEST_F(FavouritesViewTest, EachRowIsDrawnByItsKindAndDoubleTapsOpenIt)
+{
+    store.add(u"plain"_s);
+    store.add(u"bd"_s);
+    QObject* root = load();
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    qml.grab(QSize(360, 300));
+
+    const QList<QQuickItem*> plain = itemsNamed(root, u"FavouriteRow"_s);
+    const QList<QQuickItem*> betDex = itemsNamed(root, u"BetDexFavouriteRow"_s);
+    ASSERT_EQ(plain.size(), 1);
+    ASSERT_EQ(betDex.size(), 1);
+    EXPECT_EQ(marketIdOf(plain[0]), u"plain"_s);
+    EXPECT_EQ(marketIdOf(betDex[0]), u"bd"_s);
+    EXPECT_NE(inside(plain[0], u"MarketIcon"_s), nullptr);
+    EXPECT_EQ(inside(plain[0], u"SportCell"_s), nullptr);
+    EXPECT_NE(inside(betDex[0], u"SportIcon"_s), nullptr);
+    EXPECT_EQ(inside(betDex[0], u"MarketIcon"_s), nullptr);
+    EXPECT_EQ(inside(qobject_cast<QQuickItem*>(root), u"EmptyText"_s), nullptr);
+
+    doubleTap(qml.window(), inside(plain[0], u"Title"_s));
+    doubleTap(qml.window(), inside(betDex[0], u"Title"_s), Qt::AltModifier);
+    EXPECT_EQ(opener.calls.filter(u"open"_s),
+              (QStringList{u"open plain ladder"_s, u"open bd grid"_s}));
+
+    // The star removes the favourite and never opens the row.
+    opener.calls.clear();
+    doubleTap(qml.window(), inside(betDex[0], u"RemoveButton"_s));
+    EXPECT_TRUE(opener.calls.filter(u"open"_s).isEmpty()) << opener.calls.join(u", ").toStdString();
+    EXPECT_FALSE(store.contains(u"bd"_s));
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(FavouritesViewTest, NoFavouritesShowsTheEmptyText)
+{
+    QObject* root = load();
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    qml.grab(QSize(360, 300));
+    QQuickItem* empty = inside(qobject_cast<QQuickItem*>(root), u"EmptyText"_s);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->property("text").toString(),
+              u"No favourites yet \u2014 star a market in the tree"_s);
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(FavouritesViewTest, AHiddenTabNeitherReadsNorListens)
+{
+    store.add(u"plain"_s);
+    QObject* root = qml.loadText("import QtQuick\nimport QtQuick.Layouts\nimport Vexlane.App\n"
+                                 "StackLayout {\n"
+                                 "    id: stack\n"
+                                 "    required property FavouritesViewModel vm\n"
+                                 "    width: 360; height: 300\n"
+                                 "    Item {}\n"
+                                 "    FavouritesView { viewModel: stack.vm }\n"
+                                 "}\n",
+                                 {{u"vm"_s, QVariant::fromValue<QObject*>(vm.get())}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    qml.grab(QSize(360, 300));
+    FakeClock::settle();
+    EXPECT_TRUE(opener.fetched().isEmpty());
+
+    root->setProperty("currentIndex", 1); // the tab is shown: it reads the favourites
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    EXPECT_EQ(opener.fetched(), QStringList{u"plain"_s});
+
+    root->setProperty("currentIndex", 0); // hidden again: changes go unheard
+    opener.calls.clear();
+    store.add(u"bd"_s);
+    FakeClock::settle();
+    EXPECT_TRUE(opener.fetched().isEmpty());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+} // namespace
+} // namespace vexlane
