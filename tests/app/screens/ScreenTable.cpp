@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "SettingsScreens.h"
+#include "MarketScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
@@ -619,6 +620,10 @@ const Screen kScreens[] = {
     {"update-required", updateRequired, "windows/UpdateWindow", QSize(420, 210)},
     {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},
     {"update-failed", updateFailed, "windows/UpdateWindow", QSize(420, 210)},
+    // Market trees and filter menus.
+    {"market-tree", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480)},
+    {"market-tree-menu", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
+     openSportMenu},
 };
 
 } // namespace
