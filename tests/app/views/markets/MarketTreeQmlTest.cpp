@@ -33,7 +33,7 @@ QQuickItem* element(QObject* row, const char* name)
 
 QStringList shownElements(QObject* row)
 {
-    QStringList shown;
+    QStringList shown{};
     for (const char* name : kElements) {
         QQuickItem* item = element(row, name);
         if (item && item->isVisible())
@@ -60,8 +60,8 @@ StockMarketPtr stockMarket()
 struct RowCase {
     const char* name;
     MarketNodeInit init;
-    QStringList shown;
-    QString text; // of the element named in `textOf`
+    QStringList shown{};
+    QString text{}; // of the element named in `textOf`
     const char* textOf = nullptr;
 };
 
@@ -345,11 +345,15 @@ TEST_F(FilterMenuButtonTest, OpensItsMenuUnderItAndPicksAnEntry)
     QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(entries[2]));
     EXPECT_EQ(picked, QList<int>{2});
     EXPECT_EQ(filters->value(), 2);
-    EXPECT_TRUE(selectedIcon(entries[2])->isVisible());
-    EXPECT_FALSE(selectedIcon(entries[1])->isVisible());
     auto* name = root->findChild<QQuickItem*>(u"CurrentName"_s);
     EXPECT_EQ(name->property("text").toString(), u"Tomorrow"_s);
     EXPECT_FALSE(menu->property("visible").toBool());
+
+    // Opened again, the mark has moved to the picked entry.
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(button));
+    ASSERT_TRUE(menu->property("visible").toBool());
+    EXPECT_TRUE(selectedIcon(entries[2])->isVisible());
+    EXPECT_FALSE(selectedIcon(entries[1])->isVisible());
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

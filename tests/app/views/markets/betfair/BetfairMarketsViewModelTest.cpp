@@ -432,8 +432,9 @@ TEST_F(BetfairMarketsViewModelTest, VolumeThresholdRemovesEventsStrictlyBelowIt)
     EXPECT_FALSE(exactly->isLive());
     EXPECT_EQ(exactly->volume, Decimal(12000));
     EXPECT_EQ(exactly->volumeText(), u"€12K"_s);
-    // Only the recorded main markets are asked for their state.
-    EXPECT_EQ(fake->asked(BrowseCall::States).last(), (QStringList{u"1.1"_s, u"1.2"_s, u"1.4"_s}));
+    // Only the recorded main markets are asked for their state, in the listed events' order
+    // (by start), the removed one included.
+    EXPECT_EQ(fake->asked(BrowseCall::States).last(), (QStringList{u"1.4"_s, u"1.1"_s, u"1.2"_s}));
 
     // Markets of an event take its in-play mark when they load.
     fake->markets[u"e4"_s] = {market(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "0"),
