@@ -171,11 +171,29 @@ ScreenSetup marketTree(ScreenContext&)
 
 void openSportMenu(QQuickWindow& window)
 {
-    auto* button = window.contentItem()->findChild<QQuickItem*>(u"SportMenuButton"_s);
+    QQuickItem* button = nullptr;
+    std::vector<QQuickItem*> items = {window.contentItem()};
+    while (!items.empty() && !button) {
+        QQuickItem* item = items.back();
+        items.pop_back();
+        if (item->objectName() == u"SportMenuButton"_s)
+            button = item;
+        for (QQuickItem* child : item->childItems())
+            items.push_back(child);
+    }
     if (!button)
         return;
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void pointAtNothing(QQuickWindow& window)
+{
+    // The offscreen pointer starts over the first menu button; park it on empty ground.
+    // Two moves: a move to where the test's pointer already is would not count.
+    const QPoint corner(window.width() - 4, window.height() - 4);
+    QTest::mouseMove(&window, corner - QPoint(10, 10));
+    QTest::mouseMove(&window, corner);
 }
 
 } // namespace vexlane::screens

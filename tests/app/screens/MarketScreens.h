@@ -12,5 +12,7 @@ namespace vexlane::screens {
 ScreenSetup marketTree(ScreenContext& context);
 /// Opens the first filter menu of the market tree.
 void openSportMenu(QQuickWindow& window);
+/// Moves the pointer off the menu buttons, so that none is drawn hovered.
+void pointAtNothing(QQuickWindow& window);
 
 } // namespace vexlane::screens

@@ -621,7 +621,8 @@ const Screen kScreens[] = {
     {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},
     {"update-failed", updateFailed, "windows/UpdateWindow", QSize(420, 210)},
     // Market trees and filter menus.
-    {"market-tree", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480)},
+    {"market-tree", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
+     pointAtNothing},
     {"market-tree-menu", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
      openSportMenu},
 };
