@@ -171,15 +171,11 @@ ScreenSetup marketTree(ScreenContext&)
 
 void openSportMenu(QQuickWindow& window)
 {
+    // The page is the content item's child; its own items are its QObject children.
     QQuickItem* button = nullptr;
-    std::vector<QQuickItem*> items = {window.contentItem()};
-    while (!items.empty() && !button) {
-        QQuickItem* item = items.back();
-        items.pop_back();
-        if (item->objectName() == u"SportMenuButton"_s)
-            button = item;
-        for (QQuickItem* child : item->childItems())
-            items.push_back(child);
+    for (const QQuickItem* page : window.contentItem()->childItems()) {
+        if (!button)
+            button = page->findChild<QQuickItem*>(u"SportMenuButton"_s);
     }
     if (!button)
         return;
