@@ -52,7 +52,8 @@ bool show(BetfairNode& node, const QString& text)
     const bool match = text.isEmpty() || node.name.contains(text, Qt::CaseInsensitive);
     bool childMatch = false;
     for (TreeNode* child : node.childNodes())
-        childMatch = show(static_cast<BetfairNode&>(*child), match ? QString() : text) || childMatch;
+        childMatch =
+            show(static_cast<BetfairNode&>(*child), match ? QString() : text) || childMatch;
     node.setIsShown(match || childMatch);
     return match || childMatch;
 }

@@ -78,86 +78,83 @@ ScreenSetup marketTree(ScreenContext&)
     auto screen = std::make_unique<MarketTreeScreen>();
     const QDateTime kickOff(QDate(2024, 6, 1), QTime(15, 0), Qt::UTC);
 
-    auto* basketball = closed(new MarketNode(MarketNodeInit{
-        .id = u"sports|basketball"_s,
-        .displayName = u"NBA"_s,
-        .icon = u"Target"_s,
-        .imageUrl = u"https://images.example/nba.png"_s,
-        .count = 7}));
+    auto* basketball =
+        closed(new MarketNode(MarketNodeInit{.id = u"sports|basketball"_s,
+                                             .displayName = u"NBA"_s,
+                                             .icon = u"Target"_s,
+                                             .imageUrl = u"https://images.example/nba.png"_s,
+                                             .count = 7}));
     basketball->setLogo(logo());
 
     MarketNode& root = screen->root;
     root.appendChild(open(
-        new MarketNode(MarketNodeInit{.id = u"sports|all"_s,
-                                      .displayName = u"Sports"_s,
-                                      .icon = u"Trophy"_s,
-                                      .count = 128}),
+        new MarketNode(MarketNodeInit{
+            .id = u"sports|all"_s, .displayName = u"Sports"_s, .icon = u"Trophy"_s, .count = 128}),
         {
-            open(new MarketNode(MarketNodeInit{.id = u"sports|soccer"_s,
-                                               .displayName = u"Soccer"_s,
-                                               .icon = u"Goal"_s,
-                                               .iconPath = u"qrc:/Vexlane/App/assets/Sport/1.svg"_s,
-                                               .count = 42}),
-                 {
-                     open(new MarketNode(MarketNodeInit{.id = u"sports|soccer|eng"_s,
-                                                        .displayName = u"England"_s,
-                                                        .countryCode = u"GB"_s,
-                                                        .count = 12}),
-                          {
-                              open(new MarketNode(MarketNodeInit{
-                                       .displayName = u"Arsenal v Chelsea"_s,
-                                       .detail = u"15:00"_s,
-                                       .kind = MarketNodeKind::Event,
-                                       .start = kickOff}),
-                                   {open(new MarketNode(MarketNodeInit{
-                                             .displayName = u"Goals"_s,
-                                             .kind = MarketNodeKind::Group,
-                                             .count = 2}),
-                                         {market(u"Over/Under 2.5 Goals"_s, StockMarketState::Open,
-                                                 false, "12345"),
-                                          market(u"Both Teams to Score"_s,
-                                                 StockMarketState::Suspended, false, "999.4")})}),
-                              open(new MarketNode(MarketNodeInit{
-                                       .displayName = u"Leeds v Fulham"_s,
-                                       .detail = u"67'"_s,
-                                       .kind = MarketNodeKind::Event,
-                                       .inPlay = true,
-                                       .start = kickOff.addSecs(-4200)}),
-                                   {market(u"Match Odds"_s, StockMarketState::Open, true, "1250000"),
-                                    market(u"Next Goal"_s, StockMarketState::Closed, true, "0")}),
-                          }),
-                     // Opened while its children are on their way: the loading row.
-                     open(new MarketNode(MarketNodeInit{.id = u"sports|soccer|esp"_s,
-                                                        .displayName = u"Spain"_s,
-                                                        .countryCode = u"ES"_s,
-                                                        .count = 9}),
-                          {MarketNode::placeholder()}),
-                 }),
+            open(
+                new MarketNode(MarketNodeInit{.id = u"sports|soccer"_s,
+                                              .displayName = u"Soccer"_s,
+                                              .icon = u"Goal"_s,
+                                              .iconPath = u"qrc:/Vexlane/App/assets/Sport/1.svg"_s,
+                                              .count = 42}),
+                {
+                    open(new MarketNode(MarketNodeInit{.id = u"sports|soccer|eng"_s,
+                                                       .displayName = u"England"_s,
+                                                       .countryCode = u"GB"_s,
+                                                       .count = 12}),
+                         {
+                             open(new MarketNode(
+                                      MarketNodeInit{.displayName = u"Arsenal v Chelsea"_s,
+                                                     .detail = u"15:00"_s,
+                                                     .kind = MarketNodeKind::Event,
+                                                     .start = kickOff}),
+                                  {open(new MarketNode(MarketNodeInit{.displayName = u"Goals"_s,
+                                                                      .kind = MarketNodeKind::Group,
+                                                                      .count = 2}),
+                                        {market(u"Over/Under 2.5 Goals"_s, StockMarketState::Open,
+                                                false, "12345"),
+                                         market(u"Both Teams to Score"_s,
+                                                StockMarketState::Suspended, false, "999.4")})}),
+                             open(new MarketNode(MarketNodeInit{.displayName = u"Leeds v Fulham"_s,
+                                                                .detail = u"67'"_s,
+                                                                .kind = MarketNodeKind::Event,
+                                                                .inPlay = true,
+                                                                .start = kickOff.addSecs(-4200)}),
+                                  {market(u"Match Odds"_s, StockMarketState::Open, true, "1250000"),
+                                   market(u"Next Goal"_s, StockMarketState::Closed, true, "0")}),
+                         }),
+                    // Opened while its children are on their way: the loading row.
+                    open(new MarketNode(MarketNodeInit{.id = u"sports|soccer|esp"_s,
+                                                       .displayName = u"Spain"_s,
+                                                       .countryCode = u"ES"_s,
+                                                       .count = 9}),
+                         {MarketNode::placeholder()}),
+                }),
             basketball,
-            closed(new MarketNode(MarketNodeInit{
-                .displayName = u"Tennis"_s, .icon = u"CircleDot"_s, .count = 5})),
+            closed(new MarketNode(
+                MarketNodeInit{.displayName = u"Tennis"_s, .icon = u"CircleDot"_s, .count = 5})),
         }));
     root.appendChild(closed(new MarketNode(
         MarketNodeInit{.displayName = u"Politics"_s, .icon = u"Landmark"_s, .count = 3})));
-    root.appendChild(closed(new MarketNode(MarketNodeInit{
-        .displayName = u"Crypto"_s,
-        .icon = u"Bitcoin"_s,
-        .imageUrl = u"https://images.example/crypto.png"_s})));
+    root.appendChild(
+        closed(new MarketNode(MarketNodeInit{.displayName = u"Crypto"_s,
+                                             .icon = u"Bitcoin"_s,
+                                             .imageUrl = u"https://images.example/crypto.png"_s})));
     screen->rows.setRoot(&root);
 
     const auto pick = [](int) {};
     const auto after = [] {};
-    screen->sports = new FilterItems(
-        {new FilterItem(pick, after, 0, u"All sports"_s, u"LayoutGrid"_s),
-         new FilterItem(pick, after, 1, u"Soccer"_s, u"Goal"_s),
-         new FilterItem(pick, after, 2, u"Tennis"_s, u"CircleDot"_s),
-         new FilterItem(pick, after, 3, u"Basketball"_s, u"Target"_s)},
-        1, screen.get());
-    screen->dates = new FilterItems(
-        {new FilterItem(pick, after, 0, u"Today"_s, u"CalendarDays"_s),
-         new FilterItem(pick, after, 1, u"Next 2 hours"_s, u"Clock2"_s, u"2h"_s),
-         new FilterItem(pick, after, 2, u"Tomorrow"_s, u"CalendarPlus"_s)},
-        1, screen.get());
+    screen->sports =
+        new FilterItems({new FilterItem(pick, after, 0, u"All sports"_s, u"LayoutGrid"_s),
+                         new FilterItem(pick, after, 1, u"Soccer"_s, u"Goal"_s),
+                         new FilterItem(pick, after, 2, u"Tennis"_s, u"CircleDot"_s),
+                         new FilterItem(pick, after, 3, u"Basketball"_s, u"Target"_s)},
+                        1, screen.get());
+    screen->dates =
+        new FilterItems({new FilterItem(pick, after, 0, u"Today"_s, u"CalendarDays"_s),
+                         new FilterItem(pick, after, 1, u"Next 2 hours"_s, u"Clock2"_s, u"2h"_s),
+                         new FilterItem(pick, after, 2, u"Tomorrow"_s, u"CalendarPlus"_s)},
+                        1, screen.get());
 
     ScreenSetup setup;
     setup.properties = {

@@ -22,9 +22,8 @@ using namespace Qt::StringLiterals;
 using test::dec;
 
 // The row's elements by object name, in the order the row places them.
-const char* const kElements[] = {"Time",   "LiveTime", "Icon",     "Logo", "Art",    "Globe",
-                                 "Folder", "Flag",     "StateDot", "Name", "Heading", "Volume",
-                                 "Count"};
+const char* const kElements[] = {"Time", "LiveTime", "Icon", "Logo",    "Art",    "Globe", "Folder",
+                                 "Flag", "StateDot", "Name", "Heading", "Volume", "Count"};
 
 QQuickItem* element(QObject* row, const char* name)
 {
@@ -79,10 +78,13 @@ TEST(MarketTreeQml, RowShowsWhatItsNodeCallsFor)
           .icon = u"Goal"_s,
           .iconPath = u"qrc:/Vexlane/App/assets/Sport/1.svg"_s},
          {u"Art"_s, u"Name"_s}},
-        {"LineIconAlone", {.displayName = u"Politics"_s, .icon = u"Landmark"_s}, {u"Icon"_s,
-                                                                                  u"Name"_s}},
+        {"LineIconAlone",
+         {.displayName = u"Politics"_s, .icon = u"Landmark"_s},
+         {u"Icon"_s, u"Name"_s}},
         {"FlagOnly",
-         {.id = u"sports|eng"_s, .displayName = u"England"_s, .icon = u"Goal"_s,
+         {.id = u"sports|eng"_s,
+          .displayName = u"England"_s,
+          .icon = u"Goal"_s,
           .countryCode = u"gb"_s},
          {u"Flag"_s, u"Name"_s}},
         {"EventWithTime",
@@ -125,9 +127,9 @@ TEST(MarketTreeQml, RowShowsWhatItsNodeCallsFor)
         SCOPED_TRACE(c.name);
         MarketNode node(c.init);
         test::QmlHarness qml;
-        QObject* row = qml.load(qmlUrl(u"views/markets/MarketTreeRow"),
-                                {{u"node"_s, QVariant::fromValue<QObject*>(&node)},
-                                 {u"depth"_s, 1}});
+        QObject* row =
+            qml.load(qmlUrl(u"views/markets/MarketTreeRow"),
+                     {{u"node"_s, QVariant::fromValue<QObject*>(&node)}, {u"depth"_s, 1}});
         ASSERT_NE(row, nullptr) << qml.warningText().toStdString();
         qml.grab(QSize(360, 26));
         EXPECT_EQ(shownElements(row), c.shown);
@@ -163,9 +165,9 @@ TEST(MarketTreeQml, StateDotAndLiveTimeTakeTheirColours)
                                        .inPlay = c.inPlay,
                                        .state = c.state});
         test::QmlHarness qml;
-        QObject* row = qml.load(qmlUrl(u"views/markets/MarketTreeRow"),
-                                {{u"node"_s, QVariant::fromValue<QObject*>(&node)},
-                                 {u"depth"_s, 0}});
+        QObject* row =
+            qml.load(qmlUrl(u"views/markets/MarketTreeRow"),
+                     {{u"node"_s, QVariant::fromValue<QObject*>(&node)}, {u"depth"_s, 0}});
         ASSERT_NE(row, nullptr) << qml.warningText().toStdString();
         EXPECT_EQ(element(row, "StateDot")->property("color").value<QColor>().rgba(), c.colour);
         if (c.inPlay) {
@@ -182,9 +184,9 @@ TEST(MarketTreeQml, RowsIndentTwelvePerLevel)
     double nameX[2] = {};
     for (int depth : {0, 3}) {
         test::QmlHarness qml;
-        QObject* row = qml.load(qmlUrl(u"views/markets/MarketTreeRow"),
-                                {{u"node"_s, QVariant::fromValue<QObject*>(&node)},
-                                 {u"depth"_s, depth}});
+        QObject* row =
+            qml.load(qmlUrl(u"views/markets/MarketTreeRow"),
+                     {{u"node"_s, QVariant::fromValue<QObject*>(&node)}, {u"depth"_s, depth}});
         ASSERT_NE(row, nullptr) << qml.warningText().toStdString();
         qml.grab(QSize(360, 26));
         QQuickItem* name = element(row, "Name");
@@ -267,7 +269,8 @@ protected:
 
     QObject* load()
     {
-        QObject* root = qml.loadText(R"(
+        QObject* root =
+            qml.loadText(R"(
 import QtQuick
 import Vexlane.App
 Item {
@@ -277,7 +280,7 @@ Item {
     FilterMenuButton { objectName: "Button"; x: 20; y: 10; filters: page.filters }
 }
 )",
-                                     {{u"filters"_s, QVariant::fromValue<QObject*>(filters.get())}});
+                         {{u"filters"_s, QVariant::fromValue<QObject*>(filters.get())}});
         if (root)
             qml.grab(QSize(320, 240));
         return root;

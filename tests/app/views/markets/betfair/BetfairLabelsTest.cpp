@@ -94,9 +94,9 @@ TEST(BetfairLabelsTest, ArtTakesTheIdsPictureWhenTheAssetsHoldOneElseTheNames)
 // picture draws at 24 by 24.
 TEST(BetfairLabelsTest, EveryEventTypeOfTheAssetPackHasItsPicture)
 {
-    const QStringList ids = u"1 2 3 4 5 6 7 8 10 11 1477 3503 4339 6231 6422 6423 7511 7522 7523 "
-                            u"7524 72382 300000 315220 451485 468328 998917 2378961 27454571"_s
-                                .split(u' ');
+    const QStringList ids =
+        u"1 2 3 4 5 6 7 8 10 11 1477 3503 4339 6231 6422 6423 7511 7522 7523 "
+        u"7524 72382 300000 315220 451485 468328 998917 2378961 27454571"_s.split(u' ');
     ASSERT_EQ(ids.size(), 28);
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
