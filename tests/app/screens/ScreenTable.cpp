@@ -11,6 +11,7 @@
 
 #include "SettingsScreens.h"
 #include "BetfairBrowserScreens.h"
+#include "MarketScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
@@ -55,15 +56,15 @@
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/polymarket/FakePolymarketBrowse.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
+// The favourites screen.
+#include <QPainter>
+#include "app/views/favourites/FavouritesViewModel.h"
+#include "app/views/favourites/FavouriteFakes.h"
 
 // The BetDEX market browser.
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 #include "app/views/markets/betdex/FakeBetDexBrowse.h"
-// The favourites screen.
-#include <QPainter>
-#include "app/views/favourites/FavouritesViewModel.h"
-#include "app/views/favourites/FavouriteFakes.h"
 
 namespace vexlane::screens {
 
@@ -649,178 +650,6 @@ ScreenSetup connectionOn(ScreenContext& context, std::optional<StockType> lastSt
         {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())},
         {u"toasts"_s, QVariant::fromValue<QObject*>(screen->queue.get())},
         {u"tabs"_s, QVariant::fromValue<QObject*>(screen->tabs)}};
-
-// ---- the BetDEX market browser ----
-
-/// The BetDEX browser over a fake adapter, with what it needs for as long as it is drawn.
-struct BetDexBrowserScreen : QObject {
-    std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
-    test::MemorySettings settings;
-    test::MemoryFavourites favourites;
-    test::KeepingOpener opener;
-    test::LearningCatalog catalog;
-    std::unique_ptr<BetDexMarketsViewModel> viewModel;
-};
-
-// Football leagues, the first one open with an event open on its market sections.
-ScreenSetup browserBetDex(ScreenContext& context)
-{
-    using betdex::BetDexEvent;
-    auto screen = std::make_unique<BetDexBrowserScreen>();
-    test::FakeBetDexBrowse& fake = *screen->fake;
-    const QDateTime day(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
-    fake.sports = {{u"FOOTBALL"_s, u"Football"_s}, {u"TENNIS"_s, u"Tennis"_s}};
-    fake.page.leagues = {{u"epl"_s, u"Premier League"_s, u"FOOTBALL"_s},
-                         {u"liga"_s, u"La Liga"_s, u"FOOTBALL"_s},
-                         {u"seriea"_s, u"Serie A"_s, u"FOOTBALL"_s},
-                         {u"mls"_s, u"Major League Soccer"_s, u"FOOTBALL"_s}};
-    fake.page.events = {
-        {u"e1"_s, u"Arsenal v Chelsea"_s, u"epl"_s, day.addSecs(11 * 3600 + 30 * 60), true},
-        {u"e2"_s, u"Liverpool v Everton"_s, u"epl"_s, day.addSecs(14 * 3600), false},
-        {u"e3"_s, u"Spurs v Newcastle"_s, u"epl"_s, day.addSecs(16 * 3600 + 30 * 60), false},
-        {u"e4"_s, u"Real Madrid v Barcelona"_s, u"liga"_s, day.addSecs(20 * 3600), false},
-        {u"e5"_s, u"Sevilla v Valencia"_s, u"liga"_s, day.addSecs(18 * 3600), false},
-        {u"e6"_s, u"Inter v Juventus"_s, u"seriea"_s, day.addSecs(19 * 3600 + 45 * 60), false},
-        {u"e7"_s, u"LA Galaxy v Inter Miami"_s, u"mls"_s, day.addSecs(26 * 3600), false},
-        {u"e8"_s, u"World Cup 2026 Winner"_s, std::nullopt, std::nullopt, false},
-    };
-    const auto market = [](const char* id, StockMarketState state, bool inPlay) {
-        auto m = std::make_shared<StockMarket>();
-        m->id = QString::fromLatin1(id);
-        m->state = state;
-        m->inPlay = inPlay;
-        return StockMarketPtr(m);
-    };
-    const StockMarketState open = StockMarketState::Open;
-    fake.sections[u"e1"_s] = {
-        {u"Total Goals"_s,
-         {{u"Over/Under 1.5"_s, market("tg15", open, true), Decimal()},
-          {u"Over/Under 2.5"_s, market("tg25", open, true), Decimal()},
-          {u"Over/Under 3.5"_s, market("tg35", StockMarketState::Suspended, true), Decimal()}}},
-        {u"Full Time Result"_s, {{QString(), market("ftr", open, true), Decimal()}}},
-        {u"Asian Handicap"_s,
-         {{u"Arsenal -1"_s, market("ah1", open, true), Decimal()},
-          {u"Chelsea +1"_s, market("ah2", open, true), Decimal()}}},
-        {u"Both Teams To Score"_s, {{u"Both Teams To Score"_s, market("btts", open, true),
-                                     Decimal()}}},
-    };
-    screen->favourites.ids = {u"ftr"_s};
-    screen->settings.record.betDexSearch = false;
-    screen->viewModel = std::make_unique<BetDexMarketsViewModel>(
-        [fake = screen->fake]() -> std::shared_ptr<IStock> { return fake; }, screen->settings,
-        screen->favourites, screen->opener, screen->catalog, Logger(u"Screens"_s), nullptr,
-        &context.clock, QTimeZone::utc());
-    BetDexMarketsViewModel& vm = *screen->viewModel;
-    test::await(vm.onAttached());
-    MarketNode* league = vm.roots().front();
-    league->setIsExpanded(true);
-    MarketNode* match = league->items().front();
-    match->setIsExpanded(true);
-    test::spinUntil([&] { return !vm.isLoading() && match->items().size() == 4; });
-    match->items().at(2)->setIsExpanded(true); // the Total Goals group
-
-    ScreenSetup setup;
-    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
-// ---- favourites ----
-
-/// The favourites screen's fakes and model in one object, the model going first.
-class FavouritesScreen final : public QObject {
-public:
-    /// The favourites in an in-memory list.
-    class ListStore final : public IFavouriteStore {
-    public:
-        const QStringList& bucket() override { return ids; }
-        bool contains(const QString& marketId) override { return ids.contains(marketId); }
-        void add(const QString& marketId) override
-        {
-            ids.append(marketId);
-            Q_EMIT changed();
-        }
-        void remove(const QString& marketId) override
-        {
-            if (ids.removeAll(marketId) > 0)
-                Q_EMIT changed();
-        }
-        bool toggle(const QString& marketId) override
-        {
-            const bool adding = !contains(marketId);
-            adding ? add(marketId) : remove(marketId);
-            return adding;
-        }
-        QStringList ids;
-    };
-
-    ~FavouritesScreen() override { viewModel.reset(); }
-
-    ListStore store;
-    test::TableOpener opener;
-    test::IconOnlyCatalog catalog;
-    test::TableIcons icons;
-    QList<StockType> kinds; // the kind each new row is made for, in turn
-    int made = 0;
-    std::unique_ptr<FavouritesViewModel> viewModel;
-};
-
-/// A 64 pixel market picture: a disc of `colour` on a lighter ground.
-QImage marketPicture(QColor colour)
-{
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour.lighter(170));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(10, 10, 44, 44));
-    return image;
-}
-
-// Plain and BetDex favourites side by side (as a session never shows them): filled rows
-// with and without icons, start times, states and sport artwork, a market whose event
-// has no name, and a favourite the venue no longer lists, still titled with its id.
-ScreenSetup favourites(ScreenContext&)
-{
-    auto screen = std::make_unique<FavouritesScreen>();
-    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s, u"0x5fa1c0de"_s, u"bd-7Ht2"_s,
-                         u"bd-gone-91aa"_s, u"1.2339001"_s};
-    screen->kinds = {StockType::Betfair, StockType::BetDex, StockType::Polymarket,
-                     StockType::BetDex, StockType::BetDex, StockType::Betfair};
-
-    StockMarketPtr odds = test::favouriteMarket(u"1.2334567"_s, u"Arsenal v Chelsea"_s,
-                                                u"Match Odds"_s, StockMarketState::Open,
-                                                QDateTime(QDate(2024, 6, 1), QTime(19, 45), Qt::UTC));
-    odds->iconUrl = u"https://img/arsenal.png"_s;
-    StockMarketPtr clasico = test::favouriteMarket(
-        u"bd-4Xq9"_s, u"Real Madrid v Barcelona"_s, u"Full Time Result"_s,
-        StockMarketState::Suspended, QDateTime(QDate(2024, 6, 2), QTime(20, 0), Qt::UTC));
-    clasico->sportId = u"FOOTBALL"_s;
-    clasico->sportName = u"Football"_s;
-    StockMarketPtr rain = test::favouriteMarket(
-        u"0x5fa1c0de"_s, QString(), u"Will it rain in London on Saturday?"_s,
-        StockMarketState::Open, QDateTime(QDate(2024, 6, 8), QTime(0, 0), Qt::UTC));
-    StockMarketPtr stage = test::favouriteMarket(
-        u"bd-7Ht2"_s, u"Tour de France Stage 9"_s, u"Stage Winner"_s, StockMarketState::Open,
-        QDateTime(QDate(2024, 6, 3), QTime(18, 30), Qt::UTC));
-    stage->sportId = u"CYCLING"_s;
-    stage->sportName = u"Cycling"_s;
-    StockMarketPtr derby = test::favouriteMarket(
-        u"1.2339001"_s, u"Epsom Derby 2024: Race 4 (1m4f Group 1, three-year-olds)"_s,
-        u"Win"_s, StockMarketState::Open, QDateTime(QDate(2024, 6, 1), QTime(15, 30), Qt::UTC));
-    for (const StockMarketPtr& m : {odds, clasico, rain, stage, derby})
-        screen->opener.markets.insert(m->id, m);
-    screen->catalog.icons = {{u"0x5fa1c0de"_s, u"https://img/rain.png"_s}};
-    screen->icons.pictures = {{u"https://img/arsenal.png"_s, marketPicture(QColor(0xC8102E))},
-                              {u"https://img/rain.png"_s, marketPicture(QColor(0x2F6FDE))}};
-
-    FavouritesScreen* raw = screen.get();
-    screen->viewModel = std::make_unique<FavouritesViewModel>(
-        screen->store, screen->opener, screen->catalog, screen->icons,
-        [raw]() -> std::optional<StockType> {
-            return raw->kinds.at(raw->made++ % raw->kinds.size());
-        },
-        Logger(u"Screens.Favourites"_s), nullptr, QTimeZone::utc());
-    ScreenSetup setup;
-    setup.properties = {
-        {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
     setup.owned.push_back(std::move(screen));
     return setup;
 }
@@ -838,6 +667,8 @@ ScreenSetup connectionBetDex(ScreenContext& context)
 ScreenSetup connectionBetfair(ScreenContext& context)
 {
     return connectionOn(context, StockType::Betfair);
+}
+
 // ---- the Polymarket market browser ----
 
 /// The Polymarket browser over a fake adapter, with what it was made with.
@@ -952,6 +783,186 @@ ScreenSetup browserPolymarket(ScreenContext& context)
     return result;
 }
 
+
+// ---- the BetDEX market browser ----
+
+/// The BetDEX browser over a fake adapter, with what it needs for as long as it is drawn.
+struct BetDexBrowserScreen : QObject {
+    std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
+    test::MemorySettings settings;
+    test::MemoryFavourites favourites;
+    test::KeepingOpener opener;
+    test::LearningCatalog catalog;
+    std::unique_ptr<BetDexMarketsViewModel> viewModel;
+};
+
+// Football leagues, the first one open with an event open on its market sections.
+ScreenSetup browserBetDex(ScreenContext& context)
+{
+    using betdex::BetDexEvent;
+    auto screen = std::make_unique<BetDexBrowserScreen>();
+    test::FakeBetDexBrowse& fake = *screen->fake;
+    const QDateTime day(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
+    fake.sports = {{u"FOOTBALL"_s, u"Football"_s}, {u"TENNIS"_s, u"Tennis"_s}};
+    fake.page.leagues = {{u"epl"_s, u"Premier League"_s, u"FOOTBALL"_s},
+                         {u"liga"_s, u"La Liga"_s, u"FOOTBALL"_s},
+                         {u"seriea"_s, u"Serie A"_s, u"FOOTBALL"_s},
+                         {u"mls"_s, u"Major League Soccer"_s, u"FOOTBALL"_s}};
+    fake.page.events = {
+        {u"e1"_s, u"Arsenal v Chelsea"_s, u"epl"_s, day.addSecs(11 * 3600 + 30 * 60), true},
+        {u"e2"_s, u"Liverpool v Everton"_s, u"epl"_s, day.addSecs(14 * 3600), false},
+        {u"e3"_s, u"Spurs v Newcastle"_s, u"epl"_s, day.addSecs(16 * 3600 + 30 * 60), false},
+        {u"e4"_s, u"Real Madrid v Barcelona"_s, u"liga"_s, day.addSecs(20 * 3600), false},
+        {u"e5"_s, u"Sevilla v Valencia"_s, u"liga"_s, day.addSecs(18 * 3600), false},
+        {u"e6"_s, u"Inter v Juventus"_s, u"seriea"_s, day.addSecs(19 * 3600 + 45 * 60), false},
+        {u"e7"_s, u"LA Galaxy v Inter Miami"_s, u"mls"_s, day.addSecs(26 * 3600), false},
+        {u"e8"_s, u"World Cup 2026 Winner"_s, std::nullopt, std::nullopt, false},
+    };
+    const auto market = [](const char* id, StockMarketState state, bool inPlay) {
+        auto m = std::make_shared<StockMarket>();
+        m->id = QString::fromLatin1(id);
+        m->state = state;
+        m->inPlay = inPlay;
+        return StockMarketPtr(m);
+    };
+    const StockMarketState open = StockMarketState::Open;
+    fake.sections[u"e1"_s] = {
+        {u"Total Goals"_s,
+         {{u"Over/Under 1.5"_s, market("tg15", open, true), Decimal()},
+          {u"Over/Under 2.5"_s, market("tg25", open, true), Decimal()},
+          {u"Over/Under 3.5"_s, market("tg35", StockMarketState::Suspended, true), Decimal()}}},
+        {u"Full Time Result"_s, {{QString(), market("ftr", open, true), Decimal()}}},
+        {u"Asian Handicap"_s,
+         {{u"Arsenal -1"_s, market("ah1", open, true), Decimal()},
+          {u"Chelsea +1"_s, market("ah2", open, true), Decimal()}}},
+        {u"Both Teams To Score"_s, {{u"Both Teams To Score"_s, market("btts", open, true),
+                                     Decimal()}}},
+    };
+    screen->favourites.ids = {u"ftr"_s};
+    screen->settings.record.betDexSearch = false;
+    screen->viewModel = std::make_unique<BetDexMarketsViewModel>(
+        [fake = screen->fake]() -> std::shared_ptr<IStock> { return fake; }, screen->settings,
+        screen->favourites, screen->opener, screen->catalog, Logger(u"Screens"_s), nullptr,
+        &context.clock, QTimeZone::utc());
+    BetDexMarketsViewModel& vm = *screen->viewModel;
+    test::await(vm.onAttached());
+    MarketNode* league = vm.roots().front();
+    league->setIsExpanded(true);
+    MarketNode* match = league->items().front();
+    match->setIsExpanded(true);
+    test::spinUntil([&] { return !vm.isLoading() && match->items().size() == 4; });
+    match->items().at(2)->setIsExpanded(true); // the Total Goals group
+
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
+    setup.owned.push_back(std::move(screen));
+    return setup;
+}
+
+// ---- favourites ----
+
+/// The favourites screen's fakes and model in one object, the model going first.
+class FavouritesScreen final : public QObject {
+public:
+    /// The favourites in an in-memory list.
+    class ListStore final : public IFavouriteStore {
+    public:
+        const QStringList& bucket() override { return ids; }
+        bool contains(const QString& marketId) override { return ids.contains(marketId); }
+        void add(const QString& marketId) override
+        {
+            ids.append(marketId);
+            Q_EMIT changed();
+        }
+        void remove(const QString& marketId) override
+        {
+            if (ids.removeAll(marketId) > 0)
+                Q_EMIT changed();
+        }
+        bool toggle(const QString& marketId) override
+        {
+            const bool adding = !contains(marketId);
+            adding ? add(marketId) : remove(marketId);
+            return adding;
+        }
+        QStringList ids;
+    };
+
+    ~FavouritesScreen() override { viewModel.reset(); }
+
+    ListStore store;
+    test::TableOpener opener;
+    test::IconOnlyCatalog catalog;
+    test::TableIcons icons;
+    QList<StockType> kinds; // the kind each new row is made for, in turn
+    int made = 0;
+    std::unique_ptr<FavouritesViewModel> viewModel;
+};
+
+/// A 64 pixel market picture: a disc of `colour` on a lighter ground.
+QImage marketPicture(QColor colour)
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour.lighter(170));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(10, 10, 44, 44));
+    return image;
+}
+
+// Plain and BetDex favourites side by side (as a session never shows them): filled rows
+// with and without icons, start times, states and sport artwork, a market whose event
+// has no name, and a favourite the venue no longer lists, still titled with its id.
+ScreenSetup favourites(ScreenContext&)
+{
+    auto screen = std::make_unique<FavouritesScreen>();
+    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s, u"0x5fa1c0de"_s, u"bd-7Ht2"_s,
+                         u"bd-gone-91aa"_s, u"1.2339001"_s};
+    screen->kinds = {StockType::Betfair, StockType::BetDex, StockType::Polymarket,
+                     StockType::BetDex, StockType::BetDex, StockType::Betfair};
+
+    StockMarketPtr odds = test::favouriteMarket(u"1.2334567"_s, u"Arsenal v Chelsea"_s,
+                                                u"Match Odds"_s, StockMarketState::Open,
+                                                QDateTime(QDate(2024, 6, 1), QTime(19, 45), Qt::UTC));
+    odds->iconUrl = u"https://img/arsenal.png"_s;
+    StockMarketPtr clasico = test::favouriteMarket(
+        u"bd-4Xq9"_s, u"Real Madrid v Barcelona"_s, u"Full Time Result"_s,
+        StockMarketState::Suspended, QDateTime(QDate(2024, 6, 2), QTime(20, 0), Qt::UTC));
+    clasico->sportId = u"FOOTBALL"_s;
+    clasico->sportName = u"Football"_s;
+    StockMarketPtr rain = test::favouriteMarket(
+        u"0x5fa1c0de"_s, QString(), u"Will it rain in London on Saturday?"_s,
+        StockMarketState::Open, QDateTime(QDate(2024, 6, 8), QTime(0, 0), Qt::UTC));
+    StockMarketPtr stage = test::favouriteMarket(
+        u"bd-7Ht2"_s, u"Tour de France Stage 9"_s, u"Stage Winner"_s, StockMarketState::Open,
+        QDateTime(QDate(2024, 6, 3), QTime(18, 30), Qt::UTC));
+    stage->sportId = u"CYCLING"_s;
+    stage->sportName = u"Cycling"_s;
+    StockMarketPtr derby = test::favouriteMarket(
+        u"1.2339001"_s, u"Epsom Derby 2024: Race 4 (1m4f Group 1, three-year-olds)"_s,
+        u"Win"_s, StockMarketState::Open, QDateTime(QDate(2024, 6, 1), QTime(15, 30), Qt::UTC));
+    for (const StockMarketPtr& m : {odds, clasico, rain, stage, derby})
+        screen->opener.markets.insert(m->id, m);
+    screen->catalog.icons = {{u"0x5fa1c0de"_s, u"https://img/rain.png"_s}};
+    screen->icons.pictures = {{u"https://img/arsenal.png"_s, marketPicture(QColor(0xC8102E))},
+                              {u"https://img/rain.png"_s, marketPicture(QColor(0x2F6FDE))}};
+
+    FavouritesScreen* raw = screen.get();
+    screen->viewModel = std::make_unique<FavouritesViewModel>(
+        screen->store, screen->opener, screen->catalog, screen->icons,
+        [raw]() -> std::optional<StockType> {
+            return raw->kinds.at(raw->made++ % raw->kinds.size());
+        },
+        Logger(u"Screens.Favourites"_s), nullptr, QTimeZone::utc());
+    ScreenSetup setup;
+    setup.properties = {
+        {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
+    setup.owned.push_back(std::move(screen));
+    return setup;
+}
+
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
@@ -1007,6 +1018,11 @@ const Screen kScreens[] = {
     // The BetDEX market browser.
     {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
     {"favourites", favourites, "views/favourites/FavouritesView", QSize(380, 360)},
+    // Market trees and filter menus.
+    {"market-tree", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
+     pointAtNothing},
+    {"market-tree-menu", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
+     openSportMenu},
 };
 
 } // namespace

@@ -149,6 +149,7 @@ void TreeListModel::rebuild()
 {
     m_dirty = false;
     QList<Row> rows;
+    rows.reserve(m_rows.size()); // a search pass mostly keeps the number of rows
     if (m_root)
         collect(m_root, 0, rows);
     splice(0, int(m_rows.size()), rows, true);

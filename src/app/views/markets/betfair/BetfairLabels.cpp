@@ -130,8 +130,9 @@ void BetfairLabels::showGame(BetfairNode& node, const StockGameUpdate& update)
 {
     const BetfairGameShow show = game(update);
     node.setScoreText(show.scoreText);
-    node.setClock(show.clock);
+    // The stopped mark first: a row that reads it when the clock text changes sees the new one.
     node.setClockStopped(show.clockStopped);
+    node.setClock(show.clock);
 }
 
 QString BetfairLabels::sportFolder()

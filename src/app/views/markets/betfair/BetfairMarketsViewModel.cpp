@@ -495,7 +495,8 @@ QCoro::Task<void> BetfairMarketsViewModel::loadSportRootAsync()
 {
     if (!m_currentSport)
         co_return;
-    ++m_rootGeneration;
+    // Not a new sport choice: a sport load still waiting for its groups goes on, so a group
+    // picked from the previous sport's menu meanwhile cannot keep that menu in place.
     const QPointer<BetfairMarketsViewModel> alive(this);
     auto* root = new BetfairNode(this);
     root->kind = BetfairNodeKind::Sport;

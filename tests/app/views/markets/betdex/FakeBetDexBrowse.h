@@ -12,6 +12,7 @@
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
+#include "app/views/markets/LearningCatalog.h"
 #include "base/Error.h"
 #include "base/async/OneShot.h"
 #include "betdex/stock/IBetDexBrowse.h"
@@ -112,29 +113,6 @@ public:
     }
 
     QStringList ids;
-};
-
-/// A catalogue that keeps the ids of the markets it learned, in order.
-class LearningCatalog final : public IMarketCatalog {
-public:
-    StockMarketPtr peek(const QString&) const override { return nullptr; }
-    QCoro::Task<StockMarketPtr> getAsync(QString) override { co_return StockMarketPtr(); }
-    void learn(const StockMarketPtr& market) override
-    {
-        if (market)
-            learned.append(market->id);
-    }
-    void learn(const QList<StockMarketPtr>& markets) override
-    {
-        for (const StockMarketPtr& m : markets)
-            learn(m);
-    }
-    void learnIcon(const QString&, const QString&) override {}
-    QString iconOf(const QString&) const override { return {}; }
-    QCoro::Task<QString> iconAsync(QString) override { co_return QString(); }
-    void clear() override { learned.clear(); }
-
-    QStringList learned;
 };
 
 /// An opener that keeps what it was asked to open: the market ids and the ladder flags.

@@ -3,6 +3,8 @@
 // a live-score update shows.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "app/views/markets/betfair/BetfairLabels.h"
 
 namespace vexlane {
@@ -86,6 +88,24 @@ TEST(BetfairLabelsTest, ArtTakesTheIdsPictureWhenTheAssetsHoldOneElseTheNames)
     // Only decimal digits name an asset.
     EXPECT_EQ(BetfairLabels::art(u"../Sport/900001"_s, u"Curling"_s), std::nullopt);
     EXPECT_EQ(BetfairLabels::art(u" 900001"_s, u"Curling"_s), std::nullopt);
+}
+
+// Every event type the program carries a picture for is found by its id alone, and each
+// picture draws at 24 by 24.
+TEST(BetfairLabelsTest, EveryEventTypeOfTheAssetPackHasItsPicture)
+{
+    const QStringList ids =
+        u"1 2 3 4 5 6 7 8 10 11 1477 3503 4339 6231 6422 6423 7511 7522 7523 "
+        u"7524 72382 300000 315220 451485 468328 998917 2378961 27454571"_s.split(u' ');
+    ASSERT_EQ(ids.size(), 28);
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        const std::optional<QString> path = BetfairLabels::art(id, std::nullopt);
+        ASSERT_EQ(path, BetfairLabels::sportFolder() + id + u".svg"_s);
+        const QImage image(path->mid(3)); // "qrc:/x" is ":/x" to the file system
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(24, 24));
+    }
 }
 
 TEST(BetfairLabelsTest, FlagNeedsATwoLetterCodeWithAnAsset)

@@ -432,8 +432,9 @@ TEST_F(BetfairMarketsViewModelTest, VolumeThresholdRemovesEventsStrictlyBelowIt)
     EXPECT_FALSE(exactly->isLive());
     EXPECT_EQ(exactly->volume, Decimal(12000));
     EXPECT_EQ(exactly->volumeText(), u"€12K"_s);
-    // Only the recorded main markets are asked for their state.
-    EXPECT_EQ(fake->asked(BrowseCall::States).last(), (QStringList{u"1.1"_s, u"1.2"_s, u"1.4"_s}));
+    // Only the recorded main markets are asked for their state, in the listed events' order
+    // (by start), the removed one included.
+    EXPECT_EQ(fake->asked(BrowseCall::States).last(), (QStringList{u"1.4"_s, u"1.1"_s, u"1.2"_s}));
 
     // Markets of an event take its in-play mark when they load.
     fake->markets[u"e4"_s] = {market(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "0"),
@@ -650,6 +651,37 @@ TEST_F(BetfairMarketsViewModelTest, AnOlderSportsLoadThatEndsLaterIsDropped)
     EXPECT_EQ(names(vm->root()), (QStringList{u"Soccer"_s}));
     EXPECT_EQ(values(vm->sportFilters()), (QList<int>{0, 1}));
     EXPECT_EQ(fake->calls(BrowseCall::Sports), 3);
+}
+
+// A group picked from the old sport's menu while the new sport's groups load: the new groups
+// still arrive and the new sport's tree loads without the stale group.
+TEST_F(BetfairMarketsViewModelTest, AGroupPickedWhileANewSportsGroupsLoadDoesNotKeepTheOldMenu)
+{
+    fake->groups[u"1"_s] = {{u"c2"_s, u"Premier League"_s, u"GB"_s, 3, false}};
+    fake->groups[u"2"_s] = {{u"t1"_s, u"ATP Vienna"_s, u"AT"_s, 4, false}};
+    fake->events[u"2"_s] = {event(u"t9"_s, u"Sinner v Alcaraz"_s, utc(10, 15))};
+    const auto vm = make();
+    test::await(vm->onAttachedAsync());
+    pick(vm->sportFilters(), 1);
+    settle(*vm);
+    ASSERT_EQ(vm->groupFilters()->entries()[1]->name(), u"Premier League"_s);
+
+    fake->hold(BrowseCall::Groups);
+    pick(vm->sportFilters(), 2);
+    ASSERT_TRUE(test::spinUntil([&] { return fake->held(BrowseCall::Groups) == 1; }));
+    const int eventsBefore = fake->calls(BrowseCall::Events);
+    pick(vm->groupFilters(), 1); // still the soccer menu
+    ASSERT_TRUE(test::spinUntil([&] { return fake->calls(BrowseCall::Events) > eventsBefore; }));
+    fake->release(BrowseCall::Groups);
+    settle(*vm);
+
+    EXPECT_EQ(vm->currentSport()->id, u"2"_s);
+    EXPECT_EQ(values(vm->groupFilters()), (QList<int>{0, 1}));
+    EXPECT_EQ(vm->groupFilters()->entries()[1]->name(), u"ATP Vienna"_s);
+    EXPECT_FALSE(vm->selectedGroup());
+    EXPECT_EQ(names(vm->root()), QStringList{u"Sinner v Alcaraz"_s});
+    EXPECT_EQ(fake->eventGroups.last(), std::nullopt);
+    EXPECT_FALSE(vm->isLoading());
 }
 
 TEST_F(BetfairMarketsViewModelTest, OpensABareMarketOfAMarketNodeInTheLadder)

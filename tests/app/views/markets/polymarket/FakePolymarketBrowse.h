@@ -13,6 +13,7 @@
 #include "app/services/IIconCache.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
+#include "app/views/markets/LearningCatalog.h"
 #include "base/Error.h"
 #include "base/async/OneShot.h"
 #include "fakes/FakeStock.h"
@@ -142,36 +143,6 @@ public:
     int listeners() const { return receivers(SIGNAL(changed())); }
 
     QStringList ids;
-};
-
-/// A catalogue that records what it learns; `failLearning` makes learn() throw.
-class LearningCatalog final : public IMarketCatalog {
-public:
-    StockMarketPtr peek(const QString&) const override { return nullptr; }
-    QCoro::Task<StockMarketPtr> getAsync(QString) override { co_return StockMarketPtr(); }
-    void learn(const StockMarketPtr& market) override
-    {
-        if (failLearning)
-            throw InvalidOperationException(QStringLiteral("catalogue full"));
-        if (market)
-            learned.append(market->id);
-    }
-    void learn(const QList<StockMarketPtr>& markets) override
-    {
-        for (const StockMarketPtr& market : markets)
-            learn(market);
-    }
-    void learnIcon(const QString& id, const QString& iconUrl) override
-    {
-        icons.append(id + QStringLiteral(" = ") + iconUrl);
-    }
-    QString iconOf(const QString&) const override { return {}; }
-    QCoro::Task<QString> iconAsync(QString) override { co_return QString(); }
-    void clear() override {}
-
-    QStringList learned;
-    QStringList icons;
-    bool failLearning = false;
 };
 
 /// An icon cache over pictures the test provides; other addresses give a null image.
