@@ -14,8 +14,9 @@
 
 namespace vexlane::test {
 
-/// Settings kept in memory that count their saves.
-class MemorySettings final : public ISettingManager {
+/// Settings kept in memory that count their saves and announce no change (the settings
+/// fake of the service tests announces each save).
+class QuietSettings final : public ISettingManager {
 public:
     AppSettings& settings() override { return record; }
     void save() override { ++saves; }

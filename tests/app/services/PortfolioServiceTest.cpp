@@ -72,7 +72,7 @@ QStringList journalOf(const QSignalSpy& spy, qsizetype from = 0)
 class PortfolioServiceTest : public ::testing::Test, protected test::AccountFixture {
 protected:
     // Ten hours ahead of UTC: the fake clock's start (2024-01-01 00:00 UTC) is 10:00 local.
-    test::MemorySettings settings;
+    test::QuietSettings settings;
     PortfolioService service{session, settings, Logger(u"App"_s), clock, QTimeZone(10 * 3600)};
     QSignalSpy changed{&service, &IPortfolioService::changed};
     ScopedLogCapture log;

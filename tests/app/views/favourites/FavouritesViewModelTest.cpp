@@ -72,7 +72,7 @@ protected:
 
     ScopedLogCapture log{LogLevel::Info};
     test::AccountFixture account;
-    test::MemorySettings settings;
+    test::QuietSettings settings;
     FavouriteStore store{settings, account.session};
     test::TableOpener opener;
     test::IconOnlyCatalog catalog;

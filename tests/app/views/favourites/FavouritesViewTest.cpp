@@ -84,7 +84,7 @@ protected:
     }
 
     test::AccountFixture account;
-    test::MemorySettings settings;
+    test::QuietSettings settings;
     FavouriteStore store{settings, account.session};
     test::TableOpener opener;
     test::IconOnlyCatalog catalog;
