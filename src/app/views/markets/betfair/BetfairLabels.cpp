@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "app/views/markets/BetfairNode.h"
 #include "app/windows/main/SportIcons.h"
 #include "base/format/DateTimeFormat.h"
 #include "base/format/Format.h"
@@ -123,6 +124,14 @@ BetfairGameShow BetfairLabels::game(const StockGameUpdate& update)
         show.clock = minutes ? QString::number(*minutes) + u'\'' : *update.elapsed;
     }
     return show;
+}
+
+void BetfairLabels::showGame(BetfairNode& node, const StockGameUpdate& update)
+{
+    const BetfairGameShow show = game(update);
+    node.setScoreText(show.scoreText);
+    node.setClock(show.clock);
+    node.setClockStopped(show.clockStopped);
 }
 
 QString BetfairLabels::sportFolder()
