@@ -1,8 +1,7 @@
 #include "app/diagnostics/DiagnosticsReport.h"
 
 #include <algorithm>
-#include <array>
-#include <vector>
+#include <string_view>
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +12,7 @@
 #include <QTextStream>
 
 #include "app/diagnostics/LogSetup.h"
+#include "app/diagnostics/LogTail_p.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/StockSession.h"
 #include "base/Error.h"
@@ -25,15 +25,6 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 
 namespace {
-
-// Lines holding any of these, ignoring case, stay out of the report. "RAW " keeps its blank:
-// it hits the raw REST body lines ("RAW →", "RAW ←").
-constexpr std::array<QStringView, 15> kDropWords = {
-    u"RAW ",   u"POLY_SIGNATURE", u"POLY_PASSPHRASE",  u"passphrase",
-    u"secret", u"privatekey",     u"private_key",      u"password",
-    u"token",  u"ssoid",          u"x-authentication", u"x-application",
-    u"apikey", u"api_key",        u"poly_api_key",
-};
 
 bool isHex(QChar c)
 {
@@ -69,38 +60,6 @@ bool startsEvent(QStringView line)
     return true;
 }
 
-/// The last `capacity` lines added, in order, in a buffer that never grows past them.
-class LineRing {
-public:
-    explicit LineRing(int capacity)
-    {
-        m_lines.reserve(size_t(capacity));
-        m_capacity = capacity;
-    }
-    void add(QString line)
-    {
-        if (int(m_lines.size()) < m_capacity) {
-            m_lines.push_back(std::move(line));
-            return;
-        }
-        m_lines[size_t(m_next)] = std::move(line);
-        m_next = (m_next + 1) % m_capacity;
-    }
-    QStringList take()
-    {
-        QStringList out;
-        out.reserve(qsizetype(m_lines.size()));
-        for (size_t i = 0; i < m_lines.size(); ++i)
-            out.append(std::move(m_lines[(size_t(m_next) + i) % m_lines.size()]));
-        return out;
-    }
-
-private:
-    std::vector<QString> m_lines;
-    int m_capacity = 0;
-    int m_next = 0;
-};
-
 QString pad(QStringView label)
 {
     return label.toString().leftJustified(10, u' ');
@@ -125,8 +84,9 @@ std::optional<QString> DiagnosticsReport::filterLine(const QString& line, bool& 
         dropping = false;
     else if (dropping)
         return std::nullopt;
-    for (QStringView word : kDropWords) {
-        if (line.contains(word, Qt::CaseInsensitive)) {
+    for (std::string_view word : kReportDropWords) {
+        if (line.contains(QLatin1StringView(word.data(), qsizetype(word.size())),
+                          Qt::CaseInsensitive)) {
             // A dropped first line takes the rest of its event with it.
             dropping = first;
             return std::nullopt;
@@ -145,12 +105,7 @@ void DiagnosticsReport::readLines(const QString& path,
                                   const std::function<void(const QString&)>& line)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString message = file.errorString() + u" ("_s + path + u')';
-        if (file.error() == QFileDevice::PermissionsError)
-            throw UnauthorizedAccessException(message);
-        throw IOException(message);
-    }
+    openLogForReading(file);
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     in.setAutoDetectUnicode(true);
@@ -161,7 +116,7 @@ void DiagnosticsReport::readLines(const QString& path,
 
 QStringList DiagnosticsReport::tail()
 {
-    LineRing kept(maxLines);
+    LogTail kept(maxLines);
     try {
         const QDir folder(LogSetup::directory());
         if (!folder.exists())
@@ -175,17 +130,12 @@ QStringList DiagnosticsReport::tail()
         if (files.size() > 3)
             files.resize(3);
         std::reverse(files.begin(), files.end());
-        for (const QFileInfo& file : files) {
-            bool dropping = false;
-            readLines(file.filePath(), [&](const QString& line) {
-                if (std::optional<QString> shown = filterLine(line, dropping))
-                    kept.add(std::move(*shown));
-            });
-        }
+        for (const QFileInfo& file : files)
+            kept.addFile(file.filePath());
     } catch (const IOException& ex) {
-        kept.add(u"(the log could not be read: "_s + ex.message() + u')');
+        kept.addLine(u"(the log could not be read: "_s + ex.message() + u')');
     } catch (const UnauthorizedAccessException& ex) {
-        kept.add(u"(the log could not be read: "_s + ex.message() + u')');
+        kept.addLine(u"(the log could not be read: "_s + ex.message() + u')');
     }
     return kept.take();
 }
