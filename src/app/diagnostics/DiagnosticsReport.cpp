@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTextStream>
 
@@ -25,24 +24,6 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 
 namespace {
-
-bool isHex(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-/// Whether `line` holds a run of at least 64 hexadecimal digits (the cheap test before the
-/// pattern runs).
-bool hasLongHexRun(QStringView line)
-{
-    int run = 0;
-    for (QChar c : line) {
-        run = isHex(c) ? run + 1 : 0;
-        if (run >= 64)
-            return true;
-    }
-    return false;
-}
 
 /// Whether `line` starts a log event: "yyyy-MM-dd HH:mm:ss.ffff | ". Other lines continue
 /// the message of the event before them.
@@ -92,13 +73,7 @@ std::optional<QString> DiagnosticsReport::filterLine(const QString& line, bool& 
             return std::nullopt;
         }
     }
-    if (!hasLongHexRun(line))
-        return line;
-    static const QRegularExpression key(u"\\b(0x)?[0-9a-fA-F]{64}\\b"_s,
-                                        QRegularExpression::UseUnicodePropertiesOption);
-    QString out = line;
-    out.replace(key, u"[redacted]"_s);
-    return out;
+    return redactKeys(line);
 }
 
 void DiagnosticsReport::readLines(const QString& path,

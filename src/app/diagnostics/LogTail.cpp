@@ -1,8 +1,15 @@
 #include "app/diagnostics/LogTail_p.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
+#include <QRegularExpression>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <QStringConverter>
 
 #include "app/diagnostics/DiagnosticsReport.h"
@@ -19,6 +26,7 @@ namespace {
 struct LineTables {
     std::array<unsigned char, 256> lower{};
     std::array<bool, 256> hex{};
+    std::array<bool, 256> word{}; // ASCII letters, digits and '_'
     std::array<quint64, 65536 / 64> startPairs{};
     std::array<std::array<char, 24>, kReportDropWords.size()> words{};
     std::array<unsigned char, kReportDropWords.size()> lengths{};
@@ -36,6 +44,8 @@ constexpr LineTables makeTables()
         t.lower[size_t(c)] = asciiLower(static_cast<unsigned char>(c));
         t.hex[size_t(c)] =
             (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        t.word[size_t(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                            (c >= 'A' && c <= 'Z') || c == '_';
     }
     for (size_t w = 0; w < kReportDropWords.size(); ++w) {
         const std::string_view word = kReportDropWords[w];
@@ -70,37 +80,158 @@ struct LineScan {
     bool nonAscii = false;
 };
 
+/// Whether a drop word starts at `p[at]` (ignoring ASCII case).
+bool dropWordAt(const unsigned char* p, qsizetype at, qsizetype n)
+{
+    const LineTables& t = kTables;
+    const unsigned pair = unsigned(t.lower[p[at]]) << 8 | t.lower[p[at + 1]];
+    if (!(t.startPairs[pair / 64] >> (pair % 64) & 1))
+        return false;
+    for (size_t w = 0; w < t.words.size(); ++w) {
+        const qsizetype len = t.lengths[w];
+        if (len > n - at)
+            continue;
+        qsizetype j = 0;
+        while (j < len && t.lower[p[at + j]] == static_cast<unsigned char>(t.words[w][j]))
+            ++j;
+        if (j == len)
+            return true;
+    }
+    return false;
+}
+
+#if defined(__SSE2__)
+/// The distinct characters at `position` (0 or 1) of the lowered drop words.
+template <size_t position>
+struct WordChars {
+    std::array<char, kReportDropWords.size()> chars{};
+    size_t count = 0;
+};
+
+template <size_t position>
+constexpr WordChars<position> wordChars()
+{
+    WordChars<position> out;
+    auto& chars = out.chars;
+    size_t& count = out.count;
+    for (const auto& word : kTables.words) {
+        bool seen = false;
+        for (size_t i = 0; i < count; ++i)
+            seen |= chars[i] == word[position];
+        if (!seen)
+            chars[count++] = word[position];
+    }
+    return out;
+}
+
+/// Bytes of `v` (and `lowered`, `v` with bit 5 set) that may lower to one of `chars`. Letters
+/// compare with bit 5 set, which folds exactly their two cases; other characters exactly.
+template <size_t position>
+__m128i mayBeWordChar(__m128i v, __m128i lowered)
+{
+    static constexpr WordChars<position> chars = wordChars<position>();
+    __m128i hits = _mm_setzero_si128();
+    for (size_t k = 0; k < chars.count; ++k) {
+        const char c = chars.chars[k];
+        const bool letter = c >= 'a' && c <= 'z';
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(letter ? lowered : v, _mm_set1_epi8(c)));
+    }
+    return hits;
+}
+
+/// Bytes of `v` in [lo, lo + width).
+__m128i inRange(__m128i v, char lo, int width)
+{
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + width)));
+}
+#endif
+
 LineScan scanLine(const unsigned char* p, qsizetype n)
 {
     const LineTables& t = kTables;
     LineScan scan;
     int run = 0;
     unsigned char high = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: word starts are found as pairs of possible first and second
+    // characters, hexadecimal digits as a bit mask whose runs carry over between blocks.
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    __m128i highBits = _mm_setzero_si128();
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i lowered = _mm_or_si128(v, bit5);
+        highBits = _mm_or_si128(highBits, v);
+        unsigned starts =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(
+                mayBeWordChar<0>(v, lowered), mayBeWordChar<1>(next, _mm_or_si128(next, bit5)))));
+        while (starts != 0) {
+            if (dropWordAt(p, i + std::countr_zero(starts), n)) {
+                scan.dropWord = true;
+                return scan;
+            }
+            starts &= starts - 1;
+        }
+        const auto hex = static_cast<std::uint16_t>(_mm_movemask_epi8(
+            _mm_or_si128(inRange(v, '0', 10), inRange(lowered, 'a', 6))));
+        if (hex == 0xFFFF) {
+            run += 16;
+        } else {
+            scan.longHexRun |= run + std::countr_one(hex) >= 64;
+            run = std::countl_one(hex);
+        }
+        scan.longHexRun |= run >= 64;
+    }
+    high = _mm_movemask_epi8(highBits) != 0 ? 0x80 : 0;
+#endif
+    for (; i < n; ++i) {
         const unsigned char c = p[i];
         high |= c;
         run = t.hex[c] ? run + 1 : 0;
         scan.longHexRun |= run >= 64;
-        if (i + 1 == n)
-            break;
-        const unsigned pair = unsigned(t.lower[c]) << 8 | t.lower[p[i + 1]];
-        if (!(t.startPairs[pair / 64] >> (pair % 64) & 1))
-            continue;
-        for (size_t w = 0; w < t.words.size(); ++w) {
-            const qsizetype len = t.lengths[w];
-            if (len > n - i)
-                continue;
-            qsizetype j = 0;
-            while (j < len && t.lower[p[i + j]] == static_cast<unsigned char>(t.words[w][j]))
-                ++j;
-            if (j == len) {
-                scan.dropWord = true;
-                return scan;
-            }
+        if (i + 1 < n && dropWordAt(p, i, n)) {
+            scan.dropWord = true;
+            return scan;
         }
     }
     scan.nonAscii = high >= 0x80;
     return scan;
+}
+
+/// Sets `out` to the ASCII line `p` with its keys redacted as redactKeys does: there a key
+/// stands alone as a word, so it is a run of letters, digits and '_' that is exactly 64
+/// hexadecimal digits, or "0x" and 64 of them.
+void redactAsciiKeys(const char* p, qsizetype n, std::string& out)
+{
+    const LineTables& t = kTables;
+    const auto byte = [p](qsizetype i) { return static_cast<unsigned char>(p[i]); };
+    out.clear();
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (!t.word[byte(i)]) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && t.word[byte(i)])
+            ++i;
+        qsizetype digits = start;
+        if (i - start == 66 && p[start] == '0' && p[start + 1] == 'x')
+            digits += 2;
+        else if (i - start != 64)
+            continue;
+        while (digits < i && t.hex[byte(digits)])
+            ++digits;
+        if (digits < i)
+            continue;
+        out.append(p + copied, size_t(start - copied));
+        out.append("[redacted]");
+        copied = i;
+    }
+    out.append(p + copied, size_t(n - copied));
 }
 
 /// Whether the line holds a letter outside ASCII whose case folds onto an ASCII letter (the
@@ -161,6 +292,23 @@ QString readError(const QFile& file)
 
 } // namespace
 
+QString redactKeys(const QString& line)
+{
+    int run = 0;
+    for (QChar c : line) {
+        run = c.unicode() < 0x80 && kTables.hex[c.unicode()] ? run + 1 : 0;
+        if (run >= 64)
+            break;
+    }
+    if (run < 64)
+        return line;
+    static const QRegularExpression key(u"\\b(0x)?[0-9a-fA-F]{64}\\b"_s,
+                                        QRegularExpression::UseUnicodePropertiesOption);
+    QString out = line;
+    out.replace(key, u"[redacted]"_s);
+    return out;
+}
+
 void openLogForReading(QFile& file)
 {
     if (file.open(QIODevice::ReadOnly))
@@ -220,7 +368,7 @@ void LogTail::addLineBytes(const char* data, qsizetype size, bool& dropping)
         dropping = first;
         return;
     }
-    if (scan.longHexRun || (scan.nonAscii && hasFoldingLetter(data, size))) {
+    if (scan.nonAscii && hasFoldingLetter(data, size)) {
         std::optional<QString> shown =
             DiagnosticsReport::filterLine(lineText(data, size), dropping);
         if (shown)
@@ -228,12 +376,21 @@ void LogTail::addLineBytes(const char* data, qsizetype size, bool& dropping)
         return;
     }
     dropping = false;
+    if (scan.longHexRun && scan.nonAscii) {
+        // Whether a letter outside ASCII ends a key's word takes the Unicode tables.
+        addLine(redactKeys(lineText(data, size)));
+        return;
+    }
     if (m_capacity == 0)
         return;
     Slot& slot = nextSlot();
-    slot.bytes.assign(data, size_t(size));
+    if (scan.longHexRun)
+        redactAsciiKeys(data, size, slot.bytes);
+    else
+        slot.bytes.assign(data, size_t(size));
     slot.isText = false;
-    slot.text = QString();
+    if (!slot.text.isNull())
+        slot.text = QString();
 }
 
 void LogTail::addFile(const QString& path)

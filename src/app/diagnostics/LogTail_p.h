@@ -20,6 +20,10 @@ inline constexpr std::array<std::string_view, 15> kReportDropWords = {
     "apikey", "api_key",        "poly_api_key",
 };
 
+/// `line` with every 64-digit hexadecimal key (with or without "0x", standing alone as a
+/// word) replaced by "[redacted]".
+QString redactKeys(const QString& line);
+
 /// Opens the log file at `path` for reading while the logger may still write it. Throws
 /// IOException, or UnauthorizedAccessException when access is denied.
 void openLogForReading(QFile& file);

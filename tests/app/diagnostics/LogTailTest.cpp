@@ -125,7 +125,8 @@ TEST_F(LogTailTest, KeepsWhatTheTextReaderKeepsForAwkwardFiles)
         {"keys",
          kEvent + "0x" + kHex + "\n  " + kHex + " in a body\n" + kEvent + kHex + "\xC3\xA9\n" +
              kEvent + kHex + "a\n" + kEvent + "g" + kHex + "\n" + kEvent + "k " + kHex + "," +
-             kHex.toUpper() + "\n"},
+             kHex.toUpper() + "\n" + kEvent + "0X" + kHex + " 0x0x" + kHex + " _" + kHex + " " +
+             kHex + "_ -" + kHex + "- 0x" + kHex + "0\n" + kHex + "\n0x" + kHex},
         {"broken UTF-8",
          kEvent + "bad \xE2\x82 seq\n\xC0\xAF\n\xFF\xFE x\n\xED\xA0\x80 surrogate\n" + kEvent +
              "ends unfinished \xE2\x82"},
