@@ -25,17 +25,16 @@ namespace vexlane {
 
 namespace {
 
-/// Whether `line` starts a log event: "yyyy-MM-dd HH:mm:ss.ffff | ". Other lines continue
-/// the message of the event before them.
+/// Whether `line` starts a log event (see kLogEventStart). Other lines continue the message
+/// of the event before them.
 bool startsEvent(QStringView line)
 {
-    static constexpr QStringView shape = u"0000-00-00 00:00:00.0000 | ";
-    if (line.size() < shape.size())
+    if (line.size() < qsizetype(kLogEventStart.size()))
         return false;
-    for (qsizetype i = 0; i < shape.size(); ++i) {
-        const QChar want = shape[i];
-        const QChar have = line[i];
-        if (want == u'0' ? !have.isDigit() || have.unicode() > 0x7f : have != want)
+    for (size_t i = 0; i < kLogEventStart.size(); ++i) {
+        const char want = kLogEventStart[i];
+        const char16_t have = line[qsizetype(i)].unicode();
+        if (want == '0' ? have < u'0' || have > u'9' : have != char16_t(want))
             return false;
     }
     return true;

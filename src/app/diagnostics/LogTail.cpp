@@ -243,16 +243,15 @@ bool hasFoldingLetter(const char* p, qsizetype n)
            line.find("\xE2\x84\xAA") != std::string_view::npos;
 }
 
-/// Whether the line starts a log event: "yyyy-MM-dd HH:mm:ss.ffff | ". Other lines continue
-/// the message of the event before them.
+/// Whether the line starts a log event (see kLogEventStart).
 bool startsEvent(const char* p, qsizetype n)
 {
-    static constexpr std::string_view shape = "0000-00-00 00:00:00.0000 | ";
-    if (n < qsizetype(shape.size()))
+    if (n < qsizetype(kLogEventStart.size()))
         return false;
-    for (size_t i = 0; i < shape.size(); ++i) {
+    for (size_t i = 0; i < kLogEventStart.size(); ++i) {
+        const char want = kLogEventStart[i];
         const char have = p[i];
-        if (shape[i] == '0' ? have < '0' || have > '9' : have != shape[i])
+        if (want == '0' ? have < '0' || have > '9' : have != want)
             return false;
     }
     return true;

@@ -24,6 +24,10 @@ inline constexpr std::array<std::string_view, 15> kReportDropWords = {
 /// word) replaced by "[redacted]".
 QString redactKeys(const QString& line);
 
+/// How a log line that starts an event begins ("yyyy-MM-dd HH:mm:ss.ffff | "), each '0'
+/// standing for an ASCII digit. Lines that begin otherwise continue the event before them.
+inline constexpr std::string_view kLogEventStart = "0000-00-00 00:00:00.0000 | ";
+
 /// Opens the log file at `path` for reading while the logger may still write it. Throws
 /// IOException, or UnauthorizedAccessException when access is denied.
 void openLogForReading(QFile& file);
