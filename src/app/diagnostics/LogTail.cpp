@@ -6,11 +6,11 @@
 #include <optional>
 
 #include <QRegularExpression>
+#include <QStringConverter>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <QStringConverter>
 
 #include "app/diagnostics/DiagnosticsReport.h"
 #include "base/Error.h"
@@ -21,8 +21,8 @@ namespace vexlane {
 
 namespace {
 
-/// Byte tables of the line test: ASCII lower case, hexadecimal digits, and the pairs of
-/// (lowered) bytes that start a drop word.
+/// Byte tables of the line test: ASCII lower case, hexadecimal digits, word characters, the
+/// lowered drop words and the pairs of (lowered) bytes that start one.
 struct LineTables {
     std::array<unsigned char, 256> lower{};
     std::array<bool, 256> hex{};
