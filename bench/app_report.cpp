@@ -1,6 +1,8 @@
 // links: vexlane_app
-// The support report's tail over three full 10 MiB log files: every line read, filtered and
-// redacted, the last 400 kept. Throughput is the bytes of the three files.
+// The support report's tail over three full log files of 1 and 10 MiB each: every line read,
+// filtered and redacted, the last 400 kept. Throughput is the bytes of the three files;
+// rss_growth_MiB is how far the peak resident size grew while tail() ran, which must not
+// follow the files' size.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -35,12 +37,33 @@ QByteArray logText(qint64 bytes)
     return out;
 }
 
+/// The peak resident size of this process since the last resetPeak(), in MiB.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+/// Starts the peak resident size again from the current size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void tailOfThreeFullFiles(benchmark::State& state)
 {
     QTemporaryDir dir;
     AppPaths::setDataFolder(dir.filePath(QStringLiteral("Vexlane.App")));
     QDir().mkpath(LogSetup::directory());
-    const QByteArray text = logText(10LL * 1024 * 1024);
+    const QByteArray text = logText(state.range(0) * 1024 * 1024);
     for (int day = 1; day <= 3; ++day) {
         QFile file(LogSetup::directory() + QStringLiteral("/app_2024-01-0%1.log").arg(day));
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
@@ -48,14 +71,17 @@ void tailOfThreeFullFiles(benchmark::State& state)
             return;
         }
     }
+    resetPeak();
+    const double peakBefore = peakMiB();
     for (auto _ : state) {
         QStringList tail = DiagnosticsReport::tail();
         benchmark::DoNotOptimize(tail);
     }
     state.SetBytesProcessed(state.iterations() * 3 * text.size());
+    state.counters["rss_growth_MiB"] = peakMiB() - peakBefore;
     AppPaths::setDataFolder(QString());
 }
-BENCHMARK(tailOfThreeFullFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(tailOfThreeFullFiles)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,18 +1,17 @@
 #include "app/diagnostics/DiagnosticsReport.h"
 
 #include <algorithm>
-#include <array>
-#include <vector>
+#include <string_view>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTextStream>
 
 #include "app/diagnostics/LogSetup.h"
+#include "app/diagnostics/LogTail_p.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/StockSession.h"
 #include "base/Error.h"
@@ -26,80 +25,20 @@ namespace vexlane {
 
 namespace {
 
-// Lines holding any of these, ignoring case, stay out of the report. "RAW " keeps its blank:
-// it hits the raw REST body lines ("RAW →", "RAW ←").
-constexpr std::array<QStringView, 15> kDropWords = {
-    u"RAW ",   u"POLY_SIGNATURE", u"POLY_PASSPHRASE",  u"passphrase",
-    u"secret", u"privatekey",     u"private_key",      u"password",
-    u"token",  u"ssoid",          u"x-authentication", u"x-application",
-    u"apikey", u"api_key",        u"poly_api_key",
-};
-
-bool isHex(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-/// Whether `line` holds a run of at least 64 hexadecimal digits (the cheap test before the
-/// pattern runs).
-bool hasLongHexRun(QStringView line)
-{
-    int run = 0;
-    for (QChar c : line) {
-        run = isHex(c) ? run + 1 : 0;
-        if (run >= 64)
-            return true;
-    }
-    return false;
-}
-
-/// Whether `line` starts a log event: "yyyy-MM-dd HH:mm:ss.ffff | ". Other lines continue
-/// the message of the event before them.
+/// Whether `line` starts a log event (see kLogEventStart). Other lines continue the message
+/// of the event before them.
 bool startsEvent(QStringView line)
 {
-    static constexpr QStringView shape = u"0000-00-00 00:00:00.0000 | ";
-    if (line.size() < shape.size())
+    if (line.size() < qsizetype(kLogEventStart.size()))
         return false;
-    for (qsizetype i = 0; i < shape.size(); ++i) {
-        const QChar want = shape[i];
-        const QChar have = line[i];
-        if (want == u'0' ? !have.isDigit() || have.unicode() > 0x7f : have != want)
+    for (size_t i = 0; i < kLogEventStart.size(); ++i) {
+        const char want = kLogEventStart[i];
+        const char16_t have = line[qsizetype(i)].unicode();
+        if (want == '0' ? have < u'0' || have > u'9' : have != char16_t(want))
             return false;
     }
     return true;
 }
-
-/// The last `capacity` lines added, in order, in a buffer that never grows past them.
-class LineRing {
-public:
-    explicit LineRing(int capacity)
-    {
-        m_lines.reserve(size_t(capacity));
-        m_capacity = capacity;
-    }
-    void add(QString line)
-    {
-        if (int(m_lines.size()) < m_capacity) {
-            m_lines.push_back(std::move(line));
-            return;
-        }
-        m_lines[size_t(m_next)] = std::move(line);
-        m_next = (m_next + 1) % m_capacity;
-    }
-    QStringList take()
-    {
-        QStringList out;
-        out.reserve(qsizetype(m_lines.size()));
-        for (size_t i = 0; i < m_lines.size(); ++i)
-            out.append(std::move(m_lines[(size_t(m_next) + i) % m_lines.size()]));
-        return out;
-    }
-
-private:
-    std::vector<QString> m_lines;
-    int m_capacity = 0;
-    int m_next = 0;
-};
 
 QString pad(QStringView label)
 {
@@ -125,32 +64,22 @@ std::optional<QString> DiagnosticsReport::filterLine(const QString& line, bool& 
         dropping = false;
     else if (dropping)
         return std::nullopt;
-    for (QStringView word : kDropWords) {
-        if (line.contains(word, Qt::CaseInsensitive)) {
+    for (std::string_view word : kReportDropWords) {
+        if (line.contains(QLatin1StringView(word.data(), qsizetype(word.size())),
+                          Qt::CaseInsensitive)) {
             // A dropped first line takes the rest of its event with it.
             dropping = first;
             return std::nullopt;
         }
     }
-    if (!hasLongHexRun(line))
-        return line;
-    static const QRegularExpression key(u"\\b(0x)?[0-9a-fA-F]{64}\\b"_s,
-                                        QRegularExpression::UseUnicodePropertiesOption);
-    QString out = line;
-    out.replace(key, u"[redacted]"_s);
-    return out;
+    return redactKeys(line);
 }
 
 void DiagnosticsReport::readLines(const QString& path,
                                   const std::function<void(const QString&)>& line)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString message = file.errorString() + u" ("_s + path + u')';
-        if (file.error() == QFileDevice::PermissionsError)
-            throw UnauthorizedAccessException(message);
-        throw IOException(message);
-    }
+    openLogForReading(file);
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     in.setAutoDetectUnicode(true);
@@ -161,7 +90,7 @@ void DiagnosticsReport::readLines(const QString& path,
 
 QStringList DiagnosticsReport::tail()
 {
-    LineRing kept(maxLines);
+    LogTail kept(maxLines);
     try {
         const QDir folder(LogSetup::directory());
         if (!folder.exists())
@@ -175,17 +104,12 @@ QStringList DiagnosticsReport::tail()
         if (files.size() > 3)
             files.resize(3);
         std::reverse(files.begin(), files.end());
-        for (const QFileInfo& file : files) {
-            bool dropping = false;
-            readLines(file.filePath(), [&](const QString& line) {
-                if (std::optional<QString> shown = filterLine(line, dropping))
-                    kept.add(std::move(*shown));
-            });
-        }
+        for (const QFileInfo& file : files)
+            kept.addFile(file.filePath());
     } catch (const IOException& ex) {
-        kept.add(u"(the log could not be read: "_s + ex.message() + u')');
+        kept.addLine(u"(the log could not be read: "_s + ex.message() + u')');
     } catch (const UnauthorizedAccessException& ex) {
-        kept.add(u"(the log could not be read: "_s + ex.message() + u')');
+        kept.addLine(u"(the log could not be read: "_s + ex.message() + u')');
     }
     return kept.take();
 }

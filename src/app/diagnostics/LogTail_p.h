@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace vexlane {
+
+/// Lines of the log holding any of these, ignoring case, stay out of the support report.
+/// "RAW " keeps its blank: it hits the raw REST body lines ("RAW →", "RAW ←").
+inline constexpr std::array<std::string_view, 15> kReportDropWords = {
+    "RAW ",   "POLY_SIGNATURE", "POLY_PASSPHRASE",  "passphrase",
+    "secret", "privatekey",     "private_key",      "password",
+    "token",  "ssoid",          "x-authentication", "x-application",
+    "apikey", "api_key",        "poly_api_key",
+};
+
+/// `line` with every 64-digit hexadecimal key (with or without "0x", standing alone as a
+/// word) replaced by "[redacted]".
+QString redactKeys(const QString& line);
+
+/// How a log line that starts an event begins ("yyyy-MM-dd HH:mm:ss.ffff | "), each '0'
+/// standing for an ASCII digit. Lines that begin otherwise continue the event before them.
+inline constexpr std::string_view kLogEventStart = "0000-00-00 00:00:00.0000 | ";
+
+/// Opens the log file at `path` for reading while the logger may still write it. Throws
+/// IOException, or UnauthorizedAccessException when access is denied.
+void openLogForReading(QFile& file);
+
+/// The last kept lines of the log files as the support report shows them: each file is read
+/// in large blocks and split into lines on its bytes, and every line is tested for the drop
+/// words and long keys without being decoded; only the few lines that may hold a key (or a
+/// letter that folds onto a drop word's) take the slower text filter. The result is the
+/// same as reading each file line by line as UTF-8 text through
+/// DiagnosticsReport::filterLine, and memory stays bounded by `capacity` lines and the
+/// longest line, whatever the files' size.
+class LogTail {
+public:
+    /// Reads a file `blockSize` bytes at a time (the buffer grows only for a longer line).
+    static constexpr qsizetype defaultBlockSize = 256 * 1024;
+
+    explicit LogTail(int capacity, qsizetype blockSize = defaultBlockSize);
+
+    /// Adds the kept lines of the log file at `path`; a dropped event does not reach into
+    /// the next file. Throws as openLogForReading, and IOException when a read fails.
+    void addFile(const QString& path);
+    /// Adds `line` as it is.
+    void addLine(const QString& line);
+    /// The kept lines, oldest first; the tail is empty afterwards.
+    QStringList take();
+
+private:
+    struct Slot {
+        std::string bytes; // UTF-8 of the line, reused from line to line
+        QString text;      // the line when it went through the text filter
+        bool isText = false;
+    };
+
+    void addLineBytes(const char* data, qsizetype size, bool& dropping);
+    Slot& nextSlot();
+
+    std::vector<Slot> m_slots; // grows to `m_capacity`, then reused in turn
+    std::vector<char> m_buffer;
+    int m_capacity = 0;
+    int m_next = 0; // the oldest slot once all `m_capacity` are in use
+};
+
+} // namespace vexlane
