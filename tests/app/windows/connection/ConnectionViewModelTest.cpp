@@ -29,7 +29,9 @@ protected:
     ConnectionViewModelTest() { AppLifecycle::install(&lifecycle); }
     ~ConnectionViewModelTest() override
     {
+        // Closing the view model cancels a check or an offer still waiting; let them end.
         viewModel.reset();
+        settle();
         AppLifecycle::install(nullptr);
         Loc::instance().setLanguage(AppLanguage::English);
     }
