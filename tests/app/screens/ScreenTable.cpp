@@ -676,7 +676,7 @@ struct PolymarketBrowserScreen : QObject {
     std::shared_ptr<test::FakePolymarketBrowse> fake =
         std::make_shared<test::FakePolymarketBrowse>();
     test::MemorySettings settings;
-    test::ListFavourites favourites;
+    test::MemoryFavourites favourites;
     test::RecordingOpener opener;
     test::LearningCatalog catalog;
     test::MapIcons icons;

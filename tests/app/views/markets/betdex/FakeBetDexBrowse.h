@@ -12,7 +12,7 @@
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
-#include "app/views/markets/LearningCatalog.h"
+#include "app/views/markets/BrowserFakes.h"
 #include "base/Error.h"
 #include "base/async/OneShot.h"
 #include "betdex/stock/IBetDexBrowse.h"
@@ -83,36 +83,6 @@ public:
 
 private:
     std::vector<std::shared_ptr<OneShot<void>>> m_gates;
-};
-
-/// Favourites in memory; every change emits changed().
-class MemoryFavourites final : public IFavouriteStore {
-public:
-    const QStringList& bucket() override { return ids; }
-    bool contains(const QString& id) override { return ids.contains(id); }
-    void add(const QString& id) override
-    {
-        if (id.trimmed().isEmpty() || ids.contains(id))
-            return;
-        ids.append(id);
-        Q_EMIT changed();
-    }
-    void remove(const QString& id) override
-    {
-        if (ids.removeAll(id) > 0)
-            Q_EMIT changed();
-    }
-    bool toggle(const QString& id) override
-    {
-        if (ids.contains(id)) {
-            remove(id);
-            return false;
-        }
-        add(id);
-        return true;
-    }
-
-    QStringList ids;
 };
 
 /// An opener that keeps what it was asked to open: the market ids and the ladder flags.

@@ -13,7 +13,7 @@
 #include "app/services/IIconCache.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
-#include "app/views/markets/LearningCatalog.h"
+#include "app/views/markets/BrowserFakes.h"
 #include "base/Error.h"
 #include "base/async/OneShot.h"
 #include "fakes/FakeStock.h"
@@ -110,39 +110,6 @@ private:
     std::array<int, kCalls> m_calls{};
     std::array<std::optional<QString>, kCalls> m_failures{};
     std::array<std::shared_ptr<OneShot<void>>, kCalls> m_gates{};
-};
-
-/// A favourite store over a list in memory.
-class ListFavourites final : public IFavouriteStore {
-public:
-    const QStringList& bucket() override { return ids; }
-    bool contains(const QString& marketId) override { return ids.contains(marketId); }
-    void add(const QString& marketId) override
-    {
-        if (marketId.trimmed().isEmpty() || ids.contains(marketId))
-            return;
-        ids.append(marketId);
-        Q_EMIT changed();
-    }
-    void remove(const QString& marketId) override
-    {
-        if (ids.removeAll(marketId) > 0)
-            Q_EMIT changed();
-    }
-    bool toggle(const QString& marketId) override
-    {
-        if (ids.contains(marketId)) {
-            remove(marketId);
-            return false;
-        }
-        add(marketId);
-        return true;
-    }
-
-    /// How many handlers follow changed().
-    int listeners() const { return receivers(SIGNAL(changed())); }
-
-    QStringList ids;
 };
 
 /// An icon cache over pictures the test provides; other addresses give a null image.

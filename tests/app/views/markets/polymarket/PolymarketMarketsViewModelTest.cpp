@@ -167,7 +167,7 @@ protected:
         std::make_shared<test::FakePolymarketBrowse>();
     std::shared_ptr<IStock> current = fake;
     test::MemorySettings settings;
-    test::ListFavourites favourites;
+    test::MemoryFavourites favourites;
     test::RecordingOpener opener;
     test::LearningCatalog catalog;
     test::MapIcons icons;

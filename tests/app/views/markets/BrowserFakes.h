@@ -1,11 +1,47 @@
 #pragma once
 
+// Fakes shared by the market browsers' tests and screens.
+
 #include <QStringList>
 
+#include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
 #include "base/Error.h"
 
 namespace vexlane::test {
+
+/// A favourite store over a list in memory; every change emits changed().
+class MemoryFavourites final : public IFavouriteStore {
+public:
+    const QStringList& bucket() override { return ids; }
+    bool contains(const QString& marketId) override { return ids.contains(marketId); }
+    void add(const QString& marketId) override
+    {
+        if (marketId.trimmed().isEmpty() || ids.contains(marketId))
+            return;
+        ids.append(marketId);
+        Q_EMIT changed();
+    }
+    void remove(const QString& marketId) override
+    {
+        if (ids.removeAll(marketId) > 0)
+            Q_EMIT changed();
+    }
+    bool toggle(const QString& marketId) override
+    {
+        if (ids.contains(marketId)) {
+            remove(marketId);
+            return false;
+        }
+        add(marketId);
+        return true;
+    }
+
+    /// How many handlers follow changed().
+    int listeners() const { return receivers(SIGNAL(changed())); }
+
+    QStringList ids;
+};
 
 /// A catalogue that records what it learns; `failLearning` makes learn() throw.
 class LearningCatalog final : public IMarketCatalog {
