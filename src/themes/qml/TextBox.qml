@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import Vexlane.Themes
 
 // A one-line text field with an optional clear button and, for secrets, a reveal button.
@@ -32,18 +31,11 @@ T.TextField {
 
     layer.enabled: _blur > 0
     layer.smooth: true
-    layer.effect: _softwareScene ? null : blurEffect
+    // The shader blur is made only once a box is blurred (TextBoxBlur).
+    layer.effect: _softwareScene || _blur <= 0 ? null : Qt.createComponent("TextBoxBlur.qml")
     layer.textureSize: _softwareScene && _blur > 0
                        ? Qt.size(Math.max(1, width / _blur), Math.max(1, height / _blur))
                        : Qt.size(0, 0)
-
-    Component {
-        id: blurEffect
-        GaussianBlur {
-            radius: control._blur
-            samples: 17
-        }
-    }
 
     readonly property bool _clearShown: showClearButton && text.length > 0 && enabled && !readOnly
     readonly property bool _revealShown: showRevealButton && password
