@@ -31,11 +31,20 @@ T.TextField {
 
     layer.enabled: _blur > 0
     layer.smooth: true
-    // The shader blur is made only once a box is blurred (TextBoxBlur).
-    layer.effect: _softwareScene || _blur <= 0 ? null : Qt.createComponent("TextBoxBlur.qml")
+    layer.effect: _blurEffect
     layer.textureSize: _softwareScene && _blur > 0
                        ? Qt.size(Math.max(1, width / _blur), Math.max(1, height / _blur))
                        : Qt.size(0, 0)
+
+    // The shader blur (TextBoxBlur), made the first time the box blurs where the scene graph
+    // draws shaders; the box is its parent, which keeps it.
+    property Component _blurEffect: null
+    function _makeBlurEffect() {
+        if (_blur > 0 && !_softwareScene && !_blurEffect)
+            _blurEffect = Qt.createComponent("TextBoxBlur.qml", Component.PreferSynchronous, control)
+    }
+    onHiddenChanged: _makeBlurEffect()
+    Component.onCompleted: _makeBlurEffect()
 
     readonly property bool _clearShown: showClearButton && text.length > 0 && enabled && !readOnly
     readonly property bool _revealShown: showRevealButton && password
