@@ -85,7 +85,31 @@ void TintedIconItem::resetColor()
 
 void TintedIconItem::rebuild()
 {
+    if (!isComponentComplete() || !isVisible()) {
+        m_stale = true;
+        return;
+    }
+    build();
+}
+
+void TintedIconItem::componentComplete()
+{
+    SvgIconItem::componentComplete();
+    if (m_stale)
+        rebuild();
+}
+
+void TintedIconItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    SvgIconItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue && m_stale && isComponentComplete())
+        build();
+}
+
+void TintedIconItem::build()
+{
     using namespace Qt::StringLiterals;
+    m_stale = false;
     const QColor colour = m_color.isValid()
                               ? m_color
                               : ThemeRegistry::instance().color(u"SemiColorText0"_s, Qt::black);

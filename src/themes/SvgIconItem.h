@@ -64,12 +64,20 @@ protected:
     /// The document of the current kind drawn in `svgColour` ("#rrggbb"); empty
     /// for a kind that draws nothing.
     virtual QByteArray document(const QByteArray& svgColour) const = 0;
-    /// Builds the drawn document again (after a property of the derived item changed).
+    /// Builds the drawn document again (after a property of the derived item changed). While
+    /// the item is being made or is hidden this only marks it: the document is built once,
+    /// when the item is complete and shown, not for every property QML sets on the way.
     void rebuild();
 
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
+    void build();
+
     QString m_kind;
     QColor m_color;
+    bool m_stale = false;
 };
 
 } // namespace vexlane

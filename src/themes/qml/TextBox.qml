@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import Vexlane.Themes
 
 // A one-line text field with an optional clear button and, for secrets, a reveal button.
@@ -32,18 +31,20 @@ T.TextField {
 
     layer.enabled: _blur > 0
     layer.smooth: true
-    layer.effect: _softwareScene ? null : blurEffect
+    layer.effect: _blurEffect
     layer.textureSize: _softwareScene && _blur > 0
                        ? Qt.size(Math.max(1, width / _blur), Math.max(1, height / _blur))
                        : Qt.size(0, 0)
 
-    Component {
-        id: blurEffect
-        GaussianBlur {
-            radius: control._blur
-            samples: 17
-        }
+    // The shader blur (TextBoxBlur), made the first time the box blurs where the scene graph
+    // draws shaders; the box is its parent, which keeps it.
+    property Component _blurEffect: null
+    function _makeBlurEffect() {
+        if (_blur > 0 && !_softwareScene && !_blurEffect)
+            _blurEffect = Qt.createComponent("TextBoxBlur.qml", Component.PreferSynchronous, control)
     }
+    onHiddenChanged: _makeBlurEffect()
+    Component.onCompleted: _makeBlurEffect()
 
     readonly property bool _clearShown: showClearButton && text.length > 0 && enabled && !readOnly
     readonly property bool _revealShown: showRevealButton && password

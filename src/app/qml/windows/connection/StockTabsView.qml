@@ -6,7 +6,9 @@ import Vexlane.Themes
 import Vexlane.App
 
 // The exchange tabs: a strip of logo tabs (only when there is a choice) over the login card
-// of the chosen exchange. Every card stays made while another shows, so it keeps its input.
+// of the chosen exchange. A card is made the first time its tab is chosen, which keeps the
+// cards of the other tabs off the window's first frame; once made it stays while another
+// shows, so it keeps its input.
 Item {
     id: root
 
@@ -14,6 +16,20 @@ Item {
     required property QtObject tabs
     /// Whether the cards take input (the program is ready).
     property bool cardsEnabled: true
+
+    // A card's place: a loader shown while the card's tab is chosen. The card is made the
+    // first time its tab is chosen, which keeps the other tabs' cards off the window's first
+    // frame, and then stays while another shows, so it keeps its input. Until it is made, the
+    // card's toasts reach this window through its place.
+    function place(slot: Loader, chosen: bool, file: string, card: QtObject,
+                   relay: NotificationRelay) {
+        if (chosen) {
+            if (slot.status === Loader.Null)
+                slot.setSource(file, { viewModel: card, relay: relay })
+        } else if (relay && !slot.item) {
+            relay.view = slot
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -93,19 +109,35 @@ Item {
             anchors.margins: 20
             enabled: root.cardsEnabled
 
-            PolymarketView {
+            Loader {
+                id: polymarketSlot
+                readonly property bool chosen: root.tabs.current === 3
+
+                function place() {
+                    root.place(polymarketSlot, polymarketSlot.chosen, "PolymarketView.qml", root.tabs.polymarketCard,
+                               root.tabs.polymarketRelay)
+                }
+
                 objectName: "PolymarketCard"
                 width: parent.width
-                visible: root.tabs.current === 3
-                viewModel: root.tabs.polymarketCard
-                relay: root.tabs.polymarketRelay
+                visible: polymarketSlot.chosen
+                onChosenChanged: polymarketSlot.place()
+                Component.onCompleted: polymarketSlot.place()
             }
-            BetDexView {
+            Loader {
+                id: betDexSlot
+                readonly property bool chosen: root.tabs.current === 1
+
+                function place() {
+                    root.place(betDexSlot, betDexSlot.chosen, "BetDexView.qml", root.tabs.betDexCard,
+                               root.tabs.betDexRelay)
+                }
+
                 objectName: "BetDexCard"
                 width: parent.width
-                visible: root.tabs.current === 1
-                viewModel: root.tabs.betDexCard
-                relay: root.tabs.betDexRelay
+                visible: betDexSlot.chosen
+                onChosenChanged: betDexSlot.place()
+                Component.onCompleted: betDexSlot.place()
             }
             Item {
                 objectName: "BetfairHost"
@@ -116,11 +148,20 @@ Item {
                 Repeater {
                     model: root.tabs.betfairCard ? 1 : 0
 
-                    BetfairView {
+                    Loader {
+                        id: betfairSlot
+                        readonly property bool chosen: root.tabs.current === 5
+
+                        function place() {
+                            root.place(betfairSlot, betfairSlot.chosen, "BetfairView.qml", root.tabs.betfairCard,
+                                       root.tabs.betfairRelay)
+                        }
+
                         objectName: "BetfairCard"
                         width: parent ? parent.width : 0
-                        viewModel: root.tabs.betfairCard
-                        relay: root.tabs.betfairRelay
+                        visible: betfairSlot.chosen
+                        onChosenChanged: betfairSlot.place()
+                        Component.onCompleted: betfairSlot.place()
                     }
                 }
             }
