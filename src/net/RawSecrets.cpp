@@ -21,7 +21,9 @@ constexpr QStringView kSecretKeys =
 //    quotes written \u0022): a quote of the inner text is \" or \u0022, and an escape of
 //    the inner text starts with \\, so \\\" or \\u0022 is a quote inside the value.
 //  - A form field (password=…&), at the start of the text or after &, ?, ;, a blank or a
-//    quote: the value runs to the next &, blank or quote.
+//    quote: the value runs to the next &, blank or quote, an escaped quote (\" or \u0022)
+//    included, so a form field in text held inside a string never swallows the members
+//    after it.
 const QRegularExpression& secretField()
 {
     static const QRegularExpression re = [] {
@@ -44,7 +46,8 @@ const QRegularExpression& secretField()
         pattern += u'(' + innerValue + u"(?:(?!" + quote + uR"RX()\\[\\u0-9a-f]{0,6}\z)?))RX";
         pattern += u"((?:" + quote + u")?)";
         // A form field.
-        pattern += uR"RX(|((?<![^&?;\s"]))RX"_s + key + uR"RX(=)([^&\s"]*+)())RX"_s;
+        pattern +=
+            uR"RX(|((?<![^&?;\s"]))RX"_s + key + uR"RX(=)((?:[^&\s"\\]++|\\(?!"|u0022))*+)())RX"_s;
         pattern += u')';
         return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
                                                QRegularExpression::UseUnicodePropertiesOption |

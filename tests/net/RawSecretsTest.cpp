@@ -67,6 +67,15 @@ const MaskCase kMaskCases[] = {
      "Token=*** /login?session=***&x=1", "Token=*** /login?session=***&x=1"},
     {"FormKeysThatOnlyContainAWordKept", "mypassword=x&password2=y&token_type=z",
      "mypassword=x&password2=y&token_type=z", "mypassword=x&password2=y&token_type=z"},
+    {"FormFieldInsideAStringEndsAtAnEscapedQuote",
+     R"({"body":"{\u0022note\u0022:\u0022a;password=p\u0022,\u0022AUTHORIZATION\u0022 : )"
+     R"(\u0022Bearer t\u0022}","x":"k;token=v\"w"})",
+     R"({"body":"{\u0022note\u0022:\u0022a;password=***\u0022,\u0022AUTHORIZATION\u0022:)"
+     R"(\u0022***\u0022}","x":"k;token=***\"w"})",
+     R"({"body":"{\u0022note\u0022:\u0022a;password=***\u0022,\u0022AUTHORIZATION\u0022 : )"
+     R"(\u0022***\u0022}","x":"k;token=***\"w"})"},
+    {"FormValueWithABackslashMaskedWhole", R"(password=a\b&x=1)", "password=***&x=1",
+     "password=***&x=1"},
     {"SecretWordAsValueKept", R"({"kind":"token","note":"secret"})",
      R"({"kind":"token","note":"secret"})", R"({"kind":"token","note":"secret"})"},
     {"PlainText", "Service unavailable", "Service unavailable", "Service unavailable"},
