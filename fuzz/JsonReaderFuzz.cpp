@@ -41,18 +41,21 @@ public:
 private:
     // A record reader converts a scalar by its member's type and stops the record at the
     // first misfit. So every conversion, fitting or not, is tried on the first scalars of
-    // a document (each misfit builds its error text with the path); later scalars take the
-    // conversions their kind allows, which fail only on a bad range or form.
+    // a document (each misfit builds its error text with the path); a later scalar takes a
+    // conversion its kind allows, which fails only on a bad range or form: one of the four
+    // number conversions in turn for a number, as a member of one declared type gets.
     void scalar(const JsonIn& in)
     {
-        const bool all = m_scalars++ < 8;
+        const int index = m_scalars++;
+        const bool all = index < 2;
+        const int numberStep = 1 + index % 4;
         const JsonIn::Kind kind = in.kind();
         const bool number =
             kind == JsonIn::Kind::Number ||
             (kind == JsonIn::Kind::String && in.options().numbersFromStrings && looksNumeric(in));
         for (int step = 0; step < 8; ++step) {
             const bool fits =
-                (step == 0 && kind == JsonIn::Kind::Bool) || (step >= 1 && step <= 4 && number) ||
+                (step == 0 && kind == JsonIn::Kind::Bool) || (step == numberStep && number) ||
                 (step == 5 && kind == JsonIn::Kind::String) ||
                 (step == 6 && kind == JsonIn::Kind::String && looksDated(in)) || step == 7;
             if (!all && !fits)
