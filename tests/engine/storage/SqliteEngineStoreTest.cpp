@@ -695,8 +695,11 @@ TEST(SqliteEngineStore, RowsAreWrittenOneSecondAfterTheFirstInBatchesOfAThousand
     s.f.clock.advance(1);
     ASSERT_TRUE(test::spinUntil([&] { return log.snapshot().size() == 3; }));
     EXPECT_EQ(log.snapshot(), (std::vector<int>{1000, 1000, 500}));
-    EXPECT_EQ(s.count("SELECT count(*) FROM Books;"), 1250);
-    EXPECT_EQ(s.count("SELECT count(*) FROM Actions;"), 1250);
+    // The last batch is logged before its commit: wait for the commit itself.
+    ASSERT_TRUE(test::spinUntil([&] {
+        return s.count("SELECT count(*) FROM Books;") == 1250 &&
+               s.count("SELECT count(*) FROM Actions;") == 1250;
+    }));
     // Queue order is kept across both tables.
     EXPECT_EQ(s.count("SELECT max(TimePublish) FROM Books;"), 2499);
     EXPECT_EQ(s.count("SELECT count(*) FROM (SELECT Time, row_number() OVER (ORDER BY Id) AS n "
@@ -735,7 +738,7 @@ TEST(SqliteEngineStore, ARefusedRowIsDroppedAloneAndReportedOnce)
     s.store->addBook(bookRow(s.market, u"r1"_s, 50));
     s.f.clock.advance(1000);
     ASSERT_TRUE(test::spinUntil([&] { return log.snapshot().size() == 2; }));
-    EXPECT_EQ(s.count("SELECT count(*) FROM Books;"), 10);
+    ASSERT_TRUE(test::spinUntil([&] { return s.count("SELECT count(*) FROM Books;") == 10; }));
     EXPECT_EQ(failed.size(), 1);
 }
 
