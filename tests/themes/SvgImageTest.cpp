@@ -38,11 +38,11 @@ protected:
     /// Loads an image of `url` in a white 40 by 20 box; null when it failed.
     QQuickItem* show(const QString& url)
     {
-        QObject* root = m_qml.loadText(
-            "import QtQuick\nimport Vexlane.Themes\n"
-            "Rectangle { width: 40; height: 20; color: \"white\"\n"
-            "  SvgImage { objectName: \"image\"; anchors.fill: parent; source: \"" +
-            url.toUtf8() + "\" }\n}\n");
+        QObject* root =
+            m_qml.loadText("import QtQuick\nimport Vexlane.Themes\n"
+                           "Rectangle { width: 40; height: 20; color: \"white\"\n"
+                           "  SvgImage { objectName: \"image\"; anchors.fill: parent; source: \"" +
+                           url.toUtf8() + "\" }\n}\n");
         EXPECT_NE(root, nullptr) << m_qml.warningText().toStdString();
         return root ? root->findChild<QQuickItem*>(u"image"_s) : nullptr;
     }

@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
+#include "base/async/OneShot.h"
 #include "common/TestSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -99,6 +100,42 @@ TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
     keychain->hangUp();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+TEST(SecretStoreTest, AHeldBackProbeAsksTheKeychainOnlyOnceItsWaitEnds)
+{
+    const struct {
+        const char* name;
+        bool waitFails; // a failed wait only releases the probe
+    } cases[] = {{"released", false}, {"wait failed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keychain = std::make_shared<MemoryKeychain>();
+        auto release = std::make_shared<OneShot<>>();
+        SecretStore::Options options;
+        options.probeAfter = [release] { return release->wait(); };
+        SecretStore store(keychain, kLogger, options);
+        bool decided = false;
+        bool usable = false;
+        auto watch = [](SecretStore& s, bool& done, bool& answer) -> QCoro::Task<void> {
+            QCoro::Task<bool> ready = s.readyAsync();
+            answer = co_await std::move(ready);
+            done = true;
+        };
+        QCoro::Task<void> watching = watch(store, decided, usable);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(keychain->calls.isEmpty());
+        EXPECT_FALSE(decided);
+        if (c.waitFails)
+            release->trySetException(
+                std::make_exception_ptr(TimeoutException(u"The operation has timed out."_s)));
+        else
+            release->trySetResult();
+        ASSERT_TRUE(test::spinUntil([&] { return decided; }));
+        EXPECT_TRUE(usable);
+        EXPECT_EQ(keychain->calls, QStringList{u"read "_s + kProbeItem});
+    }
 }
 
 TEST(SecretStoreTest, WithoutKeychainSavingFailsAndTheRestIsAnEmptyStore)
