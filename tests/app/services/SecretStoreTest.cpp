@@ -33,6 +33,14 @@ template <typename F> QString thrown(F&& run)
     return u"nothing"_s;
 }
 
+/// Sets `answer` to what the store's choice decided, then `done`.
+QCoro::Task<void> watchReady(SecretStore& store, bool& done, bool& answer)
+{
+    QCoro::Task<bool> ready = store.readyAsync();
+    answer = co_await std::move(ready);
+    done = true;
+}
+
 struct ProbeCase {
     const char* name;
     std::optional<MemoryKeychain::Failure> failure;
@@ -83,12 +91,7 @@ TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
     SecretStore store(keychain, kLogger, options);
     bool decided = false;
     bool usable = true;
-    auto watch = [](SecretStore& s, bool& done, bool& answer) -> QCoro::Task<void> {
-        QCoro::Task<bool> ready = s.readyAsync();
-        answer = co_await std::move(ready);
-        done = true;
-    };
-    QCoro::Task<void> watching = watch(store, decided, usable);
+    QCoro::Task<void> watching = watchReady(store, decided, usable);
     clock.advance(SecretStore::kProbeLimitMs - 1);
     EXPECT_FALSE(decided);
     clock.advance(1);
@@ -117,12 +120,7 @@ TEST(SecretStoreTest, AHeldBackProbeAsksTheKeychainOnlyOnceItsWaitEnds)
         SecretStore store(keychain, kLogger, options);
         bool decided = false;
         bool usable = false;
-        auto watch = [](SecretStore& s, bool& done, bool& answer) -> QCoro::Task<void> {
-            QCoro::Task<bool> ready = s.readyAsync();
-            answer = co_await std::move(ready);
-            done = true;
-        };
-        QCoro::Task<void> watching = watch(store, decided, usable);
+        QCoro::Task<void> watching = watchReady(store, decided, usable);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(keychain->calls.isEmpty());
