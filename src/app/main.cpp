@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "app/AppLifecycle.h"
@@ -15,19 +16,42 @@
 #include "app/diagnostics/LogSetup.h"
 #include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
+#include "app/services/SecretStore.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/ApiStatsWindow.h"
+#include "app/windows/AppWindow.h"
 #include "app/windows/WindowManager.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "app/windows/updates/UpdateWindow.h"
+#include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
+#include "base/async/OneShot.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
+
+namespace {
+
+/// How long the secret store's probe waits for the connection window's first frame at most.
+constexpr qint64 kFirstFrameWaitMs = 1000;
+
+/// Ends when `frame` is set or after kFirstFrameWaitMs (a window that starts hidden or
+/// minimised draws nothing), whichever comes first.
+QCoro::Task<void> firstFrameOrLimit(std::shared_ptr<vexlane::OneShot<>> frame)
+{
+    try {
+        QCoro::Task<void> shown = frame->wait(kFirstFrameWaitMs, {});
+        co_await std::move(shown);
+    } catch (const vexlane::Error&) {
+        // No frame in time: the probe goes on without it.
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -54,6 +78,14 @@ int main(int argc, char* argv[])
         AppServices::Factories factories;
         factories.marketWindows = [](AppServices&) -> IMarketWindows& {
             return WindowManager::instance();
+        };
+        // The secret store's probe loads the keychain's libraries and asks the session bus:
+        // it waits for the connection window's first frame so as not to hold that frame up.
+        // The login cards wait for the probe either way.
+        const auto firstFrame = std::make_shared<OneShot<>>();
+        factories.secretStore = [firstFrame](AppServices& container) {
+            return SecretStore::create(container.logger(),
+                                       [firstFrame] { return firstFrameOrLimit(firstFrame); });
         };
         AppServices::install(new AppServices(std::move(factories)));
         AppServices& services = AppServices::instance();
@@ -84,6 +116,13 @@ int main(int argc, char* argv[])
         AppLifecycle::install(&lifecycle);
         lifecycle.watch(app);
         detach(lifecycle.startAsync(), QStringLiteral("Start"), log);
+        // The start has shown the connection window by now, unless it failed on the way.
+        if (AppWindow* connection = windows.connectionWindow()) {
+            QObject::connect(connection->window(), &QQuickWindow::frameSwapped, connection,
+                             [firstFrame] { firstFrame->trySetResult(); });
+        } else {
+            firstFrame->trySetResult();
+        }
 
         code = QGuiApplication::exec();
         // What the last flush could not send waits in the queue file for the next start.

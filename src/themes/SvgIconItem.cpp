@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "themes/ThemeRegistry.h"
 
@@ -12,10 +14,15 @@ SvgIconItem::SvgIconItem(QQuickItem* parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
 }
 
-SvgIconItem::~SvgIconItem() = default;
+SvgIconItem::~SvgIconItem()
+{
+    // The renderer a read makes belongs to this thread: it is freed here, not on the pool.
+    settle();
+}
 
 bool SvgIconItem::setDocument(const QByteArray& svg)
 {
+    settle();
     m_renderer.reset();
     if (!svg.isEmpty()) {
         auto renderer = std::make_unique<QSvgRenderer>();
@@ -26,8 +33,41 @@ bool SvgIconItem::setDocument(const QByteArray& svg)
     return m_renderer != nullptr;
 }
 
+void SvgIconItem::setDocumentAside(QByteArray svg)
+{
+    settle();
+    m_renderer.reset();
+    if (!svg.isEmpty()) {
+        m_reading = QtConcurrent::run(
+            [svg = std::move(svg), home = thread()]() -> std::unique_ptr<QSvgRenderer> {
+                auto renderer = std::make_unique<QSvgRenderer>();
+                if (!renderer->load(svg))
+                    return nullptr;
+                renderer->moveToThread(home);
+                return renderer;
+            });
+    }
+    update();
+}
+
+void SvgIconItem::settle() const
+{
+    if (!m_reading.isValid())
+        return;
+    m_reading.waitForFinished();
+    m_renderer = m_reading.takeResult();
+    m_reading = {};
+}
+
+bool SvgIconItem::hasDocument() const
+{
+    settle();
+    return m_renderer != nullptr;
+}
+
 QSizeF SvgIconItem::documentSize() const
 {
+    settle();
     return m_renderer ? m_renderer->viewBoxF().size() : QSizeF();
 }
 
@@ -39,6 +79,7 @@ void SvgIconItem::setDrawOpacity(qreal opacity)
 
 void SvgIconItem::paint(QPainter* painter)
 {
+    settle();
     if (!m_renderer || width() <= 0 || height() <= 0)
         return;
     QSizeF size = m_renderer->viewBoxF().size();

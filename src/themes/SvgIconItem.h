@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QColor>
+#include <QFuture>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -27,13 +28,23 @@ protected:
     /// Replaces the drawn document; an empty or unreadable one clears the item. Returns
     /// whether a document is drawn.
     bool setDocument(const QByteArray& svg);
+    /// Replaces the drawn document by `svg` read on a pool thread: the call returns at once,
+    /// and whatever needs the document (drawing, documentSize(), hasDocument()) waits for the
+    /// read to end. For big documents, whose reading would hold up the UI thread.
+    void setDocumentAside(QByteArray svg);
+    /// Whether a document is drawn.
+    bool hasDocument() const;
     /// The drawn document's own size (its view box); empty without one.
     QSizeF documentSize() const;
     /// The opacity the document is drawn with (a colour's alpha).
     void setDrawOpacity(qreal opacity);
 
 private:
-    std::unique_ptr<QSvgRenderer> m_renderer;
+    /// Takes the document of a read begun by setDocumentAside(), waiting for its end.
+    void settle() const;
+
+    mutable std::unique_ptr<QSvgRenderer> m_renderer;
+    mutable QFuture<std::unique_ptr<QSvgRenderer>> m_reading;
     qreal m_opacity = 1;
 };
 

@@ -1,6 +1,7 @@
 #include "themes/SvgImage.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace vexlane {
 
@@ -20,10 +21,41 @@ void SvgImage::setSource(const QUrl& source)
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
         svg = file.readAll();
-    m_loaded = setDocument(svg);
-    const QSizeF size = documentSize();
+    const std::optional<QSizeF> box =
+        svg.size() >= kReadAsideBytes ? statedViewBox(svg) : std::nullopt;
+    QSizeF size;
+    if (box) {
+        setDocumentAside(std::move(svg));
+        size = *box;
+    } else {
+        setDocument(svg);
+        size = documentSize();
+    }
     setImplicitSize(size.width(), size.height());
     Q_EMIT sourceChanged();
+}
+
+std::optional<QSizeF> SvgImage::statedViewBox(const QByteArray& svg)
+{
+    QXmlStreamReader reader(svg);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() != QLatin1StringView("svg"))
+            return std::nullopt;
+        const QList<QStringView> parts =
+            reader.attributes().value(QLatin1StringView("viewBox")).split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() != 4)
+            return std::nullopt;
+        bool wideOk = false;
+        bool highOk = false;
+        const double wide = parts[2].toDouble(&wideOk);
+        const double high = parts[3].toDouble(&highOk);
+        if (!wideOk || !highOk || !(wide > 0) || !(high > 0))
+            return std::nullopt;
+        return QSizeF(wide, high);
+    }
+    return std::nullopt;
 }
 
 } // namespace vexlane

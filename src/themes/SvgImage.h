@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QSizeF>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -10,6 +13,8 @@ namespace vexlane {
 /// A vector image from the program's assets (a "qrc:" address or a local file), scaled to
 /// fit its box with its aspect kept. Its implicit size is the image's own. A missing or
 /// unreadable file draws nothing: addresses can come from data (flags by country code).
+/// A big file whose root element states its view box is read on a pool thread while the
+/// window goes on being made; its first drawing waits for the read.
 class SvgImage : public SvgIconItem {
     Q_OBJECT
     QML_ELEMENT
@@ -23,14 +28,19 @@ public:
 
     QUrl source() const { return m_source; }
     void setSource(const QUrl& source);
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const { return hasDocument(); }
+
+    /// From this size on a file with a stated view box is read aside.
+    static constexpr qsizetype kReadAsideBytes = 16 * 1024;
+    /// The size of the view box the root element of `svg` states as four plain numbers
+    /// (what the renderer takes as the document's size); none when it states none.
+    static std::optional<QSizeF> statedViewBox(const QByteArray& svg);
 
 Q_SIGNALS:
     void sourceChanged();
 
 private:
     QUrl m_source;
-    bool m_loaded = false;
 };
 
 } // namespace vexlane

@@ -2,71 +2,77 @@
 
 #include <algorithm>
 
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QPointer>
 
+#include "audio/AudioOutput.h"
 #include "base/Error.h"
 
 namespace vexlane {
 
+namespace {
+
+/// The audio module's entry points, or why there are none.
+struct AudioModule {
+    MakeAudioOutput make = nullptr;
+    HasAudioOutput has = nullptr;
+    QString error;
+};
+
+/// The audio module next to the program, loaded on first use and kept until the process
+/// ends (its outputs live in it).
+const AudioModule& audioModule()
+{
+    static const AudioModule module = [] {
+        AudioModule m;
+        QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/vexlane_audio"));
+        if (!library.load()) {
+            m.error = QStringLiteral("The audio module did not load: ") + library.errorString();
+            return m;
+        }
+        m.make = reinterpret_cast<MakeAudioOutput>(library.resolve(kMakeAudioOutput));
+        m.has = reinterpret_cast<HasAudioOutput>(library.resolve(kHasAudioOutput));
+        if (!m.make || !m.has) {
+            m.make = nullptr;
+            m.has = nullptr;
+            m.error = QStringLiteral("The audio module lacks its entry points.");
+        }
+        return m;
+    }();
+    return module;
+}
+
+} // namespace
+
 SoundVoice::~SoundVoice() = default;
 
 struct QtSoundVoice::Output {
-    QBuffer buffer;
-    std::unique_ptr<QAudioSink> sink;
+    std::unique_ptr<AudioOutput> audio;
 };
 
 QtSoundVoice::QtSoundVoice(QObject* parent) : SoundVoice(parent) {}
 
-QtSoundVoice::~QtSoundVoice()
-{
-    if (m_output && m_output->sink) {
-        m_output->sink->disconnect(this);
-        m_output->sink->stop();
-    }
-}
+QtSoundVoice::~QtSoundVoice() = default;
 
 void QtSoundVoice::start(const WaveFile& wave, double volume)
 {
-    QAudioFormat format;
-    format.setSampleRate(wave.sampleRate);
-    format.setChannelCount(wave.channels);
-    switch (wave.bitsPerSample) {
-    case 8:
-        format.setSampleFormat(QAudioFormat::UInt8);
-        break;
-    case 16:
-        format.setSampleFormat(QAudioFormat::Int16);
-        break;
-    case 32:
-        format.setSampleFormat(QAudioFormat::Int32);
-        break;
-    default:
-        throw InvalidOperationException(
-            QStringLiteral("Unsupported sample size (%1 bits).").arg(wave.bitsPerSample));
-    }
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        throw InvalidOperationException(QStringLiteral("No audio output."));
-
+    const AudioModule& module = audioModule();
+    if (!module.make)
+        throw InvalidOperationException(module.error);
     m_output = std::make_unique<Output>();
-    m_output->buffer.setData(wave.data);
-    m_output->buffer.open(QIODevice::ReadOnly);
-    m_output->sink = std::make_unique<QAudioSink>(device, format);
-    m_output->sink->setVolume(std::clamp(volume, 0.0, 1.0));
-    connect(m_output->sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (m_finished || (state != QAudio::IdleState && state != QAudio::StoppedState))
+    m_output->audio.reset(module.make());
+    const QPointer<QtSoundVoice> self(this);
+    auto ended = [self] {
+        if (!self || self->m_finished)
             return;
-        m_finished = true;
-        Q_EMIT ended();
-    });
-    m_output->sink->start(&m_output->buffer);
-    if (const QAudio::Error error = m_output->sink->error(); error != QAudio::NoError)
-        throw InvalidOperationException(
-            QStringLiteral("QAudioSink failed (%1).").arg(qint32(error)));
+        self->m_finished = true;
+        Q_EMIT self->ended();
+    };
+    const QString failure = m_output->audio->start(wave.data, wave.sampleRate, wave.channels,
+                                                   wave.bitsPerSample, volume, std::move(ended));
+    if (!failure.isEmpty())
+        throw InvalidOperationException(failure);
 }
 
 QtSoundPlayer::QtSoundPlayer(Logger logger, VoiceFactory makeVoice, QObject* parent)
@@ -110,7 +116,12 @@ void QtSoundPlayer::release(SoundVoice* voice)
 
 std::unique_ptr<ISoundPlayer> createSoundPlayer(const Logger& logger)
 {
-    if (QMediaDevices::audioOutputs().isEmpty())
+    const AudioModule& module = audioModule();
+    if (!module.has) {
+        logger.warn(u"No sound output: {0}", module.error);
+        return std::make_unique<SilentSoundPlayer>();
+    }
+    if (!module.has())
         return std::make_unique<SilentSoundPlayer>();
     return std::make_unique<QtSoundPlayer>(logger);
 }

@@ -30,7 +30,8 @@ Q_SIGNALS:
     void ended();
 };
 
-/// A voice over a QAudioSink on the default audio output.
+/// A voice on the default audio output, played by the audio module (loaded on first use,
+/// see audio/AudioOutput.h); a voice that cannot start throws with the module's reason.
 class QtSoundVoice final : public SoundVoice {
     Q_OBJECT
 
@@ -47,9 +48,9 @@ private:
     bool m_finished = false;
 };
 
-/// Plays sounds through Qt Multimedia, one voice per sound so that sounds overlap, at most
-/// 8 at once (more are dropped). A voice is freed when its sound has ended. Used on the UI
-/// thread.
+/// Plays sounds through the audio module (Qt Multimedia), one voice per sound so that sounds
+/// overlap, at most 8 at once (more are dropped). A voice is freed when its sound has ended.
+/// Used on the UI thread.
 class QtSoundPlayer final : public QObject, public ISoundPlayer {
     Q_OBJECT
 
@@ -74,7 +75,7 @@ private:
 };
 
 /// The player for this system: QtSoundPlayer when there is an audio output, else a silent
-/// one.
+/// one (with a warning when the audio module itself is missing). Loads the audio module.
 std::unique_ptr<ISoundPlayer> createSoundPlayer(const Logger& logger);
 
 } // namespace vexlane

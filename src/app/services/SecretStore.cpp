@@ -53,9 +53,11 @@ QCoro::Task<bool> probeAsync(std::shared_ptr<IKeychainBackend> backend, Clock* c
 
 } // namespace
 
-std::unique_ptr<ISecretStore> SecretStore::create(Logger logger)
+std::unique_ptr<ISecretStore> SecretStore::create(Logger logger,
+                                                  std::function<QCoro::Task<void>()> probeAfter)
 {
     Options options;
+    options.probeAfter = std::move(probeAfter);
 #ifdef Q_OS_WIN
     options.legacyImport = std::make_shared<LegacySecretImport>(
         AppPaths::secretsFolder(), LegacySecretImport::systemUnprotect(), logger);
@@ -86,6 +88,14 @@ SecretStore::chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychain
                          Logger logger, SecretStore::Options options)
 {
     Clock* clock = options.clock ? options.clock : &Clock::system();
+    if (options.probeAfter) {
+        try {
+            QCoro::Task<void> wait = options.probeAfter();
+            co_await std::move(wait);
+        } catch (...) {
+            // The probe is only held back, never skipped: a failed wait lets it ask now.
+        }
+    }
     QCoro::Task<bool> probe = probeAsync(backend, clock, options.probeLimitMs);
     const bool found = co_await std::move(probe);
     std::shared_ptr<ISecretStore> chosen;

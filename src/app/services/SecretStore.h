@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/services/IKeychainBackend.h"
@@ -30,13 +31,18 @@ public:
         qint64 probeLimitMs = kProbeLimitMs;
         /// Run against the chosen store before any operation; none: no import.
         std::shared_ptr<LegacySecretImport> legacyImport;
+        /// What the probe waits for before it asks the keychain; empty: it asks at once.
+        /// The time limit counts from the question.
+        std::function<QCoro::Task<void>()> probeAfter;
     };
 
     /// The program's store: the QtKeychain backend, and on Windows the import of the
-    /// protected files in the data folder's "secrets" folder.
-    static std::unique_ptr<ISecretStore> create(Logger logger);
+    /// protected files in the data folder's "secrets" folder. Its probe waits for
+    /// `probeAfter` when given.
+    static std::unique_ptr<ISecretStore> create(Logger logger,
+                                                std::function<QCoro::Task<void>()> probeAfter = {});
 
-    /// Starts the probe through `backend` at once.
+    /// Starts the probe through `backend` at once (once `options.probeAfter` has ended).
     SecretStore(std::shared_ptr<IKeychainBackend> backend, Logger logger, Options options);
     /// As above with the default options: system clock, no legacy import.
     SecretStore(std::shared_ptr<IKeychainBackend> backend, Logger logger);

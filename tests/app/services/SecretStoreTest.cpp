@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
+#include "base/async/OneShot.h"
 #include "common/TestSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -30,6 +31,14 @@ template <typename F> QString thrown(F&& run)
         return e.typeName() + u": "_s + QString::fromUtf8(e.what());
     }
     return u"nothing"_s;
+}
+
+/// Sets `answer` to what the store's choice decided, then `done`.
+QCoro::Task<void> watchReady(SecretStore& store, bool& done, bool& answer)
+{
+    QCoro::Task<bool> ready = store.readyAsync();
+    answer = co_await std::move(ready);
+    done = true;
 }
 
 struct ProbeCase {
@@ -82,12 +91,7 @@ TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
     SecretStore store(keychain, kLogger, options);
     bool decided = false;
     bool usable = true;
-    auto watch = [](SecretStore& s, bool& done, bool& answer) -> QCoro::Task<void> {
-        QCoro::Task<bool> ready = s.readyAsync();
-        answer = co_await std::move(ready);
-        done = true;
-    };
-    QCoro::Task<void> watching = watch(store, decided, usable);
+    QCoro::Task<void> watching = watchReady(store, decided, usable);
     clock.advance(SecretStore::kProbeLimitMs - 1);
     EXPECT_FALSE(decided);
     clock.advance(1);
@@ -99,6 +103,37 @@ TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
     keychain->hangUp();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+TEST(SecretStoreTest, AHeldBackProbeAsksTheKeychainOnlyOnceItsWaitEnds)
+{
+    const struct {
+        const char* name;
+        bool waitFails; // a failed wait only releases the probe
+    } cases[] = {{"released", false}, {"wait failed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keychain = std::make_shared<MemoryKeychain>();
+        auto release = std::make_shared<OneShot<>>();
+        SecretStore::Options options;
+        options.probeAfter = [release] { return release->wait(); };
+        SecretStore store(keychain, kLogger, options);
+        bool decided = false;
+        bool usable = false;
+        QCoro::Task<void> watching = watchReady(store, decided, usable);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(keychain->calls.isEmpty());
+        EXPECT_FALSE(decided);
+        if (c.waitFails)
+            release->trySetException(
+                std::make_exception_ptr(TimeoutException(u"The operation has timed out."_s)));
+        else
+            release->trySetResult();
+        ASSERT_TRUE(test::spinUntil([&] { return decided; }));
+        EXPECT_TRUE(usable);
+        EXPECT_EQ(keychain->calls, QStringList{u"read "_s + kProbeItem});
+    }
 }
 
 TEST(SecretStoreTest, WithoutKeychainSavingFailsAndTheRestIsAnEmptyStore)
