@@ -791,7 +791,7 @@ struct BetDexBrowserScreen : QObject {
     std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
-    test::KeepingOpener opener;
+    test::RecordingOpener opener;
     test::LearningCatalog catalog;
     std::unique_ptr<BetDexMarketsViewModel> viewModel;
 };

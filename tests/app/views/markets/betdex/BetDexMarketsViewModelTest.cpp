@@ -166,9 +166,9 @@ protected:
         std::make_shared<fakes::FakeStock>(StockType::Polymarket);
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
-    test::KeepingOpener opener;
+    test::RecordingOpener opener;
     test::LearningCatalog catalog;
-    test::ToastJournal toasts;
+    test::RecordingToasts toasts;
     FakeClock clock{utc(12, 0)};
     std::unique_ptr<QAbstractItemModelTester> tester;
 

@@ -97,9 +97,9 @@ protected:
     std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
-    test::KeepingOpener opener;
+    test::RecordingOpener opener;
     test::LearningCatalog catalog;
-    test::ToastJournal toasts;
+    test::RecordingToasts toasts;
     FakeClock clock;
     std::unique_ptr<BetDexMarketsViewModel> vm;
     std::unique_ptr<test::QmlHarness> qml = std::make_unique<test::QmlHarness>();

@@ -85,31 +85,4 @@ private:
     std::vector<std::shared_ptr<OneShot<void>>> m_gates;
 };
 
-/// An opener that keeps what it was asked to open: the market ids and the ladder flags.
-class KeepingOpener final : public IMarketOpener {
-public:
-    QCoro::Task<bool> openAsync(StockMarketPtr market, bool ladder, INotificationShow*) override
-    {
-        opened.append(market ? market->id : QString());
-        ladders.append(ladder);
-        co_return true;
-    }
-    QCoro::Task<bool> openByIdAsync(QString, bool, INotificationShow*) override { co_return false; }
-    QCoro::Task<StockMarketPtr> fetchAsync(QString) override { co_return StockMarketPtr(); }
-    bool opening() const override { return false; }
-
-    QStringList opened;
-    QList<bool> ladders;
-};
-
-/// A toast host that keeps every toast as "title | body".
-class ToastJournal final : public INotificationShow {
-public:
-    void show(NotificationType, const QString& title, const QString& message) override
-    {
-        toasts.append(title + QStringLiteral(" | ") + message);
-    }
-    QStringList toasts;
-};
-
 } // namespace vexlane::test

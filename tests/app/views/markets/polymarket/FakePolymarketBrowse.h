@@ -125,39 +125,4 @@ public:
     QStringList asked;
 };
 
-/// An opener that keeps what it was asked to open.
-class RecordingOpener final : public IMarketOpener {
-public:
-    QCoro::Task<bool> openAsync(StockMarketPtr market, bool ladder, INotificationShow*) override
-    {
-        opened.append(market ? market->id : QString());
-        ladders.append(ladder);
-        co_return true;
-    }
-    QCoro::Task<bool> openByIdAsync(QString, bool, INotificationShow*) override { co_return false; }
-    QCoro::Task<StockMarketPtr> fetchAsync(QString) override { co_return StockMarketPtr(); }
-    bool opening() const override { return busy; }
-    void setBusy(bool value)
-    {
-        busy = value;
-        Q_EMIT openingChanged();
-    }
-
-    QStringList opened;
-    QList<bool> ladders;
-    bool busy = false;
-};
-
-/// A toast host that keeps every toast as "title | body".
-class RecordingToasts final : public INotificationShow {
-public:
-    void show(NotificationType type, const QString& title, const QString& message) override
-    {
-        types.append(type);
-        toasts.append(title + QStringLiteral(" | ") + message);
-    }
-    QList<NotificationType> types;
-    QStringList toasts;
-};
-
 } // namespace vexlane::test
