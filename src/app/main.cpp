@@ -20,7 +20,9 @@
 #include "app/settings/ISettingManager.h"
 #include "app/windows/ApiStatsWindow.h"
 #include "app/windows/AppWindow.h"
+#include "app/windows/QmlPreload.h"
 #include "app/windows/WindowManager.h"
+#include "app/windows/connection/ConnectionWindow.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "app/windows/updates/UpdateWindow.h"
@@ -73,6 +75,15 @@ int main(int argc, char* argv[])
         MakerAddresses::warnIgnored();
 
         VexlaneApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QQmlApplicationEngine engine;
+        // Qt 6.4 does not look for modules in the resources by itself.
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        // The connection window's QML is read on the engine's loader thread while the
+        // services and the theme are set up; the window then waits only for what is left.
+        QmlPreload preload(engine);
+        preload.add(ConnectionWindow::qmlFile());
         // The program's container: markets open in the window manager's tracked windows. It
         // lives until the process ends, as the window manager and the crash guard reach it.
         AppServices::Factories factories;
@@ -89,8 +100,7 @@ int main(int argc, char* argv[])
         };
         AppServices::install(new AppServices(std::move(factories)));
         AppServices& services = AppServices::instance();
-        QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        preload.add(ConnectionWindow::openingCardFile(services.settings()));
         DockBrushes::apply(ThemeRegistry::instance());
 
         Loc::instance().setLanguage(services.settings().settings().language);
@@ -101,9 +111,6 @@ int main(int argc, char* argv[])
             std::shared_ptr<ITelemetry>(std::shared_ptr<void>(), &services.telemetry()));
         ApiMeterLog::start();
 
-        QQmlApplicationEngine engine;
-        // Qt 6.4 does not look for modules in the resources by itself.
-        engine.addImportPath(QStringLiteral("qrc:/"));
         // The windows go before the engine that made them.
         WindowManager windows(WindowManager::servicesOf(services));
         WindowManager::install(&windows);

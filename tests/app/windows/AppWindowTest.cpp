@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/windows/AppWindow.h"
+#include "app/windows/QmlPreload.h"
 #include "app/windows/WindowIcon.h"
 #include "base/Error.h"
 #include "base/async/OneShot.h"
@@ -242,6 +243,42 @@ TEST(AppWindow, FileThatIsNoWindowThrows)
                  InvalidOperationException);
     const QUrl missing = QUrl::fromLocalFile(dir.filePath(u"Missing.qml"_s));
     EXPECT_THROW(AppWindow(qml.engine(), missing, nullptr), InvalidOperationException);
+}
+
+// A file read ahead on the loader thread: a window made while the read runs waits for it and
+// comes out whole; a file that cannot be read fails where the window is made, as without it.
+TEST(AppWindow, MadeFromAFileReadAheadOrFailingAsWithoutIt)
+{
+    QTemporaryDir dir;
+    test::QmlHarness qml;
+    QFile part(dir.filePath(u"Part.qml"_s));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write("import QtQuick\nItem { property int answer: 42 }\n");
+    part.close();
+    const QUrl url = writeWindowFile(dir, "import QtQuick\n"
+                                          "Window {\n"
+                                          "    required property QtObject viewModel\n"
+                                          "    property int answer: part.answer\n"
+                                          "    Part { id: part }\n"
+                                          "}\n");
+    const QUrl broken = QUrl::fromLocalFile(dir.filePath(u"Broken.qml"_s));
+    QFile brokenFile(broken.toLocalFile());
+    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
+    brokenFile.write("import QtQuick\nWindow { required property QtObject viewModel\n");
+    brokenFile.close();
+
+    QmlPreload preload(qml.engine());
+    preload.add(url);
+    preload.add(url); // read once
+    preload.add(broken);
+    AppWindow window(qml.engine(), url, std::make_unique<QObject>(), AppWindow::Toasts::None);
+    EXPECT_EQ(window.window()->property("answer").toInt(), 42);
+    try {
+        AppWindow failed(qml.engine(), broken, nullptr, AppWindow::Toasts::None);
+        ADD_FAILURE() << "a broken file made a window";
+    } catch (const InvalidOperationException& e) {
+        EXPECT_TRUE(e.message().contains(u"Broken.qml"_s)) << e.what();
+    }
 }
 
 } // namespace

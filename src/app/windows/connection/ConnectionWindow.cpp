@@ -5,6 +5,7 @@
 
 #include "app/QmlPaths.h"
 #include "app/services/AppServices.h"
+#include "app/settings/ISettingManager.h"
 #include "app/settings/WindowStateManager.h"
 #include "app/windows/connection/ConnectionPlacement.h"
 #include "app/windows/connection/ConnectionViewModel.h"
@@ -40,7 +41,7 @@ ConnectionWindow::ConnectionWindow(QQmlEngine& engine,
 }
 
 ConnectionWindow::ConnectionWindow(QQmlEngine& engine, Parts parts, QObject* parent)
-    : AppWindow(engine, qmlUrl(u"windows/connection/ConnectionWindow"), std::move(parts.viewModel),
+    : AppWindow(engine, qmlFile(), std::move(parts.viewModel),
                 Toasts::Shown, parts.properties, parent),
       m_tabs(parts.tabs)
 {
@@ -61,6 +62,24 @@ std::unique_ptr<ConnectionWindow> ConnectionWindow::create(QQmlEngine& engine,
                                                  StockTabsModel::cardsOf(services));
     return std::make_unique<ConnectionWindow>(engine, services.create<ConnectionViewModel>(),
                                               std::move(tabs));
+}
+
+QUrl ConnectionWindow::qmlFile()
+{
+    return qmlUrl(u"windows/connection/ConnectionWindow");
+}
+
+QUrl ConnectionWindow::openingCardFile(ISettingManager& settings)
+{
+    // The files the exchange tabs' loaders read for each card.
+    switch (StockTabsModel::openingTab(settings.settings().lastStock, StockCatalog::all())) {
+    case StockType::Betfair:
+        return qmlUrl(u"windows/connection/BetfairView");
+    case StockType::BetDex:
+        return qmlUrl(u"windows/connection/BetDexView");
+    default:
+        return qmlUrl(u"windows/connection/PolymarketView");
+    }
 }
 
 ConnectionViewModel* ConnectionWindow::connectionViewModel() const

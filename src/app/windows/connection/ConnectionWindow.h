@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QStringView>
+#include <QUrl>
 
 #include "app/windows/AppWindow.h"
 
@@ -12,6 +13,7 @@ namespace vexlane {
 
 class AppServices;
 class ConnectionViewModel;
+class ISettingManager;
 class StockTabsModel;
 
 /// The program's start-up window: the connection view (theme, language, brand, version and
@@ -38,6 +40,12 @@ public:
 
     /// The window over the container's services and the exchanges of this build.
     static std::unique_ptr<ConnectionWindow> create(QQmlEngine& engine, AppServices& services);
+
+    /// The window's QML file.
+    static QUrl qmlFile();
+    /// The QML file of the login card the window opens with under `settings` (the exchange
+    /// last picked, or the first of this build's).
+    static QUrl openingCardFile(ISettingManager& settings);
 
     ConnectionViewModel* connectionViewModel() const;
     StockTabsModel* tabs() const { return m_tabs; }

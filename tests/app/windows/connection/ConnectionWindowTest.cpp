@@ -17,9 +17,11 @@
 #include "app/services/AppServices.h"
 #include "app/services/ServiceFakes.h"
 #include "app/settings/WindowStateManager.h"
+#include "app/windows/QmlPreload.h"
 #include "app/windows/connection/ConnectionViewModel.h"
 #include "app/windows/connection/ConnectionWindow.h"
 #include "app/windows/connection/StockTabsModel.h"
+#include "api/StockCatalog.h"
 #include "common/QmlHarness.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeSecretStore.h"
@@ -273,6 +275,34 @@ TEST_F(ConnectionWindowTest, AStoredScreenThatIsGoneLeavesTheWindowCentred)
         EXPECT_EQ(window.window()->position(),
                   QPoint(area.x() + (area.width() - 650) / 2,
                          area.y() + (area.height() - 430) / 2));
+        m_window.reset();
+    }
+}
+
+// The start reads the window's file and the card it opens with ahead: those must be the files
+// the window and its tab loader then read, for each exchange a start can open on.
+TEST_F(ConnectionWindowTest, TheFilesReadAheadAreTheWindowAndTheCardItOpensWith)
+{
+    const std::optional<StockType> stored[] = {std::nullopt, StockType::Polymarket,
+                                               StockType::BetDex, StockType::Betfair};
+    for (const std::optional<StockType>& last : stored) {
+        SCOPED_TRACE(last ? static_cast<int>(*last) : 0);
+        settings->record.lastStock = last;
+        QmlPreload preload(m_engine.engine());
+        preload.add(ConnectionWindow::qmlFile());
+        const QUrl card = ConnectionWindow::openingCardFile(*settings);
+        preload.add(card);
+
+        ConnectionWindow& window = open(StockCatalog::all());
+        EXPECT_TRUE(m_engine.warnings().isEmpty()) << m_engine.warningText().toStdString();
+        QUrl shown;
+        for (const char* name : {"PolymarketCard", "BetDexCard", "BetfairCard"}) {
+            const QQuickItem* slot = part(name);
+            if (slot && slot->property("chosen").toBool())
+                shown = slot->property("source").toUrl();
+        }
+        EXPECT_EQ(shown.toString(), card.toString());
+        EXPECT_NE(window.window(), nullptr);
         m_window.reset();
     }
 }
