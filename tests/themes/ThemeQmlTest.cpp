@@ -164,6 +164,37 @@ TextBox { password: true; showRevealButton: true; text: "key1" })");
     EXPECT_EQ(box->property("text").toString(), u"key1"_s);
 }
 
+// A box makes only the buttons it offers, and its text keeps clear of the ones it shows.
+TEST_F(ThemeQmlTest, TextBoxTextKeepsClearOfTheButtonsShown)
+{
+    struct Case {
+        const char* properties;
+        double rightPadding;
+    };
+    const Case cases[] = {
+        {"", 8},
+        {"showClearButton: true", 8}, // nothing to clear
+        {"showClearButton: true; text: \"abc\"", 8 + 22},
+        {"showClearButton: true; readOnly: true; text: \"abc\"", 8},
+        {"password: true; showRevealButton: true", 8 + 22},
+        {"password: true; showRevealButton: true; showClearButton: true; text: \"k\"",
+         8 + 22 + 2 + 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.properties);
+        QObject* root = load("import QtQuick\nimport Vexlane.Themes\n"
+                             "Item { width: 200; height: 40\n"
+                             " property alias box: box\n"
+                             " TextBox { id: box; width: 200; " +
+                             QByteArray(c.properties) + " }\n}");
+        ASSERT_NE(root, nullptr);
+        qml_.grab(QSize(200, 40)); // lays the buttons out
+        auto* box = root->property("box").value<QObject*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_DOUBLE_EQ(box->property("rightPadding").toDouble(), c.rightPadding);
+    }
+}
+
 // Every component of the module, created and drawn in both variants. Pop-ups are opened so
 // that their contents are built too.
 TEST_F(ThemeQmlTest, EveryComponentLoadsAndDrawsWithoutWarnings)

@@ -87,32 +87,41 @@ T.TextField {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
 
-        T.AbstractButton {
-            id: clearButton
-            visible: control._clearShown
-            width: 22
-            height: 22
-            padding: 4
-            focusPolicy: Qt.NoFocus
-            onClicked: control.clear()
-            contentItem: LineIcon {
-                kind: "X"
-                size: 14
-                color: Theme.brush(clearButton.hovered ? "SemiColorText1" : "SemiColorText2")
+        // A box makes only the buttons it offers.
+        Repeater {
+            model: control.showClearButton ? 1 : 0
+
+            T.AbstractButton {
+                id: clearButton
+                visible: control._clearShown
+                width: 22
+                height: 22
+                padding: 4
+                focusPolicy: Qt.NoFocus
+                onClicked: control.clear()
+                contentItem: LineIcon {
+                    kind: "X"
+                    size: 14
+                    color: Theme.brush(clearButton.hovered ? "SemiColorText1" : "SemiColorText2")
+                }
             }
         }
-        T.AbstractButton {
-            id: revealButton
-            visible: control._revealShown
-            width: 22
-            height: 22
-            padding: 4
-            focusPolicy: Qt.NoFocus
-            onClicked: control.revealed = !control.revealed
-            contentItem: LineIcon {
-                kind: control.revealed ? "EyeOff" : "Eye"
-                size: 14
-                color: Theme.brush(revealButton.hovered ? "SemiColorText1" : "SemiColorText2")
+        Repeater {
+            model: control.showRevealButton ? 1 : 0
+
+            T.AbstractButton {
+                id: revealButton
+                visible: control._revealShown
+                width: 22
+                height: 22
+                padding: 4
+                focusPolicy: Qt.NoFocus
+                onClicked: control.revealed = !control.revealed
+                contentItem: LineIcon {
+                    kind: control.revealed ? "EyeOff" : "Eye"
+                    size: 14
+                    color: Theme.brush(revealButton.hovered ? "SemiColorText1" : "SemiColorText2")
+                }
             }
         }
     }
