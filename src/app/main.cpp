@@ -1,6 +1,10 @@
 // Program entry: en-US culture, the early log and crash guard, then the desktop application.
 #include <exception>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -63,6 +67,13 @@ int main(int argc, char* argv[])
     // conversion, and every log line converts its time: name the system's zone once.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
+#endif
+#if defined(__GLIBC__)
+    // The start allocates tens of MiB in small blocks on the UI and QML loader threads: the
+    // heaps grow in steps of 8 MiB instead of the default 128 KiB, which saves hundreds of
+    // heap extensions (each a system call) before the first window. Pages not yet touched
+    // take no memory.
+    mallopt(M_TOP_PAD, 8 << 20);
 #endif
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     LogSetup::apply(false);
