@@ -23,6 +23,7 @@
 #include "app/settings/ISettingManager.h"
 #include "app/views/TermsViewModel.h"
 #include "app/windows/ConfirmDialog.h"
+#include "app/views/markets/BrowserFakes.h"
 #include "app/windows/main/MainFakes.h"
 #include "app/windows/main/MainViewModel.h"
 #include "app/windows/connection/BetfairViewModel.h"
@@ -864,33 +865,9 @@ ScreenSetup browserBetDex(ScreenContext& context)
 /// The favourites screen's fakes and model in one object, the model going first.
 class FavouritesScreen final : public QObject {
 public:
-    /// The favourites in an in-memory list.
-    class ListStore final : public IFavouriteStore {
-    public:
-        const QStringList& bucket() override { return ids; }
-        bool contains(const QString& marketId) override { return ids.contains(marketId); }
-        void add(const QString& marketId) override
-        {
-            ids.append(marketId);
-            Q_EMIT changed();
-        }
-        void remove(const QString& marketId) override
-        {
-            if (ids.removeAll(marketId) > 0)
-                Q_EMIT changed();
-        }
-        bool toggle(const QString& marketId) override
-        {
-            const bool adding = !contains(marketId);
-            adding ? add(marketId) : remove(marketId);
-            return adding;
-        }
-        QStringList ids;
-    };
-
     ~FavouritesScreen() override { viewModel.reset(); }
 
-    ListStore store;
+    test::MemoryFavourites store;
     test::TableOpener opener;
     test::IconOnlyCatalog catalog;
     test::TableIcons icons;
