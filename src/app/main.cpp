@@ -93,8 +93,10 @@ int main(int argc, char* argv[])
         engine.addImportPath(QStringLiteral("qrc:/"));
         // The connection window's QML is read on the engine's loader thread while the
         // services and the theme are set up; the window then waits only for what is left.
+        // Between the steps below this thread answers what the loader waits for from it.
         QmlPreload preload(engine);
         preload.add(ConnectionWindow::qmlFile());
+        preload.answerLoader();
         // The program's container: markets open in the window manager's tracked windows. It
         // lives until the process ends, as the window manager and the crash guard reach it.
         AppServices::Factories factories;
@@ -112,27 +114,34 @@ int main(int argc, char* argv[])
         AppServices::install(new AppServices(std::move(factories)));
         AppServices& services = AppServices::instance();
         preload.add(ConnectionWindow::openingCardFile(services.settings()));
+        preload.answerLoader();
         DockBrushes::apply(ThemeRegistry::instance());
+        preload.answerLoader();
 
         Loc::instance().setLanguage(services.settings().settings().language);
+        preload.answerLoader();
         // Crashes are reported to the container's telemetry, which lives until the process
         // ends: the guard holds it without owning it.
         CrashGuard::watchUi();
         CrashGuard::setTelemetry(
             std::shared_ptr<ITelemetry>(std::shared_ptr<void>(), &services.telemetry()));
         ApiMeterLog::start();
+        preload.answerLoader();
 
         // The windows go before the engine that made them.
         WindowManager windows(WindowManager::servicesOf(services));
         WindowManager::install(&windows);
         ApiStatsWindow::registerIn(windows, engine);
         MainWindow::registerIn(windows, engine, services);
+        preload.answerLoader();
         SettingsWindow::registerIn(windows, engine);
         UpdateWindow::registerIn(windows, engine, services.updates());
+        preload.answerLoader();
 
         AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
         AppLifecycle::install(&lifecycle);
         lifecycle.watch(app);
+        preload.answerLoader();
         detach(lifecycle.startAsync(), QStringLiteral("Start"), log);
         // The start has shown the connection window by now, unless it failed on the way.
         if (AppWindow* connection = windows.connectionWindow()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -18,6 +20,13 @@ void QmlPreload::add(const QUrl& file)
     if (!reading)
         m_reads.push_back(
             std::make_unique<QQmlComponent>(&m_engine, file, QQmlComponent::Asynchronous));
+}
+
+void QmlPreload::answerLoader() const
+{
+    // The loader thread asks for such calls with a QEvent::User event posted to this thread;
+    // other events wait for the event loop as usual.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
 }
 
 } // namespace vexlane

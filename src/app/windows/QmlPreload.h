@@ -25,6 +25,12 @@ public:
     /// Starts reading `file`; nothing when it is already being read here.
     void add(const QUrl& file);
 
+    /// Does on this thread what the loader thread is waiting here for, if anything: the
+    /// loader sets each module it imports up for the engine on the engine's own thread and
+    /// stops until that is done. Called between the steps that follow add(), it keeps the
+    /// reading going while this thread works; it returns at once when nothing waits.
+    void answerLoader() const;
+
 private:
     QQmlEngine& m_engine;
     std::vector<std::unique_ptr<QQmlComponent>> m_reads;

@@ -1,8 +1,13 @@
 // The window controller: when a window counts as closed, the close question, bringing a
 // minimised window back, the topmost flag, the themed icon, and windows made from QML with
 // their view model and toast queue.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -279,6 +284,34 @@ TEST(AppWindow, MadeFromAFileReadAheadOrFailingAsWithoutIt)
     } catch (const InvalidOperationException& e) {
         EXPECT_TRUE(e.message().contains(u"Broken.qml"_s)) << e.what();
     }
+}
+
+// The loader thread sets each module it imports up on the engine's thread and ends a read
+// there: while that thread works without an event loop the read stays unfinished, and
+// answering the loader between its steps lets it end.
+TEST(QmlPreload, ReadGoesOnOnlyWhileTheUiThreadAnswersTheLoader)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    test::QmlHarness qml;
+    QFile file(dir.filePath(u"Reading.qml"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nimport QtQuick.Layouts\nRowLayout { Item {} }\n");
+    file.close();
+    const QUrl url = QUrl::fromLocalFile(file.fileName());
+
+    QQmlComponent watched(&qml.engine(), url, QQmlComponent::Asynchronous);
+    QmlPreload preload(qml.engine());
+    preload.add(url);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(watched.isLoading()) << "ended with nobody answering";
+
+    const QDeadlineTimer deadline(10s);
+    while (watched.isLoading() && !deadline.hasExpired()) {
+        preload.answerLoader();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(watched.isReady()) << qPrintable(watched.errorString());
 }
 
 } // namespace
