@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -142,6 +143,11 @@ int main(int argc, char* argv[])
         AppLifecycle::install(&lifecycle);
         lifecycle.watch(app);
         preload.answerLoader();
+        // The window's fonts are loaded while its files are still being read.
+        for (const QFont& font : ConnectionWindow::textFonts()) {
+            QFontMetricsF(font).horizontalAdvance(u'0');
+            preload.answerLoader();
+        }
         detach(lifecycle.startAsync(), QStringLiteral("Start"), log);
         // The start has shown the connection window by now, unless it failed on the way.
         if (AppWindow* connection = windows.connectionWindow()) {

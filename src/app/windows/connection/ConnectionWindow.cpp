@@ -10,6 +10,7 @@
 #include "app/windows/connection/ConnectionPlacement.h"
 #include "app/windows/connection/ConnectionViewModel.h"
 #include "app/windows/connection/StockTabsModel.h"
+#include "themes/ThemeRegistry.h"
 
 namespace vexlane {
 
@@ -67,6 +68,26 @@ std::unique_ptr<ConnectionWindow> ConnectionWindow::create(QQmlEngine& engine,
 QUrl ConnectionWindow::qmlFile()
 {
     return qmlUrl(u"windows/connection/ConnectionWindow");
+}
+
+QList<QFont> ConnectionWindow::textFonts()
+{
+    const ThemeRegistry& theme = ThemeRegistry::instance();
+    const auto font = [&theme](QStringView size, QFont::Weight weight) {
+        QFont made = QGuiApplication::font();
+        made.setPixelSize(qRound(theme.number(size)));
+        made.setWeight(weight);
+        return made;
+    };
+    return {
+        font(u"FontSizeNormal", QFont::Normal),        // text blocks, boxes, buttons
+        font(u"FontSizeNormal", QFont::DemiBold),      // Login
+        font(u"FontSizeSmall", QFont::Normal),         // links, remember, small notes
+        font(u"FontSizeMedium", QFont::Normal),        // the Betfair card's boxes
+        font(u"SemiFontSizeHeader5", QFont::Bold),     // exchange tabs
+        font(u"SemiFontSizeHeader3", QFont::Normal),   // welcome
+        font(u"SemiFontSizeHeader2", QFont::Bold),     // the exchange's name
+    };
 }
 
 QUrl ConnectionWindow::openingCardFile(ISettingManager& settings)

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QFont>
+#include <QList>
 #include <QStringView>
 #include <QUrl>
 
@@ -46,6 +48,10 @@ public:
     /// The QML file of the login card the window opens with under `settings` (the exchange
     /// last picked, or the first of this build's).
     static QUrl openingCardFile(ISettingManager& settings);
+    /// The fonts the window's texts are drawn in (the program's font in the theme's sizes and
+    /// the weights the view uses), for each card it can open with. The start loads them while
+    /// the window's files are read.
+    static QList<QFont> textFonts();
 
     ConnectionViewModel* connectionViewModel() const;
     StockTabsModel* tabs() const { return m_tabs; }

@@ -1,6 +1,8 @@
 // The connection window offscreen: fixed size and title, the tabs and cards it shows, what
 // the flags, the theme switch and the tabs store, the cards' toasts, and the screen index
 // its close remembers.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -303,6 +305,45 @@ TEST_F(ConnectionWindowTest, TheFilesReadAheadAreTheWindowAndTheCardItOpensWith)
         }
         EXPECT_EQ(shown.toString(), card.toString());
         EXPECT_NE(window.window(), nullptr);
+        m_window.reset();
+    }
+}
+
+// The start loads the window's fonts ahead: every text the window shows or holds, for each
+// card it can open with, is drawn in one of them.
+TEST_F(ConnectionWindowTest, EveryTextIsInAFontLoadedAhead)
+{
+    const QList<QFont> ahead = ConnectionWindow::textFonts();
+    const auto loadedAhead = [&ahead](const QFont& font) {
+        return std::any_of(ahead.begin(), ahead.end(), [&font](const QFont& known) {
+            return known.family() == font.family() && known.pixelSize() == font.pixelSize() &&
+                   known.weight() == font.weight();
+        });
+    };
+    const std::optional<StockType> stored[] = {StockType::Polymarket, StockType::BetDex,
+                                               StockType::Betfair};
+    for (const std::optional<StockType>& last : stored) {
+        SCOPED_TRACE(static_cast<int>(*last));
+        settings->record.lastStock = last;
+        ConnectionWindow& window = open(StockCatalog::all());
+        QList<QQuickItem*> items{window.window()->contentItem()};
+        int texts = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QQuickItem* item = items[i];
+            items += item->childItems();
+            const QVariant font = item->property("font");
+            const bool hasText = !item->property("text").toString().isEmpty() ||
+                                 !item->property("placeholderText").toString().isEmpty();
+            if (!font.isValid() || !hasText)
+                continue;
+            ++texts;
+            const QFont used = font.value<QFont>();
+            EXPECT_TRUE(loadedAhead(used))
+                << item->metaObject()->className() << " \"" << item->objectName().toStdString()
+                << "\": " << used.family().toStdString() << " " << used.pixelSize() << " px, weight "
+                << used.weight();
+        }
+        EXPECT_GT(texts, 10);
         m_window.reset();
     }
 }
