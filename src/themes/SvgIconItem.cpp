@@ -24,6 +24,7 @@ bool SvgIconItem::setDocument(const QByteArray& svg)
 {
     settle();
     m_renderer.reset();
+    m_ahead = QImage();
     if (!svg.isEmpty()) {
         auto renderer = std::make_unique<QSvgRenderer>();
         if (renderer->load(svg))
@@ -33,18 +34,35 @@ bool SvgIconItem::setDocument(const QByteArray& svg)
     return m_renderer != nullptr;
 }
 
-void SvgIconItem::setDocumentAside(QByteArray svg)
+void SvgIconItem::setDocumentAside(QByteArray svg, QSize aheadSize, qreal ratio)
 {
     settle();
     m_renderer.reset();
+    m_ahead = QImage();
     if (!svg.isEmpty()) {
         m_reading = QtConcurrent::run(
-            [svg = std::move(svg), home = thread()]() -> std::unique_ptr<QSvgRenderer> {
-                auto renderer = std::make_unique<QSvgRenderer>();
-                if (!renderer->load(svg))
-                    return nullptr;
-                renderer->moveToThread(home);
-                return renderer;
+            [svg = std::move(svg), home = thread(), aheadSize, ratio]() -> Read {
+                Read read;
+                read.renderer = std::make_unique<QSvgRenderer>();
+                if (!read.renderer->load(svg))
+                    return {};
+                if (aheadSize.isValid() && !aheadSize.isEmpty() && ratio > 0) {
+                    QSizeF fitted = read.renderer->viewBoxF().size();
+                    if (fitted.isEmpty())
+                        fitted = aheadSize;
+                    fitted.scale(aheadSize, Qt::KeepAspectRatio);
+                    const QSize pixels = (fitted * ratio).toSize();
+                    if (!pixels.isEmpty()) {
+                        read.ahead = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+                        read.ahead.setDevicePixelRatio(ratio);
+                        read.ahead.fill(Qt::transparent);
+                        QPainter painter(&read.ahead);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        read.renderer->render(&painter, QRectF(QPointF(), fitted));
+                    }
+                }
+                read.renderer->moveToThread(home);
+                return read;
             });
     }
     update();
@@ -55,7 +73,9 @@ void SvgIconItem::settle() const
     if (!m_reading.isValid())
         return;
     m_reading.waitForFinished();
-    m_renderer = m_reading.takeResult();
+    Read read = m_reading.takeResult();
+    m_renderer = std::move(read.renderer);
+    m_ahead = std::move(read.ahead);
     m_reading = {};
 }
 
@@ -88,8 +108,14 @@ void SvgIconItem::paint(QPainter* painter)
     size.scale(width(), height(), Qt::KeepAspectRatio);
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
                         size.height());
-    painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(m_opacity);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    if (!m_ahead.isNull() && m_ahead.devicePixelRatio() == ratio &&
+        (target.size() * ratio).toSize() == m_ahead.size()) {
+        painter->drawImage(target, m_ahead);
+        return;
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
     m_renderer->render(painter, target);
 }
 

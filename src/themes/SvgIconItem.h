@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -30,8 +31,11 @@ protected:
     bool setDocument(const QByteArray& svg);
     /// Replaces the drawn document by `svg` read on a pool thread: the call returns at once,
     /// and whatever needs the document (drawing, documentSize(), hasDocument()) waits for the
-    /// read to end. For big documents, whose reading would hold up the UI thread.
-    void setDocumentAside(QByteArray svg);
+    /// read to end. For big documents, whose reading would hold up the UI thread. With a valid
+    /// `aheadSize` the pool thread also draws the document fitted into that size (logical
+    /// pixels, aspect kept) at `ratio` device pixels per pixel; while the item draws it at
+    /// just that size and ratio it is drawn from that picture instead of from the document.
+    void setDocumentAside(QByteArray svg, QSize aheadSize = {}, qreal ratio = 1);
     /// Whether a document is drawn.
     bool hasDocument() const;
     /// The drawn document's own size (its view box); empty without one.
@@ -43,8 +47,15 @@ private:
     /// Takes the document of a read begun by setDocumentAside(), waiting for its end.
     void settle() const;
 
+    /// What a read on the pool thread gives: the document and, if asked for, its picture.
+    struct Read {
+        std::unique_ptr<QSvgRenderer> renderer;
+        QImage ahead;
+    };
+
     mutable std::unique_ptr<QSvgRenderer> m_renderer;
-    mutable QFuture<std::unique_ptr<QSvgRenderer>> m_reading;
+    mutable QImage m_ahead;
+    mutable QFuture<Read> m_reading;
     qreal m_opacity = 1;
 };
 

@@ -1,6 +1,8 @@
 #include "themes/SvgImage.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QXmlStreamReader>
 
 namespace vexlane {
@@ -12,11 +14,24 @@ void SvgImage::setSource(const QUrl& source)
     if (source == m_source)
         return;
     m_source = source;
+    read();
+}
+
+void SvgImage::setSourceSize(const QSize& size)
+{
+    if (size == m_sourceSize)
+        return;
+    m_sourceSize = size;
+    Q_EMIT sourceSizeChanged();
+}
+
+void SvgImage::read()
+{
     QString path;
-    if (source.scheme() == QLatin1StringView("qrc"))
-        path = u':' + source.path();
-    else if (source.isLocalFile())
-        path = source.toLocalFile();
+    if (m_source.scheme() == QLatin1StringView("qrc"))
+        path = u':' + m_source.path();
+    else if (m_source.isLocalFile())
+        path = m_source.toLocalFile();
     QByteArray svg;
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
@@ -25,7 +40,9 @@ void SvgImage::setSource(const QUrl& source)
         svg.size() >= kReadAsideBytes ? statedViewBox(svg) : std::nullopt;
     QSizeF size;
     if (box) {
-        setDocumentAside(std::move(svg));
+        const qreal ratio = window() ? window()->effectiveDevicePixelRatio()
+                                     : qGuiApp->devicePixelRatio();
+        setDocumentAside(std::move(svg), m_sourceSize, ratio);
         size = *box;
     } else {
         setDocument(svg);

@@ -35,14 +35,16 @@ protected:
         return QUrl::fromLocalFile(file.fileName()).toString();
     }
 
-    /// Loads an image of `url` in a white 40 by 20 box; null when it failed.
-    QQuickItem* show(const QString& url)
+    /// Loads an image of `url` in a white 40 by 20 box, with `more` of its properties set
+    /// before the source (which comes, as in the views, from a binding); null when it failed.
+    QQuickItem* show(const QString& url, const QByteArray& more = {})
     {
         QObject* root =
             m_qml.loadText("import QtQuick\nimport Vexlane.Themes\n"
                            "Rectangle { width: 40; height: 20; color: \"white\"\n"
-                           "  SvgImage { objectName: \"image\"; anchors.fill: parent; source: \"" +
-                           url.toUtf8() + "\" }\n}\n");
+                           "  property url file: \"" + url.toUtf8() + "\"\n"
+                           "  SvgImage { objectName: \"image\"; anchors.fill: parent; " + more +
+                           " source: parent.file }\n}\n");
         EXPECT_NE(root, nullptr) << m_qml.warningText().toStdString();
         return root ? root->findChild<QQuickItem*>(u"image"_s) : nullptr;
     }
@@ -73,6 +75,28 @@ TEST_F(SvgImageTest, SmallAndBigFilesSizeAndDrawAlike)
         EXPECT_EQ(drawn.pixelColor(5, 10), QColor(Qt::red));
         EXPECT_EQ(drawn.pixelColor(35, 10), QColor(Qt::blue));
         EXPECT_TRUE(m_qml.warnings().isEmpty()) << m_qml.warningText().toStdString();
+    }
+}
+
+// A big file shown at the size given ahead is drawn from the picture the read made; shown at
+// another size it is drawn from the document: sharp either way, a one-pixel line included.
+TEST_F(SvgImageTest, ABigFileDrawnAheadLooksAsDrawnFromTheDocument)
+{
+    QByteArray lined = halves(SvgImage::kReadAsideBytes);
+    lined.replace("</svg>", "<path fill=\"#00ff00\" d=\"M10 0h1v20H10z\"/>\n</svg>");
+    const QString url = write(u"lined.svg"_s, lined);
+    for (const char* size :
+         {"", "sourceSize.width: 40; sourceSize.height: 20;",
+          "sourceSize.width: 4; sourceSize.height: 2;", "sourceSize.width: 80; sourceSize.height: 20;"}) {
+        SCOPED_TRACE(size);
+        QQuickItem* image = show(url, size);
+        ASSERT_NE(image, nullptr);
+        const QImage drawn = m_qml.grab(QSize(40, 20));
+        for (const int x : {0, 9, 11, 19})
+            EXPECT_EQ(drawn.pixelColor(x, 10), QColor(Qt::red)) << x;
+        EXPECT_EQ(drawn.pixelColor(10, 10), QColor(Qt::green));
+        for (const int x : {20, 39})
+            EXPECT_EQ(drawn.pixelColor(x, 10), QColor(Qt::blue)) << x;
     }
 }
 

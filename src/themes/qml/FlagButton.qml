@@ -20,12 +20,16 @@ IconButtonBase {
     Layout.leftMargin: 2
     Layout.rightMargin: 2
 
-    contentItem: Item {
-        SvgImage {
-            anchors.centerIn: parent
-            width: Math.min(parent.width, 24)
-            height: Math.min(parent.height, 18)
-            source: control.flagSource
-        }
+    // The flag is no content item: a control makes that last, and a big flag file is read
+    // and drawn on a pool thread from the moment its source is set.
+    contentItem: Item {}
+
+    SvgImage {
+        anchors.centerIn: parent
+        width: Math.min(control.availableWidth, 24)
+        height: Math.min(control.availableHeight, 18)
+        sourceSize.width: 24
+        sourceSize.height: 18
+        source: control.flagSource
     }
 }
