@@ -40,8 +40,8 @@ void SvgIconItem::setDocumentAside(QByteArray svg, QSize aheadSize, qreal ratio)
     m_renderer.reset();
     m_ahead = QImage();
     if (!svg.isEmpty()) {
-        m_reading = QtConcurrent::run(
-            [svg = std::move(svg), home = thread(), aheadSize, ratio]() -> Read {
+        m_reading =
+            QtConcurrent::run([svg = std::move(svg), home = thread(), aheadSize, ratio]() -> Read {
                 Read read;
                 read.renderer = std::make_unique<QSvgRenderer>();
                 if (!read.renderer->load(svg))

@@ -40,8 +40,8 @@ void SvgImage::read()
         svg.size() >= kReadAsideBytes ? statedViewBox(svg) : std::nullopt;
     QSizeF size;
     if (box) {
-        const qreal ratio = window() ? window()->effectiveDevicePixelRatio()
-                                     : qGuiApp->devicePixelRatio();
+        const qreal ratio =
+            window() ? window()->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
         setDocumentAside(std::move(svg), m_sourceSize, ratio);
         size = *box;
     } else {

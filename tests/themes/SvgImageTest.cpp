@@ -42,9 +42,11 @@ protected:
         QObject* root =
             m_qml.loadText("import QtQuick\nimport Vexlane.Themes\n"
                            "Rectangle { width: 40; height: 20; color: \"white\"\n"
-                           "  property url file: \"" + url.toUtf8() + "\"\n"
-                           "  SvgImage { objectName: \"image\"; anchors.fill: parent; " + more +
-                           " source: parent.file }\n}\n");
+                           "  property url file: \"" +
+                           url.toUtf8() +
+                           "\"\n"
+                           "  SvgImage { objectName: \"image\"; anchors.fill: parent; " +
+                           more + " source: parent.file }\n}\n");
         EXPECT_NE(root, nullptr) << m_qml.warningText().toStdString();
         return root ? root->findChild<QQuickItem*>(u"image"_s) : nullptr;
     }
@@ -85,9 +87,9 @@ TEST_F(SvgImageTest, ABigFileDrawnAheadLooksAsDrawnFromTheDocument)
     QByteArray lined = halves(SvgImage::kReadAsideBytes);
     lined.replace("</svg>", "<path fill=\"#00ff00\" d=\"M10 0h1v20H10z\"/>\n</svg>");
     const QString url = write(u"lined.svg"_s, lined);
-    for (const char* size :
-         {"", "sourceSize.width: 40; sourceSize.height: 20;",
-          "sourceSize.width: 4; sourceSize.height: 2;", "sourceSize.width: 80; sourceSize.height: 20;"}) {
+    for (const char* size : {"", "sourceSize.width: 40; sourceSize.height: 20;",
+                             "sourceSize.width: 4; sourceSize.height: 2;",
+                             "sourceSize.width: 80; sourceSize.height: 20;"}) {
         SCOPED_TRACE(size);
         QQuickItem* image = show(url, size);
         ASSERT_NE(image, nullptr);

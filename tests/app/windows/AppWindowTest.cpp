@@ -206,14 +206,20 @@ TEST(AppWindow, IconFollowsTheThemeVariant)
     EXPECT_EQ(window.window()->icon().cacheKey(), dark.cacheKey());
 }
 
-// A window file of the program's kind, written for the test.
-QUrl writeWindowFile(const QTemporaryDir& dir, const QByteArray& text)
+// A QML file named `name` with `text`, written for the test.
+QUrl writeQmlFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
 {
-    const QString path = dir.filePath(u"TestWindow.qml"_s);
+    const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     return QUrl::fromLocalFile(path);
+}
+
+// A window file of the program's kind, written for the test.
+QUrl writeWindowFile(const QTemporaryDir& dir, const QByteArray& text)
+{
+    return writeQmlFile(dir, u"TestWindow.qml"_s, text);
 }
 
 TEST(AppWindow, MadeFromQmlWithItsViewModelAndToastQueue)
@@ -256,21 +262,15 @@ TEST(AppWindow, MadeFromAFileReadAheadOrFailingAsWithoutIt)
 {
     QTemporaryDir dir;
     test::QmlHarness qml;
-    QFile part(dir.filePath(u"Part.qml"_s));
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.write("import QtQuick\nItem { property int answer: 42 }\n");
-    part.close();
+    writeQmlFile(dir, u"Part.qml"_s, "import QtQuick\nItem { property int answer: 42 }\n");
     const QUrl url = writeWindowFile(dir, "import QtQuick\n"
                                           "Window {\n"
                                           "    required property QtObject viewModel\n"
                                           "    property int answer: part.answer\n"
                                           "    Part { id: part }\n"
                                           "}\n");
-    const QUrl broken = QUrl::fromLocalFile(dir.filePath(u"Broken.qml"_s));
-    QFile brokenFile(broken.toLocalFile());
-    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
-    brokenFile.write("import QtQuick\nWindow { required property QtObject viewModel\n");
-    brokenFile.close();
+    const QUrl broken = writeQmlFile(
+        dir, u"Broken.qml"_s, "import QtQuick\nWindow { required property QtObject viewModel\n");
 
     QmlPreload preload(qml.engine());
     preload.add(url);
@@ -294,11 +294,8 @@ TEST(QmlPreload, ReadGoesOnOnlyWhileTheUiThreadAnswersTheLoader)
     using namespace std::chrono_literals;
     QTemporaryDir dir;
     test::QmlHarness qml;
-    QFile file(dir.filePath(u"Reading.qml"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick\nimport QtQuick.Layouts\nRowLayout { Item {} }\n");
-    file.close();
-    const QUrl url = QUrl::fromLocalFile(file.fileName());
+    const QUrl url = writeQmlFile(
+        dir, u"Reading.qml"_s, "import QtQuick\nimport QtQuick.Layouts\nRowLayout { Item {} }\n");
 
     QQmlComponent watched(&qml.engine(), url, QQmlComponent::Asynchronous);
     QmlPreload preload(qml.engine());

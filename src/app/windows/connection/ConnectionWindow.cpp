@@ -42,8 +42,8 @@ ConnectionWindow::ConnectionWindow(QQmlEngine& engine,
 }
 
 ConnectionWindow::ConnectionWindow(QQmlEngine& engine, Parts parts, QObject* parent)
-    : AppWindow(engine, qmlFile(), std::move(parts.viewModel),
-                Toasts::Shown, parts.properties, parent),
+    : AppWindow(engine, qmlFile(), std::move(parts.viewModel), Toasts::Shown, parts.properties,
+                parent),
       m_tabs(parts.tabs)
 {
     ConnectionPlacement::centreOnPrimary(*window());
@@ -80,13 +80,13 @@ QList<QFont> ConnectionWindow::textFonts()
         return made;
     };
     return {
-        font(u"FontSizeNormal", QFont::Normal),        // text blocks, boxes, buttons
-        font(u"FontSizeNormal", QFont::DemiBold),      // Login
-        font(u"FontSizeSmall", QFont::Normal),         // links, remember, small notes
-        font(u"FontSizeMedium", QFont::Normal),        // the Betfair card's boxes
-        font(u"SemiFontSizeHeader5", QFont::Bold),     // exchange tabs
-        font(u"SemiFontSizeHeader3", QFont::Normal),   // welcome
-        font(u"SemiFontSizeHeader2", QFont::Bold),     // the exchange's name
+        font(u"FontSizeNormal", QFont::Normal),      // text blocks, boxes, buttons
+        font(u"FontSizeNormal", QFont::DemiBold),    // Login
+        font(u"FontSizeSmall", QFont::Normal),       // links, remember, small notes
+        font(u"FontSizeMedium", QFont::Normal),      // the Betfair card's boxes
+        font(u"SemiFontSizeHeader5", QFont::Bold),   // exchange tabs
+        font(u"SemiFontSizeHeader3", QFont::Normal), // welcome
+        font(u"SemiFontSizeHeader2", QFont::Bold),   // the exchange's name
     };
 }
 

@@ -79,8 +79,8 @@ protected:
     {
         ConnectionViewModel::Actions actions;
         actions.setTheme = [this](AppTheme theme) { themes.push_back(theme); };
-        auto viewModel = std::make_unique<ConnectionViewModel>(
-            *settings, m_services->updates(), Loc::instance(), std::move(actions));
+        auto viewModel = std::make_unique<ConnectionViewModel>(*settings, m_services->updates(),
+                                                               Loc::instance(), std::move(actions));
         auto tabs = std::make_unique<StockTabsModel>(*settings, catalogue,
                                                      StockTabsModel::cardsOf(*m_services));
         m_window = std::make_unique<ConnectionWindow>(m_engine.engine(), std::move(viewModel),
@@ -259,8 +259,7 @@ TEST_F(ConnectionWindowTest, CloseStoresOnlyTheScreenIndex)
     shown();
     m_window->close();
     ASSERT_TRUE(test::spinUntil([&] { return m_window->isClosed(); }));
-    const std::optional<WindowSettings> stored =
-        WindowStateManager::restore(u"ConnectionWindow"_s);
+    const std::optional<WindowSettings> stored = WindowStateManager::restore(u"ConnectionWindow"_s);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(*stored, WindowSettings{}); // screen 0, nothing else
 }
@@ -274,9 +273,8 @@ TEST_F(ConnectionWindowTest, AStoredScreenThatIsGoneLeavesTheWindowCentred)
         WindowStateManager::save(Qt::WindowNoState, u"ConnectionWindow"_s, record);
         ConnectionWindow& window = open();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        EXPECT_EQ(window.window()->position(),
-                  QPoint(area.x() + (area.width() - 650) / 2,
-                         area.y() + (area.height() - 430) / 2));
+        EXPECT_EQ(window.window()->position(), QPoint(area.x() + (area.width() - 650) / 2,
+                                                      area.y() + (area.height() - 430) / 2));
         m_window.reset();
     }
 }
@@ -340,8 +338,8 @@ TEST_F(ConnectionWindowTest, EveryTextIsInAFontLoadedAhead)
             const QFont used = font.value<QFont>();
             EXPECT_TRUE(loadedAhead(used))
                 << item->metaObject()->className() << " \"" << item->objectName().toStdString()
-                << "\": " << used.family().toStdString() << " " << used.pixelSize() << " px, weight "
-                << used.weight();
+                << "\": " << used.family().toStdString() << " " << used.pixelSize()
+                << " px, weight " << used.weight();
         }
         EXPECT_GT(texts, 10);
         m_window.reset();
