@@ -60,7 +60,17 @@ function(vexlane_add_library name)
 endfunction()
 
 # vexlane_add_test(<label> DIR <folder> LIBS <deps...> EXCLUDE <regex...>)
-# One GoogleTest program per library, registered in CTest with the library's label.
+# One GoogleTest program per library. CTest runs it as shards (`tests_<label>#<i>/<n>`, label
+# <label>): each shard is one process running its share of the program's tests through
+# GoogleTest's sharding, so a program starts a handful of times instead of once per test.
+# The shard count follows the number of tests in the sources (VEXLANE_TESTS_PER_SHARD each).
+#
+# A test whose suite name ends in "Isolated" (`TEST(StoreIsolated, ...)`) needs a process of
+# its own: it is registered alone as `tests_<label>.<Suite>.<Name>` and left out of the shards.
+# Keep that for tests that change process-wide state they cannot undo; a test that changes
+# state it can restore (the service container, log sinks, TZ, the language) restores it.
+set(VEXLANE_TESTS_PER_SHARD 64 CACHE STRING "About how many tests one CTest shard runs")
+
 function(vexlane_add_test label)
     cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
     if(NOT ARG_DIR)
@@ -76,9 +86,43 @@ function(vexlane_add_test label)
     target_precompile_headers(${target} PRIVATE ${VEXLANE_PCH_HEADERS} <gtest/gtest.h>)
     target_compile_definitions(${target} PRIVATE
         VEXLANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-        DISCOVERY_TIMEOUT 60)
+
+    # Size the shards from the test macros in the sources, and find the isolated tests. Read
+    # at configure time: an isolated test added since then runs in a shard until the next
+    # configure, and one renamed since then fails its registration (below).
+    set(count 0)
+    set(isolated "")
+    foreach(src IN LISTS srcs)
+        file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+        list(LENGTH lines n)
+        math(EXPR count "${count} + ${n}")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^[ \t]*TEST(_F)?\\([ \t]*([A-Za-z0-9_]+Isolated)[ \t]*,[ \t]*([A-Za-z0-9_]+)")
+                list(APPEND isolated "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+            endif()
+        endforeach()
+    endforeach()
+    math(EXPR shards "(${count} + ${VEXLANE_TESTS_PER_SHARD} - 1) / ${VEXLANE_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+        set(shards 1)
+    endif()
+
+    string(REPLACE ";" ":" excluded "${isolated}")
+    foreach(i RANGE 1 ${shards})
+        math(EXPR index "${i} - 1")
+        set(name "${target}#${i}/${shards}")
+        add_test(NAME ${name} COMMAND ${target})
+        set_tests_properties(${name} PROPERTIES
+            LABELS ${label}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};VEXLANE_TEST_EXCLUDE=${excluded}")
+    endforeach()
+    foreach(test IN LISTS isolated)
+        set(name "${target}.${test}")
+        add_test(NAME ${name} COMMAND ${target} --gtest_filter=${test})
+        # A renamed test would leave this filter matching nothing, which GoogleTest passes.
+        set_tests_properties(${name} PROPERTIES
+            LABELS ${label}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+    endforeach()
 endfunction()
