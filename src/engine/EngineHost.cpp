@@ -167,6 +167,15 @@ QCoro::Task<void> EngineHost::restoreAsync(CancellationToken cancel)
                                    workerRow.id, task->id);
                 }
             }
+            // Workers that finished before the restart still count: a task whose workers
+            // all completed is Completed, not Failed for want of workers.
+            QCoro::Task<QList<StoredWorker>> loadFinished =
+                m_store.loadFinishedWorkersAsync(task->id);
+            const QList<StoredWorker> finishedRows = co_await std::move(loadFinished);
+            QList<EngineWorkerStatus> finished;
+            for (const StoredWorker& workerRow : finishedRows)
+                finished.append(workerRow.status);
+            task->restoreFinishedWorkers(std::move(finished));
             task->settle();
             m_logger.info(u"[Engine] Task {TaskId} restored with {Workers} worker(s)", task->id,
                           qint64(task->workers().size()));

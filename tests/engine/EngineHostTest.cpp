@@ -311,3 +311,46 @@ TEST_F(HostFixture, DisposalShutsEverythingDownAndRethrowsTheFirstFailure)
     EXPECT_EQ(first->status(), EngineTaskStatus::Active);
     EXPECT_TRUE(kit.activity.isIdle());
 }
+
+TEST_F(HostFixture, ATaskWhoseWorkersFinishedBeforeARestartSettlesFromThem)
+{
+    const QString limit = EngineTaskSettings::serialize(*EngineKit::setting());
+    struct Case {
+        const char* name;
+        std::vector<EngineWorkerStatus> finished;
+        EngineTaskStatus status;
+    };
+    const Case cases[] = {
+        {"Completed", {EngineWorkerStatus::Completed}, EngineTaskStatus::Completed},
+        {"FailedThenCompleted",
+         {EngineWorkerStatus::Failed, EngineWorkerStatus::Completed},
+         EngineTaskStatus::Completed},
+        {"Cancelled", {EngineWorkerStatus::Cancelled}, EngineTaskStatus::Cancelled},
+        {"Failed", {EngineWorkerStatus::Failed}, EngineTaskStatus::Failed},
+        {"NoWorkers", {}, EngineTaskStatus::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit k;
+        k.store.tasks.emplace(5, taskRow(5, EngineTaskType::Limit, limit));
+        qint64 id = 0;
+        for (const EngineWorkerStatus status : c.finished) {
+            StoredWorker row;
+            row.id = ++id;
+            row.taskId = 5;
+            row.marketId = u"M1"_s;
+            row.status = status;
+            row.isActive = false;
+            row.scope = u"{}"_s;
+            row.setting = u"{}"_s;
+            k.store.workers.emplace(row.id, row);
+        }
+
+        await(k.host().restoreAsync(CancellationToken::none()));
+
+        EXPECT_EQ(k.store.tasks.at(5).status, c.status);
+        EXPECT_FALSE(k.store.tasks.at(5).isActive);
+        EXPECT_TRUE(k.host().tasks().isEmpty());
+        EXPECT_TRUE(k.stock->placedRequests.isEmpty());
+    }
+}

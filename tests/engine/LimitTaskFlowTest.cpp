@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Logger.h"
 #include "common/TestSupport.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/executors/ExecutorFixture.h"
@@ -138,4 +139,37 @@ TEST_F(LimitFlowFixture, AnEngineStopWaitsForAPlacementInFlightAndNothingIsPlace
     const std::shared_ptr<EngineTask> task = only();
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(executorOf(*task)->currentOrder()->betId(), u"fake-order-1"_s);
+}
+
+TEST_F(LimitFlowFixture, ARestoreWhoseOrderReadFailsLeavesTheTaskForTheNextStart)
+{
+    start();
+    kit.settle();
+    kit.dropHost();
+    kit.stock->failWith(FakeCall::Order, u"read broke"_s);
+    ScopedLogCapture logs(LogLevel::Info);
+
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+
+    EXPECT_TRUE(logs->contains(u"[Engine] Worker 1 of task 1 could not be restored"_s));
+    ASSERT_NE(only(), nullptr);
+    EXPECT_EQ(only()->status(), EngineTaskStatus::Active);
+    kit.dropHost();
+    EXPECT_TRUE(kit.store.tasks.at(1).isActive);
+    EXPECT_EQ(kit.store.tasks.at(1).status, EngineTaskStatus::Active);
+    EXPECT_TRUE(kit.store.workers.at(1).isActive);
+    EXPECT_EQ(kit.store.executors.at(1).status, EngineExecutorStatus::Active);
+    EXPECT_TRUE(kit.stock->cancelledOrderIds.isEmpty());
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+
+    // The next start, with the exchange readable again, takes the order up.
+    kit.stock->clearFailure(FakeCall::Order);
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(executorOf(*task)->currentOrder()->betId(), u"fake-order-1"_s);
+    EXPECT_EQ(executorOf(*task)->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
 }

@@ -50,21 +50,6 @@ class PolymarketEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PolymarketStockOptions o;
-        const QString base = http.baseUrl().toString();
-        const QString ws = sockets.url().toString();
-        o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = base;
-        o.marketStreamUri = ws + u"ws/market"_s;
-        o.userStreamUri = ws + u"ws/user"_s;
-        o.sportsStreamUri = ws + u"ws"_s;
-        o.clock = &clock;
-        stock = std::make_shared<PolymarketStock>(o);
-        stock->setSandbox(false);
-        stock->setCredentials(u"session"_s, kKey, kWallet);
-
-        http.enqueue(u"GET"_s, u"/auth/derive-api-key"_s,
-                     FakeHttpResponse::json(
-                         R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
         http.on(u"GET"_s, u"/markets/0xc1"_s,
                 [](const FakeHttpRequest&) { return FakeHttpResponse::json(clobMarket()); });
         http.on(u"GET"_s, u"/markets"_s, [](const FakeHttpRequest&) {
@@ -80,7 +65,50 @@ protected:
         http.on(u"POST"_s, u"/order"_s, [](const FakeHttpRequest&) {
             return FakeHttpResponse::json(R"({"success":true,"orderID":"0xe","status":"live"})");
         });
-        ASSERT_TRUE(await(stock->loginAsync({})));
+        stock = loggedIn();
+        ASSERT_NE(stock, nullptr);
+    }
+
+    /// A new adapter on the loopback servers, logged in with the session key.
+    std::shared_ptr<PolymarketStock> loggedIn()
+    {
+        PolymarketStockOptions o;
+        const QString base = http.baseUrl().toString();
+        const QString ws = sockets.url().toString();
+        o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = base;
+        o.marketStreamUri = ws + u"ws/market"_s;
+        o.userStreamUri = ws + u"ws/user"_s;
+        o.sportsStreamUri = ws + u"ws"_s;
+        o.clock = &clock;
+        auto s = std::make_shared<PolymarketStock>(o);
+        s->setSandbox(false);
+        s->setCredentials(u"session"_s, kKey, kWallet);
+        http.enqueue(u"GET"_s, u"/auth/derive-api-key"_s,
+                     FakeHttpResponse::json(
+                         R"({"apiKey":"key-1","secret":"c2VjcmV0","passphrase":"pp-1"})"));
+        if (!await(s->loginAsync({})))
+            return nullptr;
+        return s;
+    }
+
+    /// A limit task backing Yes of 0xc1 with 10 at odds 2.5.
+    static std::shared_ptr<LimitTaskSetting> backTenAtTwoAndAHalf()
+    {
+        auto setting = std::make_shared<LimitTaskSetting>();
+        setting->name = u"Alpha"_s;
+        setting->marketId = u"0xc1"_s;
+        setting->runnerId = kYes;
+        setting->side = StockSide::Back;
+        setting->price = dec("2.5");
+        setting->size = dec("10");
+        return setting;
+    }
+
+    std::unique_ptr<EngineHost> newHost()
+    {
+        return std::make_unique<EngineHost>(stock, StockType::Polymarket, store, journal, notifier,
+                                            Currency::defaultCurrency(), Logger(u"Engine"_s),
+                                            EngineRuntime(clock, activity));
     }
 
     void TearDown() override
@@ -120,16 +148,8 @@ protected:
 
 TEST_F(PolymarketEngineTest, ALimitTaskOnAConditionSeesItsPricesAndItsOwnFill)
 {
-    host = std::make_unique<EngineHost>(stock, StockType::Polymarket, store, journal, notifier,
-                                        Currency::defaultCurrency(), Logger(u"Engine"_s),
-                                        EngineRuntime(clock, activity));
-    auto setting = std::make_shared<LimitTaskSetting>();
-    setting->name = u"Alpha"_s;
-    setting->marketId = u"0xc1"_s;
-    setting->runnerId = kYes;
-    setting->side = StockSide::Back;
-    setting->price = dec("2.5");
-    setting->size = dec("10");
+    host = newHost();
+    const std::shared_ptr<LimitTaskSetting> setting = backTenAtTwoAndAHalf();
     const std::shared_ptr<EngineTask> task =
         await(host->startAsync(setting, CancellationToken::none()));
     ASSERT_TRUE(spinUntil([&] { return notifier.lines.size() == 1; }));
@@ -176,6 +196,83 @@ TEST_F(PolymarketEngineTest, ALimitTaskOnAConditionSeesItsPricesAndItsOwnFill)
     ASSERT_EQ(store.orders.size(), 1u);
     EXPECT_EQ(store.orders.begin()->second.betId, u"0xe"_s);
     EXPECT_EQ(store.orders.begin()->second.sizeMatched, std::optional<Decimal>(dec("10")));
+}
+
+TEST_F(PolymarketEngineTest, APartlyMatchedOrderRestoredAndCaughtUpIsBookedOnceAndKeptWorking)
+{
+    // The placement matches 12.5 of 25 Yes shares at once: 5 of 10 at odds 2.5.
+    http.enqueue(u"POST"_s, u"/order"_s,
+                 FakeHttpResponse::json(R"({"success":true,"orderID":"0xe","status":"live",)"
+                                        R"("makingAmount":"5000000","takingAmount":"12500000"})"));
+    host = newHost();
+    const std::shared_ptr<LimitTaskSetting> setting = backTenAtTwoAndAHalf();
+    await(host->startAsync(setting, CancellationToken::none()));
+    ASSERT_TRUE(spinUntil([&] { return notifier.lines.size() == 1; }));
+    ASSERT_EQ(store.orders.size(), 1u);
+    EXPECT_EQ(store.orders.begin()->second.sizeMatched, std::optional<Decimal>(dec("5.00")));
+
+    // What the venue reports after each restart: the order rests with half of it matched,
+    // and its trade comes again in the catch-up of the user channel.
+    const QByteArray resting = R"({"id":"0xe","status":"LIVE","side":"BUY","price":"0.4",)"
+                               R"("original_size":"25","size_matched":"12.5","market":"0xc1",)"
+                               R"("asset_id":")" +
+                               kYes.toUtf8() + R"(","outcome":"Yes"})";
+    http.on(u"GET"_s, u"/data/order/0xe"_s,
+            [resting](const FakeHttpRequest&) { return FakeHttpResponse::json(resting); });
+    const QByteArray trade = R"({"id":"x1","taker_order_id":"0xe","market":"0xc1","asset_id":")" +
+                             kYes.toUtf8() +
+                             R"(","side":"BUY","size":"12.5","price":"0.4","status":"CONFIRMED",)"
+                             R"("outcome":"Yes","match_time":"1700000000","trader_side":"TAKER"})";
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        await(host->disposeAsync());
+        host.reset();
+        stock->dispose();
+        stock = loggedIn();
+        ASSERT_NE(stock, nullptr);
+        http.enqueue(u"GET"_s, u"/data/trades"_s,
+                     FakeHttpResponse::json(R"({"data":[)" + trade + R"(],"next_cursor":"LTE="})"));
+        http.enqueue(
+            u"GET"_s, u"/data/orders"_s,
+            FakeHttpResponse::json(R"({"data":[)" + resting + R"(],"next_cursor":"LTE="})"));
+        const auto caughtUp = [&] {
+            int reads = 0;
+            for (const FakeHttpRequest& r : http.requests())
+                reads += r.path == u"/data/orders" ? 1 : 0;
+            return reads;
+        };
+        const int before = caughtUp();
+        host = newHost();
+        await(host->restoreAsync(CancellationToken::none()));
+        ASSERT_TRUE(spinUntil([&] { return caughtUp() > before; }));
+        ASSERT_EQ(host->tasks().size(), 1);
+        const std::shared_ptr<EngineTask> task = host->tasks().first();
+        const std::shared_ptr<EngineWorker> worker = *task->workers().find(u"0xc1"_s);
+        const std::shared_ptr<EngineExecutor> executor =
+            *worker->executors().find(EngineExecutorRole::Enter);
+        // The catch-up has reached the order once it carries the venue's remaining size
+        // again (the read at the restore gives it in shares).
+        ASSERT_TRUE(spinUntil([&] {
+            const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+            return order && order->seenTradeIds().contains(u"x1"_s) &&
+                   order->sizeRemaining == std::optional<Decimal>(dec("5.00"));
+        }));
+        FakeClock::settle();
+
+        EXPECT_EQ(task->status(), EngineTaskStatus::Active);
+        EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+        EXPECT_EQ(executor->fill().totals().sizeMatched, std::optional<Decimal>(dec("5.00")));
+        EXPECT_EQ(executor->currentOrder()->status, EngineOrderStatus::Traded);
+        EXPECT_EQ(executor->currentOrder()->sizeRemaining, std::optional<Decimal>(dec("5.00")));
+        EXPECT_EQ(store.orders.begin()->second.sizeMatched, std::optional<Decimal>(dec("5.00")));
+        EXPECT_TRUE(store.tasks.begin()->second.isActive);
+    }
+    for (const FakeHttpRequest& r : http.requests())
+        EXPECT_NE(r.method, u"DELETE"_s) << r.path.toStdString();
+    int posted = 0;
+    for (const FakeHttpRequest& r : http.requests())
+        posted += r.method == u"POST" && r.path == u"/order" ? 1 : 0;
+    EXPECT_EQ(posted, 1);
 }
 
 } // namespace

@@ -74,7 +74,9 @@ QString EngineExecutor::tag(QStringView operation) const
 void EngineExecutor::adopt(std::shared_ptr<EngineOrder> order)
 {
     m_currentOrder = order;
-    m_orders.push_back(std::move(order));
+    // An order recorded before it was sent is listed already.
+    if (std::find(m_orders.cbegin(), m_orders.cend(), order) == m_orders.cend())
+        m_orders.push_back(std::move(order));
 }
 
 void EngineExecutor::addOrder(std::shared_ptr<EngineOrder> order)
@@ -209,7 +211,17 @@ QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
                   QString());
         co_return false;
     }
-    bool answered = false;
+    try {
+        // Intent before action: an order the store cannot record is not sent, and one
+        // that is recorded is found again by a restart, whatever happens to its answer.
+        QCoro::Task<void> intent = order->recordIntent();
+        co_await std::move(intent);
+    } catch (const std::exception& e) {
+        const QString failure = exceptionMessage(e);
+        m_context.notifier->orderRejected(*this, *order, failure);
+        setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, placeTag, failure);
+        co_return false;
+    }
     bool refused = false;
     bool canceled = false;
     QString failure;
@@ -220,10 +232,12 @@ QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
         QCoro::Task<StockOrderPtr> place =
             m_context.orderApi.placeAsync(*order, CancellationToken::none());
         const StockOrderPtr answer = co_await std::move(place);
-        answered = true;
         if (!answer)
             throw InvalidOperationException(placeTag + QStringLiteral(" no answer"));
-        if (!answer->error.isEmpty() || answer->id.isEmpty()) {
+        if (answer->errorCode == StockOrder::kUnknownError) {
+            // A lost answer, not a refusal: the order may stand.
+            failure = answer->error.isEmpty() ? answer->errorCode : answer->error;
+        } else if (!answer->error.isEmpty() || answer->id.isEmpty()) {
             refused = true;
             const std::optional<QString> code = presentText(answer->errorCode);
             const std::optional<QString> text =
@@ -236,32 +250,105 @@ QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
             setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::PlaceError, placeTag,
                       error);
             co_return false;
+        } else {
+            QCoro::Task<void> create = order->create(*answer);
+            co_await std::move(create);
+            QCoro::Task<void> confirm = confirmCompletionsAsync(CancellationToken::none());
+            co_await std::move(confirm);
+            placed(*order, placeTag);
+            co_return true;
         }
-        QCoro::Task<void> create = order->create(*answer);
-        co_await std::move(create);
-        wakeWorker();
-        wake();
-        m_context.logger.info(u"{Tag} {Status} bet={BetId} price={Price} matched={Matched}",
-                              placeTag, order->status, order->betId(),
-                              textOf(order->avgPriceMatched), textOf(order->sizeMatched));
-        m_context.notifier->orderPlaced(*this, *order);
-        co_return true;
     } catch (const OperationCanceledException& e) {
         canceled = true;
         failure = exceptionMessage(e);
     } catch (const std::exception& e) {
         failure = exceptionMessage(e);
     }
+    // A refusal that could not be recorded, or an answer taken but not recorded, is known:
+    // it fails the executor, and the close cancels an order that works.
+    if (!refused && order->betId().isEmpty()) {
+        QCoro::Task<bool> recover = recoverAsync(order, placeTag);
+        if (co_await std::move(recover))
+            co_return true;
+    }
     if (!canceled)
         m_context.notifier->orderRejected(*this, *order, failure);
-    if (!(answered && refused))
-        m_context.logger.warn(
-            u"{Tag} placement outcome unknown: check the exchange for an open order", placeTag);
     // Final whatever else holds: placing the size again could open a second real order.
     if (!isFinal(m_status))
         changeStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, placeTag,
                      failure);
     co_return false;
+}
+
+void EngineExecutor::placed(EngineOrder& order, const QString& placeTag)
+{
+    wakeWorker();
+    wake();
+    m_context.logger.info(u"{Tag} {Status} bet={BetId} price={Price} matched={Matched}", placeTag,
+                          order.status, order.betId(), textOf(order.avgPriceMatched),
+                          textOf(order.sizeMatched));
+    m_context.notifier->orderPlaced(*this, order);
+}
+
+QCoro::Task<bool> EngineExecutor::recoverAsync(std::shared_ptr<EngineOrder> order, QString placeTag)
+{
+    m_context.logger.warn(u"{Tag} placement outcome unknown: check the exchange for an open order",
+                          placeTag);
+    // Whatever comes of it, this order is the one being worked: nothing places again.
+    m_currentOrder = order;
+    StockOrderPtr found;
+    try {
+        QCoro::Task<StockOrderPtr> find =
+            m_context.orderApi.findOpenAsync(*order, knownBetIds(), CancellationToken::none());
+        found = co_await std::move(find);
+    } catch (const std::exception& e) {
+        m_context.logger.warn(e, u"{Tag} open orders could not be read", placeTag);
+        co_return false;
+    }
+    if (!found)
+        co_return false;
+    try {
+        QCoro::Task<void> create = order->create(*found);
+        co_await std::move(create);
+    } catch (const std::exception& e) {
+        m_context.logger.error(e, u"{Tag} open order bet={BetId} could not be adopted", placeTag,
+                               found->id);
+        co_return false;
+    }
+    m_context.logger.info(u"{Tag} open order bet={BetId} adopted", placeTag, order->betId());
+    placed(*order, placeTag);
+    co_return true;
+}
+
+QSet<QString> EngineExecutor::knownBetIds() const
+{
+    QSet<QString> known;
+    for (auto it = m_ordersByBet.cbegin(); it != m_ordersByBet.cend(); ++it)
+        known.insert(it.key());
+    return known;
+}
+
+QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken cancel)
+{
+    for (const std::shared_ptr<EngineOrder>& order : std::vector(m_orders)) {
+        if (!order->completionUnconfirmed() || order->betId().isEmpty())
+            continue;
+        QHash<QString, StockOrderPtr> current;
+        try {
+            QCoro::Task<QHash<QString, StockOrderPtr>> read =
+                m_context.orderApi.currentOrdersAsync({order->betId()}, cancel);
+            current = co_await std::move(read);
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Asked again with the next update of the order.
+            m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read",
+                                  tag(u"ConfirmCompletion"), order->betId());
+            continue;
+        }
+        const StockOrderPtr found = current.value(order->betId());
+        order->confirmCompletion(found.get());
+    }
 }
 
 QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order,
@@ -302,8 +389,7 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
 
 QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
 {
-    if (isFinal(m_status))
-        co_return;
+    // Whatever the status: a failed or finished executor may still have an order working.
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
@@ -340,15 +426,40 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
     std::stable_sort(rows.begin(), rows.end(),
                      [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
     std::vector<std::shared_ptr<EngineOrder>> open;
+    std::vector<std::shared_ptr<EngineOrder>> unknown;
     for (const StoredOrder& row : rows) {
         std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
         m_orders.push_back(order);
         if (order->status != EngineOrderStatus::Rejected)
             m_currentOrder = order;
-        if (!order->betId().isEmpty() && !EngineOrderStatusExtensions::isFinished(order->status))
+        if (order->betId().isEmpty()) {
+            // Recorded before it was sent, and never answered: it may stand.
+            if (order->status != EngineOrderStatus::Rejected)
+                unknown.push_back(std::move(order));
+        } else if (!EngineOrderStatusExtensions::isFinished(order->status)) {
             open.push_back(std::move(order));
+        }
     }
     m_fill.setTotals(EngineExecutorFill::Progress{ledgerAvgPrice(), ledgerSize()});
+    // A failed read of the exchange is thrown: the restore fails and the rows stay as they
+    // are for the next start.
+    for (const std::shared_ptr<EngineOrder>& order : unknown) {
+        QCoro::Task<StockOrderPtr> find =
+            m_context.orderApi.findOpenAsync(*order, knownBetIds(), cancel);
+        const StockOrderPtr found = co_await std::move(find);
+        if (!found) {
+            m_context.logger.warn(
+                u"{Tag} placement outcome unknown: check the exchange for an open order",
+                reconcileTag);
+            setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, reconcileTag,
+                      QStringLiteral("placement outcome unknown"));
+            co_return;
+        }
+        QCoro::Task<void> create = order->create(*found);
+        co_await std::move(create);
+        m_context.logger.info(u"{Tag} open order bet={BetId} adopted", reconcileTag,
+                              order->betId());
+    }
     if (open.empty()) {
         saveState();
         co_return;
@@ -357,16 +468,9 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
     for (const std::shared_ptr<EngineOrder>& order : open)
         if (!betIds.contains(order->betId()))
             betIds.append(order->betId());
-    QHash<QString, StockOrderPtr> current;
-    try {
-        QCoro::Task<QHash<QString, StockOrderPtr>> read =
-            m_context.orderApi.currentOrdersAsync(betIds, cancel);
-        current = co_await std::move(read);
-    } catch (const std::exception& e) {
-        setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::ApiError, reconcileTag,
-                  exceptionMessage(e));
-        co_return;
-    }
+    QCoro::Task<QHash<QString, StockOrderPtr>> read =
+        m_context.orderApi.currentOrdersAsync(betIds, cancel);
+    const QHash<QString, StockOrderPtr> current = co_await std::move(read);
     for (const std::shared_ptr<EngineOrder>& order : open) {
         const auto it = current.constFind(order->betId());
         if (it == current.cend()) {
@@ -416,6 +520,8 @@ QCoro::Task<void> EngineExecutor::applyOrdersAsync(CancellationToken cancel, qin
     }
     if (changed)
         saveState();
+    QCoro::Task<void> confirm = confirmCompletionsAsync(cancel);
+    co_await std::move(confirm);
     QCoro::Task<void> pass = safeProcessAsync(cancel);
     co_await std::move(pass);
 }

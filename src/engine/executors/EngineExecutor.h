@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -114,11 +115,13 @@ public:
     /// Freezes the executor's status changes and processing (the worker halted).
     void halt();
 
-    /// Sends `order` to the exchange under the gate the caller holds. The call is not
-    /// cancelled once sent: neither `cancel` nor a stop reaches it. A refusal fails the
-    /// executor (PlaceError); an outcome that cannot be known fails it for good
-    /// (Exception). True when the exchange took the order. Throws InvalidOperationException
-    /// when `order` already has a bet id.
+    /// Sends `order` to the exchange under the gate the caller holds, its row stored first
+    /// (a store failure sends nothing and fails the executor). The call is not cancelled
+    /// once sent: neither `cancel` nor a stop reaches it. A refusal fails the executor
+    /// (PlaceError). An unknown outcome (a failure, or an answer with the code "UNKNOWN") is
+    /// looked for among the account's open orders and adopted when found; otherwise it
+    /// fails the executor for good (Exception). True when the exchange took the order.
+    /// Throws InvalidOperationException when `order` already has a bet id.
     /// WARNING: places a real order.
     QCoro::Task<bool> placeAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// Cancels `order` at the exchange under the gate the caller holds; true when the
@@ -126,12 +129,15 @@ public:
     /// Throws InvalidOperationException when `order` has no bet id.
     QCoro::Task<bool> cancelAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// The worker finished: cancels the current order while it still works at the
-    /// exchange, allowing the cancel 10 seconds of the runtime's clock.
+    /// exchange, whatever the executor's status, allowing the cancel 10 seconds of the
+    /// runtime's clock.
     virtual QCoro::Task<void> closeAsync(CancellationToken cancel);
     /// Engine stop: waits for the gate (so a placement in flight is recorded) and saves.
     virtual QCoro::Task<void> shutdownAsync();
-    /// After a restore: rebuilds the orders from the store and aligns the open ones with
-    /// the exchange.
+    /// After a restore: rebuilds the orders from the store, looks for the ones whose
+    /// placement was never answered among the account's open orders, and aligns the open
+    /// ones with the exchange. A failed read of the exchange is thrown (the restore fails,
+    /// the rows stay); an order the exchange lacks fails the executor.
     virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
 
     /// One guarded pass of `processAsync`: a failure becomes a status, nothing escapes.
@@ -176,6 +182,16 @@ private:
     /// Takes every pending wake-up signal, counting them in `taken`, then runs one pass
     /// under the gate.
     QCoro::Task<void> wakePassAsync(CancellationToken cancel, qint32& taken);
+    /// After an accepted placement: wakes both loops, logs and tells the notifier.
+    void placed(EngineOrder& order, const QString& placeTag);
+    /// A placement whose outcome is not known: `order` becomes the current order, and the
+    /// open order it may have become is adopted. True when one was.
+    QCoro::Task<bool> recoverAsync(std::shared_ptr<EngineOrder> order, QString placeTag);
+    /// The bet ids of the executor's orders.
+    QSet<QString> knownBetIds() const;
+    /// Reads each order that the exchange called complete short of its fills and lets the
+    /// read answer it; a failed read leaves the claim for the next update.
+    QCoro::Task<void> confirmCompletionsAsync(CancellationToken cancel);
     /// A loop ended by `error` (null: a cancellation).
     void loopEnded(QStringView loop, const std::exception* error);
     /// The status change itself, past the halted and final checks.

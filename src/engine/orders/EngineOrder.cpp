@@ -18,6 +18,19 @@ bool positive(const Decimal& d)
     return d > Decimal();
 }
 
+/// True, with `status` and `remaining` changed to a working order of what the fills leave,
+/// when the exchange calls the order complete while the fills booked fall short of `size`:
+/// only a fresh read of the order may then say that nothing remains.
+bool holdShortCompletion(EngineOrderStatus& status, std::optional<Decimal>& remaining,
+                         const Decimal& booked, const Decimal& size)
+{
+    if (status != EngineOrderStatus::Completed || booked >= size)
+        return false;
+    status = positive(booked) ? EngineOrderStatus::Traded : EngineOrderStatus::Executable;
+    remaining = size - booked;
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -76,6 +89,16 @@ Decimal EngineOrder::bookedNotional() const
     return sum;
 }
 
+QCoro::Task<void> EngineOrder::recordIntent()
+{
+    const std::shared_ptr<EngineOrder> self = shared_from_this();
+    EngineExecutor& executor = *m_executor;
+    QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
+        StorageMapping::toStored(*this), CancellationToken::none());
+    id = co_await std::move(add);
+    executor.addOrder(self);
+}
+
 QCoro::Task<void> EngineOrder::create(StockOrder answer)
 {
     const std::shared_ptr<EngineOrder> self = shared_from_this();
@@ -87,19 +110,26 @@ QCoro::Task<void> EngineOrder::create(StockOrder answer)
     sizeRemaining =
         answer.remaining ? *answer.remaining : size - answer.matched.value_or(Decimal());
     status = EngineOrderStatusMapping::toStatus(answer.status);
-    QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
-        StorageMapping::toStored(*this), CancellationToken::none());
-    id = co_await std::move(add);
+    m_completionUnconfirmed =
+        holdShortCompletion(status, sizeRemaining, answer.matched.value_or(Decimal()), size);
+    if (id > 0) {
+        // The row of the intent: a failed save leaves it without its bet id, and a restart
+        // then finds the order among the open ones.
+        saveState();
+    } else {
+        QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
+            StorageMapping::toStored(*this), CancellationToken::none());
+        id = co_await std::move(add);
+    }
     if (answer.matched && positive(*answer.matched)) {
         EngineTrade trade;
         trade.orderId = id;
         trade.size = *answer.matched;
         trade.price = answer.averagePrice.value_or(price);
         trade.time = executor.context().runtime.nowMilliseconds();
-        book(std::move(trade));
         // The exchange reports this match again as trade events; those confirm it rather
         // than add to it.
-        m_provisional += *answer.matched;
+        bookProvisional(std::move(trade));
     }
     executor.context().journal->recordOrder(executor, *this, status);
 }
@@ -108,13 +138,17 @@ QCoro::Task<void> EngineOrder::reject(std::optional<QString> errorText, std::opt
 {
     const std::shared_ptr<EngineOrder> self = shared_from_this();
     EngineExecutor& executor = *m_executor;
-    executor.addOrder(self);
     status = EngineOrderStatus::Rejected;
     error = clip(errorText);
     rejectCode = std::move(code);
-    QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
-        StorageMapping::toStored(*this), CancellationToken::none());
-    id = co_await std::move(add);
+    if (id > 0) {
+        saveState();
+    } else {
+        executor.addOrder(self);
+        QCoro::Task<qint64> add = executor.context().store->addOrderAsync(
+            StorageMapping::toStored(*this), CancellationToken::none());
+        id = co_await std::move(add);
+    }
     executor.context().journal->recordOrder(executor, *this, EngineOrderStatus::Rejected);
 }
 
@@ -135,21 +169,18 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         if (!positive(fill.size) || m_seenTradeIds.contains(fill.id))
             continue;
         m_seenTradeIds.insert(fill.id);
-        // A fill first confirms what the placement answer already booked; only its excess
-        // is new.
-        const Decimal absorbed = fill.size < m_provisional ? fill.size : m_provisional;
-        m_provisional -= absorbed;
-        const Decimal fresh = fill.size - absorbed;
-        if (!positive(fresh))
-            continue;
         EngineTrade trade;
         trade.orderId = id;
         trade.tradeId = fill.id;
         trade.price = fill.price;
-        trade.size = fresh;
+        trade.size = fill.size;
         trade.time = fill.time ? fill.time->toMSecsSinceEpoch()
                                : executor.context().runtime.nowMilliseconds();
+        const qint64 time = trade.time;
         book(std::move(trade));
+        // A fill first confirms what was booked from the exchange's figures; only its
+        // excess adds to the matched size.
+        confirmProvisional(fill.size, time);
         booked = true;
     }
     const Decimal matched = bookedSize();
@@ -160,12 +191,14 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     EngineOrderStatus newStatus = EngineOrderStatusMapping::toStatus(update.status);
     if (newStatus == EngineOrderStatus::Executable && newMatched)
         newStatus = EngineOrderStatus::Traded;
-    const bool changed = booked || newStatus != status || newMatched != sizeMatched ||
-                         sizeRemaining != update.remaining;
+    std::optional<Decimal> newRemaining = update.remaining;
+    m_completionUnconfirmed = holdShortCompletion(newStatus, newRemaining, matched, size);
+    const bool changed =
+        booked || newStatus != status || newMatched != sizeMatched || sizeRemaining != newRemaining;
     status = newStatus;
     sizeMatched = newMatched;
     avgPriceMatched = newAverage;
-    sizeRemaining = update.remaining;
+    sizeRemaining = newRemaining;
     if (!changed)
         return false;
     if (status != before || booked)
@@ -191,7 +224,8 @@ void EngineOrder::reconcile(const StockOrder& current)
         trade.size = delta;
         trade.price = missingPrice;
         trade.time = executor.context().runtime.nowMilliseconds();
-        book(std::move(trade));
+        // The exchange may still report these matches as fills; those confirm them.
+        bookProvisional(std::move(trade));
         executor.logger().info(u"{Tag} bet {BetId}: +{Delta} matched while down", tag(u"Reconcile"),
                                m_betId, delta);
     }
@@ -201,13 +235,76 @@ void EngineOrder::reconcile(const StockOrder& current)
         avgPriceMatched = current.averagePrice;
     sizeRemaining = current.remaining.value_or(Decimal());
     status = EngineOrderStatusMapping::toStatus(current.status);
+    m_completionUnconfirmed = false;
     saveState();
     executor.context().journal->recordReconciled(executor, *this);
     executor.logger().info(u"{Tag} bet {BetId} {Status} matched={Matched}", tag(u"Reconcile"),
                            m_betId, status, exchangeMatched);
 }
 
+bool EngineOrder::confirmCompletion(const StockOrder* current)
+{
+    m_completionUnconfirmed = false;
+    const EngineExecutor& executor = *m_executor;
+    const QString confirmTag = tag(u"ConfirmCompletion");
+    if (!current) {
+        executor.logger().warn(u"{Tag} bet {BetId} was reported complete with {Booked} of {Size} "
+                               u"booked and could not be read: it is kept as working",
+                               confirmTag, m_betId, bookedSize(), size);
+        return false;
+    }
+    const bool working = current->status == StockOrderStatus::Pending ||
+                         current->status == StockOrderStatus::Unmatched ||
+                         current->status == StockOrderStatus::PartiallyMatched;
+    const Decimal left = current->remaining.value_or(working ? size : Decimal());
+    if (positive(left)) {
+        executor.logger().info(u"{Tag} bet {BetId} was reported complete with {Booked} of {Size} "
+                               u"booked; the exchange still shows {Remaining} working",
+                               confirmTag, m_betId, bookedSize(), size, left);
+        return false;
+    }
+    EngineOrderStatus confirmed = EngineOrderStatusMapping::toStatus(current->status);
+    if (!EngineOrderStatusExtensions::isFinished(confirmed))
+        confirmed = EngineOrderStatus::Completed;
+    status = confirmed;
+    sizeRemaining = Decimal();
+    executor.context().journal->recordOrder(executor, *this, status);
+    saveState();
+    executor.logger().info(u"{Tag} bet {BetId} {Status} with {Booked} of {Size} booked", confirmTag,
+                           m_betId, status, bookedSize(), size);
+    return true;
+}
+
+void EngineOrder::bookProvisional(EngineTrade trade)
+{
+    const Decimal total = m_provisional + trade.size;
+    m_provisionalPrice = (m_provisional * m_provisionalPrice + trade.size * trade.price) / total;
+    m_provisional = total;
+    book(std::move(trade));
+}
+
+void EngineOrder::confirmProvisional(const Decimal& size, qint64 time)
+{
+    const Decimal confirmed = size < m_provisional ? size : m_provisional;
+    if (!positive(confirmed))
+        return;
+    m_provisional -= confirmed;
+    // Stored like any trade, so that a restart knows both the fill and what it confirmed.
+    EngineTrade back;
+    back.orderId = id;
+    back.size = -confirmed;
+    back.price = m_provisionalPrice;
+    back.time = time;
+    keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: confirmed "
+                          u"by a fill");
+}
+
 const EngineTrade& EngineOrder::book(EngineTrade trade)
+{
+    return keep(std::move(trade), u"{Tag} bet={BetId} price={Price} size={Size}");
+}
+
+const EngineTrade& EngineOrder::keep(EngineTrade trade, QStringView line)
 {
     m_trades.push_back(std::move(trade));
     const EngineTrade& booked = m_trades.back();
@@ -222,8 +319,7 @@ const EngineTrade& EngineOrder::book(EngineTrade trade)
     } catch (const std::exception& e) {
         logger.error(e, u"{Tag} fill could not be stored", storeTag);
     }
-    logger.info(u"{Tag} bet={BetId} price={Price} size={Size}", storeTag, m_betId, booked.price,
-                booked.size);
+    logger.info(line, storeTag, m_betId, booked.price, booked.size);
     return booked;
 }
 
@@ -260,10 +356,22 @@ std::shared_ptr<EngineOrder> EngineOrder::restore(EngineExecutor& executor, cons
     QList<StoredTrade> trades = row.trades;
     std::stable_sort(trades.begin(), trades.end(),
                      [](const StoredTrade& a, const StoredTrade& b) { return a.id < b.id; });
+    // What was booked from the exchange's figures and not yet taken back for a fill stays
+    // to be confirmed.
+    Decimal provisional;
+    Decimal notional;
     for (const StoredTrade& stored : trades) {
         order->m_trades.push_back(StorageMapping::toTrade(stored));
-        if (!stored.tradeId.isEmpty())
+        if (!stored.tradeId.isEmpty()) {
             order->m_seenTradeIds.insert(stored.tradeId);
+            continue;
+        }
+        provisional += stored.size;
+        notional += stored.size * stored.price;
+    }
+    if (positive(provisional)) {
+        order->m_provisional = provisional;
+        order->m_provisionalPrice = notional / provisional;
     }
     return order;
 }

@@ -64,14 +64,24 @@ public:
     const std::vector<EngineTrade>& trades() const { return m_trades; }
     /// Exchange trade ids already booked (exact comparison).
     const QSet<QString>& seenTradeIds() const { return m_seenTradeIds; }
-    /// Size matched on the placement answer that no stream fill has confirmed yet.
+    /// Size booked from reported sizes (a placement answer, a read after a restart) that no
+    /// fill of the exchange has confirmed yet.
     const Decimal& provisionalSize() const { return m_provisional; }
+    /// True while the exchange has called the order complete but the fills booked fall
+    /// short of its size: the order is held as working until a fresh read of it confirms
+    /// that nothing remains (`confirmCompletion`).
+    bool completionUnconfirmed() const { return m_completionUnconfirmed; }
 
-    /// The exchange took the order: the executor adopts it as its current order, its row is
-    /// inserted and an immediate match is booked. Store and journal failures are thrown.
+    /// Before the order is sent: its row is inserted as Pending without a bet id and it
+    /// joins the executor's list, so that a restart finds an order whose outcome it does
+    /// not know instead of placing it again. Store failures are thrown.
+    QCoro::Task<void> recordIntent();
+    /// The exchange took the order (or it was found among the open orders): the executor
+    /// adopts it as its current order, its row is written and an immediate match is
+    /// booked. Store and journal failures are thrown.
     QCoro::Task<void> create(StockOrder answer);
     /// The exchange refused the placement: kept in the executor's list (not current) as
-    /// Rejected, row inserted. Store and journal failures are thrown.
+    /// Rejected, row written. Store and journal failures are thrown.
     QCoro::Task<void> reject(std::optional<QString> error, std::optional<QString> code);
     /// The exchange refused a cancel: the text is kept, the status stays.
     void rejectCancel(const std::optional<QString>& text);
@@ -80,6 +90,11 @@ public:
     /// Aligns the order with the exchange's copy after a restart, booking what was matched
     /// meanwhile.
     void reconcile(const StockOrder& current);
+    /// Answers a held completion with a fresh read of the order (null: not found). When the
+    /// exchange shows nothing remaining, the order takes its status with remaining 0;
+    /// otherwise it stays working. Either way the claim is answered; true when the order
+    /// changed.
+    bool confirmCompletion(const StockOrder* current);
     /// Books one fill: kept, folded into the executor's totals, stored and logged.
     const EngineTrade& book(EngineTrade trade);
     /// Writes the order's row; a failure is logged and the order goes on.
@@ -97,6 +112,15 @@ public:
 private:
     Decimal bookedSize() const;
     Decimal bookedNotional() const;
+    /// Books `trade`, a size learned from the exchange's figures rather than from a fill:
+    /// the fills reported later confirm it instead of adding to it.
+    void bookProvisional(EngineTrade trade);
+    /// A reported fill of `size` confirms what it can of the provisional size: that part of
+    /// the provisional booking is taken back (a negative trade at its price), so that the
+    /// fill, booked in full, replaces it.
+    void confirmProvisional(const Decimal& size, qint64 time);
+    /// Keeps, stores and logs one trade (`line` is the log template).
+    const EngineTrade& keep(EngineTrade trade, QStringView line);
 
     EngineExecutor* m_executor;
     quint64 m_key;
@@ -104,6 +128,9 @@ private:
     std::vector<EngineTrade> m_trades;
     QSet<QString> m_seenTradeIds;
     Decimal m_provisional;
+    /// Average price of the provisional size.
+    Decimal m_provisionalPrice;
+    bool m_completionUnconfirmed = false;
 };
 
 } // namespace vexlane

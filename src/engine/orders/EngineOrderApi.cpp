@@ -34,4 +34,26 @@ EngineOrderApi::currentOrdersAsync(QStringList betIds, CancellationToken cancel)
     co_return found;
 }
 
+QCoro::Task<StockOrderPtr> EngineOrderApi::findOpenAsync(const EngineOrder& order,
+                                                         QSet<QString> known,
+                                                         CancellationToken cancel) const
+{
+    const std::shared_ptr<IStock> stock = m_stock;
+    const EngineExecutor& executor = order.executor();
+    const QString marketId = executor.marketId;
+    const QString runnerId = executor.runnerId;
+    const StockSide side = executor.side;
+    const Decimal price = order.price;
+    const Decimal size = order.size;
+    QCoro::Task<QList<StockOrderPtr>> read = stock->getOpenOrdersAsync(std::move(cancel));
+    const QList<StockOrderPtr> open = co_await std::move(read);
+    for (const StockOrderPtr& candidate : open) {
+        if (candidate && !candidate->id.isEmpty() && !known.contains(candidate->id) &&
+            candidate->marketId == marketId && candidate->runnerId == runnerId &&
+            candidate->side == side && candidate->price == price && candidate->size == size)
+            co_return candidate;
+    }
+    co_return StockOrderPtr();
+}
+
 } // namespace vexlane

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,12 @@ public:
     /// empty id) is left out. The first failure ends the read and is thrown.
     QCoro::Task<QHash<QString, StockOrderPtr>> currentOrdersAsync(QStringList betIds,
                                                                   CancellationToken cancel) const;
+
+    /// The account's open order that `order` may have become when its placement gave no
+    /// clear answer: same market, runner and side as its executor, same price and size, and
+    /// not one of `known`. Null when there is none; a failed read is thrown.
+    QCoro::Task<StockOrderPtr> findOpenAsync(const EngineOrder& order, QSet<QString> known,
+                                             CancellationToken cancel) const;
 
     friend bool operator==(const EngineOrderApi&, const EngineOrderApi&) = default;
 

@@ -65,6 +65,8 @@ public:
     virtual QCoro::Task<QList<StoredTask>> loadTasksAsync(StockType stock, QString account) = 0;
     /// The task's active workers, ascending id.
     virtual QCoro::Task<QList<StoredWorker>> loadWorkersAsync(qint64 taskId) = 0;
+    /// The task's workers that are no longer active, ascending id.
+    virtual QCoro::Task<QList<StoredWorker>> loadFinishedWorkersAsync(qint64 taskId) = 0;
     /// Every executor of the worker, ascending id.
     virtual QCoro::Task<QList<StoredExecutor>> loadExecutorsAsync(qint64 workerId,
                                                                   CancellationToken cancel) = 0;

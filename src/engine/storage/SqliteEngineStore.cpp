@@ -449,6 +449,14 @@ QCoro::Task<QList<StoredWorker>> SqliteEngineStore::loadWorkersAsync(qint64 task
     return loadWorkers(taskId, true);
 }
 
+QCoro::Task<QList<StoredWorker>> SqliteEngineStore::loadFinishedWorkersAsync(qint64 taskId)
+{
+    QCoro::Task<QList<StoredWorker>> load = loadWorkers(taskId, false);
+    QList<StoredWorker> workers = co_await std::move(load);
+    workers.removeIf([](const StoredWorker& w) { return w.isActive; });
+    co_return workers;
+}
+
 QCoro::Task<QList<StoredExecutor>> SqliteEngineStore::loadExecutorsAsync(qint64 workerId,
                                                                          CancellationToken)
 {

@@ -46,7 +46,11 @@ void EngineTask::settle()
         anyCompleted = anyCompleted || s == EngineWorkerStatus::Completed;
         allCancelled = allCancelled && s == EngineWorkerStatus::Cancelled;
     }
-    if (m_workers.isEmpty()) {
+    for (const EngineWorkerStatus s : std::as_const(m_finishedBefore)) {
+        anyCompleted = anyCompleted || s == EngineWorkerStatus::Completed;
+        allCancelled = allCancelled && s == EngineWorkerStatus::Cancelled;
+    }
+    if (m_workers.isEmpty() && m_finishedBefore.isEmpty()) {
         setStatus(EngineTaskStatus::Failed, EngineTaskStopReason::Error);
         return;
     }

@@ -60,7 +60,8 @@ public:
     /// current one is terminal. A terminal status closes the task, cancels its workers and
     /// raises `finished`.
     void setStatus(EngineTaskStatus status, EngineTaskStopReason reason);
-    /// Derives the final status from the workers once all of them are done.
+    /// Derives the final status from the workers once all of them are done, those that
+    /// finished before a restart included.
     void settle();
     /// Stops the workers without a status change (engine stop).
     void halt();
@@ -68,6 +69,12 @@ public:
     void saveState();
     /// Takes the stored status, reason, dates and name without a save, log or event.
     void restoreFrom(const StoredTask& row);
+    /// The statuses of the task's workers that had finished before a restart (they are not
+    /// restored); `settle` counts them with the live ones.
+    void restoreFinishedWorkers(QList<EngineWorkerStatus> statuses)
+    {
+        m_finishedBefore = std::move(statuses);
+    }
 
     /// Called by a worker once its finishing work is done.
     void notifyWorkerFinished(EngineWorker& worker) { Q_EMIT workerFinished(&worker); }
@@ -87,6 +94,7 @@ private:
     EngineTaskStopReason m_stopReason = EngineTaskStopReason::None;
     bool m_isActive = true;
     OrderedMap<QString, std::shared_ptr<EngineWorker>> m_workers;
+    QList<EngineWorkerStatus> m_finishedBefore;
     CancellationSource m_cancel;
 };
 

@@ -1345,19 +1345,29 @@ bool PolymarketStock::raiseOwnFill(const PolyFill& fill)
         m_trades.remember(fill.tradeId,
                           {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId});
     }
-    StockOrderUpdate update;
-    update.id = fill.orderId;
-    update.marketId = fill.marketId;
-    update.runnerId = fill.runnerId;
-    update.side = fill.side;
-    update.status = StockOrderStatus::Matched;
-    update.price = fill.price;
-    update.size = fill.size;
     StockOrderTrade leg = fill.toLeg();
     leg.feeKnown = true;
-    update.fills.append(std::move(leg));
-    Q_EMIT orderUpdated(update);
+    Q_EMIT orderUpdated(ownFillUpdate(fill.orderId, fill.marketId, fill.runnerId, std::move(leg)));
     return true;
+}
+
+StockOrderUpdate PolymarketStock::ownFillUpdate(const QString& orderId, const QString& marketId,
+                                                const QString& runnerId, StockOrderTrade leg) const
+{
+    // A fill does not say whether its order is done: the order keeps its last known status
+    // and remaining size. Only an order not known to rest is reported matched in full.
+    const StockOrderUpdate* known = m_knownOrders.find(orderId);
+    StockOrderUpdate update;
+    update.id = orderId;
+    update.marketId = marketId;
+    update.runnerId = runnerId;
+    update.side = leg.side;
+    update.status = known ? known->status : StockOrderStatus::Matched;
+    update.price = known ? known->price : leg.price;
+    update.size = known ? known->size : leg.size;
+    update.remaining = known ? known->remaining : Decimal(0);
+    update.fills.append(std::move(leg));
+    return update;
 }
 
 void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& orderId,
@@ -1390,6 +1400,18 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         const QList<OwnFill> fills = co_await ownFillsAsync(100, none, none, true, noCancel);
         if (!self)
             co_return;
+        // The open orders are known before the fills go out, so that each fill carries its
+        // order's status and remaining size instead of calling a resting order done.
+        const QList<StockOrderPtr> orders = co_await getOpenOrdersAsync({});
+        if (!self)
+            co_return;
+        QList<StockOrderUpdate> open;
+        for (const StockOrderPtr& order : orders) {
+            if (order->id.isEmpty())
+                continue;
+            open.append(updateOf(*order));
+            m_knownOrders.insert(order->id, open.constLast());
+        }
         for (const OwnFill& own : fills) {
             if (own.failed)
                 onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId);
@@ -1399,14 +1421,7 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
             if (!self)
                 co_return;
         }
-        const QList<StockOrderPtr> orders = co_await getOpenOrdersAsync({});
-        if (!self)
-            co_return;
-        for (const StockOrderPtr& order : orders) {
-            if (order->id.isEmpty())
-                continue;
-            const StockOrderUpdate update = updateOf(*order);
-            m_knownOrders.insert(order->id, update);
+        for (const StockOrderUpdate& update : std::as_const(open)) {
             Q_EMIT orderUpdated(update);
             if (!self)
                 co_return;

@@ -232,8 +232,9 @@ public:
     /// shows; failed trades raise none) and the open orders through orderUpdated. Never
     /// throws: a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
-    /// Raises one matched update with the fill unless the fate of that trade id is already
-    /// known (raised, or failed). Returns whether it was raised.
+    /// Raises one update with the fill, and the order's last known status and remaining
+    /// size, unless the fate of that trade id is already known (raised, or failed). Returns
+    /// whether it was raised.
     bool raiseOwnFill(const PolyFill& fill);
     /// A trade the venue reports failed: it never raises a fill. When its fill was raised
     /// already, a warning is logged and the order is read again, so its matched size becomes
@@ -341,6 +342,11 @@ private:
     QCoro::Task<void> reReadOrderAsync(QString orderId);
     /// An order as an update without fills (remaining: the order's, else its size).
     static StockOrderUpdate updateOf(const StockOrder& order);
+    /// The update of order `orderId` that carries the own fill `leg`: the order's last known
+    /// status, price, size and remaining size; an order not known to rest is matched in
+    /// full at the fill's price and size.
+    StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
+                                   const QString& runnerId, StockOrderTrade leg) const;
     /// An order of the venue on the runner that shows it, in odds and stakes.
     static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
                                        const std::optional<PolymarketLegs>& legs);

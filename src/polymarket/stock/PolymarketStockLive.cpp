@@ -467,19 +467,7 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
         return;
     }
     m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market});
-    const StockOrderTrade leg = fill.toLeg();
-    const StockOrderUpdate* stored = m_knownOrders.find(orderId);
-    StockOrderUpdate update;
-    update.id = orderId;
-    update.marketId = market;
-    update.runnerId = shown.runnerId;
-    update.side = leg.side;
-    update.status = stored ? stored->status : StockOrderStatus::Matched;
-    update.price = stored ? stored->price : fill.price;
-    update.size = stored ? stored->size : fill.size;
-    update.remaining = stored ? stored->remaining : Decimal(0);
-    update.fills.append(leg);
-    Q_EMIT orderUpdated(update);
+    Q_EMIT orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
 }
 
 QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId)

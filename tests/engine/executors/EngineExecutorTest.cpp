@@ -231,7 +231,11 @@ TEST_F(ExecutorFixture, PlacementAnswersBecomeOrdersAndStatuses)
             EXPECT_TRUE(logs->contains(u"[5][17][3][PlaceAsync] Failed PlaceError "_s +
                                        c.orderError.value_or(QString())));
         } else {
-            EXPECT_TRUE(x->orders().empty());
+            // Its row, written before it was sent, keeps it as an order that may stand.
+            ASSERT_EQ(x->orders().size(), 1u);
+            EXPECT_EQ(x->currentOrder(), order);
+            EXPECT_EQ(k.store.orders.at(order->id).status, EngineOrderStatus::Pending);
+            EXPECT_EQ(k.store.orders.at(order->id).betId, QString());
             EXPECT_TRUE(logs->contains(u"[5][17][3][PlaceAsync] Failed Exception link down"_s));
         }
     }
@@ -323,7 +327,8 @@ TEST_F(ExecutorFixture, ClosingCancelsOnlyAWorkingOrderWithSizeLeft)
     EXPECT_EQ(kit.store.orders.at(order->id).sizeCancelled, dec("5"));
     EXPECT_EQ(kit.journal.lines.last(), u"order 2 B1 Canceling"_s);
 
-    // A final executor closes nothing.
+    // An order that no longer works is not cancelled again, whatever the status.
+    order->status = EngineOrderStatus::Cancelled;
     executor->setStatus(EngineExecutorStatus::Completed, EngineExecutorReason::Completed, u"[t]"_s,
                         QString());
     await(executor->closeAsync(CancellationToken::none()));
@@ -425,15 +430,19 @@ TEST_F(ExecutorFixture, ReconcileWithNothingStoredOrNothingOpen)
     EXPECT_EQ(kit.store.executorSaves.size(), 1u);
     EXPECT_EQ(kit.stock->calls(FakeCall::Order), 0);
 
-    // A failed read of the exchange fails the executor with ApiError.
+    // A failed read of the exchange is a failed restore: thrown, the executor and its rows
+    // left as they were, the gate free.
     const std::shared_ptr<LimitExecutor> other = makeExecutor();
     other->setId(4);
     kit.store.orders[2] = openRow(2, u"B2"_s);
     kit.store.orders[2].executorId = 4;
     kit.stock->failWith(FakeCall::Order, u"read broke"_s);
-    await(other->reconcileAsync(CancellationToken::none()));
-    EXPECT_EQ(other->status(), EngineExecutorStatus::Failed);
-    EXPECT_EQ(other->reason(), EngineExecutorReason::ApiError);
+    const size_t saves = kit.store.executorSaves.size();
+    EXPECT_THROW(await(other->reconcileAsync(CancellationToken::none())),
+                 InvalidOperationException);
+    EXPECT_EQ(other->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(kit.store.executorSaves.size(), saves);
+    EXPECT_FALSE(other->gate().isLocked());
 }
 
 TEST_F(ExecutorFixture, TheFactoryBuildsRestoresAndRegistersLimitExecutors)
@@ -497,4 +506,229 @@ TEST_F(ExecutorFixture, TheFactoryBuildsRestoresAndRegistersLimitExecutors)
     fresh->wake();
     kit.settle();
     EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+TEST_F(ExecutorFixture, AFinishedExecutorStillCancelsItsWorkingOrder)
+{
+    struct Case {
+        const char* name;
+        EngineExecutorStatus status;
+        EngineOrderStatus order;
+        int cancels;
+    };
+    const Case cases[] = {
+        {"FailedWorking", EngineExecutorStatus::Failed, EngineOrderStatus::Traded, 1},
+        {"CompletedWorking", EngineExecutorStatus::Completed, EngineOrderStatus::Executable, 1},
+        {"ClosedWorking", EngineExecutorStatus::Closed, EngineOrderStatus::CancelRejected, 1},
+        {"FailedCancelled", EngineExecutorStatus::Failed, EngineOrderStatus::Cancelled, 0},
+        {"FailedCompleted", EngineExecutorStatus::Failed, EngineOrderStatus::Completed, 0},
+        {"FailedUnanswered", EngineExecutorStatus::Failed, EngineOrderStatus::Pending, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecutorSetup one;
+        EngineKit& k = one.kit;
+        const std::shared_ptr<LimitExecutor>& x = one.executor;
+        k.stock->openOrders.append(resting(u"B1"_s, "5"));
+        const std::shared_ptr<EngineOrder> order = EngineOrder::make(*x);
+        order->size = dec("10");
+        await(order->create(*resting(u"B1"_s, "5")));
+        order->status = c.order;
+        x->restoreStatus(c.status, EngineExecutorReason::Exception);
+
+        await(x->closeAsync(CancellationToken::none()));
+
+        EXPECT_EQ(k.stock->cancelledOrderIds.size(), c.cancels);
+        EXPECT_EQ(x->status(), c.status);
+        if (c.cancels == 1) {
+            EXPECT_EQ(k.stock->cancelledOrderIds.first(), u"B1"_s);
+            EXPECT_EQ(k.store.orders.at(order->id).sizeCancelled, dec("5"));
+        }
+    }
+}
+
+TEST_F(ExecutorFixture, AnOrderIsStoredBeforeItIsSent)
+{
+    kit.stock->hold(FakeCall::Place);
+    const std::shared_ptr<EngineOrder> order = EngineOrder::make(*executor);
+    order->price = dec("2.5");
+    order->size = dec("10");
+    Running place(
+        [](std::shared_ptr<LimitExecutor> x, std::shared_ptr<EngineOrder> o) -> QCoro::Task<void> {
+            QCoro::Task<bool> c = x->placeAsync(o, CancellationToken::none());
+            co_await std::move(c);
+        }(executor, order));
+    kit.settle();
+    ASSERT_EQ(kit.stock->heldCount(FakeCall::Place), 1);
+    ASSERT_EQ(kit.store.orders.size(), 1u);
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Pending);
+    EXPECT_EQ(kit.store.orders.at(1).betId, QString());
+    EXPECT_EQ(kit.store.orders.at(1).size, dec("10"));
+
+    kit.stock->release(FakeCall::Place);
+    kit.settle();
+    ASSERT_TRUE(place.done());
+    EXPECT_EQ(kit.store.orders.size(), 1u);
+    EXPECT_EQ(kit.store.orders.at(1).betId, u"fake-order-1"_s);
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Executable);
+    EXPECT_EQ(executor->orders().size(), 1u);
+
+    // An order that cannot be recorded is not sent.
+    const std::shared_ptr<LimitExecutor> other = makeExecutor();
+    kit.store.fail(MemoryEngineStore::Op::AddOrder);
+    ScopedLogCapture logs(LogLevel::Info);
+    const std::shared_ptr<EngineOrder> unrecorded = EngineOrder::make(*other);
+    EXPECT_FALSE(await(other->placeAsync(unrecorded, CancellationToken::none())));
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+    EXPECT_EQ(other->status(), EngineExecutorStatus::Failed);
+    EXPECT_EQ(other->reason(), EngineExecutorReason::Exception);
+    EXPECT_TRUE(other->orders().empty());
+    EXPECT_FALSE(logs->messages().join(u'\n').contains(u"placement outcome unknown"_s));
+}
+
+TEST_F(ExecutorFixture, AnUnknownPlacementOutcomeIsLookedForAmongTheOpenOrders)
+{
+    /// The open order that the placement of 10 back at 2.5 on M1/R1 became.
+    const auto standing = [](const QString& id, const char* price) {
+        auto o = std::make_shared<StockOrder>();
+        o->id = id;
+        o->marketId = u"M1"_s;
+        o->runnerId = u"R1"_s;
+        o->side = StockSide::Back;
+        o->price = dec(price);
+        o->size = dec("10.00");
+        o->status = StockOrderStatus::PartiallyMatched;
+        o->matched = dec("2");
+        o->remaining = dec("8");
+        return o;
+    };
+    const auto lost = [](fakes::FakeStock& s) {
+        s.placeAnswer = [](const StockOrderRequest&) {
+            return refusal(StockOrder::kUnknownError, u"answer lost"_s);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeStock&)> script;
+        QList<StockOrderPtr> open;
+        bool adopted;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"UnknownAnswerAdopted",
+         lost,
+         {standing(u"X1"_s, "3"), standing(u"X9"_s, "2.5")},
+         true,
+         u"placed X9"_s},
+        {"UnknownAnswerWithoutMatch",
+         lost,
+         {standing(u"X1"_s, "3")},
+         false,
+         u"rejected answer lost"_s},
+        {"TransportFailureAdopted",
+         [](fakes::FakeStock& s) { s.failWith(FakeCall::Place, u"timed out"_s); },
+         {standing(u"X9"_s, "2.5")},
+         true,
+         u"placed X9"_s},
+        {"OpenOrdersUnreadable",
+         [lost](fakes::FakeStock& s) {
+             lost(s);
+             s.failWith(FakeCall::OpenOrders, u"read broke"_s);
+         },
+         {standing(u"X9"_s, "2.5")},
+         false,
+         u"rejected answer lost"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecutorSetup one;
+        EngineKit& k = one.kit;
+        const std::shared_ptr<LimitExecutor>& x = one.executor;
+        c.script(*k.stock);
+        k.stock->openOrders = c.open;
+        ScopedLogCapture logs(LogLevel::Info);
+        const std::shared_ptr<EngineOrder> order = EngineOrder::make(*x);
+        order->price = dec("2.5");
+        order->size = dec("10");
+
+        EXPECT_EQ(await(x->placeAsync(order, CancellationToken::none())), c.adopted);
+
+        EXPECT_TRUE(logs->contains(u"[5][17][3][PlaceAsync] placement outcome unknown: check the "
+                                   u"exchange for an open order"_s));
+        EXPECT_EQ(k.notifier.lines, QStringList{c.notice});
+        EXPECT_EQ(x->currentOrder(), order);
+        EXPECT_EQ(x->orders().size(), 1u);
+        EXPECT_NE(order->status, EngineOrderStatus::Rejected);
+        EXPECT_EQ(k.stock->placedRequests.size(), 1);
+        if (c.adopted) {
+            EXPECT_EQ(order->betId(), u"X9"_s);
+            EXPECT_EQ(order->status, EngineOrderStatus::Traded);
+            EXPECT_EQ(order->sizeMatched, dec("2"));
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
+            EXPECT_EQ(k.store.orders.at(order->id).betId, u"X9"_s);
+        } else {
+            EXPECT_EQ(order->betId(), QString());
+            EXPECT_EQ(order->status, EngineOrderStatus::Pending);
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Failed);
+            EXPECT_EQ(x->reason(), EngineExecutorReason::Exception);
+            EXPECT_EQ(k.store.orders.at(order->id).status, EngineOrderStatus::Pending);
+        }
+    }
+}
+
+TEST_F(ExecutorFixture, ReconcileAdoptsAnUnansweredOrderOrFailsWithoutIt)
+{
+    struct Case {
+        const char* name;
+        bool standing;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"Standing", true, false}, {"Missing", false, false}, {"Unreadable", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecutorSetup one;
+        EngineKit& k = one.kit;
+        const std::shared_ptr<LimitExecutor>& x = one.executor;
+        k.store.orders[1] = openRow(1, QString());
+        k.store.orders[1].status = EngineOrderStatus::Pending;
+        if (c.standing) {
+            StockOrderPtr o = resting(u"X9"_s);
+            o->marketId = u"M1"_s;
+            o->runnerId = u"R1"_s;
+            o->price = dec("2.5");
+            k.stock->openOrders.append(o);
+        }
+        if (c.unreadable)
+            k.stock->failWith(FakeCall::OpenOrders, u"read broke"_s);
+        ScopedLogCapture logs(LogLevel::Info);
+
+        if (c.unreadable) {
+            EXPECT_THROW(await(x->reconcileAsync(CancellationToken::none())),
+                         InvalidOperationException);
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
+            EXPECT_EQ(k.store.orders.at(1).betId, QString());
+            continue;
+        }
+        await(x->reconcileAsync(CancellationToken::none()));
+
+        ASSERT_NE(x->currentOrder(), nullptr);
+        EXPECT_EQ(k.stock->placedRequests.size(), 0);
+        EXPECT_EQ(logs->contains(u"[5][17][3][ReconcileAsync] placement outcome unknown: check "
+                                 u"the exchange for an open order"_s),
+                  !c.standing);
+        if (c.standing) {
+            EXPECT_EQ(x->currentOrder()->betId(), u"X9"_s);
+            EXPECT_EQ(x->currentOrder()->status, EngineOrderStatus::Executable);
+            EXPECT_EQ(k.store.orders.at(1).betId, u"X9"_s);
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
+            // Nothing is placed: the adopted order is followed.
+            await(x->processAsync(CancellationToken::none()));
+            EXPECT_EQ(k.stock->placedRequests.size(), 0);
+        } else {
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Failed);
+            EXPECT_EQ(x->reason(), EngineExecutorReason::Exception);
+            EXPECT_EQ(k.store.orders.at(1).status, EngineOrderStatus::Pending);
+        }
+    }
 }

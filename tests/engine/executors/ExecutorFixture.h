@@ -33,8 +33,9 @@ private:
 };
 
 /// Task 5 with probe worker 17 on M1/R1, and its limit executor 3 in the role Enter (not
-/// started) trading 10 back at 2.5 with reference "3-17-5".
-struct ExecutorFixture : ::testing::Test {
+/// started) trading 10 back at 2.5 with reference "3-17-5". A test's fixture, or one case
+/// of a table on its own.
+struct ExecutorSetup {
     EngineKit kit;
     std::shared_ptr<LimitTask> task = kit.task(5);
     std::shared_ptr<ProbeWorker> worker = kit.worker(*task, 17);
@@ -54,7 +55,9 @@ struct ExecutorFixture : ::testing::Test {
         worker->setExecutor(EngineExecutorRole::Enter, x);
         return x;
     }
+};
 
+struct ExecutorFixture : ::testing::Test, ExecutorSetup {
     /// The exchange's answer for an order `betId` of `size`, nothing matched yet.
     static StockOrder working(const QString& betId, const char* size = "10")
     {

@@ -16,6 +16,16 @@ void pass(EngineExecutor& x)
     await(x.processAsync(CancellationToken::none()));
 }
 
+/// Starts `x`'s loops and wakes it once, so that it places its order through them; gives
+/// that order.
+std::shared_ptr<EngineOrder> startPlacing(EngineKit& kit, EngineExecutor& x)
+{
+    x.start();
+    x.wake();
+    kit.settle();
+    return x.currentOrder();
+}
+
 EngineTrade booked(const char* size)
 {
     return EngineTrade{0, 1, u"t"_s, 0, dec(size), dec("2.5")};
@@ -139,11 +149,8 @@ TEST_F(LimitExecutorFixture, ARefusedPlacementIsNotRetried)
 
 TEST_F(LimitExecutorFixture, TheLoopsApplyUpdatesAndEndTheExecutorWithItsOrder)
 {
-    executor->start();
-    executor->wake();
-    kit.settle();
+    const std::shared_ptr<EngineOrder> order = startPlacing(kit, *executor);
     ASSERT_EQ(kit.stock->placedRequests.size(), 1);
-    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
     ASSERT_NE(order, nullptr);
 
     // Someone else's order, then a partial fill, then the rest.
@@ -191,4 +198,55 @@ TEST_F(LimitExecutorFixture, AStoppedWorkerCancelsAnActiveExecutorThroughItsLoop
     EXPECT_EQ(executor->status(), EngineExecutorStatus::Cancelled);
     EXPECT_EQ(executor->reason(), EngineExecutorReason::Canceled);
     EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+TEST_F(LimitExecutorFixture, ACompletionShortOfTheFillsWaitsForAFreshRead)
+{
+    const std::shared_ptr<EngineOrder> order = startPlacing(kit, *executor);
+    ASSERT_EQ(kit.stock->placedRequests.size(), 1);
+    ASSERT_NE(order, nullptr);
+    const StockOrderPtr atExchange = kit.stock->openOrders.first();
+
+    // Called done with 4 of 10 booked while the exchange still shows 6 working: the order
+    // keeps working with what the fills leave.
+    executor->postOrder(
+        update(order->betId(), {fill(u"t1"_s, "4")}, StockOrderStatus::Matched, "0"));
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 1);
+    EXPECT_EQ(order->status, EngineOrderStatus::Traded);
+    EXPECT_EQ(order->sizeRemaining, dec("6"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(kit.store.orders.at(order->id).status, EngineOrderStatus::Traded);
+
+    // A read that fails leaves the claim for the next update.
+    kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s);
+    executor->postOrder(update(order->betId(), {}, StockOrderStatus::Matched, "0"));
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 2);
+    EXPECT_TRUE(order->completionUnconfirmed());
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+
+    // Once the exchange shows nothing left, the claim holds.
+    kit.stock->clearFailure(fakes::FakeCall::Order);
+    atExchange->status = StockOrderStatus::Matched;
+    atExchange->remaining = Decimal();
+    executor->postOrder(update(order->betId(), {}, StockOrderStatus::Matched, "0"));
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 3);
+    EXPECT_EQ(order->status, EngineOrderStatus::Completed);
+    EXPECT_EQ(order->sizeRemaining, Decimal());
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+
+    // Fills that cover the size complete an order without a read.
+    const std::shared_ptr<LimitExecutor> other = makeExecutor();
+    const std::shared_ptr<EngineOrder> second = startPlacing(kit, *other);
+    ASSERT_NE(second, nullptr);
+    other->postOrder(
+        update(second->betId(), {fill(u"t9"_s, "10")}, StockOrderStatus::Matched, "0"));
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 3);
+    EXPECT_EQ(other->status(), EngineExecutorStatus::Completed);
+    worker->stop();
+    kit.settle();
 }

@@ -163,6 +163,16 @@ QCoro::Task<QList<StoredWorker>> MemoryEngineStore::loadWorkersAsync(qint64 task
     co_return out;
 }
 
+QCoro::Task<QList<StoredWorker>> MemoryEngineStore::loadFinishedWorkersAsync(qint64 taskId)
+{
+    check(Op::LoadWorkers);
+    QList<StoredWorker> out;
+    for (const auto& [id, row] : workers)
+        if (row.taskId == taskId && !row.isActive)
+            out.append(row);
+    co_return out;
+}
+
 QCoro::Task<QList<StoredExecutor>> MemoryEngineStore::loadExecutorsAsync(qint64 workerId,
                                                                          CancellationToken)
 {

@@ -139,10 +139,15 @@ TEST_F(OrderFixture, AnImmediateMatchIsBookedOnceWhenTheStreamReportsItAgain)
     EXPECT_EQ(order->trades()[0].price, dec("2.5"));
     EXPECT_EQ(executor->fill().totals().sizeMatched, dec("5"));
 
-    // The same match as a trade event confirms the first fill.
+    // The same match as a trade event confirms the first fill: the fill is booked and the
+    // size booked from the answer is taken back, so the matched size stays.
     order->update(update(u"B1"_s, {fill(u"t1"_s, "5")}, StockOrderStatus::PartiallyMatched, "5"));
     EXPECT_EQ(order->sizeMatched, dec("5"));
-    EXPECT_EQ(order->trades().size(), 1u);
+    ASSERT_EQ(order->trades().size(), 3u);
+    EXPECT_EQ(order->trades()[1].tradeId, u"t1"_s);
+    EXPECT_EQ(order->trades()[2].size, dec("-5"));
+    EXPECT_EQ(order->provisionalSize(), Decimal());
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("5"));
 
     // A new match is booked in full: (5 x 2.5 + 3 x 2.4) / 8.
     order->update(
@@ -150,7 +155,7 @@ TEST_F(OrderFixture, AnImmediateMatchIsBookedOnceWhenTheStreamReportsItAgain)
     EXPECT_EQ(order->sizeMatched, dec("8"));
     EXPECT_EQ(order->avgPriceMatched, dec("2.4625"));
     EXPECT_EQ(executor->fill().totals().sizeMatched, dec("8"));
-    EXPECT_EQ(kit.store.orders.at(order->id).trades.size(), 2);
+    EXPECT_EQ(kit.store.orders.at(order->id).trades.size(), 4);
 
     // A trade event larger than what is left unconfirmed books only its excess.
     const std::shared_ptr<EngineOrder> second = created(answer);
@@ -349,4 +354,54 @@ TEST_F(OrderFixture, TheGatewaySendsTheExecutorsOrderAndReadsBetsBack)
     kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s);
     EXPECT_THROW(await(api.currentOrdersAsync({answer->id}, CancellationToken::none())),
                  InvalidOperationException);
+}
+
+TEST_F(OrderFixture, AFillThatConfirmedTheImmediateMatchIsNotBookedAgainAfterARestart)
+{
+    struct Case {
+        const char* name;
+        /// The stream reports the trade before the restart.
+        bool confirmedBefore;
+    };
+    for (const Case& c :
+         {Case{"ConfirmedBeforeTheRestart", true}, Case{"ReportedOnlyAfterTheRestart", false}}) {
+        SCOPED_TRACE(c.name);
+        EngineKit& k = kit;
+        StockOrder answer = working(u"B1"_s);
+        answer.status = StockOrderStatus::PartiallyMatched;
+        answer.matched = dec("5");
+        answer.remaining = dec("5");
+        const std::shared_ptr<EngineOrder> order = created(answer);
+        const StockOrderUpdate replay =
+            update(u"B1"_s, {fill(u"t1"_s, "5", "2.4")}, StockOrderStatus::PartiallyMatched, "5");
+        if (c.confirmedBefore)
+            order->update(replay);
+
+        // Two restarts, each replaying the trade (as the venue's catch-up does).
+        for (int restart = 0; restart < 2; ++restart) {
+            SCOPED_TRACE(restart);
+            const std::shared_ptr<LimitExecutor> x = makeExecutor();
+            const std::shared_ptr<EngineOrder> restored =
+                EngineOrder::restore(*x, k.store.orders.at(order->id));
+            x->adopt(restored);
+            x->fill().setTotals(EngineExecutorFill::Progress{x->ledgerAvgPrice(), x->ledgerSize()});
+            EXPECT_EQ(x->ledgerSize(), dec("5"));
+
+            restored->update(replay);
+
+            EXPECT_EQ(restored->sizeMatched, dec("5"));
+            EXPECT_EQ(x->fill().totals().sizeMatched, dec("5"));
+            EXPECT_EQ(restored->status, EngineOrderStatus::Traded);
+            EXPECT_EQ(restored->provisionalSize(), Decimal());
+            // The confirmed part is priced as the fill was.
+            EXPECT_EQ(restored->avgPriceMatched, dec("2.4"));
+        }
+        // A new fill still adds in full.
+        const std::shared_ptr<LimitExecutor> x = makeExecutor();
+        const std::shared_ptr<EngineOrder> restored =
+            EngineOrder::restore(*x, k.store.orders.at(order->id));
+        restored->update(
+            update(u"B1"_s, {fill(u"t2"_s, "3")}, StockOrderStatus::PartiallyMatched, "2"));
+        EXPECT_EQ(restored->sizeMatched, dec("8"));
+    }
 }

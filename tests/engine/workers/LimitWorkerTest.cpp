@@ -151,9 +151,9 @@ TEST_F(LimitWorkerFixture, ACancelledOrFailedExecutorEndsTheWorkerInThePhaseItRe
         EXPECT_EQ(worker->reason(), c.reason);
         EXPECT_EQ(worker->phase(), EngineWorkerPhase::Entering);
     }
-    // Only the cancelled executor, not a final one, cancels its working order when its
-    // worker finishes.
-    EXPECT_EQ(kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    // Whatever its status, an executor cancels its working order when its worker finishes.
+    EXPECT_EQ(kit.stock->cancelledOrderIds,
+              (QStringList{u"fake-order-1"_s, u"fake-order-2"_s, u"fake-order-3"_s}));
 }
 
 TEST_F(LimitWorkerFixture, ASuspendedMarketHoldsTheRegistrationBack)

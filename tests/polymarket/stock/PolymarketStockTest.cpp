@@ -988,6 +988,51 @@ TEST_F(PolymarketTradingTest, ReconcileRaisesEachTradeOnce)
     ASSERT_TRUE(stock->knownOrders().contains(u"o7"_qs));
 }
 
+TEST_F(PolymarketTradingTest, ACatchUpFillCarriesItsOrdersStatusAndRemainingSize)
+{
+    // t5 filled half of o7, which still rests; t6 belongs to o9, which rests no more.
+    const auto trade = [](const char* id, const char* order) -> QByteArray {
+        return R"({"id":")" + QByteArray(id) + R"(","taker_order_id":")" + order +
+               R"(","market":"0xc1","asset_id":")" + kYes.toUtf8() +
+               R"(","side":"BUY","size":"20","price":"0.25","status":"MATCHED","outcome":"Yes",)"
+               R"("match_time":"1700000000","trader_side":"TAKER"})";
+    };
+    const QByteArray trades =
+        R"({"data":[)" + trade("t5", "o7") + "," + trade("t6", "o9") + R"(],"next_cursor":"LTE="})";
+    server.on(u"GET"_qs, u"/data/trades"_qs,
+              [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
+    server.on(u"GET"_qs, u"/data/orders"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json("{\"data\":[" +
+                                      openOrder("o7", kYes, "BUY", R"(,"size_matched":"20")") +
+                                      "],\"next_cursor\":\"LTE=\"}");
+    });
+    server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"([{"conditionId":"0xc1","feesEnabled":false}])");
+    });
+    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
+                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+
+    QSignalSpy updates(stock.get(), &PolymarketStock::orderUpdated);
+    test::await(stock->reconcileOwnStateAsync());
+
+    ASSERT_EQ(updates.size(), 3);
+    const auto t5 = updates[0][0].value<StockOrderUpdate>();
+    ASSERT_EQ(t5.fills.size(), 1);
+    EXPECT_EQ(t5.id, u"o7"_qs);
+    EXPECT_EQ(t5.status, StockOrderStatus::PartiallyMatched);
+    EXPECT_EQ(t5.size, dec("10.00"));
+    EXPECT_EQ(t5.remaining, dec("5.00"));
+    EXPECT_EQ(t5.fills[0].size, dec("5.00"));
+    const auto t6 = updates[1][0].value<StockOrderUpdate>();
+    EXPECT_EQ(t6.id, u"o9"_qs);
+    EXPECT_EQ(t6.status, StockOrderStatus::Matched);
+    EXPECT_EQ(t6.remaining, Decimal());
+    // The open order itself goes out after its fills.
+    const auto o7 = updates[2][0].value<StockOrderUpdate>();
+    EXPECT_TRUE(o7.fills.isEmpty());
+    EXPECT_EQ(o7.id, u"o7"_qs);
+}
+
 TEST_F(PolymarketTradingTest, RaisedTradesAreRememberedOnlyWhileTheyCanComeAgain)
 {
     const auto fill = [](qsizetype i) {
