@@ -14,6 +14,7 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
 #include "app/services/AppServices.h"
+#include "app/services/IAutomationService.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IPortfolioService.h"
 #include "app/settings/ISettingManager.h"
@@ -65,6 +66,8 @@ AppLifecycle::Host AppLifecycle::programHost(AppServices& services, WindowManage
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
             Qt::QueuedConnection);
     };
+    // The engine's store closes when the event loop has ended: the engine stops before.
+    host.stopEngine = [&services] { return services.automation().stopAsync(); };
     host.telemetry = [&services]() -> ITelemetry& { return services.telemetry(); };
     host.settings = [&services]() -> ISettingManager& { return services.settings(); };
     host.windows = [&windows]() -> WindowManager& { return windows; };
@@ -214,8 +217,27 @@ void AppLifecycle::end(int code)
     if (m_ended)
         return;
     m_ended = true;
+    if (m_host.stopEngine) {
+        detach(stopEngineAndQuitAsync(code), u"Exit"_s, m_log);
+        return;
+    }
     if (m_host.quit)
         m_host.quit(code);
+}
+
+QCoro::Task<void> AppLifecycle::stopEngineAndQuitAsync(int code)
+{
+    // The host's functions are copied: the program ends even when the lifecycle is gone.
+    const std::function<void(int)> quit = m_host.quit;
+    const Logger log = m_log;
+    try {
+        QCoro::Task<void> stop = m_host.stopEngine();
+        co_await std::move(stop);
+    } catch (const std::exception& e) {
+        log.warn(e, u"The automation did not stop on exit.");
+    }
+    if (quit)
+        quit(code);
 }
 
 } // namespace vexlane

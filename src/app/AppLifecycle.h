@@ -43,6 +43,10 @@ public:
     struct Host {
         /// Ends the event loop with `code` on its next turn, without an end request.
         std::function<void(int code)> quit;
+        /// Stops the automation engine; the event loop ends only once it has, so what the
+        /// engine still writes reaches its store before the store closes. Null: nothing
+        /// to stop.
+        std::function<QCoro::Task<void>()> stopEngine;
         std::function<ITelemetry&()> telemetry;
         std::function<ISettingManager&()> settings;
         std::function<WindowManager&()> windows;
@@ -119,8 +123,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> flushAndExitAsync();
-    /// Ends the event loop with `code`; only the first call counts.
+    /// Ends the event loop with `code` once the engine has stopped; only the first call
+    /// counts.
     void end(int code);
+    /// Waits for the engine's stop (a failure is logged), then ends the event loop.
+    QCoro::Task<void> stopEngineAndQuitAsync(int code);
 
     Logger m_log{QStringLiteral("Vexlane.App.App")};
     Host m_host;

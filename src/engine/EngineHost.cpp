@@ -55,8 +55,10 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
       m_account(accountOf(*m_stock)), m_store(store), m_logger(std::move(logger)),
       m_runtime(runtimeOf(runtime, m_ownedActivity)),
       m_catalog(catalog ? std::move(*catalog) : EngineCatalog::createDefault()),
-      m_instruments(std::make_shared<InstrumentManager>(store, stockType, m_runtime, m_logger)),
-      m_feed(std::make_unique<MarketFeed>(m_stock, m_instruments, m_runtime, m_logger)),
+      m_instruments(std::make_shared<InstrumentManager>(store, stockType, m_runtime, m_logger,
+                                                        m_ownedActivity)),
+      m_feed(std::make_unique<MarketFeed>(m_stock, m_instruments, m_runtime, m_logger,
+                                          m_ownedActivity)),
       m_recorder(std::make_unique<EngineActionRecorder>(store, journal, m_runtime, m_logger)),
       m_workerContext{&store,
                       m_recorder.get(),
@@ -205,6 +207,8 @@ QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
                           QStringLiteral("[Resume]"), QString());
         co_return;
     }
+    // Until the worker listens, the market stays kept even if its other workers finish.
+    const InstrumentManager::Opening opening = m_instruments->open(engineMarket);
     QCoro::Task<void> init = worker->initAsync(cancel);
     co_await std::move(init);
     worker->startExecutors();
@@ -222,6 +226,9 @@ QCoro::Task<std::shared_ptr<EngineWorker>> EngineHost::openWorkerAsync(EngineTas
     const std::shared_ptr<EngineMarket> engineMarket = co_await std::move(get);
     if (!engineMarket)
         co_return std::shared_ptr<EngineWorker>();
+    // Until the worker listens, the market stays kept even if its other workers finish
+    // while this one is stored and set up.
+    const InstrumentManager::Opening opening = m_instruments->open(engineMarket);
     QCoro::Task<std::shared_ptr<EngineWorker>> create =
         m_workerFactory->createAsync(held, std::move(scope), engineMarket->rowId, cancel);
     const std::shared_ptr<EngineWorker> worker = co_await std::move(create);

@@ -325,6 +325,39 @@ TEST_F(AppLifecycleTest, ExitLeavesTheEndToARunningExitFlush)
     EXPECT_EQ(journal.count(u"quit 0"_s), 1);
 }
 
+TEST_F(AppLifecycleTest, TheEventLoopEndsOnlyOnceTheEngineHasStopped)
+{
+    // Every way out waits for the engine: its store closes when the loop has ended.
+    for (const bool stopFails : {false, true}) {
+        SCOPED_TRACE(stopFails ? "the stop fails" : "the stop ends");
+        ScopedLogCapture log(LogLevel::Warn);
+        journal.clear();
+        OneShot<void> stopped;
+        host.stopEngine = [&]() -> QCoro::Task<void> {
+            journal.append(u"stop engine"_s);
+            return stopped.wait();
+        };
+        AppLifecycle lifecycle(host);
+        startToGate(lifecycle);
+        answerGate(true);
+        lifecycle.exit();
+        settle();
+        EXPECT_EQ(journal,
+                  (QStringList{u"stop accounts"_s, u"connection closed"_s, u"stop engine"_s}));
+
+        lifecycle.exit();
+        if (stopFails)
+            stopped.trySetException(
+                std::make_exception_ptr(IOException(u"The store is locked."_s)));
+        else
+            stopped.trySetResult();
+        EXPECT_TRUE(test::spinUntil([&] { return journal.contains(u"quit 0"_s); }));
+        EXPECT_EQ(journal.count(u"stop engine"_s), 1);
+        EXPECT_EQ(journal.count(u"quit 0"_s), 1);
+        EXPECT_EQ(log->messages().contains(u"The automation did not stop on exit."_s), stopFails);
+    }
+}
+
 TEST_F(AppLifecycleTest, FailingStartStepEndsWithCodeOneAndAReport)
 {
     const struct {

@@ -354,3 +354,36 @@ TEST_F(HostFixture, ATaskWhoseWorkersFinishedBeforeARestartSettlesFromThem)
         EXPECT_TRUE(k.stock->placedRequests.isEmpty());
     }
 }
+
+TEST_F(HostFixture, ReadsEndingAfterTheHostIsGoneGiveTheirUnitBackToALiveCounter)
+{
+    // The host makes its own activity: a poll read and a live-time save still under way
+    // when it is destroyed hold that counter until they end.
+    auto host = std::make_unique<EngineHost>(kit.stock, StockType::Polymarket, kit.store,
+                                             kit.journal, kit.notifier, Currency::defaultCurrency(),
+                                             kit.logger, std::nullopt, kit.catalog());
+    const std::weak_ptr<EngineActivity> activity = host->workerContext().activityOwner;
+    ASSERT_FALSE(activity.expired());
+    await(host->instruments().getAsync(market, CancellationToken::none()));
+
+    kit.stock->hold(FakeCall::Market);
+    await(host->feed().watchAsync(u"M1"_s, CancellationToken::none()));
+    kit.store.hold(MemoryEngineStore::Op::SaveMarket);
+    market->inPlay = true;
+    host->instruments().onMarketUpdated(market);
+    ASSERT_EQ(kit.stock->heldCount(FakeCall::Market), 1);
+    ASSERT_EQ(kit.store.heldCount(MemoryEngineStore::Op::SaveMarket), 1);
+    EXPECT_EQ(activity.lock()->count(), 2);
+
+    host.reset();
+    EXPECT_FALSE(activity.expired());
+    kit.settle(); // the poll read ends, cancelled
+    kit.stock->release(FakeCall::Market);
+    ASSERT_FALSE(activity.expired());
+    EXPECT_EQ(activity.lock()->count(), 1);
+
+    kit.store.release(MemoryEngineStore::Op::SaveMarket);
+    kit.settle();
+    EXPECT_TRUE(activity.expired());
+    EXPECT_TRUE(kit.store.markets.at(1).liveAt.has_value());
+}

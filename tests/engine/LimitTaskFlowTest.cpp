@@ -5,6 +5,9 @@
 #include "engine/executors/EngineExecutor.h"
 #include "engine/executors/ExecutorFixture.h"
 #include "engine/kit/EngineKit.h"
+#include "engine/markets/InstrumentManager.h"
+#include "engine/markets/MarketFeed.h"
+#include "engine/markets/MarketStatePoller.h"
 #include "engine/orders/EngineOrder.h"
 #include "engine/workers/EngineWorker.h"
 
@@ -172,4 +175,42 @@ TEST_F(LimitFlowFixture, ARestoreWhoseOrderReadFailsLeavesTheTaskForTheNextStart
     EXPECT_EQ(executorOf(*task)->currentOrder()->betId(), u"fake-order-1"_s);
     EXPECT_EQ(executorOf(*task)->status(), EngineExecutorStatus::Active);
     EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+TEST_F(LimitFlowFixture, ATaskOpeningWhileTheLastOtherTaskOfItsMarketEndsStillGetsItsData)
+{
+    const std::shared_ptr<EngineTask> first = start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->placedRequests.size(), 1);
+
+    // The second task's worker is being stored when the first task's order fills.
+    kit.store.hold(MemoryEngineStore::Op::AddWorker);
+    std::shared_ptr<EngineTask> second;
+    auto run = [](EngineHost& host, std::shared_ptr<EngineTask>& out) -> QCoro::Task<void> {
+        out = co_await host.startAsync(EngineKit::setting(), CancellationToken::none());
+    };
+    Running starting(run(kit.host(), second));
+    kit.settle();
+    ASSERT_EQ(kit.store.heldCount(MemoryEngineStore::Op::AddWorker), 1);
+    fill(u"fake-order-1"_s, u"t1"_s, "10", StockOrderStatus::Matched, "0");
+    ASSERT_EQ(first->status(), EngineTaskStatus::Completed);
+
+    kit.store.release(MemoryEngineStore::Op::AddWorker);
+    kit.settle();
+    ASSERT_TRUE(starting.done());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(kit.stock->placedRequests.size(), 2);
+    EXPECT_NE(kit.host().instruments().find(u"M1"_s), nullptr);
+    EXPECT_EQ(kit.host().feed().poller().refs(u"M1"_s), 1);
+
+    StockPriceUpdate price;
+    price.marketId = u"M1"_s;
+    price.levels = {StockPriceLevel{u"R1"_s, 0, dec("0.44"), dec("30")}};
+    kit.stock->emitPrice(price);
+    kit.settle();
+    EXPECT_EQ(workerOf(*second)->price().backPrice(), dec("0.44"));
+
+    fill(u"fake-order-2"_s, u"t2"_s, "4", StockOrderStatus::PartiallyMatched, "6");
+    EXPECT_EQ(executorOf(*second)->currentOrder()->sizeMatched, dec("4"));
+    EXPECT_EQ(second->status(), EngineTaskStatus::Active);
 }

@@ -71,8 +71,9 @@ AutomationService::~AutomationService()
 void AutomationService::closeStore()
 {
     // The store's destructor hands over the rows it still holds, waits for them to be
-    // written and closes the connection. A host left running is kept: it holds the store
-    // only by reference and never runs again once the event loop has ended.
+    // written and closes the connection. The program stops the engine before its event
+    // loop ends (AppLifecycle); a host still running here is kept: it holds the store only
+    // by reference and never runs again once the event loop has ended.
     m_store.reset();
 }
 

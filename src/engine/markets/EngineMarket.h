@@ -36,6 +36,9 @@ public:
 
     /// The market's workers by worker id.
     OrderedMap<qint64, std::shared_ptr<IMarketListener>>& listeners() { return m_listeners; }
+    /// Workers being set up to listen to the market (InstrumentManager::Opening); the
+    /// market is kept while one is, even without listeners.
+    qint32 openers = 0;
 
     /// Applies `update` to the runners' books and gives the runners whose top changed with
     /// their new tops, now kept as the last stored ones. A snapshot clears every book first

@@ -7,9 +7,26 @@
 
 namespace vexlane {
 
+InstrumentManager::Opening::Opening(std::shared_ptr<InstrumentManager> manager,
+                                    std::shared_ptr<EngineMarket> market)
+    : m_manager(std::move(manager)), m_market(std::move(market))
+{
+    ++m_market->openers;
+}
+
+InstrumentManager::Opening::~Opening()
+{
+    if (!m_market)
+        return;
+    --m_market->openers;
+    m_manager->forgetIfIdle(m_market);
+}
+
 InstrumentManager::InstrumentManager(IEngineStore& store, StockType stockType,
-                                     EngineRuntime runtime, Logger logger)
-    : m_store(store), m_stockType(stockType), m_runtime(runtime), m_logger(std::move(logger))
+                                     EngineRuntime runtime, Logger logger,
+                                     std::shared_ptr<EngineActivity> activityOwner)
+    : m_store(store), m_stockType(stockType), m_runtime(runtime), m_logger(std::move(logger)),
+      m_activityOwner(std::move(activityOwner))
 {
 }
 
@@ -35,13 +52,26 @@ QCoro::Task<std::shared_ptr<EngineMarket>> InstrumentManager::getAsync(StockMark
     co_return created;
 }
 
+InstrumentManager::Opening InstrumentManager::open(const std::shared_ptr<EngineMarket>& market)
+{
+    return Opening(shared_from_this(), market);
+}
+
 void InstrumentManager::release(const QString& marketId, qint64 workerId)
 {
-    const auto it = m_markets.find(marketId);
-    if (it == m_markets.end())
+    const std::shared_ptr<EngineMarket> market = m_markets.value(marketId);
+    if (!market)
         return;
-    (*it)->listeners().remove(workerId);
-    if ((*it)->listeners().isEmpty())
+    market->listeners().remove(workerId);
+    forgetIfIdle(market);
+}
+
+void InstrumentManager::forgetIfIdle(const std::shared_ptr<EngineMarket>& market)
+{
+    if (market->openers > 0 || !market->listeners().isEmpty())
+        return;
+    const auto it = m_markets.find(market->marketId());
+    if (it != m_markets.end() && *it == market)
         m_markets.erase(it);
 }
 
@@ -62,6 +92,8 @@ void InstrumentManager::onMarketUpdated(const StockMarketPtr& market)
 QCoro::Task<void> InstrumentManager::saveLiveAsync(std::shared_ptr<InstrumentManager> self,
                                                    std::shared_ptr<EngineMarket> market)
 {
+    // `self` holds the activity's owner, if any: the unit is given back on a live counter
+    // even when the engine is gone by the time the store answers.
     try {
         QCoro::Task<qint64> save = self->m_store.saveMarketAsync(
             StorageMapping::toStored(*market, self->m_stockType), CancellationToken::none());

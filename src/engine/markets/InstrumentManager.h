@@ -16,6 +16,7 @@
 
 namespace vexlane {
 
+class EngineActivity;
 class IEngineStore;
 
 /// Keeps one EngineMarket per market the engine trades, stores each as a StockMarkets row,
@@ -23,16 +24,37 @@ class IEngineStore;
 /// on to the market's workers. Owned by a shared pointer: its detached saves keep it alive.
 class InstrumentManager : public std::enable_shared_from_this<InstrumentManager> {
 public:
-    /// `store` and `runtime` outlive the manager and everything it starts.
+    /// One worker being set up on a market: while it lasts, the market stays kept even when
+    /// its last listener leaves, so the worker still finds it when it registers. At its end
+    /// a market without listeners or other openings is forgotten. Move-only.
+    class Opening {
+    public:
+        Opening(std::shared_ptr<InstrumentManager> manager, std::shared_ptr<EngineMarket> market);
+        Opening(Opening&& other) noexcept = default;
+        Opening& operator=(Opening&&) = delete;
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+        ~Opening();
+
+    private:
+        std::shared_ptr<InstrumentManager> m_manager;
+        std::shared_ptr<EngineMarket> m_market;
+    };
+
+    /// `store` outlives the manager and everything it starts; so does `runtime`, unless
+    /// `activityOwner` owns its activity, which every save the manager starts then holds.
     InstrumentManager(IEngineStore& store, StockType stockType, EngineRuntime runtime,
-                      Logger logger);
+                      Logger logger, std::shared_ptr<EngineActivity> activityOwner = {});
 
     /// The market's engine market: the one kept, else a new one whose row is stored first.
     /// Null, with an error logged, when the row cannot be stored.
     QCoro::Task<std::shared_ptr<EngineMarket>> getAsync(StockMarketPtr market,
                                                         CancellationToken cancel);
-    /// Takes `workerId` out of the market's listeners and forgets the market when none is
-    /// left. Unknown markets are ignored.
+    /// Counts one opening of `market` (from getAsync) until the result ends. Take it right
+    /// after getAsync, with no wait in between.
+    Opening open(const std::shared_ptr<EngineMarket>& market);
+    /// Takes `workerId` out of the market's listeners and forgets the market when no
+    /// listener and no opening is left. Unknown markets are ignored.
     void release(const QString& marketId, qint64 workerId);
 
     /// A market read by the state poller: passed to the market's workers; the first one in
@@ -52,11 +74,14 @@ public:
 private:
     static QCoro::Task<void> saveLiveAsync(std::shared_ptr<InstrumentManager> self,
                                            std::shared_ptr<EngineMarket> market);
+    /// Forgets `market` when it is the one kept and nothing listens to it or opens it.
+    void forgetIfIdle(const std::shared_ptr<EngineMarket>& market);
 
     IEngineStore& m_store;
     StockType m_stockType;
     EngineRuntime m_runtime;
     Logger m_logger;
+    std::shared_ptr<EngineActivity> m_activityOwner;
     QHash<QString, std::shared_ptr<EngineMarket>> m_markets;
 };
 

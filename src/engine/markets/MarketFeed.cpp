@@ -8,10 +8,11 @@ namespace vexlane {
 
 MarketFeed::MarketFeed(std::shared_ptr<IStock> stock,
                        std::shared_ptr<InstrumentManager> instruments, EngineRuntime runtime,
-                       Logger logger, QObject* parent)
+                       Logger logger, std::shared_ptr<EngineActivity> activityOwner,
+                       QObject* parent)
     : QObject(parent), m_stock(std::move(stock)), m_instruments(std::move(instruments)),
-      m_logger(std::move(logger)),
-      m_poller(std::make_unique<MarketStatePoller>(m_stock, runtime, m_logger))
+      m_logger(std::move(logger)), m_poller(std::make_unique<MarketStatePoller>(
+                                       m_stock, runtime, m_logger, std::move(activityOwner)))
 {
     InstrumentManager* im = m_instruments.get();
     m_changedHandler = connect(m_poller.get(), &MarketStatePoller::changed, this,

@@ -14,6 +14,7 @@
 
 namespace vexlane {
 
+class EngineActivity;
 class InstrumentManager;
 class MarketStatePoller;
 
@@ -24,8 +25,10 @@ class MarketFeed : public QObject {
 
 public:
     /// Subscribes to the adapter's price and order events and makes the poller.
+    /// `activityOwner`, when set, owns the runtime's activity; the poller's reads hold it.
     MarketFeed(std::shared_ptr<IStock> stock, std::shared_ptr<InstrumentManager> instruments,
-               EngineRuntime runtime, Logger logger, QObject* parent = nullptr);
+               EngineRuntime runtime, Logger logger,
+               std::shared_ptr<EngineActivity> activityOwner = {}, QObject* parent = nullptr);
     ~MarketFeed() override;
 
     /// Watches the market's state, then subscribes it at the exchange. A failed

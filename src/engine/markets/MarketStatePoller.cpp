@@ -9,8 +9,10 @@
 namespace vexlane {
 
 MarketStatePoller::MarketStatePoller(std::shared_ptr<IStock> stock, EngineRuntime runtime,
-                                     Logger logger, QObject* parent)
-    : QObject(parent), m_stock(std::move(stock)), m_runtime(runtime), m_logger(std::move(logger))
+                                     Logger logger, std::shared_ptr<EngineActivity> activityOwner,
+                                     QObject* parent)
+    : QObject(parent), m_stock(std::move(stock)), m_runtime(runtime), m_logger(std::move(logger)),
+      m_activityOwner(std::move(activityOwner))
 {
 }
 
@@ -89,8 +91,9 @@ void MarketStatePoller::poll(const std::shared_ptr<Watcher>& watcher)
 QCoro::Task<void> MarketStatePoller::readAsync(std::shared_ptr<Watcher> watcher)
 {
     const QPointer<MarketStatePoller> alive(this);
-    // Held here: the read ends with the activity unit given back even after the poller has
-    // gone, and the runtime outlives the engine's work.
+    // Held here: the read ends with the activity unit given back even after the poller and
+    // its engine have gone; an activity the engine made lives on through its owner.
+    const std::shared_ptr<EngineActivity> keep = m_activityOwner;
     EngineActivity& activity = m_runtime.activity();
     const Logger logger = m_logger;
     const std::shared_ptr<IStock> stock = m_stock;

@@ -16,6 +16,8 @@
 
 namespace vexlane {
 
+class EngineActivity;
+
 /// Reads each watched market from the exchange at once and then every 5 s of the engine's
 /// clock, and raises `changed` with every market read. Watches are counted per market, so
 /// the workers of one market share one watcher. A market never has two reads at once: a
@@ -27,7 +29,10 @@ public:
     /// Milliseconds between two reads of one market.
     static constexpr qint64 kPeriodMs = 5000;
 
+    /// A runtime whose activity `activityOwner` owns stays valid for every read started,
+    /// also when the poller is gone before the read ends.
     MarketStatePoller(std::shared_ptr<IStock> stock, EngineRuntime runtime, Logger logger,
+                      std::shared_ptr<EngineActivity> activityOwner = {},
                       QObject* parent = nullptr);
     /// Stops every watcher.
     ~MarketStatePoller() override;
@@ -66,6 +71,7 @@ private:
     std::shared_ptr<IStock> m_stock;
     EngineRuntime m_runtime;
     Logger m_logger;
+    std::shared_ptr<EngineActivity> m_activityOwner;
     QHash<QString, std::shared_ptr<Watcher>> m_watchers;
 };
 

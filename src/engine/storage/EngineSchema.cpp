@@ -217,13 +217,11 @@ std::string_view EngineSchema::script()
 
 void EngineSchema::apply(SqliteDb& db)
 {
+    // A file of this version or a later one (written by a newer build, before a
+    // downgrade) is used as it is: nothing is created, checked or marked.
     const qint64 version = db.queryInt64("PRAGMA user_version;");
-    if (version == kVersion)
+    if (version >= kVersion)
         return;
-    if (version > kVersion)
-        throw InvalidOperationException(u"engine.db has schema version " +
-                                        QString::number(version) + u"; this build knows " +
-                                        QString::number(kVersion));
     SqliteTransaction transaction(db);
     db.exec(kScript);
     checkColumns(db);

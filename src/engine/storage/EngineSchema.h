@@ -15,12 +15,11 @@ public:
     /// The statements that create every missing table and index of version 3.
     static std::string_view script();
 
-    /// Brings the database of `db` to version 3. At version 3 nothing runs. Below it the
-    /// script runs in one transaction, every table must then hold every column of version 3,
-    /// and the version is set; on any failure the transaction is rolled back and the error
-    /// thrown (a table that lacks a column: InvalidOperationException naming table and
-    /// column). Above 3 nothing is written and InvalidOperationException "engine.db has
-    /// schema version N; this build knows 3" is thrown.
+    /// Brings the database of `db` to version 3. At version 3 or above nothing runs: the
+    /// file is used as it is. Below it the script runs in one transaction, every table must
+    /// then hold every column of version 3, and the version is set; on any failure the
+    /// transaction is rolled back and the error thrown (a table that lacks a column:
+    /// InvalidOperationException naming table and column).
     static void apply(SqliteDb& db);
 };
 

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "app/AppLifecycle.h"
 #include "app/services/AutomationFixture.h"
 #include "app/services/AutomationService.h"
 #include "base/Logger.h"
@@ -24,7 +25,38 @@ using test::dec;
 
 namespace {
 
-class AutomationServiceTest : public test::AutomationFixture {};
+class AutomationServiceTest : public test::AutomationFixture {
+protected:
+    /// Starts a draft with `call` held at the exchange, then ends the program as it ends:
+    /// the lifecycle stops the engine, the event loop ends, the store closes. The held call
+    /// is let go once the way out has begun. False when the engine still ran at the end of
+    /// the event loop.
+    bool quitDuringADraftStart(FakeCall call)
+    {
+        start();
+        const TaskDraft made = draft();
+        stock->hold(call);
+        auto run = [](QCoro::Task<std::optional<TaskSnapshot>> task) -> QCoro::Task<void> {
+            co_await std::move(task);
+        };
+        QCoro::Task<void> starting = run(service->startDraftAsync(made));
+        if (!waitFor([this, call] { return stock->heldCount(call) == 1; }))
+            return false;
+
+        std::optional<bool> runningAtQuit;
+        AppLifecycle::Host host;
+        host.stopEngine = [this] { return service->stopAsync(); };
+        host.quit = [this, &runningAtQuit](int) { runningAtQuit = service->isRunning(); };
+        AppLifecycle lifecycle(host);
+        lifecycle.exit();
+        FakeClock::settle();
+        stock->release(call);
+        if (!waitFor([&runningAtQuit] { return runningAtQuit.has_value(); }))
+            return false;
+        service.reset(); // the event loop has ended: the store closes
+        return !*runningAtQuit;
+    }
+};
 
 TEST_F(AutomationServiceTest, APolymarketStartRunsTheEngineForTheAccount)
 {
@@ -414,3 +446,28 @@ TEST_F(AutomationServiceTest, RowsTheDatabaseRefusesAreLogged)
 }
 
 } // namespace
+
+TEST_F(AutomationServiceTest, AQuitWhileADraftsOrderIsPlacedStopsTheEngineBeforeTheStoreCloses)
+{
+    ASSERT_TRUE(quitDuringADraftStart(FakeCall::Place));
+    ASSERT_EQ(stock->placedRequests.size(), 1);
+
+    // The exchange's answer was stored: the next start follows that order.
+    service = makeService();
+    start();
+    ASSERT_TRUE(waitForTakenOrder());
+    EXPECT_EQ(stock->placedRequests.size(), 1);
+    EXPECT_EQ(service->snapshot().tasks[0].id, 1);
+}
+
+TEST_F(AutomationServiceTest, AQuitWhileADraftStartReadsTheMarketStopsTheEngineBeforeTheStoreCloses)
+{
+    ASSERT_TRUE(quitDuringADraftStart(FakeCall::Market));
+
+    // The start ended with the engine: its task never comes back and nothing is placed.
+    service = makeService();
+    start();
+    EXPECT_TRUE(service->snapshot().tasks.empty());
+    EXPECT_TRUE(stock->placedRequests.isEmpty());
+    EXPECT_EQ(service->drafts().size(), 1);
+}

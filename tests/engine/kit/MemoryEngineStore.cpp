@@ -30,8 +30,33 @@ std::exception_ptr MemoryEngineStore::failure(Op op) const
     return std::make_exception_ptr(IOException(opName(op) + QStringLiteral(" failed")));
 }
 
+void MemoryEngineStore::hold(Op op)
+{
+    if (!m_holds.value(int(op)))
+        m_holds.insert(int(op), std::make_shared<OneShot<void>>());
+}
+
+void MemoryEngineStore::release(Op op)
+{
+    if (const std::shared_ptr<OneShot<void>> held = m_holds.take(int(op)))
+        held->trySetResult();
+}
+
+QCoro::Task<void> MemoryEngineStore::gate(Op op)
+{
+    const std::shared_ptr<OneShot<void>> held = m_holds.value(int(op));
+    if (!held)
+        co_return;
+    ++m_waiting[int(op)];
+    QCoro::Task<void> wait = held->wait();
+    co_await std::move(wait);
+    --m_waiting[int(op)];
+}
+
 QCoro::Task<qint64> MemoryEngineStore::saveMarketAsync(StoredMarket market, CancellationToken)
 {
+    QCoro::Task<void> held = gate(Op::SaveMarket);
+    co_await std::move(held);
     check(Op::SaveMarket);
     marketSaves.push_back(market);
     for (auto& [id, row] : markets) {
@@ -87,6 +112,8 @@ void MemoryEngineStore::saveTask(StoredTask task, StoreFailureHandler onFailure)
 
 QCoro::Task<qint64> MemoryEngineStore::addWorkerAsync(StoredWorker worker, CancellationToken)
 {
+    QCoro::Task<void> held = gate(Op::AddWorker);
+    co_await std::move(held);
     co_return insert(Op::AddWorker, workers, m_nextWorker, std::move(worker));
 }
 

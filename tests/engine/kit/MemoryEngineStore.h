@@ -1,20 +1,24 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+
+#include "base/async/OneShot.h"
 
 #include "engine/storage/IEngineStore.h"
 
 namespace vexlane::test {
 
 /// An in-memory engine store for the engine's tests. Rows live in ordered maps by id, ids
-/// count from 1 per table, every call completes at once. A failure set for an operation
-/// makes every later call of it fail with IOException "<operation> failed" until cleared:
-/// adds and loads throw, saves report to their handler.
+/// count from 1 per table, every call completes at once unless held. A failure set for an
+/// operation makes every later call of it fail with IOException "<operation> failed" until
+/// cleared: adds and loads throw, saves report to their handler.
 class MemoryEngineStore final : public IEngineStore {
 public:
     enum class Op {
@@ -51,6 +55,13 @@ public:
 
     void fail(Op op) { m_failing.insert(int(op)); }
     void heal(Op op) { m_failing.remove(int(op)); }
+    /// Later calls of a market save or a worker add wait until release(op); the row is
+    /// written after the release. Release every hold before the store goes.
+    void hold(Op op);
+    /// Lets every waiting call of `op` go on and stops holding it.
+    void release(Op op);
+    /// How many calls of `op` wait for a release.
+    int heldCount(Op op) const { return m_waiting.value(int(op)); }
 
     QCoro::Task<qint64> saveMarketAsync(StoredMarket market, CancellationToken cancel) override;
     QCoro::Task<qint64> addTaskAsync(StoredTask task, CancellationToken cancel) override;
@@ -87,7 +98,12 @@ private:
     template <typename Row>
     bool update(Op op, std::map<qint64, Row>& rows, Row row, const StoreFailureHandler& onFailure);
 
+    /// Waits while `op` is held.
+    QCoro::Task<void> gate(Op op);
+
     QSet<int> m_failing;
+    QHash<int, std::shared_ptr<OneShot<void>>> m_holds;
+    QHash<int, int> m_waiting;
     qint64 m_nextMarket = 1;
     qint64 m_nextTask = 1;
     qint64 m_nextWorker = 1;

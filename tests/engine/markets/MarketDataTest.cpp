@@ -225,6 +225,30 @@ TEST_F(MarketDataFixture, ReleasingTheLastListenerForgetsTheMarket)
     instruments->release(u"M9"_s, 2);
 }
 
+TEST_F(MarketDataFixture, AMarketBeingOpenedOutlivesItsLastListener)
+{
+    const std::shared_ptr<EngineMarket> m = open();
+    m->listeners().insert(1, std::make_shared<CountingListener>());
+    {
+        const InstrumentManager::Opening opening = instruments->open(m);
+        instruments->release(u"M1"_s, 1);
+        EXPECT_EQ(instruments->find(u"M1"_s), m);
+        // The opener registers: the market is still the one updates reach.
+        m->listeners().insert(2, std::make_shared<CountingListener>());
+    }
+    EXPECT_EQ(instruments->find(u"M1"_s), m);
+    instruments->release(u"M1"_s, 2);
+    EXPECT_EQ(instruments->find(u"M1"_s), nullptr);
+
+    // An opening that ends without a listener (the worker could not be set up) lets the
+    // market go.
+    const std::shared_ptr<EngineMarket> again = open();
+    {
+        const InstrumentManager::Opening opening = instruments->open(again);
+    }
+    EXPECT_EQ(instruments->find(u"M1"_s), nullptr);
+}
+
 TEST_F(MarketDataFixture, TwoWatchesShareOnePollerAndTheLastUnwatchStopsIt)
 {
     MarketStatePoller poller(kit.stock, kit.runtime, kit.logger);

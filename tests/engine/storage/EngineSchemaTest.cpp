@@ -341,6 +341,45 @@ TEST(EngineSchema, OlderVersionGainsWhatIsMissing)
     EXPECT_EQ(tasks[0].name, u"old"_s);
 }
 
+TEST(EngineSchema, ALaterVersionIsOpenedAndUsedAsItIs)
+{
+    // A file a newer build has written: version 7, one more column and one more table, one
+    // index dropped. An older build after a downgrade still runs the automation on it.
+    StoreFixture f;
+    f.open().reset();
+    {
+        SqliteDb db = f.raw();
+        db.exec("ALTER TABLE Tasks ADD COLUMN Later TEXT;"
+                "CREATE TABLE Later (Id INTEGER PRIMARY KEY);"
+                "DROP INDEX IX_Books_Market;"
+                "INSERT INTO Tasks (Stock, Account, Type, Name, Status, StopReason, IsActive, "
+                "Setting, DateCreated, DateUpdated, Later) VALUES (3, 'acc', 1, 'newer', 0, 0, "
+                "1, 'null', '2026-01-01T00:00:00.0000000Z', '2026-01-01T00:00:00.0000000Z', "
+                "'x');"
+                "PRAGMA user_version = 7;");
+    }
+    auto store = f.open();
+    StoredTask task;
+    task.stock = StockType::Polymarket;
+    task.account = u"acc"_s;
+    task.name = u"mine"_s;
+    task.isActive = true;
+    task.setting = u"null"_s;
+    EXPECT_EQ(test::await(store->addTaskAsync(task, {})), 2);
+    const QList<StoredTask> tasks =
+        test::await(store->loadTasks(StockType::Polymarket, u"acc"_s, false, 10));
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks[0].name, u"newer"_s);
+    EXPECT_EQ(tasks[1].name, u"mine"_s);
+    test::await(store->closeAsync());
+
+    SqliteDb db = f.raw();
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 7);
+    EXPECT_TRUE(tableNames(db).contains(u"Later"_s));
+    EXPECT_FALSE(namedIndices(db).contains(u"IX_Books_Market"_s));
+    EXPECT_EQ(db.queryInt64("SELECT count(*) FROM Tasks WHERE Later = 'x';"), 1);
+}
+
 QString openError(StoreFixture& f)
 {
     try {
@@ -361,11 +400,6 @@ TEST(EngineSchema, RefusedFilesAreLeftAsTheyWere)
         QStringList tablesAfter;
     };
     const Case cases[] = {
-        {"NewerVersion",
-         "PRAGMA user_version = 7;",
-         7,
-         u"InvalidOperationException: engine.db has schema version 7; this build knows 3"_s,
-         {}},
         {"OldTableLacksAColumn",
          "CREATE TABLE Tasks (Id INTEGER PRIMARY KEY AUTOINCREMENT, Stock INTEGER NOT NULL, "
          "Account TEXT NOT NULL, Type INTEGER NOT NULL, Name TEXT NOT NULL, Status INTEGER NOT "
