@@ -77,6 +77,16 @@ protected:
         return item && item->isEnabled();
     }
 
+    /// The top node of the tree named `name`; null when there is none.
+    MarketNode* rootNamed(const QString& name) const
+    {
+        for (MarketNode* node : vm->roots()) {
+            if (node->displayName() == name)
+                return node;
+        }
+        return nullptr;
+    }
+
     /// The tree row of the node named `name`, once the list has made it. Rows belong to
     /// the list only as items, so the search walks the item tree.
     QQuickItem* rowOf(const QString& name) const
@@ -210,11 +220,7 @@ TEST_F(BetDexMarketsViewTest, TypingAndTheClearButtonBothReachTheModel)
 TEST_F(BetDexMarketsViewTest, TheStarsFollowTheFavouritesOnlyWhileThePageIsShown)
 {
     ASSERT_NE(load(), nullptr);
-    MarketNode* friendly = nullptr;
-    for (MarketNode* node : vm->roots()) {
-        if (node->displayName() == u"Friendly"_s)
-            friendly = node;
-    }
+    MarketNode* friendly = rootNamed(u"Friendly"_s);
     ASSERT_NE(friendly, nullptr);
     friendly->setIsExpanded(true);
     ASSERT_TRUE(test::spinUntil([&] { return !friendly->items().isEmpty(); }));
@@ -240,11 +246,7 @@ TEST_F(BetDexMarketsViewTest, TheStarsFollowTheFavouritesOnlyWhileThePageIsShown
 TEST_F(BetDexMarketsViewTest, ADoubleTapOpensTheMarketOfItsRowAndOnlyMarketRowsHaveAMenu)
 {
     ASSERT_NE(load(), nullptr);
-    MarketNode* friendly = nullptr;
-    for (MarketNode* node : vm->roots()) {
-        if (node->displayName() == u"Friendly"_s)
-            friendly = node;
-    }
+    MarketNode* friendly = rootNamed(u"Friendly"_s);
     ASSERT_NE(friendly, nullptr);
     friendly->setIsExpanded(true);
     ASSERT_TRUE(test::spinUntil([&] {
