@@ -12,7 +12,7 @@
 #include "app/services/FavouriteStore.h"
 #include "app/views/favourites/BetDexFavouriteItemViewModel.h"
 #include "app/views/favourites/FavouritesViewModel.h"
-#include "app/windows/main/BetDexSportIcon.h"
+#include "app/views/markets/BetDexSportIcon.h"
 #include "base/Logger.h"
 #include "betdex/stock/BetDexMarketState.h"
 #include "common/TestSupport.h"

@@ -10,7 +10,7 @@
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
 #include "app/views/markets/MarketNode.h"
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
