@@ -196,7 +196,8 @@ TEST_F(BetDexMarketsViewTest, TypingAndTheClearButtonBothReachTheModel)
     QQuickItem* box = part("SearchBox");
     ASSERT_NE(box, nullptr);
     box->forceActiveFocus();
-    QTest::keyClicks(qml->window(), "ars");
+    for (const char key : {'a', 'r', 's'})
+        QTest::keyClick(qml->window(), key);
     EXPECT_EQ(vm->searchText(), u"ars"_s);
     clock.advance(200);
     ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
