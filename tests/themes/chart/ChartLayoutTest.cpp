@@ -173,7 +173,7 @@ TEST(ChartLayoutTest, Steps)
 TEST(ChartLayoutTest, ALongWindowIsLabelledAcrossTheWholeAxis)
 {
     // Thirty days of data fitted on a plot 550 pixels wide.
-    constexpr double day = 86400;
+    constexpr qint64 day = 86400;
     const ChartData data = ticksOnly({{0, 1, 2}, {15 * day, 1.5, 2}, {30 * day, 2, 2}});
     const ChartLayout layout(data, kSize, 0, 30 * day);
     ASSERT_TRUE(layout.isDrawable());
