@@ -69,18 +69,32 @@ void BM_PaintTicks(benchmark::State& state)
 }
 BENCHMARK(BM_PaintTicks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A pointer move over the plot and the repaint it asks for; the pointer walks across the
-// plot so that the nearest-event search finds an event now and then.
+// A pointer move over the plot and the repaint it asks for, as the item makes it: the chart
+// layer kept from the last data change copied in, the read-out drawn over it. The pointer
+// walks across the plot so that the nearest-event search finds an event now and then.
 void BM_HoverMoveAndRepaint(benchmark::State& state)
 {
     const ChartData data = series(int(state.range(0)));
     ChartViewport viewport;
     viewport.fit(data);
+    const ChartLayout layout(data, QSizeF(kSize), viewport.viewFrom(), viewport.viewTo());
+    const ChartColours colours = ChartColours::fromTheme(ThemeRegistry::instance());
+    QImage layer(kSize, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        ChartPainter(painter, layout, colours).paintChart();
+    }
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
     double x = 100;
     for (auto _ : state) {
         viewport.setHover(QPointF(x, 300));
-        paint(image, data, viewport);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.drawImage(QPointF(0, 0), layer);
+        if (const std::optional<QPointF> point = viewport.readoutPoint(layout.plot()))
+            ChartPainter(painter, layout, ChartColours::fromTheme(ThemeRegistry::instance()))
+                .paintReadout(*point);
         x = x >= 1000 ? 100 : x + 7;
     }
 }

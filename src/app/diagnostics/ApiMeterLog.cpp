@@ -42,7 +42,10 @@ bool ApiMeterLog::begin()
 QCoro::Task<void> ApiMeterLog::loopAsync(std::shared_ptr<PeriodicTicker> ticker,
                                          std::function<QString()> report, Logger log)
 {
-    while (co_await ticker->waitForNextTick()) {
+    for (;;) {
+        const bool ticked = co_await ticker->waitForNextTick();
+        if (!ticked)
+            break;
         try {
             // The report is data, not a template: its paths hold braces such as "{id}".
             log.info(u"{0}", report());

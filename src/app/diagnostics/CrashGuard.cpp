@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
 #include "app/diagnostics/ITelemetry.h"
 #include "app/localization/Loc.h"
 #include "app/mvvm/UiExceptionSink.h"
@@ -145,6 +149,13 @@ void CrashGuard::onDispatcher(const std::exception_ptr& error) noexcept
 void CrashGuard::notify() noexcept
 {
     try {
+        // Windows are touched on the UI thread only: from elsewhere the toast is posted there.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(
+                app, [] { notify(); }, Qt::QueuedConnection);
+            return;
+        }
         ToastRegistry* registry = nullptr;
         {
             std::lock_guard lock(state().mutex);

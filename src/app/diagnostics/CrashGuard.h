@@ -42,7 +42,8 @@ public:
     /// An exception was caught on the UI thread: Error line, "ui" report, then the toast.
     static void onDispatcher(const std::exception_ptr& error) noexcept;
     /// Shows the crash toast on the active window, else on the first one opened; nothing
-    /// when no window can show toasts. Never throws.
+    /// when no window can show toasts. Called off the UI thread, it posts itself there.
+    /// Never throws.
     static void notify() noexcept;
 
     /// Wraps a worker thread's entry point: an exception that escapes `fn` goes to

@@ -1,9 +1,11 @@
 #include "app/diagnostics/CrashSignature.h"
 
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
+#if defined(__GNUC__) || defined(__clang__)
+#include <cxxabi.h>
+#endif
 
 #include <QCryptographicHash>
 #include <QList>
@@ -20,6 +22,7 @@ namespace {
 /// The readable name of the exception being handled (inside a catch block).
 QString currentTypeName()
 {
+#if defined(__GNUC__) || defined(__clang__)
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (!type)
         return u"Exception"_s;
@@ -29,6 +32,17 @@ QString currentTypeName()
     const QString name =
         QString::fromUtf8(status == 0 && demangled ? demangled.get() : type->name());
     return CrashSignature::shortTypeName(name);
+#else
+    // Without the ABI's hook only a std::exception tells its type; its name reads
+    // "class ns::Type".
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return CrashSignature::shortTypeName(QString::fromUtf8(typeid(e).name()));
+    } catch (...) {
+        return u"Exception"_s;
+    }
+#endif
 }
 
 /// Where the last `separator` outside angle brackets starts; -1 when nowhere.
@@ -142,7 +156,13 @@ QString CrashSignature::signature(QStringView typeName, QStringView frames)
 
 QString CrashSignature::shortTypeName(QStringView qualifiedName)
 {
-    const QStringView text = qualifiedName.trimmed();
+    QStringView text = qualifiedName.trimmed();
+    for (const QStringView tag : {QStringView(u"class "), QStringView(u"struct ")}) {
+        if (text.startsWith(tag)) {
+            text = text.mid(tag.size()).trimmed();
+            break;
+        }
+    }
     const qsizetype colons = lastTopLevel(text, u"::");
     return (colons < 0 ? text : text.mid(colons + 2)).toString();
 }

@@ -43,7 +43,8 @@ public:
     /// The signature of a type name and its frames: SHA-256 of the UTF-8 of type name, line
     /// feed and frames, its first 10 bytes in Base32.
     static QString signature(QStringView typeName, QStringView frames);
-    /// The short name of a compiler's type name ("std::out_of_range" → "out_of_range").
+    /// The short name of a compiler's type name ("std::out_of_range" or
+    /// "class std::out_of_range" → "out_of_range").
     static QString shortTypeName(QStringView qualifiedName);
 };
 

@@ -50,16 +50,18 @@ void DailyLogFile::openDay(qint64 msecsSinceEpoch)
         if (m.hasMatch())
             newest = std::max(newest, m.captured(1).toInt());
     }
-    openSequence(newest);
+    openSequence(newest, msecsSinceEpoch);
 }
 
-void DailyLogFile::openSequence(int sequence)
+void DailyLogFile::openSequence(int sequence, qint64 now)
 {
     m_file.close();
     m_sequence = sequence;
     m_file.setFileName(pathOf(sequence));
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         m_size = m_file.size();
+    else
+        m_reopenAt = now + ReopenInterval;
 }
 
 void DailyLogFile::dropOldArchives()
@@ -78,6 +80,8 @@ void DailyLogFile::sink_it_(const spdlog::details::log_msg& msg)
         std::chrono::duration_cast<std::chrono::milliseconds>(msg.time.time_since_epoch()).count();
     if (m_day.isEmpty() || when < m_dayStart || when >= m_dayEnd)
         openDay(when);
+    else if (!m_file.isOpen() && when >= m_reopenAt)
+        openSequence(m_sequence, when); // the failure may have passed (a scanner's lock)
     if (!m_file.isOpen())
         return;
 
@@ -85,7 +89,7 @@ void DailyLogFile::sink_it_(const spdlog::details::log_msg& msg)
     m_buffer += '\n';
     const auto length = qint64(m_buffer.size());
     if (m_size > 0 && m_size + length > m_sizeLimit) {
-        openSequence(m_sequence + 1);
+        openSequence(m_sequence + 1, when);
         dropOldArchives();
         if (!m_file.isOpen())
             return;

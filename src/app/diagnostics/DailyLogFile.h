@@ -15,12 +15,14 @@ namespace vexlane {
 /// moves on to "app_yyyy-MM-dd_01.log", then _02 and so on; of the day's earlier (full) files
 /// at most `maxArchives` are kept, the oldest deleted first. The file stays open between
 /// lines and every line is handed to the system at once, so nothing waits in a buffer when
-/// the process ends. A file that cannot be opened is skipped until the next day's file;
-/// the loggers never see the failure.
+/// the process ends. A file that cannot be opened loses the lines written while it stays
+/// so: opening is tried again at most once every `ReopenInterval` of line time, and at the
+/// next day's file. The loggers never see the failure.
 class DailyLogFile final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     static constexpr qint64 DefaultSizeLimit = 10'485'760;
     static constexpr int DefaultMaxArchives = 7;
+    static constexpr qint64 ReopenInterval = 5'000; // milliseconds of line time
 
     explicit DailyLogFile(QString folder, qint64 sizeLimit = DefaultSizeLimit,
                           int maxArchives = DefaultMaxArchives);
@@ -32,7 +34,7 @@ protected:
 
 private:
     void openDay(qint64 msecsSinceEpoch);
-    void openSequence(int sequence);
+    void openSequence(int sequence, qint64 now);
     void dropOldArchives();
     QString pathOf(int sequence) const;
 
@@ -46,7 +48,8 @@ private:
     int m_sequence = 0;    // 0: the day's first file, n: the file with suffix _nn
     QFile m_file;
     qint64 m_size = 0;
-    std::string m_buffer; // one line with its line end, written in one go
+    qint64 m_reopenAt = 0; // after a failed open: the line time of the next try
+    std::string m_buffer;  // one line with its line end, written in one go
 };
 
 } // namespace vexlane

@@ -161,7 +161,8 @@ QCoro::Task<void> BalanceService::pollPositionsAsync(CancellationToken cancel)
         co_await std::move(first);
         while (alive && !cancel.isCancellationRequested()) {
             QCoro::Task<bool> tick = ticker.waitForNextTick(cancel);
-            if (!co_await std::move(tick) || !alive)
+            const bool ticked = co_await std::move(tick);
+            if (!ticked || !alive)
                 break;
             QCoro::Task<void> update = updatePositionsAsync(cancel);
             co_await std::move(update);

@@ -118,7 +118,8 @@ QCoro::Task<void> PortfolioService::pollAsync(CancellationToken cancel)
         co_await std::move(first);
         while (alive && !cancel.isCancellationRequested()) {
             QCoro::Task<bool> tick = ticker.waitForNextTick(cancel);
-            if (!co_await std::move(tick) || !alive)
+            const bool ticked = co_await std::move(tick);
+            if (!ticked || !alive)
                 break;
             hook();
             QCoro::Task<void> all = readAllAsync(cancel);

@@ -75,20 +75,38 @@ void QtSoundVoice::start(const WaveFile& wave, double volume)
         throw InvalidOperationException(failure);
 }
 
-QtSoundPlayer::QtSoundPlayer(Logger logger, VoiceFactory makeVoice, QObject* parent)
-    : QObject(parent), m_logger(std::move(logger)), m_makeVoice(std::move(makeVoice))
+QtSoundPlayer::QtSoundPlayer(Logger logger, VoiceFactory makeVoice, Clock* clock, QObject* parent)
+    : QObject(parent), m_logger(std::move(logger)), m_makeVoice(std::move(makeVoice)),
+      m_clock(clock ? *clock : Clock::system())
 {
     if (!m_makeVoice)
         m_makeVoice = [] { return std::make_unique<QtSoundVoice>(); };
 }
 
-QtSoundPlayer::~QtSoundPlayer() = default;
+QtSoundPlayer::~QtSoundPlayer()
+{
+    for (Voice& voice : m_voices)
+        m_clock.cancelTimer(voice.deadline);
+}
+
+qint64 QtSoundPlayer::lengthMs(const WaveFile& wave)
+{
+    const qint64 bytesPerSecond = qint64(wave.sampleRate) * wave.blockAlign();
+    if (bytesPerSecond <= 0)
+        return 0;
+    return (qint64(wave.data.size()) * 1000 + bytesPerSecond - 1) / bytesPerSecond;
+}
 
 void QtSoundPlayer::play(const WaveFile& wave, double volume)
 {
     if (volume <= 0 || wave.data.isEmpty())
         return;
-    std::erase_if(m_voices, [](const auto& voice) { return voice->finished(); });
+    std::erase_if(m_voices, [this](Voice& voice) {
+        if (!voice.voice->finished())
+            return false;
+        drop(voice);
+        return true;
+    });
     if (m_voices.size() >= MaxVoices)
         return;
     try {
@@ -103,15 +121,31 @@ void QtSoundPlayer::play(const WaveFile& wave, double volume)
             },
             Qt::QueuedConnection);
         voice->start(wave, volume);
-        m_voices.push_back(std::move(voice));
+        // An output that never reports the end (a device gone mid-sound) must not hold its
+        // slot for good: eight such voices would silence the program.
+        SoundVoice* started = voice.get();
+        const Clock::TimerId deadline =
+            m_clock.callAfter(lengthMs(wave) + EndMarginMs, [this, started] { release(started); });
+        m_voices.push_back(Voice{std::move(voice), deadline});
     } catch (const std::exception& e) {
         m_logger.warn(e, u"Failed to start sound playback");
     }
 }
 
+void QtSoundPlayer::drop(Voice& voice)
+{
+    m_clock.cancelTimer(voice.deadline);
+    voice.deadline = 0;
+}
+
 void QtSoundPlayer::release(SoundVoice* voice)
 {
-    std::erase_if(m_voices, [voice](const auto& v) { return v.get() == voice; });
+    std::erase_if(m_voices, [this, voice](Voice& v) {
+        if (v.voice.get() != voice)
+            return false;
+        drop(v);
+        return true;
+    });
 }
 
 std::unique_ptr<ISoundPlayer> createSoundPlayer(const Logger& logger)

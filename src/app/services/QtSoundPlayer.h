@@ -8,6 +8,7 @@
 
 #include "app/services/ISoundPlayer.h"
 #include "base/Logger.h"
+#include "base/async/Clock.h"
 
 namespace vexlane {
 
@@ -49,29 +50,41 @@ private:
 };
 
 /// Plays sounds through the audio module (Qt Multimedia), one voice per sound so that sounds
-/// overlap, at most 8 at once (more are dropped). A voice is freed when its sound has ended.
-/// Used on the UI thread.
+/// overlap, at most 8 at once (more are dropped). A voice is freed when its sound has ended,
+/// or, should its output never say so, once the sound's length plus `EndMarginMs` has
+/// passed. Used on the UI thread.
 class QtSoundPlayer final : public QObject, public ISoundPlayer {
     Q_OBJECT
 
 public:
     using VoiceFactory = std::function<std::unique_ptr<SoundVoice>()>;
     static constexpr std::size_t MaxVoices = 8;
+    static constexpr qint64 EndMarginMs = 2'000;
 
-    /// `makeVoice` makes each voice; empty: QtSoundVoice.
-    explicit QtSoundPlayer(Logger logger, VoiceFactory makeVoice = {}, QObject* parent = nullptr);
+    /// `makeVoice` makes each voice; empty: QtSoundVoice. `clock`: null for the system's.
+    explicit QtSoundPlayer(Logger logger, VoiceFactory makeVoice = {}, Clock* clock = nullptr,
+                           QObject* parent = nullptr);
     ~QtSoundPlayer() override;
 
     void play(const WaveFile& wave, double volume) override;
     /// Voices started and not yet freed.
     std::size_t liveVoices() const { return m_voices.size(); }
+    /// How long `wave` plays, in milliseconds (rounded up).
+    static qint64 lengthMs(const WaveFile& wave);
 
 private:
+    struct Voice {
+        std::unique_ptr<SoundVoice> voice;
+        Clock::TimerId deadline = 0; // frees the voice should it never report its end
+    };
+
     void release(SoundVoice* voice);
+    void drop(Voice& voice);
 
     Logger m_logger;
     VoiceFactory m_makeVoice;
-    std::vector<std::unique_ptr<SoundVoice>> m_voices;
+    Clock& m_clock;
+    std::vector<Voice> m_voices;
 };
 
 /// The player for this system: QtSoundPlayer when there is an audio output, else a silent

@@ -32,6 +32,7 @@ namespace vexlane {
 namespace {
 
 constexpr QByteArrayView kInstallHeader = "X-Vexlane-Install";
+constexpr int kMaxRedirects = 50;
 
 /// Deletes the reply when the request ends, however it ends.
 struct ReplyRelease {
@@ -88,6 +89,24 @@ void ensureSuccess(const QNetworkReply& reply)
         throw HttpRequestException(
             u"Response status code does not indicate success: %1 (%2)."_s.arg(status).arg(reason));
     }
+}
+
+/// Where a redirect answer sends the request made to `from`: none for any other answer. The
+/// target must be an address packageUrl accepts (so never down from https to http).
+std::optional<QUrl> redirectOf(const QNetworkReply& reply, const QUrl& from)
+{
+    const QVariant code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = code.isValid() ? code.toInt() : 0;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    const QByteArray location = reply.rawHeader("Location");
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl target = from.resolved(QUrl::fromEncoded(location.trimmed()));
+    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
+        target.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+        throw HttpRequestException(u"The update download was redirected away from https."_s);
+    return packageUrl(target.toString(QUrl::FullyEncoded));
 }
 
 /// Waits until `reply` has unread bytes or has finished.
@@ -194,11 +213,12 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkAsync(CancellationTok
         ensureSuccess(*release.reply);
         const std::optional<UpdateInfo> info = parseJson<UpdateInfo>(
             QByteArrayView(release.reply->readAll()), UpdateJsonContext::options());
-        // Folder and file names are made from the version: an answer without a valid one
-        // is no offer, whatever else it says.
-        if (!info || !UpdateVersion::parse(info->version))
+        if (!info)
             co_return std::nullopt;
-        if (isNewer(info->version) || !info->supported)
+        // A switched-off build is told so whatever the version says (without a valid one it
+        // is the disabled offer, and downloadAsync refuses it: folder and file names are
+        // made from the version). Otherwise only a newer version is an offer.
+        if (!info->supported || isNewer(info->version))
             co_return info;
         co_return std::nullopt;
     } catch (const std::exception& e) {
@@ -221,32 +241,46 @@ QCoro::Task<QString> UpdateService::downloadAsync(UpdateInfo info, Progress prog
                                                          m_platform->packageExtension()))
                              .absoluteFilePath();
 
-    const QUrl url = packageUrl(info.url);
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", userAgent().toUtf8());
-    // The installation id goes only to the maker's own update host.
-    if (m_options.address && equalsIgnoreCase(url.host(), m_options.address->host())) {
-        const QString id = Installation::id(m_settings);
-        if (id.contains(u'\r') || id.contains(u'\n') || id.contains(QChar(0)))
-            throw InvalidOperationException(
-                u"The installation id cannot be sent: it holds a line break."_s);
-        request.setRawHeader(kInstallHeader.toByteArray(), id.toUtf8());
-    }
-
-    ReplyRelease release{m_http->get(request)};
-    release.reply->setReadBufferSize(4 * kCopyBuffer);
+    // Redirects are followed here, one request per address, so that the installation id
+    // goes only to the maker's own update host: the network layer would carry it along.
+    QUrl url = packageUrl(info.url);
+    ReplyRelease release;
     {
         CancellationSource headers = CancellationSource::createLinked(cancel);
         headers.cancelAfter(kClientTimeoutMs, m_clock);
-        try {
-            QCoro::Task<void> arrived =
-                waitForReply(release.reply, headers.token(), ReplyWait::HeadersReceived);
-            co_await std::move(arrived);
-        } catch (const OperationCanceledException&) {
-            if (cancel.isCancellationRequested())
-                throw;
-            throw TaskCanceledException(u"The update download was canceled: no answer within "
-                                        u"%1 s."_s.arg(kClientTimeoutMs / 1000));
+        for (int redirects = 0;; ++redirects) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+            request.setRawHeader("User-Agent", userAgent().toUtf8());
+            if (m_options.address && equalsIgnoreCase(url.host(), m_options.address->host())) {
+                const QString id = Installation::id(m_settings);
+                if (id.contains(u'\r') || id.contains(u'\n') || id.contains(QChar(0)))
+                    throw InvalidOperationException(
+                        u"The installation id cannot be sent: it holds a line break."_s);
+                request.setRawHeader(kInstallHeader.toByteArray(), id.toUtf8());
+            }
+            delete release.reply.data();
+            release.reply = m_http->get(request);
+            release.reply->setReadBufferSize(4 * kCopyBuffer);
+            try {
+                QCoro::Task<void> arrived =
+                    waitForReply(release.reply, headers.token(), ReplyWait::HeadersReceived);
+                co_await std::move(arrived);
+            } catch (const OperationCanceledException&) {
+                if (cancel.isCancellationRequested())
+                    throw;
+                throw TaskCanceledException(u"The update download was canceled: no answer "
+                                            u"within %1 s."_s.arg(kClientTimeoutMs / 1000));
+            }
+            if (!release.reply)
+                throw ObjectDisposedException(u"The update download ended with its service."_s);
+            const std::optional<QUrl> next = redirectOf(*release.reply, url);
+            if (!next)
+                break;
+            if (redirects == kMaxRedirects)
+                throw HttpRequestException(u"Too many redirects for the update download."_s);
+            url = *next;
         }
     }
     if (!release.reply)

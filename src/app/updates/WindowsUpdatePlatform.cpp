@@ -18,6 +18,7 @@
 #include <QtGui/private/qzipreader_p.h>
 
 #include "app/BuildConfig.h"
+#include "app/updates/SignerName.h"
 #include "app/updates/UpdateManifest.h"
 #include "base/Error.h"
 
@@ -43,23 +44,6 @@ QString nameText(const CERT_NAME_BLOB& name)
     std::wstring text(size, L'\0');
     CertNameToStrW(X509_ASN_ENCODING, const_cast<CERT_NAME_BLOB*>(&name), type, text.data(), size);
     return QString::fromWCharArray(text.c_str());
-}
-
-/// `subject` in the form nameText gives, so that two spellings of one name compare equal;
-/// empty when it is not a name.
-QString normalisedName(const QString& subject)
-{
-    const std::wstring text = subject.toStdWString();
-    DWORD size = 0;
-    if (!CertStrToNameW(X509_ASN_ENCODING, text.c_str(), CERT_X500_NAME_STR, nullptr, nullptr,
-                        &size, nullptr))
-        return {};
-    QByteArray encoded(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (!CertStrToNameW(X509_ASN_ENCODING, text.c_str(), CERT_X500_NAME_STR, nullptr,
-                        reinterpret_cast<BYTE*>(encoded.data()), &size, nullptr))
-        return {};
-    CERT_NAME_BLOB blob{size, reinterpret_cast<BYTE*>(encoded.data())};
-    return nameText(blob);
 }
 
 /// The subject of the certificate that signed what `state` verified.
@@ -112,9 +96,8 @@ void PackageVerifier::ensureTrusted(const QString& path)
         throw InvalidOperationException(u"The update package is published by '"_s + publisher +
                                         u"', not by Vexlane."_s);
     // Any trusted certificate may carry the maker's name in its manifest: the certificate
-    // itself must be the maker's too.
-    const QString ours = normalisedName(expected);
-    if (ours.isEmpty() || signer != ours)
+    // itself must be the maker's too. The system prints its subject in an order of its own.
+    if (!SignerName::same(signer, expected))
         throw InvalidOperationException(u"The update package is signed by '"_s + signer +
                                         u"', not by Vexlane."_s);
 }

@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "betdex/stock/BetDexMarketState.h"
 
 namespace vexlane::betdex {
 
@@ -121,11 +122,7 @@ QList<StockMarketPtr> marketSummaries(const MarketEnvelope& page)
                 }
             }
         }
-        if (m->status == Status::Open)
-            market->state =
-                m->suspended == true ? StockMarketState::Suspended : StockMarketState::Open;
-        else
-            market->state = StockMarketState::Closed;
+        market->state = marketState(m->status, m->suspended);
         market->inPlay = m->inPlayStatus == InPlayStatus::InPlay;
         market->delay = m->inPlayDelay;
         markets.append(std::move(market));

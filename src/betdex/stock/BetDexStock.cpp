@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "betdex/net/BetDexHosts.h"
+#include "betdex/stock/BetDexMarketState.h"
 #include "net/FastWebOptions.h"
 
 namespace vexlane::betdex {
@@ -262,11 +263,7 @@ QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, Cancel
         result->sportId = sport->id.value_or(QString());
         result->sportName = sport->name.value_or(QString());
     }
-    if (market->status == Status::Open)
-        result->state =
-            market->suspended == true ? StockMarketState::Suspended : StockMarketState::Open;
-    else
-        result->state = StockMarketState::Closed;
+    result->state = marketState(market->status, market->suspended);
     result->inPlay = market->inPlayStatus == InPlayStatus::InPlay;
     result->delay = market->inPlayDelay;
     result->setRunners(std::move(runners));
@@ -355,10 +352,7 @@ void BetDexStock::onMarketStatus(const MarketStatusUpdateMessage& message)
 {
     if (!message.marketId)
         return;
-    const bool open = message.status == u"Open"_s;
-    const StockMarketState state = !open                       ? StockMarketState::Closed
-                                   : message.suspended == true ? StockMarketState::Suspended
-                                                               : StockMarketState::Open;
+    const StockMarketState state = marketState(message.status, message.suspended);
     const bool inPlay = message.inPlayStatus == u"InPlay"_s;
     logger().info(u"STATUS BetDex market {Market} status={Status} suspended={Suspended} "
                   u"inPlay={InPlayStatus} -> {State} inPlay={InPlay}",

@@ -19,8 +19,11 @@ constexpr double kMinPricePad = 0.005;
 constexpr double kSecondaryMinPadShare = 0.0001;
 constexpr double kPriceLineSpacing = 48;
 constexpr double kTimeLineSpacing = 110;
-constexpr double kTimeSteps[] = {15, 30, 60, 120, 300, 600, 900, 1800, 3600};
-constexpr double kLongestTimeStep = 7200;
+// Up to 2 h, then 4 h, 6 h, 12 h, 1 d and 2 d, so that long windows are labelled across;
+// 7 d beyond.
+constexpr double kTimeSteps[] = {15,   30,   60,    120,   300,   600,   900,   1800,
+                                 3600, 7200, 14400, 21600, 43200, 86400, 172800};
+constexpr double kLongestTimeStep = 604800;
 // Times beyond this many seconds from the epoch have no clock text.
 constexpr double kLatestClockTime = 1e13;
 

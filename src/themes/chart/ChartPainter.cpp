@@ -112,36 +112,52 @@ QFont ChartPainter::font()
     return f;
 }
 
-void ChartPainter::paint(std::optional<QPointF> readoutPoint)
+template <typename Draw> void ChartPainter::drawn(Draw draw)
 {
     if (!m_layout.isDrawable())
         return;
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     m_painter.setFont(m_font);
-    const QRectF& plot = m_layout.plot();
-
-    m_painter.save();
-    m_painter.setClipRect(plot, Qt::IntersectClip);
-    for (const QRectF& band : m_layout.bands())
-        m_painter.fillRect(band, m_colours.suspended);
+    draw();
     m_painter.restore();
+}
 
-    grids();
-
-    m_painter.save();
-    m_painter.setClipRect(plot, Qt::IntersectClip);
-    insidePlot();
-    m_painter.restore();
-
-    for (const ChartTag& t : m_layout.lastValueTags())
-        tag(t.y, t.text, m_colours.brush(t.brush));
-    if (const std::optional<ChartLeftTag> t = m_layout.secondaryTag())
-        leftTag(t->y, t->text, m_colours.brush(ChartBrush::Secondary), t->second);
-    legend();
+void ChartPainter::paint(std::optional<QPointF> readoutPoint)
+{
+    paintChart();
     if (readoutPoint)
-        readout(*readoutPoint);
-    m_painter.restore();
+        paintReadout(*readoutPoint);
+}
+
+void ChartPainter::paintChart()
+{
+    drawn([this] {
+        const QRectF& plot = m_layout.plot();
+        m_painter.save();
+        m_painter.setClipRect(plot, Qt::IntersectClip);
+        for (const QRectF& band : m_layout.bands())
+            m_painter.fillRect(band, m_colours.suspended);
+        m_painter.restore();
+
+        grids();
+
+        m_painter.save();
+        m_painter.setClipRect(plot, Qt::IntersectClip);
+        insidePlot();
+        m_painter.restore();
+
+        for (const ChartTag& t : m_layout.lastValueTags())
+            tag(t.y, t.text, m_colours.brush(t.brush));
+        if (const std::optional<ChartLeftTag> t = m_layout.secondaryTag())
+            leftTag(t->y, t->text, m_colours.brush(ChartBrush::Secondary), t->second);
+        legend();
+    });
+}
+
+void ChartPainter::paintReadout(QPointF readoutPoint)
+{
+    drawn([this, readoutPoint] { readout(readoutPoint); });
 }
 
 void ChartPainter::grids()

@@ -33,6 +33,8 @@ struct ChartColours {
     static QColor tagText() { return QColor(Qt::white); }
     /// The text colour on a tag or box filled with `fill`.
     QColor textOn(const QColor& fill) const { return fill == readout ? readoutText : tagText(); }
+
+    bool operator==(const ChartColours&) const = default;
 };
 
 /// Draws one chart, laid out by a ChartLayout, with a QPainter: suspended periods, grids and
@@ -43,14 +45,22 @@ class ChartPainter {
 public:
     ChartPainter(QPainter& painter, const ChartLayout& layout, const ChartColours& colours);
 
-    /// `readout`: the pointer, when its read-out is shown.
+    /// `readout`: the pointer, when its read-out is shown. The same as paintChart() and then
+    /// paintReadout() over it.
     void paint(std::optional<QPointF> readout);
+    /// Everything but the pointer's read-out: what changes only with the data, the window,
+    /// the size or the colours.
+    void paintChart();
+    /// The pointer's read-out alone, drawn over the chart.
+    void paintReadout(QPointF readout);
 
     /// The chart's text font and its width of `text`.
     static QFont font();
     double width(const QString& text) const { return m_metrics.horizontalAdvance(text); }
 
 private:
+    /// Runs `draw` with the chart's painter state (antialiasing, font), restored after.
+    template <typename Draw> void drawn(Draw draw);
     void text(double x, double y, const QString& text, const QColor& colour);
     void rightAlignedText(double right, double y, const QString& text, const QColor& colour);
     void line(QPointF a, QPointF b, const QColor& colour, bool dashed = false);

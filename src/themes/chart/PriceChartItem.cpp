@@ -1,5 +1,6 @@
 #include "PriceChartItem.h"
 
+#include <QMetaProperty>
 #include <QPainter>
 
 #include "ChartLayout.h"
@@ -24,6 +25,7 @@ void PriceChartItem::setChartData(const ChartData& data)
     if (data == m_data)
         return;
     const ChartData old = std::exchange(m_data, data);
+    ++m_dataGeneration;
     m_viewport.follow(old, m_data);
     Q_EMIT dataChanged();
     update();
@@ -31,9 +33,39 @@ void PriceChartItem::setChartData(const ChartData& data)
 
 void PriceChartItem::paint(QPainter* painter)
 {
-    const ChartLayout layout(m_data, size(), m_viewport.viewFrom(), m_viewport.viewTo());
     const ChartColours colours = ChartColours::fromTheme(ThemeRegistry::instance());
-    ChartPainter(*painter, layout, colours).paint(m_viewport.readoutPoint(layout.plot()));
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const bool current = m_layout && m_layerGeneration == m_dataGeneration &&
+                         m_layout->viewFrom() == m_viewport.viewFrom() &&
+                         m_layout->viewTo() == m_viewport.viewTo() && m_layerSize == size() &&
+                         m_layerRatio == ratio && m_layerColours == colours;
+    if (!current) {
+        m_layout.emplace(m_data, size(), m_viewport.viewFrom(), m_viewport.viewTo());
+        m_layerGeneration = m_dataGeneration;
+        m_layerSize = size();
+        m_layerRatio = ratio;
+        m_layerColours = colours;
+        const QSize pixels = (size() * ratio).toSize();
+        if (m_layer.size() != pixels)
+            m_layer = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+        m_layer.fill(Qt::transparent);
+        QPainter layer(&m_layer);
+        ChartPainter(layer, *m_layout, colours).paintChart();
+        ++m_layerPaints;
+    }
+    painter->drawImage(QPointF(0, 0), m_layer);
+    if (const std::optional<QPointF> point = m_viewport.readoutPoint(m_layout->plot()))
+        ChartPainter(*painter, *m_layout, colours).paintReadout(*point);
+}
+
+QQmlListProperty<QObject> PriceChartItem::content()
+{
+    // The item's own default list: `data` is the chart's record here, so it is reached
+    // through the base class's property.
+    static const QMetaProperty base =
+        QQuickItem::staticMetaObject.property(QQuickItem::staticMetaObject.indexOfProperty("data"));
+    return base.read(this).value<QQmlListProperty<QObject>>();
 }
 
 double PriceChartItem::plotWidth() const

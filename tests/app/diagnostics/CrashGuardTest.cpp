@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -273,6 +276,26 @@ TEST_F(CrashGuardTest, AToastThatFailsIsLoggedAndGoesNoFurther)
                                     u"InvalidOperationException: toast host gone"_s}));
     EXPECT_EQ(m_telemetry->reports(), QStringList{u"ui InvalidOperationException: boom"_s});
     m_registry.remove(&broken);
+}
+
+TEST_F(CrashGuardTest, AToastAskedForOffTheUiThreadIsShownOnIt)
+{
+    /// Records the thread each toast is shown on.
+    class ThreadProbe : public INotificationShow {
+    public:
+        void show(NotificationType, const QString&, const QString&) override
+        {
+            threads.append(QThread::currentThread());
+        }
+        QList<QThread*> threads;
+    } window;
+    m_registry.add(&window);
+
+    std::thread([] { CrashGuard::notify(); }).join();
+    EXPECT_TRUE(window.threads.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.threads, QList<QThread*>{QCoreApplication::instance()->thread()});
+    m_registry.remove(&window);
 }
 
 TEST_F(CrashGuardTest, AThrowingInvokableCalledFromQmlLeavesTheProgramRunning)

@@ -190,6 +190,27 @@ TEST(CrashSignatureTest, OtherExceptionsHaveTheirShortTypeNameAndNoFrames)
     EXPECT_EQ(CrashSignature::describe(nullptr).typeName, u"Exception"_s);
 }
 
+TEST(CrashSignatureTest, ShortTypeNamesOfEachCompilersSpelling)
+{
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"std::out_of_range", "out_of_range"},
+        {"class std::out_of_range", "out_of_range"},             // typeid's name elsewhere
+        {"struct crashprobe::NotAnException", "NotAnException"}, // a struct there
+        {"class Plain", "Plain"},
+        {"ns::Box<std::map<int, a::B>>", "Box<std::map<int, a::B>>"},
+        {"  Exception ", "Exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CrashSignature::shortTypeName(QString::fromLatin1(c.name)),
+                  QString::fromLatin1(c.expected));
+    }
+}
+
 TEST(InstallationTest, KeepsAnIdOfEightCharactersAndReplacesAnyOther)
 {
     test::MemorySettings kept;

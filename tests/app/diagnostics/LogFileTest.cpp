@@ -141,5 +141,23 @@ TEST_F(LogFileTest, AnUnopenableFileLosesTheLinesButNeverFails)
               QByteArray("2025-02-01 14:05:09.1230 | WARN | A | kept \n"));
 }
 
+TEST_F(LogFileTest, AFileThatBecomesWritableAgainTakesTheLaterLines)
+{
+    // Something holds the day's file for a while (a folder stands in its place here).
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"app_2025-01-31.log"_s));
+    auto sink = open();
+    sink->write(record(afternoon, LogLevel::Warn, u"A"_s, u"lost"_s));
+    sink->write(record(afternoon.addSecs(1), LogLevel::Warn, u"A"_s, u"lost too"_s));
+    ASSERT_TRUE(QDir(m_dir.path()).rmdir(u"app_2025-01-31.log"_s));
+
+    // Within a few seconds of line time the file is tried again; the rest of the day is kept.
+    const QDateTime later = afternoon.addMSecs(DailyLogFile::ReopenInterval);
+    sink->write(record(later, LogLevel::Warn, u"A"_s, u"kept"_s));
+    sink->write(record(later.addSecs(1), LogLevel::Warn, u"A"_s, u"kept too"_s));
+    EXPECT_EQ(read(u"app_2025-01-31.log"_s),
+              QByteArray("2025-01-31 14:05:14.1230 | WARN | A | kept \n"
+                         "2025-01-31 14:05:15.1230 | WARN | A | kept too \n"));
+}
+
 } // namespace
 } // namespace vexlane

@@ -14,6 +14,7 @@
 #include "MarketScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
+#include "app/QmlPaths.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
 #include "app/diagnostics/MemorySettings.h"
 #include "app/localization/Loc.h"
@@ -564,8 +565,8 @@ public:
 ScreenSetup updateScreen(const UpdateInfo& info, bool failed)
 {
     auto updates = std::make_unique<ScreenUpdates>();
-    auto viewModel =
-        std::make_unique<UpdateViewModel>(*updates, info, [] {}, u"1.6.0"_s);
+    auto viewModel = std::make_unique<UpdateViewModel>(
+        *updates, info, [] {}, u"1.6.0"_s);
     if (failed)
         viewModel->installCommand()->execute();
     ScreenSetup setup;
@@ -622,9 +623,8 @@ struct ConnectionScreen : QObject {
         AppSettings& record = services.settings().settings();
         record.theme = context.variant == ThemeVariant::Dark ? AppTheme::Dark : AppTheme::Light;
         record.lastStock = lastStock;
-        viewModel = std::make_unique<ConnectionViewModel>(services.settings(), updates,
-                                                          Loc::instance(),
-                                                          ConnectionViewModel::Actions());
+        viewModel = std::make_unique<ConnectionViewModel>(
+            services.settings(), updates, Loc::instance(), ConnectionViewModel::Actions());
         auto made = std::make_unique<StockTabsModel>(services.settings(), StockCatalog::all(),
                                                      StockTabsModel::cardsOf(services));
         tabs = made.release();
@@ -647,10 +647,9 @@ ScreenSetup connectionOn(ScreenContext& context, std::optional<StockType> lastSt
 {
     auto screen = std::make_unique<ConnectionScreen>(context, lastStock);
     ScreenSetup setup;
-    setup.properties = {
-        {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())},
-        {u"toasts"_s, QVariant::fromValue<QObject*>(screen->queue.get())},
-        {u"tabs"_s, QVariant::fromValue<QObject*>(screen->tabs)}};
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())},
+                        {u"toasts"_s, QVariant::fromValue<QObject*>(screen->queue.get())},
+                        {u"tabs"_s, QVariant::fromValue<QObject*>(screen->tabs)}};
     setup.owned.push_back(std::move(screen));
     return setup;
 }
@@ -752,11 +751,13 @@ ScreenSetup browserPolymarket(ScreenContext& context)
           {u"Celtics"_s, market(u"ml-bos"_s, false), Decimal::parse(std::string_view("96400"))}}},
         {u"Spread"_s,
          {{u"Lakers -4.5"_s, market(u"sp"_s, false), Decimal::parse(std::string_view("42100"))}}},
-        {u"Total"_s, {{QString(), market(u"tot"_s, false), Decimal::parse(std::string_view("870"))}}},
+        {u"Total"_s,
+         {{QString(), market(u"tot"_s, false), Decimal::parse(std::string_view("870"))}}},
     };
     screen->icons.images[u"https://img.example/lakers.png"_s] = polymarketLogo(QColor(85, 37, 130));
     screen->icons.images[u"https://img.example/nuggets.png"_s] = polymarketLogo(QColor(13, 34, 64));
-    screen->icons.images[u"https://img.example/trophy.png"_s] = polymarketLogo(QColor(230, 170, 30));
+    screen->icons.images[u"https://img.example/trophy.png"_s] =
+        polymarketLogo(QColor(230, 170, 30));
     screen->favourites.ids = {u"sp"_s};
     screen->settings.record.marketCategory = u"1"_s;
     screen->settings.record.marketSearch = true;
@@ -783,7 +784,6 @@ ScreenSetup browserPolymarket(ScreenContext& context)
     result.owned.push_back(std::move(screen));
     return result;
 }
-
 
 // ---- the BetDEX market browser ----
 
@@ -836,8 +836,8 @@ ScreenSetup browserBetDex(ScreenContext& context)
         {u"Asian Handicap"_s,
          {{u"Arsenal -1"_s, market("ah1", open, true), Decimal()},
           {u"Chelsea +1"_s, market("ah2", open, true), Decimal()}}},
-        {u"Both Teams To Score"_s, {{u"Both Teams To Score"_s, market("btts", open, true),
-                                     Decimal()}}},
+        {u"Both Teams To Score"_s,
+         {{u"Both Teams To Score"_s, market("btts", open, true), Decimal()}}},
     };
     screen->favourites.ids = {u"ftr"_s};
     screen->settings.record.betDexSearch = false;
@@ -895,14 +895,14 @@ QImage marketPicture(QColor colour)
 ScreenSetup favourites(ScreenContext&)
 {
     auto screen = std::make_unique<FavouritesScreen>();
-    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s, u"0x5fa1c0de"_s, u"bd-7Ht2"_s,
-                         u"bd-gone-91aa"_s, u"1.2339001"_s};
+    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s,      u"0x5fa1c0de"_s,
+                         u"bd-7Ht2"_s,   u"bd-gone-91aa"_s, u"1.2339001"_s};
     screen->kinds = {StockType::Betfair, StockType::BetDex, StockType::Polymarket,
-                     StockType::BetDex, StockType::BetDex, StockType::Betfair};
+                     StockType::BetDex,  StockType::BetDex, StockType::Betfair};
 
-    StockMarketPtr odds = test::favouriteMarket(u"1.2334567"_s, u"Arsenal v Chelsea"_s,
-                                                u"Match Odds"_s, StockMarketState::Open,
-                                                QDateTime(QDate(2024, 6, 1), QTime(19, 45), Qt::UTC));
+    StockMarketPtr odds = test::favouriteMarket(
+        u"1.2334567"_s, u"Arsenal v Chelsea"_s, u"Match Odds"_s, StockMarketState::Open,
+        QDateTime(QDate(2024, 6, 1), QTime(19, 45), Qt::UTC));
     odds->iconUrl = u"https://img/arsenal.png"_s;
     StockMarketPtr clasico = test::favouriteMarket(
         u"bd-4Xq9"_s, u"Real Madrid v Barcelona"_s, u"Full Time Result"_s,
@@ -918,8 +918,8 @@ ScreenSetup favourites(ScreenContext&)
     stage->sportId = u"CYCLING"_s;
     stage->sportName = u"Cycling"_s;
     StockMarketPtr derby = test::favouriteMarket(
-        u"1.2339001"_s, u"Epsom Derby 2024: Race 4 (1m4f Group 1, three-year-olds)"_s,
-        u"Win"_s, StockMarketState::Open, QDateTime(QDate(2024, 6, 1), QTime(15, 30), Qt::UTC));
+        u"1.2339001"_s, u"Epsom Derby 2024: Race 4 (1m4f Group 1, three-year-olds)"_s, u"Win"_s,
+        StockMarketState::Open, QDateTime(QDate(2024, 6, 1), QTime(15, 30), Qt::UTC));
     for (const StockMarketPtr& m : {odds, clasico, rain, stage, derby})
         screen->opener.markets.insert(m->id, m);
     screen->catalog.icons = {{u"0x5fa1c0de"_s, u"https://img/rain.png"_s}};
@@ -934,21 +934,20 @@ ScreenSetup favourites(ScreenContext&)
         },
         Logger(u"Screens.Favourites"_s), nullptr, QTimeZone::utc());
     ScreenSetup setup;
-    setup.properties = {
-        {u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())}};
     setup.owned.push_back(std::move(screen));
     return setup;
 }
 
 const Screen kScreens[] = {
-    {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
-    {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
-    {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
-    {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
-    {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
-    {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
+    {"theme-gallery", themeGallery, "screens/ThemeGalleryView", QSize(1400, 2040)},
+    {"trading-kit", tradingKit, "screens/TradingKitView", QSize(1200, 700)},
+    {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
+    {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
+    {"icon-buttons", iconButtons, "screens/IconButtonGalleryView", QSize(1180, 900)},
+    {"toasts", toasts, "screens/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
-    {"link-banner", linkBanner, "views/LinkBannerSampleView", QSize(520, 150)},
+    {"link-banner", linkBanner, "screens/LinkBannerSampleView", QSize(520, 150)},
     {"api-stats", apiStats, "windows/ApiStatsWindow", QSize(1120, 720)},
     {"main", mainShown, "windows/main/MainWindow", QSize(440, 600)},
     {"main-hidden", mainHidden, "windows/main/MainWindow", QSize(300, 600)},
@@ -978,8 +977,7 @@ const Screen kScreens[] = {
     {"update-failed", updateFailed, "windows/UpdateWindow", QSize(420, 210)},
     // The connection window on each of its tabs.
     {"connection", connectionPolymarket, "windows/connection/ConnectionWindow", QSize(650, 430)},
-    {"connection-betdex", connectionBetDex, "windows/connection/ConnectionWindow",
-     QSize(650, 430)},
+    {"connection-betdex", connectionBetDex, "windows/connection/ConnectionWindow", QSize(650, 430)},
     {"connection-betfair", connectionBetfair, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
     // The Betfair Markets page.
@@ -996,9 +994,8 @@ const Screen kScreens[] = {
     {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
     {"favourites", favourites, "views/favourites/FavouritesView", QSize(380, 360)},
     // Market trees and filter menus.
-    {"market-tree", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
-     pointAtNothing},
-    {"market-tree-menu", marketTree, "views/markets/MarketTreeSampleView", QSize(420, 480),
+    {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
+    {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),
      openSportMenu},
 };
 
@@ -1007,6 +1004,15 @@ const Screen kScreens[] = {
 std::span<const Screen> allScreens()
 {
     return kScreens;
+}
+
+QUrl screenUrl(const Screen& screen)
+{
+    const QString name = QString::fromLatin1(screen.qml);
+    constexpr QStringView own = u"screens/";
+    if (name.startsWith(own))
+        return QUrl(u"qrc:/Vexlane/Screens/qml/"_s + name.mid(own.size()) + u".qml"_s);
+    return qmlUrl(name);
 }
 
 } // namespace vexlane::screens

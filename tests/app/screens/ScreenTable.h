@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSize>
+#include <QUrl>
 #include <QVariantMap>
 
 #include "themes/ThemeData.h"
@@ -37,13 +38,18 @@ struct ScreenSetup {
 struct Screen {
     const char* name;                     // file name: <name>-<light|dark>.png
     ScreenSetup (*setUp)(ScreenContext&); // builds its fake data
-    const char* qml;                      // file under src/app/qml, without ".qml"
-    QSize size;                           // the image's size
+    /// File under src/app/qml without ".qml"; "screens/<name>": a page of this program's
+    /// own module (qml/<name>.qml here).
+    const char* qml;
+    QSize size; // the image's size
     /// Pointer input sent once the screen is shown (a hover, a click); none by default.
     void (*interact)(QQuickWindow&) = nullptr;
 };
 
 /// Every screen, in the order they are drawn.
 std::span<const Screen> allScreens();
+
+/// The address of a screen's QML file.
+QUrl screenUrl(const Screen& screen);
 
 } // namespace vexlane::screens

@@ -21,6 +21,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexlane_ScreensPlugin)
 
 namespace vexlane::screens {
 namespace {
@@ -56,7 +57,7 @@ TEST_P(ScreensTest, Draws)
     ScreenSetup setup = screen.setUp(context);
 
     test::QmlHarness qml;
-    QObject* root = qml.load(qmlUrl(QString::fromLatin1(screen.qml)), setup.properties);
+    QObject* root = qml.load(screenUrl(screen), setup.properties);
     ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
     if (screen.interact) {
         qml.grab(screen.size); // shown at its size, so the input lands where it should

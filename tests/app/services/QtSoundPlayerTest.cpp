@@ -5,6 +5,7 @@
 
 #include "app/services/QtSoundPlayer.h"
 #include "base/Error.h"
+#include "base/async/Clock.h"
 #include "common/TestSupport.h"
 
 namespace vexlane {
@@ -46,12 +47,15 @@ class QtSoundPlayerTest : public ::testing::Test {
 protected:
     VoiceLog log;
     std::vector<FakeVoice*> voices;
+    FakeClock clock;
     // Last: its voices report to `log` as they go.
-    QtSoundPlayer player{Logger(QStringLiteral("Sound")), [this] {
+    QtSoundPlayer player{Logger(QStringLiteral("Sound")),
+                         [this] {
                              auto voice = std::make_unique<FakeVoice>(log);
                              voices.push_back(voice.get());
                              return voice;
-                         }};
+                         },
+                         &clock};
     const WaveFile wave{1, 22050, 16, QByteArray(64, '\1')};
 };
 
@@ -95,6 +99,46 @@ TEST_F(QtSoundPlayerTest, AnEndedVoiceIsFreedOnTheEventLoop)
     EXPECT_EQ(log.alive, 2); // still inside its own signal
     ASSERT_TRUE(test::spinUntil([&] { return log.alive == 1; }));
     EXPECT_EQ(player.liveVoices(), 1u);
+}
+
+TEST_F(QtSoundPlayerTest, VoicesThatNeverReportTheirEndAreFreedAfterTheSoundsLength)
+{
+    // Eight outputs that never say they ended (a device gone mid-sound).
+    for (int i = 0; i < 9; ++i)
+        player.play(wave, 0.7);
+    ASSERT_EQ(voices.size(), 8u);
+    const qint64 deadline = QtSoundPlayer::lengthMs(wave) + QtSoundPlayer::EndMarginMs;
+    clock.advance(deadline - 1);
+    player.play(wave, 0.7);
+    EXPECT_EQ(voices.size(), 8u); // still within the sound's length and margin
+
+    clock.advance(1);
+    EXPECT_EQ(log.alive, 0);
+    player.play(wave, 0.7); // the ninth plays once the slots time out
+    EXPECT_EQ(voices.size(), 9u);
+    EXPECT_EQ(player.liveVoices(), 1u);
+
+    // A voice that ended in time leaves no timer behind.
+    voices.back()->end();
+    FakeClock::settle();
+    EXPECT_EQ(player.liveVoices(), 0u);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+TEST(QtSoundPlayerLength, TheLengthOfASoundFromItsFormat)
+{
+    struct Case {
+        WaveFile wave;
+        qint64 ms;
+    };
+    const Case cases[] = {
+        {{2, 44100, 16, QByteArray(176400, '\0')}, 1000}, // one second of CD stereo
+        {{1, 8000, 8, QByteArray(4000, '\0')}, 500},
+        {{1, 22050, 16, QByteArray(64, '\0')}, 2}, // 1.45 ms, rounded up
+        {{1, 22050, 0, QByteArray(64, '\0')}, 0},  // no frame size: no length
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtSoundPlayer::lengthMs(c.wave), c.ms) << c.wave.data.size();
 }
 
 TEST_F(QtSoundPlayerTest, AVoiceThatCannotStartIsLoggedAndFreed)

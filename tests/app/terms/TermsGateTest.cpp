@@ -12,6 +12,7 @@
 #include "app/views/TermsViewModel.h"
 #include "app/windows/TermsGate.h"
 #include "base/Error.h"
+#include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 
@@ -129,11 +130,13 @@ TEST(TermsViewModel, FailedLoadShowsErrorRetryLoadsAgainAndAcceptWithoutTermsDoe
     test::MemorySettings settings;
     TermsViewModel model(service, settings);
     QSignalSpy busy(&model, &TermsViewModel::busyChanged);
+    ScopedLogCapture log(LogLevel::Warn);
 
     test::await(model.loadAsync());
     EXPECT_FALSE(model.busy());
     EXPECT_EQ(model.error(),
               u"The terms could not be loaded. Check your connection and try again."_s);
+    EXPECT_EQ(log->messages(), QStringList{u"Terms could not be loaded."_s});
     EXPECT_TRUE(model.text().isEmpty());
     model.track(300, 0, 0); // the empty text fits: the box may be ticked
     model.setAccepted(true);

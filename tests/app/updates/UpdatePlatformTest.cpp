@@ -13,6 +13,7 @@
 #include "app/updates/MacSwapScript.h"
 #include "app/updates/ToolOutput.h"
 #include "app/updates/ToolRun.h"
+#include "app/updates/SignerName.h"
 #include "app/updates/UpdateManifest.h"
 #include "app/updates/UpdatePlatform.h"
 #include "base/Error.h"
@@ -67,6 +68,39 @@ TEST(UpdateManifest, PublisherOfTheIdentityElement)
         EXPECT_EQ(UpdateManifest::publisherOf(QString::fromUtf8(c.manifest)),
                   QString::fromUtf8(c.publisher));
     }
+}
+
+TEST(SignerName, TheSameSignerInAnyOrderAndSpacing)
+{
+    const QString expected = u"CN=Vexlane Ltd, O=Vexlane Ltd, C=US"_s;
+    const struct {
+        const char* name;
+        const char* subject;
+        bool same;
+    } cases[] = {
+        {"as written", "CN=Vexlane Ltd, O=Vexlane Ltd, C=US", true},
+        {"country first, as the system prints it", "C=US, O=Vexlane Ltd, CN=Vexlane Ltd", true},
+        {"other order, no blanks, semicolons", "O=Vexlane Ltd;C=US;CN=Vexlane Ltd", true},
+        {"blanks around names and values", "  cn = Vexlane Ltd ,c= US,  O =Vexlane Ltd ", true},
+        {"a quoted value", R"(C=US, O="Vexlane Ltd", CN="Vexlane Ltd")", true},
+        {"a different organisation", "C=US, O=Other Ltd, CN=Vexlane Ltd", false},
+        {"a different country", "C=GB, O=Vexlane Ltd, CN=Vexlane Ltd", false},
+        {"a value's letter case", "C=US, O=vexlane ltd, CN=Vexlane Ltd", false},
+        {"a pair missing", "C=US, CN=Vexlane Ltd", false},
+        {"a pair more", "C=US, O=Vexlane Ltd, CN=Vexlane Ltd, L=Denver", false},
+        {"a pair twice", "C=US, O=Vexlane Ltd, CN=Vexlane Ltd, CN=Vexlane Ltd", false},
+        {"empty", "", false},
+        {"not a name", "Vexlane Ltd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SignerName::same(QString::fromUtf8(c.subject), expected), c.same);
+        EXPECT_EQ(SignerName::same(expected, QString::fromUtf8(c.subject)), c.same);
+    }
+    // A separator inside quotes or after a backslash belongs to the value.
+    EXPECT_TRUE(
+        SignerName::same(uR"(O="Smith, Sons" + CN=A ""B"")"_s, uR"(CN=A ""B"", O=Smith\, Sons)"_s));
+    EXPECT_FALSE(SignerName::same(uR"(O="Smith, Sons")"_s, u"O=Smith, CN=Sons"_s));
 }
 
 TEST(UpdateManifest, NoPublisherIsARefusal)

@@ -140,8 +140,10 @@ TEST_F(UpdateServiceTest, WhichAnswersAreOffers)
          false, false},
         {"older version", 200, R"({"version":"1.5.9"})", false, false},
         {"not a version, supported", 200, R"({"version":"1.5-beta"})", false, false},
-        {"not a version, switched off", 200, R"({"supported":false,"version":"../../x"})", false,
-         false},
+        // A switched-off build is told so even when the version is missing or not one.
+        {"not a version, switched off", 200, R"({"supported":false,"version":"../../x"})", true,
+         true},
+        {"no version, switched off", 200, R"({"supported":false})", true, true},
         {"null", 200, "null", false, false},
     };
     for (const Case& c : cases) {
@@ -397,6 +399,45 @@ TEST_F(UpdateServiceTest, TheInstallationIdStaysOffOtherHosts)
     test::await(service->downloadAsync(info));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(server.requests()[0].hasHeader("X-Vexlane-Install"));
+}
+
+TEST_F(UpdateServiceTest, TheInstallationIdIsNotCarriedAlongARedirectToAnotherHost)
+{
+    // The endpoint is named by its address; "localhost" is another host.
+    QUrl elsewhere = server.baseUrl();
+    elsewhere.setHost(u"localhost"_s);
+    struct Case {
+        const char* name;
+        QByteArray location;
+        QByteArray landing;
+        bool idAtLanding;
+    } cases[] = {
+        {"another host", elsewhere.resolved(QUrl(u"/cdn/p.msix"_s)).toEncoded(), "/cdn/p.msix",
+         false},
+        {"the same host, relative", "/mirror/p.msix", "/mirror/p.msix", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpResponse moved;
+        moved.status = 302;
+        moved.headers.append({"Location", c.location});
+        server.enqueue(u"GET"_s, u"/packages/Vexlane-1.7.0.msix"_s, moved);
+        FakeHttpResponse package;
+        package.body = "abc";
+        server.enqueue(u"GET"_s, QString::fromLatin1(c.landing), package);
+        const qsizetype before = server.requests().size();
+
+        std::unique_ptr<UpdateService> service = make();
+        const QString path = test::await(service->downloadAsync(offer()));
+        EXPECT_EQ(test::readFile(path), QByteArray("abc"));
+        ASSERT_EQ(server.requests().size(), before + 2);
+        const FakeHttpRequest& first = server.requests()[before];
+        const FakeHttpRequest& landing = server.requests()[before + 1];
+        EXPECT_EQ(first.header("X-Vexlane-Install"), QByteArray("1a2b3c4d"));
+        EXPECT_EQ(landing.target, c.landing);
+        EXPECT_EQ(landing.hasHeader("X-Vexlane-Install"), c.idAtLanding);
+        EXPECT_TRUE(landing.hasHeader("User-Agent"));
+    }
 }
 
 } // namespace

@@ -69,9 +69,17 @@ TEST_F(BetDexStockMarketsTest, MarketStateAndInPlayFromTheAnswer)
     const Case cases[] = {
         {R"("status":"Open","suspended":true)", StockMarketState::Suspended, false},
         {R"("status":"Open")", StockMarketState::Open, false},
-        {R"("status":"Locked","suspended":true)", StockMarketState::Closed, false},
+        // Statuses a market may leave for Open again read as suspended, final ones as closed.
+        {R"("status":"Locked","suspended":true)", StockMarketState::Suspended, false},
+        {R"("status":"Locked","suspended":false)", StockMarketState::Suspended, false},
+        {R"("status":"Locking")", StockMarketState::Suspended, false},
+        {R"("status":"Initializing")", StockMarketState::Suspended, false},
         {R"("suspended":false,"inPlayStatus":"PrePlay")", StockMarketState::Closed, false},
         {R"("status":"Settled","inPlayStatus":"NotApplicable")", StockMarketState::Closed, false},
+        {R"("status":"Settling")", StockMarketState::Closed, false},
+        {R"("status":"Voiding")", StockMarketState::Closed, false},
+        {R"("status":"Voided")", StockMarketState::Closed, false},
+        {R"("status":"Closed")", StockMarketState::Closed, false},
         {R"("status":"Open","inPlayStatus":"InPlay")", StockMarketState::Open, true},
     };
     for (const Case& c : cases) {
@@ -200,8 +208,10 @@ TEST_F(BetDexStockMarketsTest, StatusMessagesBecomeStateUpdatesAndAreAlwaysLogge
          "status=Open suspended= inPlay=PrePlay -> Open inPlay=False"},
         {R"("status":"open")", StockMarketState::Closed, false,
          "status=open suspended= inPlay= -> Closed inPlay=False"},
-        {R"("status":"Locked","suspended":false)", StockMarketState::Closed, false,
-         "status=Locked suspended=False inPlay= -> Closed inPlay=False"},
+        {R"("status":"Locked","suspended":false)", StockMarketState::Suspended, false,
+         "status=Locked suspended=False inPlay= -> Suspended inPlay=False"},
+        {R"("status":"Settled")", StockMarketState::Closed, false,
+         "status=Settled suspended= inPlay= -> Closed inPlay=False"},
         {R"("published":true)", StockMarketState::Closed, false,
          "status= suspended= inPlay= -> Closed inPlay=False"},
     };

@@ -155,7 +155,10 @@ TEST(ChartLayoutTest, Steps)
     }
     const struct {
         double x, step;
-    } time[] = {{1, 15}, {15, 15}, {16, 30}, {61, 120}, {360, 600}, {3600, 3600}, {3601, 7200}};
+    } time[] = {{1, 15},         {15, 15},         {16, 30},         {61, 120},
+                {360, 600},      {3600, 3600},     {3601, 7200},     {7200, 7200},
+                {7201, 14400},   {14401, 21600},   {21601, 43200},   {43201, 86400},
+                {86401, 172800}, {172800, 172800}, {172801, 604800}, {1e9, 604800}};
     for (const auto& c : time) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(ChartLayout::timeStep(c.x), c.step);
@@ -165,6 +168,26 @@ TEST(ChartLayoutTest, Steps)
     const ChartLayout layout(ticksOnly({{0, 1, 2}, {1800, 1.5, 2}}), kSize, 0, 1800);
     EXPECT_EQ(layout.timeStep(), 600);
     EXPECT_NEAR(layout.priceStep(), 0.2, 1e-12); // (2.08 - 0.92) / 6.25 = 0.1856
+}
+
+TEST(ChartLayoutTest, ALongWindowIsLabelledAcrossTheWholeAxis)
+{
+    // Thirty days of data fitted on a plot 550 pixels wide.
+    constexpr qint64 day = 86400;
+    const ChartData data = ticksOnly({{0, 1, 2}, {15 * day, 1.5, 2}, {30 * day, 2, 2}});
+    const ChartLayout layout(data, kSize, 0, 30 * day);
+    ASSERT_TRUE(layout.isDrawable());
+    ASSERT_EQ(layout.plot().width(), 550);
+    const std::vector<ChartGridLine> grid = layout.timeGrid();
+    ASSERT_GE(grid.size(), 3u);
+    // No more than about one line per 110 px, and none farther than one step from either end.
+    EXPECT_LE(grid.size(), 6u);
+    EXPECT_LT(grid.front().value - 0, layout.timeStep());
+    EXPECT_LT(30 * day - grid.back().value, layout.timeStep());
+    for (const ChartGridLine& line : grid) {
+        EXPECT_GE(line.position, layout.plot().left());
+        EXPECT_LE(line.position, layout.plot().right());
+    }
 }
 
 TEST(ChartLayoutTest, LabelTexts)

@@ -263,6 +263,73 @@ TEST_F(PriceChartItemTest, ReadoutRedrawsInTheNewVariant)
     EXPECT_EQ(test::countPixels(image, dark), 0);
 }
 
+TEST_F(PriceChartItemTest, APointerMoveDrawsOnlyTheReadoutOverTheKeptChart)
+{
+    chart_->setChartData(sample());
+    qml_.grab(kSize);
+    const int layers = chart_->layerPaints();
+    const ChartColours colours = ChartColours::fromTheme(ThemeRegistry::instance());
+    // Away from events, on the fill's marker (its tooltip) and off the plot.
+    for (const QPoint at : {QPoint(400, 60), QPoint(100, 150), QPoint(590, 20)}) {
+        SCOPED_TRACE(at.x());
+        QTest::mouseMove(window_, at);
+        QImage kept(kSize, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::transparent);
+        {
+            QPainter painter(&kept);
+            chart_->paint(&painter);
+        }
+        // The same moment drawn whole, as without a kept layer.
+        QImage whole(kSize, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            const ChartLayout layout(sample(), QSizeF(kSize), chart_->viewport().viewFrom(),
+                                     chart_->viewport().viewTo());
+            ChartPainter(painter, layout, colours)
+                .paint(chart_->viewport().readoutPoint(layout.plot()));
+        }
+        EXPECT_TRUE(kept == whole);
+        EXPECT_EQ(chart_->layerPaints(), layers);
+    }
+    EXPECT_TRUE(chart_->viewport().readoutPoint(QRectF(0, 0, 550, 300)) == std::nullopt);
+
+    // A new window, size, data or variant draws the layer again, once.
+    wheel(QPointF(275, 100), 120);
+    qml_.grab(kSize);
+    EXPECT_EQ(chart_->layerPaints(), layers + 1);
+    qml_.grab(kSize + QSize(10, 0));
+    EXPECT_EQ(chart_->layerPaints(), layers + 2);
+    ThemeRegistry::instance().setVariant(ThemeVariant::Light);
+    qml_.grab(kSize + QSize(10, 0));
+    EXPECT_EQ(chart_->layerPaints(), layers + 3);
+    QTest::mouseMove(window_, QPoint(300, 80));
+    qml_.grab(kSize + QSize(10, 0));
+    EXPECT_EQ(chart_->layerPaints(), layers + 3);
+}
+
+TEST_F(PriceChartItemTest, ItemsDeclaredInsideTheChartBelongToIt)
+{
+    QObject* root = qml_.loadText(R"(
+import QtQuick
+import Vexlane.Themes
+PriceChart {
+    Rectangle { objectName: "overlay"; anchors.fill: parent; color: "transparent" }
+    Timer { objectName: "timer"; interval: 1000 }
+}
+)");
+    ASSERT_NE(root, nullptr) << qml_.warningText().toStdString();
+    auto* chart = qobject_cast<PriceChartItem*>(root);
+    ASSERT_NE(chart, nullptr);
+    auto* overlay = root->findChild<QQuickItem*>(u"overlay"_s);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentItem(), chart);
+    EXPECT_EQ(chart->childItems(), QList<QQuickItem*>{overlay});
+    EXPECT_NE(root->findChild<QObject*>(u"timer"_s), nullptr);
+    qml_.grab(kSize);
+    EXPECT_EQ(overlay->width(), chart->width());
+}
+
 TEST_F(PriceChartItemTest, BindsToDataFromQml)
 {
     QObject* root = qml_.loadText(R"(

@@ -116,18 +116,25 @@ FilterItems::~FilterItems() = default;
 
 void FilterItems::fill(const QList<FilterItem*>& entries, int value)
 {
+    QList<FilterItem*> replaced;
     if (entries != m_items->entries()) {
+        for (FilterItem* entry : m_items->entries()) {
+            if (!entries.contains(entry) && entry->parent() == this)
+                replaced.append(entry);
+        }
         m_items->clear();
         for (FilterItem* entry : entries)
             m_items->append(entry);
     }
     for (FilterItem* entry : entries) {
         entry->setOwner(this);
-        // The menu keeps its entries alive, also the ones a later fill replaces: a view
-        // model may still hold them.
         entry->setParent(this);
     }
     set(value);
+    // Replaced entries go once the event loop runs again: one of them may be mid-pick, and
+    // the menu's view may read them until it sees the new list.
+    for (FilterItem* entry : replaced)
+        entry->deleteLater();
 }
 
 void FilterItems::set(int value)

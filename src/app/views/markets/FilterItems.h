@@ -132,7 +132,8 @@ public:
     int value() const { return m_value; }
 
     /// Puts `entries` in the menu (unless they are already its entries, in the same order),
-    /// makes it their owner, then set(value). The items list object stays the same.
+    /// makes it their owner, then set(value). The items list object stays the same; the
+    /// entries it replaces are deleted once the event loop runs again.
     void fill(const QList<FilterItem*>& entries, int value);
     /// Stores `value`; when an entry has it, marks every entry of that value (and unmarks
     /// the rest) and shows the first one's icon and label; otherwise blanks the button and

@@ -12,8 +12,9 @@
 #include "app/services/FavouriteStore.h"
 #include "app/views/favourites/BetDexFavouriteItemViewModel.h"
 #include "app/views/favourites/FavouritesViewModel.h"
-#include "app/windows/main/BetDexSportIcon.h"
+#include "app/views/markets/BetDexSportIcon.h"
 #include "base/Logger.h"
+#include "betdex/stock/BetDexMarketState.h"
 #include "common/TestSupport.h"
 
 namespace vexlane {
@@ -103,6 +104,38 @@ TEST_F(FavouritesViewModelTest, SettledMarketIsDroppedAndRemovedFromTheStoreOnce
     EXPECT_EQ(opener.fetched(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     EXPECT_FALSE(vm->isLoading());
     EXPECT_FALSE(vm->isEmpty());
+}
+
+TEST_F(FavouritesViewModelTest, ABetDexMarketThatMayOpenAgainIsKeptAcrossReloads)
+{
+    // The adapter's reading of each status: only a final one closes the market.
+    connect(StockType::BetDex, {u"locked"_s, u"new"_s, u"settled"_s, u"voided"_s});
+    const auto state = [](betdex::Status status) {
+        return betdex::marketState(status, std::nullopt);
+    };
+    opener.markets = {
+        {u"locked"_s,
+         favouriteMarket(u"locked"_s, u"Locked"_s, u"m"_s, state(betdex::Status::Locked))},
+        {u"new"_s,
+         favouriteMarket(u"new"_s, u"New"_s, u"m"_s, state(betdex::Status::Initializing))},
+        {u"settled"_s,
+         favouriteMarket(u"settled"_s, u"Settled"_s, u"m"_s, state(betdex::Status::Settled))},
+        {u"voided"_s,
+         favouriteMarket(u"voided"_s, u"Voided"_s, u"m"_s, state(betdex::Status::Voided))},
+    };
+    auto vm = make();
+    test::await(vm->onAttachedAsync());
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        vm->reloadCommand()->execute();
+        ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+        FakeClock::settle();
+        EXPECT_EQ(titles(*vm), (QStringList{u"Locked"_s, u"New"_s}));
+        EXPECT_EQ(vm->rows().at(0)->stateNumber(), 2); // suspended
+        EXPECT_EQ(store.bucket(), (QStringList{u"locked"_s, u"new"_s}));
+    }
+    EXPECT_EQ(lines(LogLevel::Info), (QStringList{u"Dropping settled favourite settled"_s,
+                                                  u"Dropping settled favourite voided"_s}));
 }
 
 TEST_F(FavouritesViewModelTest, UnknownAndFailingMarketsKeepTheirRows)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include "app/mvvm/RelayCommand.h"
@@ -134,6 +136,32 @@ TEST_F(FilterItemsTest, FillKeepsOneItemsListAndReplacesItsEntries)
     EXPECT_EQ(menu.name(), u"La Liga"_s);
     EXPECT_EQ(leagues[0]->owner(), &menu);
     EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(FilterItemsTest, ReplacedEntriesAreFreedAndKeptOnesStay)
+{
+    const auto held = [](const FilterItems& menu) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return menu.findChildren<FilterItem*>(Qt::FindDirectChildrenOnly).size();
+    };
+    FilterItems menu(threeSports(), 0);
+    FilterItem* kept = menu.entries()[0];
+    QPointer<FilterItem> dropped = menu.entries()[1];
+    for (int n = 1; n <= 100; ++n)
+        menu.fill({kept, entry(n, u"League %1"_s.arg(n), u"Shield"_s)}, n);
+    EXPECT_EQ(held(menu), 2);
+    EXPECT_TRUE(dropped.isNull());
+    EXPECT_EQ(menu.entries()[0], kept); // an entry the new list keeps lives on
+    EXPECT_EQ(menu.name(), u"League 100"_s);
+
+    // A replaced entry lives until the event loop runs: its pick may be under way.
+    FilterItem* last = menu.entries()[1];
+    QPointer<FilterItem> picked = last;
+    last->setCommand()->execute(QVariant(last->type()));
+    menu.fill(threeSports(), 0);
+    EXPECT_FALSE(picked.isNull());
+    EXPECT_EQ(held(menu), 3);
+    EXPECT_TRUE(picked.isNull());
 }
 
 TEST_F(FilterItemsTest, EqualTypesAreAllMarkedAndTheFirstIsShown)

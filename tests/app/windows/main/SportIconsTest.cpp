@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QSet>
 
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "app/windows/main/StockBrand.h"
 
 namespace vexlane {

@@ -20,8 +20,23 @@ Rectangle {
     implicitHeight: 600
     color: Theme.brush("WindowDefaultBackground")
 
-    Component.onCompleted: view.viewModel.attach()
-    Component.onDestruction: view.viewModel.detach()
+    // The page is in the visual tree while it is shown: the model follows the favourites
+    // only then, and loads once, on the first attach.
+    function follow() {
+        if (view.viewModel === null)
+            return
+        if (view.visible)
+            view.viewModel.attach()
+        else
+            view.viewModel.detach()
+    }
+
+    Component.onCompleted: view.follow()
+    Component.onDestruction: {
+        if (view.viewModel !== null)
+            view.viewModel.detach()
+    }
+    onVisibleChanged: view.follow()
 
     // A thin upright line between the parts of a bar.
     component BarSeparator: Rectangle {
@@ -198,6 +213,7 @@ Rectangle {
             }
 
             SearchField {
+                id: searchBox
                 objectName: "SearchBox"
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -207,7 +223,12 @@ Rectangle {
                 small: true
                 placeholderText: Loc.t("Common_Search")
                 text: view.viewModel.searchText
-                onTextEdited: view.viewModel.searchText = text
+                // Typing and the clear button both end here; the view model's own changes
+                // come back through the binding above.
+                onTextChanged: {
+                    if (searchBox.text !== view.viewModel.searchText)
+                        view.viewModel.searchText = searchBox.text
+                }
             }
         }
 

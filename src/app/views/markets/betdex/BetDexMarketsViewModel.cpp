@@ -10,7 +10,7 @@
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
 #include "app/views/markets/MarketNode.h"
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
@@ -76,10 +76,9 @@ BetDexMarketsViewModel::BetDexMarketsViewModel(CurrentStock current, ISettingMan
     m_leagueFilters = new FilterItems({}, kAllLeagues, this);
     QList<FilterItem*> dates;
     for (const DateEntry& entry : kDateEntries) {
-        dates.append(new FilterItem([this](int value) { pickDates(value); },
-                                    [this]() { startReload(); }, int(entry.value),
-                                    QString::fromUtf16(entry.label),
-                                    QString::fromUtf16(entry.icon)));
+        dates.append(new FilterItem(
+            [this](int value) { pickDates(value); }, [this]() { startReload(); }, int(entry.value),
+            QString::fromUtf16(entry.label), QString::fromUtf16(entry.icon)));
     }
     m_dateFilters = new FilterItems(dates, m_dates, this);
 }
@@ -280,11 +279,7 @@ void BetDexMarketsViewModel::buildLeagueFilters()
         if (m_selectedLeague && m_leagues[i].id == *m_selectedLeague && selected == kAllLeagues)
             selected = int(i);
     }
-    // The old entries go once the event loop runs again: one of them may be mid-pick.
-    const QList<FilterItem*> old = m_leagueFilters->entries();
     m_leagueFilters->fill(entries, selected);
-    for (FilterItem* entry : old)
-        entry->deleteLater();
     if (!m_hasLeagues) {
         m_hasLeagues = true;
         Q_EMIT hasLeaguesChanged();
@@ -305,8 +300,8 @@ QList<MarketNode*> BetDexMarketsViewModel::buildTree(const BetDexEventPage& page
         if (event.leagueId)
             byLeague[*event.leagueId].append(event);
     }
-    const std::optional<QString> icon = SportIcons::resolve(
-        m_selectedSport ? std::optional(m_selectedSport->name) : std::nullopt);
+    const std::optional<QString> icon =
+        SportIcons::resolve(m_selectedSport ? std::optional(m_selectedSport->name) : std::nullopt);
     for (const BetDexLeague& league : page.leagues) {
         const auto found = byLeague.constFind(league.id);
         if (found == byLeague.constEnd() || found->isEmpty())

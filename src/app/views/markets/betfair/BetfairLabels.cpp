@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/views/markets/BetfairNode.h"
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "base/format/DateTimeFormat.h"
 #include "base/format/Format.h"
 

@@ -14,7 +14,7 @@
 #include "app/settings/ISettingManager.h"
 #include "app/views/markets/betfair/BetfairBrowseFilters.h"
 #include "app/views/markets/betfair/BetfairLabels.h"
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "base/Error.h"
 #include "base/OrderedMap.h"
 #include "base/async/Async.h"

@@ -13,7 +13,7 @@
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
 #include "app/views/markets/MarketNode.h"
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
 #include "polymarket/stock/IPolymarketBrowse.h"

@@ -12,7 +12,7 @@
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/TreeListModel.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 
@@ -277,8 +277,7 @@ TEST_F(BetDexMarketsViewModelTest, ASavedLeagueTheAnswerLacksLeavesAllMarkedAndT
 
     test::await(vm->reload());
     EXPECT_EQ(fake->browses.back().leagueId, std::nullopt);
-    EXPECT_EQ(names(vm->roots()),
-              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_EQ(settings.record.betDexLeague, std::optional(u"gone"_s));
 }
 
@@ -331,8 +330,7 @@ TEST_F(BetDexMarketsViewModelTest, TheTreeShowsLeaguesWithEventsThenEventsWithou
     pick(vm->leagueFilters(), BetDexMarketsViewModel::kAllLeagues);
     settle(*vm);
     EXPECT_EQ(settings.record.betDexLeague, std::nullopt);
-    EXPECT_EQ(names(vm->roots()),
-              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_EQ(settings.saves, 2);
 }
 
@@ -429,8 +427,8 @@ TEST_F(BetDexMarketsViewModelTest, SectionsPutSingleMarketsFirstAndNameRowsAfter
     expand(friendly);
 
     const QList<MarketNode*> items = friendly->items();
-    EXPECT_EQ(names(items), (QStringList{u"Match Result"_s, u"Yes/No"_s, u"Total Goals"_s,
-                                         u"Handicap"_s}));
+    EXPECT_EQ(names(items),
+              (QStringList{u"Match Result"_s, u"Yes/No"_s, u"Total Goals"_s, u"Handicap"_s}));
     EXPECT_EQ(items[0]->kind(), MarketNodeKind::Market);
     EXPECT_TRUE(items[0]->isMarket());
     EXPECT_EQ(items[0]->state(), std::optional(StockMarketState::Open));
@@ -447,8 +445,8 @@ TEST_F(BetDexMarketsViewModelTest, SectionsPutSingleMarketsFirstAndNameRowsAfter
     EXPECT_EQ(goals->items().at(1)->state(), std::optional(StockMarketState::Suspended));
     EXPECT_EQ(items[3]->count(), 2);
 
-    EXPECT_EQ(catalog.learned, (QStringList{u"tg1"_s, u"tg2"_s, u"tg3"_s, u"mr"_s, u"h1"_s,
-                                            u"h2"_s, u"btts"_s}));
+    EXPECT_EQ(catalog.learned,
+              (QStringList{u"tg1"_s, u"tg2"_s, u"tg3"_s, u"mr"_s, u"h1"_s, u"h2"_s, u"btts"_s}));
 }
 
 TEST_F(BetDexMarketsViewModelTest, AStarToggledOnOneNodeMarksEveryNodeOfThatMarket)
@@ -572,14 +570,12 @@ TEST_F(BetDexMarketsViewModelTest, AnAnswerOfAReplacedLoadIsDropped)
 
     fake->releaseEvents(1); // the newer answers first
     ASSERT_TRUE(test::spinUntil([&] { return vm->loadCount() == 1; }));
-    EXPECT_EQ(names(vm->roots()),
-              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_TRUE(vm->isLoading());
 
     fake->releaseEvents(0);
     settle(*vm);
-    EXPECT_EQ(names(vm->roots()),
-              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_EQ(entryNames(vm->leagueFilters()).size(), 4);
 
     // A failure of a replaced load is not reported either; the newest one's is.

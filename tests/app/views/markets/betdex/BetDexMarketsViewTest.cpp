@@ -77,6 +77,16 @@ protected:
         return item && item->isEnabled();
     }
 
+    /// The top node of the tree named `name`; null when there is none.
+    MarketNode* rootNamed(const QString& name) const
+    {
+        for (MarketNode* node : vm->roots()) {
+            if (node->displayName() == name)
+                return node;
+        }
+        return nullptr;
+    }
+
     /// The tree row of the node named `name`, once the list has made it. Rows belong to
     /// the list only as items, so the search walks the item tree.
     QQuickItem* rowOf(const QString& name) const
@@ -138,8 +148,7 @@ TEST_F(BetDexMarketsViewTest, WhileAListLoadsRefreshSportLeagueAndTheDateBarAreD
     ASSERT_NE(load(), nullptr);
     ASSERT_TRUE(shown("LeagueMenuButton"));
     const char* const disabledWhileLoading[] = {"RefreshButton", "SportMenuButton",
-                                                "LeagueMenuButton", "SecondBar",
-                                                "DateMenuButton"};
+                                                "LeagueMenuButton", "SecondBar", "DateMenuButton"};
     for (const char* name : disabledWhileLoading)
         EXPECT_TRUE(usable(name)) << name;
 
@@ -180,14 +189,65 @@ TEST_F(BetDexMarketsViewTest, TheSearchToggleAndTheSearchRowFollowTheModelBothWa
     EXPECT_EQ(part("SearchBox")->property("text").toString(), QString());
 }
 
+TEST_F(BetDexMarketsViewTest, TypingAndTheClearButtonBothReachTheModel)
+{
+    ASSERT_NE(load(), nullptr);
+    vm->setShowSearch(true);
+    QQuickItem* box = part("SearchBox");
+    ASSERT_NE(box, nullptr);
+    box->forceActiveFocus();
+    for (const char key : {'a', 'r', 's'})
+        QTest::keyClick(qml->window(), key);
+    EXPECT_EQ(vm->searchText(), u"ars"_s);
+    clock.advance(200);
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    const int reads = fake->eventReads;
+
+    // What the clear button does.
+    ASSERT_TRUE(QMetaObject::invokeMethod(box, "clear"));
+    EXPECT_EQ(vm->searchText(), QString());
+    clock.advance(199);
+    FakeClock::settle();
+    EXPECT_EQ(fake->eventReads, reads);
+    clock.advance(1);
+    ASSERT_TRUE(test::spinUntil([&] { return fake->eventReads == reads + 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    EXPECT_EQ(fake->browses.back().search, std::nullopt);
+    clock.advance(1000);
+    FakeClock::settle();
+    EXPECT_EQ(fake->eventReads, reads + 1);
+}
+
+TEST_F(BetDexMarketsViewTest, TheStarsFollowTheFavouritesOnlyWhileThePageIsShown)
+{
+    ASSERT_NE(load(), nullptr);
+    MarketNode* friendly = rootNamed(u"Friendly"_s);
+    ASSERT_NE(friendly, nullptr);
+    friendly->setIsExpanded(true);
+    ASSERT_TRUE(test::spinUntil([&] { return !friendly->items().isEmpty(); }));
+    MarketNode* match = friendly->items().front();
+    ASSERT_TRUE(match->isMarket());
+    ASSERT_FALSE(match->isFavourite());
+    EXPECT_EQ(favourites.listeners(), 1);
+
+    m_root->setVisible(false); // another tab chosen
+    EXPECT_EQ(favourites.listeners(), 0);
+    favourites.add(u"m1"_s);
+    EXPECT_FALSE(match->isFavourite());
+
+    m_root->setVisible(true);
+    ASSERT_TRUE(test::spinUntil([&] { return match->isFavourite(); }));
+    EXPECT_EQ(favourites.listeners(), 1);
+    favourites.remove(u"m1"_s);
+    EXPECT_FALSE(match->isFavourite());
+    EXPECT_EQ(fake->sportReads, 1); // shown again: nothing reloads
+    EXPECT_TRUE(qml->warnings().isEmpty()) << qml->warningText().toStdString();
+}
+
 TEST_F(BetDexMarketsViewTest, ADoubleTapOpensTheMarketOfItsRowAndOnlyMarketRowsHaveAMenu)
 {
     ASSERT_NE(load(), nullptr);
-    MarketNode* friendly = nullptr;
-    for (MarketNode* node : vm->roots()) {
-        if (node->displayName() == u"Friendly"_s)
-            friendly = node;
-    }
+    MarketNode* friendly = rootNamed(u"Friendly"_s);
     ASSERT_NE(friendly, nullptr);
     friendly->setIsExpanded(true);
     ASSERT_TRUE(test::spinUntil([&] {

@@ -1,6 +1,6 @@
-#include "app/windows/main/BetDexSportIcon.h"
+#include "app/views/markets/BetDexSportIcon.h"
 
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 
 namespace vexlane {
 

@@ -1,4 +1,4 @@
-#include "app/windows/main/SportIcons.h"
+#include "app/views/markets/SportIcons.h"
 
 #include <vector>
 
