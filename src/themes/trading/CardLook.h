@@ -44,7 +44,7 @@ TradingLook mark();
 
 /// The mark over a field whose typed text is no number: a frame in the loss colour over the
 /// field's own, 1 pixel wide with the field's radius, and a dot of that colour (4 across)
-/// in its top left corner.
+/// on its top left corner.
 TradingLook invalidField();
 
 /// Width of the panel that stacks the two step buttons.
