@@ -12,6 +12,7 @@
 #include "SettingsScreens.h"
 #include "BetfairBrowserScreens.h"
 #include "MarketScreens.h"
+#include "CardScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
@@ -943,6 +944,7 @@ ScreenSetup favourites(ScreenContext&)
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
+    {"cards", orderCards, "views/CardsSampleView", QSize(700, 330)},
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
