@@ -944,7 +944,7 @@ ScreenSetup favourites(ScreenContext&)
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "views/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
-    {"cards", orderCards, "views/CardsSampleView", QSize(700, 330)},
+    {"cards", orderCards, "views/CardsSampleView", QSize(720, 330)},
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},

@@ -21,7 +21,7 @@ Rectangle {
     required property TradeViewModel fillOpen
     required property DraftOrderViewModel gridDraft
 
-    implicitWidth: 700
+    implicitWidth: 720
     implicitHeight: 330
     color: Theme.brush("WindowDefaultBackground")
 
