@@ -165,6 +165,8 @@ QCoro::Task<StockOrderPtr> FakeStock::cancelOrderAsync(QString orderId, Cancella
     cancelledOrderIds.append(orderId);
     QCoro::Task<void> entered = enter(FakeCall::Cancel, std::move(cancel));
     co_await std::move(entered);
+    if (cancelAnswer)
+        co_return cancelAnswer(orderId);
     for (qsizetype i = 0; i < openOrders.size(); ++i) {
         if (openOrders[i]->id != orderId)
             continue;

@@ -86,6 +86,10 @@ public:
     /// Answer of placeOrderAsync. Unset: an Unmatched order "fake-order-<n>" with the
     /// request's fields, also added to `openOrders`.
     std::function<StockOrderPtr(const StockOrderRequest&)> placeAnswer;
+    /// Answer of cancelOrderAsync per order id, given in place of the resting order's
+    /// cancellation (nothing is taken off `openOrders`). Unset: a resting order comes back
+    /// Cancelled and leaves `openOrders`; an unknown id gets an empty order.
+    std::function<StockOrderPtr(const QString& orderId)> cancelAnswer;
     /// Answer of redeemAsync.
     StockRedeem redeemAnswer = StockRedeem::of(StockRedeemStatus::NotSupported);
 

@@ -1,8 +1,11 @@
 // The trading views' looks, state by state: which colour, frame, size and opacity each part
 // of the ladder, the order cards, the ladder window's chrome and the portfolio rows takes.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "themes/ThemeRegistry.h"
+#include "themes/trading/BrushKeys.h"
 #include "themes/trading/CardLook.h"
 #include "themes/trading/LadderLook.h"
 #include "themes/trading/OrdersLook.h"
@@ -101,6 +104,9 @@ TEST(CardLookTest, CardGroundAndFrame)
     };
     for (const ColourCase& c : cases)
         expectColours(c);
+    // A box whose text is no number: framed and dotted in the loss colour, ground untouched.
+    expectColours(
+        {"invalid field", cardlook::invalidField(), "", "Ladder.GreenNeg", "Ladder.GreenNeg"});
 }
 
 TEST(CardLookTest, FieldsAndFigures)
@@ -274,7 +280,8 @@ TEST(OrdersLookTest, DiscloseToggleAndTotalBox)
 TEST(TradingLookTest, EveryNamedKeyIsABrush)
 {
     std::vector<TradingLook> looks = {ladderlook::dropHighlight(), ladderlook::gridCell(false),
-                                      toolbarlook::stakeField(), orderslook::total(false, false)};
+                                      toolbarlook::stakeField(), orderslook::total(false, false),
+                                      cardlook::invalidField()};
     for (bool a : {false, true}) {
         looks.push_back(ladderlook::cell(a));
         for (bool b : {false, true}) {
@@ -310,6 +317,68 @@ TEST(TradingLookTest, EveryNamedKeyIsABrush)
                 EXPECT_EQ(entry->kind, ThemeEntry::Kind::Brush) << key.toStdString();
             }
         }
+    }
+}
+
+TEST(BrushKeysTest, CellSideBackLayAndTradeRoleKeys)
+{
+    struct CellCase {
+        const char* what;
+        bool isGap;
+        int side;
+        bool isBest;
+        bool hasSize;
+        const char* key;
+    };
+    const CellCase cells[] = {
+        {"gap on the back side", true, 0, true, true, "Cell.Gap"},
+        {"gap on the lay side", true, 1, false, false, "Cell.Gap"},
+        {"best back without size", false, 0, true, false, "Cell.BackBest"},
+        {"best lay without size", false, 1, true, false, "Cell.LayBest"},
+        {"back with size", false, 0, false, true, "Cell.Back"},
+        {"lay with size", false, 1, false, true, "Cell.Lay"},
+        {"empty back", false, 0, false, false, "Cell.BackEmpty"},
+        {"empty lay", false, 1, false, false, "Cell.LayEmpty"},
+        {"any side other than 0 is lay", false, 7, false, true, "Cell.Lay"},
+    };
+    const ThemeRegistry& theme = ThemeRegistry::instance();
+    for (const CellCase& c : cells) {
+        SCOPED_TRACE(c.what);
+        const QStringView key = brushkeys::cellSideKey(c.isGap, c.side, c.isBest, c.hasSize);
+        EXPECT_EQ(key, QString::fromUtf8(c.key));
+        EXPECT_NE(theme.color(key, QColor(Qt::transparent)), QColor(Qt::transparent));
+    }
+    EXPECT_EQ(brushkeys::backLayKey(true), u"Draft.Back");
+    EXPECT_EQ(brushkeys::backLayKey(false), u"Draft.Lay");
+    EXPECT_EQ(brushkeys::tradeRoleKey(true), u"Trade.Maker");
+    EXPECT_EQ(brushkeys::tradeRoleKey(false), u"Trade.Taker");
+    for (QStringView key : {brushkeys::backLayKey(true), brushkeys::backLayKey(false),
+                            brushkeys::tradeRoleKey(true), brushkeys::tradeRoleKey(false)}) {
+        for (ThemeVariant variant : {ThemeVariant::Light, ThemeVariant::Dark}) {
+            const ThemeEntry* entry = theme.find(key, variant);
+            ASSERT_NE(entry, nullptr) << key.toString().toStdString();
+            EXPECT_EQ(entry->kind, ThemeEntry::Kind::Brush);
+        }
+    }
+    // An unknown key and a key that names a size rather than a colour draw nothing.
+    EXPECT_EQ(theme.color(u"Cell.Nowhere", QColor(Qt::transparent)), QColor(Qt::transparent));
+    EXPECT_EQ(theme.color(u"FontSizeSmall", QColor(Qt::transparent)), QColor(Qt::transparent));
+}
+
+TEST(BrushKeysTest, FractionWidths)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double fraction;
+        double width;
+        double expected;
+    } cases[] = {
+        {0.5, 80, 40},   {1.5, 80, 80}, {0, 80, 0},    {0.5, 0, 0},  {-0.2, 80, 0},
+        {0.25, 200, 50}, {1, 80, 80},   {0.5, -10, 0}, {nan, 80, 0}, {0.5, nan, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fraction << " of " << c.width);
+        EXPECT_EQ(brushkeys::fractionWidth(c.fraction, c.width), c.expected);
     }
 }
 

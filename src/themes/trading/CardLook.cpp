@@ -111,4 +111,15 @@ TradingLook mark()
     return look;
 }
 
+TradingLook invalidField()
+{
+    TradingLook look;
+    look.border = u"Ladder.GreenNeg"_s;
+    look.foreground = u"Ladder.GreenNeg"_s;
+    look.borderWidth = 1;
+    look.radius = 3;
+    look.height = 4;
+    return look;
+}
+
 } // namespace vexlane::cardlook

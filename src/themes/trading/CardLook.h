@@ -42,6 +42,11 @@ TradingLook unit(std::optional<CardPlace> card);
 /// A figure text outside the fields (profit, delay), drawn 1 pixel lower.
 TradingLook mark();
 
+/// The mark over a field whose typed text is no number: a frame in the loss colour over the
+/// field's own, 1 pixel wide with the field's radius, and a dot of that colour (4 across)
+/// on its top left corner.
+TradingLook invalidField();
+
 /// Width of the panel that stacks the two step buttons.
 inline constexpr qreal kSpinnerWidth = 13;
 

@@ -1,6 +1,7 @@
 #include "themes/trading/TradingStyle.h"
 
 #include "themes/ThemeRegistry.h"
+#include "themes/trading/BrushKeys.h"
 #include "themes/trading/CardLook.h"
 #include "themes/trading/LadderLook.h"
 #include "themes/trading/OrdersLook.h"
@@ -112,6 +113,11 @@ TradingLook TradingStyle::mark() const
     return cardlook::mark();
 }
 
+TradingLook TradingStyle::invalidField() const
+{
+    return cardlook::invalidField();
+}
+
 TradingLook TradingStyle::band(int state) const
 {
     return toolbarlook::band(toState(state));
@@ -155,6 +161,26 @@ TradingLook TradingStyle::disclose(bool hovered, bool checked) const
 TradingLook TradingStyle::total(bool hovered, bool focused) const
 {
     return orderslook::total(hovered, focused);
+}
+
+QString TradingStyle::cellSideKey(bool isGap, int side, bool isBest, bool hasSize) const
+{
+    return brushkeys::cellSideKey(isGap, side, isBest, hasSize).toString();
+}
+
+QString TradingStyle::backLayKey(bool isBack) const
+{
+    return brushkeys::backLayKey(isBack).toString();
+}
+
+QString TradingStyle::tradeRoleKey(bool isMaker) const
+{
+    return brushkeys::tradeRoleKey(isMaker).toString();
+}
+
+double TradingStyle::fractionWidth(double fraction, double width) const
+{
+    return brushkeys::fractionWidth(fraction, width);
 }
 
 } // namespace vexlane

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE vexlane::TradingLook edge(int side, bool hovered, bool pressed) const;
     Q_INVOKABLE vexlane::TradingLook unit(int kind) const;
     Q_INVOKABLE vexlane::TradingLook mark() const;
+    /// The mark over a field whose typed text is no number (height: the corner dot's size).
+    Q_INVOKABLE vexlane::TradingLook invalidField() const;
 
     Q_INVOKABLE vexlane::TradingLook band(int state) const;
     Q_INVOKABLE vexlane::TradingLook lamp(bool lit) const;
@@ -71,6 +73,16 @@ public:
     Q_INVOKABLE vexlane::TradingLook text(bool side, bool buy, bool pnl, bool up) const;
     Q_INVOKABLE vexlane::TradingLook disclose(bool hovered, bool checked) const;
     Q_INVOKABLE vexlane::TradingLook total(bool hovered, bool focused) const;
+
+    /// Brush key of a depth-grid price cell (side: Back or Lay).
+    Q_INVOKABLE QString cellSideKey(bool isGap, int side, bool isBest, bool hasSize) const;
+    /// Brush key of a draft's band: "Draft.Back" or "Draft.Lay".
+    Q_INVOKABLE QString backLayKey(bool isBack) const;
+    /// Brush key of a fill card's frame: "Trade.Maker" or "Trade.Taker".
+    Q_INVOKABLE QString tradeRoleKey(bool isMaker) const;
+    /// Width of a bar for `fraction` of `width`, capped at `width`; 0 when either is not
+    /// above 0.
+    Q_INVOKABLE double fractionWidth(double fraction, double width) const;
 };
 
 } // namespace vexlane

@@ -21,10 +21,18 @@ public:
     AppServices& services() { return *m_services; }
     fakes::FakeStock& stock() { return *m_stock; }
 
+    /// Logs `stock` in and makes it the session's current adapter (a screen's own).
+    /// InvalidOperationException when the session does not take it.
+    void activate(const std::shared_ptr<fakes::FakeStock>& stock);
+    /// Makes the shared stock current again, when it is not.
+    void restore();
+
 private:
     explicit ScreenServices(const QTemporaryDir& dataFolder);
 
     std::shared_ptr<fakes::FakeStock> m_stock;
+    /// The adapter the next login gets, when set.
+    std::shared_ptr<fakes::FakeStock> m_next;
     std::unique_ptr<AppServices> m_services;
 };
 

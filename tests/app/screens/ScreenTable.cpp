@@ -12,6 +12,7 @@
 #include "SettingsScreens.h"
 #include "BetfairBrowserScreens.h"
 #include "MarketScreens.h"
+#include "CardScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -942,6 +943,7 @@ ScreenSetup favourites(ScreenContext&)
 const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "screens/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "screens/TradingKitView", QSize(1200, 700)},
+    {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
     {"icon-buttons", iconButtons, "screens/IconButtonGalleryView", QSize(1180, 900)},

@@ -9,21 +9,35 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "api/StockType.h"
 #include "themes/ThemeData.h"
 
 namespace vexlane {
 class FakeClock;
+}
+namespace vexlane::fakes {
+class FakeStock;
 }
 
 class QQuickWindow;
 
 namespace vexlane::screens {
 
-/// What a screen's set-up gets: the fixed clock every time on screen reads, and the
-/// variant being drawn.
+/// What a screen's set-up gets: the fixed clock every time on screen reads, the variant
+/// being drawn, and on request an exchange of its own.
 struct ScreenContext {
     FakeClock& clock;
     ThemeVariant variant;
+
+    /// A new FakeStock of `kind`, logged in and made the session's current adapter for this
+    /// screen only: its set-up fills it with the data the screen shows, and no other screen
+    /// sees that data. Asked again, the same stock. When the context ends, the screens'
+    /// shared session is current again.
+    fakes::FakeStock& stock(StockType kind);
+
+    ~ScreenContext();
+
+    std::shared_ptr<fakes::FakeStock> own = nullptr;
 };
 
 /// What a set-up builds: the root's initial properties (view models, fake data) and the

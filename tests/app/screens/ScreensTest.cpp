@@ -17,6 +17,7 @@
 #include "app/services/StockSession.h"
 #include "base/async/Clock.h"
 #include "common/QmlHarness.h"
+#include "fakes/FakeStock.h"
 #include "themes/ThemeRegistry.h"
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
@@ -98,6 +99,51 @@ TEST(ScreenServicesTest, ScreensRunOnAnActiveFakeSession)
     ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
     EXPECT_EQ(root->property("session").value<QObject*>(), &session);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+// A screen that asks for an exchange gets a fresh one, current only while that screen lives;
+// what one screen's set-up puts into it no other screen sees.
+TEST(ScreenServicesTest, ScreensThatAskGetAStockOfTheirOwn)
+{
+    ScreenServices& screens = ScreenServices::instance();
+    const StockSession& session = screens.services().session();
+    const QList<StockBalance> shared = screens.stock().balances;
+    FakeClock clock(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<fakes::FakeStock> first;
+    {
+        ScreenContext context{clock, ThemeVariant::Dark};
+        fakes::FakeStock& stock = context.stock(StockType::Betfair);
+        stock.balances = {StockBalance{u"GBP"_s, Decimal(7), Decimal(7)}};
+        EXPECT_EQ(&context.stock(StockType::Betfair), &stock);
+        EXPECT_EQ(session.current().get(), &stock);
+        EXPECT_EQ(session.currentType(), StockType::Betfair);
+        EXPECT_TRUE(stock.account().has_value());
+        first = context.own;
+    }
+    EXPECT_EQ(session.current().get(), &screens.stock());
+    EXPECT_EQ(session.currentType(), StockType::Polymarket);
+    {
+        ScreenContext context{clock, ThemeVariant::Light};
+        fakes::FakeStock& betfair = context.stock(StockType::Betfair);
+        EXPECT_NE(&betfair, first.get());
+        EXPECT_TRUE(betfair.balances.isEmpty());
+        fakes::FakeStock& betDex = context.stock(StockType::BetDex);
+        EXPECT_EQ(session.current().get(), &betDex);
+        EXPECT_EQ(session.currentType(), StockType::BetDex);
+    }
+    EXPECT_EQ(session.current().get(), &screens.stock());
+    {
+        // One of the shared session's own kind takes its place for the screen's time.
+        ScreenContext context{clock, ThemeVariant::Dark};
+        fakes::FakeStock& polymarket = context.stock(StockType::Polymarket);
+        EXPECT_NE(&polymarket, &screens.stock());
+        EXPECT_EQ(session.current().get(), &polymarket);
+        polymarket.balances.clear();
+    }
+    EXPECT_EQ(session.current().get(), &screens.stock());
+    EXPECT_EQ(session.currentType(), StockType::Polymarket);
+    EXPECT_EQ(screens.stock().balances, shared);
+    EXPECT_TRUE(screens.stock().account().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreensTest,

@@ -122,6 +122,36 @@ TEST(FakeStockTest, PlacedOrdersRestUntilCancelled)
     EXPECT_TRUE(test::await(stock.getOrderAsync(placed->id, {}))->id.isEmpty());
 }
 
+TEST(FakeStockTest, ScriptedCancelAnswersFollowTheOrderIdAndLeaveOpenOrdersAlone)
+{
+    FakeStock stock;
+    StockOrderRequest request;
+    request.price = dec("2.5");
+    request.size = dec("10");
+    const StockOrderPtr placed = test::await(stock.placeOrderAsync(request, {}));
+    // A venue that says the order had matched in full before the cancel reached it.
+    stock.cancelAnswer = [&placed](const QString& orderId) {
+        auto order = std::make_shared<StockOrder>();
+        order->id = orderId;
+        order->status =
+            orderId == placed->id ? StockOrderStatus::Matched : StockOrderStatus::Failed;
+        return order;
+    };
+    const StockOrderPtr matched = test::await(stock.cancelOrderAsync(placed->id, {}));
+    EXPECT_EQ(matched->id, placed->id);
+    EXPECT_EQ(matched->status, StockOrderStatus::Matched);
+    EXPECT_EQ(test::await(stock.cancelOrderAsync(u"other"_s, {}))->status,
+              StockOrderStatus::Failed);
+    EXPECT_EQ(stock.cancelledOrderIds, (QStringList{placed->id, u"other"_s}));
+    ASSERT_EQ(stock.openOrders.size(), 1);
+
+    // Unset again: the resting order is cancelled as before.
+    stock.cancelAnswer = nullptr;
+    EXPECT_EQ(test::await(stock.cancelOrderAsync(placed->id, {}))->status,
+              StockOrderStatus::Cancelled);
+    EXPECT_TRUE(stock.openOrders.isEmpty());
+}
+
 TEST(FakeStockTest, SignalsComeFromHelpersAndScriptedGames)
 {
     FakeStock stock;

@@ -1,0 +1,104 @@
+#include "DisplayText.h"
+
+#include "base/format/Format.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+
+namespace {
+
+constexpr int kWholeFrom = 100;
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isBlankOrSign(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'+' || c == u'-';
+}
+
+// Commas may only split the whole part into groups of three digits ("1,234,567"): one to
+// three digits first, then ",ddd" groups, and nothing but digits around them.
+bool commasGroupThousands(QStringView text)
+{
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0)
+        point = text.size();
+    if (text.indexOf(u',', point) >= 0)
+        return false; // no groups in the fraction
+    QStringView whole = text.first(point);
+    while (!whole.isEmpty() && isBlankOrSign(whole.front()))
+        whole = whole.sliced(1);
+    while (!whole.isEmpty() && isBlankOrSign(whole.back()))
+        whole.chop(1);
+    const qsizetype first = whole.indexOf(u',');
+    if (first < 1 || first > 3)
+        return false;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const bool groupMark = i >= first && (i - first) % 4 == 0;
+        if (groupMark ? whole[i] != u',' : !isDigit(whole[i]))
+            return false;
+    }
+    return (whole.size() - first) % 4 == 0;
+}
+
+QString signedWith(const Decimal& amount, QStringView prefixPlus, QStringView prefixMinus)
+{
+    // The sign comes from the unrounded amount: -0.004 stays "-".
+    QString text = (amount.sign() < 0 ? prefixMinus : prefixPlus).toString();
+    text += formatDecimal(amount.abs(), u"0.00");
+    return text;
+}
+
+} // namespace
+
+QString sizeText(const Decimal& size)
+{
+    if (size.sign() <= 0)
+        return QString();
+    return formatDecimal(size, size < Decimal(kWholeFrom) ? u"0.##" : u"0");
+}
+
+QString depthText(const Decimal& size)
+{
+    if (size.sign() <= 0)
+        return QString();
+    return formatDecimal(size.ceiling(), u"0");
+}
+
+QString cardMoney(const Decimal& amount)
+{
+    return formatDecimal(amount, u"$0.##");
+}
+
+QString money(const Decimal& amount)
+{
+    return u"$"_s + formatDecimal(amount.abs(), u"0.00");
+}
+
+QString signedMoney(const Decimal& amount)
+{
+    return signedWith(amount, u"+$", u"-$");
+}
+
+QString signedPlain(const Decimal& amount)
+{
+    return signedWith(amount, u"+", u"-");
+}
+
+QString fixed2(const Decimal& amount)
+{
+    return formatDecimal(amount, u"0.00");
+}
+
+std::optional<Decimal> parseTypedDecimal(QStringView text)
+{
+    if (text.contains(u',') && !commasGroupThousands(text))
+        return std::nullopt;
+    return Decimal::tryParse(text, NumberStyles::Number);
+}
+
+} // namespace vexlane

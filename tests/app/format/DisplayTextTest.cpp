@@ -1,0 +1,113 @@
+// The number texts of the market windows and the parsing of typed amounts. Expected texts
+// come from Python's decimal module (ROUND_HALF_UP, ROUND_CEILING).
+#include <gtest/gtest.h>
+
+#include "app/format/DisplayText.h"
+#include "common/TestSupport.h"
+
+namespace vexlane {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::dec;
+
+struct TextCase {
+    const char* value;
+    const char* text;
+};
+
+TEST(DisplayTextTest, SizeAndDepthTexts)
+{
+    const TextCase sizes[] = {
+        {"2.5", "2.5"},   {"2.345", "2.35"},  {"0.004", "0"}, {"99.995", "100"}, {"100", "100"},
+        {"100.5", "101"}, {"1234.4", "1234"}, {"0", ""},      {"-3", ""},        {"2.50", "2.5"},
+    };
+    for (const TextCase& c : sizes) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(sizeText(dec(c.value)), QString::fromUtf8(c.text));
+    }
+    const TextCase depths[] = {
+        {"0.01", "1"}, {"12", "12"}, {"12.01", "13"}, {"0", ""}, {"-0.5", ""}, {"12345.2", "12346"},
+    };
+    for (const TextCase& c : depths) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(depthText(dec(c.value)), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(DisplayTextTest, MoneyTexts)
+{
+    struct MoneyCase {
+        const char* value;
+        const char* card;
+        const char* money;
+        const char* signedMoney;
+        const char* signedPlain;
+        const char* fixed2;
+    };
+    const MoneyCase cases[] = {
+        {"6", "$6", "$6.00", "+$6.00", "+6.00", "6.00"},
+        {"4.665", "$4.67", "$4.67", "+$4.67", "+4.67", "4.67"},
+        {"12.5", "$12.5", "$12.50", "+$12.50", "+12.50", "12.50"},
+        {"0", "$0", "$0.00", "+$0.00", "+0.00", "0.00"},
+        {"-3.456", "-$3.46", "$3.46", "-$3.46", "-3.46", "-3.46"},
+        // Rounds to zero: the plain formats drop the minus, the signed ones keep it.
+        {"-0.004", "$0", "$0.00", "-$0.00", "-0.00", "0.00"},
+        {"1234567.891", "$1234567.89", "$1234567.89", "+$1234567.89", "+1234567.89", "1234567.89"},
+    };
+    for (const MoneyCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Decimal value = dec(c.value);
+        EXPECT_EQ(cardMoney(value), QString::fromUtf8(c.card));
+        EXPECT_EQ(money(value), QString::fromUtf8(c.money));
+        EXPECT_EQ(signedMoney(value), QString::fromUtf8(c.signedMoney));
+        EXPECT_EQ(signedPlain(value), QString::fromUtf8(c.signedPlain));
+        EXPECT_EQ(fixed2(value), QString::fromUtf8(c.fixed2));
+    }
+}
+
+TEST(DisplayTextTest, TypedNumbers)
+{
+    struct ParseCase {
+        const char* text;
+        const char* value; // nullptr: refused; else the exact text of the value, scale kept
+    };
+    const ParseCase cases[] = {
+        {" 2.50 ", "2.50"},
+        {"5-", "-5"},
+        {"+3", "3"},
+        {"1,250.5", "1250.5"},
+        {"1,234,567.8", "1234567.8"},
+        {"12,345", "12345"},
+        {"-1,000", "-1000"},
+        {".5", "0.5"},
+        // A comma that is not a group separator of three digits: a decimal comma or a typo.
+        {"2,5", nullptr},
+        {"12,34", nullptr},
+        {",5", nullptr},
+        {"1,2345", nullptr},
+        {"1234,567", nullptr},
+        {"1,,234", nullptr},
+        {"1,234.5,6", nullptr},
+        {"1,234,", nullptr},
+        {"1e3", nullptr},
+        {"$5", nullptr},
+        {"", nullptr},
+        {"   ", nullptr},
+        {"1.2.3", nullptr},
+        {"abc", nullptr},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Decimal> parsed = parseTypedDecimal(QString::fromUtf8(c.text));
+        if (!c.value) {
+            EXPECT_FALSE(parsed.has_value()) << parsed->toString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->toString(), QString::fromUtf8(c.value));
+    }
+}
+
+} // namespace
+} // namespace vexlane
