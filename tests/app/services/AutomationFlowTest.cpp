@@ -148,15 +148,21 @@ TEST_F(AutomationFlowTest, AStoppedTaskIsRestoredReconciledAndCompleted)
     EXPECT_EQ(restored.tasks[0].workers[0].orders[0].matched, std::optional<Decimal>(dec("4")));
     EXPECT_EQ(stock->placedRequests.size(), 1) << "nothing is placed twice";
 
+    // The rest is matched; the exchange's order reads say so from now on.
+    resting->status = StockOrderStatus::Matched;
+    resting->matched = dec("10");
+    resting->remaining = dec("0");
     fill(u"fake-order-1"_s, u"t2"_s, "6", StockOrderStatus::Matched, "0");
     ASSERT_TRUE(waitForNoTask());
     // The refilled journal (the first run's rows) goes on with the reconciliation, the
-    // worker's start and the end of the run.
+    // worker's start, the fill (the part the reconciliation did not book) and the end of the
+    // run.
     EXPECT_EQ(journalLines(before),
-              QStringList({u"Reconciled Traded"_s, u"Worker Active"_s, u"Order Completed"_s,
-                           u"Executor Completed"_s, u"Worker Completed"_s}));
+              QStringList({u"Reconciled Traded"_s, u"Worker Active"_s, u"Order Traded"_s,
+                           u"Order Completed"_s, u"Executor Completed"_s,
+                           u"Worker Completed"_s}));
     await(service->stopAsync());
-    EXPECT_EQ(storedActionTypes(), QList<qint32>({100, 610, 631, 400, 100, 633, 501, 101}));
+    EXPECT_EQ(storedActionTypes(), QList<qint32>({100, 610, 631, 400, 100, 632, 633, 501, 101}));
     const QList<StoredDraft> drafts = storedDrafts();
     EXPECT_TRUE(drafts.isEmpty());
 }
