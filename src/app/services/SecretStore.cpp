@@ -107,23 +107,30 @@ SecretStore::chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychain
 
 QCoro::Task<std::shared_ptr<ISecretStore>> SecretStore::storeAsync()
 {
+    // Each answer is a copy in a local: g++ 12 moves from `co_return state->chosen`.
     const std::shared_ptr<State> state = m_state;
     Clock& clock = *m_clock;
     const qint64 limitMs = m_limitMs;
-    if (state->chosen)
-        co_return state->chosen;
+    if (state->chosen) {
+        std::shared_ptr<ISecretStore> chosen = state->chosen;
+        co_return chosen;
+    }
     QCoro::Task<void> asked = state->asked.wait();
     co_await std::move(asked);
+    bool answered = true;
     try {
         QCoro::Task<void> answer = state->answered.wait(limitMs, CancellationToken(), clock);
         co_await std::move(answer);
     } catch (const TimeoutException&) {
-        co_return std::shared_ptr<ISecretStore>(); // still unanswered: this operation fails, the
-                                                   // probe goes on
+        answered = false; // this operation fails; the probe goes on
     }
-    QCoro::Task<void> done = state->done.wait();
-    co_await std::move(done);
-    co_return state->chosen;
+    std::shared_ptr<ISecretStore> chosen;
+    if (answered) {
+        QCoro::Task<void> done = state->done.wait();
+        co_await std::move(done);
+        chosen = state->chosen;
+    }
+    co_return chosen;
 }
 
 bool SecretStore::usable() const
