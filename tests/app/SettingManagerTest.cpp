@@ -13,6 +13,7 @@
 #include "app/settings/AppSettingsJson.h"
 #include "app/settings/SettingManager.h"
 #include "base/Logger.h"
+#include "base/async/Clock.h"
 
 using namespace vexlane;
 using namespace Qt::StringLiterals;
@@ -168,11 +169,37 @@ TEST_F(SettingManagerTest, RejectedFileReplacesAnOlderCopy)
     EXPECT_EQ(readBytes(badCopy()), "{,}");
 }
 
-TEST_F(SettingManagerTest, RejectedFileThatCannotBeCopiedIsNotOverwritten)
+TEST_F(SettingManagerTest, RejectedFileGoesToATimeStampedCopyWhenTheUsualOneIsBlocked)
 {
+    FakeClock clock(QDateTime(QDate(2026, 12, 18), QTime(0, 41, 7), Qt::UTC));
+    const QString stamped = badCopy() + u"-20261218-004107"_s;
     writeBytes(settingsFile(), "{broken");
     ASSERT_TRUE(QDir().mkpath(badCopy())); // a folder where the copy should go
-    SettingManager manager;
+    SettingManager manager(nullptr, &clock);
+    EXPECT_EQ(readBytes(stamped), "{broken");
+    ASSERT_EQ(m_log->messages(LogLevel::Error).size(), 1);
+    EXPECT_EQ(m_log->messages(LogLevel::Error)[0],
+              kReadFailed + u" The file is kept as " + QDir::toNativeSeparators(stamped) + u'.');
+
+    // The old bytes are safe, so the save goes through.
+    QSignalSpy changed(&manager, &ISettingManager::changed);
+    m_log.sink().clear();
+    manager.settings().gridDepth = 9;
+    manager.save();
+    EXPECT_TRUE(m_log->records().empty());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(readBytes(settingsFile()).contains("  \"GridDepth\": 9,\r\n"));
+    EXPECT_EQ(readBytes(stamped), "{broken");
+}
+
+TEST_F(SettingManagerTest, RejectedFileThatCannotBeCopiedIsNotOverwritten)
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 18), QTime(0, 41, 7), Qt::UTC));
+    writeBytes(settingsFile(), "{broken");
+    // Folders where both copies should go.
+    ASSERT_TRUE(QDir().mkpath(badCopy()));
+    ASSERT_TRUE(QDir().mkpath(badCopy() + u"-20261218-004107"_s));
+    SettingManager manager(nullptr, &clock);
     ASSERT_EQ(m_log->messages(LogLevel::Error).size(), 1);
     EXPECT_TRUE(m_log->messages(LogLevel::Error)[0].startsWith(
         kReadFailed + u" It could not be kept as " + QDir::toNativeSeparators(badCopy())));

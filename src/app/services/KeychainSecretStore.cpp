@@ -29,21 +29,22 @@ QCoro::Task<void> KeychainSecretStore::saveAsync(QString name, QString secret)
             u"Keychain save failed (%1): %2"_s.arg(int(answer.error)).arg(answer.errorText));
 }
 
-QCoro::Task<std::optional<QString>> KeychainSecretStore::loadAsync(QString name)
+QCoro::Task<SecretRead> KeychainSecretStore::loadAsync(QString name)
 {
     const std::shared_ptr<IKeychainBackend> backend = m_backend;
     const Logger logger = m_logger;
     QCoro::Task<KeychainAnswer> read = backend->readAsync(kService.toString(), name);
     KeychainAnswer answer = co_await std::move(read);
     if (answer.error == QKeychain::EntryNotFound)
-        co_return std::nullopt;
+        co_return SecretRead::missing();
     if (answer.error != QKeychain::NoError) {
+        wipeSecret(answer.data);
         logger.warn(u"Keychain load failed ({0}) for {1}", int(answer.error), name);
-        co_return std::nullopt;
+        co_return SecretRead::failed();
     }
-    std::optional<QString> secret;
+    SecretRead secret;
     if (!answer.data.isEmpty())
-        secret = QString::fromUtf8(answer.data);
+        secret = SecretRead::found(QString::fromUtf8(answer.data));
     wipeSecret(answer.data);
     co_return secret;
 }

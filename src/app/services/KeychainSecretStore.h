@@ -19,12 +19,13 @@ public:
     KeychainSecretStore(std::shared_ptr<IKeychainBackend> backend, Logger logger);
 
     bool usable() const override { return true; }
+    bool absent() const override { return false; }
     QCoro::Task<bool> readyAsync() override;
     /// Throws InvalidOperationException "Keychain save failed ({code}): {text}" when the
     /// keychain refuses.
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
-    /// A read failure other than a missing entry is a Warn line; the answer is then none.
-    QCoro::Task<std::optional<QString>> loadAsync(QString name) override;
+    /// A read failure other than a missing entry is a Warn line and a failed read.
+    QCoro::Task<SecretRead> loadAsync(QString name) override;
     QCoro::Task<bool> existsAsync(QString name) override;
     /// A failure other than a missing entry is a Warn line.
     QCoro::Task<void> deleteAsync(QString name) override;

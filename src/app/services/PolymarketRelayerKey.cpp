@@ -40,8 +40,9 @@ QCoro::Task<void> PolymarketRelayerKey::applyAsync(std::shared_ptr<IStock> stock
     const bool stored = co_await std::move(exists);
     std::optional<QString> key;
     if (stored) {
-        QCoro::Task<std::optional<QString>> load = m_store.loadAsync(kEntry.toString());
-        key = co_await std::move(load);
+        QCoro::Task<SecretRead> load = m_store.loadAsync(kEntry.toString());
+        const SecretRead read = co_await std::move(load);
+        key = read.value(); // a failed read leaves the adapter without a key, as none stored
     }
     // `stock` keeps the adapter alive across the waits.
     polymarket->setRelayerKey(key);

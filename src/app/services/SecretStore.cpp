@@ -1,13 +1,12 @@
 #include "app/services/SecretStore.h"
 
-#include <vector>
-
 #include "app/AppPaths.h"
 #include "app/services/KeychainSecretStore.h"
 #include "app/services/LegacySecretImport.h"
 #include "app/services/QtKeychainBackend.h"
 #include "app/services/SecretBytes.h"
 #include "app/services/UnavailableSecretStore.h"
+#include "base/Error.h"
 #include "base/async/Async.h"
 
 using namespace Qt::StringLiterals;
@@ -17,38 +16,30 @@ namespace vexlane {
 struct SecretStore::State {
     /// Set once the choice, the legacy import included, is complete.
     std::shared_ptr<ISecretStore> chosen;
+    /// Set when the probe has asked the keychain (its wait, when given, has ended).
+    OneShot<void> asked;
+    /// Set when the keychain answered the probe.
+    OneShot<void> answered;
+    /// Set with `chosen`.
+    OneShot<void> done;
 };
 
 namespace {
 
-QCoro::Task<KeychainAnswer> probeLimit(qint64 ms, CancellationToken cancel, Clock* clock)
-{
-    co_await delay(ms, std::move(cancel), *clock);
-    KeychainAnswer late;
-    late.error = QKeychain::OtherError;
-    late.errorText = u"No answer in time"_s;
-    co_return late;
-}
-
 /// True when the keychain answered the probe's read, with or without an entry. A backend
-/// that failed, threw or kept silent past the limit is no store.
-QCoro::Task<bool> probeAsync(std::shared_ptr<IKeychainBackend> backend, Clock* clock,
-                             qint64 limitMs)
+/// that failed or threw is no store. Waits as long as the keychain takes.
+QCoro::Task<bool> probeAsync(std::shared_ptr<IKeychainBackend> backend)
 {
-    CancellationSource stopLimit;
-    std::vector<QCoro::Task<KeychainAnswer>> race;
-    race.push_back(backend->readAsync(KeychainSecretStore::kService.toString(),
-                                      SecretStore::kProbeEntry.toString()));
-    race.push_back(probeLimit(limitMs, stopLimit.token(), clock));
-    QCoro::Task<TaskOutcome<KeychainAnswer>> first = whenAny(std::move(race));
-    TaskOutcome<KeychainAnswer> outcome = co_await std::move(first);
-    stopLimit.cancel();
-    if (!outcome.succeeded())
+    try {
+        QCoro::Task<KeychainAnswer> read = backend->readAsync(
+            KeychainSecretStore::kService.toString(), SecretStore::kProbeEntry.toString());
+        KeychainAnswer answer = co_await std::move(read);
+        wipeSecret(answer.data);
+        co_return !answer.insecureFallback &&
+            (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound);
+    } catch (...) {
         co_return false;
-    KeychainAnswer& answer = *outcome.value;
-    wipeSecret(answer.data);
-    co_return !answer.insecureFallback &&
-        (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound);
+    }
 }
 
 } // namespace
@@ -67,7 +58,8 @@ std::unique_ptr<ISecretStore> SecretStore::create(Logger logger,
 }
 
 SecretStore::SecretStore(std::shared_ptr<IKeychainBackend> backend, Logger logger, Options options)
-    : m_state(std::make_shared<State>()),
+    : m_state(std::make_shared<State>()), m_logger(logger),
+      m_clock(options.clock ? options.clock : &Clock::system()), m_limitMs(options.probeLimitMs),
       m_choice(
           [state = m_state, backend = std::move(backend), logger = std::move(logger),
            options = std::move(options)]() { return chooseAsync(state, backend, logger, options); })
@@ -87,7 +79,6 @@ QCoro::Task<std::shared_ptr<ISecretStore>>
 SecretStore::chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychainBackend> backend,
                          Logger logger, SecretStore::Options options)
 {
-    Clock* clock = options.clock ? options.clock : &Clock::system();
     if (options.probeAfter) {
         try {
             QCoro::Task<void> wait = options.probeAfter();
@@ -96,8 +87,10 @@ SecretStore::chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychain
             // The probe is only held back, never skipped: a failed wait lets it ask now.
         }
     }
-    QCoro::Task<bool> probe = probeAsync(backend, clock, options.probeLimitMs);
+    state->asked.trySetResult();
+    QCoro::Task<bool> probe = probeAsync(backend);
     const bool found = co_await std::move(probe);
+    state->answered.trySetResult();
     std::shared_ptr<ISecretStore> chosen;
     if (found)
         chosen = std::make_shared<KeychainSecretStore>(std::move(backend), std::move(logger));
@@ -108,6 +101,35 @@ SecretStore::chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychain
         co_await std::move(import);
     }
     state->chosen = chosen;
+    state->done.trySetResult();
+    co_return chosen;
+}
+
+QCoro::Task<std::shared_ptr<ISecretStore>> SecretStore::storeAsync()
+{
+    // Each answer is a copy in a local: g++ 12 moves from `co_return state->chosen`.
+    const std::shared_ptr<State> state = m_state;
+    Clock& clock = *m_clock;
+    const qint64 limitMs = m_limitMs;
+    if (state->chosen) {
+        std::shared_ptr<ISecretStore> chosen = state->chosen;
+        co_return chosen;
+    }
+    QCoro::Task<void> asked = state->asked.wait();
+    co_await std::move(asked);
+    bool answered = true;
+    try {
+        QCoro::Task<void> answer = state->answered.wait(limitMs, CancellationToken(), clock);
+        co_await std::move(answer);
+    } catch (const TimeoutException&) {
+        answered = false; // this operation fails; the probe goes on
+    }
+    std::shared_ptr<ISecretStore> chosen;
+    if (answered) {
+        QCoro::Task<void> done = state->done.wait();
+        co_await std::move(done);
+        chosen = state->chosen;
+    }
     co_return chosen;
 }
 
@@ -116,34 +138,45 @@ bool SecretStore::usable() const
     return m_state->chosen && m_state->chosen->usable();
 }
 
+bool SecretStore::absent() const
+{
+    return m_state->chosen && m_state->chosen->absent();
+}
+
 QCoro::Task<bool> SecretStore::readyAsync()
 {
-    QCoro::Task<std::shared_ptr<ISecretStore>> choice = m_choice.get();
+    QCoro::Task<std::shared_ptr<ISecretStore>> choice = storeAsync();
     const std::shared_ptr<ISecretStore> store = co_await std::move(choice);
-    co_return store->usable();
+    co_return store && store->usable();
 }
 
 QCoro::Task<void> SecretStore::saveAsync(QString name, QString secret)
 {
-    QCoro::Task<std::shared_ptr<ISecretStore>> choice = m_choice.get();
+    QCoro::Task<std::shared_ptr<ISecretStore>> choice = storeAsync();
     const std::shared_ptr<ISecretStore> store = co_await std::move(choice);
+    if (!store)
+        throw InvalidOperationException(u"The keychain did not answer in time."_s);
     QCoro::Task<void> save = store->saveAsync(std::move(name), std::move(secret));
     co_await std::move(save);
 }
 
-QCoro::Task<std::optional<QString>> SecretStore::loadAsync(QString name)
+QCoro::Task<SecretRead> SecretStore::loadAsync(QString name)
 {
-    QCoro::Task<std::shared_ptr<ISecretStore>> choice = m_choice.get();
+    QCoro::Task<std::shared_ptr<ISecretStore>> choice = storeAsync();
     const std::shared_ptr<ISecretStore> store = co_await std::move(choice);
-    QCoro::Task<std::optional<QString>> load = store->loadAsync(std::move(name));
-    std::optional<QString> secret = co_await std::move(load);
-    co_return secret;
+    if (!store)
+        co_return SecretRead::failed();
+    QCoro::Task<SecretRead> load = store->loadAsync(std::move(name));
+    SecretRead read = co_await std::move(load);
+    co_return read;
 }
 
 QCoro::Task<bool> SecretStore::existsAsync(QString name)
 {
-    QCoro::Task<std::shared_ptr<ISecretStore>> choice = m_choice.get();
+    QCoro::Task<std::shared_ptr<ISecretStore>> choice = storeAsync();
     const std::shared_ptr<ISecretStore> store = co_await std::move(choice);
+    if (!store)
+        co_return false;
     QCoro::Task<bool> exists = store->existsAsync(std::move(name));
     const bool found = co_await std::move(exists);
     co_return found;
@@ -151,8 +184,13 @@ QCoro::Task<bool> SecretStore::existsAsync(QString name)
 
 QCoro::Task<void> SecretStore::deleteAsync(QString name)
 {
-    QCoro::Task<std::shared_ptr<ISecretStore>> choice = m_choice.get();
+    const Logger logger = m_logger;
+    QCoro::Task<std::shared_ptr<ISecretStore>> choice = storeAsync();
     const std::shared_ptr<ISecretStore> store = co_await std::move(choice);
+    if (!store) {
+        logger.warn(u"Keychain delete skipped for {0}: no answer in time", name);
+        co_return;
+    }
     QCoro::Task<void> remove = store->deleteAsync(std::move(name));
     co_await std::move(remove);
 }

@@ -14,13 +14,19 @@ class Clock;
 class LegacySecretImport;
 
 /// The secret store of the running system. When made it probes the keychain once (a read of
-/// an entry nobody writes, within a time limit): a keychain that answers, found or not
-/// found, gives a KeychainSecretStore; no backend, any other failure or no answer in time
-/// gives the UnavailableSecretStore. Where legacy secret files exist, they are imported
-/// next. Every operation waits for that choice and then goes to the store chosen.
+/// an entry nobody writes): a keychain that answers, found or not found, gives a
+/// KeychainSecretStore; no backend or any other failure gives the UnavailableSecretStore.
+/// Where legacy secret files exist, they are imported next. Every operation waits for that
+/// choice and then goes to the store chosen.
+///
+/// An operation waits for the probe's answer only up to a time limit (an unlock prompt may
+/// still be open): past it, that operation fails as a store that cannot answer (a failed
+/// read, a refused save, a skipped delete), nothing is decided, and the probe goes on. Its
+/// late answer still decides, and each later operation waits for it again, within a new
+/// limit.
 class SecretStore final : public ISecretStore {
 public:
-    /// How long the probe may take before the keychain counts as missing.
+    /// How long an operation waits for the probe's answer.
     static constexpr qint64 kProbeLimitMs = 10'000;
     /// The entry the probe reads; never written.
     static constexpr QStringView kProbeEntry = u"Probe";
@@ -32,7 +38,7 @@ public:
         /// Run against the chosen store before any operation; none: no import.
         std::shared_ptr<LegacySecretImport> legacyImport;
         /// What the probe waits for before it asks the keychain; empty: it asks at once.
-        /// The time limit counts from the question.
+        /// Operations wait for it without limit; their time limit counts from the question.
         std::function<QCoro::Task<void>()> probeAfter;
     };
 
@@ -50,9 +56,11 @@ public:
 
     /// False until the probe found a working keychain.
     bool usable() const override;
+    /// True once the probe's answer gave the store that keeps nothing.
+    bool absent() const override;
     QCoro::Task<bool> readyAsync() override;
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
-    QCoro::Task<std::optional<QString>> loadAsync(QString name) override;
+    QCoro::Task<SecretRead> loadAsync(QString name) override;
     QCoro::Task<bool> existsAsync(QString name) override;
     QCoro::Task<void> deleteAsync(QString name) override;
 
@@ -61,8 +69,13 @@ private:
     static QCoro::Task<std::shared_ptr<ISecretStore>>
     chooseAsync(std::shared_ptr<State> state, std::shared_ptr<IKeychainBackend> backend,
                 Logger logger, Options options);
+    /// The chosen store; null when the probe has not answered within the time limit.
+    QCoro::Task<std::shared_ptr<ISecretStore>> storeAsync();
 
     std::shared_ptr<State> m_state;
+    Logger m_logger;
+    Clock* m_clock;
+    qint64 m_limitMs;
     SharedTask<std::shared_ptr<ISecretStore>> m_choice;
 };
 

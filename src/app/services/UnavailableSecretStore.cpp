@@ -17,9 +17,9 @@ QCoro::Task<void> UnavailableSecretStore::saveAsync(QString, QString)
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> UnavailableSecretStore::loadAsync(QString)
+QCoro::Task<SecretRead> UnavailableSecretStore::loadAsync(QString)
 {
-    co_return std::nullopt;
+    co_return SecretRead::missing();
 }
 
 QCoro::Task<bool> UnavailableSecretStore::existsAsync(QString)

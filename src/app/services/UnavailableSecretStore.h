@@ -10,9 +10,10 @@ namespace vexlane {
 class UnavailableSecretStore final : public ISecretStore {
 public:
     bool usable() const override { return false; }
+    bool absent() const override { return true; }
     QCoro::Task<bool> readyAsync() override;
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
-    QCoro::Task<std::optional<QString>> loadAsync(QString name) override;
+    QCoro::Task<SecretRead> loadAsync(QString name) override;
     QCoro::Task<bool> existsAsync(QString name) override;
     QCoro::Task<void> deleteAsync(QString name) override;
 };

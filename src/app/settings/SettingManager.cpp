@@ -9,6 +9,7 @@
 #include "app/settings/AppSettingsJson.h"
 #include "base/Error.h"
 #include "base/Logger.h"
+#include "base/async/Clock.h"
 
 namespace vexlane {
 
@@ -40,7 +41,8 @@ QByteArray asUtf8(const QByteArray& content)
 
 ISettingManager::~ISettingManager() = default;
 
-SettingManager::SettingManager(QObject* parent) : ISettingManager(parent)
+SettingManager::SettingManager(QObject* parent, Clock* clock)
+    : ISettingManager(parent), m_clock(clock ? *clock : Clock::system())
 {
     load();
 }
@@ -71,11 +73,11 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
         return;
     }
     QString reason;
-    if (keepRejected(*content, reason)) {
+    if (const std::optional<QString> kept = keepRejected(*content, reason)) {
         programLog().error(error,
                            u"Failed to read settings, using defaults. The file is kept "
                            u"as {Copy}.",
-                           copy);
+                           QDir::toNativeSeparators(*kept));
         return;
     }
     // Without a copy the file must not be overwritten: the next save tries the copy again.
@@ -86,22 +88,35 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
                        copy, reason);
 }
 
-bool SettingManager::keepRejected(const QByteArray& content, QString& reason)
+std::optional<QString> SettingManager::keepRejected(const QByteArray& content, QString& reason)
 {
-    try {
-        AppFiles::writeWhole(AppPaths::rejectedSettingsFile(), content);
-        return true;
-    } catch (const Error& e) {
-        reason = e.message();
-        return false;
+    const QString usual = AppPaths::rejectedSettingsFile();
+    // A copy that cannot go to its usual name (a folder or a locked file there) must not
+    // block every later save: a second name, stamped with the time, is tried.
+    const QString stamped =
+        usual + u'-' + m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QStringList reasons;
+    for (const QString& path : {usual, stamped}) {
+        try {
+            AppFiles::writeWhole(path, content);
+            return path;
+        } catch (const Error& e) {
+            reasons.append(e.message());
+        }
     }
+    reason = reasons.join(QStringLiteral("; "));
+    return std::nullopt;
 }
 
 void SettingManager::save()
 {
     try {
         if (m_unsavedRejected) {
-            AppFiles::writeWhole(AppPaths::rejectedSettingsFile(), *m_unsavedRejected);
+            QString reason;
+            if (!keepRejected(*m_unsavedRejected, reason))
+                throw IOException(
+                    QStringLiteral("The rejected settings file could not be kept (%1)")
+                        .arg(reason));
             m_unsavedRejected.reset();
         }
         AppFiles::writeWhole(AppPaths::settingsFile(), AppSettingsJson::write(m_settings));

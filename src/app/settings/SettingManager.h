@@ -7,6 +7,10 @@
 #include "app/settings/ISettingManager.h"
 
 namespace vexlane {
+class Clock;
+}
+
+namespace vexlane {
 
 /// Keeps the settings in settings.json of the data folder (AppPaths::settingsFile()).
 ///
@@ -15,12 +19,16 @@ namespace vexlane {
 /// settings, using defaults."), leaves every default, and is kept as settings.json.bad
 /// (AppPaths::rejectedSettingsFile()) before anything is written over it. save() writes the
 /// whole record through a temporary file, so the previous file survives a failed write.
+/// When settings.json.bad cannot be written, the copy goes to a name stamped with the time
+/// (settings.json.bad-yyyyMMdd-HHmmss, UTC) instead; only when neither can be written is the
+/// file kept from being overwritten.
 /// Not thread-safe: one save at a time, and no change to the record while it runs.
 class SettingManager final : public ISettingManager {
     Q_OBJECT
 
 public:
-    explicit SettingManager(QObject* parent = nullptr);
+    /// `clock` stamps the name of a rejected file's second copy (none: the system clock).
+    explicit SettingManager(QObject* parent = nullptr, Clock* clock = nullptr);
     ~SettingManager() override;
 
     AppSettings& settings() override { return m_settings; }
@@ -32,9 +40,11 @@ public:
 private:
     void load();
     void reject(const std::optional<QByteArray>& content, const std::exception& error);
-    /// Writes the rejected content to its copy; false when that failed.
-    bool keepRejected(const QByteArray& content, QString& reason);
+    /// Writes the rejected content to settings.json.bad, or else to the time-stamped name;
+    /// the path written, or none with the reasons when neither could be written.
+    std::optional<QString> keepRejected(const QByteArray& content, QString& reason);
 
+    Clock& m_clock;
     AppSettings m_settings;
     /// Content of a rejected file that could not be copied yet: the next save copies it
     /// first, and does not overwrite the file when the copy fails again.

@@ -141,7 +141,7 @@ TEST_F(LegacySecretImportTest, TheStoreImportsBeforeItAnswersAnything)
     SecretStore::Options options;
     options.legacyImport = std::make_shared<LegacySecretImport>(import());
     SecretStore store(keychain, Logger(u"App"_s), options);
-    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)), u"alice"_s);
+    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)).value(), u"alice"_s);
     EXPECT_TRUE(store.usable());
     EXPECT_FALSE(QDir(folder()).exists());
 }

@@ -92,6 +92,14 @@ public:
 
     /// Ends the reads a silent keychain left waiting, as its going away does.
     void hangUp() { m_unanswered.clear(); }
+    /// Answers the reads a silent keychain left waiting, late, and answers from now on.
+    void answerLate()
+    {
+        silent = false;
+        for (const auto& read : m_unanswered)
+            read->trySetResult();
+        m_unanswered.clear();
+    }
 
 private:
     static KeychainAnswer failed(const std::optional<Failure>& failure)

@@ -126,15 +126,15 @@ TEST(RealKeychainTest, EntriesRoundTripOrSavingIsRefusedAndNothingIsPlaintext)
         }
         test::await(store.saveAsync(accented, accents));
         test::await(store.saveAsync(empty, QString()));
-        EXPECT_EQ(test::await(store.loadAsync(plain)), secret);
-        EXPECT_EQ(test::await(store.loadAsync(accented)), accents);
+        EXPECT_EQ(test::await(store.loadAsync(plain)).value(), secret);
+        EXPECT_EQ(test::await(store.loadAsync(accented)).value(), accents);
         EXPECT_TRUE(test::await(store.existsAsync(plain)));
         EXPECT_TRUE(test::await(store.existsAsync(empty)));
-        EXPECT_EQ(test::await(store.loadAsync(empty)), std::nullopt);
+        EXPECT_EQ(test::await(store.loadAsync(empty)).value(), std::nullopt);
         for (const QString& entry : {plain, accented, empty})
             test::await(store.deleteAsync(entry));
         EXPECT_FALSE(test::await(store.existsAsync(plain)));
-        EXPECT_EQ(test::await(store.loadAsync(accented)), std::nullopt);
+        EXPECT_EQ(test::await(store.loadAsync(accented)).value(), std::nullopt);
         test::await(store.deleteAsync(plain)); // already gone: silent
     }
     expectNoPlaintext({plain, accented, empty}, {secret, accents});

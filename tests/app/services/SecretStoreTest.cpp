@@ -81,14 +81,51 @@ TEST(SecretStoreTest, TheProbeTakesOnlyAnAnsweringKeychainAsUsable)
     }
 }
 
-TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
-{
+/// A store timed by a fake clock over a keychain that keeps silent until told.
+class SilentKeychainTest : public ::testing::Test {
+protected:
+    static SecretStore::Options on(FakeClock& clock)
+    {
+        SecretStore::Options options;
+        options.clock = &clock;
+        return options;
+    }
+    static std::shared_ptr<MemoryKeychain> makeSilent()
+    {
+        auto keychain = std::make_shared<MemoryKeychain>();
+        keychain->silent = true;
+        return keychain;
+    }
+
+    ScopedLogCapture log;
     FakeClock clock;
-    auto keychain = std::make_shared<MemoryKeychain>();
-    keychain->silent = true;
-    SecretStore::Options options;
-    options.clock = &clock;
-    SecretStore store(keychain, kLogger, options);
+    std::shared_ptr<MemoryKeychain> keychain = makeSilent();
+    SecretStore store{keychain, kLogger, on(clock)};
+};
+
+/// Sets `read` to what the store answers for `name`, then `done`.
+QCoro::Task<void> watchLoad(SecretStore& store, QString name, bool& done, SecretRead& read)
+{
+    QCoro::Task<SecretRead> load = store.loadAsync(std::move(name));
+    read = co_await std::move(load);
+    done = true;
+}
+
+/// Sets `failure` to what a save throws ("nothing" when it stores), then `done`.
+QCoro::Task<void> watchSave(SecretStore& store, bool& done, QString& failure)
+{
+    failure = u"nothing"_s;
+    try {
+        QCoro::Task<void> save = store.saveAsync(u"Betfair-user"_s, u"alice"_s);
+        co_await std::move(save);
+    } catch (const Error& e) {
+        failure = e.typeName() + u": "_s + QString::fromUtf8(e.what());
+    }
+    done = true;
+}
+
+TEST_F(SilentKeychainTest, AKeychainSilentPastTheLimitIsUndecidedUntilItAnswers)
+{
     bool decided = false;
     bool usable = true;
     QCoro::Task<void> watching = watchReady(store, decided, usable);
@@ -98,11 +135,67 @@ TEST(SecretStoreTest, AKeychainSilentPastTheLimitIsNoStore)
     ASSERT_TRUE(test::spinUntil([&] { return decided; }));
     EXPECT_FALSE(usable);
     EXPECT_FALSE(store.usable());
+    EXPECT_FALSE(store.absent()) << "no answer is not an answer that there is no store";
     EXPECT_EQ(clock.pendingTimers(), 0);
-    // The probe's read is still waiting on the keychain: end it and let it unwind.
-    keychain->hangUp();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+
+    // The probe's answer, 12 s after its question, still decides: the keychain is used.
+    clock.advance(2'000);
+    keychain->answerLate();
+    EXPECT_TRUE(test::await(store.readyAsync()));
+    EXPECT_TRUE(store.usable());
+    test::await(store.saveAsync(u"Betfair-user"_s, u"alice"_s));
+    EXPECT_EQ(keychain->items.value(u"Vexlane.App/Betfair-user"_s), QByteArray("alice"));
+    EXPECT_EQ(keychain->calls,
+              (QStringList{u"read "_s + kProbeItem, u"write Vexlane.App/Betfair-user"_s}));
+    EXPECT_EQ(log->messages(), QStringList());
+}
+
+TEST_F(SilentKeychainTest, OperationsPastTheLimitFailWithoutDecidingAndLaterOnesWaitAgain)
+{
+    keychain->items.insert(u"Vexlane.App/Polymarket-polymarket"_s, "key");
+
+    // Each fails as a store that cannot answer: a failed read (never a missing entry), a
+    // refused save, a delete skipped with a Warn line.
+    bool loaded = false;
+    SecretRead read = SecretRead::found(u"stale"_s);
+    QCoro::Task<void> loading = watchLoad(store, u"Polymarket-polymarket"_s, loaded, read);
+    bool saved = false;
+    QString failure;
+    QCoro::Task<void> saving = watchSave(store, saved, failure);
+    QCoro::Task<void> removing = store.deleteAsync(u"Polymarket-polymarket"_s);
+    clock.advance(SecretStore::kProbeLimitMs);
+    ASSERT_TRUE(test::spinUntil([&] { return loaded && saved; }));
+    test::await(std::move(removing));
+    EXPECT_TRUE(read.isFailed());
+    EXPECT_EQ(failure, u"InvalidOperationException: The keychain did not answer in time."_s);
+    EXPECT_EQ(
+        log->messages(),
+        QStringList{u"Keychain delete skipped for Polymarket-polymarket: no answer in time"_s});
+    EXPECT_EQ(clock.pendingTimers(), 0);
+
+    // The next operation waits for the same probe again, and is served by its answer.
+    loaded = false;
+    loading = watchLoad(store, u"Polymarket-polymarket"_s, loaded, read);
+    clock.advance(SecretStore::kProbeLimitMs - 1);
+    EXPECT_FALSE(loaded);
+    keychain->answerLate();
+    ASSERT_TRUE(test::spinUntil([&] { return loaded; }));
+    EXPECT_TRUE(read == SecretRead::found(u"key"_s));
+    EXPECT_EQ(keychain->items.size(), 1) << "the delete past the limit removed nothing";
+    EXPECT_EQ(keychain->calls,
+              (QStringList{u"read "_s + kProbeItem, u"read Vexlane.App/Polymarket-polymarket"_s}));
+}
+
+TEST_F(SilentKeychainTest, AKeychainThatGoesAwayUnansweredIsNoStore)
+{
+    bool decided = false;
+    bool usable = true;
+    QCoro::Task<void> watching = watchReady(store, decided, usable);
+    keychain->hangUp(); // the probe's read ends with an error: an answer
+    ASSERT_TRUE(test::spinUntil([&] { return decided; }));
+    EXPECT_FALSE(usable);
+    EXPECT_TRUE(store.absent());
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST(SecretStoreTest, AHeldBackProbeAsksTheKeychainOnlyOnceItsWaitEnds)
@@ -144,9 +237,10 @@ TEST(SecretStoreTest, WithoutKeychainSavingFailsAndTheRestIsAnEmptyStore)
     SecretStore store(keychain, kLogger);
     EXPECT_EQ(thrown([&] { test::await(store.saveAsync(u"Betfair-user"_s, u"alice"_s)); }),
               u"PlatformNotSupportedException: No secure secret store on this OS."_s);
-    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)), std::nullopt);
+    EXPECT_TRUE(test::await(store.loadAsync(u"Betfair-user"_s)) == SecretRead::missing());
     EXPECT_FALSE(test::await(store.existsAsync(u"Betfair-user"_s)));
     test::await(store.deleteAsync(u"Betfair-user"_s));
+    EXPECT_TRUE(store.absent());
     EXPECT_EQ(keychain->calls, QStringList{u"read "_s + kProbeItem}) << "only the probe asked";
     EXPECT_TRUE(keychain->items.isEmpty());
     EXPECT_EQ(log->messages(), QStringList());
@@ -172,15 +266,16 @@ TEST(SecretStoreTest, KeychainEntriesAreKeptAsUtf8TextUnderTheServiceAndTheEntry
                          "c\xc3\xb8"
                          "d\xc3\xa9 \xe2\x82\xac\xf0\x9d\x84\x9e"));
 
-    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)), u"alice"_s);
-    EXPECT_EQ(test::await(store.loadAsync(u"Polymarket-PrivateKey"_s)), accents);
+    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)).value(), u"alice"_s);
+    EXPECT_EQ(test::await(store.loadAsync(u"Polymarket-PrivateKey"_s)).value(), accents);
     EXPECT_TRUE(test::await(store.existsAsync(u"Empty"_s)));
-    EXPECT_EQ(test::await(store.loadAsync(u"Empty"_s)), std::nullopt) << "an empty secret is none";
-    EXPECT_EQ(test::await(store.loadAsync(u"Never-saved"_s)), std::nullopt);
+    EXPECT_TRUE(test::await(store.loadAsync(u"Empty"_s)) == SecretRead::missing())
+        << "an empty secret is none";
+    EXPECT_TRUE(test::await(store.loadAsync(u"Never-saved"_s)) == SecretRead::missing());
     EXPECT_FALSE(test::await(store.existsAsync(u"Never-saved"_s)));
 
     test::await(store.saveAsync(u"Betfair-user"_s, u"bob"_s));
-    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)), u"bob"_s) << "replaced";
+    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)).value(), u"bob"_s) << "replaced";
     test::await(store.deleteAsync(u"Betfair-user"_s));
     EXPECT_FALSE(test::await(store.existsAsync(u"Betfair-user"_s)));
     test::await(store.deleteAsync(u"Betfair-user"_s));
@@ -206,7 +301,8 @@ TEST(SecretStoreTest, KeychainFailuresNameTheCodeAndTheEntryButNeverTheSecret)
     EXPECT_EQ(keychain->items.value(u"Vexlane.App/Betfair-user"_s), QByteArray("alice"));
 
     keychain->readFailure = MemoryKeychain::Failure{QKeychain::AccessDenied, u"Locked"_s};
-    EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)), std::nullopt);
+    // A locked keychain is a failed read, never an entry that is not there.
+    EXPECT_TRUE(test::await(store.loadAsync(u"Betfair-user"_s)).isFailed());
     EXPECT_FALSE(test::await(store.existsAsync(u"Betfair-user"_s)));
 
     keychain->removeFailure = MemoryKeychain::Failure{QKeychain::CouldNotDeleteEntry, u"No"_s};

@@ -77,17 +77,11 @@ QCoro::Task<void> BetSxViewModel::saveSecretsAsync()
 
 QCoro::Task<void> BetSxViewModel::loadAsync()
 {
-    const QPointer<BetSxViewModel> self(this);
-    QCoro::Task<QString> readAccount = restoreSecretAsync(kAccountSuffix.toString());
-    const QString account = co_await std::move(readAccount);
-    if (!self)
-        co_return;
-    QCoro::Task<QString> readSigner = restoreSecretAsync(kSignerSuffix.toString());
-    const QString signer = co_await std::move(readSigner);
-    if (!self)
-        co_return;
-    setAccountKey(account);
-    setSignerKey(signer);
+    // Nothing remembered shows as empty fields: a stored key never comes back into a field
+    // in clear, also when only the account key's entry is left.
+    setAccountKey(QString());
+    setSignerKey(QString());
+    co_return;
 }
 
 void BetSxViewModel::clearCredentials()

@@ -248,8 +248,17 @@ void StockViewModel::refreshLogin()
 
 bool StockViewModel::loginAllowed() const
 {
-    // Nothing logs in before the card has read the store and the program is ready.
-    return m_opened && isProgramReady() && canLogin();
+    // Nothing logs in before the card has read the store and the program is ready, nor
+    // while a verification reads the store: that press would be skipped as a second run.
+    return m_opened && isProgramReady() && !m_verifying && canLogin();
+}
+
+void StockViewModel::setVerifying(bool verifying)
+{
+    if (m_verifying == verifying)
+        return;
+    m_verifying = verifying;
+    refreshLogin();
 }
 
 void StockViewModel::resetState()
@@ -300,34 +309,63 @@ QCoro::Task<bool> StockViewModel::hasSecretAsync(QString suffix)
 
 QCoro::Task<QString> StockViewModel::restoreSecretAsync(QString suffix)
 {
+    if (m_mainRead && suffix == keySuffix()) {
+        // This step has read the main entry already: one read per step.
+        QString secret = std::move(*m_mainRead);
+        m_mainRead.reset();
+        co_return secret;
+    }
     if (!storeUsable())
         co_return QString();
-    ISecretStore& store = m_store;
-    const QString name = key(suffix);
-    QCoro::Task<bool> exists = store.existsAsync(name);
-    const bool found = co_await std::move(exists);
-    if (!found)
-        co_return QString();
-    QCoro::Task<std::optional<QString>> load = store.loadAsync(name);
-    const std::optional<QString> secret = co_await std::move(load);
-    co_return secret.value_or(QString());
+    QCoro::Task<SecretRead> load = m_store.loadAsync(key(suffix));
+    const SecretRead read = co_await std::move(load);
+    co_return read.secret;
 }
 
 QCoro::Task<StockViewModel::MainSecret> StockViewModel::readMainSecretAsync()
 {
+    const QPointer<StockViewModel> self(this);
     if (!storeUsable())
         co_return MainSecret::Unreadable;
-    ISecretStore& store = m_store;
-    const QString name = key(keySuffix());
-    QCoro::Task<bool> exists = store.existsAsync(name);
-    const bool found = co_await std::move(exists);
-    if (!found)
-        co_return MainSecret::Unreadable; // the store cannot tell: keep what it holds
-    QCoro::Task<std::optional<QString>> load = store.loadAsync(name);
-    const std::optional<QString> secret = co_await std::move(load);
-    if (!secret || secret->isEmpty())
+    QCoro::Task<SecretRead> load = m_store.loadAsync(key(keySuffix()));
+    SecretRead read = co_await std::move(load);
+    if (!self)
+        co_return MainSecret::Unreadable;
+    switch (read.outcome) {
+    case SecretRead::Outcome::Found:
+        m_mainRead = std::move(read.secret);
+        co_return MainSecret::Readable;
+    case SecretRead::Outcome::Missing:
         co_return MainSecret::Empty;
-    co_return MainSecret::Readable;
+    case SecretRead::Outcome::Failed:
+        break;
+    }
+    // The store failed: it says nothing about the entry, which stays as it is.
+    m_mainRead = QString();
+    co_return MainSecret::Unreadable;
+}
+
+QCoro::Task<bool> StockViewModel::dropUnreadableAsync(MainSecret secret)
+{
+    const QPointer<StockViewModel> self(this);
+    m_mainRead.reset();
+    if (secret == MainSecret::Empty) {
+        m_logger.warn(u"Stored {0} key could not be read; dropping it", stock());
+        QCoro::Task<void> remove = deleteSecretsAsync();
+        co_await std::move(remove);
+        if (!self)
+            co_return false;
+        setIsStored(false);
+        m_unreadableShown = false;
+        notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadable_Body"));
+        co_return true;
+    }
+    // Kept, and said once: the user may forget the key and paste it again.
+    if (!m_unreadableShown) {
+        m_unreadableShown = true;
+        notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadableKept_Body"));
+    }
+    co_return true;
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -355,22 +393,17 @@ QCoro::Task<void> StockViewModel::openAsync(bool verifyWhenStored)
         setIsStored(stored);
         m_logger.info(u"{0} connect card opened (store={1}, stored={2})", stock(), storeUsable(),
                       m_isStored);
-        if (m_isStored) {
+        // A card that verifies at once reads its key there: one read serves both.
+        if (m_isStored && !verifyWhenStored) {
             QCoro::Task<MainSecret> read = readMainSecretAsync();
             const MainSecret secret = co_await std::move(read);
             if (!self)
                 co_return;
-            if (secret == MainSecret::Empty) {
-                m_logger.warn(u"Stored {0} key could not be read; dropping it", stock());
-                QCoro::Task<void> remove = deleteSecretsAsync();
-                co_await std::move(remove);
-                if (!self)
+            if (secret != MainSecret::Readable) {
+                QCoro::Task<bool> drop = dropUnreadableAsync(secret);
+                const bool alive = co_await std::move(drop);
+                if (!alive)
                     co_return;
-                setIsStored(false);
-                notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadable_Body"));
-            } else if (secret == MainSecret::Unreadable) {
-                // Present a moment ago but unreadable now: the store failed, the entry stays.
-                notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadable_Body"));
             }
         }
         if (m_isStored) {
@@ -387,6 +420,7 @@ QCoro::Task<void> StockViewModel::openAsync(bool verifyWhenStored)
     }
     if (!self)
         co_return;
+    m_mainRead.reset();
     m_opened = true;
     setLoading(false);
     setIsEnabled(true);
@@ -424,32 +458,39 @@ QCoro::Task<void> StockViewModel::verifyAsync()
             co_return;
         }
     }
-    m_verifying = true;
+    setVerifying(true);
     if (m_isStored) {
-        QCoro::Task<MainSecret> read = readMainSecretAsync();
-        const MainSecret secret = co_await std::move(read);
+        MainSecret secret = MainSecret::Unreadable;
+        try {
+            QCoro::Task<MainSecret> read = readMainSecretAsync();
+            secret = co_await std::move(read);
+            if (self && secret != MainSecret::Readable) {
+                QCoro::Task<bool> drop = dropUnreadableAsync(secret);
+                co_await std::move(drop);
+            }
+        } catch (const std::exception& e) {
+            if (self)
+                m_logger.error(masked(e), u"{0} connect card could not read the store", stock());
+        }
         if (!self)
             co_return;
         if (secret != MainSecret::Readable) {
-            if (secret == MainSecret::Empty) {
-                QCoro::Task<void> remove = deleteSecretsAsync();
-                co_await std::move(remove);
-                if (!self)
-                    co_return;
-                setIsStored(false);
+            if (secret == MainSecret::Empty)
                 clearCredentials();
-            }
-            m_verifying = false;
             setKeyBad(true);
-            notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadable_Body"));
+            setVerifying(false);
             co_return;
         }
+        m_unreadableShown = false;
     }
-    m_verifying = false;
     resetState();
     m_logger.info(u"{0} verify started (stored={1})", stock(), m_isStored);
+    // No refresh here: the guard marks the card busy at once, so Login stays disabled.
+    m_verifying = false;
     QCoro::Task<void> guarded = guardAsync([this]() { return loginStepAsync(); });
     co_await std::move(guarded);
+    if (self)
+        m_mainRead.reset();
 }
 
 QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> step)
@@ -665,6 +706,7 @@ QCoro::Task<void> StockViewModel::forgetAsync()
     if (!self)
         co_return;
     setIsStored(false);
+    m_unreadableShown = false;
     setRemember(false);
     resetState();
     clearCredentials();

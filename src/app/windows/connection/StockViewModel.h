@@ -230,7 +230,8 @@ protected:
     QCoro::Task<void> deleteSecretAsync(QString suffix);
     /// Whether the store is usable and holds the entry key(suffix).
     QCoro::Task<bool> hasSecretAsync(QString suffix);
-    /// The stored value of key(suffix); empty when there is none or it cannot be read.
+    /// The stored value of key(suffix); empty when there is none or it cannot be read. The
+    /// main entry, when the running step has read it already, comes from that read, once.
     QCoro::Task<QString> restoreSecretAsync(QString suffix);
     /// Shows a toast through the host, when there is one.
     void notify(const QString& title, const QString& body,
@@ -252,15 +253,22 @@ protected:
 private:
     /// What the store answers for the main entry.
     enum class MainSecret {
+        /// Read: the value waits in m_mainRead for this step's restoreSecretAsync().
         Readable,
-        /// It exists and reads back empty: dropped.
+        /// It reads back empty or is gone: dropped.
         Empty,
-        /// The store could not tell: kept as it is.
+        /// The store failed to answer: kept as it is.
         Unreadable,
     };
 
     QCoro::Task<void> openAsync(bool verifyWhenStored);
+    /// Reads the main entry once for the running step.
     QCoro::Task<MainSecret> readMainSecretAsync();
+    /// The main entry did not read back: an empty one is dropped with every entry of the
+    /// card, a failed read keeps them. Tells the user (a kept entry once per opening).
+    /// False when the card went away meanwhile.
+    QCoro::Task<bool> dropUnreadableAsync(MainSecret secret);
+    void setVerifying(bool verifying);
     void reportLoginError(const std::exception& e);
     bool isProgramReady() const;
     QCoro::Task<void> loginStepAsync();
@@ -295,6 +303,11 @@ private:
     bool m_opened = false;
     /// verifyAsync() is reading the store before its guard starts.
     bool m_verifying = false;
+    /// The main entry's secret as the running step read it (empty when the read failed),
+    /// until restoreSecretAsync() takes it or the step ends.
+    std::optional<QString> m_mainRead;
+    /// The toast for a kept, unreadable main entry was shown.
+    bool m_unreadableShown = false;
     bool m_isLoading = false;
     bool m_isEnabled = true;
     bool m_remember = false;

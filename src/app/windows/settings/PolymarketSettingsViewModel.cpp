@@ -74,10 +74,18 @@ QCoro::Task<void> PolymarketSettingsViewModel::loadAsync()
 {
     const QPointer<PolymarketSettingsViewModel> alive(this);
     PolymarketRelayerKey* key = m_key;
-    QCoro::Task<bool> ready = m_store->readyAsync();
-    const bool usable = co_await std::move(ready);
-    if (!alive)
-        co_return;
+    ISecretStore* store = m_store;
+    bool usable = false;
+    for (;;) {
+        QCoro::Task<bool> ready = store->readyAsync();
+        usable = co_await std::move(ready);
+        if (!alive)
+            co_return;
+        // A keychain that has not answered yet (an unlock prompt may be open) is not "no
+        // store": the page waits for its answer, and shows nothing meanwhile.
+        if (usable || store->absent())
+            break;
+    }
     QCoro::Task<bool> exists = key->existsAsync();
     const bool stored = co_await std::move(exists);
     if (!alive)

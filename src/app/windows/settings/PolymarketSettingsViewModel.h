@@ -47,8 +47,9 @@ public:
     /// Gives the session's current adapter, or null when none is active.
     using CurrentStock = std::function<std::shared_ptr<IStock>()>;
 
-    /// Asks `store` whether it keeps secrets and `key` whether a key is stored, once; the
-    /// answers arrive on the event loop (`isReady`). The services must outlive every
+    /// Asks `store` whether it keeps secrets (again while the system's store has not
+    /// answered) and `key` whether a key is stored; the answers arrive on the event loop
+    /// (`isReady`). The services must outlive every
     /// command the page starts.
     PolymarketSettingsViewModel(PolymarketRelayerKey& key, ISecretStore& store,
                                 CurrentStock current, QObject* parent = nullptr);

@@ -22,6 +22,13 @@ protected:
         EXPECT_TRUE(test::spinUntil([&]() { return card->isOpened(); }));
         return card;
     }
+    /// The store holds all three credentials.
+    void rememberAll()
+    {
+        store.entries = {{u"BetDex-appid"_s, u"app"_s},
+                         {u"BetDex-wallet"_s, u"wallet"_s},
+                         {u"BetDex-signer"_s, u"key"_s}};
+    }
     static void fill(BetDexViewModel& card, const QString& app, const QString& wallet,
                      const QString& key)
     {
@@ -90,9 +97,7 @@ TEST_F(BetDexViewModelTest, TypingClearsTheMarksWhileNothingIsStored)
 
 TEST_F(BetDexViewModelTest, StoredCredentialsAreMaskedAndTheStoreTextsGoToTheLogin)
 {
-    store.entries = {{u"BetDex-appid"_s, u"app"_s},
-                     {u"BetDex-wallet"_s, u"wallet"_s},
-                     {u"BetDex-signer"_s, u"key"_s}};
+    rememberAll();
     std::unique_ptr<BetDexViewModel> card = open();
     EXPECT_TRUE(card->isStored());
     const QString mask(24, QChar(0x2022));
@@ -110,6 +115,41 @@ TEST_F(BetDexViewModelTest, StoredCredentialsAreMaskedAndTheStoreTextsGoToTheLog
     EXPECT_EQ(card->apiKey(), mask);
     EXPECT_TRUE(card->loginCommand()->canExecute());
     EXPECT_EQ(made.size(), 1u);
+}
+
+TEST_F(BetDexViewModelTest, ARememberedOpeningReadsTheStoreAtMostFourTimes)
+{
+    rememberAll();
+    std::unique_ptr<BetDexViewModel> card = open();
+    ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
+    card->loginCommand()->execute();
+    ASSERT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->credentials, (QStringList{u"app"_s, u"key"_s, u"wallet"_s}));
+    EXPECT_LE(store.reads(), 4) << store.calls.join(u", "_s).toStdString();
+}
+
+TEST_F(BetDexViewModelTest, LoginStaysDisabledWhileTheVerificationReadsTheStore)
+{
+    // The terms gate is still open when the card opens; its verification starts once the
+    // program is ready, and its store read is slow (a keychain prompt).
+    AppLifecycle gate{AppLifecycle::Host{}};
+    AppLifecycle::install(&gate);
+    rememberAll();
+    store.script(u"load BetDex-signer"_s, fakes::FakeSecretStore::Scripted::Hold);
+    std::unique_ptr<BetDexViewModel> card = open();
+    EXPECT_FALSE(card->loginCommand()->canExecute());
+    gate.setReady();
+    ASSERT_TRUE(test::spinUntil([&]() { return store.held() == 1; }));
+    EXPECT_FALSE(card->loginCommand()->canExecute());
+    EXPECT_TRUE(made.empty());
+
+    store.release();
+    ASSERT_TRUE(test::spinUntil([&]() { return card->loginCommand()->canExecute(); }));
+    card->loginCommand()->execute();
+    EXPECT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
+    EXPECT_EQ(made.size(), 1u);
+    AppLifecycle::install(&lifecycle);
 }
 
 TEST_F(BetDexViewModelTest, AMissingStoredEntryGoesToTheLoginAsEmptyText)
@@ -143,9 +183,7 @@ TEST_F(BetDexViewModelTest, RememberStoresEachFieldTrimmedInOrder)
 
 TEST_F(BetDexViewModelTest, ForgetDeletesTheThreeEntriesInOrder)
 {
-    store.entries = {{u"BetDex-appid"_s, u"app"_s},
-                     {u"BetDex-wallet"_s, u"wallet"_s},
-                     {u"BetDex-signer"_s, u"key"_s}};
+    rememberAll();
     std::unique_ptr<BetDexViewModel> card = open();
     ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     store.calls.clear();

@@ -65,13 +65,15 @@ TEST_F(BetSxViewModelTest, StoredKeysAreShownMaskedAndReadBackForTheLogin)
     EXPECT_TRUE(store.calls.contains(u"load BetSx-signer"_s));
 }
 
-TEST_F(BetSxViewModelTest, AnAccountKeyWithoutSignerIsNotStored)
+TEST_F(BetSxViewModelTest, AnAccountKeyWithoutSignerIsNotStoredAndNeverShownInClear)
 {
     store.entries = {{u"BetSx-apikey"_s, u"account"_s}};
     std::unique_ptr<BetSxViewModel> card = open();
     EXPECT_FALSE(card->isStored());
-    EXPECT_EQ(card->accountKey(), u"account"_s);
+    EXPECT_TRUE(card->accountKey().isEmpty());
     EXPECT_TRUE(card->signerKey().isEmpty());
+    EXPECT_FALSE(store.calls.contains(u"load BetSx-apikey"_s)) << "the key was not even read";
+    EXPECT_EQ(store.entries.value(u"BetSx-apikey"_s), u"account"_s);
 }
 
 TEST_F(BetSxViewModelTest, EmptyingAFieldKeepsItsEntryOnlyForgetDeletes)

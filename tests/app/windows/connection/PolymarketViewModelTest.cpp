@@ -158,6 +158,19 @@ TEST_F(PolymarketViewModelTest, AStoredKeyIsMaskedAndVerifiedOnOpeningAndAfterEv
     EXPECT_TRUE(host.toasts.isEmpty());
 }
 
+TEST_F(PolymarketViewModelTest, ARememberedOpeningReadsTheStoreAtMostFourTimes)
+{
+    store.entries = {{u"Polymarket-polymarket"_s, kHex64}};
+    std::unique_ptr<PolymarketViewModel> card = open();
+    card->setMainWindowStarter([this]() { ++mainWindows; });
+    ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
+    card->loginCommand()->execute();
+    ASSERT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->credentials.value(1), kHex64);
+    EXPECT_LE(store.reads(), 4) << store.calls.join(u", "_s).toStdString();
+}
+
 TEST_F(PolymarketViewModelTest, AfterACloseAWellFormedTypedKeyVerifiesAgainAnIllFormedOneDoesNot)
 {
     std::unique_ptr<PolymarketViewModel> card = open();

@@ -19,6 +19,8 @@ using fakes::FakeSecretStore;
 using fakes::FakeStock;
 
 const QString kLogger = u"Test.Card"_s;
+const QString kKeptToast = u"Saved key unreadable | Forget the key, then paste it again — the "
+                           u"stored one could not be opened."_s;
 
 /// A card with one secret field under "main" and a second one under "other".
 class ProbeCard final : public StockViewModel {
@@ -132,6 +134,7 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
         bool usable;
         QMap<QString, QString> entries;
         bool readFails;
+        bool loadFails; // the entry exists but its read fails
         bool stored;
         QString secret;
         QStringList lines;
@@ -144,14 +147,26 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          true,
          {{u"BetDex-main"_s, u"k"_s}, {u"BetDex-other"_s, u"o"_s}},
          false,
+         false,
          true,
          StockViewModel::kMask,
          {opened},
          {},
          {u"BetDex-main"_s, u"BetDex-other"_s}},
+        {"ReadFailsAfterExists",
+         true,
+         {{u"BetDex-main"_s, u"k"_s}, {u"BetDex-other"_s, u"o"_s}},
+         false,
+         true,
+         true,
+         StockViewModel::kMask,
+         {opened},
+         {kKeptToast},
+         {u"BetDex-main"_s, u"BetDex-other"_s}},
         {"ReadsBackEmpty",
          true,
          {{u"BetDex-main"_s, QString()}, {u"BetDex-other"_s, u"o"_s}},
+         false,
          false,
          false,
          QString(),
@@ -163,6 +178,7 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          {{u"BetDex-main"_s, u"k"_s}},
          true,
          false,
+         false,
          QString(),
          {u"INFO BetDex connect card opened (store=True, stored=False)"_s},
          {},
@@ -172,6 +188,7 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          {{u"BetDex-main"_s, u"k"_s}},
          false,
          false,
+         false,
          QString(),
          {u"INFO BetDex connect card opened (store=False, stored=False)"_s},
          {},
@@ -179,6 +196,7 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
         {"Nothing",
          true,
          {},
+         false,
          false,
          false,
          QString(),
@@ -193,6 +211,8 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
         FakeSecretStore local(c.usable);
         local.entries = c.entries;
         local.readFails = c.readFails;
+        if (c.loadFails)
+            local.script(u"load BetDex-main"_s, FakeSecretStore::Scripted::Fail);
         std::unique_ptr<ProbeCard> card = open(StockType::BetDex, &local);
         EXPECT_EQ(card->isStored(), c.stored);
         EXPECT_EQ(card->secret, c.secret);
@@ -569,6 +589,34 @@ TEST_F(StockViewModelTest, AnUnreadableEntryAtVerification)
     EXPECT_EQ(store.entries.value(u"BetDex-main"_s), u"k"_s);
     EXPECT_EQ(host.toasts.size(), 1);
     EXPECT_TRUE(made.empty());
+}
+
+TEST_F(StockViewModelTest, AStoreThatFailsToReadAtVerificationNeverLosesTheKey)
+{
+    // The entry exists, but the store fails to read it at the verification on opening and
+    // at the next one (a dismissed prompt, a locked keychain).
+    store.entries = {{u"BetDex-main"_s, u"k"_s}, {u"BetDex-other"_s, u"o"_s}};
+    store.script(u"load BetDex-main"_s, FakeSecretStore::Scripted::Fail);
+    store.script(u"load BetDex-main"_s, FakeSecretStore::Scripted::Fail);
+    std::unique_ptr<ProbeCard> card = open(StockType::BetDex, nullptr, /*verifyWhenStored=*/true);
+    ASSERT_TRUE(test::spinUntil([&]() { return card->keyBad(); }));
+    test::await(card->verifyAsync());
+    EXPECT_EQ(store.entries.size(), 2);
+    EXPECT_TRUE(card->isStored());
+    EXPECT_EQ(card->secret, StockViewModel::kMask);
+    EXPECT_TRUE(card->keyBad());
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(host.toasts, QStringList{kKeptToast}) << "once per opening";
+    // What the toast asks for is possible: Forget is there and the card takes input.
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_TRUE(card->forgetCommand()->canExecute());
+    EXPECT_FALSE(lines().contains(u"WARN Stored BetDex key could not be read; dropping it"_s));
+
+    // Once the store reads again, the kept key logs in.
+    test::await(card->verifyAsync());
+    EXPECT_TRUE(card->verified());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->credentials.value(0), u"k"_s);
 }
 
 TEST_F(StockViewModelTest, LoginActivatesAVerifiedCardWithoutVerifyingAgain)

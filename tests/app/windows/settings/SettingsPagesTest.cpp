@@ -9,11 +9,14 @@
 
 #include "app/AppDataFolder.h"
 #include "base/Error.h"
+#include "base/async/Clock.h"
 #include "app/windows/settings/SettingsTestSupport.h"
 #include "app/diagnostics/LogSetup.h"
 #include "app/localization/Loc.h"
 #include "app/services/AppSounds.h"
+#include "app/services/MemoryKeychain.h"
 #include "app/services/PolymarketRelayerKey.h"
+#include "app/services/SecretStore.h"
 #include "app/windows/settings/DiagnosticsViewModel.h"
 #include "app/windows/settings/GeneralViewModel.h"
 #include "app/windows/settings/LadderSettingsViewModel.h"
@@ -364,6 +367,50 @@ TEST_F(RelayerPageTest, WithoutAStoreOnlyTheNoStoreLineShows)
     page.setKeyText(u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
     EXPECT_FALSE(page.saveCommand()->canExecute());
     EXPECT_FALSE(page.deleteCommand()->canExecute());
+}
+
+TEST(RelayerPageProbe, OnlyAnAnswerOfNoBackendShowsTheNoStoreLine)
+{
+    const struct {
+        const char* name;
+        bool noBackend; // else the keychain answers 12 s after the question
+    } cases[] = {{"NoBackend", true}, {"LateAnswer", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        auto keychain = std::make_shared<test::MemoryKeychain>();
+        if (c.noBackend)
+            keychain->readFailure =
+                test::MemoryKeychain::Failure{QKeychain::NoBackendAvailable, u"None"_s};
+        else
+            keychain->silent = true;
+        SecretStore::Options options;
+        options.clock = &clock;
+        SecretStore store(keychain, Logger(u"App"_s), options);
+        PolymarketRelayerKey key(store, Logger(u"App"_s));
+        PolymarketSettingsViewModel page(key, store, {});
+        if (c.noBackend) {
+            ASSERT_TRUE(test::spinUntil([&] { return page.isReady(); }));
+            EXPECT_FALSE(page.canStore()) << "the no-store line shows";
+            continue;
+        }
+        clock.advance(SecretStore::kProbeLimitMs);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(page.isReady()) << "no state, so no no-store line, while unanswered";
+        clock.advance(2'000);
+        keychain->answerLate();
+        ASSERT_TRUE(test::spinUntil([&] { return page.isReady(); }));
+        EXPECT_TRUE(page.canStore());
+        EXPECT_TRUE(page.canEdit());
+        page.setKeyText(u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
+        page.saveCommand()->execute();
+        ASSERT_TRUE(test::spinUntil([&] { return !page.saveCommand()->isRunning(); }));
+        EXPECT_TRUE(page.isStored());
+        EXPECT_EQ(keychain->items.value(u"Vexlane.App/Polymarket-RelayerKey"_s),
+                  QByteArray("7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"));
+        EXPECT_EQ(clock.pendingTimers(), 0);
+    }
 }
 
 TEST_F(RelayerPageTest, ARefusedTextStoresNothingAndTheNextEditHidesTheLine)
