@@ -45,7 +45,7 @@ public:
     explicit Recorder(TableModel& model)
     {
         QAbstractItemModel* rows = model.rowsModel();
-        const auto range = [](const char* what, int first, int last) {
+        const auto range = [](const char* what, int first, int last) -> QString {
             return QString::fromLatin1(what) + u' ' + QString::number(first) + u'-' +
                    QString::number(last);
         };

@@ -12,6 +12,7 @@
 #include "SettingsScreens.h"
 #include "BetfairBrowserScreens.h"
 #include "MarketScreens.h"
+#include "WorkspaceScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/ApiStatsViewModel.h"
@@ -945,6 +946,8 @@ const Screen kScreens[] = {
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
+    {"workspace-tables", workspaceTables, "views/docks/WorkspaceTablesSampleView",
+     QSize(900, 420)},
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
