@@ -947,7 +947,7 @@ const Screen kScreens[] = {
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
     {"workspace-tables", workspaceTables, "views/docks/WorkspaceTablesSampleView",
-     QSize(900, 420)},
+     QSize(900, 420), pointAtNothing},
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
