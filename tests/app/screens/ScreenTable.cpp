@@ -13,6 +13,7 @@
 #include "BetfairBrowserScreens.h"
 #include "MarketScreens.h"
 #include "CardScreens.h"
+#include "WorkspaceScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -946,6 +947,8 @@ const Screen kScreens[] = {
     {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
+    {"workspace-tables", workspaceTables, "screens/WorkspaceTablesSampleView",
+     QSize(900, 420), pointAtNothing},
     {"icon-buttons", iconButtons, "screens/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "screens/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},

@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Vexlane.Themes
+import Vexlane.App
+
+// One table of the automation workspace: a header line over a list of selectable rows. Both
+// start 8 from the left and every cell takes its column's width, so the cells stand under
+// their headers; a text too long for its column ends in an ellipsis. Texts are shown as
+// they are (order errors and log lines come from outside).
+Rectangle {
+    id: view
+
+    required property TableModel table
+
+    color: Theme.brush("WindowDefaultBackground")
+
+    Rectangle {
+        id: header
+        objectName: "Header"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: headerRow.implicitHeight + 4 + 4 + 1
+        color: Theme.brush("Card.Background")
+        clip: true
+
+        Row {
+            id: headerRow
+            x: 8
+            y: 4
+            Repeater {
+                model: view.table.columns
+                Text {
+                    required property var modelData
+                    width: modelData.width
+                    text: modelData.header
+                    color: Theme.brush("SemiColorText2")
+                    font.pixelSize: Theme.number("FontSizeNormal")
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: Theme.brush("SemiColorBorder")
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "Rows"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        clip: true
+        model: view.table.rows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Rectangle {
+            id: row
+
+            required property int index
+            required property var cells
+            readonly property bool selected: row.index === view.table.selectedRow
+
+            width: list.width
+            height: cellsRow.implicitHeight + 3 + 3
+            color: row.selected
+                   ? Theme.brush(hover.hovered ? "ListBoxItemSelectedPointeroverBackground"
+                                               : "ListBoxItemSelectedBackground")
+                   : hover.hovered ? Theme.brush("SemiColorFill0") : "transparent"
+
+            Row {
+                id: cellsRow
+                x: 8
+                y: 3
+                Repeater {
+                    model: row.cells
+                    Text {
+                        required property var modelData
+                        width: modelData.width
+                        text: modelData.text
+                        color: Theme.brush("SemiColorText0")
+                        font.pixelSize: Theme.number("FontSizeSmall")
+                        font.weight: Font.Normal
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+
+            HoverHandler {
+                id: hover
+            }
+            TapHandler {
+                onTapped: view.table.selectedRow = row.index
+            }
+        }
+    }
+}

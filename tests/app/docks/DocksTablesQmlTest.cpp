@@ -1,0 +1,115 @@
+// The workspace table views offscreen: both load without a warning, cells show their texts
+// as plain text, a tap selects its row and the tasks toolbar runs its command.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "app/QmlPaths.h"
+#include "app/docks/tables/TableModel.h"
+#include "app/mvvm/RelayCommand.h"
+#include "common/QmlHarness.h"
+
+namespace vexlane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QList<TableColumn> columns()
+{
+    return {{u"Name"_s, 120}, {u"Status"_s, 80}};
+}
+
+std::vector<TableEntry> entries()
+{
+    return {{1, {u"<b>x</b>"_s, u"Active"_s}},
+            {2, {u"Second"_s, u"Failed"_s}},
+            {3, {u"Third"_s, u"A status far too long for its eighty pixels"_s}}};
+}
+
+/// The text items under `root` that show `text`.
+QList<QQuickItem*> textItems(QQuickItem* root, const QString& text)
+{
+    QList<QQuickItem*> out;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->inherits("QQuickText") && child->property("text").toString() == text)
+            out.append(child);
+        out.append(textItems(child, text));
+    }
+    return out;
+}
+
+QPoint centreOf(const QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+TEST(DocksTablesQml, TableShowsPlainTextAndSelectsTheTappedRow)
+{
+    TableModel table(columns());
+    table.sync(entries());
+    test::QmlHarness qml;
+    QObject* root = qml.load(qmlUrl(u"views/docks/DocksTableView"),
+                             {{u"table"_s, QVariant::fromValue<QObject*>(&table)}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    qml.grab(QSize(400, 200));
+    auto* item = qobject_cast<QQuickItem*>(root);
+    ASSERT_NE(item, nullptr);
+
+    ASSERT_EQ(textItems(item, u"Status"_s).size(), 1); // the header
+    const QList<QQuickItem*> markup = textItems(item, u"<b>x</b>"_s);
+    ASSERT_EQ(markup.size(), 1);
+    EXPECT_EQ(markup[0]->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(markup[0]->width(), 120);
+    const QList<QQuickItem*> longText =
+        textItems(item, u"A status far too long for its eighty pixels"_s);
+    ASSERT_EQ(longText.size(), 1);
+    EXPECT_EQ(longText[0]->width(), 80);
+    EXPECT_TRUE(longText[0]->property("truncated").toBool());
+    // Header and cells start at the same x.
+    EXPECT_EQ(textItems(item, u"Name"_s)[0]->mapToScene({}).x(), markup[0]->mapToScene({}).x());
+
+    const QList<QQuickItem*> second = textItems(item, u"Second"_s);
+    ASSERT_EQ(second.size(), 1);
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(second[0]));
+    EXPECT_EQ(table.selectedRow(), 1);
+    ASSERT_TRUE(table.selectedKey().has_value());
+    EXPECT_EQ(*table.selectedKey(), TableKey(qint64(2)));
+
+    // The selection follows its row when a sync moves it.
+    std::vector<TableEntry> moved = entries();
+    std::swap(moved[0], moved[1]);
+    table.sync(moved);
+    EXPECT_EQ(table.selectedRow(), 0);
+    qml.grab(QSize(400, 200));
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST(DocksTablesQml, TasksViewRunsNewTaskFromItsToolbar)
+{
+    TableModel tasks(columns());
+    tasks.sync(entries());
+    int runs = 0;
+    RelayCommand newTask([&runs] { ++runs; });
+    test::QmlHarness qml;
+    QObject* root = qml.load(qmlUrl(u"views/docks/TasksView"),
+                             {{u"tasks"_s, QVariant::fromValue<QObject*>(&tasks)},
+                              {u"newTaskCommand"_s, QVariant::fromValue<QObject*>(&newTask)}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    qml.grab(QSize(400, 200));
+    auto* button = root->findChild<QQuickItem*>(u"NewTaskButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("text").toString(), u"New task"_s);
+    EXPECT_EQ(button->height(), 24);
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(button));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(textItems(qobject_cast<QQuickItem*>(root), u"Third"_s).size(), 1);
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+} // namespace
+} // namespace vexlane
