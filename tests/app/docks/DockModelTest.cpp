@@ -73,6 +73,12 @@ TEST(DockMemberTable, EveryClassListsItsContractWithTheSharedBlocksInPlace)
             if (row.storage == DockStorage::Stored) {
                 EXPECT_TRUE(row.get && row.set) << row.key();
             }
+            // A row without an accessor says so, so no caller trusts a getter or setter
+            // kind that nothing stands behind.
+            EXPECT_EQ(row.get == nullptr, row.getterKind == DockGetterKind::None) << row.key();
+            if (!row.set) {
+                EXPECT_EQ(row.setterKind, DockSetterKind::None) << row.key();
+            }
         }
         total += c.members;
         EXPECT_EQ(stored, c.stored);
@@ -91,8 +97,8 @@ TEST(DockMemberTable, EveryClassListsItsContractWithTheSharedBlocksInPlace)
         }
     }
     EXPECT_EQ(total, 654);
-    EXPECT_EQ(withSetter, 613);
-    EXPECT_EQ(readOnly, 26);
+    EXPECT_EQ(withSetter, 607);
+    EXPECT_EQ(readOnly, 32);
     EXPECT_EQ(neverStored, 15);
 }
 

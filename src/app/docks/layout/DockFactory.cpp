@@ -6,7 +6,28 @@
 
 namespace vexlane {
 
-DockFactory::~DockFactory() = default;
+DockFactory::~DockFactory()
+{
+    // Whatever this factory initialised forgets it, so no hook runs on a freed factory.
+    for (const QPointer<ReactiveBase>& object : std::as_const(m_initialised)) {
+        if (auto* dockable = dynamic_cast<DockableBase*>(object.data())) {
+            if (dockable->factory() == this)
+                dockable->setFactory(nullptr);
+        } else if (auto* window = dynamic_cast<DockWindow*>(object.data())) {
+            if (window->factory() == this)
+                window->setFactory(nullptr);
+        }
+    }
+}
+
+void DockFactory::remember(ReactiveBase* object)
+{
+    // An address may come back for a new object once the old one died: the entry is
+    // replaced then.
+    QPointer<ReactiveBase>& entry = m_initialised[object];
+    if (entry.isNull())
+        entry = object;
+}
 
 DockableList* DockFactory::createList(DockLayout& layout, QList<DockableBase*> items)
 {
@@ -54,6 +75,8 @@ void DockFactory::initTree(DockableBase* dockable, DockableBase* owner, QSet<con
                 continue;
             done.insert(window);
             window->setFactory(this);
+            window->setOwner(root);
+            remember(window);
             initTree(window->layout(), nullptr, done);
         }
     }
@@ -66,26 +89,61 @@ void DockFactory::initDockable(DockableBase* dockable, DockableBase* owner)
     if (owner)
         dockable->setOwner(owner);
     dockable->setFactory(this);
+    remember(dockable);
+    // A loaded layout names its active dock; the factory takes it over.
+    if (auto* dock = dynamic_cast<DockBase*>(dockable); dock && dock->isActive() && !m_activeDock)
+        m_activeDock = dock;
 }
 
 DockableBase* DockFactory::findDockable(DockableBase* root,
                                         const std::function<bool(DockableBase*)>& predicate) const
 {
+    // The walk of initTree: each dockable and window once, so a layout that lists a dock
+    // among its own children, or a panel twice, ends.
     QSet<const void*> seen;
-    QList<DockableBase*> pending{root};
-    while (!pending.isEmpty()) {
-        DockableBase* dockable = pending.takeFirst();
+    const std::function<DockableBase*(DockableBase*)> walk =
+        [&](DockableBase* dockable) -> DockableBase* {
         if (!dockable || seen.contains(dockable))
-            continue;
+            return nullptr;
         seen.insert(dockable);
         if (predicate(dockable))
             return dockable;
         if (auto* dock = dynamic_cast<DockBase*>(dockable)) {
-            if (DockableList* children = dock->visibleDockables())
-                pending = children->items() + pending;
+            if (DockableList* children = dock->visibleDockables()) {
+                const QList<DockableBase*> items = children->items();
+                for (DockableBase* child : items) {
+                    if (DockableBase* found = walk(child))
+                        return found;
+                }
+            }
         }
-    }
-    return nullptr;
+        auto* rootDock = dynamic_cast<RootDock*>(dockable);
+        if (!rootDock)
+            return nullptr;
+        for (DockableList* list : {rootDock->hiddenDockables(), rootDock->leftPinnedDockables(),
+                                   rootDock->rightPinnedDockables(), rootDock->topPinnedDockables(),
+                                   rootDock->bottomPinnedDockables()}) {
+            if (!list)
+                continue;
+            const QList<DockableBase*> items = list->items();
+            for (DockableBase* item : items) {
+                if (DockableBase* found = walk(item))
+                    return found;
+            }
+        }
+        if (DockWindowList* windows = rootDock->windows()) {
+            const QList<DockWindow*> items = windows->items();
+            for (DockWindow* window : items) {
+                if (!window || seen.contains(window))
+                    continue;
+                seen.insert(window);
+                if (DockableBase* found = walk(window->layout()))
+                    return found;
+            }
+        }
+        return nullptr;
+    };
+    return walk(root);
 }
 
 void DockFactory::addDockable(DockLayout& layout, DockBase* dock, DockableBase* dockable)
@@ -113,9 +171,24 @@ void DockFactory::setFocusedDockable(DockBase* dock, DockableBase* dockable)
         dock->setFocusedDockable(dockable);
 }
 
-void DockFactory::initActiveDockable(DockableBase*, DockBase*) {}
+void DockFactory::initActiveDockable(DockableBase* dockable, DockBase* owner)
+{
+    // The focus of a dock that has it follows its active child.
+    if (dockable && owner && owner->focusedDockable() && owner->focusedDockable() != dockable)
+        owner->setFocusedDockable(dockable);
+}
 
-void DockFactory::onFocusedDockableChanged(DockableBase*) {}
+void DockFactory::onFocusedDockableChanged(DockableBase* dockable)
+{
+    // The dock of the focused child is the one active dock.
+    auto* dock = dockable ? dynamic_cast<DockBase*>(dockable->owner()) : nullptr;
+    if (!dock || dock->focusedDockable() != dockable)
+        return;
+    if (m_activeDock && m_activeDock != dock)
+        m_activeDock->setIsActive(false);
+    m_activeDock = dock;
+    dock->setIsActive(true);
+}
 
 void DockFactory::onDockingWindowStatePropertyChanged(DockableBase*, DockMember) {}
 

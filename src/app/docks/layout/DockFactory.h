@@ -2,11 +2,14 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include "app/docks/layout/DockList.h"
 #include "app/docks/layout/DockMembers.h"
+#include "app/docks/layout/DockRect.h"
 
 namespace vexlane {
 
@@ -16,6 +19,7 @@ class DockWindow;
 class DocumentDock;
 class ProportionalDock;
 class ProportionalDockSplitter;
+class ReactiveBase;
 class RootDock;
 class ToolDock;
 
@@ -23,6 +27,12 @@ class ToolDock;
 /// by that layout, and initialises dockables for use (owner and factory links). The
 /// creators are the program's (DocksFactory); the hooks are told what the model's kit
 /// setters change once a dockable has a factory.
+///
+/// The operations close, float, move and resize what a layout shows, keeping each child's
+/// owner, each dock's active and focused child and the docks' IsActive consistent. A dock
+/// that loses its last child goes, with one neighbouring splitter, when it is collapsable;
+/// the proportions left keep their ratios and their sum. A destroyed factory unlinks
+/// itself from everything it initialised.
 class DockFactory {
 public:
     DockFactory() = default;
@@ -48,8 +58,10 @@ public:
     /// its owner. Run for every dockable of a layout and for every dockable added.
     virtual void initDockable(DockableBase* dockable, DockableBase* owner);
 
-    /// The first dockable, depth first through the docks' children from `root` (itself
-    /// included), for which `predicate` holds; none when there is none.
+    /// The first dockable for which `predicate` holds, walking what initLayout walks, each
+    /// object once: depth first through the docks' children from `root` (itself included),
+    /// then a root's hidden and pinned dockables and its floating windows' layouts. None
+    /// when there is none.
     DockableBase* findDockable(DockableBase* root,
                                const std::function<bool(DockableBase*)>& predicate) const;
     /// Appends `dockable` to the children of `dock` (making the list when the dock has none)
@@ -57,8 +69,32 @@ public:
     void addDockable(DockLayout& layout, DockBase* dock, DockableBase* dockable);
     /// Makes `dockable` the active child of the dock that owns it.
     void setActiveDockable(DockableBase* dockable);
-    /// Makes `dockable` the focused child of `dock`.
+    /// Makes `dockable` the focused child of `dock`; the dock becomes the active one.
     void setFocusedDockable(DockBase* dock, DockableBase* dockable);
+
+    /// Removes a closable `dockable` from its dock; a neighbour becomes the dock's active
+    /// child. Whether it was closed.
+    bool closeDockable(DockableBase* dockable);
+    /// Moves a floatable panel into a new floating window of the layout's root: the
+    /// window's root holds a tool dock (a document dock for a document) with the panel.
+    /// `bounds` is where the panel was on screen. The new window, or none.
+    DockWindow* floatDockable(DockLayout& layout, DockableBase* dockable, const DockRect& bounds);
+    /// Closes every panel of `window` and removes it from its root's windows.
+    void closeWindow(DockWindow* window);
+    /// Moves `dockable` into `dock` at `index` (clamped to the list) and makes it the
+    /// active child there. Tools go only into tool docks, documents only into document
+    /// docks. Whether it moved.
+    bool moveDockable(DockableBase* dockable, DockBase* dock, qsizetype index);
+    /// Moves `splitter` by `delta` (a share of its proportional dock): the neighbour before
+    /// it grows by delta, the one after shrinks, their sum stays, neither goes below
+    /// kMinProportion. Whether anything changed.
+    bool resizeSplit(DockableBase* splitter, double delta);
+
+    /// The smallest share a splitter drag leaves a neighbour.
+    static constexpr double kMinProportion = 0.05;
+
+    /// The root dock that holds `dockable` (itself when it is a root), following owners.
+    static RootDock* rootOf(DockableBase* dockable);
 
     /// Hook: a dock with this factory took a new active child (also none).
     virtual void initActiveDockable(DockableBase* dockable, DockBase* owner);
@@ -70,6 +106,16 @@ public:
 
 private:
     void initTree(DockableBase* dockable, DockableBase* owner, QSet<const void*>& done);
+    void remember(ReactiveBase* object);
+    /// Takes `dockable` out of its dock; a collapsable dock left empty goes too. False
+    /// when its owner does not list it.
+    bool detach(DockableBase* dockable);
+    void collapse(DockBase* dock);
+
+    // What this factory initialised, so that its destructor can unlink it.
+    QHash<const ReactiveBase*, QPointer<ReactiveBase>> m_initialised;
+    // The dock whose IsActive this factory last set.
+    QPointer<DockBase> m_activeDock;
 };
 
 } // namespace vexlane

@@ -31,6 +31,29 @@ double infinity()
 // ---------------------------------------------------------------------------------------
 // Writing
 
+// The text with U+FFFD in place of each lone surrogate, which the reader would refuse; the
+// text itself when it has none (the usual case, without a copy).
+QString wellFormed(const QString& text)
+{
+    const auto lone = [&](qsizetype i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate())
+            return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+        return c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate());
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !lone(first))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString out = text;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (lone(i))
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 class LayoutWriter {
 public:
     QByteArray write(const RootDock& root)
@@ -182,7 +205,7 @@ private:
         case DockValueKind::Text:
             if (const auto& text = std::get<std::optional<QString>>(value)) {
                 name(key);
-                m_out.writeStringValue(QStringView(*text));
+                m_out.writeStringValue(QStringView(wellFormed(*text)));
             }
             return;
         case DockValueKind::Rect:

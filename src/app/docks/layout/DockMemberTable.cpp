@@ -110,10 +110,11 @@ template <auto Get> DockMemberInfo readOnly(M member, K kind, G getter)
 }
 
 // A member this model does not keep (commands, the document maker) or one that is never
-// stored (the panels' live table and model): listed, without accessors.
-DockMemberInfo inert(M member, K kind, L level, G getter, S setter, DockStorage storage)
+// stored (the panels' live table and model): listed, without accessors, and so with no
+// getter or setter kind that a caller could trust.
+DockMemberInfo inert(M member, K kind, L level, DockStorage storage)
 {
-    return {member, kind, level, getter, setter, storage, nullptr, nullptr};
+    return {member, kind, level, G::None, S::None, storage, nullptr, nullptr};
 }
 
 using Table = std::vector<DockMemberInfo>;
@@ -192,7 +193,7 @@ void addDockBlock(Table& t)
     t.push_back(readOnly<&D::canGoBack>(M::CanGoBack, K::Flag, G::Computed));
     t.push_back(readOnly<&D::canGoForward>(M::CanGoForward, K::Flag, G::Computed));
     for (M command : {M::GoBack, M::GoForward, M::Navigate, M::Close})
-        t.push_back(inert(command, K::Command, L::DockBase, G::FieldRead, S::None, kRemoved));
+        t.push_back(inert(command, K::Command, L::DockBase, kRemoved));
     t.push_back(
         row<&D::enableGlobalDocking, &D::setEnableGlobalDocking>(M::EnableGlobalDocking, K::Flag));
 }
@@ -221,7 +222,7 @@ void addRootBlock(Table& t)
     t.push_back(row<&D::rootDockCapabilityPolicy, &D::setRootDockCapabilityPolicy>(
         M::RootDockCapabilityPolicy, K::Policy));
     for (M command : {M::ShowWindows, M::ExitWindows})
-        t.push_back(inert(command, K::Command, L::RootDock, G::FieldRead, S::None, kRemoved));
+        t.push_back(inert(command, K::Command, L::RootDock, kRemoved));
     t.push_back(row<&D::enableAdaptiveGlobalDockTargets, &D::setEnableAdaptiveGlobalDockTargets>(
         M::EnableAdaptiveGlobalDockTargets, K::Flag));
 }
@@ -233,10 +234,8 @@ void addDocumentDockBlock(Table& t)
         row<&D::canCreateDocument, &D::setCanCreateDocument>(M::CanCreateDocument, K::Flag));
     for (M command : {M::CreateDocument, M::CascadeDocuments, M::TileDocumentsHorizontal,
                       M::TileDocumentsVertical, M::RestoreDocuments})
-        t.push_back(
-            inert(command, K::Command, L::DocumentDock, G::FieldRead, S::PlainStore, kRemoved));
-    t.push_back(inert(M::DocumentFactory, K::DocumentFactory, L::DocumentDock, G::FieldRead,
-                      S::PlainStore, kRemoved));
+        t.push_back(inert(command, K::Command, L::DocumentDock, kRemoved));
+    t.push_back(inert(M::DocumentFactory, K::DocumentFactory, L::DocumentDock, kRemoved));
     t.push_back(row<&D::enableWindowDrag, &D::setEnableWindowDrag>(M::EnableWindowDrag, K::Flag));
     t.push_back(row<&D::layoutMode, &D::setLayoutMode>(M::LayoutMode, K::Enumeration));
     t.push_back(row<&D::tabsLayout, &D::setTabsLayout>(M::TabsLayout, K::Enumeration));
@@ -325,8 +324,7 @@ Table tableOf(DockClass c)
         addWindowBlock(t);
         break;
     case DockClass::ChartPanel:
-        t.push_back(
-            inert(M::Model, K::Object, L::ChartPanel, G::None, S::None, DockStorage::NeverStored));
+        t.push_back(inert(M::Model, K::Object, L::ChartPanel, DockStorage::NeverStored));
         addMdiBlock<Document>(t);
         addDockableBlock(t);
         break;
@@ -338,8 +336,7 @@ Table tableOf(DockClass c)
     case DockClass::TasksPanel:
     case DockClass::WorkersPanel:
         for (M live : {M::Table, M::Model})
-            t.push_back(
-                inert(live, K::Object, L::TablePanel, G::None, S::None, DockStorage::NeverStored));
+            t.push_back(inert(live, K::Object, L::TablePanel, DockStorage::NeverStored));
         addMdiBlock<Tool>(t);
         addDockableBlock(t);
         break;

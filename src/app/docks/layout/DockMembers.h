@@ -191,14 +191,14 @@ enum class DockGetterKind : quint8 {
     FieldRead, ///< the stored value
     Computed,  ///< CanGoBack, CanGoForward
     KitGetter, ///< PinnedBounds, from the dockable's tracking numbers
-    None,      ///< never-stored members
+    None,      ///< no getter: members this model does not keep, never-stored members
 };
 
 enum class DockSetterKind : quint8 {
     NotifyingSet, ///< compares by the kind's equality; a change raises changed(member)
     KitSetter,    ///< the model's own setter with its factory hook
     PlainStore,   ///< stores without comparing or notifying
-    None,         ///< read-only or never stored
+    None,         ///< no setter: read-only, not kept by this model, or never stored
 };
 
 enum class DockStorage : quint8 {
