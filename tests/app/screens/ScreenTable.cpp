@@ -45,6 +45,9 @@
 #include "themes/chart/ChartLayout.h"
 #include "themes/chart/PriceChartItem.h"
 #include "themes/docks/DockBrushes.h"
+// The dock control.
+#include "app/docks/control/DockSurface.h"
+#include "app/docks/layout/DocksFactory.h"
 #include "themes/toast/ToastQueue.h"
 #include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastRegistry.h"
@@ -181,6 +184,28 @@ ScreenSetup dockKit(ScreenContext&)
 {
     DockBrushes::apply(ThemeRegistry::instance());
     return {};
+}
+
+// The default layout in the dock control, the events panel focused, the orders panel
+// floated into a window drawn inside the view.
+ScreenSetup dockControl(ScreenContext&)
+{
+    DockBrushes::apply(ThemeRegistry::instance());
+    auto factory = std::make_shared<DocksFactory>();
+    std::shared_ptr<DockLayout> layout = factory->createLayout();
+    RootDock* root = layout->root();
+    factory->initLayout(root);
+    const auto byId = [&](const QString& id) {
+        return factory->findDockable(root, [&](DockableBase* d) { return d->id() == id; });
+    };
+    DockableBase* events = byId(u"Events"_s);
+    factory->setFocusedDockable(static_cast<DockBase*>(events->owner()), events);
+    factory->floatDockable(*layout, byId(u"Orders"_s), {700, 330, 320, 200});
+    auto surface = std::make_unique<DockSurface>(factory, layout);
+    ScreenSetup setup;
+    setup.properties = {{u"surface"_s, QVariant::fromValue<QObject*>(surface.get())}};
+    setup.owned.push_back(std::move(surface));
+    return setup;
 }
 
 // One toast of each kind: the fourth closes the oldest, so three show.
@@ -945,6 +970,7 @@ const Screen kScreens[] = {
     {"trading-kit", tradingKit, "views/TradingKitView", QSize(1200, 700)},
     {"price-chart", priceChart, "views/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "views/DockKitView", QSize(1000, 640)},
+    {"dock-control", dockControl, "views/DockControlSampleView", QSize(1200, 760)},
     {"icon-buttons", iconButtons, "views/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "views/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},
