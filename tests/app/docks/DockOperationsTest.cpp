@@ -14,6 +14,8 @@
 namespace vexlane {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QString idOf(const DockableBase* d)
 {
     return d ? d->id().value_or(QStringLiteral("<none>")) : QStringLiteral("-");
@@ -139,20 +141,20 @@ TEST_F(DockOperations, ClosingPanels)
 {
     // The active panel closes: its right-hand neighbour, now first, becomes active.
     ASSERT_TRUE(factory.closeDockable(find("Events")));
-    EXPECT_EQ(childIds("BottomDock"), (QStringList{"Orders", "Log", "Scanner"}));
-    EXPECT_EQ(idOf(dock("BottomDock")->activeDockable()), "Orders");
+    EXPECT_EQ(childIds("BottomDock"), (QStringList{u"Orders"_s, u"Log"_s, u"Scanner"_s}));
+    EXPECT_EQ(idOf(dock("BottomDock")->activeDockable()), u"Orders"_s);
     expectConsistent(root);
     expectSavesAndLoads(root);
 
     // A panel further along: the one before it becomes active.
     factory.setActiveDockable(find("Log"));
     ASSERT_TRUE(factory.closeDockable(find("Log")));
-    EXPECT_EQ(idOf(dock("BottomDock")->activeDockable()), "Orders");
+    EXPECT_EQ(idOf(dock("BottomDock")->activeDockable()), u"Orders"_s);
 
     // The last panel of a collapsable dock: the dock goes with one splitter.
     ASSERT_TRUE(factory.closeDockable(find("Tasks")));
     EXPECT_EQ(find("TasksDock"), nullptr);
-    EXPECT_EQ(childIds("Left"), QStringList{"WorkersDock"});
+    EXPECT_EQ(childIds("Left"), QStringList{u"WorkersDock"_s});
     EXPECT_DOUBLE_EQ(find("WorkersDock")->proportion(), 1.0);
     expectConsistent(root);
     expectSavesAndLoads(root);
@@ -161,7 +163,7 @@ TEST_F(DockOperations, ClosingPanels)
     ASSERT_TRUE(factory.closeDockable(find("Chart")));
     EXPECT_EQ(childIds("Documents"), QStringList{});
     EXPECT_EQ(dock("Documents")->activeDockable(), nullptr);
-    EXPECT_EQ(childIds("Centre"), (QStringList{"Documents", "|", "BottomDock"}));
+    EXPECT_EQ(childIds("Centre"), (QStringList{u"Documents"_s, u"|"_s, u"BottomDock"_s}));
     expectConsistent(root);
     expectSavesAndLoads(root);
 
@@ -169,7 +171,7 @@ TEST_F(DockOperations, ClosingPanels)
     // remaining shares grow in their ratio to fill the row.
     ASSERT_TRUE(factory.closeDockable(find("Workers")));
     EXPECT_EQ(find("Left"), nullptr);
-    EXPECT_EQ(childIds("Main"), (QStringList{"Centre", "|", "PropertiesDock"}));
+    EXPECT_EQ(childIds("Main"), (QStringList{u"Centre"_s, u"|"_s, u"PropertiesDock"_s}));
     EXPECT_NEAR(find("Centre")->proportion(), 0.56 / 0.76, 1e-12);
     expectConsistent(root);
     expectSavesAndLoads(root);
@@ -177,7 +179,7 @@ TEST_F(DockOperations, ClosingPanels)
     // A panel that may not be closed stays.
     find("Properties")->setCanClose(false);
     EXPECT_FALSE(factory.closeDockable(find("Properties")));
-    EXPECT_EQ(childIds("PropertiesDock"), QStringList{"Properties"});
+    EXPECT_EQ(childIds("PropertiesDock"), QStringList{u"Properties"_s});
 }
 
 TEST_F(DockOperations, FloatingAPanelAndClosingItsWindow)
@@ -206,7 +208,7 @@ TEST_F(DockOperations, FloatingAPanelAndClosingItsWindow)
     EXPECT_EQ(orders->owner(), tools);
     EXPECT_EQ(tools->activeDockable(), orders);
     EXPECT_TRUE(tools->isActive());
-    EXPECT_EQ(childIds("BottomDock"), (QStringList{"Events", "Log", "Scanner"}));
+    EXPECT_EQ(childIds("BottomDock"), (QStringList{u"Events"_s, u"Log"_s, u"Scanner"_s}));
     // The floated panel is still found, and only once.
     EXPECT_EQ(find("Orders"), orders);
     expectConsistent(root);
@@ -239,18 +241,18 @@ TEST_F(DockOperations, MovingAPanelBetweenDocks)
 {
     DockableBase* events = find("Events");
     ASSERT_TRUE(factory.moveDockable(events, dock("PropertiesDock"), 1));
-    EXPECT_EQ(childIds("PropertiesDock"), (QStringList{"Properties", "Events"}));
+    EXPECT_EQ(childIds("PropertiesDock"), (QStringList{u"Properties"_s, u"Events"_s}));
     EXPECT_EQ(events->owner(), dock("PropertiesDock"));
     EXPECT_EQ(dock("PropertiesDock")->activeDockable(), events);
     EXPECT_EQ(dock("PropertiesDock")->focusedDockable(), events);
     EXPECT_TRUE(dock("PropertiesDock")->isActive());
-    EXPECT_EQ(idOf(dock("BottomDock")->activeDockable()), "Orders");
+    EXPECT_EQ(idOf(dock("BottomDock")->activeDockable()), u"Orders"_s);
     expectConsistent(root);
     expectSavesAndLoads(root);
 
     // Within one dock: a new place in its list. Activating elsewhere moves IsActive.
     ASSERT_TRUE(factory.moveDockable(find("Scanner"), dock("BottomDock"), 0));
-    EXPECT_EQ(childIds("BottomDock"), (QStringList{"Scanner", "Orders", "Log"}));
+    EXPECT_EQ(childIds("BottomDock"), (QStringList{u"Scanner"_s, u"Orders"_s, u"Log"_s}));
     EXPECT_TRUE(dock("BottomDock")->isActive());
     EXPECT_FALSE(dock("PropertiesDock")->isActive());
 
@@ -281,8 +283,8 @@ TEST_F(DockOperations, SplitterDragKeepsThePairsSumAndStopsAtTheMinimum)
 
 TEST_F(DockOperations, RandomRearrangementsKeepTheInvariants)
 {
-    const QStringList ids{"Tasks",  "Workers", "Scanner",    "Orders",
-                          "Events", "Log",     "Properties", "Chart"};
+    const QStringList ids{u"Tasks"_s,  u"Workers"_s, u"Scanner"_s,    u"Orders"_s,
+                          u"Events"_s, u"Log"_s,     u"Properties"_s, u"Chart"_s};
     for (unsigned seed : {1u, 7u, 42u}) {
         SCOPED_TRACE(seed);
         SetUp();
@@ -373,14 +375,14 @@ TEST(DockFoundations, ListsReportInsertionsAndRemovalsInOrder)
     dock->setVisibleDockables(list);
     DockableBase* c = factory.createPanel(layout, u"Events");
     factory.addDockable(layout, dock, c);
-    EXPECT_EQ(seen, QStringList{"+2"});
+    EXPECT_EQ(seen, QStringList{u"+2"_s});
 
     seen.clear();
     list->insert(0, c);
     list->removeAt(3);
     EXPECT_TRUE(list->removeOne(a));
     EXPECT_FALSE(list->removeOne(a));
-    EXPECT_EQ(seen, (QStringList{"+0", "-3", "-1"}));
+    EXPECT_EQ(seen, (QStringList{u"+0"_s, u"-3"_s, u"-1"_s}));
 }
 
 TEST(DockFoundations, FindDockableReachesFloatingAndHiddenPanels)
@@ -472,9 +474,10 @@ TEST(DockFoundations, LoneSurrogatesAreWrittenAsReplacementCharacters)
     DockableBase* read = factory.findDockable(
         loaded->root(), [](DockableBase* d) { return d->dockClass() == DockClass::ChartPanel; });
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->title(), QString(u"a\uFFFD"
-                                     "b"));
-    EXPECT_EQ(read->dockGroup(), QString(u"\uFFFD"));
+    EXPECT_EQ(read->title(), QStringView(u"a\uFFFD"
+                                         "b")
+                                 .toString());
+    EXPECT_EQ(read->dockGroup(), QStringView(u"\uFFFD").toString());
     EXPECT_EQ(loaded->root()->id(), QStringView(u"x\xD83D\xDE00"
                                                 "\uFFFD")
                                         .toString());

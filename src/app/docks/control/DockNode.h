@@ -8,17 +8,16 @@
 
 #include "app/docks/layout/DockList.h"
 #include "app/docks/layout/DockMembers.h"
+#include "app/docks/layout/DockWindow.h"
+#include "app/docks/layout/DockableBase.h"
 #include "app/mvvm/ObjectListModel.h"
 
 class QAbstractListModel;
 
 namespace vexlane {
 
-class DockableBase;
 class DockNode;
 class DockSurface;
-class DockWindow;
-class RootDock;
 
 /// One row of a node's children: the child's node.
 struct DockNodeRow {
