@@ -8,9 +8,12 @@
 #include <QTest>
 
 #include "app/docks/control/DockSurface.h"
-#include "app/docks/layout/DockLayoutJson.h"
+#include "app/docks/layout/DockLayout.h"
 #include "app/docks/layout/DocksFactory.h"
+#include "app/docks/layout/RootDock.h"
 #include "common/QmlHarness.h"
+#include "themes/ThemeRegistry.h"
+#include "themes/docks/DockBrushes.h"
 
 namespace vexlane {
 namespace {
@@ -48,6 +51,7 @@ class DockControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        DockBrushes::apply(ThemeRegistry::instance());
         factory = std::make_shared<DocksFactory>();
         layout = factory->createLayout();
         factory->initLayout(layout->root());
