@@ -279,7 +279,8 @@ Item {
     property point dragPoint
 
     // Where a panel's drag begins: over the tabs (zone 0) and over a tool panel's title
-    // bar (zone 1).
+    // bar (zone 1). The zones lie under the chrome so its tabs and buttons take a click;
+    // their handlers still see the press and take over once it becomes a drag.
     Repeater {
         model: view.isDock ? 2 : 0
 
@@ -289,6 +290,7 @@ Item {
             readonly property bool strip: index === 0
 
             objectName: strip ? "tabDragZone" : "titleDragZone"
+            z: -1
             enabled: strip ? view.tabStrip !== null && view.tabStrip.visible
                            : view.titleBar !== null
             y: strip && view.kind === DockNode.Tool && enabled ? view.height - height : 0
