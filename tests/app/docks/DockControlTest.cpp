@@ -138,8 +138,17 @@ TEST_F(DockControlTest, ASplitterDragChangesTheShares)
 {
     QQuickItem* main = viewOf(u"Main"_s);
     ASSERT_TRUE(main);
-    QQuickItem* splitter = named(main, u"splitter"_s);
-    ASSERT_TRUE(splitter);
+    // The splitter between Main's own children, not one inside its left column.
+    QList<QQuickItem*> splitters;
+    collect(
+        main,
+        [&](QQuickItem* item) {
+            return item->objectName() == u"splitter"_s && item->parentItem() &&
+                   item->parentItem()->parentItem() == main;
+        },
+        splitters);
+    ASSERT_FALSE(splitters.isEmpty());
+    QQuickItem* splitter = splitters.first();
     const double before = find(u"Left"_s)->proportion();
     const QPoint at = centreOf(splitter);
     drag(at, at + QPoint(100, 0));
@@ -195,6 +204,8 @@ TEST_F(DockControlTest, TheFloatButtonOpensAWindowAndClosingItClosesThePanel)
 
     // Moving the window is written back to the layout.
     floating->setX(floating->x() + 40);
+    // The platform reports the new place with its next events.
+    QCoreApplication::processEvents();
     EXPECT_EQ(surface->windowAt(0)->x(), floating->x());
 
     floating->close();

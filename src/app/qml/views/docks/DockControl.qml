@@ -68,17 +68,32 @@ Item {
 
             objectName: "floatingWindow"
             title: window.title
-            x: window.x
-            y: window.y
-            width: Math.max(1, window.width)
-            height: Math.max(1, window.height)
             color: DockStyle.brush("DockSurfaceWorkbenchBrush", ThemeRegistry.variant)
-            visible: true
 
-            onXChanged: window.x = x
-            onYChanged: window.y = y
-            onWidthChanged: window.width = width
-            onHeightChanged: window.height = height
+            // The window follows the layout's geometry and writes its own moves back; both
+            // ways assign only what differs, as one change notifies all four values.
+            function follow() {
+                if (x !== window.x)
+                    x = window.x
+                if (y !== window.y)
+                    y = window.y
+                if (width !== Math.max(1, window.width))
+                    width = Math.max(1, window.width)
+                if (height !== Math.max(1, window.height))
+                    height = Math.max(1, window.height)
+            }
+            Component.onCompleted: {
+                follow()
+                visible = true
+            }
+            Connections {
+                target: floating.window
+                function onGeometryChanged() { floating.follow() }
+            }
+            onXChanged: if (window.x !== x) window.x = x
+            onYChanged: if (window.y !== y) window.y = y
+            onWidthChanged: if (window.width !== width) window.width = width
+            onHeightChanged: if (window.height !== height) window.height = height
             // The window goes once it has closed: the layout drops it after this handler.
             onClosing: Qt.callLater(host.surface.closeWindow, floating.window)
 
