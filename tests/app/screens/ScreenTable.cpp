@@ -48,6 +48,8 @@
 // The dock control.
 #include "app/docks/control/DockSurface.h"
 #include "app/docks/layout/DocksFactory.h"
+#include "app/docks/layout/DockLayout.h"
+#include "app/docks/layout/RootDock.h"
 #include "themes/toast/ToastQueue.h"
 #include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastRegistry.h"
