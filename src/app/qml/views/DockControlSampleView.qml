@@ -1,11 +1,10 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vexlane.Themes
 import Vexlane.App
 
 // The dock control over a layout, with placeholder panels. The layout's floating windows
 // are also drawn inside the view, framed at their place, so one picture shows them all.
+// Components here are not bound: the control makes the panels in its own views.
 Rectangle {
     id: sample
 
