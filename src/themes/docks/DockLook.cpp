@@ -65,6 +65,9 @@ ChromeButtonLook chromeButtonLook(DockChromeButton button, bool hovered, bool pr
         look.geometry = u"DockIconMenuGeometry"_s;
         look.visible = false;
         break;
+    case DockChromeButton::Float:
+        look.geometry = u"DockIconFloatGeometry"_s;
+        break;
     }
     return look;
 }

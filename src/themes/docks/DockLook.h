@@ -14,7 +14,7 @@ QML_NAMED_ELEMENT(DockEnums)
 enum class DockEdge { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 Q_ENUM_NS(DockEdge)
 /// The buttons of a tool panel's title bar.
-enum class DockChromeButton { Pin = 0, Close = 1, Menu = 2 };
+enum class DockChromeButton { Pin = 0, Close = 1, Menu = 2, Float = 3 };
 Q_ENUM_NS(DockChromeButton)
 } // namespace DockEnums
 

@@ -48,6 +48,11 @@
 #include "themes/chart/ChartLayout.h"
 #include "themes/chart/PriceChartItem.h"
 #include "themes/docks/DockBrushes.h"
+// The dock control.
+#include "app/docks/control/DockSurface.h"
+#include "app/docks/layout/DocksFactory.h"
+#include "app/docks/layout/DockLayout.h"
+#include "app/docks/layout/RootDock.h"
 #include "themes/toast/ToastQueue.h"
 #include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastRegistry.h"
@@ -184,6 +189,28 @@ ScreenSetup dockKit(ScreenContext&)
 {
     DockBrushes::apply(ThemeRegistry::instance());
     return {};
+}
+
+// The default layout in the dock control, the events panel focused, the orders panel
+// floated into a window drawn inside the view.
+ScreenSetup dockControl(ScreenContext&)
+{
+    DockBrushes::apply(ThemeRegistry::instance());
+    auto factory = std::make_shared<DocksFactory>();
+    std::shared_ptr<DockLayout> layout = factory->createLayout();
+    RootDock* root = layout->root();
+    factory->initLayout(root);
+    const auto byId = [&](const QString& id) {
+        return factory->findDockable(root, [&](DockableBase* d) { return d->id() == id; });
+    };
+    DockableBase* events = byId(u"Events"_s);
+    factory->setFocusedDockable(static_cast<DockBase*>(events->owner()), events);
+    factory->floatDockable(*layout, byId(u"Orders"_s), {700, 330, 320, 200});
+    auto surface = std::make_unique<DockSurface>(factory, layout);
+    ScreenSetup setup;
+    setup.properties = {{u"surface"_s, QVariant::fromValue<QObject*>(surface.get())}};
+    setup.owned.push_back(std::move(surface));
+    return setup;
 }
 
 // One toast of each kind: the fourth closes the oldest, so three show.
@@ -947,6 +974,7 @@ const Screen kScreens[] = {
     {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
+    {"dock-control", dockControl, "screens/DockControlSampleView", QSize(1200, 760)},
     {"workspace-tables", workspaceTables, "screens/WorkspaceTablesSampleView",
      QSize(900, 420), pointAtNothing},
     {"icon-buttons", iconButtons, "screens/IconButtonGalleryView", QSize(1180, 900)},

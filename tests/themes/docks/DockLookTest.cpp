@@ -106,6 +106,7 @@ TEST(DockLookTest, ChromeButtonsAreCompactAndThePinOnlyWider)
         {DockChromeButton::Pin, 22, 18, {6, 5, 6, 5}, "DockIconPinGeometry", true},
         {DockChromeButton::Close, 18, 18, {4, 4, 4, 4}, "DockToolIconCloseGeometry", true},
         {DockChromeButton::Menu, 18, 18, {4, 4, 4, 4}, "DockIconMenuGeometry", false},
+        {DockChromeButton::Float, 18, 18, {4, 4, 4, 4}, "DockIconFloatGeometry", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.button));

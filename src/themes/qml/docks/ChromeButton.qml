@@ -8,7 +8,7 @@ import Vexlane.Themes
 T.AbstractButton {
     id: control
 
-    /// Which button it is: DockEnums.Pin, DockEnums.Close or DockEnums.Menu.
+    /// Which button it is: DockEnums.Pin, DockEnums.Close, DockEnums.Menu or DockEnums.Float.
     property int button: DockEnums.Close
     /// The icon's outline key; the button's own by default.
     property string geometry: look.geometry

@@ -23,6 +23,9 @@ Item {
     /// A tab's close button was clicked.
     signal closeClicked(int index)
 
+    /// The tab strip, for what is dragged from it.
+    readonly property alias tabStrip: strip
+
     readonly property documentPanelLook look: DockStyle.documentPanel(active)
 
     implicitWidth: 320

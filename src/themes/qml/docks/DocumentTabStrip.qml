@@ -21,6 +21,16 @@ Item {
     /// A tab's close button was clicked.
     signal closeClicked(int index)
 
+    /// The index of the tab at (x, y) in the strip's coordinates; -1 where there is none.
+    function indexAt(x: real, y: real): int {
+        for (let i = 0; i < tabs.count; ++i) {
+            const tab = tabs.itemAt(i)
+            if (tab && x >= tab.x && x < tab.x + tab.width && y >= 0 && y < strip.height)
+                return i
+        }
+        return -1
+    }
+
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
 
@@ -29,6 +39,7 @@ Item {
         spacing: Theme.number("DockDocumentTabStripSeparatorSize")
 
         Repeater {
+            id: tabs
             model: strip.model
             delegate: DocumentTab {
                 required property int index

@@ -19,6 +19,8 @@ Item {
     /// Whether the pin and close buttons are shown.
     property bool canPin: true
     property bool canClose: true
+    /// Whether the float button is shown.
+    property bool canFloat: false
     /// Titles of the panel's tools, shown as tabs below the body when there are two or more.
     property var tools: []
     /// Index of the selected tool.
@@ -28,6 +30,11 @@ Item {
 
     signal pinClicked()
     signal closeClicked()
+    signal floatClicked()
+
+    /// The title bar and the tab strip, for what is dragged from them.
+    readonly property alias titleBar: header
+    readonly property alias tabStrip: strip
 
     readonly property bool hasTabs: tools.length > 1
     readonly property toolChromeLook look: DockStyle.toolChrome(active, pinned, hasTabs)
@@ -77,6 +84,14 @@ Item {
                 button: DockEnums.Menu
                 iconColor: Theme.brush(chrome.look.iconStroke)
                 strokeWidth: chrome.look.iconStrokeThickness
+            }
+            ChromeButton {
+                objectName: "floatButton"
+                button: DockEnums.Float
+                visible: chrome.canFloat && look.visible
+                iconColor: Theme.brush(chrome.look.iconStroke)
+                strokeWidth: chrome.look.iconStrokeThickness
+                onClicked: chrome.floatClicked()
             }
             ChromeButton {
                 objectName: "pinButton"

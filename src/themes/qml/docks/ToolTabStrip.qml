@@ -21,6 +21,16 @@ Item {
     readonly property toolTabStripLook look: DockStyle.toolTabStrip(panelActive)
     readonly property Item selectedTab: tabs.itemAt(currentIndex)
 
+    /// The index of the tab at (x, y) in the strip's coordinates; -1 where there is none.
+    function indexAt(x: real, y: real): int {
+        for (let i = 0; i < tabs.count; ++i) {
+            const tab = tabs.itemAt(i)
+            if (tab && x >= tab.x && x < tab.x + tab.width && y >= 0 && y < strip.height)
+                return i
+        }
+        return -1
+    }
+
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
 
