@@ -247,13 +247,17 @@ IMarketOpener& AppServices::marketOpener()
     return resolve(m_marketOpener, [this]() -> std::unique_ptr<IMarketOpener> {
         StockSession* stocks = &session();
         IMarketCatalog& catalog = marketCatalog();
-        static NoMarketWindows noWindows;
-        IMarketWindows* windows = &noWindows;
-        if (m_factories.marketWindows)
-            windows = &m_factories.marketWindows(*this);
         return std::make_unique<MarketOpener>([stocks] { return stocks->current(); }, catalog,
-                                              *windows, loc(), m_logger);
+                                              marketWindows(), loc(), m_logger);
     });
+}
+
+IMarketWindows& AppServices::marketWindows()
+{
+    if (m_factories.marketWindows)
+        return m_factories.marketWindows(*this);
+    static NoMarketWindows noWindows;
+    return noWindows;
 }
 
 IUpdateService& AppServices::updates()

@@ -140,6 +140,9 @@ public:
     IMarketCatalog& marketCatalog();
     IIconCache& iconCache();
     IMarketOpener& marketOpener();
+    /// The program's market windows; without them (Factories::marketWindows empty) one
+    /// whose every opening throws.
+    IMarketWindows& marketWindows();
     /// The update check and download, made with the container's logger and settings.
     IUpdateService& updates();
     /// The terms service; null in a build without a terms address (the terms gate passes).

@@ -6,10 +6,10 @@
 #include <QPointer>
 
 #include "app/localization/Loc.h"
+#include "app/mvvm/ErrorText.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketWindows.h"
 #include "base/Error.h"
-#include "net/RawSecrets.h"
 #include "themes/toast/INotificationShow.h"
 
 using namespace Qt::StringLiterals;
@@ -34,17 +34,10 @@ private:
     bool m_guarded;
 };
 
-/// The text of an error as the user sees it, with anything secret masked.
-QString messageOf(const std::exception& e)
-{
-    const auto* error = dynamic_cast<const Error*>(&e);
-    return RawSecrets::mask(error ? error->message() : QString::fromUtf8(e.what()));
-}
-
 void showFailure(const HostRef& target, const std::exception& e)
 {
     if (INotificationShow* host = target.get())
-        host->show(NotificationType::Error, u"Failed to open market"_s, messageOf(e));
+        host->show(NotificationType::Error, u"Failed to open market"_s, errorText(e));
 }
 
 } // namespace

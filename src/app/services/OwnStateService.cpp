@@ -32,6 +32,7 @@ QCoro::Task<OwnStatePtr> OwnStateService::snapshotAsync(CancellationToken cancel
 void OwnStateService::invalidate()
 {
     m_stamp.reset();
+    ++m_invalidations;
 }
 
 void OwnStateService::clear()
@@ -62,6 +63,7 @@ QCoro::Task<OwnStatePtr> OwnStateService::refreshAsync(CancellationToken cancel)
     if (fresh())
         co_return cached(); // refreshed by the caller this one queued behind
 
+    const quint64 invalidations = m_invalidations;
     auto state = std::make_shared<OwnState>();
     try {
         QCoro::Task<QList<StockOrderPtr>> orders = stock->getOpenOrdersAsync(cancel);
@@ -84,7 +86,8 @@ QCoro::Task<OwnStatePtr> OwnStateService::refreshAsync(CancellationToken cancel)
     if (alive.expired() || generation != m_generation)
         co_return OwnState::empty();
     m_cached = std::move(state);
-    m_stamp = m_clock.utcNow();
+    if (invalidations == m_invalidations)
+        m_stamp = m_clock.utcNow();
     co_return cached();
 }
 

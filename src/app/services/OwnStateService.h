@@ -42,6 +42,9 @@ private:
     /// When the cached snapshot was read; none while it is stale.
     std::optional<QDateTime> m_stamp;
     quint64 m_generation = 0;
+    /// Counts invalidate() calls: a read that saw one while it ran is kept but not stamped
+    /// fresh, so the next snapshot reads again and sees what changed meanwhile.
+    quint64 m_invalidations = 0;
     /// Expires with the service; coroutines check it after every wait.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CatalogTestSupport.h"
+#include "RecordingWindows.h"
 #include "app/localization/Loc.h"
 #include "app/services/IMarketWindows.h"
 #include "app/services/MarketCatalog.h"
@@ -26,33 +27,7 @@ using fakes::FakeCall;
 using fakes::FakeStock;
 using test::makeMarket;
 using test::makeMarketWithRunners;
-
-/// Records the windows asked for; can refuse to make them.
-class RecordingWindows final : public IMarketWindows {
-public:
-    struct Opened {
-        bool ladder = false;
-        StockMarketPtr market;
-        std::shared_ptr<const StockLadder> table;
-    };
-
-    void openLadderWindow(StockMarketPtr market, std::shared_ptr<const StockLadder> ladder) override
-    {
-        if (failure)
-            throw InvalidOperationException(*failure);
-        opened.push_back({true, std::move(market), std::move(ladder)});
-    }
-    void openGridWindow(StockMarketPtr market) override
-    {
-        if (failure)
-            throw InvalidOperationException(*failure);
-        opened.push_back({false, std::move(market), nullptr});
-    }
-    std::optional<LadderPick> ladderPick() const override { return std::nullopt; }
-
-    std::vector<Opened> opened;
-    std::optional<QString> failure;
-};
+using test::RecordingWindows;
 
 class MarketOpenerTest : public ::testing::Test {
 protected:

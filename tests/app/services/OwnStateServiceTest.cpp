@@ -89,6 +89,29 @@ TEST_F(OwnStateServiceTest, InvalidateMakesTheNextCallReadAgain)
     EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
 }
 
+TEST_F(OwnStateServiceTest, AnInvalidateDuringAReadForcesTheNextRead)
+{
+    // A window's refresh is reading when another window places an order and invalidates:
+    // the read that started before the order must not count as fresh.
+    const auto stock = connect();
+    stock->hold(FakeCall::OpenOrders);
+    Pending early(service);
+    FakeClock::settle();
+    stock->openOrders = {std::make_shared<StockOrder>()};
+    service.invalidate();
+    Pending reconcile(service);
+    FakeClock::settle();
+    stock->release(FakeCall::OpenOrders);
+    ASSERT_TRUE(early.finish());
+    ASSERT_TRUE(reconcile.finish());
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
+    ASSERT_TRUE(reconcile.result);
+    EXPECT_EQ((*reconcile.result)->orders.size(), 1);
+    // The second read was stamped: the next caller shares it.
+    EXPECT_EQ(snapshot(), *reconcile.result);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
+}
+
 TEST_F(OwnStateServiceTest, WithoutAnAdapterTheSnapshotIsEmptyAndNotKept)
 {
     EXPECT_EQ(snapshot(), OwnState::empty());

@@ -1,0 +1,981 @@
+#include "app/windows/market/MarketWindowViewModel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QPointer>
+
+#include "app/format/DisplayText.h"
+#include "app/localization/Loc.h"
+#include "app/mvvm/ErrorText.h"
+#include "app/mvvm/SetIfChanged.h"
+#include "app/services/AppServices.h"
+#include "app/services/IBalanceService.h"
+#include "app/services/IFavouriteStore.h"
+#include "app/services/IMarketCatalog.h"
+#include "app/services/IMarketWindows.h"
+#include "app/services/IOwnStateService.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ISettingManager.h"
+#include "app/views/game/GameBoardModel.h"
+#include "base/Error.h"
+#include "polymarket/stock/PolyMarketNaming.h"
+#include "polymarket/stock/PolymarketMarket.h"
+#include "stock/StockMarketKinds.h"
+#include "themes/toast/INotificationShow.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+
+namespace {
+
+constexpr qint64 kClockMs = 1000;
+constexpr qint64 kLampMs = 140;
+constexpr qint64 kRedrawMs = 200;
+constexpr qint32 kEventMarketLimit = 100;
+
+QString twoDigits(qint64 value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+QString phaseName(bool inPlay)
+{
+    return inPlay ? u"in-play"_s : u"pre-play"_s;
+}
+
+} // namespace
+
+MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logger)
+{
+    StockSession* session = &services.session();
+    AppServices* container = &services;
+    return MarketWindowContext{
+        [session] { return session->current(); },
+        [session] { return session->currentType(); },
+        services.settings(),
+        services.balance(),
+        services.sounds(),
+        services.ownState(),
+        services.favourites(),
+        services.iconCache(),
+        services.marketCatalog(),
+        [container]() -> IMarketWindows& { return container->marketWindows(); },
+        services.loc(),
+        Clock::system(),
+        QTimeZone::systemTimeZone(),
+        std::move(logger)};
+}
+
+MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
+                                             INotificationShow* toasts, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
+      m_toasts(toasts), m_clockTimer(m_context.clock), m_lampTimer(m_context.clock),
+      m_staleTimer(m_context.clock), m_board(new GameBoardModel(this))
+{
+    if (!m_market)
+        throw ArgumentNullException(u"A market window needs a market."_s);
+    m_context.catalog.learn(m_market);
+
+    const AppSettings& settings = m_context.settings.settings();
+    m_oneClick = settings.oneClick;
+    m_pinSpread = settings.pinSpread;
+    m_showOrderPanel = settings.showOrderPanel;
+    m_stakeIsLiability = settings.stakeAsLiability;
+    m_showPresets = settings.showStakePresets;
+
+    m_marketId = m_market->id;
+    m_title = m_market->name.isEmpty() ? m_market->id : m_market->name;
+    m_subtitle = m_market->eventName;
+    m_isInPlay = m_market->inPlay;
+    m_state = m_market->state;
+    m_isFavourite = m_context.favourites.contains(m_marketId);
+
+    m_favouritesHook = connect(&m_context.favourites, &IFavouriteStore::changed, this,
+                               &MarketWindowViewModel::onFavouritesChanged);
+    m_settingsHook = connect(&m_context.settings, &ISettingManager::changed, this,
+                             &MarketWindowViewModel::onSettingsChanged);
+
+    for (const StockRunnerPtr& runner : m_market->runners()) {
+        const QString title = runner->title.isEmpty() ? runner->id : runner->title;
+        m_outcomes.append(OutcomeOption{runner->id, title});
+        m_runnerIndex.insert(runner->id, m_runnerIds.size());
+        m_runnerIds.append(runner->id);
+    }
+    m_staleFlags.assign(static_cast<std::size_t>(m_runnerIds.size()), 0);
+    m_stale.reserve(static_cast<std::size_t>(m_runnerIds.size()));
+    m_staleWork.reserve(static_cast<std::size_t>(m_runnerIds.size()));
+}
+
+MarketWindowViewModel::~MarketWindowViewModel()
+{
+    disconnectStock();
+    disconnect(m_favouritesHook);
+    disconnect(m_settingsHook);
+}
+
+// --- the market -------------------------------------------------------------------------
+
+QString MarketWindowViewModel::tabTitle() const
+{
+    return m_market->shortName();
+}
+
+QVariantList MarketWindowViewModel::outcomeList() const
+{
+    QVariantList out;
+    out.reserve(m_outcomes.size());
+    for (const OutcomeOption& outcome : m_outcomes)
+        out.append(QVariant::fromValue(outcome));
+    return out;
+}
+
+void MarketWindowViewModel::setPreloadedLadder(std::shared_ptr<const StockLadder> ladder)
+{
+    m_preloadedLadder = std::move(ladder);
+}
+
+bool MarketWindowViewModel::belongsHere(const QString& outcomeId) const
+{
+    return m_runnerIndex.contains(outcomeId);
+}
+
+// --- state ------------------------------------------------------------------------------
+
+void MarketWindowViewModel::setState(StockMarketState state)
+{
+    if (!setIfChanged(m_state, state))
+        return;
+    onStateChanged();
+    Q_EMIT stateChanged();
+}
+
+void MarketWindowViewModel::onStateChanged()
+{
+    tick();
+    Q_EMIT isTradingChanged();
+    Q_EMIT isLiveChanged();
+    Q_EMIT isPreOffChanged();
+    Q_EMIT stateTextChanged();
+}
+
+void MarketWindowViewModel::setIsInPlay(bool isInPlay)
+{
+    if (!setIfChanged(m_isInPlay, isInPlay))
+        return;
+    onIsInPlayChanged(isInPlay);
+    Q_EMIT isInPlayChanged();
+}
+
+void MarketWindowViewModel::onIsInPlayChanged(bool value)
+{
+    if (!value)
+        m_inPlaySince.reset();
+    else if (!m_inPlaySince)
+        m_inPlaySince = m_context.clock.utcNow();
+    tick();
+    Q_EMIT isLiveChanged();
+    Q_EMIT isPreOffChanged();
+    Q_EMIT stateTextChanged();
+}
+
+QString MarketWindowViewModel::stateText() const
+{
+    switch (m_state) {
+    case StockMarketState::Open:
+        return m_isInPlay ? u"IN-PLAY"_s : u"OPEN"_s;
+    case StockMarketState::Suspended:
+        return u"SUSPENDED"_s;
+    default:
+        return u"CLOSED"_s;
+    }
+}
+
+void MarketWindowViewModel::setIsConnected(bool value)
+{
+    if (setIfChanged(m_isConnected, value))
+        Q_EMIT isConnectedChanged();
+}
+
+// --- options ----------------------------------------------------------------------------
+
+void MarketWindowViewModel::setKeepInPlay(bool value)
+{
+    if (setIfChanged(m_keepInPlay, value))
+        Q_EMIT keepInPlayChanged();
+}
+
+void MarketWindowViewModel::setCancelUnmatched(bool value)
+{
+    if (setIfChanged(m_cancelUnmatched, value))
+        Q_EMIT cancelUnmatchedChanged();
+}
+
+void MarketWindowViewModel::saveOption(const std::function<void(AppSettings&)>& write)
+{
+    write(m_context.settings.settings());
+    m_context.settings.save();
+}
+
+void MarketWindowViewModel::setOneClick(bool value)
+{
+    if (!setIfChanged(m_oneClick, value))
+        return;
+    saveOption([value](AppSettings& s) { s.oneClick = value; });
+    Q_EMIT oneClickChanged();
+}
+
+void MarketWindowViewModel::setStakeIsLiability(bool value)
+{
+    if (!setIfChanged(m_stakeIsLiability, value))
+        return;
+    saveOption([value](AppSettings& s) { s.stakeAsLiability = value; });
+    Q_EMIT stakeIsLiabilityChanged();
+}
+
+void MarketWindowViewModel::setShowPresets(bool value)
+{
+    if (!setIfChanged(m_showPresets, value))
+        return;
+    saveOption([value](AppSettings& s) { s.showStakePresets = value; });
+    Q_EMIT showPresetsChanged();
+}
+
+void MarketWindowViewModel::setPinSpread(bool value)
+{
+    if (!setIfChanged(m_pinSpread, value))
+        return;
+    saveOption([value](AppSettings& s) { s.pinSpread = value; });
+    onPinSpreadToggled();
+    Q_EMIT pinSpreadChanged();
+}
+
+void MarketWindowViewModel::setShowOrderPanel(bool value)
+{
+    if (!setIfChanged(m_showOrderPanel, value))
+        return;
+    saveOption([value](AppSettings& s) { s.showOrderPanel = value; });
+    Q_EMIT showOrderPanelChanged();
+}
+
+bool MarketWindowViewModel::showTraded() const
+{
+    return m_context.settings.settings().showTraded && supports(StockCapability::TradedVolume);
+}
+
+StockStakeSettings* MarketWindowViewModel::stakes() const
+{
+    const std::optional<StockType> kind = m_context.currentKind();
+    if (!kind)
+        return nullptr;
+    return &m_context.settings.settings().stakesFor(*kind);
+}
+
+void MarketWindowViewModel::setLastStake(const Decimal& stake)
+{
+    if (stake.sign() <= 0 || stake == m_lastStake)
+        return;
+    m_lastStake = stake;
+    Q_EMIT lastStakeChanged();
+    if (StockStakeSettings* entry = stakes()) {
+        entry->defaultStake = stake;
+        m_context.settings.save();
+    }
+}
+
+Decimal MarketWindowViewModel::defaultStake() const
+{
+    if (m_lastStake.sign() > 0)
+        return m_lastStake;
+    if (const StockStakeSettings* entry = stakes())
+        return entry->defaultStake;
+    return {};
+}
+
+QString MarketWindowViewModel::defaultStakeText() const
+{
+    return sizeText(defaultStake());
+}
+
+QList<Decimal> MarketWindowViewModel::stakePresets() const
+{
+    if (const StockStakeSettings* entry = stakes())
+        return entry->stakePresets;
+    return {};
+}
+
+QStringList MarketWindowViewModel::stakePresetTexts() const
+{
+    QStringList out;
+    for (const Decimal& preset : stakePresets())
+        out.append(sizeText(preset));
+    return out;
+}
+
+void MarketWindowViewModel::onSettingsChanged()
+{
+    if (const StockStakeSettings* entry = stakes()) {
+        if (entry->defaultStake.sign() > 0 && entry->defaultStake != m_lastStake) {
+            m_lastStake = entry->defaultStake;
+            Q_EMIT lastStakeChanged();
+        }
+    }
+    Q_EMIT showTradedChanged();
+    Q_EMIT stakePresetsChanged();
+    Q_EMIT weightDepthChanged();
+    for (const QString& id : std::as_const(m_runnerIds))
+        rebuildOutcome(id);
+}
+
+void MarketWindowViewModel::setIsFavourite(bool value)
+{
+    if (setIfChanged(m_isFavourite, value))
+        Q_EMIT isFavouriteChanged();
+}
+
+void MarketWindowViewModel::onFavouritesChanged()
+{
+    setIsFavourite(m_context.favourites.contains(m_marketId));
+}
+
+void MarketWindowViewModel::toggleFavourite()
+{
+    setIsFavourite(m_context.favourites.toggle(m_marketId));
+}
+
+RelayCommand* MarketWindowViewModel::toggleFavouriteCommand()
+{
+    if (!m_toggleFavouriteCommand)
+        m_toggleFavouriteCommand = new RelayCommand([this] { toggleFavourite(); }, {}, this);
+    return m_toggleFavouriteCommand;
+}
+
+RelayCommand* MarketWindowViewModel::openMarketCommand()
+{
+    if (!m_openMarketCommand) {
+        m_openMarketCommand = new RelayCommand(
+            [this](const QVariant& parameter) {
+                if (parameter.canConvert<MarketOption>())
+                    openMarket(parameter.value<MarketOption>());
+            },
+            {}, this);
+    }
+    return m_openMarketCommand;
+}
+
+bool MarketWindowViewModel::supports(StockCapability capability) const
+{
+    if (m_stock)
+        return m_stock->supports(capability);
+    const std::shared_ptr<IStock> current = m_context.currentStock();
+    return current && current->supports(capability);
+}
+
+// --- timers -----------------------------------------------------------------------------
+
+void MarketWindowViewModel::blink()
+{
+    setLamp(true);
+    m_lampTimer.start(kLampMs, [this] { setLamp(false); });
+}
+
+void MarketWindowViewModel::setLamp(bool value)
+{
+    if (setIfChanged(m_lamp, value))
+        Q_EMIT lampChanged();
+}
+
+void MarketWindowViewModel::startClock()
+{
+    m_clockTimer.start(kClockMs, [this] {
+        startClock();
+        tick();
+    });
+}
+
+void MarketWindowViewModel::startRedraw()
+{
+    m_staleTimer.start(kRedrawMs, [this] {
+        startRedraw();
+        redrawStale();
+    });
+}
+
+// --- attach and close -------------------------------------------------------------------
+
+QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
+{
+    if (m_attached || m_closed)
+        co_return;
+    m_attached = true;
+    QPointer<MarketWindowViewModel> self(this);
+
+    tick();
+    startClock();
+    startRedraw();
+
+    std::shared_ptr<IStock> stock = m_context.currentStock();
+    if (!stock)
+        throw InvalidOperationException(u"No venue is connected."_s);
+    m_stock = stock;
+    hookStock(*stock);
+    Q_EMIT capabilitiesChanged();
+    Q_EMIT showTradedChanged();
+
+    if (m_preloadedLadder && !m_preloadedLadder->isEmpty()) {
+        m_ladder = m_preloadedLadder;
+        onLadderLoaded(m_ladder);
+    }
+
+    const QString marketId = m_marketId;
+    // A list built outside the awaited call: g++ 12 cannot keep a braced list's array in
+    // a coroutine frame.
+    QStringList marketIds;
+    marketIds.append(marketId);
+    try {
+        co_await stock->subscribeMarketsAsync(marketIds, {});
+        if (!self || m_closed)
+            co_return;
+        setIsConnected(true);
+    } catch (const std::exception& e) {
+        if (!self || m_closed)
+            co_return;
+        logger().error(e, u"Failed to subscribe market {0}", marketId);
+        notify(static_cast<int>(NotificationType::Error), u"Subscription failed"_s, errorText(e));
+    }
+
+    co_await followGameAsync(stock);
+    if (!self || m_closed)
+        co_return;
+    if (!m_ladder) {
+        co_await loadLadderAsync(stock);
+        if (!self || m_closed)
+            co_return;
+    }
+
+    co_await loadOwnStateAsync();
+    if (!self || m_closed)
+        co_return;
+    co_await refreshBalanceAsync();
+    if (!self || m_closed)
+        co_return;
+    co_await loadEventMarketsAsync();
+    if (!self || m_closed)
+        co_return;
+    co_await loadTradedAsync(stock);
+}
+
+QCoro::Task<void> MarketWindowViewModel::followGameAsync(std::shared_ptr<IStock> stock)
+{
+    const QString gameId = m_market->gameId;
+    if (gameId.isEmpty() || !stock->supports(StockCapability::LiveScores))
+        co_return;
+    QPointer<MarketWindowViewModel> self(this);
+    QStringList gameIds;
+    gameIds.append(gameId);
+    try {
+        co_await stock->subscribeGamesAsync(gameIds, {});
+    } catch (const std::exception& e) {
+        if (self)
+            logger().warn(e, u"Failed to follow game {0}", gameId);
+    }
+}
+
+QCoro::Task<void> MarketWindowViewModel::loadLadderAsync(std::shared_ptr<IStock> stock)
+{
+    QPointer<MarketWindowViewModel> self(this);
+    const QString marketId = m_marketId;
+    std::shared_ptr<const StockLadder> ladder;
+    try {
+        ladder = co_await stock->getLadderAsync(marketId, {});
+    } catch (const std::exception& e) {
+        if (!self || m_closed)
+            co_return;
+        logger().error(e, u"Failed to read ladder for {0}", marketId);
+        notify(static_cast<int>(NotificationType::Error), u"No price ladder"_s, errorText(e));
+        co_return;
+    }
+    if (!self || m_closed)
+        co_return;
+    m_ladder = ladder;
+    onLadderLoaded(m_ladder);
+    if (!m_ladder || m_ladder->isEmpty()) {
+        notify(static_cast<int>(NotificationType::Warning), m_context.loc.t(u"Order_NoLadder_Title"_s),
+               m_context.loc.t(u"Order_NoLadder_Body"_s));
+    }
+}
+
+QCoro::Task<void> MarketWindowViewModel::loadTradedAsync(std::shared_ptr<IStock> stock)
+{
+    if (!stock->supports(StockCapability::TradedVolume))
+        co_return;
+    QPointer<MarketWindowViewModel> self(this);
+    const QString marketId = m_marketId;
+    try {
+        QList<StockTradedLevel> traded = co_await stock->getTradedAsync(marketId, {});
+        if (self && !m_closed)
+            setTraded(traded);
+    } catch (const std::exception& e) {
+        if (self)
+            logger().warn(e, u"Failed to read traded volume for {0}", marketId);
+    }
+}
+
+void MarketWindowViewModel::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    onClosing();
+    m_clockTimer.stop();
+    m_lampTimer.stop();
+    m_staleTimer.stop();
+    disconnect(m_favouritesHook);
+    disconnect(m_settingsHook);
+    disconnectStock();
+}
+
+void MarketWindowViewModel::hookStock(IStock& stock)
+{
+    m_stockHooks = {
+        connect(&stock, &IStock::priceUpdated, this, &MarketWindowViewModel::onPriceUpdated),
+        connect(&stock, &IStock::orderUpdated, this, &MarketWindowViewModel::onOrderUpdated),
+        connect(&stock, &IStock::gameUpdated, this, &MarketWindowViewModel::onGameUpdated)};
+}
+
+void MarketWindowViewModel::disconnectStock()
+{
+    for (const QMetaObject::Connection& hook : std::as_const(m_stockHooks))
+        disconnect(hook);
+    m_stockHooks.clear();
+}
+
+void MarketWindowViewModel::notify(int type, const QString& title, const QString& body) const
+{
+    if (m_toasts)
+        m_toasts->show(static_cast<NotificationType>(type), title, body);
+}
+
+// --- live hand-off ----------------------------------------------------------------------
+
+void MarketWindowViewModel::onPriceUpdated(const StockPriceUpdate& update)
+{
+    bool mine = update.marketId == m_marketId;
+    if (!mine) {
+        for (const StockPriceLevel& level : update.levels) {
+            if (m_runnerIndex.contains(level.runnerId)) {
+                mine = true;
+                break;
+            }
+        }
+    }
+    if (!mine && update.lastTrade)
+        mine = m_runnerIndex.contains(update.lastTrade->runnerId);
+    if (!mine) {
+        for (const StockTradedLevel& level : update.traded) {
+            if (m_runnerIndex.contains(level.runnerId)) {
+                mine = true;
+                break;
+            }
+        }
+    }
+    if (!mine && update.tickChange)
+        mine = m_runnerIndex.contains(update.tickChange->runnerId);
+    if (mine)
+        applyPrice(update);
+}
+
+void MarketWindowViewModel::applyPrice(const StockPriceUpdate& update)
+{
+    m_market->apply(update);
+
+    if (m_market->state != m_state || m_market->inPlay != m_isInPlay) {
+        logger().info(u"STATUS window market={0}: {1}/{2} -> {3}/{4}", m_marketId, m_state,
+                      phaseName(m_isInPlay), m_market->state, phaseName(m_market->inPlay));
+        setState(m_market->state);
+        setIsInPlay(m_market->inPlay);
+    }
+
+    if (update.isSnapshot) {
+        for (qsizetype i = 0; i < m_runnerIds.size(); ++i)
+            markStale(i);
+    } else {
+        for (const StockPriceLevel& level : update.levels) {
+            const auto found = m_runnerIndex.constFind(level.runnerId);
+            if (found != m_runnerIndex.cend())
+                markStale(found.value());
+        }
+    }
+
+    if (!update.traded.isEmpty())
+        setTraded(update.traded);
+    if (update.lastTrade && belongsHere(update.lastTrade->runnerId))
+        onLastTrade(*update.lastTrade);
+    if (update.tickChange)
+        changeLadder(update.marketId, update.tickChange->ladder);
+}
+
+void MarketWindowViewModel::markStale(qsizetype index)
+{
+    char& flag = m_staleFlags[static_cast<std::size_t>(index)];
+    if (flag)
+        return;
+    flag = 1;
+    m_stale.push_back(index);
+}
+
+void MarketWindowViewModel::changeLadder(const QString& sourceMarketId,
+                                         std::shared_ptr<const StockLadder> ladder)
+{
+    if (!m_ladder || !ladder)
+        return;
+    const qsizetype oldCount = m_ladder->count();
+    const qsizetype newCount = ladder->count();
+    if (newCount == oldCount)
+        return;
+    if (sourceMarketId != m_marketId && newCount < oldCount)
+        return;
+    logger().info(u"ACT Ladder market={0} from={1} rungs={2} to={3}", m_marketId, sourceMarketId,
+                  oldCount, newCount);
+    m_ladder = std::move(ladder);
+    onLadderChanged(m_ladder);
+}
+
+void MarketWindowViewModel::redrawStale()
+{
+    if (m_stale.empty())
+        return;
+    blink();
+    // Marks made while the outcomes redraw wait for the next tick.
+    m_staleWork.swap(m_stale);
+    for (qsizetype index : m_staleWork)
+        m_staleFlags[static_cast<std::size_t>(index)] = 0;
+    for (qsizetype index : m_staleWork)
+        rebuildOutcome(m_runnerIds[index]);
+    m_staleWork.clear();
+}
+
+void MarketWindowViewModel::onOrderUpdated(const StockOrderUpdate& update)
+{
+    const bool known = isKnownOrder(update.id);
+    const bool mine = known || belongsHere(update.runnerId);
+    logger().debug(u"ACT StockOrderUpdate id={0} market={1} outcome={2} status={3} remaining={4} "
+                   u"known={5} mine={6} window={7}",
+                   update.id, update.marketId, update.runnerId, update.status, update.remaining,
+                   known, mine, m_marketId);
+    if (mine)
+        applyOrder(update);
+}
+
+void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
+{
+    const QString& gameId = m_market->gameId;
+    if (gameId.isEmpty() || gameId != update.gameId)
+        return;
+    if (logger().isEnabled(LogLevel::Debug)) {
+        logger().debug(u"ACT Game {0} {1}:{2} period={3} elapsed={4} live={5} ended={6}",
+                       update.gameId,
+                       update.homeScore ? QString::number(*update.homeScore) : QString(),
+                       update.awayScore ? QString::number(*update.awayScore) : QString(),
+                       update.period.value_or(QString()), update.elapsed.value_or(QString()),
+                       update.isLive, update.isFinished);
+    }
+    applyGame(update);
+}
+
+// --- own orders -------------------------------------------------------------------------
+
+bool MarketWindowViewModel::isKnownOrder(const QString&) const
+{
+    return false;
+}
+
+QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
+{
+    m_priming = false;
+    co_return;
+}
+
+QCoro::Task<void> MarketWindowViewModel::refreshBalanceAsync()
+{
+    co_await m_context.balance.updatePositionsAsync({});
+}
+
+void MarketWindowViewModel::applyOrder(const StockOrderUpdate&) {}
+
+// --- hooks of the derived views ---------------------------------------------------------
+
+void MarketWindowViewModel::onLadderChanged(const std::shared_ptr<const StockLadder>& ladder)
+{
+    onLadderLoaded(ladder);
+}
+
+void MarketWindowViewModel::onLastTrade(const StockLastTrade&) {}
+
+void MarketWindowViewModel::recomputeOutcome(const QString&) {}
+
+void MarketWindowViewModel::onPinSpreadToggled() {}
+
+void MarketWindowViewModel::setTraded(const QList<StockTradedLevel>&) {}
+
+void MarketWindowViewModel::onClosing() {}
+
+// --- event markets ----------------------------------------------------------------------
+
+QCoro::Task<void> MarketWindowViewModel::loadEventMarketsAsync()
+{
+    const std::shared_ptr<IStock> stock = m_stock;
+    const QString eventId = m_market->eventId;
+    if (!stock || eventId.isEmpty())
+        co_return;
+    QPointer<MarketWindowViewModel> self(this);
+    try {
+        const QList<StockMarketSection> sections = co_await stock->getSectionsAsync(eventId, {});
+        if (!self)
+            co_return;
+        QList<MarketOption> options;
+        if (!sections.isEmpty()) {
+            for (const StockMarketSection& section : sections) {
+                for (const StockMarketRow& row : section.rows)
+                    m_context.catalog.learn(row.market);
+            }
+            options = fromSections(sections);
+        } else {
+            StockMarketFilter filter;
+            filter.eventId = eventId;
+            filter.limit = kEventMarketLimit;
+            const StockMarketPage page = co_await stock->getMarketsAsync(filter, {});
+            if (!self)
+                co_return;
+            m_context.catalog.learn(page.markets);
+            options = groupMarkets(page.markets);
+        }
+        if (options.isEmpty())
+            co_return;
+        m_eventMarkets.append(options);
+        Q_EMIT eventMarketsChanged();
+    } catch (const std::exception& e) {
+        if (self)
+            logger().warn(e, u"Failed to list markets of event {0}", eventId);
+    }
+}
+
+MarketOption MarketWindowViewModel::option(const QString& title, const StockMarketPtr& market) const
+{
+    MarketOption out;
+    out.market = market;
+    out.title = title;
+    out.isThisMarket = market && market->id == m_marketId;
+    return out;
+}
+
+QList<MarketOption> MarketWindowViewModel::fromSections(const QList<StockMarketSection>& sections) const
+{
+    QList<MarketOption> singles;
+    QList<MarketOption> groups;
+    for (const StockMarketSection& section : sections) {
+        if (section.rows.isEmpty())
+            continue;
+        if (section.rows.size() == 1) {
+            const StockMarketRow& row = section.rows.first();
+            singles.append(option(row.title.isEmpty() ? section.title : row.title, row.market));
+            continue;
+        }
+        MarketOption heading;
+        heading.title = section.title;
+        for (const StockMarketRow& row : section.rows)
+            heading.items.append(option(row.title, row.market));
+        groups.append(std::move(heading));
+    }
+    return singles + groups;
+}
+
+QList<MarketOption> MarketWindowViewModel::groupMarkets(const QList<StockMarketPtr>& markets) const
+{
+    // Kinds in the order they first come, each with its entries.
+    QList<std::pair<int, QList<MarketOption>>> kinds;
+    for (const StockMarketPtr& market : markets) {
+        if (!market)
+            continue;
+        int kind = static_cast<int>(StockMarketKind::Other);
+        QString title;
+        if (dynamic_cast<const PolymarketMarket*>(market.get())) {
+            kind = static_cast<int>(PolyMarketNaming::resolve(market->name, market->eventName));
+            title = PolyMarketNaming::strip(market->name, market->eventName);
+            if (title.isEmpty())
+                title = u"Match Odds"_s;
+        } else {
+            title = market->name.isEmpty() ? market->id : market->name;
+        }
+        auto found = std::find_if(kinds.begin(), kinds.end(),
+                                  [kind](const auto& entry) { return entry.first == kind; });
+        if (found == kinds.end()) {
+            kinds.append(std::pair<int, QList<MarketOption>>(kind, {}));
+            found = kinds.end() - 1;
+        }
+        found->second.append(option(title, market));
+    }
+    QList<MarketOption> singles;
+    QList<MarketOption> groups;
+    for (auto& [kind, options] : kinds) {
+        if (options.size() == 1) {
+            singles.append(options.first());
+            continue;
+        }
+        MarketOption heading;
+        heading.title = StockMarketKinds::title(kind);
+        heading.items = std::move(options);
+        groups.append(std::move(heading));
+    }
+    return singles + groups;
+}
+
+void MarketWindowViewModel::openMarket(const MarketOption& option)
+{
+    if (!option.isPickable())
+        return;
+    m_context.windows().openLadderWindow(option.market, nullptr);
+}
+
+QVariantList MarketWindowViewModel::eventMarketList() const
+{
+    QVariantList out;
+    out.reserve(m_eventMarkets.size());
+    for (const MarketOption& option : m_eventMarkets)
+        out.append(QVariant::fromValue(option));
+    return out;
+}
+
+// --- clock and score line ---------------------------------------------------------------
+
+std::optional<QString> MarketWindowViewModel::eventTimeValue() const
+{
+    if (!m_market->startTime)
+        return std::nullopt;
+    return m_market->startTime->toTimeZone(m_context.zone).toString(u"dd.MM.yyyy"_s);
+}
+
+QString MarketWindowViewModel::elapsed(qint64 milliseconds)
+{
+    // A count-up from a start still ahead (a market turned in play early) reads 0.
+    const qint64 totalSeconds = std::max<qint64>(milliseconds, 0) / 1000;
+    const qint64 days = totalSeconds / 86'400;
+    const qint64 hours = totalSeconds / 3600 % 24;
+    const qint64 minutes = totalSeconds / 60 % 60;
+    const qint64 seconds = totalSeconds % 60;
+    const QString clock = twoDigits(hours) + u':' + twoDigits(minutes) + u':' + twoDigits(seconds);
+    if (days >= 1)
+        return QString::number(days) + u"d "_s + clock;
+    return clock;
+}
+
+void MarketWindowViewModel::tick()
+{
+    showMinute();
+    if (m_state == StockMarketState::Closed) {
+        setCountdown(u"closed"_s);
+        setIsCountingUp(false);
+        return;
+    }
+    if (!m_market->startTime) {
+        setCountdown(std::nullopt);
+        setIsCountingUp(false);
+        return;
+    }
+    const QDateTime now = m_context.clock.utcNow();
+    const QDateTime& start = *m_market->startTime;
+    if (m_isInPlay) {
+        setIsCountingUp(true);
+        const QDateTime& since = m_inPlaySince ? *m_inPlaySince : start;
+        setCountdown(elapsed(since.msecsTo(now)));
+        return;
+    }
+    setIsCountingUp(false);
+    const qint64 left = now.msecsTo(start);
+    if (left > 0)
+        setCountdown(elapsed(left));
+    else
+        setCountdown(u'-' + elapsed(start.msecsTo(now)));
+}
+
+void MarketWindowViewModel::setCountdown(std::optional<QString> value)
+{
+    if (setIfChanged(m_countdown, std::move(value)))
+        Q_EMIT countdownChanged();
+}
+
+void MarketWindowViewModel::setIsCountingUp(bool value)
+{
+    if (setIfChanged(m_isCountingUp, value))
+        Q_EMIT isCountingUpChanged();
+}
+
+void MarketWindowViewModel::setScoreText(std::optional<QString> value)
+{
+    if (setIfChanged(m_scoreText, std::move(value)))
+        Q_EMIT scoreTextChanged();
+}
+
+void MarketWindowViewModel::setGameMinute(std::optional<QString> value)
+{
+    if (setIfChanged(m_gameMinute, std::move(value)))
+        Q_EMIT gameMinuteChanged();
+}
+
+void MarketWindowViewModel::applyGame(const StockGameUpdate& update)
+{
+    if (update.board && supports(StockCapability::ScoreBoard)) {
+        m_board->apply(update);
+        if (setIfChanged(m_hasBoard, true))
+            Q_EMIT hasBoardChanged();
+    }
+
+    if (update.homeScore && update.awayScore) {
+        setScoreText(QString::number(*update.homeScore) + u" \u2013 "_s +
+                     QString::number(*update.awayScore));
+    } else {
+        setScoreText(update.summary);
+    }
+
+    m_period = update.period;
+    m_ended = update.isFinished;
+    if (m_ended)
+        setIsInPlay(false);
+    else if (update.isLive)
+        setIsInPlay(true);
+
+    bool numeric = false;
+    const QString elapsedText = update.elapsed.value_or(QString());
+    const int minute = elapsedText.trimmed().toInt(&numeric);
+    if (!elapsedText.isEmpty() && numeric) {
+        m_clockRunning = true;
+        m_baseMinute = minute;
+        m_baseTime = m_context.clock.utcNow();
+        m_elapsedText.reset();
+    } else {
+        m_clockRunning = false;
+        m_baseMinute = 0;
+        m_elapsedText = update.elapsed;
+    }
+    showMinute();
+}
+
+void MarketWindowViewModel::showMinute()
+{
+    const bool hasPeriod = m_period && !m_period->isEmpty();
+    if (m_ended) {
+        setGameMinute(hasPeriod ? *m_period : u"FT"_s);
+    } else if (m_clockRunning) {
+        const qint64 passed = m_baseTime.msecsTo(m_context.clock.utcNow()) / 60'000;
+        setGameMinute(QString::number(m_baseMinute + passed) + u'\'');
+    } else if (m_elapsedText && !m_elapsedText->isEmpty()) {
+        setGameMinute(*m_elapsedText);
+    } else if (hasPeriod) {
+        setGameMinute(*m_period);
+    } else {
+        setGameMinute(std::nullopt);
+    }
+}
+
+} // namespace vexlane

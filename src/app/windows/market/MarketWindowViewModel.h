@@ -1,0 +1,425 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include "api/StockType.h"
+#include "app/mvvm/RelayCommand.h"
+#include "app/windows/market/MarketOption.h"
+#include "base/Decimal.h"
+#include "base/Logger.h"
+#include "base/async/Clock.h"
+#include "stock/IStock.h"
+#include "stock/StockMarketSection.h"
+
+namespace vexlane {
+
+class AppServices;
+class GameBoardModel;
+class IBalanceService;
+class IFavouriteStore;
+class IIconCache;
+class IMarketCatalog;
+class IMarketWindows;
+class INotificationShow;
+class IOwnStateService;
+class ISettingManager;
+class ISoundService;
+class Loc;
+struct AppSettings;
+struct StockStakeSettings;
+
+/// What a market window works with: the program's services, the session's adapter and
+/// kind, the clock its timers run on and the zone its dates are shown in. The services
+/// outlive every window.
+struct MarketWindowContext {
+    /// The session's current adapter; null while none is connected.
+    std::function<std::shared_ptr<IStock>()> currentStock;
+    /// The session's exchange kind; none while no session is active.
+    std::function<std::optional<StockType>()> currentKind;
+    ISettingManager& settings;
+    IBalanceService& balance;
+    ISoundService& sounds;
+    IOwnStateService& ownState;
+    IFavouriteStore& favourites;
+    IIconCache& icons;
+    IMarketCatalog& catalog;
+    /// The program's market windows; throws when the program has none to open.
+    std::function<IMarketWindows&()> windows;
+    Loc& loc;
+    Clock& clock;
+    QTimeZone zone;
+    Logger logger;
+
+    /// The container's services, the system clock and the system zone.
+    static MarketWindowContext from(AppServices& services, Logger logger);
+};
+
+/// The model behind every view of one market (a ladder tab or a depth-grid window): it
+/// subscribes the market at the connected adapter, follows its prices, own orders and live
+/// score, redraws each outcome whose book changed at most every 200 ms, mirrors the order
+/// options kept in the settings, keeps the clock, score line and board, and lists the
+/// event's other markets. Adapter signals are handled as they come, on the one event-loop
+/// thread. Derived classes draw; they get their outcomes redrawn through rebuildOutcome.
+class MarketWindowViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by a market window")
+    Q_PROPERTY(QString marketId READ marketId CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(QString tabTitle READ tabTitle CONSTANT)
+    /// The market's outcomes in runner order (outcomeOption values).
+    Q_PROPERTY(QVariantList outcomes READ outcomeList CONSTANT)
+    /// StockMarketState by number: 0 closed, 1 open, 2 suspended.
+    Q_PROPERTY(int state READ stateNumber NOTIFY stateChanged)
+    Q_PROPERTY(bool isInPlay READ isInPlay NOTIFY isInPlayChanged)
+    Q_PROPERTY(bool isTrading READ isTrading NOTIFY isTradingChanged)
+    Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
+    Q_PROPERTY(bool isPreOff READ isPreOff NOTIFY isPreOffChanged)
+    /// "IN-PLAY", "OPEN", "SUSPENDED" or "CLOSED".
+    Q_PROPERTY(QString stateText READ stateText NOTIFY stateTextChanged)
+    /// The market's subscription succeeded.
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(bool keepInPlay READ keepInPlay WRITE setKeepInPlay NOTIFY keepInPlayChanged)
+    Q_PROPERTY(bool cancelUnmatched READ cancelUnmatched WRITE setCancelUnmatched NOTIFY
+                   cancelUnmatchedChanged)
+    Q_PROPERTY(bool canKeepInPlay READ canKeepInPlay NOTIFY capabilitiesChanged)
+    Q_PROPERTY(bool oneClick READ oneClick WRITE setOneClick NOTIFY oneClickChanged)
+    Q_PROPERTY(bool stakeIsLiability READ stakeIsLiability WRITE setStakeIsLiability NOTIFY
+                   stakeIsLiabilityChanged)
+    Q_PROPERTY(bool showPresets READ showPresets WRITE setShowPresets NOTIFY showPresetsChanged)
+    Q_PROPERTY(bool pinSpread READ pinSpread WRITE setPinSpread NOTIFY pinSpreadChanged)
+    Q_PROPERTY(bool showOrderPanel READ showOrderPanel WRITE setShowOrderPanel NOTIFY
+                   showOrderPanelChanged)
+    Q_PROPERTY(bool showTraded READ showTraded NOTIFY showTradedChanged)
+    /// The stake a new order starts with, "0.##".
+    Q_PROPERTY(QString defaultStakeText READ defaultStakeText NOTIFY lastStakeChanged)
+    /// The quick-stake buttons' stakes, "0.##".
+    Q_PROPERTY(QStringList stakePresets READ stakePresetTexts NOTIFY stakePresetsChanged)
+    Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY isFavouriteChanged)
+    /// Lit for 140 ms after each redraw.
+    Q_PROPERTY(bool lamp READ lamp NOTIFY lampChanged)
+    /// "1d 02:03:04", "00:59:05", "-00:05:00", "closed" or empty.
+    Q_PROPERTY(QString countdown READ countdown NOTIFY countdownChanged)
+    Q_PROPERTY(bool isCountingUp READ isCountingUp NOTIFY isCountingUpChanged)
+    /// The start date "dd.MM.yyyy" in local time; empty without a start time.
+    Q_PROPERTY(QString eventTime READ eventTime CONSTANT)
+    Q_PROPERTY(bool hasEventTime READ hasEventTime CONSTANT)
+    /// "2 – 1" or the feed's score text.
+    Q_PROPERTY(QString scoreText READ scoreText NOTIFY scoreTextChanged)
+    Q_PROPERTY(bool hasScore READ hasScore NOTIFY scoreTextChanged)
+    /// "45'", "HT", "FT" and the like.
+    Q_PROPERTY(QString gameMinute READ gameMinute NOTIFY gameMinuteChanged)
+    Q_PROPERTY(bool hasGameMinute READ hasGameMinute NOTIFY gameMinuteChanged)
+    Q_PROPERTY(bool hasBoard READ hasBoard NOTIFY hasBoardChanged)
+    Q_PROPERTY(vexlane::GameBoardModel* board READ board CONSTANT)
+    /// The event's markets for the picker (marketOption values), filled once by the attach.
+    Q_PROPERTY(QVariantList eventMarkets READ eventMarketList NOTIFY eventMarketsChanged)
+    Q_PROPERTY(vexlane::RelayCommand* toggleFavouriteCommand READ toggleFavouriteCommand CONSTANT)
+    /// Opens the marketOption given as parameter in its ladder window.
+    Q_PROPERTY(vexlane::RelayCommand* openMarketCommand READ openMarketCommand CONSTANT)
+
+public:
+    ~MarketWindowViewModel() override;
+
+    // --- the market -----------------------------------------------------------------------
+    const StockMarketPtr& market() const { return m_market; }
+    const QString& marketId() const { return m_marketId; }
+    const QString& title() const { return m_title; }
+    const QString& subtitle() const { return m_subtitle; }
+    QString tabTitle() const;
+    const QList<OutcomeOption>& outcomes() const { return m_outcomes; }
+    QVariantList outcomeList() const;
+    const QStringList& runnerIds() const { return m_runnerIds; }
+    /// The tick ladder once known; null before.
+    const std::shared_ptr<const StockLadder>& ladder() const { return m_ladder; }
+    /// A ladder the opener read before the attach; used when it holds a price.
+    void setPreloadedLadder(std::shared_ptr<const StockLadder> ladder);
+    const std::shared_ptr<IStock>& stock() const { return m_stock; }
+
+    // --- state ----------------------------------------------------------------------------
+    StockMarketState state() const { return m_state; }
+    int stateNumber() const { return static_cast<int>(m_state); }
+    void setState(StockMarketState state);
+    bool isInPlay() const { return m_isInPlay; }
+    void setIsInPlay(bool isInPlay);
+    bool isTrading() const { return m_state == StockMarketState::Open; }
+    bool isLive() const { return isTrading() && m_isInPlay; }
+    bool isPreOff() const { return isTrading() && !m_isInPlay; }
+    QString stateText() const;
+    bool isConnected() const { return m_isConnected; }
+
+    // --- options --------------------------------------------------------------------------
+    bool keepInPlay() const { return m_keepInPlay; }
+    void setKeepInPlay(bool value);
+    bool cancelUnmatched() const { return m_cancelUnmatched; }
+    void setCancelUnmatched(bool value);
+    bool canKeepInPlay() const { return supports(StockCapability::KeepInPlay); }
+    bool oneClick() const { return m_oneClick; }
+    void setOneClick(bool value);
+    bool stakeIsLiability() const { return m_stakeIsLiability; }
+    void setStakeIsLiability(bool value);
+    bool showPresets() const { return m_showPresets; }
+    void setShowPresets(bool value);
+    bool pinSpread() const { return m_pinSpread; }
+    void setPinSpread(bool value);
+    bool showOrderPanel() const { return m_showOrderPanel; }
+    void setShowOrderPanel(bool value);
+    bool showTraded() const;
+    const Decimal& lastStake() const { return m_lastStake; }
+    /// Keeps a stake the user typed (above 0) and saves it as the exchange's default stake.
+    void setLastStake(const Decimal& stake);
+    /// The stake settings of the session's exchange; null without a session kind.
+    StockStakeSettings* stakes() const;
+    /// The last stake typed, else the exchange's default stake, else 0.
+    Decimal defaultStake() const;
+    QString defaultStakeText() const;
+    QList<Decimal> stakePresets() const;
+    QStringList stakePresetTexts() const;
+    bool isFavourite() const { return m_isFavourite; }
+    bool lamp() const { return m_lamp; }
+
+    // --- clock, score line and board ------------------------------------------------------
+    const std::optional<QString>& countdownValue() const { return m_countdown; }
+    QString countdown() const { return m_countdown.value_or(QString()); }
+    bool isCountingUp() const { return m_isCountingUp; }
+    std::optional<QString> eventTimeValue() const;
+    QString eventTime() const { return eventTimeValue().value_or(QString()); }
+    bool hasEventTime() const { return eventTimeValue().has_value(); }
+    const std::optional<QString>& scoreTextValue() const { return m_scoreText; }
+    QString scoreText() const { return m_scoreText.value_or(QString()); }
+    bool hasScore() const { return m_scoreText.has_value(); }
+    const std::optional<QString>& gameMinuteValue() const { return m_gameMinute; }
+    QString gameMinute() const { return m_gameMinute.value_or(QString()); }
+    bool hasGameMinute() const { return m_gameMinute.has_value(); }
+    bool hasBoard() const { return m_hasBoard; }
+    GameBoardModel* board() const { return m_board; }
+    const QList<MarketOption>& eventMarkets() const { return m_eventMarkets; }
+    QVariantList eventMarketList() const;
+
+    RelayCommand* toggleFavouriteCommand();
+    RelayCommand* openMarketCommand();
+
+    // --- operations -----------------------------------------------------------------------
+    /// Starts the window: subscribes the market, hooks the adapter, reads the ladder, the
+    /// own orders, the balance, the event's markets and the traded volume. Throws
+    /// InvalidOperationException "No venue is connected." without an adapter, and what the
+    /// own-state load or the balance refresh throws; the caller reports it. Run once.
+    QCoro::Task<void> onAttachedAsync();
+    /// Ends the window's life: stops the timers and unhooks every handler. The market stays
+    /// subscribed at the adapter.
+    void close();
+    bool isClosed() const { return m_closed; }
+    /// The adapter's capability; before the attach the session's current adapter's.
+    bool supports(StockCapability capability) const;
+    /// Lights the lamp for 140 ms.
+    void blink();
+    void toggleFavourite();
+
+    /// A price update of the adapter: applied when it concerns this market.
+    void onPriceUpdated(const StockPriceUpdate& update);
+    /// An order update of the adapter: applied when it is one of this window's orders.
+    void onOrderUpdated(const StockOrderUpdate& update);
+    /// A game update of the adapter: applied when it is this market's game.
+    void onGameUpdated(const StockGameUpdate& update);
+    /// Applies a price update of this market: state, books, stale outcomes, traded volume,
+    /// last trade and tick change.
+    void applyPrice(const StockPriceUpdate& update);
+    /// Takes a new tick ladder: from this market whenever its size differs, from another
+    /// market of the event only when it is finer.
+    void changeLadder(const QString& sourceMarketId, std::shared_ptr<const StockLadder> ladder);
+    /// Redraws every outcome whose book changed since the last redraw, once each.
+    void redrawStale();
+    /// Applies a game update of this market's game to the score line and the board.
+    void applyGame(const StockGameUpdate& update);
+    /// Refreshes the clock line; every second and on state changes.
+    void tick();
+    /// Sets the game minute from the last game update and the time passed since.
+    void showMinute();
+    /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits).
+    static QString elapsed(qint64 milliseconds);
+
+    /// Fills the event's markets: its sections, else up to 100 of its markets by kind.
+    QCoro::Task<void> loadEventMarketsAsync();
+    /// Entries of the sections: single rows first, then one heading per larger section.
+    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
+    /// Entries of markets by kind: kinds with one market first, then one heading per kind.
+    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const;
+    MarketOption option(const QString& title, const StockMarketPtr& market) const;
+    /// Opens a pickable entry's market in the ladder window of its event.
+    void openMarket(const MarketOption& option);
+
+    /// Reads the account's own orders and fills into the cards; the first load ends the
+    /// priming (no order sounds before it).
+    QCoro::Task<void> loadOwnStateAsync();
+    /// Re-reads the value of the open positions.
+    QCoro::Task<void> refreshBalanceAsync();
+    /// An order update that passed the filter.
+    void applyOrder(const StockOrderUpdate& update);
+    /// The outcome is one of this market's runners.
+    bool belongsHere(const QString& outcomeId) const;
+    /// No order sound plays while this is up: until the first own-state load has ended.
+    bool isPriming() const { return m_priming; }
+
+Q_SIGNALS:
+    void stateChanged();
+    void isInPlayChanged();
+    void isTradingChanged();
+    void isLiveChanged();
+    void isPreOffChanged();
+    void stateTextChanged();
+    void isConnectedChanged();
+    void keepInPlayChanged();
+    void cancelUnmatchedChanged();
+    void capabilitiesChanged();
+    void oneClickChanged();
+    void stakeIsLiabilityChanged();
+    void showPresetsChanged();
+    void pinSpreadChanged();
+    void showOrderPanelChanged();
+    void showTradedChanged();
+    void lastStakeChanged();
+    void stakePresetsChanged();
+    void weightDepthChanged();
+    void isFavouriteChanged();
+    void lampChanged();
+    void countdownChanged();
+    void isCountingUpChanged();
+    void scoreTextChanged();
+    void gameMinuteChanged();
+    void hasBoardChanged();
+    void eventMarketsChanged();
+
+protected:
+    /// A model of `market` on `context`'s services; `toasts` (may be null) shows its notices
+    /// and must outlive the model.
+    MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
+                          INotificationShow* toasts, QObject* parent = nullptr);
+
+    /// The tick ladder was set; it may be null or hold no price.
+    virtual void onLadderLoaded(const std::shared_ptr<const StockLadder>& ladder) = 0;
+    /// The tick ladder was replaced after a tick-size change; here onLadderLoaded.
+    virtual void onLadderChanged(const std::shared_ptr<const StockLadder>& ladder);
+    virtual void onLastTrade(const StockLastTrade& lastTrade);
+    /// Redraws one outcome from its book.
+    virtual void rebuildOutcome(const QString& outcomeId) = 0;
+    /// Recomputes one outcome's own orders, fills and profit.
+    virtual void recomputeOutcome(const QString& outcomeId);
+    virtual void onPinSpreadToggled();
+    virtual void setTraded(const QList<StockTradedLevel>& traded);
+    /// The window is closing: stop what the derived class runs.
+    virtual void onClosing();
+
+    const MarketWindowContext& context() const { return m_context; }
+    const Logger& logger() const { return m_context.logger; }
+    INotificationShow* toasts() const { return m_toasts; }
+    /// Shows a toast when the window has a toast host.
+    void notify(int type, const QString& title, const QString& body) const;
+
+private:
+    void setIsConnected(bool value);
+    void setLamp(bool value);
+    void setCountdown(std::optional<QString> value);
+    void setIsCountingUp(bool value);
+    void setScoreText(std::optional<QString> value);
+    void setGameMinute(std::optional<QString> value);
+    void setIsFavourite(bool value);
+    void onStateChanged();
+    void onIsInPlayChanged(bool value);
+    void onSettingsChanged();
+    void onFavouritesChanged();
+    /// Writes one mirrored option through `write` and saves the settings.
+    void saveOption(const std::function<void(AppSettings&)>& write);
+    void startClock();
+    void startRedraw();
+    void markStale(qsizetype runnerIndex);
+    /// The order belongs to one of this window's cards.
+    bool isKnownOrder(const QString& orderId) const;
+    /// Follows the market's game at the adapter; failures are logged.
+    QCoro::Task<void> followGameAsync(std::shared_ptr<IStock> stock);
+    QCoro::Task<void> loadLadderAsync(std::shared_ptr<IStock> stock);
+    QCoro::Task<void> loadTradedAsync(std::shared_ptr<IStock> stock);
+    void hookStock(IStock& stock);
+    void disconnectStock();
+
+    MarketWindowContext m_context;
+    StockMarketPtr m_market;
+    INotificationShow* m_toasts;
+    QString m_marketId;
+    QString m_title;
+    QString m_subtitle;
+    QList<OutcomeOption> m_outcomes;
+    QStringList m_runnerIds;
+    /// Index of each runner id in m_runnerIds.
+    QHash<QString, qsizetype> m_runnerIndex;
+    std::shared_ptr<const StockLadder> m_ladder;
+    std::shared_ptr<const StockLadder> m_preloadedLadder;
+    std::shared_ptr<IStock> m_stock;
+    QList<QMetaObject::Connection> m_stockHooks;
+    QMetaObject::Connection m_favouritesHook;
+    QMetaObject::Connection m_settingsHook;
+
+    StockMarketState m_state = StockMarketState::Closed;
+    bool m_isInPlay = false;
+    bool m_isConnected = false;
+    bool m_keepInPlay = false;
+    bool m_cancelUnmatched = false;
+    bool m_oneClick = false;
+    bool m_stakeIsLiability = true;
+    bool m_showPresets = true;
+    bool m_pinSpread = true;
+    bool m_showOrderPanel = true;
+    Decimal m_lastStake;
+    bool m_isFavourite = false;
+    bool m_lamp = false;
+    bool m_priming = true;
+    bool m_closed = false;
+    bool m_attached = false;
+
+    /// Outcomes whose book changed since the last redraw: a flag per runner and the
+    /// runners' indices in the order they were first marked.
+    std::vector<char> m_staleFlags;
+    std::vector<qsizetype> m_stale;
+    std::vector<qsizetype> m_staleWork;
+
+    ClockTimer m_clockTimer;
+    ClockTimer m_lampTimer;
+    ClockTimer m_staleTimer;
+
+    // Clock line, score line and board.
+    std::optional<QDateTime> m_inPlaySince;
+    std::optional<QString> m_countdown;
+    bool m_isCountingUp = false;
+    std::optional<QString> m_scoreText;
+    std::optional<QString> m_gameMinute;
+    std::optional<QString> m_period;
+    bool m_ended = false;
+    std::optional<QString> m_elapsedText;
+    bool m_clockRunning = false;
+    qint32 m_baseMinute = 0;
+    QDateTime m_baseTime;
+    bool m_hasBoard = false;
+    GameBoardModel* m_board;
+    QList<MarketOption> m_eventMarkets;
+
+    RelayCommand* m_toggleFavouriteCommand = nullptr;
+    RelayCommand* m_openMarketCommand = nullptr;
+};
+
+} // namespace vexlane

@@ -1,0 +1,290 @@
+// A market window's clock line, score line and game minute, and the event's other markets
+// with their titles, grouping and opening.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "MarketWindowFixture.h"
+#include "app/services/AppServices.h"
+#include "app/services/IMarketWindows.h"
+#include "base/Error.h"
+#include "polymarket/stock/PolymarketMarket.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using test::threeWayMarket;
+
+class MarketClockTest : public ::testing::Test, public test::MarketWindowFixture {
+protected:
+    QDateTime now() const { return clock.utcNow(); }
+
+    StockGameUpdate game(std::optional<QString> elapsed, std::optional<QString> period = {})
+    {
+        StockGameUpdate update;
+        update.gameId = u"g1"_s;
+        update.elapsed = std::move(elapsed);
+        update.period = std::move(period);
+        return update;
+    }
+
+    static QStringList titles(const QList<MarketOption>& options)
+    {
+        QStringList out;
+        for (const MarketOption& option : options) {
+            QString line = option.title;
+            if (option.isGroup()) {
+                QStringList items;
+                for (const MarketOption& item : option.items)
+                    items.append(item.title);
+                line += u" ["_s + items.join(u", "_s) + u']';
+            }
+            out.append(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(MarketClockTest, CountdownBeforeTheOffAndClosed)
+{
+    struct Case {
+        const char* name;
+        qint64 startInSeconds;
+        StockMarketState state;
+        QString countdown;
+    };
+    const Case cases[] = {
+        {"a day ahead", 86400 + 2 * 3600 + 3 * 60 + 4, StockMarketState::Open, u"1d 02:03:04"_s},
+        {"within the hour", 59 * 60 + 5, StockMarketState::Open, u"00:59:05"_s},
+        {"late, not yet in play", -5 * 60, StockMarketState::Open, u"-00:05:00"_s},
+        {"closed whatever the time", 3600, StockMarketState::Closed, u"closed"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto market = threeWayMarket();
+        market->state = c.state;
+        market->startTime = now().addSecs(c.startInSeconds);
+        auto window = make(market);
+        window->tick();
+        EXPECT_EQ(window->countdown(), c.countdown);
+        EXPECT_FALSE(window->isCountingUp());
+        window->close();
+    }
+
+    auto timeless = make();
+    timeless->tick();
+    EXPECT_FALSE(timeless->countdownValue().has_value());
+    EXPECT_FALSE(timeless->hasEventTime());
+    timeless->close();
+}
+
+TEST_F(MarketClockTest, CountUpFromTheMomentSeenInPlayElseFromTheStart)
+{
+    // Already in play when opened: from the scheduled start.
+    auto market = threeWayMarket();
+    market->startTime = now().addSecs(-600);
+    market->inPlay = true;
+    auto window = make(market);
+    await(window->onAttachedAsync());
+    EXPECT_TRUE(window->isCountingUp());
+    EXPECT_EQ(window->countdown(), u"00:10:00"_s);
+    window->close();
+
+    // Seen turning in play: from that moment; out of play and in again starts anew.
+    auto fresh = threeWayMarket();
+    fresh->startTime = now().addSecs(-600);
+    auto seen = make(fresh);
+    await(seen->onAttachedAsync());
+    EXPECT_EQ(seen->countdown(), u"-00:10:00"_s);
+    seen->setIsInPlay(true);
+    EXPECT_EQ(seen->countdown(), u"00:00:00"_s);
+    clock.advance(65'000);
+    EXPECT_EQ(seen->countdown(), u"00:01:05"_s);
+    seen->setIsInPlay(false);
+    clock.advance(10'000);
+    seen->setIsInPlay(true);
+    EXPECT_EQ(seen->countdown(), u"00:00:00"_s);
+    seen->close();
+}
+
+TEST_F(MarketClockTest, EventTimeIsTheLocalDate)
+{
+    auto market = threeWayMarket();
+    // 23:30 UTC is the next day two hours ahead.
+    market->startTime = QDateTime(QDate(2024, 6, 3), QTime(23, 30), QTimeZone::UTC);
+    auto window = make(market);
+    EXPECT_EQ(window->eventTime(), u"04.06.2024"_s);
+    window->close();
+}
+
+TEST_F(MarketClockTest, ScoreLineAndGameMinute)
+{
+    auto market = threeWayMarket();
+    market->gameId = u"g1"_s;
+    auto window = make(market);
+    await(window->onAttachedAsync());
+
+    StockGameUpdate first = game(u" 45 "_s, u"2nd half"_s);
+    first.homeScore = 2;
+    first.awayScore = 1;
+    first.isLive = true;
+    stock->emitGame(first);
+    EXPECT_EQ(window->scoreText(), u"2 \u2013 1"_s);
+    EXPECT_EQ(window->gameMinute(), u"45'"_s);
+    EXPECT_TRUE(window->isInPlay());
+    clock.advance(60'000);
+    EXPECT_EQ(window->gameMinute(), u"46'"_s);
+
+    StockGameUpdate words = game(u"Half time"_s);
+    words.homeScore = 2;
+    words.summary = u"2-1 HT"_s;
+    stock->emitGame(words);
+    EXPECT_EQ(window->scoreText(), u"2-1 HT"_s);
+    EXPECT_EQ(window->gameMinute(), u"Half time"_s);
+    EXPECT_TRUE(window->isInPlay());
+
+    stock->emitGame(game({}, u"Break"_s));
+    EXPECT_EQ(window->gameMinute(), u"Break"_s);
+    EXPECT_FALSE(window->hasScore());
+    stock->emitGame(game({}));
+    EXPECT_FALSE(window->hasGameMinute());
+
+    StockGameUpdate ended = game(u"90"_s);
+    ended.isFinished = true;
+    stock->emitGame(ended);
+    EXPECT_EQ(window->gameMinute(), u"FT"_s);
+    EXPECT_FALSE(window->isInPlay());
+    // The next price update sets the market's own flag back.
+    StockPriceUpdate price;
+    price.marketId = u"m1"_s;
+    price.inPlay = true;
+    stock->emitPrice(price);
+    EXPECT_TRUE(window->isInPlay());
+    window->close();
+}
+
+TEST_F(MarketClockTest, TheBoardNeedsTheScoreBoardCapability)
+{
+    auto market = threeWayMarket();
+    market->gameId = u"g1"_s;
+    StockGameUpdate update = game(u"10"_s);
+    update.board = StockGameBoard{};
+    update.board->kind = StockGameKind::Football;
+
+    auto without = make(market);
+    await(without->onAttachedAsync());
+    stock->emitGame(update);
+    EXPECT_FALSE(without->hasBoard());
+    without->close();
+
+    stock->capabilities = {StockCapability::ScoreBoard};
+    auto with = make(market);
+    await(with->onAttachedAsync());
+    QSignalSpy board(with.get(), &MarketWindowViewModel::hasBoardChanged);
+    stock->emitGame(update);
+    stock->emitGame(game(u"11"_s));
+    EXPECT_TRUE(with->hasBoard());
+    EXPECT_EQ(board.count(), 1);
+    with->close();
+}
+
+TEST_F(MarketClockTest, SectionsGiveSinglesThenGroups)
+{
+    auto a1 = test::threeWayMarket();
+    a1->id = u"a1"_s;
+    auto b1 = std::make_shared<StockMarket>();
+    b1->id = u"b1"_s;
+    auto b2 = std::make_shared<StockMarket>();
+    b2->id = u"b2"_s;
+    auto own = std::make_shared<StockMarket>();
+    own->id = u"m1"_s;
+    stock->sections.insert(u"e1"_s, {{u"A"_s, {{u""_s, a1, {}}}},
+                                     {u"Empty"_s, {}},
+                                     {u"B"_s, {{u"b1"_s, b1, {}}, {u"Own"_s, own, {}}}}});
+    auto window = make();
+    await(window->onAttachedAsync());
+    EXPECT_EQ(titles(window->eventMarkets()), (QStringList{u"A"_s, u"B [b1, Own]"_s}));
+    EXPECT_EQ(catalog.learned, (QStringList{u"m1"_s, u"a1"_s, u"b1"_s, u"m1"_s}));
+    const MarketOption& group = window->eventMarkets()[1];
+    EXPECT_TRUE(group.isSelectable());
+    EXPECT_FALSE(group.isPickable());
+    EXPECT_TRUE(group.items[0].isPickable());
+    EXPECT_TRUE(group.items[1].isThisMarket);
+    EXPECT_FALSE(group.items[1].isSelectable());
+
+    // Only a pickable entry opens, through the program's windows.
+    window->openMarketCommand()->execute(QVariant::fromValue(group));
+    window->openMarketCommand()->execute(QVariant::fromValue(group.items[1]));
+    EXPECT_TRUE(windows.opened.empty());
+    window->openMarketCommand()->execute(QVariant::fromValue(group.items[0]));
+    ASSERT_EQ(windows.opened.size(), 1u);
+    EXPECT_TRUE(windows.opened[0].ladder);
+    EXPECT_EQ(windows.opened[0].market, b1);
+    EXPECT_EQ(windows.opened[0].table, nullptr);
+    window->close();
+}
+
+TEST_F(MarketClockTest, WithoutSectionsMarketsAreGroupedByKind)
+{
+    const QString event = u"Team X vs Team Y"_s;
+    auto poly = [&](const QString& id, const QString& name) {
+        auto market = std::make_shared<PolymarketMarket>();
+        market->id = id;
+        market->name = name;
+        market->eventName = event;
+        return market;
+    };
+    stock->marketPage.markets = {poly(u"p1"_s, event), poly(u"p2"_s, event + u": O/U 2.5"_s),
+                                 poly(u"p3"_s, event + u": Spread -1.5"_s)};
+    auto window = make();
+    await(window->onAttachedAsync());
+    EXPECT_EQ(titles(window->eventMarkets()),
+              (QStringList{u"Match Odds"_s, u"O/U 2.5"_s, u"Spread -1.5"_s}));
+    ASSERT_EQ(stock->marketFilters.size(), 1);
+    EXPECT_EQ(stock->marketFilters[0].eventId, u"e1"_s);
+    EXPECT_EQ(stock->marketFilters[0].limit, 100);
+    window->close();
+
+    stock->marketPage.markets.append(
+        {poly(u"p4"_s, event + u": O/U 3.5"_s), poly(u"p5"_s, event + u": O/U 1.5"_s)});
+    auto more = make();
+    await(more->onAttachedAsync());
+    EXPECT_EQ(titles(more->eventMarkets()),
+              (QStringList{u"Match Odds"_s, u"Spread -1.5"_s,
+                           u"Totals / Over-Under [O/U 2.5, O/U 3.5, O/U 1.5]"_s}));
+    more->close();
+}
+
+TEST_F(MarketClockTest, AFailedListingLeavesTheListEmpty)
+{
+    stock->failWith(fakes::FakeCall::Sections, u"down"_s);
+    auto window = make();
+    await(window->onAttachedAsync());
+    EXPECT_TRUE(window->eventMarkets().isEmpty());
+    EXPECT_TRUE(lines().join(u'\n').contains(u"WARN Failed to list markets of event e1"_s));
+    EXPECT_TRUE(toasts.toasts.filter(u"list"_s).isEmpty());
+    window->close();
+}
+
+TEST_F(MarketClockTest, OpeningWithoutMarketWindowsThrows)
+{
+    AppServices services{AppServices::Factories()};
+    MarketOption option;
+    option.market = threeWayMarket();
+    EXPECT_THROW(services.marketWindows().openLadderWindow(option.market, nullptr),
+                 InvalidOperationException);
+}
+
+TEST(MarketWindowElapsedTest, Texts)
+{
+    EXPECT_EQ(MarketWindowViewModel::elapsed(0), u"00:00:00"_s);
+    EXPECT_EQ(MarketWindowViewModel::elapsed(999), u"00:00:00"_s);
+    EXPECT_EQ(MarketWindowViewModel::elapsed(((23 * 60 + 59) * 60 + 59) * 1000LL), u"23:59:59"_s);
+    EXPECT_EQ(MarketWindowViewModel::elapsed(86'400'000LL * 12 + 5000), u"12d 00:00:05"_s);
+    EXPECT_EQ(MarketWindowViewModel::elapsed(-5000), u"00:00:00"_s);
+}
+
+} // namespace
+} // namespace vexlane

@@ -1,0 +1,185 @@
+#pragma once
+
+// A market window model over a FakeStock, fake services, a fake clock and a zone two hours
+// ahead of UTC, with a probe subclass that journals what the base asks of a view.
+
+#include <memory>
+#include <optional>
+
+#include <QStringList>
+#include <QTimeZone>
+
+#include "app/localization/Loc.h"
+#include "app/services/AccountServiceFakes.h"
+#include "app/services/IBalanceService.h"
+#include "app/services/IOwnStateService.h"
+#include "app/services/RecordingWindows.h"
+#include "app/views/favourites/FavouriteFakes.h"
+#include "app/views/markets/BrowserFakes.h"
+#include "app/windows/market/MarketWindowViewModel.h"
+#include "base/Error.h"
+#include "base/async/Clock.h"
+#include "common/TestSupport.h"
+#include "fakes/FakeStock.h"
+
+namespace vexlane::test {
+
+/// A market window that journals the view hooks the base calls.
+class ProbeWindow final : public MarketWindowViewModel {
+public:
+    ProbeWindow(MarketWindowContext context, StockMarketPtr market, INotificationShow* toasts)
+        : MarketWindowViewModel(std::move(context), std::move(market), toasts)
+    {
+    }
+
+    QStringList journal;
+
+protected:
+    void onLadderLoaded(const std::shared_ptr<const StockLadder>& ladder) override
+    {
+        journal.append(QStringLiteral("ladder ") +
+                       (ladder ? QString::number(ladder->count()) : QStringLiteral("none")));
+    }
+    void onLadderChanged(const std::shared_ptr<const StockLadder>& ladder) override
+    {
+        journal.append(QStringLiteral("changed ") + QString::number(ladder->count()));
+    }
+    void onLastTrade(const StockLastTrade& last) override
+    {
+        journal.append(QStringLiteral("last ") + last.runnerId);
+    }
+    void rebuildOutcome(const QString& outcomeId) override
+    {
+        journal.append(QStringLiteral("rebuild ") + outcomeId);
+    }
+    void setTraded(const QList<StockTradedLevel>& traded) override
+    {
+        journal.append(QStringLiteral("traded ") + QString::number(traded.size()));
+    }
+    void onPinSpreadToggled() override { journal.append(QStringLiteral("pin")); }
+    void onClosing() override { journal.append(QStringLiteral("closing")); }
+    void recomputeOutcome(const QString& outcomeId) override
+    {
+        journal.append(QStringLiteral("recompute ") + outcomeId);
+    }
+};
+
+/// An own-state service that answers the snapshot the test sets and counts what it is asked;
+/// `failure` makes the snapshot throw.
+class ScriptedOwnState final : public IOwnStateService {
+public:
+    QCoro::Task<OwnStatePtr> snapshotAsync(CancellationToken) override
+    {
+        ++reads;
+        if (failure)
+            throw InvalidOperationException(*failure);
+        co_return state;
+    }
+    void invalidate() override { ++invalidations; }
+    void clear() override {}
+
+    OwnStatePtr state = OwnState::empty();
+    std::optional<QString> failure;
+    int reads = 0;
+    int invalidations = 0;
+};
+
+/// A balance service that counts the position refreshes asked for.
+class CountingBalance final : public IBalanceService {
+public:
+    void start() override {}
+    void stop() override {}
+    std::optional<StockBalance> current() const override { return std::nullopt; }
+    Decimal positionsValue() const override { return {}; }
+    QString availableText() const override { return {}; }
+    QString totalText() const override { return {}; }
+    QString symbol() const override { return {}; }
+    QCoro::Task<void> updatePositionsAsync(CancellationToken) override
+    {
+        ++refreshes;
+        co_return;
+    }
+    int refreshes = 0;
+};
+
+/// A ladder of `count` ticks from 1.01 in steps of 0.01.
+inline std::shared_ptr<const StockLadder> ticks(const QString& marketId, int count)
+{
+    QList<Decimal> prices;
+    for (int i = 0; i < count; ++i)
+        prices.append(Decimal(quint32(101 + i), 0, 0, false, 2));
+    return std::make_shared<StockLadder>(marketId, prices);
+}
+
+/// A market "m1" of event "e1" with runners "r0", "r1" and "r2", open, not in play.
+inline StockMarketPtr threeWayMarket()
+{
+    auto market = std::make_shared<StockMarket>();
+    market->id = QStringLiteral("m1");
+    market->name = QStringLiteral("Match Odds");
+    market->eventId = QStringLiteral("e1");
+    market->eventName = QStringLiteral("Alpha v Beta");
+    market->state = StockMarketState::Open;
+    market->setRunners({std::make_shared<StockRunner>(QStringLiteral("r0"), QStringLiteral("Alpha")),
+                        std::make_shared<StockRunner>(QStringLiteral("r1"), QStringLiteral("Beta")),
+                        std::make_shared<StockRunner>(QStringLiteral("r2"), QString())});
+    return market;
+}
+
+class MarketWindowFixture {
+public:
+    MarketWindowFixture() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair))
+    {
+        current = stock;
+    }
+
+    MarketWindowContext context()
+    {
+        return MarketWindowContext{[this] { return current; },
+                                   [this] { return kind; },
+                                   settings,
+                                   balance,
+                                   sounds,
+                                   ownState,
+                                   favourites,
+                                   icons,
+                                   catalog,
+                                   [this]() -> IMarketWindows& { return windows; },
+                                   Loc::instance(),
+                                   clock,
+                                   QTimeZone(2 * 3600),
+                                   Logger(QStringLiteral("App"))};
+    }
+
+    std::unique_ptr<ProbeWindow> make(StockMarketPtr market = threeWayMarket())
+    {
+        return std::make_unique<ProbeWindow>(context(), std::move(market), &toasts);
+    }
+
+    /// The log lines at Debug and above, as "LEVEL message".
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const LogRecord& r : log.records())
+            out.append(logLevelName(r.level) + u' ' + r.message);
+        return out;
+    }
+
+    ScopedLogCapture log{LogLevel::Debug};
+    std::shared_ptr<fakes::FakeStock> stock;
+    std::shared_ptr<IStock> current;
+    std::optional<StockType> kind = StockType::Betfair;
+    QStringList journal;
+    MemorySettings settings;
+    CountingBalance balance;
+    CountingSounds sounds;
+    ScriptedOwnState ownState;
+    MemoryFavourites favourites;
+    TableIcons icons;
+    LearningCatalog catalog;
+    RecordingWindows windows;
+    RecordingToasts toasts;
+    FakeClock clock{QDateTime(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::UTC)};
+};
+
+} // namespace vexlane::test
