@@ -91,7 +91,8 @@ public:
         calls.append(QStringLiteral("loadHistory ") + QString::number(limit));
         QCoro::Task<void> wait = waitFor(m_history);
         co_await std::move(wait);
-        co_return history;
+        const QList<TaskHistory> answer = history; // co_return of a member would move it
+        co_return answer;
     }
     QCoro::Task<QList<StoredBook>> loadPricesAsync(qint64 rowId, QString runnerId) override
     {

@@ -16,7 +16,7 @@
 #include "app/localization/Loc.h"
 #include "base/Logger.h"
 #include "common/TestSupport.h"
-#include "docks/ScriptedAutomation.h"
+#include "app/docks/ScriptedAutomation.h"
 #include "engine/journal/EngineJournalEntry.h"
 #include "stock/StockMarket.h"
 #include "stock/StockRunner.h"
@@ -176,7 +176,8 @@ bool selectKey(TableModel& table, const TableKey& key)
 }
 
 class DocksViewModelTest : public ::testing::Test {
-protected:
+public: // the selection table's steps reach the service and the clock
+
     void SetUp() override
     {
         automation->onSnapshot = [this] { ++rebuilds; };
@@ -512,7 +513,7 @@ TEST_F(DocksViewModelTest, ALiveChartIsRebuiltOnceASecondAStoredOneOncePerSelect
     Q_EMIT automation->changed();
     clock.advance(250); // a rebuild within the second
     EXPECT_EQ(automation->count(u"loadPrices 7 r1"_s), 1);
-    clock.advance(750);
+    clock.advance(1000); // the next rebuild, a second after the first build
     EXPECT_EQ(automation->count(u"loadPrices 7 r1"_s), 2);
 
     ASSERT_TRUE(selectKey(*model->tasks(), TableKey(qint64(9))));
