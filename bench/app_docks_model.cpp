@@ -131,6 +131,39 @@ void BM_UnchangedRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedRebuild)->Unit(benchmark::kMillisecond);
 
+/// The row texts alone of the same rebuild: the share of the table rows' formatting in it.
+void BM_RowTextsOnly(benchmark::State& state)
+{
+    LogFeed feed;
+    test::ScriptedAutomation automation;
+    fill(automation, feed);
+    const DocksRows rows(Loc::instance(), QTimeZone(7200));
+    const EngineSnapshot engine = automation.snapshot();
+    const std::vector<EngineJournalEntry> journal = automation.journal().snapshot();
+    const QList<LogLine> lines = feed.snapshot();
+    std::vector<TableEntry> entries;
+    for (auto _ : state) {
+        for (const TaskSnapshot& task : engine.tasks) {
+            entries.push_back(rows.task(task));
+            for (const WorkerSnapshot& worker : task.workers)
+                for (const OrderSnapshot& order : worker.orders)
+                    entries.push_back(rows.order(order));
+        }
+        for (const TaskHistory& task : std::as_const(automation.history)) {
+            entries.push_back(rows.task(task));
+            for (const OrderHistory& order : std::as_const(task.workers.front().orders))
+                entries.push_back(rows.order(order));
+        }
+        for (const EngineJournalEntry& entry : journal)
+            entries.push_back(rows.event(entry));
+        for (const LogLine& line : lines)
+            entries.push_back(rows.log(line));
+        benchmark::DoNotOptimize(entries.data());
+        entries.clear();
+    }
+}
+BENCHMARK(BM_RowTextsOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -61,6 +61,21 @@ QString titleOf(const QString& eventName, const QString& runnerName)
     return eventName + u" — "_s + runnerName;
 }
 
+/// Appends the row of the log line or journal entry numbered `sequence`: the row shown for
+/// it before when there is one (such rows never change, only their language), else
+/// `make()`. `previous` runs newest first like the rows asked for, so one cursor finds them.
+template <typename Make>
+void appendStable(std::vector<TableEntry>& out, const std::vector<TableEntry>& previous,
+                  size_t& cursor, qint64 sequence, Make make)
+{
+    while (cursor < previous.size() && previous[cursor].key.id() > sequence)
+        ++cursor;
+    if (cursor < previous.size() && previous[cursor].key.id() == sequence)
+        out.push_back(previous[cursor]);
+    else
+        out.push_back(make());
+}
+
 } // namespace
 
 /// What the Tasks and Workers selections resolve to in one rebuild; pointers into that
@@ -165,6 +180,8 @@ void DocksViewModel::refresh()
 
 void DocksViewModel::onLanguageChanged()
 {
+    m_eventRows.clear();
+    m_logRows.clear();
     guardUi([this] {
         m_tasks.setColumns(m_rows.taskColumns());
         m_workers.setColumns(m_rows.workerColumns());
@@ -497,23 +514,33 @@ void DocksViewModel::showEvents(const Selection& selection)
         taskId = selection.liveTask->id;
     else if (selection.storedTask)
         taskId = selection.storedTask->id;
+    size_t cursor = 0;
     for (auto it = journal.crbegin(); it != journal.crend(); ++it) {
         if (qsizetype(m_entries.size()) >= kEventLimit)
             break;
         if ((workerId && it->workerId != *workerId) || (taskId && it->taskId != *taskId))
             continue;
-        m_entries.push_back(m_rows.event(*it));
+        appendStable(m_entries, m_eventRows, cursor, it->sequence,
+                     [&] { return m_rows.event(*it); });
     }
-    syncTable(m_events);
+    m_events.sync(m_entries);
+    std::swap(m_entries, m_eventRows);
+    m_entries.clear();
 }
 
 void DocksViewModel::showLog()
 {
     const QList<LogLine> lines = m_feed.snapshot();
     const qsizetype shown = std::min(lines.size(), kLogLimit);
-    for (qsizetype i = 0; i < shown; ++i)
-        m_entries.push_back(m_rows.log(lines[lines.size() - 1 - i]));
-    syncTable(m_log);
+    size_t cursor = 0;
+    for (qsizetype i = 0; i < shown; ++i) {
+        const LogLine& line = lines[lines.size() - 1 - i];
+        appendStable(m_entries, m_logRows, cursor, line.sequence,
+                     [&] { return m_rows.log(line); });
+    }
+    m_log.sync(m_entries);
+    std::swap(m_entries, m_logRows);
+    m_entries.clear();
 }
 
 void DocksViewModel::showChart(std::optional<ChartTarget> target)

@@ -269,6 +269,9 @@ private:
     bool m_disposed = false;
 
     std::vector<TableEntry> m_entries; // reused by every sync of a rebuild
+    // The rows the events and log tables show, newest first, kept for the next rebuild.
+    std::vector<TableEntry> m_eventRows;
+    std::vector<TableEntry> m_logRows;
 };
 
 } // namespace vexlane

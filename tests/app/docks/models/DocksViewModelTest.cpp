@@ -754,6 +754,13 @@ TEST_F(DocksViewModelTest, ALanguageSwitchRelabelsEveryHeader)
     }
     EXPECT_NE(headersOf(*model->tasks()), english);
     EXPECT_EQ(model->engineState(), loc.t(u"Bot_EngineOn"_s));
+    // The rows are made again in the new language too, kept ones included.
+    const EngineJournalEntry newest = automation->journal().snapshot().back();
+    const QList<TableCell>& cells = model->events()->rows().rows().front().cells;
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[3].text, spanish.event(newest).values[3]);
+    Loc englishLoc{Loc::FileReader{}};
+    EXPECT_NE(cells[3].text, DocksRows(englishLoc, QTimeZone::utc()).event(newest).values[3]);
 }
 
 } // namespace
