@@ -14,6 +14,7 @@
 #include "app/diagnostics/LogFeed.h"
 #include "app/docks/models/DocksViewModel.h"
 #include "app/localization/Loc.h"
+#include "base/Error.h"
 #include "base/Logger.h"
 #include "common/TestSupport.h"
 #include "app/docks/ScriptedAutomation.h"
@@ -299,6 +300,25 @@ TEST_F(DocksViewModelTest, ARefreshDuringARebuildOnlyMarksDirty)
     EXPECT_EQ(rebuilds, before + 1);
     clock.advance(250); // the mark is caught by the next tick
     EXPECT_EQ(rebuilds, before + 2);
+}
+
+TEST_F(DocksViewModelTest, AFailedRebuildIsReportedAndTheNextOneRuns)
+{
+    fillWorld();
+    make();
+    ScopedLogCapture log;
+    automation->onSnapshot = [this] {
+        ++rebuilds;
+        throw InvalidOperationException(u"engine gone"_s);
+    };
+    model->refresh();
+    EXPECT_TRUE(log.sink().contains(u"Unhandled exception on the UI thread."_s));
+    automation->onSnapshot = [this] { ++rebuilds; };
+    automation->engine.tasks.clear();
+    const int before = rebuilds;
+    model->refresh();
+    EXPECT_EQ(rebuilds, before + 1);
+    EXPECT_EQ(model->summary(), u"0 tasks · 0 workers"_s);
 }
 
 TEST_F(DocksViewModelTest, StoredTasksLoadOffTheRebuildOneAtATime)
