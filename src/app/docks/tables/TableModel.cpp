@@ -89,8 +89,36 @@ void TableModel::relayOut()
     }
 }
 
+bool TableModel::sameKeys(std::span<const TableEntry> entries) const
+{
+    if (qsizetype(entries.size()) != m_rows.count())
+        return false;
+    for (int i = 0; i < m_rows.count(); ++i) {
+        if (m_rows.at(i).key != entries[size_t(i)].key)
+            return false;
+    }
+    return true;
+}
+
+void TableModel::takeTexts(int row, const QStringList& values)
+{
+    if (sameText(m_rows.at(row).cells, values))
+        return;
+    m_rows.rowAt(row).cells = cellsOf(values);
+    m_rows.rowChanged(row, {m_cellsRole});
+}
+
 void TableModel::sync(std::span<const TableEntry> entries)
 {
+    // The usual refresh names the shown rows in their order: only texts can differ, and
+    // the selection stays where it is.
+    if (sameKeys(entries)) {
+        ObjectListModelBase::Batch batch(m_rows);
+        for (int i = 0; i < m_rows.count(); ++i)
+            takeTexts(i, entries[size_t(i)].values);
+        return;
+    }
+
     QSet<TableKey> keys;
     keys.reserve(qsizetype(entries.size()));
     for (const TableEntry& entry : entries)
@@ -127,11 +155,7 @@ void TableModel::sync(std::span<const TableEntry> entries)
                     ++from;
                 m_rows.move(from, at);
             }
-            if (!sameText(m_rows.at(at).cells, entry.values)) {
-                m_rows.rowAt(at).cells = cellsOf(entry.values);
-                m_rows.rowChanged(at, {m_cellsRole});
-            }
-            ++at;
+            takeTexts(at++, entry.values);
         }
     } // the batch announces its row changes before the selection moves
     if (m_selectedKey)
