@@ -425,7 +425,9 @@ QString DocksRows::clock(const QDateTime& value) const
 QString DocksRows::clockMs(qint64 unixMilliseconds) const
 {
     // fromUnixMilliseconds refuses the instants outside the years 1 to 9999.
-    return m_clock->clock(fromUnixMilliseconds(unixMilliseconds).toMSecsSinceEpoch());
+    if (!ZoneClock::writes(unixMilliseconds))
+        return clock(fromUnixMilliseconds(unixMilliseconds));
+    return m_clock->clock(unixMilliseconds);
 }
 
 QString DocksRows::price(const Decimal& value)

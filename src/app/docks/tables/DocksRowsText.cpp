@@ -153,12 +153,26 @@ ZoneClock::ZoneClock(QTimeZone zone)
     : m_zone(std::move(zone)), m_valid(m_zone.isValid()),
       m_transitions(m_valid && m_zone.hasTransitions())
 {
+    if (m_valid && !m_transitions) {
+        const int offset = m_zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        m_fixed = m_zone == QTimeZone(offset);
+        m_offset = offset;
+    }
+}
+
+bool ZoneClock::writes(qint64 utcMilliseconds)
+{
+    return kFirstFastMs <= utcMilliseconds && utcMilliseconds <= kLastFastMs;
 }
 
 bool ZoneClock::offsetAt(qint64 utcMilliseconds, int& seconds) const
 {
-    if (!m_valid || utcMilliseconds < kFirstFastMs || utcMilliseconds > kLastFastMs)
+    if (!m_valid || !writes(utcMilliseconds))
         return false;
+    if (m_fixed) {
+        seconds = m_offset;
+        return true;
+    }
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMilliseconds, Qt::UTC);
     if (!m_transitions) {
         seconds = m_zone.offsetFromUtc(at);

@@ -33,6 +33,9 @@ public:
     explicit ZoneClock(QTimeZone zone);
 
     const QTimeZone& zone() const { return m_zone; }
+    /// Whether the clock writes the instant itself: those more than two days inside the
+    /// years 1 to 9999. The others go to the general formatter.
+    static bool writes(qint64 utcMilliseconds);
 
     /// "HH:mm:ss" of the instant `utcMilliseconds` in the zone (formatDateTime of the value
     /// turned to the zone).
@@ -48,6 +51,8 @@ private:
     QTimeZone m_zone;
     bool m_valid = false;
     bool m_transitions = false;
+    // A zone of one fixed offset (one made from an offset, or UTC) keeps it in m_offset.
+    bool m_fixed = false;
     mutable std::mutex m_mutex;
     // The offset holds for the instants from m_from up to, not including, m_until.
     mutable qint64 m_from = 0;

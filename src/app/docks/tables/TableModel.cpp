@@ -1,10 +1,25 @@
 #include "app/docks/tables/TableModel.h"
 
+#include <cstring>
+
 #include <QSet>
 
 namespace vexlane {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// QString equality (the same UTF-16 units; a null text equals an empty one) without a call
+/// into the general comparison: a sync compares every cell of every row.
+bool sameUnits(const QString& a, const QString& b)
+{
+    return a.size() == b.size() &&
+           (a.isEmpty() || a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+} // namespace
 
 QList<ListRole<TableRow>> TableRow::listRoles()
 {
@@ -67,8 +82,8 @@ bool TableModel::sameText(const QList<TableCell>& cells, const QStringList& valu
     if (cells.size() != m_columns.size())
         return false;
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        // QString equality holds a null text equal to an empty one, as a missing value is.
-        if (i < values.size() ? cells[i].text != values[i] : !cells[i].text.isEmpty())
+        // A null text equals an empty one, as a missing value is.
+        if (i < values.size() ? !sameUnits(cells[i].text, values[i]) : !cells[i].text.isEmpty())
             return false;
         if (cells[i].width != m_columns[i].width)
             return false;
