@@ -1,6 +1,8 @@
 #include "app/docks/tables/DocksRowsText.h"
 
+#include <bit>
 #include <limits>
+#include <memory>
 
 #include <QDateTime>
 
@@ -102,9 +104,49 @@ char16_t* twoDigits(char16_t* p, int value)
     return p + 2;
 }
 
-} // namespace
+/// The texts of a pure function remembered by argument: one slot per hash value, holding
+/// the last argument that fell on it. Tables show the same prices, sizes and ids on many
+/// rows; a remembered text is shared instead of written again, and a sync finds it equal
+/// without reading it. One per thread, so no lock is needed.
+template <typename Key, size_t Slots> class TextMemo {
+public:
+    template <typename Make> QString text(const Key& key, quint64 hash, Make&& make)
+    {
+        if (!m_slots)
+            m_slots = std::make_unique<Slot[]>(Slots);
+        Slot& slot = m_slots[(hash * 0x9E3779B97F4A7C15ULL) >> (64 - kBits)];
+        if (!slot.used || !(slot.key == key)) {
+            slot.text = make();
+            slot.key = key;
+            slot.used = true;
+        }
+        return slot.text;
+    }
 
-QString integerCellText(qint64 value)
+private:
+    static constexpr int kBits = std::countr_zero(Slots);
+    static_assert((size_t(1) << kBits) == Slots, "a power of two");
+    struct Slot {
+        Key key{};
+        QString text;
+        bool used = false;
+    };
+    std::unique_ptr<Slot[]> m_slots;
+};
+
+/// A decimal exactly as written (its scale included) and the places of its pattern.
+struct DecimalKey {
+    quint64 low = 0;
+    quint32 high = 0;
+    quint8 scale = 0;
+    bool negative = false;
+    quint8 minDecimals = 0;
+    quint8 maxDecimals = 0;
+
+    friend bool operator==(const DecimalKey&, const DecimalKey&) = default;
+};
+
+QString writeInteger(qint64 value)
 {
     char16_t buffer[24];
     char16_t* const end = buffer + std::size(buffer);
@@ -119,9 +161,8 @@ QString integerCellText(qint64 value)
     return textOf(p, end);
 }
 
-QString decimalCellText(const Decimal& value, int minDecimals, int maxDecimals, QStringView pattern)
+QString writeDecimal(const Decimal& value, int minDecimals, int maxDecimals, QStringView pattern)
 {
-    Q_ASSERT(0 <= minDecimals && minDecimals <= maxDecimals && maxDecimals <= kMaxDecimals);
     char16_t buffer[kNumberRoom];
     char16_t* const end = buffer + std::size(buffer);
     bool zero = false;
@@ -132,6 +173,27 @@ QString decimalCellText(const Decimal& value, int minDecimals, int maxDecimals, 
     if (value.isNegative() && !zero)
         *--p = u'-';
     return textOf(p, end);
+}
+
+} // namespace
+
+QString integerCellText(qint64 value)
+{
+    thread_local TextMemo<qint64, 4096> memo;
+    return memo.text(value, quint64(value), [&] { return writeInteger(value); });
+}
+
+QString decimalCellText(const Decimal& value, int minDecimals, int maxDecimals, QStringView pattern)
+{
+    Q_ASSERT(0 <= minDecimals && minDecimals <= maxDecimals && maxDecimals <= kMaxDecimals);
+    thread_local TextMemo<DecimalKey, 8192> memo;
+    const DecimalKey key{value.mantissaLow64(), value.mantissaHigh32(), quint8(value.scale()),
+                         value.isNegative(),    quint8(minDecimals),    quint8(maxDecimals)};
+    const quint64 hash = key.low ^ (quint64(key.high) << 20) ^ (quint64(key.scale) << 40) ^
+                         (quint64(key.negative) << 48) ^ (quint64(minDecimals) << 52) ^
+                         (quint64(maxDecimals) << 58);
+    return memo.text(key, hash,
+                     [&] { return writeDecimal(value, minDecimals, maxDecimals, pattern); });
 }
 
 QString signedCellText(const Decimal& value)
@@ -221,13 +283,17 @@ QString ZoneClock::clock(qint64 utcMilliseconds) const
         return formatted(utcMilliseconds, u"HH:mm:ss");
     const qint64 local = utcMilliseconds + qint64(offset) * 1000;
     const int second = int((local - floorDiv(local, kDayMs) * kDayMs) / 1000);
-    char16_t text[8];
-    twoDigits(text, second / 3600);
-    text[2] = u':';
-    twoDigits(text + 3, second / 60 % 60);
-    text[5] = u':';
-    twoDigits(text + 6, second % 60);
-    return textOf(text, text + 8);
+    // The text of a second of the day, whatever the zone and day.
+    thread_local TextMemo<int, 16384> memo;
+    return memo.text(second, quint64(second), [second] {
+        char16_t text[8];
+        twoDigits(text, second / 3600);
+        text[2] = u':';
+        twoDigits(text + 3, second / 60 % 60);
+        text[5] = u':';
+        twoDigits(text + 6, second % 60);
+        return textOf(text, text + 8);
+    });
 }
 
 QString ZoneClock::dayTime(qint64 utcMilliseconds) const
