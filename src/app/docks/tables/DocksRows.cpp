@@ -1,6 +1,9 @@
 #include "app/docks/tables/DocksRows.h"
 
+#include <vector>
+
 #include "app/diagnostics/LogFeed.h"
+#include "app/docks/tables/DocksRowsText.h"
 #include "app/localization/Loc.h"
 #include "base/format/DateTimeFormat.h"
 #include "base/format/Format.h"
@@ -24,12 +27,55 @@ template <typename E> QString nameOf(E value)
 
 QString number(qint64 value)
 {
-    return QString::number(value);
+    return integerCellText(value);
 }
+
+/// The cells of one row, moved into a list of their count.
+template <typename... Texts> QStringList cells(Texts&&... texts)
+{
+    QStringList out;
+    out.reserve(qsizetype(sizeof...(texts)));
+    (out.append(std::forward<Texts>(texts)), ...);
+    return out;
+}
+
+/// The text keys of one enum's values, `prefix` and the value's name, made once: a text is
+/// then one look-up. An undeclared value shows its key, the prefix and its number.
+template <typename E> class EnumKeys {
+public:
+    explicit EnumKeys(QStringView prefix) : m_prefix(prefix.toString())
+    {
+        for (const auto& entry : enumNames(E{}).entries()) {
+            QString key = m_prefix;
+            key.append(entry.name);
+            m_keys.push_back({entry.value, std::move(key)});
+        }
+    }
+
+    QString text(const Loc& loc, E value) const
+    {
+        for (const Key& key : m_keys) {
+            if (key.value == value)
+                return loc.t(key.key);
+        }
+        return loc.t(QString(m_prefix + nameOf(value)));
+    }
+
+private:
+    struct Key {
+        E value;
+        QString key;
+    };
+    QString m_prefix;
+    std::vector<Key> m_keys;
+};
 
 } // namespace
 
-DocksRows::DocksRows(const Loc& loc, QTimeZone zone) : m_loc(&loc), m_zone(std::move(zone)) {}
+DocksRows::DocksRows(const Loc& loc, QTimeZone zone)
+    : m_loc(&loc), m_clock(std::make_shared<const ZoneClock>(std::move(zone)))
+{
+}
 
 DocksRows::DocksRows() : DocksRows(Loc::instance()) {}
 
@@ -106,9 +152,8 @@ QList<TableColumn> DocksRows::propertyColumns() const
 TableEntry DocksRows::draft(const TaskDraft& draft) const
 {
     const QString name = draft.setting ? draft.setting->name.value_or(QString()) : QString();
-    return {TableKey::draft(draft.id),
-            {QString(), name, taskType(EngineTaskType::Limit), text(u"Bot_Status_Draft"_s),
-             QString(), QString()}};
+    return {TableKey::draft(draft.id), cells(QString(), name, taskType(EngineTaskType::Limit),
+                                             text(u"Bot_Status_Draft"_s), QString(), QString())};
 }
 
 TableEntry DocksRows::task(const TaskSnapshot& task) const
@@ -122,8 +167,9 @@ TableEntry DocksRows::task(const TaskSnapshot& task) const
     }
     // The engine runs limit tasks only.
     return {task.id,
-            {number(task.id), task.name, taskType(EngineTaskType::Limit), status(task.status),
-             number(active) + u" / "_s + number(qint64(task.workers.size())), pnlCell(pnl)}};
+            cells(number(task.id), task.name, taskType(EngineTaskType::Limit), status(task.status),
+                  QString(number(active) + u" / "_s + number(qint64(task.workers.size()))),
+                  pnlCell(pnl))};
 }
 
 TableEntry DocksRows::task(const TaskHistory& task) const
@@ -131,55 +177,53 @@ TableEntry DocksRows::task(const TaskHistory& task) const
     Decimal pnl;
     for (const WorkerHistory& worker : task.workers)
         pnl += worker.pnl;
-    return {task.id,
-            {number(task.id), task.name, taskType(task.type), taskStatus(task),
-             u"0 / "_s + number(task.workers.size()), pnlCell(pnl)}};
+    return {task.id, cells(number(task.id), task.name, taskType(task.type), taskStatus(task),
+                           QString(u"0 / "_s + number(task.workers.size())), pnlCell(pnl))};
 }
 
 TableEntry DocksRows::worker(const WorkerSnapshot& worker) const
 {
-    return {worker.id,
-            {number(worker.id), worker.scope.eventName, worker.scope.runnerName,
-             workerStatusCell(worker.status, worker.reason), pnlCell(worker.pnl)}};
+    return {worker.id, cells(number(worker.id), worker.scope.eventName, worker.scope.runnerName,
+                             workerStatusCell(worker.status, worker.reason), pnlCell(worker.pnl))};
 }
 
 TableEntry DocksRows::worker(const WorkerHistory& worker) const
 {
-    return {worker.id,
-            {number(worker.id), worker.eventName, worker.runnerName,
-             workerStatusCell(worker.status, worker.reason), pnlCell(worker.pnl)}};
+    return {worker.id, cells(number(worker.id), worker.eventName, worker.runnerName,
+                             workerStatusCell(worker.status, worker.reason), pnlCell(worker.pnl))};
 }
 
 TableEntry DocksRows::order(const OrderSnapshot& order) const
 {
     return {TableKey::order(order.key),
-            {clockMs(order.placedAt), number(order.workerId), role(order.role), side(order.side),
-             price(order.price), size(order.size), size(order.matched.value_or(Decimal())),
-             orderStatus(order.status), order.error.value_or(QString())}};
+            cells(clockMs(order.placedAt), number(order.workerId), role(order.role),
+                  side(order.side), price(order.price), size(order.size),
+                  size(order.matched.value_or(Decimal())), orderStatus(order.status),
+                  order.error.value_or(QString()))};
 }
 
 TableEntry DocksRows::order(const OrderHistory& order) const
 {
     return {QString(u"h"_s + number(order.id)),
-            {clockMs(order.placedAt), number(order.workerId), role(order.role), side(order.side),
-             price(order.price), size(order.size), size(order.matched), orderStatus(order.status),
-             order.error.value_or(QString())}};
+            cells(clockMs(order.placedAt), number(order.workerId), role(order.role),
+                  side(order.side), price(order.price), size(order.size), size(order.matched),
+                  orderStatus(order.status), order.error.value_or(QString()))};
 }
 
 TableEntry DocksRows::event(const EngineJournalEntry& entry) const
 {
-    return {entry.sequence,
-            {clock(entry.time), number(entry.taskId), number(entry.workerId), eventText(entry)}};
+    return {entry.sequence, cells(clock(entry.time), number(entry.taskId), number(entry.workerId),
+                                  eventText(entry))};
 }
 
 TableEntry DocksRows::log(const LogLine& line) const
 {
-    return {line.sequence, {clock(line.time), line.level, line.source, line.message}};
+    return {line.sequence, cells(clock(line.time), line.level, line.source, line.message)};
 }
 
 TableEntry DocksRows::property(const QString& key, const QString& value) const
 {
-    return {key, {text(key), value}};
+    return {key, cells(text(key), value)};
 }
 
 QList<TableEntry> DocksRows::workerProperties(const WorkerSnapshot& worker) const
@@ -304,39 +348,46 @@ QString DocksRows::reasonByName(const QString& name) const
 
 QString DocksRows::status(EngineTaskStatus status) const
 {
-    return statusByName(nameOf(status));
+    static const EnumKeys<EngineTaskStatus> keys(u"Bot_Status_");
+    return keys.text(*m_loc, status);
 }
 
 QString DocksRows::status(EngineWorkerStatus status) const
 {
-    return statusByName(nameOf(status));
+    static const EnumKeys<EngineWorkerStatus> keys(u"Bot_Status_");
+    return keys.text(*m_loc, status);
 }
 
 QString DocksRows::reason(EngineWorkerReason reason) const
 {
     if (reason == EngineWorkerReason::None)
         return kDash.toString();
-    return reasonByName(nameOf(reason));
+    static const EnumKeys<EngineWorkerReason> keys(u"Bot_Reason_");
+    return keys.text(*m_loc, reason);
 }
 
 QString DocksRows::marketStatus(EngineMarketStatus status) const
 {
-    return text(u"Bot_Market_"_s + nameOf(status));
+    static const EnumKeys<EngineMarketStatus> keys(u"Bot_Market_");
+    return keys.text(*m_loc, status);
 }
 
 QString DocksRows::taskType(EngineTaskType type) const
 {
-    return text(u"Bot_Task_"_s + nameOf(type));
+    static const EnumKeys<EngineTaskType> keys(u"Bot_Task_");
+    return keys.text(*m_loc, type);
 }
 
 QString DocksRows::role(EngineExecutorRole role) const
 {
-    return text(u"Bot_Role_"_s + nameOf(role));
+    static const EnumKeys<EngineExecutorRole> keys(u"Bot_Role_");
+    return keys.text(*m_loc, role);
 }
 
 QString DocksRows::orderStatus(EngineOrderStatus status) const
 {
-    return text(u"Bot_Order_"_s + nameOf(status));
+    static const EnumKeys<EngineOrderStatus> keys(u"Bot_Order_");
+    return keys.text(*m_loc, status);
 }
 
 QString DocksRows::side(StockSide side) const
@@ -359,33 +410,39 @@ QString DocksRows::time(const EngineDateTime& value) const
 
 QString DocksRows::time(const QDateTime& value) const
 {
-    return formatDateTime(value.toTimeZone(m_zone), u"dd.MM HH:mm");
+    if (!value.isValid())
+        return formatDateTime(value.toTimeZone(m_clock->zone()), u"dd.MM HH:mm");
+    return m_clock->dayTime(value.toMSecsSinceEpoch());
 }
 
 QString DocksRows::clock(const QDateTime& value) const
 {
-    return formatDateTime(value.toTimeZone(m_zone), u"HH:mm:ss");
+    if (!value.isValid())
+        return formatDateTime(value.toTimeZone(m_clock->zone()), u"HH:mm:ss");
+    return m_clock->clock(value.toMSecsSinceEpoch());
 }
 
 QString DocksRows::clockMs(qint64 unixMilliseconds) const
 {
-    return clock(fromUnixMilliseconds(unixMilliseconds));
+    // fromUnixMilliseconds refuses the instants outside the years 1 to 9999.
+    if (!ZoneClock::writes(unixMilliseconds))
+        return clock(fromUnixMilliseconds(unixMilliseconds));
+    return m_clock->clock(unixMilliseconds);
 }
 
 QString DocksRows::price(const Decimal& value)
 {
-    return formatDecimal(value, u"0.00##");
+    return decimalCellText(value, 2, 4, u"0.00##");
 }
 
 QString DocksRows::size(const Decimal& value)
 {
-    return formatDecimal(value, u"0.##");
+    return decimalCellText(value, 0, 2, u"0.##");
 }
 
 QString DocksRows::pnl(const Decimal& value)
 {
-    // Rounded first, so that a value that rounds to zero takes the zero section.
-    return formatDecimal(value.round(2, MidpointRounding::AwayFromZero), u"+0.00;-0.00;0.00");
+    return signedCellText(value);
 }
 
 QString DocksRows::pnlCell(const Decimal& value)

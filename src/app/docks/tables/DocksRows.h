@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -30,6 +31,7 @@ struct TaskHistory;
 struct TaskSnapshot;
 struct WorkerHistory;
 struct WorkerSnapshot;
+class ZoneClock;
 
 /// The column sets and row texts of the workspace tables: every text the tables show, in the
 /// language of `loc` at call time, numbers in the invariant culture, times in `zone`. Holds
@@ -110,7 +112,7 @@ private:
     QString workerStatusCell(EngineWorkerStatus status, EngineWorkerReason reason) const;
 
     const Loc* m_loc;
-    QTimeZone m_zone;
+    std::shared_ptr<const ZoneClock> m_clock; // shared by copies
 };
 
 } // namespace vexlane

@@ -1,10 +1,25 @@
 #include "app/docks/tables/TableModel.h"
 
+#include <cstring>
+
 #include <QSet>
 
 namespace vexlane {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// QString equality (the same UTF-16 units; a null text equals an empty one) without a call
+/// into the general comparison: a sync compares every cell of every row.
+bool sameUnits(const QString& a, const QString& b)
+{
+    return a.size() == b.size() &&
+           (a.isEmpty() || a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+} // namespace
 
 QList<ListRole<TableRow>> TableRow::listRoles()
 {
@@ -67,8 +82,8 @@ bool TableModel::sameText(const QList<TableCell>& cells, const QStringList& valu
     if (cells.size() != m_columns.size())
         return false;
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        // QString equality holds a null text equal to an empty one, as a missing value is.
-        if (i < values.size() ? cells[i].text != values[i] : !cells[i].text.isEmpty())
+        // A null text equals an empty one, as a missing value is.
+        if (i < values.size() ? !sameUnits(cells[i].text, values[i]) : !cells[i].text.isEmpty())
             return false;
         if (cells[i].width != m_columns[i].width)
             return false;
@@ -89,8 +104,36 @@ void TableModel::relayOut()
     }
 }
 
+bool TableModel::sameKeys(std::span<const TableEntry> entries) const
+{
+    if (qsizetype(entries.size()) != m_rows.count())
+        return false;
+    for (int i = 0; i < m_rows.count(); ++i) {
+        if (m_rows.at(i).key != entries[size_t(i)].key)
+            return false;
+    }
+    return true;
+}
+
+void TableModel::takeTexts(int row, const QStringList& values)
+{
+    if (sameText(m_rows.at(row).cells, values))
+        return;
+    m_rows.rowAt(row).cells = cellsOf(values);
+    m_rows.rowChanged(row, {m_cellsRole});
+}
+
 void TableModel::sync(std::span<const TableEntry> entries)
 {
+    // The usual refresh names the shown rows in their order: only texts can differ, and
+    // the selection stays where it is.
+    if (sameKeys(entries)) {
+        ObjectListModelBase::Batch batch(m_rows);
+        for (int i = 0; i < m_rows.count(); ++i)
+            takeTexts(i, entries[size_t(i)].values);
+        return;
+    }
+
     QSet<TableKey> keys;
     keys.reserve(qsizetype(entries.size()));
     for (const TableEntry& entry : entries)
@@ -127,11 +170,7 @@ void TableModel::sync(std::span<const TableEntry> entries)
                     ++from;
                 m_rows.move(from, at);
             }
-            if (!sameText(m_rows.at(at).cells, entry.values)) {
-                m_rows.rowAt(at).cells = cellsOf(entry.values);
-                m_rows.rowChanged(at, {m_cellsRole});
-            }
-            ++at;
+            takeTexts(at++, entry.values);
         }
     } // the batch announces its row changes before the selection moves
     if (m_selectedKey)

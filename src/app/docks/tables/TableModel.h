@@ -75,6 +75,10 @@ Q_SIGNALS:
 private:
     QList<TableCell> cellsOf(const QStringList& values) const;
     bool sameText(const QList<TableCell>& cells, const QStringList& values) const;
+    /// Whether `entries` hold the keys of the rows, in the rows' order.
+    bool sameKeys(std::span<const TableEntry> entries) const;
+    /// Gives row `row` the cells of `values` unless it shows them already.
+    void takeTexts(int row, const QStringList& values);
     void takeColumns(QList<TableColumn> columns);
     void relayOut();
     void select(std::optional<TableKey> key, int index);
