@@ -27,6 +27,7 @@
 #include "app/windows/AppWindow.h"
 #include "app/windows/QmlPreload.h"
 #include "app/windows/WindowManager.h"
+#include "app/windows/grid/GridWindow.h"
 #include "app/windows/connection/ConnectionWindow.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
@@ -137,6 +138,7 @@ int main(int argc, char* argv[])
         preload.answerLoader();
         SettingsWindow::registerIn(windows, engine);
         UpdateWindow::registerIn(windows, engine, services.updates());
+        GridWindow::registerIn(windows, engine, services);
         preload.answerLoader();
 
         AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));

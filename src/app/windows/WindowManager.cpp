@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "app/services/AppServices.h"
+#include "base/Error.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IOwnStateService.h"
@@ -15,6 +16,8 @@
 #include "app/settings/WindowStateManager.h"
 #include "app/windows/WindowPlacement.h"
 #include "themes/ThemeRegistry.h"
+
+using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
@@ -122,11 +125,11 @@ void WindowManager::openLadderWindow(StockMarketPtr market,
         open->window->bringToFront();
         return;
     }
-    if (!m_factories.ladder)
-        return;
-    std::unique_ptr<LadderWindowBase> window = m_factories.ladder(market, std::move(ladder));
+    std::unique_ptr<LadderWindowBase> window;
+    if (m_factories.ladder)
+        window = m_factories.ladder(market, std::move(ladder));
     if (!window)
-        return;
+        throw InvalidOperationException(u"No ladder window can be opened here."_s);
     LadderWindowBase* made = window.get();
     m_lastLadder = made;
     connect(made, &AppWindow::activated, this, [this, made] { m_lastLadder = made; });
@@ -141,11 +144,12 @@ void WindowManager::openGridWindow(StockMarketPtr market)
         open->window->bringToFront();
         return;
     }
-    if (!m_factories.grid)
-        return;
-    std::unique_ptr<AppWindow> window = m_factories.grid(market);
-    if (window)
-        track(MarketKind::Grid, market->id, std::move(window));
+    std::unique_ptr<AppWindow> window;
+    if (m_factories.grid)
+        window = m_factories.grid(market);
+    if (!window)
+        throw InvalidOperationException(u"No grid window can be opened here."_s);
+    track(MarketKind::Grid, market->id, std::move(window));
 }
 
 std::optional<LadderPick> WindowManager::ladderPick() const

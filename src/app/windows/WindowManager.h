@@ -112,10 +112,12 @@ public:
 
     /// Opens the ladder window of `market`'s event (its market id when it has no event), or,
     /// when one is open, switches it to `market` and brings it to the front.
-    /// A kind without a factory opens nothing.
+    /// Throws InvalidOperationException when no window can be made (no factory, or one that
+    /// makes none).
     void openLadderWindow(StockMarketPtr market,
                           std::shared_ptr<const StockLadder> ladder) override;
-    /// Opens the grid window of `market`, or brings the open one to the front.
+    /// Opens the grid window of `market`, or brings the open one to the front; throws as
+    /// openLadderWindow does.
     void openGridWindow(StockMarketPtr market) override;
     /// What the last active ladder window has picked (else the last one opened); none
     /// without a ladder window.

@@ -165,7 +165,7 @@ TEST(StringFiles, EnglishTextsAsTheScreensSpellThem)
         {"Favourites_Empty", "No favourites yet — star a market in the tree"},
         {"Markets_Volume_MinShort", "{0}+"},
         {"Game_Cards", "Yellow / red cards"},
-        {"Grid_Title", "Tarnwick — Grid"},
+        {"Grid_Title", "Vexlane — Grid"},
         {"Trade_FeePercent", "Fee %"},
     };
     const QHash<QString, QString> en = table(u"en"_s);

@@ -10,7 +10,9 @@
 #include "AccountServiceFakes.h"
 #include "app/services/AppServices.h"
 #include "app/services/ServiceFakes.h"
+#include "app/windows/LadderWindowBase.h"
 #include "app/windows/WindowManager.h"
+#include "base/Error.h"
 #include "common/TestSupport.h"
 #include "themes/ThemeRegistry.h"
 
@@ -205,8 +207,17 @@ TEST_F(WindowManagerTest, LadderPickFollowsTheActiveLadderWindow)
 TEST_F(WindowManagerTest, KindWithoutFactoryOpensNothing)
 {
     WindowManager bare{WindowManager::Services()};
-    bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
-    bare.openGridWindow(market(u"1.1"_s));
+    // A market window that cannot be made is an error the opener reports.
+    EXPECT_THROW(bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr),
+                 InvalidOperationException);
+    EXPECT_THROW(bare.openGridWindow(market(u"1.1"_s)), InvalidOperationException);
+    bare.factories().ladder = [](StockMarketPtr, std::shared_ptr<const StockLadder>) {
+        return std::unique_ptr<LadderWindowBase>();
+    };
+    bare.factories().grid = [](StockMarketPtr) { return std::unique_ptr<AppWindow>(); };
+    EXPECT_THROW(bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr),
+                 InvalidOperationException);
+    EXPECT_THROW(bare.openGridWindow(market(u"1.1"_s)), InvalidOperationException);
     bare.openApiStatsWindow();
     bare.openDocksWindow();
     bare.startMainWindow();

@@ -526,6 +526,13 @@ QCoro::Task<void> MarketWindowViewModel::loadTradedAsync(std::shared_ptr<IStock>
     }
 }
 
+void MarketWindowViewModel::reportAttachFailure(const std::exception& error) const
+{
+    logger().error(error, u"Failed to attach market {0}", m_marketId);
+    notify(static_cast<int>(NotificationType::Error), u"Failed to attach market"_s,
+           errorText(error));
+}
+
 void MarketWindowViewModel::close()
 {
     if (m_closed)

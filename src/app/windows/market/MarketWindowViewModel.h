@@ -269,6 +269,9 @@ public:
     /// InvalidOperationException "No venue is connected." without an adapter, and what the
     /// own-state load or the balance refresh throws; the caller reports it. Run once.
     QCoro::Task<void> onAttachedAsync();
+    /// Tells of an attach that failed: an Error line and an error toast with its message. The
+    /// window stays open and usable.
+    void reportAttachFailure(const std::exception& error) const;
     /// Ends the window's life: stops the timers and unhooks every handler. The market stays
     /// subscribed at the adapter.
     void close();

@@ -1,0 +1,385 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vexlane.Themes
+import Vexlane.App
+
+// The depth grid of one market: a header with the market and the depth box, the score
+// board, a row of price cells per outcome (a tap stages a draft there), and the orders
+// panel with the drafts and working orders, the orders not yet accepted and the fills.
+Item {
+    id: view
+    objectName: "DepthGridView"
+
+    required property GridViewModel viewModel
+
+    readonly property color secondaryText: Theme.brush("SemiColorText2")
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: market, event and in-play badge on the left, the depth on the right.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 10
+            color: "transparent"
+
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 0
+
+                Text {
+                    objectName: "Title"
+                    Layout.maximumWidth: header.width * 0.45
+                    text: view.viewModel.title
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    color: Theme.brush("SemiColorText0")
+                }
+                Text {
+                    objectName: "Subtitle"
+                    visible: view.viewModel.subtitle.length > 0
+                    Layout.leftMargin: 8
+                    Layout.maximumWidth: header.width * 0.3
+                    text: view.viewModel.subtitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    color: view.secondaryText
+                }
+                Rectangle {
+                    objectName: "InPlay"
+                    visible: view.viewModel.isInPlay
+                    Layout.leftMargin: 8
+                    implicitWidth: badge.implicitWidth + 14
+                    implicitHeight: badge.implicitHeight + 2
+                    radius: 9
+                    color: TradingStyle.brush("Ladder.InPlayBg", ThemeRegistry.variant)
+                    Text {
+                        id: badge
+                        anchors.centerIn: parent
+                        text: "in-play"
+                        font.pixelSize: 11
+                        color: TradingStyle.brush("Ladder.InPlayText", ThemeRegistry.variant)
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: "depth"
+                    font.pixelSize: 12
+                    color: view.secondaryText
+                }
+                DecimalField {
+                    objectName: "Depth"
+                    Layout.leftMargin: 8
+                    Layout.preferredWidth: 96
+                    Layout.preferredHeight: 28
+                    text: view.viewModel.depth.toString()
+                    onEdited: t => {
+                        if (/^\s*\d+\s*$/.test(t))
+                            view.viewModel.depth = parseInt(t)
+                    }
+                    onIncrease: view.viewModel.depth = view.viewModel.depth + 1
+                    onDecrease: view.viewModel.depth = view.viewModel.depth - 1
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.brush("SemiColorBackground4")
+            }
+        }
+
+        // One row of price cells per outcome.
+        ListView {
+            id: rows
+            objectName: "Rows"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 1
+            boundsBehavior: Flickable.StopAtBounds
+            model: view.viewModel.rows
+            ScrollBar.vertical: ThinScrollBar {}
+
+            delegate: RowLayout {
+                id: gridRow
+                required property GridRowViewModel modelData
+                required property int index
+                width: rows.width
+                spacing: 0
+
+                Text {
+                    Layout.preferredWidth: 112 - 16
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 6
+                    text: gridRow.modelData.title
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    color: Theme.brush("SemiColorText0")
+                }
+                Row {
+                    id: cellRow
+                    Layout.fillWidth: true
+                    readonly property real cellWidth: cellRepeater.count > 0
+                                                      ? Math.floor(width / cellRepeater.count) : 0
+                    Repeater {
+                        id: cellRepeater
+                        model: gridRow.modelData.cells
+                        delegate: GridCell {
+                            id: cell
+                            required property int index
+                            required property string priceText
+                            required property string sizeText
+                            required property bool hasSize
+                            required property string brushKey
+                            width: cellRow.cellWidth
+                            height: 40
+                            Rectangle {
+                                anchors.fill: parent
+                                color: TradingStyle.brush(cell.brushKey, ThemeRegistry.variant)
+                                Column {
+                                    anchors.centerIn: parent
+                                    Text {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        text: cell.priceText
+                                        font.bold: true
+                                        font.pixelSize: 12
+                                        color: TradingStyle.brush("Ladder.PriceText",
+                                                                  ThemeRegistry.variant)
+                                    }
+                                    Text {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        visible: cell.hasSize
+                                        text: cell.sizeText
+                                        font.pixelSize: 10
+                                        color: TradingStyle.brush("Ladder.SizeText",
+                                                                  ThemeRegistry.variant)
+                                    }
+                                }
+                                TapHandler {
+                                    onTapped: view.viewModel.tapCell(gridRow.index, cell.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Orders panel: drafts and working orders, unaccepted orders, fills.
+        Rectangle {
+            objectName: "OrdersPanel"
+            Layout.fillWidth: true
+            implicitHeight: 210
+            color: Theme.brush("SemiColorBackground4")
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                OrdersColumn {
+                    objectName: "CurrentColumn"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 1.6
+                    heading: "Current (" + currentCount.count + ")"
+                    Repeater {
+                        model: view.viewModel.drafts
+                        delegate: DraftOrderView {
+                            required property DraftOrderViewModel draft
+                            width: parent ? parent.width : 0
+                            viewModel: draft
+                            canKeepInPlay: view.viewModel.canKeepInPlay
+                            onRemoveRequested: d => view.viewModel.removeDraftCommand.execute(d)
+                            onSendRequested: d => view.viewModel.sendDraftCommand.execute(d)
+                        }
+                    }
+                    Repeater {
+                        id: currentCount
+                        model: view.viewModel.currentOrders
+                        delegate: OrderStrip {
+                            required property OwnOrderViewModel card
+                            order: card
+                        }
+                    }
+                }
+                OrdersColumn {
+                    objectName: "UnacceptedColumn"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 1
+                    heading: "Unaccepted (" + unaccepted.count + ")"
+                    Repeater {
+                        id: unaccepted
+                        model: view.viewModel.unacceptedOrders
+                        delegate: OrderStrip {
+                            required property OwnOrderViewModel card
+                            order: card
+                        }
+                    }
+                }
+                OrdersColumn {
+                    objectName: "TradesColumn"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 1
+                    heading: "Trades (" + trades.count + ")"
+                    Repeater {
+                        id: trades
+                        model: view.viewModel.trades
+                        delegate: FillStrip {
+                            required property TradeViewModel trade
+                            fill: trade
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A column of the orders panel: its heading and its strips in a scroller.
+    component OrdersColumn: ColumnLayout {
+        id: ordersColumn
+        property string heading
+        default property alias strips: list.data
+        spacing: 0
+        Text {
+            Layout.leftMargin: 8
+            Layout.topMargin: 4
+            Layout.bottomMargin: 3
+            text: ordersColumn.heading
+            font.bold: true
+            font.pixelSize: 12
+            color: Theme.brush("SemiColorText0")
+        }
+        Flickable {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 6
+            Layout.rightMargin: 6
+            Layout.bottomMargin: 4
+            clip: true
+            contentHeight: list.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ThinScrollBar {
+                policy: ScrollBar.AlwaysOn
+            }
+            Column {
+                id: list
+                width: scroller.width - 11
+                spacing: 0
+            }
+        }
+    }
+
+    // One working or unaccepted order: outcome, side, price, stake left and cancel.
+    component OrderStrip: Rectangle {
+        id: strip
+        required property OwnOrderViewModel order
+        width: parent ? parent.width : 0
+        implicitHeight: stripRow.implicitHeight + 6
+        radius: 4
+        color: Theme.brush("SemiColorBackground1")
+        RowLayout {
+            id: stripRow
+            anchors.fill: parent
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            spacing: 5
+            Text {
+                Layout.fillWidth: true
+                Layout.minimumWidth: Math.min(implicitWidth, 52)
+                text: strip.order.outcomeTitle
+                textFormat: Text.PlainText
+                font.bold: true
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                color: Theme.brush("SemiColorText0")
+            }
+            Text {
+                text: strip.order.isBack ? "Back" : "Lay"
+                font.pixelSize: 12
+                color: view.secondaryText
+            }
+            Text {
+                text: "@ " + strip.order.priceText
+                font.pixelSize: 12
+                color: Theme.brush("SemiColorText0")
+            }
+            Text {
+                text: "u " + strip.order.sizeRemainingText
+                font.pixelSize: 12
+                color: view.secondaryText
+            }
+            SolidButton {
+                objectName: "Cancel"
+                role: "Danger"
+                small: true
+                text: Loc.t("Common_Cancel")
+                enabled: strip.order.canCancel
+                onClicked: view.viewModel.cancelCommand.execute(strip.order)
+            }
+        }
+    }
+
+    // One fill: outcome, side, price, stake and time.
+    component FillStrip: Rectangle {
+        id: fillStrip
+        required property TradeViewModel fill
+        width: parent ? parent.width : 0
+        implicitHeight: fillRow.implicitHeight + 12
+        radius: 4
+        color: Theme.brush("SemiColorBackground1")
+        RowLayout {
+            id: fillRow
+            anchors.fill: parent
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            spacing: 5
+            Text {
+                Layout.fillWidth: true
+                Layout.minimumWidth: Math.min(implicitWidth, 52)
+                text: fillStrip.fill.outcomeTitle
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                color: Theme.brush("SemiColorText0")
+            }
+            Text {
+                text: fillStrip.fill.isBack ? "Back" : "Lay"
+                font.pixelSize: 12
+                color: view.secondaryText
+            }
+            Text {
+                text: "@ " + fillStrip.fill.priceText
+                font.pixelSize: 12
+                color: Theme.brush("SemiColorText0")
+            }
+            Text {
+                text: fillStrip.fill.stakeText
+                font.pixelSize: 12
+                color: Theme.brush("SemiColorText0")
+            }
+            Text {
+                text: fillStrip.fill.timeText
+                font.pixelSize: 12
+                color: view.secondaryText
+            }
+        }
+    }
+}
