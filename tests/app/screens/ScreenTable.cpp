@@ -13,6 +13,7 @@
 #include "BetfairBrowserScreens.h"
 #include "MarketScreens.h"
 #include "CardScreens.h"
+#include "GameScreens.h"
 #include "WorkspaceScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
@@ -972,6 +973,7 @@ const Screen kScreens[] = {
     {"theme-gallery", themeGallery, "screens/ThemeGalleryView", QSize(1400, 2040)},
     {"trading-kit", tradingKit, "screens/TradingKitView", QSize(1200, 700)},
     {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
+    {"score-board", scoreBoard, "screens/ScoreBoardSampleView", QSize(640, 230)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
     {"dock-control", dockControl, "screens/DockControlSampleView", QSize(1200, 760)},
