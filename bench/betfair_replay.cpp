@@ -9,15 +9,20 @@
 // replayed as it is.
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <QFile>
 
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include "betfair/net/BetfairStreamJson.h"
 #include "betfair/stock/BetfairStock.h"
 #include "stock/StockMarket.h"
+#include "stock/StockBook.h"
 #include "stock/StockRunner.h"
 
 using namespace vexlane;
@@ -40,10 +45,25 @@ QByteArray sizeText(quint32 seed)
     return QByteArray::number(seed % 500) + '.' + QByteArray::number(10 + seed % 90);
 }
 
+/// What the session must leave behind: each runner's ladder as price tick → size text per
+/// side, and the last traded price tick each line carries.
+struct SessionOutcome {
+    std::map<int, QByteArray> back[kRunners]; // "atb": side 1 of the book
+    std::map<int, QByteArray> lay[kRunners];  // "atl": side 0
+    std::vector<int> lastTradeTick;           // per delta line
+};
+
+SessionOutcome& sessionOutcome()
+{
+    static SessionOutcome outcome;
+    return outcome;
+}
+
 /// A deterministic market session, one message a line.
 const QList<QByteArray>& marketSession()
 {
     static const QList<QByteArray> lines = [] {
+        SessionOutcome& outcome = sessionOutcome();
         quint32 seed = 12345;
         const auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
@@ -59,11 +79,17 @@ const QList<QByteArray>& marketSession()
         for (int r = 0; r < kRunners; ++r) {
             image += (r ? ",{" : "{") + QByteArray(R"("id":)") + QByteArray::number(1000 + r) +
                      R"(,"atb":[)";
-            for (int l = 0; l < kDepth; ++l)
-                image += (l ? ",[" : "[") + priceText(20 - l) + ',' + sizeText(next()) + ']';
+            for (int l = 0; l < kDepth; ++l) {
+                const QByteArray size = sizeText(next());
+                outcome.back[r][20 - l] = size;
+                image += (l ? ",[" : "[") + priceText(20 - l) + ',' + size + ']';
+            }
             image += R"(],"atl":[)";
-            for (int l = 0; l < kDepth; ++l)
-                image += (l ? ",[" : "[") + priceText(21 + l) + ',' + sizeText(next()) + ']';
+            for (int l = 0; l < kDepth; ++l) {
+                const QByteArray size = sizeText(next());
+                outcome.lay[r][21 + l] = size;
+                image += (l ? ",[" : "[") + priceText(21 + l) + ',' + size + ']';
+            }
             image += R"(],"trd":[[)" + priceText(20) + ',' + sizeText(next()) + R"(]],"ltp":)" +
                      priceText(20) + '}';
         }
@@ -73,14 +99,21 @@ const QList<QByteArray>& marketSession()
             const int back = 20 - int(next() % kDepth);
             const int lay = 21 + int(next() % kDepth);
             const bool removes = next() % 4 == 0;
+            const QByteArray backSize = removes ? QByteArray("0") : sizeText(next());
+            const QByteArray laySize = sizeText(next());
+            if (removes)
+                outcome.back[runner].erase(back);
+            else
+                outcome.back[runner][back] = backSize;
+            outcome.lay[runner][lay] = laySize;
+            outcome.lastTradeTick.push_back(back);
             out.append(R"({"op":"mcm","id":2,"clk":"AAB","pt":)" +
                        QByteArray::number(1700000000000 + d * 50) +
                        R"(,"mc":[{"id":"1.234567890","rc":[{"id":)" +
                        QByteArray::number(1000 + runner) + R"(,"atb":[[)" + priceText(back) + ',' +
-                       (removes ? QByteArray("0") : sizeText(next())) + R"(]],"atl":[[)" +
-                       priceText(lay) + ',' + sizeText(next()) + R"(]],"trd":[[)" +
-                       priceText(back) + ',' + sizeText(next()) + R"(]],"ltp":)" + priceText(back) +
-                       "}]}]}");
+                       backSize + R"(]],"atl":[[)" + priceText(lay) + ',' + laySize +
+                       R"(]],"trd":[[)" + priceText(back) + ',' + sizeText(next()) +
+                       R"(]],"ltp":)" + priceText(back) + "}]}]}");
         }
         return out;
     }();
@@ -109,10 +142,56 @@ void setCounters(benchmark::State& state, qsizetype lines)
         double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+Decimal decimalOf(const QByteArray& text)
+{
+    return Decimal::parse(std::string_view(text.constData(), size_t(text.size())));
+}
+
+/// Replays the session once at rate 1 and compares every ladder level of every runner and
+/// the last traded price of every change with what the session was made to leave: empty
+/// when exact, else what differs.
+std::string replayMismatch()
+{
+    const QList<QByteArray>& lines = marketSession();
+    const SessionOutcome& outcome = sessionOutcome();
+    const auto market = openMarket();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<StreamMessage> message = BetfairStreamJsonContext::readMessage(lines[i]);
+        for (const MarketChange& change : *message->mc) {
+            const std::optional<StockPriceUpdate> update =
+                BetfairStock::toUpdate(change, std::nullopt, Decimal(1));
+            if (i > 0 && (!update->lastTrade ||
+                          update->lastTrade->price !=
+                              decimalOf(priceText(outcome.lastTradeTick[size_t(i - 1)]))))
+                return "last traded price of line " + std::to_string(i);
+            market->apply(*update);
+        }
+    }
+    for (int r = 0; r < kRunners; ++r) {
+        const StockBook& book = market->runners()[r]->book;
+        for (const int side : {0, 1}) {
+            const std::map<int, QByteArray>& expected = side == 1 ? outcome.back[r] : outcome.lay[r];
+            const std::span<const StockBook::Level> levels = book.levels(side);
+            bool same = levels.size() == expected.size();
+            auto want = expected.begin();
+            for (size_t l = 0; same && l < levels.size(); ++l, ++want)
+                same = levels[l].price == decimalOf(priceText(want->first)) &&
+                       levels[l].size == decimalOf(want->second);
+            if (!same)
+                return "ladder of runner " + std::to_string(r) + " side " + std::to_string(side);
+        }
+    }
+    return {};
+}
+
 /// Decode plus apply at a given stream rate (1: GBP account; other: converted sizes).
 void replayMarket(benchmark::State& state, const char* rateText)
 {
     const QList<QByteArray>& lines = marketSession();
+    if (const std::string mismatch = replayMismatch(); !mismatch.empty()) {
+        state.SkipWithError(("replay not exact: " + mismatch).c_str());
+        return;
+    }
     const Decimal rate = Decimal::parse(std::string_view(rateText));
     const auto market = openMarket();
     for (auto _ : state) {
@@ -169,6 +248,25 @@ void bareParse(benchmark::State& state)
     setCounters(state, lines.size());
 }
 BENCHMARK(bareParse)->Unit(benchmark::kMillisecond);
+
+/// The lower floor: the same lines only scanned by RapidJSON's event parser, in place, with
+/// no document built.
+void bareSaxParse(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = marketSession();
+    rapidjson::Reader reader;
+    rapidjson::BaseReaderHandler<> handler;
+    std::string buffer;
+    for (auto _ : state) {
+        for (const QByteArray& line : lines) {
+            buffer.assign(line.constData(), size_t(line.size()));
+            rapidjson::InsituStringStream stream(buffer.data());
+            benchmark::DoNotOptimize(reader.Parse<rapidjson::kParseInsituFlag>(stream, handler));
+        }
+    }
+    setCounters(state, lines.size());
+}
+BENCHMARK(bareSaxParse)->Unit(benchmark::kMillisecond);
 
 /// The model's share alone: the updates made once, applied again and again.
 void applyOnly(benchmark::State& state)

@@ -5,10 +5,22 @@
 namespace vexlane {
 namespace {
 
+// Prices of one book nearly always share their scale and fit 64 bits: those compare by
+// their mantissas without the general comparison's call.
+bool lessThan(const Decimal& a, const Decimal& b) noexcept
+{
+    if (a.scale() == b.scale() && !(a.isNegative() || b.isNegative())
+        && (a.mantissaHigh32() | b.mantissaHigh32()) == 0)
+        return a.mantissaLow64() < b.mantissaLow64();
+    return a < b;
+}
+
 template <typename Levels>
 auto lowerBound(Levels& levels, const Decimal& price)
 {
-    const auto below = [](const StockBook::Level& l, const Decimal& p) { return l.price < p; };
+    const auto below = [](const StockBook::Level& l, const Decimal& p) {
+        return lessThan(l.price, p);
+    };
     return std::lower_bound(levels.begin(), levels.end(), price, below);
 }
 
@@ -34,10 +46,10 @@ void StockBook::set(int side, const Decimal& price, const Decimal& size)
     // Feeds mostly send levels in price order and touch the ends of the book, so try the
     // back of the array before searching.
     auto it = levels.end();
-    if (!levels.empty() && !(levels.back().price < price))
+    if (!levels.empty() && !lessThan(levels.back().price, price))
         it = lowerBound(levels, price);
     const bool found = it != levels.end() && it->price == price;
-    if (size <= Decimal::zero()) {
+    if (size.isZero() || size.isNegative()) {
         if (found)
             levels.erase(it);
         return;

@@ -223,10 +223,22 @@ QString TextCache::text(std::string_view utf8)
 {
     if (utf8.empty() || utf8.size() > kMaxBytes)
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    quint32 h = 2166136261u;
-    for (const char c : utf8)
-        h = (h ^ quint8(c)) * 16777619u;
-    Slot& slot = m_slots[(h ^ (h >> 16)) % kSlots];
+    // Eight bytes at a time: the texts are short, and this runs for every one read.
+    constexpr quint64 kMul = 0x9E3779B97F4A7C15ULL;
+    quint64 h = quint64(utf8.size()) * kMul;
+    size_t i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, utf8.data() + i, 8);
+        h = (h ^ word) * kMul;
+    }
+    if (i < utf8.size()) {
+        quint64 word = 0;
+        std::memcpy(&word, utf8.data() + i, utf8.size() - i);
+        h = (h ^ word) * kMul;
+    }
+    static_assert(kSlots == 64);
+    Slot& slot = m_slots[h >> 58];
     if (slot.size == utf8.size() && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0)
         return slot.text;
     slot.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));

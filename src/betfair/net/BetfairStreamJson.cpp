@@ -7,6 +7,8 @@ namespace vexlane {
 // A price array keeps its numbers as they came, of any length; null reads as no numbers.
 template <>
 struct JsonCodec<StreamPriceArray> : jsondetail::ListCodec<StreamPriceArray> {};
+template <>
+struct JsonCodec<StreamPriceArrays> : jsondetail::ListCodec<StreamPriceArrays> {};
 
 namespace {
 

@@ -16,6 +16,9 @@ namespace vexlane {
 
 /// One price array as it came: [price, size] for ladders and traded volume, of any length.
 using StreamPriceArray = QVarLengthArray<Decimal, 3>;
+/// The price arrays of one side or of traded volume. A change of a busy market moves a level
+/// or two, which are held in place; an image's full ladder goes to the heap.
+using StreamPriceArrays = QVarLengthArray<StreamPriceArray, 2>;
 
 struct StreamMarketFilter {
     std::optional<QStringList> marketIds;
@@ -77,9 +80,9 @@ struct MarketDefinition {
 struct RunnerChange {
     qint64 id = 0;
     std::optional<Decimal> hc;
-    std::optional<QList<StreamPriceArray>> atb;    // available to back
-    std::optional<QList<StreamPriceArray>> atl;    // available to lay
-    std::optional<QList<StreamPriceArray>> trd;    // traded volume by price
+    std::optional<StreamPriceArrays> atb;    // available to back
+    std::optional<StreamPriceArrays> atl;    // available to lay
+    std::optional<StreamPriceArrays> trd;    // traded volume by price
     std::optional<Decimal> ltp;
     std::optional<Decimal> tv;
 };

@@ -198,7 +198,7 @@ public:
     static QList<StockPriceUpdate> furtherLastTrades(const MarketChange& change);
     /// Appends one level per price array of at least two numbers (price, size), in order.
     static void add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
-                    const std::optional<QList<StreamPriceArray>>& arrays, const Decimal& rate);
+                    const std::optional<StreamPriceArrays>& arrays, const Decimal& rate);
     /// size × rate rounded to 2 places (halves to even); at a rate of 1 the size unchanged.
     static Decimal convert(const Decimal& size, const Decimal& rate);
     /// Matched-size-weighted average matched price, 2 places (halves to even); 0 for none.

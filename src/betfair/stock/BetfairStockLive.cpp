@@ -20,9 +20,49 @@ constexpr qint64 kScorePollMs = 5'000;
 /// A football timeline is read again after this long even when the score did not change.
 constexpr qint64 kTimelineMaxAgeMs = 30'000;
 
-qsizetype countOf(const std::optional<QList<StreamPriceArray>>& arrays)
+qsizetype countOf(const std::optional<StreamPriceArrays>& arrays)
 {
     return arrays ? arrays->size() : 0;
+}
+
+/// Runner ids made once and handed out again: a market's changes name the same few runners
+/// over and over. One table per thread; each slot keeps the last runner that fell on it.
+class RunnerIds {
+public:
+    const QString& of(const QString& marketId, qint64 selectionId)
+    {
+        const quint64 key = quint64(selectionId) * 31 + quint64(marketId.size()) * 7 +
+                            (marketId.isEmpty() ? 0u : marketId.back().unicode());
+        Slot& slot = m_slots[(key * 0x9E3779B97F4A7C15ULL) >> 58];
+        if (slot.selectionId != selectionId || !sameText(slot.marketId, marketId) ||
+            slot.runnerId.isNull()) {
+            slot.marketId = marketId;
+            slot.selectionId = selectionId;
+            slot.runnerId = BetfairOrderMap::runnerId(marketId, selectionId);
+        }
+        return slot.runnerId;
+    }
+
+private:
+    // The stream reader hands out one shared text per market id: most checks end at the
+    // pointer.
+    static bool sameText(const QString& a, const QString& b)
+    {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+
+    struct Slot {
+        QString marketId;
+        qint64 selectionId = 0;
+        QString runnerId;
+    };
+    Slot m_slots[64];
+};
+
+const QString& runnerIdOf(const QString& marketId, qint64 selectionId)
+{
+    thread_local RunnerIds ids;
+    return ids.of(marketId, selectionId);
 }
 
 bool names(const QList<RunnerChange>& runners, qint64 selectionId)
@@ -66,7 +106,7 @@ Decimal BetfairStock::convert(const Decimal& size, const Decimal& rate)
 }
 
 void BetfairStock::add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
-                       const std::optional<QList<StreamPriceArray>>& arrays, const Decimal& rate)
+                       const std::optional<StreamPriceArrays>& arrays, const Decimal& rate)
 {
     if (!arrays)
         return;
@@ -114,7 +154,7 @@ std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& chang
     update.traded.reserve(tradedCount);
 
     for (const RunnerChange& r : runners) {
-        const QString runnerId = BetfairOrderMap::runnerId(marketId, r.id);
+        const QString& runnerId = runnerIdOf(marketId, r.id);
         const qsizetype before = update.levels.size();
         add(update.levels, runnerId, 1, r.atb, rate);
         add(update.levels, runnerId, 0, r.atl, rate);
@@ -133,7 +173,7 @@ std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& chang
     if (update.isSnapshot && definition && definition->runners) {
         for (const RunnerDefinition& d : *definition->runners) {
             if (!names(runners, d.id))
-                update.levels.append(clearing(BetfairOrderMap::runnerId(marketId, d.id)));
+                update.levels.append(clearing(runnerIdOf(marketId, d.id)));
         }
     }
     return update;

@@ -979,6 +979,8 @@ const Screen kScreens[] = {
     {"dock-control", dockControl, "screens/DockControlSampleView", QSize(1200, 760)},
     {"workspace-tables", workspaceTables, "screens/WorkspaceTablesSampleView",
      QSize(900, 420), pointAtNothing},
+    {"workspace-chart", workspaceChart, "views/docks/ChartView", QSize(900, 420),
+     pointAtNothing},
     {"icon-buttons", iconButtons, "screens/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "screens/ToastGalleryView", QSize(760, 420)},
     {"confirm", confirm, "windows/dialogs/ConfirmWindow", QSize(340, 120)},

@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+#include "app/docks/models/ChartBuilder.h"
 #include "app/docks/tables/DocksRows.h"
 #include "app/docks/tables/TableModel.h"
 #include "app/localization/Loc.h"
@@ -11,8 +12,10 @@
 #include "base/async/Clock.h"
 #include "base/format/DateTimeFormat.h"
 #include "engine/EngineSnapshot.h"
+#include "engine/journal/EngineJournalEntry.h"
 #include "engine/storage/EngineHistoryRecords.h"
 #include "engine/storage/TaskDraft.h"
+#include "themes/chart/ChartData.h"
 
 namespace vexlane::screens {
 
@@ -156,6 +159,59 @@ ScreenSetup workspaceTables(ScreenContext& context)
         {u"orders"_s, QVariant::fromValue<QObject*>(&screen->orders)},
     };
     setup.owned.push_back(std::move(screen));
+    return setup;
+}
+
+ScreenSetup workspaceChart(ScreenContext& context)
+{
+    const DocksRows rows(Loc::instance(), QTimeZone::utc());
+    const QDateTime now = context.clock.utcNow();
+    const qint64 nowMs = toUnixMilliseconds(now);
+    constexpr qint64 kMinute = 60'000;
+
+    QList<StoredBook> books;
+    for (qint64 at = nowMs - 40 * kMinute; at <= nowMs - 2 * kMinute; at += 30'000) {
+        if (at > nowMs - 25 * kMinute && at < nowMs - 22 * kMinute)
+            continue; // nothing stored for three minutes: the line is held flat
+        const qint64 step = (at - (nowMs - 40 * kMinute)) / 30'000;
+        StoredBook book;
+        book.stockMarketId = 7;
+        book.runnerId = u"r1"_s;
+        book.timePublish = at;
+        book.backPrice = Decimal::fromScaled(230 + (step * 7) % 11 + step / 8, 2);
+        book.layPrice = book.backPrice + Decimal::fromScaled(step % 5 == 0 ? 4 : 2, 2);
+        const bool suspended = at >= nowMs - 15 * kMinute && at < nowMs - 13 * kMinute;
+        book.state = suspended ? qint32(StockMarketState::Suspended)
+                               : qint32(StockMarketState::Open);
+        books.append(book);
+    }
+
+    const auto order = [&](qint64 minutesAgo, const char* price, const char16_t* status) {
+        EngineJournalEntry e;
+        e.time = now.addMSecs(-minutesAgo * kMinute);
+        e.taskId = 14;
+        e.workerId = 31;
+        e.kind = EngineJournalKind::Order;
+        e.status = QString::fromUtf16(status);
+        e.role = EngineExecutorRole::Enter;
+        e.price = dec(price);
+        e.size = dec("10");
+        return e;
+    };
+    const std::vector<EngineJournalEntry> journal = {
+        order(34, "2.34", u"Placing"), order(31, "2.34", u"Traded"),
+        order(29, "2.34", u"Completed"), order(12, "2.38", u"Placing"),
+        order(9, "2.38", u"Lapsed"), order(6, "2.40", u"Rejected"),
+    };
+
+    const ChartTarget target{31, 7, u"r1"_s, EngineDateTime::utc(now.addMSecs(-10 * kMinute)),
+                             u"Leeds v Fulham — Leeds"_s, true};
+    const ChartData data =
+        ChartBuilder::build(books, journal, target, now.toSecsSinceEpoch(), rows);
+
+    ScreenSetup setup;
+    setup.properties = {{u"chartTitle"_s, target.title},
+                        {u"chartData"_s, QVariant::fromValue(data)}};
     return setup;
 }
 

@@ -8,4 +8,8 @@ namespace vexlane::screens {
 /// orders table of live and stored orders, all built from snapshots the screen makes.
 ScreenSetup workspaceTables(ScreenContext& context);
 
+/// The chart panel of a live worker: forty minutes of books with a gap and a suspension,
+/// its order markers and the kick-off, built by the workspace's chart builder.
+ScreenSetup workspaceChart(ScreenContext& context);
+
 } // namespace vexlane::screens

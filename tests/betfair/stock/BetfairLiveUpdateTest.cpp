@@ -173,6 +173,26 @@ TEST(BetfairLiveUpdateTest, ToUpdateTable)
     }
 }
 
+TEST(BetfairLiveUpdateTest, RunnerIdsFollowTheirMarketWhenChangesAlternate)
+{
+    // Markets of one event share selection ids (the draw of every football market), and
+    // market ids of one length may end alike: each change still names its own market.
+    const char* markets[] = {"1.10", "1.20", "1.10", "2.10", "1.20", "", "1.10"};
+    for (const char* market : markets) {
+        SCOPED_TRACE(market);
+        const QByteArray change = R"({"id":")" + QByteArray(market) +
+                                  R"(","rc":[{"id":58805,"atb":[[3.5,2]],"ltp":3.4},)"
+                                  R"({"id":7,"trd":[[3.4,1]]}]})";
+        const auto update = BetfairStock::toUpdate(changeOf(change), std::nullopt, Decimal(1));
+        ASSERT_TRUE(update);
+        const QString id = QString::fromLatin1(market);
+        EXPECT_EQ(texts(update->levels), QStringList{id + u"/58805 1 3.5 2"_qs});
+        EXPECT_EQ(texts(update->traded), QStringList{id + u"/7 3.4 1"_qs});
+        ASSERT_TRUE(update->lastTrade);
+        EXPECT_EQ(update->lastTrade->runnerId, id + u"/58805"_qs);
+    }
+}
+
 TEST(BetfairLiveUpdateTest, NoMarketIdNoUpdate)
 {
     EXPECT_FALSE(

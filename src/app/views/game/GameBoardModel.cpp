@@ -49,14 +49,10 @@ void TennisPlayerModel::apply(const StockGameSide& side, std::optional<qint32> c
         if (entries.size() == completed)
             entries.append(plain(side.games.value_or(0)));
     }
-    void (TennisPlayerModel::*const setSignals[5])() = {
-        &TennisPlayerModel::set1Changed, &TennisPlayerModel::set2Changed,
-        &TennisPlayerModel::set3Changed, &TennisPlayerModel::set4Changed,
-        &TennisPlayerModel::set5Changed};
     for (int i = 0; i < 5; ++i) {
         std::optional<QString> text = i < entries.size() ? entries[i] : std::nullopt;
         if (setIfChanged(m_setTexts[i], std::move(text)))
-            Q_EMIT(this->*setSignals[i])();
+            emitSetChanged(i);
     }
 
     if (setIfChanged(m_points, side.score))
@@ -67,6 +63,27 @@ void TennisPlayerModel::apply(const StockGameSide& side, std::optional<qint32> c
         Q_EMIT doubleFaultsChanged();
     if (setIfChanged(m_breaks, plainOrNone(side.serviceBreaks)))
         Q_EMIT breaksChanged();
+}
+
+void TennisPlayerModel::emitSetChanged(int index)
+{
+    switch (index) {
+    case 0:
+        Q_EMIT set1Changed();
+        break;
+    case 1:
+        Q_EMIT set2Changed();
+        break;
+    case 2:
+        Q_EMIT set3Changed();
+        break;
+    case 3:
+        Q_EMIT set4Changed();
+        break;
+    default:
+        Q_EMIT set5Changed();
+        break;
+    }
 }
 
 GameBoardModel::GameBoardModel(QObject* parent)

@@ -74,6 +74,8 @@ Q_SIGNALS:
     void breaksChanged();
 
 private:
+    void emitSetChanged(int index);
+
     std::optional<QString> m_name;
     bool m_isServing = false;
     std::optional<QString> m_sets;
@@ -150,6 +152,7 @@ public:
     QString awayCards() const { return m_awayCards.value_or(QString()); }
     const std::optional<QString>& homeCornersValue() const { return m_homeCorners; }
     QString homeCorners() const { return m_homeCorners.value_or(QString()); }
+    const std::optional<QString>& awayCornersValue() const { return m_awayCorners; }
     QString awayCorners() const { return m_awayCorners.value_or(QString()); }
     int currentSet() const { return m_currentSet; }
     TennisPlayerModel* home() const { return m_home; }

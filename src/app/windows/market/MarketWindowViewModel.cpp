@@ -72,7 +72,11 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
                                              INotificationShow* toasts, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
       m_toasts(toasts), m_clockTimer(m_context.clock), m_lampTimer(m_context.clock),
-      m_staleTimer(m_context.clock), m_board(new GameBoardModel(this))
+      m_staleTimer(m_context.clock), m_board(new GameBoardModel(this)),
+      m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
+      m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
+      m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
+      m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
 {
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
@@ -686,23 +690,10 @@ void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
 
 // --- own orders -------------------------------------------------------------------------
 
-bool MarketWindowViewModel::isKnownOrder(const QString&) const
-{
-    return false;
-}
-
-QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
-{
-    m_priming = false;
-    co_return;
-}
-
 QCoro::Task<void> MarketWindowViewModel::refreshBalanceAsync()
 {
     co_await m_context.balance.updatePositionsAsync({});
 }
-
-void MarketWindowViewModel::applyOrder(const StockOrderUpdate&) {}
 
 // --- hooks of the derived views ---------------------------------------------------------
 
@@ -731,7 +722,7 @@ QCoro::Task<void> MarketWindowViewModel::loadEventMarketsAsync()
         co_return;
     QPointer<MarketWindowViewModel> self(this);
     try {
-        const QList<StockMarketSection> sections = co_await stock->getSectionsAsync(eventId, {});
+        QList<StockMarketSection> sections = co_await stock->getSectionsAsync(eventId, {});
         if (!self)
             co_return;
         QList<MarketOption> options;
@@ -745,7 +736,7 @@ QCoro::Task<void> MarketWindowViewModel::loadEventMarketsAsync()
             StockMarketFilter filter;
             filter.eventId = eventId;
             filter.limit = kEventMarketLimit;
-            const StockMarketPage page = co_await stock->getMarketsAsync(filter, {});
+            StockMarketPage page = co_await stock->getMarketsAsync(filter, {});
             if (!self)
                 co_return;
             m_context.catalog.learn(page.markets);

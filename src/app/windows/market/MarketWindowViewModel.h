@@ -10,6 +10,8 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -19,7 +21,10 @@
 #include <QCoro/QCoroTask>
 
 #include "api/StockType.h"
+#include "app/mvvm/ObjectListModel.h"
 #include "app/mvvm/RelayCommand.h"
+#include "app/settings/AppEnums.h"
+#include "app/views/cards/TradeViewModel.h"
 #include "app/windows/market/MarketOption.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
@@ -30,7 +35,10 @@
 namespace vexlane {
 
 class AppServices;
+class AsyncCommand;
+class DraftOrderViewModel;
 class GameBoardModel;
+class OwnOrderViewModel;
 class IBalanceService;
 class IFavouriteStore;
 class IIconCache;
@@ -68,6 +76,24 @@ struct MarketWindowContext {
 
     /// The container's services, the system clock and the system zone.
     static MarketWindowContext from(AppServices& services, Logger logger);
+};
+
+/// A row of a market window's order lists: the card (owned by the window).
+struct OrderCardRow {
+    OwnOrderViewModel* card = nullptr;
+    static QList<ListRole<OrderCardRow>> listRoles();
+};
+
+/// A row of a market window's fills: the fill card (owned by the window).
+struct TradeCardRow {
+    TradeViewModel* trade = nullptr;
+    static QList<ListRole<TradeCardRow>> listRoles();
+};
+
+/// A row of a market window's drafts: the draft (owned by the window).
+struct DraftRow {
+    DraftOrderViewModel* draft = nullptr;
+    static QList<ListRole<DraftRow>> listRoles();
 };
 
 /// The model behind every view of one market (a ladder tab or a depth-grid window): it
@@ -134,8 +160,29 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(vexlane::RelayCommand* toggleFavouriteCommand READ toggleFavouriteCommand CONSTANT)
     /// Opens the marketOption given as parameter in its ladder window.
     Q_PROPERTY(vexlane::RelayCommand* openMarketCommand READ openMarketCommand CONSTANT)
+    /// Resting orders (role `card`), newest first.
+    Q_PROPERTY(QAbstractItemModel* currentOrders READ currentOrdersModel CONSTANT)
+    /// Pending and failed orders and the placeholders of sends (role `card`), newest first.
+    Q_PROPERTY(QAbstractItemModel* unacceptedOrders READ unacceptedOrdersModel CONSTANT)
+    /// Fills (role `trade`), newest first.
+    Q_PROPERTY(QAbstractItemModel* trades READ tradesModel CONSTANT)
+    /// Staged orders of the depth grid (role `draft`), newest first.
+    Q_PROPERTY(QAbstractItemModel* drafts READ draftsModel CONSTANT)
+    /// Cancels the ownOrder card given as parameter; one cancel at a time.
+    Q_PROPERTY(vexlane::AsyncCommand* cancelCommand READ cancelCommand CONSTANT)
+    /// Sends the draft given as parameter; one send at a time.
+    Q_PROPERTY(vexlane::AsyncCommand* sendDraftCommand READ sendDraftCommand CONSTANT)
+    Q_PROPERTY(vexlane::RelayCommand* removeDraftCommand READ removeDraftCommand CONSTANT)
 
 public:
+    /// What became of a send.
+    enum class SendOutcome {
+        Placed = 0,      ///< the venue accepted the order
+        Rejected = 1,    ///< nothing was sent, or the venue refused it
+        Unconfirmed = 2, ///< the venue's answer is unknown; the own orders are read again
+    };
+    Q_ENUM(SendOutcome)
+
     ~MarketWindowViewModel() override;
 
     // --- the market -----------------------------------------------------------------------
@@ -270,8 +317,74 @@ public:
     QCoro::Task<void> loadOwnStateAsync();
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
-    /// An order update that passed the filter.
+    /// An order update that passed the filter: its card and its new fills.
     void applyOrder(const StockOrderUpdate& update);
+    /// The update's fills not shown yet.
+    void appendTrades(const StockOrderUpdate& update);
+    /// One order into the market and its cards (a Polymarket market adds a copy on the
+    /// opposite outcome).
+    void upsert(const QString& key, const QString& outcomeId, const QString& outcomeTitle,
+                StockSide side, const Decimal& price, const Decimal& size,
+                const Decimal& remaining, StockOrderStatus status);
+    /// The card under `key`; null when there is none.
+    OwnOrderViewModel* card(const QString& key) const;
+    /// Every card, in the order they were made.
+    const QList<OwnOrderViewModel*>& cards() const { return m_cardOrder; }
+    /// The outcome's title, else `fallback` when not empty, else the id.
+    QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
+    /// The first card of the outcome at that price, else the first of the outcome.
+    OwnOrderViewModel* matchOwn(const QString& outcomeId, const Decimal& price) const;
+    /// Fill cards show their stake, fee, fee percent, cash and net price (the Polymarket
+    /// venue, or no venue known).
+    bool supportsDetail() const;
+
+    QAbstractItemModel* currentOrdersModel() const;
+    QAbstractItemModel* unacceptedOrdersModel() const;
+    QAbstractItemModel* tradesModel() const;
+    QAbstractItemModel* draftsModel() const;
+    QList<OwnOrderViewModel*> currentOrders() const;
+    QList<OwnOrderViewModel*> unacceptedOrders() const;
+    QList<TradeViewModel*> trades() const;
+    QList<DraftOrderViewModel*> drafts() const;
+    AsyncCommand* cancelCommand();
+    AsyncCommand* sendDraftCommand();
+    RelayCommand* removeDraftCommand();
+    /// The order the last send placed; none after a send that placed nothing.
+    const std::optional<QString>& lastOrderId() const { return m_lastOrderId; }
+
+    // --- the order road -------------------------------------------------------------------
+    /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
+    /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
+    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle,
+                                            StockSide side, Decimal price, Decimal size,
+                                            bool keepInPlay);
+    /// Moves a resting order to a new price.
+    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
+    /// Cancels a resting order and sends what the cancel took off the book at the new
+    /// price (and side and size, when given); true when the new order was placed.
+    QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
+                                        std::optional<StockSide> side,
+                                        std::optional<Decimal> size);
+    /// A green-up: moves the working order of that outcome and side, else sends a new one.
+    QCoro::Task<bool> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                 Decimal price, Decimal size);
+    /// The working order a green-up of that outcome and side would move; none when none.
+    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
+    /// A card with that id is working with something left.
+    bool isWorkingOrder(const QString& orderId) const;
+    /// Cancels the card's order at the venue (its source order for a copy).
+    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
+    /// Cancels the order of that card, if any, without waiting for another cancel.
+    void cancelById(const QString& orderId);
+    /// Stages an order of the grid, with the window's default stake, at the top of the drafts.
+    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price);
+    /// Sends a draft; a refused draft stays for correction.
+    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
+    void removeDraft(DraftOrderViewModel* draft);
+    /// Tells the user that a send's fate is unknown and re-reads the own orders.
+    QCoro::Task<SendOutcome> unconfirmedAsync(std::optional<QString> detail);
+    /// `price` on the market's tick ladder: up for a back, down for a lay; as given without.
+    Decimal snapPrice(const Decimal& price, StockSide side) const;
     /// The outcome is one of this market's runners.
     bool belongsHere(const QString& outcomeId) const;
     /// No order sound plays while this is up: until the first own-state load has ended.
@@ -325,6 +438,10 @@ protected:
     virtual void setTraded(const QList<StockTradedLevel>& traded);
     /// The window is closing: stop what the derived class runs.
     virtual void onClosing();
+    /// A fill card was added at the top of the fills.
+    virtual void onTradeAdded(TradeViewModel* card);
+    /// A card should (`show`) or should no longer be shown on its outcome's column.
+    virtual void syncOrderCard(OwnOrderViewModel* card, bool show);
 
     const MarketWindowContext& context() const { return m_context; }
     const Logger& logger() const { return m_context.logger; }
@@ -333,6 +450,32 @@ protected:
     void notify(int type, const QString& title, const QString& body) const;
 
 private:
+    /// A send's placeholder card and its countdown; inactive without a card.
+    struct Waiting {
+        OwnOrderViewModel* card = nullptr;
+        std::shared_ptr<ClockTimer> timer;
+    };
+    class WaitingScope;
+    /// What the last sound of a card announced.
+    struct Announced {
+        StockOrderStatus status = StockOrderStatus::Pending;
+        Decimal remaining;
+    };
+
+    Waiting startWaiting(const QString& outcomeId, const QString& outcomeTitle, StockSide side,
+                         const Decimal& price, const Decimal& size);
+    void stopWaiting(Waiting& waiting);
+    void countDown(ClockTimer* timer, QPointer<OwnOrderViewModel> card);
+    void show(const QString& cardKey, const QString& sourceKey, const StockRunner& runner,
+              const StockOrder& order);
+    void reclassify(OwnOrderViewModel* card);
+    /// The card (when still there) takes a cancel's answer; its outcome is recomputed.
+    void applyCancel(OwnOrderViewModel* card, const StockOrder& answer, const QString& outcomeId);
+    void setMembership(ObjectListModel<OrderCardRow>& list, OwnOrderViewModel* card, bool member);
+    void announce(const OwnOrderViewModel& card);
+    void play(AppSound sound);
+    void addTrade(const TradeViewModel::Fill& fill);
+    void record(TradeViewModel* card);
     void setIsConnected(bool value);
     void setLamp(bool value);
     void setCountdown(std::optional<QString> value);
@@ -420,6 +563,25 @@ private:
 
     RelayCommand* m_toggleFavouriteCommand = nullptr;
     RelayCommand* m_openMarketCommand = nullptr;
+
+    // Own orders, fills and the order road.
+    /// Every card by key; cards are never removed.
+    QHash<QString, OwnOrderViewModel*> m_cards;
+    QList<OwnOrderViewModel*> m_cardOrder;
+    QHash<QString, Announced> m_announced;
+    QSet<QString> m_seenFills;
+    /// Outcome id → the order of its last green-up.
+    QHash<QString, QString> m_hedges;
+    std::unique_ptr<ObjectListModel<OrderCardRow>> m_currentOrders;
+    std::unique_ptr<ObjectListModel<OrderCardRow>> m_unacceptedOrders;
+    std::unique_ptr<ObjectListModel<TradeCardRow>> m_trades;
+    std::unique_ptr<ObjectListModel<DraftRow>> m_drafts;
+    std::optional<QString> m_lastOrderId;
+    /// Up while a move waits for the cancel of its old order.
+    bool m_replacing = false;
+    AsyncCommand* m_cancelCommand = nullptr;
+    AsyncCommand* m_sendDraftCommand = nullptr;
+    RelayCommand* m_removeDraftCommand = nullptr;
 };
 
 } // namespace vexlane

@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
+using test::await;
 using test::threeWayMarket;
 
 class MarketClockTest : public ::testing::Test, public test::MarketWindowFixture {
@@ -113,7 +114,7 @@ TEST_F(MarketClockTest, EventTimeIsTheLocalDate)
 {
     auto market = threeWayMarket();
     // 23:30 UTC is the next day two hours ahead.
-    market->startTime = QDateTime(QDate(2024, 6, 3), QTime(23, 30), QTimeZone::UTC);
+    market->startTime = QDateTime(QDate(2024, 6, 3), QTime(23, 30), Qt::UTC);
     auto window = make(market);
     EXPECT_EQ(window->eventTime(), u"04.06.2024"_s);
     window->close();

@@ -160,7 +160,7 @@ public:
     QStringList lines() const
     {
         QStringList out;
-        for (const LogRecord& r : log.records())
+        for (const LogRecord& r : log->records())
             out.append(logLevelName(r.level) + u' ' + r.message);
         return out;
     }
@@ -179,7 +179,7 @@ public:
     LearningCatalog catalog;
     RecordingWindows windows;
     RecordingToasts toasts;
-    FakeClock clock{QDateTime(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::UTC)};
+    FakeClock clock{QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)};
 };
 
 } // namespace vexlane::test

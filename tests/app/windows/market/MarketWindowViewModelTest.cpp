@@ -15,6 +15,7 @@ namespace vexlane {
 namespace {
 
 using fakes::FakeCall;
+using test::await;
 using test::dec;
 using test::ProbeWindow;
 using test::ticks;
@@ -134,7 +135,7 @@ TEST_F(MarketWindowViewModelTest, AttachStepsAndFailures)
         stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
         current = stock;
         toasts.toasts.clear();
-        log.clear();
+        log.sink().clear();
         auto window = make();
         c.arrange(*stock, *window);
         attach(*window);
@@ -266,7 +267,7 @@ TEST_F(MarketWindowViewModelTest, OrderUpdatesAreKeptByOutcomeNotByMarket)
 {
     auto window = make();
     attach(*window);
-    log.clear();
+    log.sink().clear();
     StockOrderUpdate ours;
     ours.id = u"o1"_s;
     ours.marketId = u"other"_s;
@@ -321,7 +322,7 @@ TEST_F(MarketWindowViewModelTest, TickLadderChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        log.sink().clear();
         auto window = make();
         if (c.before > 0)
             window->setPreloadedLadder(ticks(u"m1"_s, c.before));
