@@ -56,7 +56,7 @@ StockGameUpdate football(StockGamePhase phase, qint32 minute)
 
 class GameBoardViewTest : public ::testing::Test {
 protected:
-    QQuickItem* load(GameBoardModel& board)
+    QQuickItem* load()
     {
         QObject* root = qml.load(qmlUrl(u"views/game/GameBoardView"),
                                  {{u"viewModel"_s, QVariant::fromValue(&board)},
@@ -71,16 +71,16 @@ protected:
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
     }
 
+    GameBoardModel board; // outlives the view
     test::QmlHarness qml;
 };
 
 TEST_F(GameBoardViewTest, WithNeitherKindOnlyTheBorderShows)
 {
-    GameBoardModel board;
     StockGameUpdate update = football(StockGamePhase::SecondHalf, 67);
     update.board->kind = StockGameKind::Other;
     board.apply(update);
-    QQuickItem* view = load(board);
+    QQuickItem* view = load();
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(find(view, u"Football"_s)->isVisible());
     EXPECT_FALSE(find(view, u"Tennis"_s)->isVisible());
@@ -97,9 +97,8 @@ TEST_F(GameBoardViewTest, WithNeitherKindOnlyTheBorderShows)
 
 TEST_F(GameBoardViewTest, FootballRowTimelineAndClock)
 {
-    GameBoardModel board;
     board.apply(football(StockGamePhase::SecondHalf, 67));
-    QQuickItem* view = load(board);
+    QQuickItem* view = load();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(find(view, u"Football"_s)->isVisible());
     EXPECT_FALSE(find(view, u"Tennis"_s)->isVisible());
@@ -158,9 +157,8 @@ TEST_F(GameBoardViewTest, AHiddenServeDotKeepsItsColumn)
     };
     tennis.home = player(u"A. Player", u"30", {6, 3}, true);
     tennis.away = player(u"B. Player", u"15", {4, 6}, false);
-    GameBoardModel board;
     board.apply(update);
-    QQuickItem* view = load(board);
+    QQuickItem* view = load();
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(find(view, u"Football"_s)->isVisible());
     EXPECT_TRUE(find(view, u"Tennis"_s)->isVisible());
