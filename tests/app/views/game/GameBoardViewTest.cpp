@@ -135,6 +135,17 @@ TEST_F(GameBoardViewTest, FootballRowTimelineAndClock)
     EXPECT_EQ(timeline->minute(), -1);
     board.apply(football(StockGamePhase::SecondHalf, 46));
     EXPECT_EQ(clock->property("color").value<QColor>(), brush(u"Ladder.GreenPos"));
+
+    // A theme switch recolours the timeline and the clock.
+    ThemeRegistry& themes = ThemeRegistry::instance();
+    const ThemeVariant before = themes.variant();
+    const ThemeVariant other =
+        before == ThemeVariant::Dark ? ThemeVariant::Light : ThemeVariant::Dark;
+    themes.setVariant(other);
+    EXPECT_EQ(timeline->trackBrush(), themes.color(u"SemiColorFill2", other));
+    EXPECT_EQ(clock->property("color").value<QColor>(), themes.color(u"Ladder.GreenPos", other));
+    themes.setVariant(before);
+    EXPECT_EQ(timeline->trackBrush(), themes.color(u"SemiColorFill2", before));
 }
 
 TEST_F(GameBoardViewTest, AHiddenServeDotKeepsItsColumn)
