@@ -14,6 +14,7 @@
 #include "MarketScreens.h"
 #include "CardScreens.h"
 #include "GridScreens.h"
+#include "GameScreens.h"
 #include "WorkspaceScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
@@ -974,6 +975,7 @@ const Screen kScreens[] = {
     {"trading-kit", tradingKit, "screens/TradingKitView", QSize(1200, 700)},
     {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
     {"grid", depthGrid, "views/grid/DepthGridView", QSize(960, 520)},
+    {"score-board", scoreBoard, "screens/ScoreBoardSampleView", QSize(640, 230)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
     {"dock-control", dockControl, "screens/DockControlSampleView", QSize(1200, 760)},
