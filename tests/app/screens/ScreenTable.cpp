@@ -14,6 +14,7 @@
 #include "MarketScreens.h"
 #include "CardScreens.h"
 #include "WorkspaceScreens.h"
+#include "OrdersScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -1026,6 +1027,12 @@ const Screen kScreens[] = {
     // The BetDEX market browser.
     {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
     {"favourites", favourites, "views/favourites/FavouritesView", QSize(380, 360)},
+    // The Orders tab.
+    {"orders-positions", ordersPositions, "views/orders/OrdersView", QSize(420, 360),
+     letOrdersSettle},
+    {"orders-open", ordersOpen, "views/orders/OrdersView", QSize(420, 330), letOrdersSettle},
+    {"orders-open-search", ordersOpenFiltered, "views/orders/OrdersView", QSize(420, 330),
+     letOrdersSettle},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
     {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),
