@@ -10,7 +10,7 @@
 #include "app/services/PortfolioService.h"
 #include "app/services/StockSession.h"
 #include "app/views/favourites/FavouriteFakes.h"
-#include "app/views/orders/OrdersFakes.h"
+#include "app/views/orders/OrdersRecords.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/OrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include "OrdersRecords.h"
 #include "app/services/AccountFixture.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/MarketCatalog.h"
@@ -45,43 +46,6 @@ public:
 private:
     QStringList& m_journal;
 };
-
-/// Five hours behind UTC all year: local midnight is 05:00 UTC.
-inline const QTimeZone kOrdersZone(-5 * 3600);
-
-inline QDateTime ordersUtc(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
-}
-
-/// A position of `value` with profit `pnl`.
-inline StockPositionPtr position(const QString& marketId, const QString& title,
-                                 const char* value, const char* pnl, const QString& runnerId = {})
-{
-    auto p = std::make_shared<StockPosition>();
-    p->marketId = marketId;
-    p->runnerId = runnerId;
-    p->marketTitle = title;
-    p->value = dec(value);
-    p->pnl = dec(pnl);
-    return p;
-}
-
-/// A resting (unmatched) order.
-inline StockOrderPtr order(const QString& id, const QString& marketId, const QString& title = {},
-                           StockSide side = StockSide::Back, const char* price = "2",
-                           const char* size = "10")
-{
-    auto o = std::make_shared<StockOrder>();
-    o->id = id;
-    o->marketId = marketId;
-    o->marketTitle = title;
-    o->side = side;
-    o->price = dec(price);
-    o->size = dec(size);
-    o->status = StockOrderStatus::Unmatched;
-    return o;
-}
 
 /// The titles of the rows a section shows at the top level, in order.
 inline QStringList shownTitles(const OrdersSection& section)

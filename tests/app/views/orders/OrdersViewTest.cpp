@@ -4,6 +4,7 @@
 // market id, and a row that holds rows folds from its expander.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -150,6 +151,15 @@ TEST_F(OrdersViewTest, PositionRowsOpenTheirMarketAndRedeem)
     ASSERT_TRUE(test::spinUntil([&] { return !toasts.toasts.isEmpty(); }));
     EXPECT_TRUE(opener.calls.isEmpty());
     EXPECT_EQ(toasts.toasts.first(), u"Redeem | Nothing left to redeem on this market."_s);
+
+    // The position goes while its row is on screen: the row leaves without a trace.
+    exchange().positions.clear();
+    poll(PortfolioPart::Positions);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qml.grab(QSize(380, 300));
+    EXPECT_EQ(inside(root, u"PositionRow"_s), nullptr);
+    EXPECT_NE(inside(root, u"EmptyText"_s), nullptr);
+    EXPECT_EQ(inside(root, u"TotalValue"_s), nullptr);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

@@ -21,9 +21,7 @@ SectionFrame {
     rowFiles: ({ 0: "PositionRow.qml" })
 
     component TotalLabel: TextBlock {
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        Layout.minimumWidth: 0
+        Layout.leftMargin: 6
         Layout.rightMargin: 2
         Layout.alignment: Qt.AlignVCenter
         horizontalAlignment: Text.AlignRight
@@ -31,21 +29,19 @@ SectionFrame {
         font.pixelSize: Theme.number("FontSizeSmall")
     }
     component Total: TotalBox {
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        Layout.minimumWidth: 0
+        // Wide enough for the whole amount: a total is never cut.
+        Layout.preferredWidth: Math.max(64, implicitWidth)
         Layout.alignment: Qt.AlignVCenter
         horizontalAlignment: TextInput.AlignRight
         readOnly: true
     }
 
-    // The totals take the right half of the band, in four equal columns.
+    // The totals sit at the right of the band, each amount in a box as wide as it needs.
     RowLayout {
         objectName: "Totals"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
-        width: parent.width / 2
         spacing: 2
 
         TotalLabel {

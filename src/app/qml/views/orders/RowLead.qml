@@ -7,7 +7,7 @@ import Vexlane.App
 
 // The lead of an Orders row: the market's icon in a rounded 22 by 22 tile (its plain ground
 // while there is none), then the row's local date over its time; the time is left out at
-// exactly midnight. Dates line up from row to row; a row without a stamp keeps no room.
+// exactly midnight. The stamp keeps its room on rows without one, so titles line up.
 RowLayout {
     id: lead
 
@@ -36,8 +36,8 @@ RowLayout {
 
     Column {
         Layout.alignment: Qt.AlignVCenter
-        Layout.rightMargin: lead.row.dateText !== "" ? 8 : 0
-        Layout.minimumWidth: lead.row.dateText !== "" ? 38 : 0
+        Layout.rightMargin: 8
+        Layout.minimumWidth: 38
 
         StampText {
             objectName: "Date"
