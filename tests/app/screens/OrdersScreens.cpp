@@ -44,9 +44,8 @@ public:
         OrdersViewModel::SectionMakers makers = {
             [this]() -> std::unique_ptr<QObject> {
                 return std::make_unique<PositionsViewModel>(
-                    m_services.session(), portfolio, opener, catalog, icons,
-                    m_services.balance(), Logger(u"Screens.Positions"_s), nullptr,
-                    QTimeZone::utc());
+                    m_services.session(), portfolio, opener, catalog, icons, m_services.balance(),
+                    Logger(u"Screens.Positions"_s), nullptr, QTimeZone::utc());
             },
             [this]() -> std::unique_ptr<QObject> {
                 return std::make_unique<OpenOrdersViewModel>(
@@ -121,24 +120,24 @@ std::unique_ptr<OrdersScreen> openScreen(ScreenContext& context)
     stock.markets = {
         {u"0xfed"_s, market(u"0xfed"_s, u"Fed cuts rates in June?"_s, u"Fed decision"_s,
                             u"https://img/fed.png"_s)},
-        {u"0xars"_s, market(u"0xars"_s, u"Arsenal to win"_s, u"Arsenal v Chelsea"_s,
-                            u"https://img/ars.png"_s)},
-        {u"0xche"_s, market(u"0xche"_s, u"Chelsea to win"_s, u"Arsenal v Chelsea"_s,
-                            u"https://img/che.png"_s)},
+        {u"0xars"_s,
+         market(u"0xars"_s, u"Arsenal to win"_s, u"Arsenal v Chelsea"_s, u"https://img/ars.png"_s)},
+        {u"0xche"_s,
+         market(u"0xche"_s, u"Chelsea to win"_s, u"Arsenal v Chelsea"_s, u"https://img/che.png"_s)},
     };
     StockOrderPtr fed = order(u"9001"_s, u"0xfed"_s, u"Fed cuts rates in June?"_s, u"Yes"_s,
                               StockSide::Back, "1.62", "250");
     fed->placedAt = at(1, 9, 14);
-    StockOrderPtr arsenal = order(u"9002"_s, u"0xars"_s, u"Arsenal to win"_s, u"No"_s,
-                                  StockSide::Lay, "2.5", "12.345");
+    StockOrderPtr arsenal =
+        order(u"9002"_s, u"0xars"_s, u"Arsenal to win"_s, u"No"_s, StockSide::Lay, "2.5", "12.345");
     arsenal->placedAt = at(1, 11, 2);
-    StockOrderPtr chelsea = order(u"9003"_s, u"0xche"_s, u"Chelsea to win"_s, u"Yes"_s,
-                                  StockSide::Back, "3.333", "40");
+    StockOrderPtr chelsea =
+        order(u"9003"_s, u"0xche"_s, u"Chelsea to win"_s, u"Yes"_s, StockSide::Back, "3.333", "40");
     chelsea->placedAt = at(2, 0, 0); // placed at midnight: the date alone
-    StockOrderPtr unpriced = order(u"9004"_s, u"0xche"_s, u"Chelsea to win"_s, u"No"_s,
-                                   StockSide::Lay, "0", "5.5");
-    StockOrderPtr orphan = order(u"9005-orphan"_s, QString(), QString(), u"Over 2.5"_s,
-                                 StockSide::Back, "1.91", "20");
+    StockOrderPtr unpriced =
+        order(u"9004"_s, u"0xche"_s, u"Chelsea to win"_s, u"No"_s, StockSide::Lay, "0", "5.5");
+    StockOrderPtr orphan =
+        order(u"9005-orphan"_s, QString(), QString(), u"Over 2.5"_s, StockSide::Back, "1.91", "20");
     stock.openOrders = {fed, arsenal, chelsea, unpriced, orphan};
 
     auto screen = std::make_unique<OrdersScreen>(context, AppServices::instance());
@@ -170,8 +169,7 @@ ScreenSetup ordersPositions(ScreenContext& context)
         position(u"0xfed"_s, u"Fed cuts rates in June?"_s, u"Yes"_s, "84.2", "12.35");
     fed->iconUrl = u"https://img/fed.png"_s;
     fed->at = at(12, 18);
-    StockPositionPtr arsenal =
-        position(u"0xars"_s, u"Arsenal to win"_s, u"No"_s, "23", "-4.1");
+    StockPositionPtr arsenal = position(u"0xars"_s, u"Arsenal to win"_s, u"No"_s, "23", "-4.1");
     arsenal->iconUrl = u"https://img/ars.png"_s;
     arsenal->at = at(1, 19, 45);
     StockPositionPtr rain =

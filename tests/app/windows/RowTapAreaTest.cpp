@@ -60,9 +60,9 @@ TEST(RowTapArea, DoubleTapOpensTheRowButNotOnItsButtons)
         int opened;
         bool alt;
     } cases[] = {
-        {"label", {}, 1, false},          {"label", Qt::AltModifier, 1, true},
-        {"label", {}, 1, false},          {"label", Qt::AltModifier | Qt::ShiftModifier, 1, true},
-        {"button", {}, 0, false},         {"disabledButton", Qt::AltModifier, 0, false},
+        {"label", {}, 1, false},  {"label", Qt::AltModifier, 1, true},
+        {"label", {}, 1, false},  {"label", Qt::AltModifier | Qt::ShiftModifier, 1, true},
+        {"button", {}, 0, false}, {"disabledButton", Qt::AltModifier, 0, false},
         {"box", {}, 0, false},
     };
     for (const auto& c : cases) {

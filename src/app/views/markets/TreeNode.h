@@ -26,8 +26,9 @@ public:
 /// A node of a browser tree, as the flattened tree model sees it: its children in order,
 /// whether it is open, and whether it is shown at all (a hidden node hides its whole
 /// subtree). Children belong to their parent: a node deletes its children with itself, and
-/// a child removed from the list is deleted unless it is taken out with takeChildAt(). Every change that can move rows reaches the
-/// observer of the tree's root at once. UI thread only.
+/// a child removed from the list is deleted unless it is taken out with takeChildAt().
+/// Every change that can move rows reaches the observer of the tree's root at once. UI
+/// thread only.
 class TreeNode : public QObject {
     Q_OBJECT
     QML_ELEMENT

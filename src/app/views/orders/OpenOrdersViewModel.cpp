@@ -21,8 +21,7 @@ using namespace Qt::StringLiterals;
 OpenOrdersViewModel::OpenOrdersViewModel(StockSession& session, IPortfolioService& portfolio,
                                          IMarketOpener& opener, IMarketCatalog& catalog,
                                          IIconCache& icons, Logger logger,
-                                         INotificationShow* toasts, QTimeZone zone,
-                                         QObject* parent)
+                                         INotificationShow* toasts, QTimeZone zone, QObject* parent)
     : OrdersSection(PortfolioPart::OpenOrders, u"Failed to load open orders"_s, portfolio, opener,
                     std::move(logger), toasts, std::move(zone), parent),
       m_session(session), m_catalog(catalog), m_icons(icons)
@@ -219,9 +218,8 @@ std::unique_ptr<OpenOrdersViewModel> makeViewModel(AppServices& services,
                                                    INotificationShow* toasts)
 {
     return std::make_unique<OpenOrdersViewModel>(
-        services.session(), services.portfolio(), services.marketOpener(),
-        services.marketCatalog(), services.iconCache(), Logger(u"Vexlane.App.OpenOrdersViewModel"_s),
-        toasts);
+        services.session(), services.portfolio(), services.marketOpener(), services.marketCatalog(),
+        services.iconCache(), Logger(u"Vexlane.App.OpenOrdersViewModel"_s), toasts);
 }
 
 } // namespace vexlane

@@ -38,10 +38,10 @@ class OpenOrdersViewModel : public OrdersSection {
 public:
     /// Every service must outlive the view model. `toasts` (may be null) receives the
     /// notices; dates and times are shown in `zone`. Nothing is read until attach().
-    OpenOrdersViewModel(StockSession& session, IPortfolioService& portfolio,
-                        IMarketOpener& opener, IMarketCatalog& catalog, IIconCache& icons,
-                        Logger logger, INotificationShow* toasts,
-                        QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
+    OpenOrdersViewModel(StockSession& session, IPortfolioService& portfolio, IMarketOpener& opener,
+                        IMarketCatalog& catalog, IIconCache& icons, Logger logger,
+                        INotificationShow* toasts, QTimeZone zone = QTimeZone::systemTimeZone(),
+                        QObject* parent = nullptr);
     ~OpenOrdersViewModel() override;
 
     /// Every row of the last build, shown or filtered out, in the portfolio's order.

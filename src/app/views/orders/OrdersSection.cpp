@@ -12,9 +12,9 @@ namespace vexlane {
 
 using namespace Qt::StringLiterals;
 
-OrdersSection::OrdersSection(PortfolioPart part, QString failureTitle,
-                             IPortfolioService& portfolio, IMarketOpener& opener, Logger logger,
-                             INotificationShow* toasts, QTimeZone zone, QObject* parent)
+OrdersSection::OrdersSection(PortfolioPart part, QString failureTitle, IPortfolioService& portfolio,
+                             IMarketOpener& opener, Logger logger, INotificationShow* toasts,
+                             QTimeZone zone, QObject* parent)
     : QObject(parent), m_part(part), m_failureTitle(std::move(failureTitle)),
       m_portfolio(portfolio), m_opener(opener), m_logger(std::move(logger)), m_toasts(toasts),
       m_toastsObject(dynamic_cast<QObject*>(toasts)), m_toastsGuarded(!m_toastsObject.isNull()),

@@ -83,8 +83,8 @@ Q_SIGNALS:
 protected:
     /// `failureTitle` names a failed read of `part` in the log and on the toast.
     OrdersSection(PortfolioPart part, QString failureTitle, IPortfolioService& portfolio,
-                  IMarketOpener& opener, Logger logger, INotificationShow* toasts,
-                  QTimeZone zone, QObject* parent);
+                  IMarketOpener& opener, Logger logger, INotificationShow* toasts, QTimeZone zone,
+                  QObject* parent);
 
     /// Rebuilds the rows from what the portfolio holds of the part.
     virtual void build() = 0;

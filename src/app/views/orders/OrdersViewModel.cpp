@@ -126,9 +126,8 @@ void OrdersViewModel::showCount(PortfolioPart part)
     }
 }
 
-std::unique_ptr<OrdersViewModel> makeViewModel(AppServices& services,
-                                               std::type_identity<OrdersViewModel>,
-                                               INotificationShow* toasts)
+std::unique_ptr<OrdersViewModel>
+makeViewModel(AppServices& services, std::type_identity<OrdersViewModel>, INotificationShow* toasts)
 {
     AppServices* container = &services;
     OrdersViewModel::SectionMakers makers = {

@@ -58,8 +58,7 @@ public:
     /// `portfolio` must outlive the view model; `makers` make the sections' models, in the
     /// order of Section (an empty maker: the section has no model). The positions section
     /// is made now.
-    OrdersViewModel(IPortfolioService& portfolio, SectionMakers makers,
-                    QObject* parent = nullptr);
+    OrdersViewModel(IPortfolioService& portfolio, SectionMakers makers, QObject* parent = nullptr);
     ~OrdersViewModel() override;
 
     const QString& positionsCount() const { return m_counts[0]; }

@@ -88,8 +88,8 @@ void PositionsViewModel::build()
         const Identity identity = identityOf(*position);
         if (listed.contains(identity)) {
             // One row object is shown once: a second report of the same position is left out.
-            logger().warn(u"Position {0}/{1} reported twice; the first is kept",
-                          position->marketId, position->runnerId);
+            logger().warn(u"Position {0}/{1} reported twice; the first is kept", position->marketId,
+                          position->runnerId);
             continue;
         }
         listed.insert(identity);
@@ -97,8 +97,7 @@ void PositionsViewModel::build()
         if (!row)
             row = createRow(*position);
 
-        row->setTitle(position->marketTitle.isEmpty() ? position->marketId
-                                                      : position->marketTitle);
+        row->setTitle(position->marketTitle.isEmpty() ? position->marketId : position->marketTitle);
         row->setSubtitle(position->eventTitle);
         row->setOutcome(position->runnerTitle);
         if (row->iconUrl().isEmpty())
@@ -314,9 +313,9 @@ std::unique_ptr<PositionsViewModel> makeViewModel(AppServices& services,
                                                   INotificationShow* toasts)
 {
     return std::make_unique<PositionsViewModel>(
-        services.session(), services.portfolio(), services.marketOpener(),
-        services.marketCatalog(), services.iconCache(), services.balance(),
-        Logger(u"Vexlane.App.PositionsViewModel"_s), toasts);
+        services.session(), services.portfolio(), services.marketOpener(), services.marketCatalog(),
+        services.iconCache(), services.balance(), Logger(u"Vexlane.App.PositionsViewModel"_s),
+        toasts);
 }
 
 } // namespace vexlane

@@ -45,9 +45,9 @@ class PositionsViewModel : public OrdersSection {
 public:
     /// Every service must outlive the view model. `toasts` (may be null) receives the
     /// notices; dates and times are shown in `zone`. Nothing is read until attach().
-    PositionsViewModel(StockSession& session, IPortfolioService& portfolio,
-                       IMarketOpener& opener, IMarketCatalog& catalog, IIconCache& icons,
-                       IBalanceService& balance, Logger logger, INotificationShow* toasts,
+    PositionsViewModel(StockSession& session, IPortfolioService& portfolio, IMarketOpener& opener,
+                       IMarketCatalog& catalog, IIconCache& icons, IBalanceService& balance,
+                       Logger logger, INotificationShow* toasts,
                        QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
     ~PositionsViewModel() override;
 

@@ -133,15 +133,14 @@ TEST_F(TreeListModelTest, TakenAndMovedChildrenKeepTheirObjectAndSubtree)
 
     // Put back elsewhere, still open: its rows come with it at the new depth.
     root.appendChild(taken);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s,
-                                        u"England@0"_s, u"Arsenal v Chelsea@1"_s,
-                                        u"Leeds v Fulham@1"_s}));
+    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s, u"England@0"_s,
+                                        u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s}));
 
     // Moved to the front, to the back and nowhere: the same objects, each row once.
     root.moveChild(2, 0);
-    EXPECT_EQ(rows(model), (QStringList{u"England@0"_s, u"Arsenal v Chelsea@1"_s,
-                                        u"Leeds v Fulham@1"_s, u"Soccer@0"_s, u"Spain@1"_s,
-                                        u"Tennis@0"_s}));
+    EXPECT_EQ(rows(model),
+              (QStringList{u"England@0"_s, u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s,
+                           u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
     root.moveChild(0, 2);
     root.moveChild(1, 1);
     EXPECT_EQ(root.nodeAt(2), england);

@@ -28,9 +28,9 @@ class OpenOrdersViewModelTest : public ::testing::Test, protected test::OrdersSe
 protected:
     std::unique_ptr<OpenOrdersViewModel> make()
     {
-        auto vm = std::make_unique<OpenOrdersViewModel>(session, portfolio, opener, catalog,
-                                                        icons, Logger(kLogger), &toasts,
-                                                        test::kOrdersZone);
+        auto vm =
+            std::make_unique<OpenOrdersViewModel>(session, portfolio, opener, catalog, icons,
+                                                  Logger(kLogger), &toasts, test::kOrdersZone);
         tester = std::make_unique<QAbstractItemModelTester>(
             vm->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         return vm;
@@ -140,8 +140,8 @@ TEST_F(OpenOrdersViewModelTest, TitlesStampsAndIconsFromTheOrderThenTheCatalogue
 
 TEST_F(OpenOrdersViewModelTest, SearchIgnoresCaseAndBlanksAndHidingItClearsIt)
 {
-    auto vm = shown({order(u"o1"_s, u"m1"_s, u"Will It Rain"_s),
-                     order(u"o2"_s, u"m2"_s, u"Election"_s)});
+    auto vm =
+        shown({order(u"o1"_s, u"m1"_s, u"Will It Rain"_s), order(u"o2"_s, u"m2"_s, u"Election"_s)});
     vm->setShowSearch(true);
     vm->setSearch(u"  it rain  "_s);
     EXPECT_EQ(titles(*vm), QStringList{u"Will It Rain"_s});

@@ -22,8 +22,8 @@ inline QDateTime ordersUtc(int day, int hour, int minute = 0)
 }
 
 /// A position of `value` with profit `pnl`.
-inline StockPositionPtr position(const QString& marketId, const QString& title,
-                                 const char* value, const char* pnl, const QString& runnerId = {})
+inline StockPositionPtr position(const QString& marketId, const QString& title, const char* value,
+                                 const char* pnl, const QString& runnerId = {})
 {
     auto p = std::make_shared<StockPosition>();
     p->marketId = marketId;

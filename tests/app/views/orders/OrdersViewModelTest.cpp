@@ -20,7 +20,8 @@ using test::ordersUtc;
 /// "<name> search off" and "<name> reload".
 class RecordingSection final : public QObject, public IOrdersSection {
 public:
-    RecordingSection(QString name, QStringList& journal) : m_name(std::move(name)), m_journal(journal)
+    RecordingSection(QString name, QStringList& journal)
+        : m_name(std::move(name)), m_journal(journal)
     {
     }
     void setShowSearch(bool showSearch) override
@@ -136,15 +137,14 @@ TEST_F(OrdersViewModelTest, SectionsAreMadeOnFirstShowAndKept)
 TEST_F(OrdersViewModelTest, TheSearchToggleReachesEachSectionWhenItIsShown)
 {
     auto vm = make(true);
-    vm->setShowSearch(true); // told to the positions, shown now
+    vm->setShowSearch(true);               // told to the positions, shown now
     vm->setSection(OrdersViewModel::Open); // made and told before it shows
-    vm->setShowSearch(false); // only the shown one hides its box
+    vm->setShowSearch(false);              // only the shown one hides its box
     vm->setSection(OrdersViewModel::History);
     vm->setSection(OrdersViewModel::Positions); // hears the toggle's state now
-    EXPECT_EQ(journal, (QStringList{u"positions made"_s, u"positions search on"_s,
-                                    u"open made"_s, u"open search on"_s, u"open search off"_s,
-                                    u"history made"_s, u"history search off"_s,
-                                    u"positions search off"_s}));
+    EXPECT_EQ(journal, (QStringList{u"positions made"_s, u"positions search on"_s, u"open made"_s,
+                                    u"open search on"_s, u"open search off"_s, u"history made"_s,
+                                    u"history search off"_s, u"positions search off"_s}));
     EXPECT_FALSE(vm->showSearch());
 }
 

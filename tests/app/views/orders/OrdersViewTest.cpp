@@ -64,13 +64,13 @@ protected:
         OrdersViewModel::SectionMakers makers = {
             [this]() -> std::unique_ptr<QObject> {
                 return std::make_unique<PositionsViewModel>(session, portfolio, opener, catalog,
-                                                            icons, balance, Logger(u"T"_s),
-                                                            &toasts, test::kOrdersZone);
+                                                            icons, balance, Logger(u"T"_s), &toasts,
+                                                            test::kOrdersZone);
             },
             [this]() -> std::unique_ptr<QObject> {
-                return std::make_unique<OpenOrdersViewModel>(session, portfolio, opener,
-                                                             catalog, icons, Logger(u"T"_s),
-                                                             &toasts, test::kOrdersZone);
+                return std::make_unique<OpenOrdersViewModel>(session, portfolio, opener, catalog,
+                                                             icons, Logger(u"T"_s), &toasts,
+                                                             test::kOrdersZone);
             },
             {},
         };
@@ -184,8 +184,8 @@ TEST_F(OrdersViewTest, OpenOrderRowsOpenCancelAndFold)
 
     // A row that holds rows shows an expander that opens and closes it.
     auto* group = qobject_cast<OpenOrderRowViewModel*>(open->shown().at(0));
-    group->appendChild(new OpenOrderRowViewModel(*order(u"c1"_s, u"m2"_s, u"Child"_s),
-                                                 test::kOrdersZone));
+    group->appendChild(
+        new OpenOrderRowViewModel(*order(u"c1"_s, u"m2"_s, u"Child"_s), test::kOrdersZone));
     qml.grab(QSize(380, 300));
     QQuickItem* expander = inside(root, u"Expander"_s);
     ASSERT_NE(expander, nullptr);
