@@ -144,8 +144,9 @@ void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
 
 // ---- open ----
 
-void OrdersSection::open(OrdersRow* row, bool ladder)
+void OrdersSection::open(QObject* node, bool ladder)
 {
+    const auto* row = qobject_cast<const OrdersRow*>(node);
     if (!row || row->marketId().isEmpty())
         return;
     vexlane::detach(openAsync(row->marketId(), ladder), u"Orders open"_s, m_logger);

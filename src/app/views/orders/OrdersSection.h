@@ -66,8 +66,8 @@ public:
     /// The view was hidden: stops listening; the rows and the search stay.
     Q_INVOKABLE void detach();
     /// Opens `row`'s market in its ladder window (`ladder`) or its depth-grid window;
-    /// nothing for a null row or one without a market id.
-    Q_INVOKABLE void open(vexlane::OrdersRow* row, bool ladder);
+    /// nothing for a node that is no row (a line under a row) or a row without a market id.
+    Q_INVOKABLE void open(QObject* row, bool ladder);
 
     /// attach() as a task that ends with the read it starts, if any.
     QCoro::Task<void> onAttachedAsync();

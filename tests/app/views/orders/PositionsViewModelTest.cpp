@@ -271,6 +271,8 @@ TEST_F(PositionsViewModelTest, OpenGoesToTheLadderOrTheGridAndNeedsAMarketId)
     vm->open(vm->allRows().at(0), false);
     vm->open(vm->allRows().at(1), true);
     vm->open(nullptr, true);
+    TreeNode line; // a line under a row, as an exchange's row shows them
+    vm->open(&line, true);
     FakeClock::settle();
     EXPECT_EQ(opener.calls, (QStringList{u"openById m1 ladder"_s, u"openById m1 grid"_s}));
 }

@@ -121,7 +121,8 @@ Rectangle {
                 delegate: Item {
                     id: slot
 
-                    required property OrdersRow node
+                    // A row of the section, or a line an exchange's row shows under it.
+                    required property TreeNode node
                     required property int depth
 
                     width: ListView.view.width
@@ -168,7 +169,9 @@ Rectangle {
                             anchors.top: parent.top
                             anchors.bottom: parent.bottom
                             Component.onCompleted: {
-                                const file = frame.rowFiles[slot.node.kind]
+                                // A line that is no row has no kind, so no file.
+                                const file = slot.node instanceof OrdersRow
+                                           ? frame.rowFiles[slot.node["kind"]] : undefined
                                 if (file)
                                     rowLoader.setSource(file, {
                                         "row": slot.node,
