@@ -51,6 +51,8 @@ IOrdersSection* OrdersViewModel::sectionAt(int section)
     std::unique_ptr<QObject>& model = m_models[std::size_t(section)];
     if (!model && m_makers[std::size_t(section)]) {
         model = m_makers[std::size_t(section)]();
+        if (model)
+            model->setParent(this); // the views never take it over
         Q_EMIT sectionsChanged();
     }
     return dynamic_cast<IOrdersSection*>(model.get());
