@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include "app/services/AccountServiceFakes.h"
 #include "app/services/AppServices.h"
 #include "app/services/MarketCatalog.h"
 #include "app/services/PortfolioService.h"
@@ -25,31 +26,35 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::dec;
 
-/// The screen's own services and the host's model, the model going first.
+/// The screen's own session (a FakeStock of its own, logged in and current) and services,
+/// and the host's model, the model going first.
 class OrdersScreen final : public QObject {
 public:
     OrdersScreen(ScreenContext& context, AppServices& services)
-        : portfolio(services.session(), services.settings(), Logger(u"Screens.Portfolio"_s),
-                    context.clock, QTimeZone::utc()),
-          catalog([&services] { return services.session().current(); },
-                  Logger(u"Screens.Catalog"_s)),
+        : stock(fake.activate(StockType::Polymarket)),
+          portfolio(fake.session, settings, Logger(u"Screens.Portfolio"_s), context.clock,
+                    QTimeZone::utc()),
+          catalog([this] { return fake.session.current(); }, Logger(u"Screens.Catalog"_s)),
           m_services(services)
     {
     }
     ~OrdersScreen() override { viewModel.reset(); }
 
-    /// The host, its sections on this screen's portfolio, catalogue and icons.
+    /// Reads the portfolio, then makes the host with its sections on this screen's
+    /// portfolio, catalogue and icons.
     void makeHost()
     {
+        test::await(portfolio.readAsync(PortfolioPart::Positions));
+        test::await(portfolio.readAsync(PortfolioPart::OpenOrders));
         OrdersViewModel::SectionMakers makers = {
             [this]() -> std::unique_ptr<QObject> {
                 return std::make_unique<PositionsViewModel>(
-                    m_services.session(), portfolio, opener, catalog, icons, m_services.balance(),
+                    fake.session, portfolio, opener, catalog, icons, m_services.balance(),
                     Logger(u"Screens.Positions"_s), nullptr, QTimeZone::utc());
             },
             [this]() -> std::unique_ptr<QObject> {
                 return std::make_unique<OpenOrdersViewModel>(
-                    m_services.session(), portfolio, opener, catalog, icons,
+                    fake.session, portfolio, opener, catalog, icons,
                     Logger(u"Screens.OpenOrders"_s), nullptr, QTimeZone::utc());
             },
             {},
@@ -57,6 +62,9 @@ public:
         viewModel = std::make_unique<OrdersViewModel>(portfolio, std::move(makers));
     }
 
+    test::FakeSession fake;
+    fakes::FakeStock& stock;
+    test::MemorySettings settings;
     PortfolioService portfolio;
     MarketCatalog catalog;
     test::TableOpener opener;
@@ -116,7 +124,8 @@ StockMarketPtr market(const QString& id, const QString& name, const QString& eve
 
 std::unique_ptr<OrdersScreen> openScreen(ScreenContext& context)
 {
-    fakes::FakeStock& stock = context.stock(StockType::Polymarket);
+    auto screen = std::make_unique<OrdersScreen>(context, AppServices::instance());
+    fakes::FakeStock& stock = screen->stock;
     stock.markets = {
         {u"0xfed"_s, market(u"0xfed"_s, u"Fed cuts rates in June?"_s, u"Fed decision"_s,
                             u"https://img/fed.png"_s)},
@@ -139,13 +148,9 @@ std::unique_ptr<OrdersScreen> openScreen(ScreenContext& context)
     StockOrderPtr orphan =
         order(u"9005-orphan"_s, QString(), QString(), u"Over 2.5"_s, StockSide::Back, "1.91", "20");
     stock.openOrders = {fed, arsenal, chelsea, unpriced, orphan};
-
-    auto screen = std::make_unique<OrdersScreen>(context, AppServices::instance());
     screen->icons.pictures = {{u"https://img/fed.png"_s, tile(QColor(0x2F6FDE))},
                               {u"https://img/ars.png"_s, tile(QColor(0xC8102E))},
                               {u"https://img/che.png"_s, tile(QColor(0x034694))}};
-    test::await(screen->portfolio.readAsync(PortfolioPart::Positions));
-    test::await(screen->portfolio.readAsync(PortfolioPart::OpenOrders));
     screen->makeHost();
     screen->viewModel->setSection(OrdersViewModel::Open);
     return screen;
@@ -163,7 +168,8 @@ ScreenSetup setupOf(std::unique_ptr<OrdersScreen> screen)
 
 ScreenSetup ordersPositions(ScreenContext& context)
 {
-    fakes::FakeStock& stock = context.stock(StockType::Polymarket);
+    auto screen = std::make_unique<OrdersScreen>(context, AppServices::instance());
+    fakes::FakeStock& stock = screen->stock;
     stock.capabilities = {StockCapability::Redeem};
     StockPositionPtr fed =
         position(u"0xfed"_s, u"Fed cuts rates in June?"_s, u"Yes"_s, "84.2", "12.35");
@@ -184,13 +190,9 @@ ScreenSetup ordersPositions(ScreenContext& context)
         position(u"0xbtc"_s, u"Bitcoin above $100k on June 30?"_s, QString(), "0", "0");
     bitcoin->valueKnown = false;
     stock.positions = {fed, arsenal, rain, nominee, bitcoin};
-
-    auto screen = std::make_unique<OrdersScreen>(context, AppServices::instance());
     screen->icons.pictures = {{u"https://img/fed.png"_s, tile(QColor(0x2F6FDE))},
                               {u"https://img/ars.png"_s, tile(QColor(0xC8102E))},
                               {u"https://img/dem.png"_s, tile(QColor(0x1A4D2E))}};
-    test::await(screen->portfolio.readAsync(PortfolioPart::Positions));
-    test::await(screen->portfolio.readAsync(PortfolioPart::OpenOrders));
     screen->makeHost();
     screen->viewModel->setShowSearch(true);
     return setupOf(std::move(screen));
