@@ -134,6 +134,26 @@ QImage QmlHarness::grab(QSize size)
     return w->grabWindow();
 }
 
+namespace {
+
+void collectVisible(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
+{
+    if (item->objectName() == name && item->isVisible())
+        out.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectVisible(child, name, out);
+}
+
+} // namespace
+
+QList<QQuickItem*> visibleItemsNamed(QObject* root, const QString& name)
+{
+    QList<QQuickItem*> out;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        collectVisible(item, name, out);
+    return out;
+}
+
 bool isOneColour(const QImage& image)
 {
     if (image.isNull())

@@ -11,6 +11,7 @@
 
 class QQmlComponent;
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 
 namespace vexlane::test {
@@ -55,6 +56,10 @@ private:
     std::unique_ptr<QObject> m_root;
     QStringList m_warnings;
 };
+
+/// Every visible item under `root` (itself included) whose object name is `name`, in tree
+/// order.
+QList<QQuickItem*> visibleItemsNamed(QObject* root, const QString& name);
 
 /// Whether every pixel of `image` has one colour.
 bool isOneColour(const QImage& image);

@@ -16,6 +16,7 @@
 #include "GridScreens.h"
 #include "GameScreens.h"
 #include "WorkspaceScreens.h"
+#include "OrdersScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -1032,6 +1033,12 @@ const Screen kScreens[] = {
     // The BetDEX market browser.
     {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
     {"favourites", favourites, "views/favourites/FavouritesView", QSize(380, 360)},
+    // The Orders tab.
+    {"orders-positions", ordersPositions, "views/orders/OrdersView", QSize(420, 360),
+     letOrdersSettle},
+    {"orders-open", ordersOpen, "views/orders/OrdersView", QSize(420, 330), letOrdersSettle},
+    {"orders-open-search", ordersOpenFiltered, "views/orders/OrdersView", QSize(420, 330),
+     letOrdersSettle},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
     {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),

@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Templates as T
 
 // Double-tap on a list row: place it over the row (below the row's buttons) and open the
-// row's item on `doubleTapped`. A tap that lands on a button inside the row, or anything
+// row's item on `doubleTapped` (in the depth grid when Alt was held). A tap that lands on a button inside the row, or anything
 // within one, belongs to that button and is ignored, even when the button is disabled.
 Item {
     id: area
@@ -12,8 +12,8 @@ Item {
     /// The row's content, searched for buttons under the tap; the parent when unset.
     property Item row: parent
 
-    /// A double tap that did not land on a button.
-    signal doubleTapped()
+    /// A double tap that did not land on a button; `alt` while Alt was held.
+    signal doubleTapped(bool alt)
 
     anchors.fill: parent
 
@@ -47,9 +47,16 @@ Item {
     }
 
     TapHandler {
+        id: tap
+        // The modifiers are read when the second press lands; the tap itself carries none.
+        property bool altHeld: false
+        onPressedChanged: {
+            if (tap.pressed)
+                tap.altHeld = (tap.point.modifiers & Qt.AltModifier) !== 0
+        }
         onDoubleTapped: point => {
             if (!area.onButton(point.position.x, point.position.y))
-                area.doubleTapped()
+                area.doubleTapped(tap.altHeld)
         }
     }
 }

@@ -65,12 +65,26 @@ void TreeNode::insertChild(int at, TreeNode* child)
 
 void TreeNode::removeChildAt(int at)
 {
+    delete takeChildAt(at);
+}
+
+TreeNode* TreeNode::takeChildAt(int at)
+{
     TreeNode* child = m_children.takeAt(at);
     child->m_parentNode = nullptr;
+    child->setParent(nullptr);
     notifySubtree();
     if (m_children.isEmpty())
         Q_EMIT hasChildrenChanged();
-    delete child;
+    return child;
+}
+
+void TreeNode::moveChild(int from, int to)
+{
+    if (from == to)
+        return;
+    m_children.move(from, to);
+    notifySubtree();
 }
 
 void TreeNode::clearChildren()

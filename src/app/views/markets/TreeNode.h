@@ -26,8 +26,9 @@ public:
 /// A node of a browser tree, as the flattened tree model sees it: its children in order,
 /// whether it is open, and whether it is shown at all (a hidden node hides its whole
 /// subtree). Children belong to their parent: a node deletes its children with itself, and
-/// a child removed from the list is deleted. Every change that can move rows reaches the
-/// observer of the tree's root at once. UI thread only.
+/// a child removed from the list is deleted unless it is taken out with takeChildAt().
+/// Every change that can move rows reaches the observer of the tree's root at once. UI
+/// thread only.
 class TreeNode : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +66,12 @@ public:
     void insertChild(int at, TreeNode* child);
     /// Removes the child at `at` and deletes it.
     void removeChildAt(int at);
+    /// Removes the child at `at` and hands it back without a parent (node or QObject): the
+    /// caller owns it and may add it to a tree again.
+    [[nodiscard]] TreeNode* takeChildAt(int at);
+    /// Moves the child at `from` to position `to` (an index of the list after the move);
+    /// the node stays the same object and keeps its subtree.
+    void moveChild(int from, int to);
     /// Removes and deletes every child.
     void clearChildren();
     /// Deletes every child, then takes over `children` in their order: one change for the

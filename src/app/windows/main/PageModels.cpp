@@ -14,6 +14,7 @@
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 #include "app/views/favourites/FavouritesViewModel.h"
+#include "app/views/orders/OrdersViewModel.h"
 
 namespace vexlane {
 namespace {
@@ -38,6 +39,7 @@ const std::vector<Page>& pages()
         {QStringLiteral("PolymarketMarkets"), &make<PolymarketMarketsViewModel>},
         {QStringLiteral("BetDexMarkets"), &make<BetDexMarketsViewModel>},
         {QStringLiteral("Favourites"), &make<FavouritesViewModel>},
+        {QStringLiteral("Orders"), &make<OrdersViewModel>},
     };
     return table;
 }

@@ -20,20 +20,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-/// Every item under `root` (itself included) named `name`, in tree order.
-void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
-{
-    if (root->objectName() == name && root->isVisible())
-        out.append(root);
-    for (QQuickItem* child : root->childItems())
-        collect(child, name, out);
-}
-
 QList<QQuickItem*> itemsNamed(QObject* root, const QString& name)
 {
-    QList<QQuickItem*> out;
-    collect(qobject_cast<QQuickItem*>(root), name, out);
-    return out;
+    return test::visibleItemsNamed(root, name);
 }
 
 QQuickItem* inside(QQuickItem* row, const QString& name)

@@ -115,6 +115,44 @@ TEST_F(TreeListModelTest, ChildrenChangesUnderAnOpenNode)
     EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Golf@0"_s}));
 }
 
+TEST_F(TreeListModelTest, TakenAndMovedChildrenKeepTheirObjectAndSubtree)
+{
+    model.setRoot(&root);
+    soccer->setIsExpanded(true);
+    england->setIsExpanded(true);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy hasChildren(spain, &TreeNode::hasChildrenChanged);
+
+    // Taken out: its rows go, the node lives on without a parent and keeps its children.
+    BetfairNode* taken = static_cast<BetfairNode*>(soccer->takeChildAt(0));
+    EXPECT_EQ(taken, england);
+    EXPECT_EQ(taken->parentNode(), nullptr);
+    EXPECT_EQ(taken->parent(), nullptr);
+    EXPECT_EQ(taken->childCount(), 2);
+    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
+
+    // Put back elsewhere, still open: its rows come with it at the new depth.
+    root.appendChild(taken);
+    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s, u"England@0"_s,
+                                        u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s}));
+
+    // Moved to the front, to the back and nowhere: the same objects, each row once.
+    root.moveChild(2, 0);
+    EXPECT_EQ(rows(model),
+              (QStringList{u"England@0"_s, u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s,
+                           u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
+    root.moveChild(0, 2);
+    root.moveChild(1, 1);
+    EXPECT_EQ(root.nodeAt(2), england);
+    EXPECT_EQ(rows(model).last(), u"Leeds v Fulham@1"_s);
+    EXPECT_EQ(reset.count(), 0);
+
+    // Taking the last child clears the expander.
+    delete spain->takeChildAt(0);
+    EXPECT_FALSE(spain->hasChildren());
+    EXPECT_EQ(hasChildren.count(), 1);
+}
+
 TEST_F(TreeListModelTest, LazyLoadReplacesThePlaceholderRow)
 {
     auto* league = new MarketNode(MarketNodeInit{.displayName = u"NBA"_s});

@@ -21,6 +21,7 @@
 #include "app/services/StockSession.h"
 #include "app/settings/WindowStateManager.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
+#include "app/views/orders/OrdersViewModel.h"
 #include "app/windows/main/MainViewModel.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/main/MarketsSections.h"
@@ -343,6 +344,9 @@ TEST_F(MainWindowTest, TheViewShowsTheBalanceTabsAndBadges)
 
     vm->setSectionIndex(1);
     EXPECT_EQ(find("SectionTabs")->property("currentIndex").toInt(), 1);
+    // The Portfolio tab holds the Orders page with its model from the services.
+    QObject* orders = find("OrdersView")->property("viewModel").value<QObject*>();
+    EXPECT_NE(qobject_cast<OrdersViewModel*>(orders), nullptr);
     EXPECT_EQ(find("PortfolioIcon")->property("color").value<QColor>(),
               find("OpenOrdersDot")->property("ownFill").value<QColor>()); // the "on" colour
     EXPECT_FALSE(find("OpenOrdersDot")->isVisible());

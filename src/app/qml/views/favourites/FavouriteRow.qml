@@ -53,16 +53,7 @@ Item {
 
     RowTapArea {
         row: content
-        onDoubleTapped: control.activated(altTap.altHeld)
-    }
-
-    TapHandler {
-        id: altTap
-        property bool altHeld: false
-        onPressedChanged: {
-            if (pressed)
-                altTap.altHeld = (point.modifiers & Qt.AltModifier) !== 0
-        }
+        onDoubleTapped: alt => control.activated(alt)
     }
 
     GridLayout {

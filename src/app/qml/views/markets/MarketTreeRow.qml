@@ -54,16 +54,7 @@ Item {
 
     RowTapArea {
         row: content
-        onDoubleTapped: row.activated(row.node, altTap.altHeld)
-    }
-
-    TapHandler {
-        id: altTap
-        property bool altHeld: false
-        onPressedChanged: {
-            if (pressed)
-                altTap.altHeld = (point.modifiers & Qt.AltModifier) !== 0
-        }
+        onDoubleTapped: alt => row.activated(row.node, alt)
     }
 
     TapHandler {

@@ -317,9 +317,9 @@ Item {
             MarketsView {
                 stockKind: root.viewModel.stockKind
             }
-            // The portfolio and favourites pages take these places.
-            Item {
+            PageLoader {
                 objectName: "PortfolioPage"
+                source: "../../views/orders/OrdersView.qml"
             }
             PageLoader {
                 objectName: "FavouritesPage"

@@ -1,0 +1,7 @@
+#include "app/views/orders/IOrdersSection.h"
+
+namespace vexlane {
+
+IOrdersSection::~IOrdersSection() = default;
+
+} // namespace vexlane

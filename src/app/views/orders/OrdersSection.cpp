@@ -1,0 +1,163 @@
+#include "app/views/orders/OrdersSection.h"
+
+#include <exception>
+
+#include "app/services/IMarketOpener.h"
+#include "app/views/orders/OrdersRow.h"
+#include "base/Text.h"
+#include "base/async/Async.h"
+#include "themes/toast/INotificationShow.h"
+
+namespace vexlane {
+
+using namespace Qt::StringLiterals;
+
+OrdersSection::OrdersSection(PortfolioPart part, QString failureTitle, IPortfolioService& portfolio,
+                             IMarketOpener& opener, Logger logger, INotificationShow* toasts,
+                             QTimeZone zone, QObject* parent)
+    : QObject(parent), m_part(part), m_failureTitle(std::move(failureTitle)),
+      m_portfolio(portfolio), m_opener(opener), m_logger(std::move(logger)), m_toasts(toasts),
+      m_toastsObject(dynamic_cast<QObject*>(toasts)), m_toastsGuarded(!m_toastsObject.isNull()),
+      m_zone(std::move(zone)), m_root(std::make_unique<TreeNode>()),
+      m_items(std::make_unique<TreeListModel>())
+{
+    m_items->setRoot(m_root.get());
+    m_reloadCommand = new AsyncCommand(
+        [this]() { return m_portfolio.readAsync(m_part, CancellationToken::none(), true); }, {},
+        this);
+}
+
+OrdersSection::~OrdersSection()
+{
+    QObject::disconnect(m_portfolioHook);
+    // The list goes before the rows it points at.
+    m_items.reset();
+    m_root.reset();
+}
+
+void OrdersSection::setSearch(const QString& search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    apply();
+    Q_EMIT searchChanged();
+}
+
+void OrdersSection::setShowSearch(bool showSearch)
+{
+    if (showSearch == m_showSearch)
+        return;
+    m_showSearch = showSearch;
+    if (!showSearch)
+        setSearch(QString());
+    Q_EMIT showSearchChanged();
+}
+
+void OrdersSection::reload()
+{
+    m_reloadCommand->execute();
+}
+
+void OrdersSection::setIsLoading(bool isLoading)
+{
+    if (isLoading == m_isLoading)
+        return;
+    m_isLoading = isLoading;
+    Q_EMIT isEmptyChanged();
+    Q_EMIT isLoadingChanged();
+}
+
+void OrdersSection::shownChanged()
+{
+    Q_EMIT isEmptyChanged();
+}
+
+void OrdersSection::dropRows(const QList<TreeNode*>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    m_items->setRoot(m_root.get()); // one reset: the views let go of every delegate now
+    for (TreeNode* row : rows)
+        row->deleteLater();
+}
+
+bool OrdersSection::matches(const QString& title) const
+{
+    const QString text = m_search.trimmed();
+    return text.isEmpty() || containsIgnoreCase(title, text);
+}
+
+INotificationShow* OrdersSection::toasts() const
+{
+    return m_toastsGuarded && m_toastsObject.isNull() ? nullptr : m_toasts;
+}
+
+// ---- attach, detach, portfolio changes ----
+
+void OrdersSection::attach()
+{
+    vexlane::detach(onAttachedAsync(), u"Orders section read"_s, m_logger);
+}
+
+QCoro::Task<void> OrdersSection::onAttachedAsync()
+{
+    detach(); // never hooked twice
+    m_portfolioHook = connect(&m_portfolio, &IPortfolioService::changed, this,
+                              &OrdersSection::onPortfolioChanged);
+    build();
+    if (!holdsNothing())
+        co_return;
+    QCoro::Task<void> read = m_portfolio.readAsync(m_part, CancellationToken::none(), true);
+    co_await std::move(read);
+}
+
+void OrdersSection::detach()
+{
+    QObject::disconnect(m_portfolioHook);
+    m_portfolioHook = {};
+}
+
+void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
+{
+    if (change.part != m_part)
+        return;
+    if (change.foreground)
+        setIsLoading(m_portfolio.loading(m_part));
+    if (!change.error) {
+        if (!change.isLoading)
+            build();
+        return;
+    }
+    if (!change.foreground)
+        return; // the service's own reads fail quietly: the rows stay
+    try {
+        std::rethrow_exception(change.error);
+    } catch (const std::exception& e) {
+        m_logger.error(e, m_failureTitle);
+    } catch (...) {
+        m_logger.error(m_failureTitle);
+    }
+    if (INotificationShow* host = toasts())
+        host->show(NotificationType::Error, m_failureTitle, change.errorMessage());
+}
+
+// ---- open ----
+
+void OrdersSection::open(QObject* node, bool ladder)
+{
+    const auto* row = qobject_cast<const OrdersRow*>(node);
+    if (!row || row->marketId().isEmpty())
+        return;
+    vexlane::detach(openAsync(row->marketId(), ladder), u"Orders open"_s, m_logger);
+}
+
+QCoro::Task<void> OrdersSection::openAsync(QString marketId, bool ladder)
+{
+    if (marketId.isEmpty())
+        co_return;
+    QCoro::Task<bool> opening = m_opener.openByIdAsync(marketId, ladder, toasts());
+    co_await std::move(opening);
+}
+
+} // namespace vexlane

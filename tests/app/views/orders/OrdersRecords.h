@@ -1,0 +1,53 @@
+#pragma once
+
+// Positions, orders and times as the Orders tab's tests and screens build them.
+
+#include <memory>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "common/TestSupport.h"
+#include "stock/StockAccountRecords.h"
+#include "stock/StockOrderRecords.h"
+
+namespace vexlane::test {
+
+/// Five hours behind UTC all year: local midnight is 05:00 UTC.
+inline const QTimeZone kOrdersZone(-5 * 3600);
+
+inline QDateTime ordersUtc(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
+}
+
+/// A position of `value` with profit `pnl`.
+inline StockPositionPtr position(const QString& marketId, const QString& title, const char* value,
+                                 const char* pnl, const QString& runnerId = {})
+{
+    auto p = std::make_shared<StockPosition>();
+    p->marketId = marketId;
+    p->runnerId = runnerId;
+    p->marketTitle = title;
+    p->value = dec(value);
+    p->pnl = dec(pnl);
+    return p;
+}
+
+/// A resting (unmatched) order.
+inline StockOrderPtr order(const QString& id, const QString& marketId, const QString& title = {},
+                           StockSide side = StockSide::Back, const char* price = "2",
+                           const char* size = "10")
+{
+    auto o = std::make_shared<StockOrder>();
+    o->id = id;
+    o->marketId = marketId;
+    o->marketTitle = title;
+    o->side = side;
+    o->price = dec(price);
+    o->size = dec(size);
+    o->status = StockOrderStatus::Unmatched;
+    return o;
+}
+
+} // namespace vexlane::test
