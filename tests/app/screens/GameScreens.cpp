@@ -10,36 +10,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-StockGameUpdate footballAt67()
-{
-    StockGameUpdate update;
-    update.homeName = u"Northbridge United"_s;
-    update.awayName = u"Harbour City"_s;
-    StockGameBoard board;
-    board.kind = StockGameKind::Football;
-    board.phase = StockGamePhase::SecondHalf;
-    board.minute = 67;
-    board.firstHalfMinutes = 47;
-    board.home.goals = 2;
-    board.away.goals = 1;
-    board.home.numberOfYellowCards = 2;
-    board.away.numberOfYellowCards = 1;
-    board.away.numberOfRedCards = 1;
-    board.home.numberOfCorners = 6;
-    board.away.numberOfCorners = 3;
-    using Kind = StockGameEventKind;
-    using Team = StockGameTeam;
-    board.events = {
-        {0, Kind::KickOff, Team::None},     {12, Kind::Goal, Team::Home},
-        {24, Kind::YellowCard, Team::Away}, {38, Kind::Goal, Team::Away},
-        {44, Kind::YellowCard, Team::Home}, {47, Kind::HalfTime, Team::None},
-        {45, Kind::SecondHalf, Team::None}, {58, Kind::Penalty, Team::Home},
-        {63, Kind::RedCard, Team::Away},    {66, Kind::YellowCard, Team::Home},
-    };
-    update.board = std::move(board);
-    return update;
-}
-
 StockGameUpdate tennisInTheThirdSet()
 {
     StockGameUpdate update;
@@ -85,6 +55,36 @@ ScreenSetup scoreBoard(ScreenContext&)
     setup.owned.push_back(std::move(football));
     setup.owned.push_back(std::move(tennis));
     return setup;
+}
+
+StockGameUpdate footballAt67()
+{
+    StockGameUpdate update;
+    update.homeName = u"Northbridge United"_s;
+    update.awayName = u"Harbour City"_s;
+    StockGameBoard board;
+    board.kind = StockGameKind::Football;
+    board.phase = StockGamePhase::SecondHalf;
+    board.minute = 67;
+    board.firstHalfMinutes = 47;
+    board.home.goals = 2;
+    board.away.goals = 1;
+    board.home.numberOfYellowCards = 2;
+    board.away.numberOfYellowCards = 1;
+    board.away.numberOfRedCards = 1;
+    board.home.numberOfCorners = 6;
+    board.away.numberOfCorners = 3;
+    using Kind = StockGameEventKind;
+    using Team = StockGameTeam;
+    board.events = {
+        {0, Kind::KickOff, Team::None},     {12, Kind::Goal, Team::Home},
+        {24, Kind::YellowCard, Team::Away}, {38, Kind::Goal, Team::Away},
+        {44, Kind::YellowCard, Team::Home}, {47, Kind::HalfTime, Team::None},
+        {45, Kind::SecondHalf, Team::None}, {58, Kind::Penalty, Team::Home},
+        {63, Kind::RedCard, Team::Away},    {66, Kind::YellowCard, Team::Home},
+    };
+    update.board = std::move(board);
+    return update;
 }
 
 } // namespace vexlane::screens

@@ -1,5 +1,7 @@
 #include "GridScreens.h"
 
+#include "GameScreens.h"
+
 #include <memory>
 
 #include "ScreenServices.h"
@@ -57,7 +59,9 @@ ScreenSetup depthGrid(ScreenContext& context)
     market->setRunners({std::make_shared<StockRunner>(u"47972"_s, u"Arsenal"_s),
                         std::make_shared<StockRunner>(u"47973"_s, u"Chelsea"_s),
                         std::make_shared<StockRunner>(u"58805"_s, u"The Draw"_s)});
+    market->gameId = u"g-football"_s;
     stock.ladders.insert(market->id, BetfairTicks::ladder(market->id));
+    stock.capabilities = {StockCapability::LiveScores, StockCapability::ScoreBoard};
 
     AppServices& services = ScreenServices::instance().services();
     std::unique_ptr<GridViewModel> model = services.create<GridViewModel>(market, nullptr);
@@ -86,6 +90,10 @@ ScreenSetup depthGrid(ScreenContext& context)
                     {u"f-2"_s, true, true, StockSide::Back, dec("2.48"), dec("8"), Decimal(),
                      context.clock.utcNow().addSecs(-40)}};
     stock.emitOrder(filled);
+
+    StockGameUpdate game = footballAt67();
+    game.gameId = market->gameId;
+    stock.emitGame(game);
 
     model->addDraft(u"47973"_s, StockSide::Lay, dec("3.3"));
     model->addDraft(u"47972"_s, StockSide::Back, dec("2.5"));

@@ -4,7 +4,7 @@
 
 namespace vexlane::screens {
 
-/// The depth grid of a three-way football market in play at depth 10: a live book, two
+/// The depth grid of a three-way football market in play at depth 10, with its score board: a live book, two
 /// drafts, working, unaccepted and filled orders.
 ScreenSetup depthGrid(ScreenContext& context);
 

@@ -9,13 +9,15 @@ import Vexlane.App
 // The depth grid of one market: a header with the market and the depth box, the score
 // board, a row of price cells per outcome (a tap stages a draft there), and the orders
 // panel with the drafts and working orders, the orders not yet accepted and the fills.
-Item {
+Rectangle {
     id: view
     objectName: "DepthGridView"
 
     required property GridViewModel viewModel
 
     readonly property color secondaryText: Theme.brush("SemiColorText2")
+
+    color: Theme.brush("WindowDefaultBackground")
 
     ColumnLayout {
         anchors.fill: parent
@@ -99,6 +101,14 @@ Item {
                 height: 1
                 color: Theme.brush("SemiColorBackground4")
             }
+        }
+
+        // The score board, while the market has one.
+        GameBoardView {
+            objectName: "Board"
+            Layout.fillWidth: true
+            visible: view.viewModel.hasBoard
+            viewModel: view.viewModel.board
         }
 
         // One row of price cells per outcome.
@@ -300,30 +310,30 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 6
             anchors.rightMargin: 6
-            spacing: 5
+            spacing: 4
             Text {
                 Layout.fillWidth: true
-                Layout.minimumWidth: Math.min(implicitWidth, 52)
+                Layout.minimumWidth: Math.min(implicitWidth, 30)
                 text: strip.order.outcomeTitle
                 textFormat: Text.PlainText
                 font.bold: true
-                font.pixelSize: 12
+                font.pixelSize: 11
                 elide: Text.ElideRight
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 text: strip.order.isBack ? "Back" : "Lay"
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: view.secondaryText
             }
             Text {
                 text: "@ " + strip.order.priceText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 text: "u " + strip.order.sizeRemainingText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: view.secondaryText
             }
             SolidButton {
@@ -350,34 +360,34 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 6
             anchors.rightMargin: 6
-            spacing: 5
+            spacing: 4
             Text {
                 Layout.fillWidth: true
-                Layout.minimumWidth: Math.min(implicitWidth, 52)
+                Layout.minimumWidth: Math.min(implicitWidth, 30)
                 text: fillStrip.fill.outcomeTitle
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 elide: Text.ElideRight
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 text: fillStrip.fill.isBack ? "Back" : "Lay"
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: view.secondaryText
             }
             Text {
                 text: "@ " + fillStrip.fill.priceText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 text: fillStrip.fill.stakeText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 text: fillStrip.fill.timeText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: view.secondaryText
             }
         }
