@@ -1,4 +1,4 @@
-// links: vexlane_app vexlane_betfair
+// links: vexlane_app vexlane_betfair_stock
 // The depth grid's rows at depth 20 on the 350-tick Betfair ladder: one row built from its
 // book and shown (a level moved since the last build, as a busy market gives), and all rows
 // of a 20-runner market. Model only, no drawing.
