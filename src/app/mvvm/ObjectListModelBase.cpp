@@ -86,12 +86,14 @@ const QList<int>& ObjectListModelBase::rolesOf(RoleMask mask)
     if (mask != 0 && mask == m_cachedMask)
         return m_cachedRoles;
     m_cachedMask = mask;
-    m_cachedRoles.clear();
-    if (mask != kAllRoles) {
-        for (int i = 0; i < 64; ++i)
-            if (mask & roleBit(i))
-                m_cachedRoles.append(Qt::UserRole + 1 + i);
+    if (mask == kAllRoles) {
+        m_cachedRoles = QList<int>(); // the null list, as callers pass for "all roles"
+        return m_cachedRoles;
     }
+    m_cachedRoles.clear();
+    for (int i = 0; i < 64; ++i)
+        if (mask & roleBit(i))
+            m_cachedRoles.append(Qt::UserRole + 1 + i);
     return m_cachedRoles;
 }
 

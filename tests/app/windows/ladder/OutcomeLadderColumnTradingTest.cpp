@@ -66,6 +66,8 @@ class OutcomeLadderColumnTradingTest : public ::testing::Test, public test::Ladd
 protected:
     void SetUp() override
     {
+        // Every save of the settings hands the window's default stake to the columns.
+        settings.record.stakesFor(StockType::Betfair).defaultStake = dec("10");
         attached();
         window->setOneClick(false);
         column(window.get(), ladderOf({"1.01", "2", "2.2", "2.55", "3"}), "10");
