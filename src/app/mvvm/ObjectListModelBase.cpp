@@ -35,7 +35,7 @@ void ObjectListModelBase::rowChanged(int row, const QList<int>& roles)
             const int index = role - (Qt::UserRole + 1);
             mask |= index >= 0 && index < 64 ? roleBit(index) : kAllRoles;
         }
-        m_dirtyExact.emplace_back(row, mask);
+        addExact(row, mask);
         return;
     }
     if (m_batchDepth == 0) {
@@ -64,7 +64,7 @@ void ObjectListModelBase::rowRolesChanged(int row, RoleMask roles)
         return;
     }
     if (m_exact) {
-        m_dirtyExact.emplace_back(row, roles);
+        addExact(row, roles);
         return;
     }
     m_dirtyRows.push_back(row);
@@ -79,6 +79,15 @@ void ObjectListModelBase::rowRolesChanged(int row, RoleMask roles)
         if ((roles & roleBit(i)) && !m_dirtyRoles.contains(role))
             m_dirtyRoles.append(role);
     }
+}
+
+void ObjectListModelBase::addExact(int row, RoleMask roles)
+{
+    // A writer usually sets all values of one row before the next: join them at once.
+    if (!m_dirtyExact.empty() && m_dirtyExact.back().first == row)
+        m_dirtyExact.back().second |= roles;
+    else
+        m_dirtyExact.emplace_back(row, roles);
 }
 
 const QList<int>& ObjectListModelBase::rolesOf(RoleMask mask)
@@ -103,8 +112,9 @@ void ObjectListModelBase::flushExact()
     // fresh collection; both keep their capacity from redraw to redraw.
     std::swap(m_dirtyExact, m_flushing);
     std::vector<std::pair<int, RoleMask>>& work = m_flushing;
-    std::sort(work.begin(), work.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto byRow = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(work.begin(), work.end(), byRow)) // rows are mostly written in order
+        std::sort(work.begin(), work.end(), byRow);
     // Join the changes of each row first, then cut runs where the row numbers or the roles
     // break.
     size_t rows = 0;

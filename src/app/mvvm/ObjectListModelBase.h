@@ -66,6 +66,7 @@ protected:
 
 private:
     void emitRun(int first, int last);
+    void addExact(int row, RoleMask roles);
     void flushExact();
     /// The role list of `mask`; the last one is kept, since adjacent runs often share it.
     const QList<int>& rolesOf(RoleMask mask);
