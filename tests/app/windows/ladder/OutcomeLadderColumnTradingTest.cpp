@@ -345,16 +345,24 @@ TEST_F(OutcomeLadderColumnTradingTest, ARungsOwnOrderIsCancelledAndMovedByItsBac
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"b1"_s});
     EXPECT_EQ(sent(), QStringList{u"B 3 10"_s});
 
+    // Cancel takes the back order too, while there is one.
+    stock->emitOrder(resting(u"b2"_s, StockSide::Back, "2.2"));
+    settle();
+    c().rows().setOwnBackOrderId(at, u"b2"_s);
+    c().cancelBetRow(at);
+    settle();
+    EXPECT_EQ(stock->cancelledOrderIds, (QStringList{u"b1"_s, u"b2"_s}));
+
     c().rows().setOwnBackOrderId(at, std::nullopt); // the lay order is the rung's now
     c().cancelBetRow(at);
     settle();
-    EXPECT_EQ(stock->cancelledOrderIds, (QStringList{u"b1"_s, u"l1"_s}));
+    EXPECT_EQ(stock->cancelledOrderIds, (QStringList{u"b1"_s, u"b2"_s, u"l1"_s}));
 
     // A rung without an own order does nothing.
     c().cancelBetRow(row("2"));
     c().moveBet(row("2"), row("3"));
     settle();
-    EXPECT_EQ(stock->cancelledOrderIds.size(), 2);
+    EXPECT_EQ(stock->cancelledOrderIds.size(), 3);
 }
 
 TEST_F(OutcomeLadderColumnTradingTest, OrderCardsOfTheOutcome)
