@@ -128,8 +128,8 @@ void ObjectListModelBase::flushExact()
     const int count = rowCount();
     size_t start = 0;
     for (size_t i = 0; i < rows; ++i) {
-        const bool runGoesOn = i + 1 < rows && work[i + 1].first == work[i].first + 1
-            && work[i + 1].second == work[i].second;
+        const bool runGoesOn = i + 1 < rows && work[i + 1].first == work[i].first + 1 &&
+                               work[i + 1].second == work[i].second;
         if (runGoesOn)
             continue;
         if (work[i].first < count) {
