@@ -94,6 +94,19 @@ QString fixed2(const Decimal& amount)
     return formatDecimal(amount, u"0.00");
 }
 
+QString compact(const Decimal& value)
+{
+    static const Decimal thousand(1000);
+    static const Decimal million(1000000);
+    if (value.sign() <= 0)
+        return QString();
+    if (value < thousand)
+        return formatDecimal(value, u"0");
+    if (value < million)
+        return formatDecimal(value / thousand, u"0.#") + u'K';
+    return formatDecimal(value / million, u"0.#") + u'M';
+}
+
 std::optional<Decimal> parseTypedDecimal(QStringView text)
 {
     if (text.contains(u',') && !commasGroupThousands(text))

@@ -39,6 +39,11 @@ QString signedPlain(const Decimal& amount);
 /// The amount with two decimals: "2.50".
 QString fixed2(const Decimal& amount);
 
+/// A large amount in a narrow header: empty at 0 or below, whole below 1000 ("999.6" gives
+/// "1000"), else thousands or millions with up to one decimal and "K" or "M" ("1.3K",
+/// "3.5M"). The thresholds test the unrounded value, so 999,960 gives "1000K".
+QString compact(const Decimal& value);
+
 /// A number the user typed into a price or stake box: blanks around, a leading or trailing
 /// sign, one '.' as the decimal point and ',' only as a separator between groups of three
 /// digits before the point ("1,250.5"); no exponent, no currency sign. The written scale is

@@ -35,6 +35,20 @@ TEST(DisplayTextTest, SizeAndDepthTexts)
     }
 }
 
+TEST(DisplayTextTest, CompactTexts)
+{
+    const TextCase cases[] = {
+        {"0", ""},           {"-5", ""},          {"0.4", "0"},        {"999", "999"},
+        {"999.6", "1000"},   {"1000", "1K"},      {"1050", "1.1K"},    {"1250", "1.3K"},
+        {"12000", "12K"},    {"999960", "1000K"}, {"999999", "1000K"}, {"1000000", "1M"},
+        {"1250000", "1.3M"}, {"3540000", "3.5M"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(compact(dec(c.value)), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(DisplayTextTest, MoneyTexts)
 {
     struct MoneyCase {

@@ -177,6 +177,111 @@ TEST(ObjectListModel, BatchSignalsOnceOverAllRowsWhenMostChanged)
     }
 }
 
+TEST(ObjectListModel, AnExactBatchSignalsEachRunOfRowsWithItsOwnRoles)
+{
+    QuoteModel model;
+    model.reset(rows(u"a,b,c,d,e,f,g,h,i,j"_s));
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const int name = model.roleId("name");
+    const int price = model.roleId("price");
+    const QuoteModel::RoleMask nameBit = QuoteModel::roleBit(0);
+    const QuoteModel::RoleMask priceBit = QuoteModel::roleBit(1);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    struct Touch {
+        int row;
+        QuoteModel::RoleMask roles;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Touch> touched;
+        std::vector<Range> expected;
+    };
+    const Case cases[] = {
+        {"AdjacentRowsWithEqualRolesMerge",
+         {{3, priceBit}, {2, priceBit}, {4, priceBit}},
+         {{2, 4, {price}}}},
+        {"DifferentRolesSplitTheRun",
+         {{2, priceBit}, {3, nameBit}, {4, nameBit}, {5, priceBit}},
+         {{2, 2, {price}}, {3, 4, {name}}, {5, 5, {price}}}},
+        {"RolesOfOneRowAreJoinedBeforeRunsAreCut",
+         {{1, priceBit}, {1, nameBit}, {2, nameBit | priceBit}, {3, priceBit}},
+         {{1, 2, {name, price}}, {3, 3, {price}}}},
+        {"ARowWrittenAgainLater",
+         {{2, nameBit}, {3, nameBit}, {2, priceBit}},
+         {{2, 2, {name, price}}, {3, 3, {name}}}},
+        {"AGapSplitsTheRun", {{1, priceBit}, {3, priceBit}}, {{1, 1, {price}}, {3, 3, {price}}}},
+        {"MostRowsStillKeepTheirRuns",
+         {{0, priceBit},
+          {1, priceBit},
+          {2, priceBit},
+          {3, priceBit},
+          {4, priceBit},
+          {5, priceBit},
+          {6, nameBit}},
+         {{0, 5, {price}}, {6, 6, {name}}}},
+        {"AllRoles", {{8, QuoteModel::kAllRoles}, {9, QuoteModel::kAllRoles}}, {{8, 9, {}}}},
+        {"NoRolesIsNoChange", {{5, 0}}, {}},
+        {"RowsOutsideAreIgnored", {{-1, priceBit}, {10, priceBit}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changed.clear();
+        {
+            const QuoteModel::Batch batch(model, QuoteModel::Batch::ExactRoles);
+            for (const Touch& t : c.touched)
+                model.rowRolesChanged(t.row, t.roles);
+            EXPECT_EQ(changed.count(), 0);
+        }
+        EXPECT_EQ(ranges(changed), c.expected);
+    }
+
+    // Role lists and role bits mix; an empty list means every role.
+    changed.clear();
+    {
+        const QuoteModel::Batch batch(model, QuoteModel::Batch::ExactRoles);
+        model.rowChanged(4, {price});
+        model.rowRolesChanged(5, priceBit);
+        model.rowChanged(6);
+        {
+            const QuoteModel::Batch inner(model); // an inner batch keeps the outer mode
+            model.rowRolesChanged(6, nameBit);
+        }
+    }
+    EXPECT_EQ(ranges(changed), (std::vector<Range>{{4, 5, {price}}, {6, 6, {}}}));
+
+    // Outside a batch role bits signal at once; in a merging batch they join the rest.
+    changed.clear();
+    model.rowRolesChanged(7, nameBit | priceBit);
+    EXPECT_EQ(ranges(changed), (std::vector<Range>{{7, 7, {name, price}}}));
+    changed.clear();
+    {
+        const QuoteModel::Batch batch(model);
+        model.rowRolesChanged(1, nameBit);
+        model.rowRolesChanged(3, priceBit);
+    }
+    EXPECT_EQ(ranges(changed), (std::vector<Range>{{1, 1, {name, price}}, {3, 3, {name, price}}}));
+}
+
+TEST(ObjectListModel, AStructuralChangeInsideAnExactBatchSignalsTheRowsItMeant)
+{
+    QuoteModel model;
+    model.reset(rows(u"a,b,c"_s));
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const int price = model.roleId("price");
+    {
+        const QuoteModel::Batch batch(model, QuoteModel::Batch::ExactRoles);
+        model.rowRolesChanged(2, QuoteModel::roleBit(1)); // "c"
+        model.remove(0);
+        EXPECT_EQ(ranges(changed), (std::vector<Range>{{2, 2, {price}}}));
+        model.rowRolesChanged(1, QuoteModel::roleBit(1)); // "c", now at row 1
+    }
+    EXPECT_EQ(ranges(changed), (std::vector<Range>{{2, 2, {price}}, {1, 1, {price}}}));
+}
+
 TEST(ObjectListModel, NestedBatchesSignalAtTheOutermostEnd)
 {
     QuoteModel model;

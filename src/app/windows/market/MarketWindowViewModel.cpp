@@ -976,4 +976,11 @@ void MarketWindowViewModel::showMinute()
     }
 }
 
+QList<OutcomeLadderColumn*> MarketWindowViewModel::allColumns() const
+{
+    return {};
+}
+
+void MarketWindowViewModel::pickRunner(OutcomeLadderColumn*, OutcomeLadderColumn*) {}
+
 } // namespace vexlane

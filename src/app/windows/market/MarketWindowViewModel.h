@@ -49,6 +49,7 @@ class IOwnStateService;
 class ISettingManager;
 class ISoundService;
 class Loc;
+class OutcomeLadderColumn;
 struct AppSettings;
 struct StockStakeSettings;
 
@@ -392,6 +393,13 @@ public:
     bool belongsHere(const QString& outcomeId) const;
     /// No order sound plays while this is up: until the first own-state load has ended.
     bool isPriming() const { return m_priming; }
+
+    // --- ladder columns -------------------------------------------------------------------
+    /// Every outcome column of a ladder, for a column's outcome picker; none here.
+    virtual QList<OutcomeLadderColumn*> allColumns() const;
+    /// Shows the outcome of `picked` in the place of `column` (or swaps the two shown
+    /// columns); nothing here.
+    virtual void pickRunner(OutcomeLadderColumn* column, OutcomeLadderColumn* picked);
 
 Q_SIGNALS:
     void stateChanged();

@@ -1,0 +1,376 @@
+// The trading half of a ladder column: clicks, green-ups, drafts, the hover preview, moves
+// and cancels of own orders, and the lists of working orders and fills.
+#include "app/windows/ladder/OutcomeLadderColumn.h"
+
+#include <limits>
+
+#include "app/mvvm/AsyncCommand.h"
+#include "app/views/cards/OwnOrderViewModel.h"
+#include "app/views/cards/TradeViewModel.h"
+#include "base/async/Async.h"
+
+namespace vexlane {
+
+using namespace Qt::StringLiterals;
+using SendOutcome = MarketWindowViewModel::SendOutcome;
+
+namespace {
+
+/// Clears a draft's busy flag when the send ends, however it ends.
+class BusyScope {
+public:
+    explicit BusyScope(QPointer<OrderModel> draft) : m_draft(std::move(draft))
+    {
+        m_draft->setIsBusy(true);
+    }
+    ~BusyScope()
+    {
+        if (m_draft)
+            m_draft->setIsBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    QPointer<OrderModel> m_draft;
+};
+
+/// The position of the row holding `item` in `list`; -1 when none does.
+template <typename Row, typename Item>
+int indexOfItem(const ObjectListModel<Row>& list, Item* Row::*member, const Item* item)
+{
+    for (int i = 0; i < list.count(); ++i)
+        if (list.at(i).*member == item)
+            return i;
+    return -1;
+}
+
+QCoro::Task<void> awaitMove(QCoro::Task<bool> move)
+{
+    // The window reports a failed move itself.
+    const bool moved = co_await std::move(move);
+    Q_UNUSED(moved);
+}
+
+/// A fill's place on the time line; fills without a time sort below all others.
+qint64 timeKey(const TradeViewModel& card)
+{
+    const std::optional<QDateTime>& time = card.fill().time;
+    return time ? time->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+// --- sizing ---------------------------------------------------------------------------------
+
+Decimal OutcomeLadderColumn::liability(StockSide side, const Decimal& amount) const
+{
+    return m_stakeIsLiability && side == StockSide::Lay ? amount : Decimal();
+}
+
+Decimal OutcomeLadderColumn::sizeFor(StockSide side, const Decimal& price,
+                                     const Decimal& amount) const
+{
+    if (liability(side, amount).sign() > 0 && price > Decimal(1))
+        return (amount / (price - Decimal(1))).round(2, MidpointRounding::ToZero);
+    return amount;
+}
+
+Decimal OutcomeLadderColumn::hedgeSize(const Decimal& price) const
+{
+    if (price <= Decimal(1))
+        return {};
+    return ((m_profitIfWin - m_profitIfLose).abs() / price).round(2, MidpointRounding::ToZero);
+}
+
+Decimal OutcomeLadderColumn::clickAmount() const
+{
+    if (m_stake.sign() > 0)
+        return m_stake;
+    return m_owner ? m_owner->defaultStake() : m_startStake;
+}
+
+// --- clicks ---------------------------------------------------------------------------------
+
+void OutcomeLadderColumn::backAt(int row)
+{
+    clickAt(StockSide::Back, row);
+}
+
+void OutcomeLadderColumn::layAt(int row)
+{
+    clickAt(StockSide::Lay, row);
+}
+
+void OutcomeLadderColumn::clickAt(StockSide side, int row)
+{
+    const LadderPriceRow* at = rung(row);
+    if (!at)
+        return;
+    const Decimal price = at->price();
+    const Decimal amount = clickAmount();
+    const Decimal size = sizeFor(side, price, amount);
+    // A marked stake box shows a text that is not the amount: stage the order instead of
+    // sending what the box does not show.
+    if (m_owner && m_owner->oneClick() && m_stakeValid) {
+        startSend(side, price, size);
+        return;
+    }
+    stage(side, price, size, liability(side, amount));
+}
+
+void OutcomeLadderColumn::startSend(StockSide side, const Decimal& price, const Decimal& size)
+{
+    detach(sendNow(side, price, size), u"Ladder send"_s, m_services.logger);
+}
+
+QCoro::Task<void> OutcomeLadderColumn::sendNow(StockSide side, Decimal price, Decimal size)
+{
+    const QPointer<OutcomeLadderColumn> alive(this);
+    const QPointer<MarketWindowViewModel> owner = m_owner;
+    if (!owner)
+        co_return;
+    QCoro::Task<SendOutcome> send =
+        owner->sendOrderAsync(m_runnerId, m_title, side, price, size, owner->keepInPlay());
+    const SendOutcome outcome = co_await std::move(send);
+    // A refused order comes back as a draft, for the user to correct and send again; the
+    // window has already said why.
+    if (alive && outcome == SendOutcome::Rejected)
+        stage(side, price, size, Decimal());
+}
+
+void OutcomeLadderColumn::greenAt(int row)
+{
+    const LadderPriceRow* at = rung(row);
+    if (!at || !m_hasPosition)
+        return;
+    const Decimal price = at->price();
+    if (price <= Decimal(1))
+        return;
+    const Decimal diff = m_profitIfWin - m_profitIfLose;
+    const StockSide side = diff.sign() > 0 ? StockSide::Lay : StockSide::Back;
+    const Decimal size = (diff.abs() / price).round(2, MidpointRounding::ToZero);
+    const bool pending =
+        m_greenDraft && indexOfItem(m_drafts, &OrderModelRow::draft, m_greenDraft.data()) >= 0;
+    if (m_owner) {
+        m_services.logger.debug(
+            u"ACT GreenAt outcome={0} price={1} side={2} stake={3} ifWin={4} ifLose={5} draft={6}",
+            m_runnerId, price, side, size, m_profitIfWin, m_profitIfLose,
+            pending ? u"yes"_s : u"no"_s);
+    }
+    if (size.sign() <= 0)
+        return; // already level
+    if (pending) {
+        // A second click moves the pending green-up instead of adding another.
+        m_greenDraft->setSide(side);
+        m_greenDraft->setPrice(price);
+        m_greenDraft->setSize(size);
+        if (m_owner)
+            m_owner->setShowOrderPanel(true);
+        return;
+    }
+    if (!m_owner)
+        return;
+    if (m_owner->oneClick()) {
+        detach(sendGreenAsync(side, price, size), u"Ladder green-up"_s, m_services.logger);
+        return;
+    }
+    m_greenDraft =
+        stage(side, price, size, Decimal(), [this](const Decimal& at) { return hedgeSize(at); });
+}
+
+QCoro::Task<void> OutcomeLadderColumn::sendGreenAsync(StockSide side, Decimal price, Decimal size)
+{
+    const QPointer<OutcomeLadderColumn> alive(this);
+    const QPointer<MarketWindowViewModel> owner = m_owner;
+    if (!owner)
+        co_return;
+    QCoro::Task<bool> hedge = owner->hedgeAsync(m_runnerId, m_title, side, price, size);
+    const bool placed = co_await std::move(hedge);
+    if (alive && !placed) {
+        m_greenDraft = stage(side, price, size, Decimal(),
+                             [this](const Decimal& at) { return hedgeSize(at); });
+    }
+}
+
+// --- drafts ---------------------------------------------------------------------------------
+
+OrderModel* OutcomeLadderColumn::stage(StockSide side, const Decimal& price, const Decimal& size,
+                                       const Decimal& liability, OrderModel::Sizer sizer)
+{
+    auto* draft = new OrderModel(m_owner ? m_owner->ladder() : nullptr, side, price, size,
+                                 liability, std::move(sizer), this);
+    connect(draft, &OrderModel::removeRequested, this, [this, draft] { drop(draft); });
+    connect(draft, &OrderModel::sendRequested, this, [this, draft] {
+        detach(sendDraftAsync(draft), u"Ladder draft send"_s, m_services.logger);
+    });
+    connect(draft, &OrderModel::priceChanged, this, &OutcomeLadderColumn::onDraftChanged);
+    connect(draft, &OrderModel::sizeChanged, this, &OutcomeLadderColumn::onDraftChanged);
+    connect(draft, &OrderModel::sideChanged, this, &OutcomeLadderColumn::onDraftChanged);
+    m_drafts.insert(0, {draft});
+    if (m_owner)
+        m_owner->setShowOrderPanel(true); // the orders strip opens
+    Q_EMIT stagedChanged();
+    return draft;
+}
+
+void OutcomeLadderColumn::onDraftChanged()
+{
+    Q_EMIT stagedChanged();
+}
+
+void OutcomeLadderColumn::drop(OrderModel* draft)
+{
+    if (!draft)
+        return;
+    disconnect(draft, nullptr, this, nullptr);
+    const int at = indexOfItem(m_drafts, &OrderModelRow::draft, draft);
+    if (at >= 0)
+        m_drafts.remove(at);
+    if (m_greenDraft == draft)
+        m_greenDraft = nullptr;
+    Q_EMIT stagedChanged();
+    if (draft->parent() == this)
+        draft->deleteLater(); // a view may still be reading it in this event
+}
+
+QCoro::Task<void> OutcomeLadderColumn::sendDraftAsync(QPointer<OrderModel> draft)
+{
+    const QPointer<OutcomeLadderColumn> alive(this);
+    const QPointer<MarketWindowViewModel> owner = m_owner;
+    if (!draft || !owner || draft->isBusy())
+        co_return;
+    const BusyScope busy(draft);
+    if (draft.data() == m_greenDraft.data()) {
+        QCoro::Task<bool> hedge =
+            owner->hedgeAsync(m_runnerId, m_title, draft->side(), draft->price(), draft->size());
+        const bool placed = co_await std::move(hedge);
+        if (alive && draft && placed)
+            drop(draft);
+    } else {
+        QCoro::Task<SendOutcome> send = owner->sendOrderAsync(
+            m_runnerId, m_title, draft->side(), draft->price(), draft->size(), owner->keepInPlay());
+        const SendOutcome outcome = co_await std::move(send);
+        // A refused draft stays for correction.
+        if (alive && draft && outcome != SendOutcome::Rejected)
+            drop(draft);
+    }
+}
+
+QList<StockPositionLeg> OutcomeLadderColumn::staged() const
+{
+    QList<StockPositionLeg> legs;
+    legs.reserve(m_drafts.count() + 1);
+    for (const OrderModelRow& row : m_drafts.rows()) {
+        const OrderModel& draft = *row.draft;
+        if (draft.size().sign() > 0 && draft.price() > Decimal(1))
+            legs.append(StockPositionLeg{draft.side(), draft.price(), draft.size(), Decimal()});
+    }
+    if (m_preview)
+        legs.append(*m_preview);
+    return legs;
+}
+
+void OutcomeLadderColumn::showPreview(int side, int row)
+{
+    const LadderPriceRow* at = rung(row);
+    if (at && m_owner) {
+        const StockSide s = side == 0 ? StockSide::Back : StockSide::Lay;
+        const Decimal size = sizeFor(s, at->price(), clickAmount());
+        if (size.sign() > 0) {
+            m_preview = StockPositionLeg{s, at->price(), size, Decimal()};
+            Q_EMIT stagedChanged();
+            return;
+        }
+    }
+    clearPreview();
+}
+
+void OutcomeLadderColumn::clearPreview()
+{
+    if (!m_preview)
+        return;
+    m_preview.reset();
+    Q_EMIT stagedChanged();
+}
+
+QList<OrderModel*> OutcomeLadderColumn::drafts() const
+{
+    QList<OrderModel*> out;
+    out.reserve(m_drafts.count());
+    for (const OrderModelRow& row : m_drafts.rows())
+        out.append(row.draft);
+    return out;
+}
+
+// --- own orders -----------------------------------------------------------------------------
+
+void OutcomeLadderColumn::moveBet(int from, int to)
+{
+    const LadderPriceRow* source = rung(from);
+    const LadderPriceRow* target = rung(to);
+    if (!source || !target || !m_owner)
+        return;
+    const std::optional<QString>& id = source->betOrderId();
+    if (!id)
+        return;
+    QCoro::Task<bool> move = m_owner->moveOrderAsync(*id, target->price());
+    detach(awaitMove(std::move(move)), u"Ladder move"_s, m_services.logger);
+}
+
+void OutcomeLadderColumn::cancelBetRow(int row)
+{
+    const LadderPriceRow* at = rung(row);
+    if (!at || !m_owner)
+        return;
+    if (const std::optional<QString>& id = at->betOrderId())
+        m_owner->cancelById(*id);
+}
+
+void OutcomeLadderColumn::cancelOrder(QObject* card)
+{
+    if (qobject_cast<OwnOrderViewModel*>(card) && m_owner)
+        m_owner->cancelCommand()->execute(QVariant::fromValue(card));
+}
+
+void OutcomeLadderColumn::syncOrder(OwnOrderViewModel* card, bool show)
+{
+    if (!card || card->outcomeId() != m_runnerId)
+        return;
+    const int at = indexOfItem(m_orders, &OrderCardRow::card, card);
+    if (show && at < 0)
+        m_orders.insert(0, {card});
+    else if (!show && at >= 0)
+        m_orders.remove(at);
+}
+
+void OutcomeLadderColumn::addTrade(TradeViewModel* card)
+{
+    if (!card || card->outcomeId() != m_runnerId)
+        return;
+    const qint64 key = timeKey(*card);
+    int at = 0;
+    while (at < m_trades.count() && timeKey(*m_trades.at(at).trade) >= key)
+        ++at;
+    m_trades.insert(at, {card});
+}
+
+QList<OwnOrderViewModel*> OutcomeLadderColumn::orders() const
+{
+    QList<OwnOrderViewModel*> out;
+    out.reserve(m_orders.count());
+    for (const OrderCardRow& row : m_orders.rows())
+        out.append(row.card);
+    return out;
+}
+
+QList<TradeViewModel*> OutcomeLadderColumn::trades() const
+{
+    QList<TradeViewModel*> out;
+    out.reserve(m_trades.count());
+    for (const TradeCardRow& row : m_trades.rows())
+        out.append(row.trade);
+    return out;
+}
+
+} // namespace vexlane

@@ -1,0 +1,73 @@
+#pragma once
+
+// Ladder columns over the market window of MarketWindowFixture (a FakeStock, fake services
+// and a fake clock), or without an owner.
+
+#include <memory>
+#include <vector>
+
+#include <QAbstractItemModelTester>
+
+#include "../market/MarketWindowFixture.h"
+#include "app/windows/ladder/OutcomeLadderColumn.h"
+#include "stock/StockLadder.h"
+
+namespace vexlane::test {
+
+/// A ladder of the given prices.
+inline std::shared_ptr<const StockLadder> ladderOf(std::initializer_list<const char*> prices)
+{
+    QList<Decimal> list;
+    for (const char* p : prices)
+        list.append(dec(p));
+    return std::make_shared<StockLadder>(QStringLiteral("m1"), list);
+}
+
+class LadderColumnFixture : public MarketWindowFixture {
+public:
+    ~LadderColumnFixture()
+    {
+        testers.clear();
+        columns.clear();
+        if (window)
+            window->close();
+    }
+
+    OutcomeLadderColumn::Services services()
+    {
+        return {clock, &icons, Logger(QStringLiteral("App"))};
+    }
+
+    /// A column of runner "r0" ("Alpha") over `ladder`, owned by `owner` (may be null), with
+    /// its lists under the model tester.
+    OutcomeLadderColumn& column(MarketWindowViewModel* owner,
+                                std::shared_ptr<const StockLadder> ladder, const char* stake = "5",
+                                const QString& icon = {},
+                                const QString& runner = QStringLiteral("r0"))
+    {
+        columns.push_back(
+            std::make_unique<OutcomeLadderColumn>(owner, runner, QStringLiteral("Alpha"),
+                                                  std::move(ladder), dec(stake), icon, services()));
+        OutcomeLadderColumn& made = *columns.back();
+        for (QAbstractItemModel* model :
+             {made.rowsModel(), made.stakePresetsModel(), made.draftsModel(), made.ordersModel(),
+              made.tradesModel()})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                model, QAbstractItemModelTester::FailureReportingMode::Warning));
+        return made;
+    }
+
+    /// The attached market window of the fixture's market.
+    ProbeWindow& attached()
+    {
+        window = make();
+        await(window->onAttachedAsync());
+        return *window;
+    }
+
+    std::unique_ptr<ProbeWindow> window;
+    std::vector<std::unique_ptr<OutcomeLadderColumn>> columns;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
+
+} // namespace vexlane::test
