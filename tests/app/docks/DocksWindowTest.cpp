@@ -9,7 +9,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "AppDataFolder.h"
+#include "app/AppDataFolder.h"
 #include "ScriptedAutomation.h"
 #include "app/docks/layout/DockLayout.h"
 #include "app/docks/layout/DocksFactory.h"
@@ -217,7 +217,8 @@ TEST_F(DocksWindowTest, ADraftIsEditedInThePropertiesPanel)
     EXPECT_TRUE(price->inherits("QQuickTextInput")) << price->metaObject()->className();
     price->forceActiveFocus();
     QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(window->window(), u"3.1"_s);
+    for (const Qt::Key key : {Qt::Key_3, Qt::Key_Period, Qt::Key_1})
+        QTest::keyClick(window->window(), key);
     QTest::keyClick(window->window(), Qt::Key_Return);
     EXPECT_EQ(automation.calls.filter(u"saveDraft"_s), QStringList{u"saveDraft 3"_s});
     EXPECT_EQ(static_cast<LimitTaskSetting&>(*automation.draftList[0].setting).price,
@@ -231,7 +232,9 @@ TEST_F(DocksWindowTest, ADraftIsEditedInThePropertiesPanel)
     settle();
     EXPECT_FALSE(first(u"Sheet"_s));
     EXPECT_FALSE(first(u"DraftBar"_s));
-    EXPECT_TRUE(shownTables().contains(model().properties()));
+    QQuickItem* table = first(u"Table"_s);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->property("table").value<QObject*>(), model().properties());
 }
 
 TEST_F(DocksWindowTest, ClosingSavesThenDisposesTheModel)

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
-#include "AppDataFolder.h"
+#include "app/AppDataFolder.h"
 #include "ScriptedAutomation.h"
 #include "app/diagnostics/LogFeed.h"
 #include "app/docks/layout/DockLayout.h"
@@ -30,7 +30,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 class DocksWorkspaceTest : public test::AppDataFolder {
-protected:
+public: // the case tables' steps arrange the layout
+
     void TearDown() override
     {
         workspace.reset();
@@ -174,10 +175,12 @@ TEST_F(DocksWorkspaceTest, OpeningAPanel)
         EXPECT_EQ(owner->focusedDockable(), panel);
         EXPECT_TRUE(owner->isActive());
         EXPECT_EQ(panel->factory(), &workspace->factory());
-        if (auto* table = dynamic_cast<TablePanel*>(panel); table && id != u"Scanner"_s)
+        if (auto* table = dynamic_cast<TablePanel*>(panel); table && id != u"Scanner"_s) {
             EXPECT_TRUE(table->table());
-        if (auto* chart = dynamic_cast<ChartPanel*>(panel))
+        }
+        if (auto* chart = dynamic_cast<ChartPanel*>(panel)) {
             EXPECT_EQ(chart->model(), workspace->model());
+        }
         workspace.reset();
     }
 }
@@ -196,7 +199,7 @@ TEST_F(DocksWorkspaceTest, AFloatedPanelIsFoundNotMadeAgain)
     auto* owner = dynamic_cast<DockBase*>(orders->owner());
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->focusedDockable(), orders);
-    EXPECT_EQ(workspace->layout().root()->windows()->count(), 1);
+    EXPECT_EQ(workspace->layout().root()->windows()->items().size(), 1);
 }
 
 TEST_F(DocksWorkspaceTest, NoDockToTakeAPanelResetsTheLayout)
@@ -215,12 +218,11 @@ TEST_F(DocksWorkspaceTest, NoDockToTakeAPanelResetsTheLayout)
          u"Log"},
         {"NoDocumentDock",
          [](DocksWorkspaceTest& t) {
-             // Only the bottom dock left in the centre column.
+             // Only the bottom dock left in the centre column: the chart went with its dock.
              DockLayout& layout = t.workspace->layout();
              auto* centre = t.dock(u"Centre"_s);
              centre->setVisibleDockables(
                  t.workspace->factory().createList(layout, {t.find(u"BottomDock"_s)}));
-             t.close({u"Chart"});
          },
          u"Chart"},
     };

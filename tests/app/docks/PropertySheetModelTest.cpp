@@ -46,7 +46,7 @@ bool selectRow(TableModel& table, const TableKey& key)
 }
 
 class PropertySheetModelTest : public ::testing::Test {
-protected:
+public: // the case table names the selection steps
     void SetUp() override
     {
         automation.engine.generation = 1;

@@ -35,7 +35,8 @@ public:
 class PanelView {
     Q_GADGET
     QML_VALUE_TYPE(panelView)
-    Q_PROPERTY(vexlane::PanelViewLocator::View kind MEMBER kind)
+    /// A PanelViewLocator::View, as a number for QML.
+    Q_PROPERTY(int kind READ kindNumber)
     /// The view's data: the workspace model for the chart, tasks and properties views, the
     /// panel's table for a table view; none for no view.
     Q_PROPERTY(QObject* data READ dataObject)
@@ -44,6 +45,7 @@ public:
     PanelViewLocator::View kind = PanelViewLocator::View::None;
     QPointer<QObject> data;
 
+    int kindNumber() const { return int(kind); }
     QObject* dataObject() const { return data; }
     friend bool operator==(const PanelView& a, const PanelView& b)
     {

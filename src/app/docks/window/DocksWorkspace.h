@@ -7,13 +7,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/docks/control/DockSurface.h"
 #include "app/docks/layout/LayoutStore.h"
 #include "base/Logger.h"
 
 namespace vexlane {
 
 class DockLayout;
-class DockSurface;
 class DocksFactory;
 class DocksViewModel;
 

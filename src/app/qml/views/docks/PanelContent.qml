@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vexlane.App
 
@@ -14,27 +12,19 @@ Item {
     property DockNode panel: null
 
     readonly property panelView view: PanelViewLocator.build(panel ? panel.dockable : null)
-    readonly property DocksViewModel model: view.kind !== PanelViewLocator.Table
-                                            ? view.data as DocksViewModel : null
-    readonly property TableModel table: view.kind === PanelViewLocator.Table
-                                        ? view.data as TableModel : null
+    readonly property int kind: view.kind
+    readonly property DocksViewModel model: kind !== PanelViewLocator.Table
+                                            ? view.data : null
+    readonly property TableModel table: kind === PanelViewLocator.Table
+                                        ? view.data : null
 
     Loader {
         anchors.fill: parent
-        sourceComponent: {
-            switch (content.view.kind) {
-            case PanelViewLocator.Chart:
-                return content.model ? chartView : null
-            case PanelViewLocator.Tasks:
-                return tasksView
-            case PanelViewLocator.Properties:
-                return propertiesView
-            case PanelViewLocator.Table:
-                return tableView
-            default:
-                return null
-            }
-        }
+        sourceComponent: content.kind === PanelViewLocator.Chart && content.model ? chartView
+                       : content.kind === PanelViewLocator.Tasks ? tasksView
+                       : content.kind === PanelViewLocator.Properties ? propertiesView
+                       : content.kind === PanelViewLocator.Table ? tableView
+                       : null
     }
 
     Component {

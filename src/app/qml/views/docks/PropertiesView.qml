@@ -62,7 +62,7 @@ Rectangle {
     Bar {
         id: taskBar
         objectName: "TaskBar"
-        visible: view.model && view.model.isTaskSelected
+        visible: view.model.isTaskSelected
 
         BarButton {
             objectName: "CopyToDraftButton"
@@ -75,7 +75,7 @@ Rectangle {
     Bar {
         id: draftBar
         objectName: "DraftBar"
-        visible: view.model && view.model.isDraftSelected
+        visible: view.model.isDraftSelected
 
         BarButton {
             objectName: "DeleteDraftButton"
