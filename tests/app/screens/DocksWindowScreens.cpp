@@ -1,5 +1,7 @@
 #include "DocksWindowScreens.h"
 
+#include <cstdlib>
+
 #include <QTimeZone>
 
 #include "app/diagnostics/LogFeed.h"
@@ -97,12 +99,13 @@ std::unique_ptr<DocksWindowScreen> makeScreen(ScreenContext& context)
         TaskDraft{4, limit(u"Tennis set 2"_s, "3.4", "12.5"), {}}};
 
     QList<StoredBook> books;
-    for (qint64 step = 0; step < 60; ++step) {
+    // Half-minute books for the last 28 minutes, drifting between 2.44 and 2.48.
+    for (qint64 step = 4; step < 60; ++step) {
         StoredBook book;
         book.stockMarketId = 7;
         book.runnerId = u"47972"_s;
         book.timePublish = nowMs - (60 - step) * 30'000;
-        book.backPrice = Decimal::fromScaled(246 + (step * 5) % 7 - step / 12, 2);
+        book.backPrice = Decimal::fromScaled(244 + std::abs(step / 5 % 8 - 4), 2);
         book.layPrice = book.backPrice + Decimal::fromScaled(2, 2);
         book.state = qint32(StockMarketState::Open);
         books.append(book);
