@@ -185,6 +185,19 @@ TEST_F(DocksWorkspaceTest, OpeningAPanel)
     }
 }
 
+TEST_F(DocksWorkspaceTest, AnIdOfNoPanelDoesNothing)
+{
+    open();
+    const QByteArray before = DockLayoutJson::write(*workspace->layout().root());
+    DockSurface* surface = workspace->surface();
+    for (const QString& id : {u"Foo"_s, u"chart"_s, QString()})
+        workspace->openPanel(id);
+    EXPECT_EQ(QString::fromUtf8(DockLayoutJson::write(*workspace->layout().root())),
+              QString::fromUtf8(before));
+    EXPECT_EQ(workspace->surface(), surface);
+    EXPECT_EQ(countOf(u"Chart"_s), 1);
+}
+
 TEST_F(DocksWorkspaceTest, AFloatedPanelIsFoundNotMadeAgain)
 {
     open();

@@ -73,6 +73,8 @@ void DocksWorkspace::show(std::shared_ptr<DockLayout> layout)
 
 void DocksWorkspace::openPanel(const QString& id)
 {
+    if (id.isEmpty())
+        return; // splitters and lists may carry an empty id: never a panel
     RootDock* root = m_layout->root();
     if (DockableBase* found =
             m_factory->findDockable(root, [&](DockableBase* d) { return d->id() == id; })) {
@@ -83,6 +85,10 @@ void DocksWorkspace::openPanel(const QString& id)
     }
 
     DockableBase* panel = m_factory->createPanel(*m_layout, id);
+    // Only the workspace's own panels are made again (the factory makes a chart for any
+    // other id, which would duplicate the chart); the unused panel goes with the layout.
+    if (panel->id() != id)
+        return;
     DockBase* target = nullptr;
     if (dynamic_cast<ChartPanel*>(panel)) {
         target = dynamic_cast<DockBase*>(m_factory->findDockable(

@@ -45,6 +45,7 @@ public:
     /// Brings the panel `id` to the front of its dock; a panel that is not in the layout is
     /// made and docked: the chart in the first document dock, any other panel in the dock
     /// "BottomDock", else the first tool dock. With no dock to take it, the layout is reset.
+    /// An id that names none of the workspace's panels does nothing.
     Q_INVOKABLE void openPanel(const QString& id);
     /// Shows the default layout and deletes the stored one.
     Q_INVOKABLE void resetLayout();
