@@ -19,6 +19,7 @@
 #include "app/diagnostics/CrashGuard.h"
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
+#include "app/docks/window/DocksWindow.h"
 #include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 #include "app/services/SecretStore.h"
@@ -134,6 +135,7 @@ int main(int argc, char* argv[])
         WindowManager windows(WindowManager::servicesOf(services));
         WindowManager::install(&windows);
         ApiStatsWindow::registerIn(windows, engine);
+        DocksWindow::registerIn(windows, engine, services);
         MainWindow::registerIn(windows, engine, services);
         preload.answerLoader();
         SettingsWindow::registerIn(windows, engine);

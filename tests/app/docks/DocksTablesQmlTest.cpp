@@ -10,7 +10,7 @@
 
 #include "app/QmlPaths.h"
 #include "app/docks/tables/TableModel.h"
-#include "app/mvvm/RelayCommand.h"
+#include "app/mvvm/AsyncCommand.h"
 #include "common/QmlHarness.h"
 
 namespace vexlane {
@@ -94,7 +94,10 @@ TEST(DocksTablesQml, TasksViewRunsNewTaskFromItsToolbar)
     TableModel tasks(columns());
     tasks.sync(entries());
     int runs = 0;
-    RelayCommand newTask([&runs] { ++runs; });
+    AsyncCommand newTask([&runs]() -> QCoro::Task<void> {
+        ++runs;
+        co_return;
+    });
     test::QmlHarness qml;
     QObject* root = qml.load(qmlUrl(u"views/docks/TasksView"),
                              {{u"tasks"_s, QVariant::fromValue<QObject*>(&tasks)},

@@ -34,8 +34,8 @@ public:
     std::function<std::optional<TaskSnapshot>(const TaskDraft&)> startAnswer;
     /// Runs at every snapshot() (a rebuild takes one).
     std::function<void()> onSnapshot;
-    /// Every call, in order: "createDraft", "deleteDraft 3", "startDraft 3", "copyToDraft",
-    /// "loadHistory 100", "loadPrices 7 r1".
+    /// Every call, in order: "createDraft", "saveDraft 3", "deleteDraft 3", "startDraft 3",
+    /// "copyToDraft", "loadHistory 100", "loadPrices 7 r1".
     QStringList calls;
 
     /// Calls still held end as cancelled (on the event loop).
@@ -61,6 +61,10 @@ public:
         calls.append(QStringLiteral("createDraft"));
         lastCreated = setting;
         co_return addDraft(std::move(setting));
+    }
+    void saveDraft(const TaskDraft& draft) override
+    {
+        calls.append(QStringLiteral("saveDraft ") + QString::number(draft.id));
     }
     void deleteDraft(const TaskDraft& draft) override
     {

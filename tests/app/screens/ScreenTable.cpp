@@ -17,6 +17,7 @@
 #include "GameScreens.h"
 #include "WorkspaceScreens.h"
 #include "OrdersScreens.h"
+#include "DocksWindowScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -983,6 +984,9 @@ const Screen kScreens[] = {
     {"workspace-tables", workspaceTables, "screens/WorkspaceTablesSampleView",
      QSize(900, 420), pointAtNothing},
     {"workspace-chart", workspaceChart, "views/docks/ChartView", QSize(900, 420),
+     pointAtNothing},
+    {"docks-window", docksWindow, "windows/DocksWindow", QSize(1400, 850), pointAtNothing},
+    {"docks-window-draft", docksWindowDraft, "windows/DocksWindow", QSize(1400, 850),
      pointAtNothing},
     {"icon-buttons", iconButtons, "screens/IconButtonGalleryView", QSize(1180, 900)},
     {"toasts", toasts, "screens/ToastGalleryView", QSize(760, 420)},

@@ -8,7 +8,7 @@
 #include "app/docks/tables/DocksRows.h"
 #include "app/docks/tables/TableModel.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/RelayCommand.h"
+#include "app/mvvm/AsyncCommand.h"
 #include "base/async/Clock.h"
 #include "base/format/DateTimeFormat.h"
 #include "engine/EngineSnapshot.h"
@@ -83,12 +83,12 @@ OrderHistory storedOrder(qint64 id, qint64 worker, qint64 placedAt, const char* 
 
 struct WorkspaceTablesScreen : QObject {
     WorkspaceTablesScreen(const DocksRows& rows)
-        : tasks(rows.taskColumns()), orders(rows.orderColumns()), newTask([] {})
+        : tasks(rows.taskColumns()), orders(rows.orderColumns()), newTask([]() -> QCoro::Task<void> { co_return; })
     {
     }
     TableModel tasks;
     TableModel orders;
-    RelayCommand newTask;
+    AsyncCommand newTask;
 };
 
 } // namespace

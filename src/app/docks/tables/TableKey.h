@@ -49,9 +49,9 @@ public:
         seed = qHashMulti(seed, key.m_value.index());
         switch (key.m_value.index()) {
         case 0:
-            return qHash(std::get<0>(key.m_value), seed);
+            return ::qHash(std::get<0>(key.m_value), seed);
         case 1:
-            return qHash(std::get<1>(key.m_value), seed);
+            return ::qHash(std::get<1>(key.m_value), seed);
         default: {
             const TableObjectKey& o = std::get<2>(key.m_value);
             return qHashMulti(seed, quint8(o.kind), o.serial);

@@ -10,7 +10,7 @@ Rectangle {
     id: sample
 
     required property TableModel tasks
-    required property RelayCommand newTaskCommand
+    required property AsyncCommand newTaskCommand
     required property TableModel orders
 
     color: Theme.brush("SemiColorBorder")

@@ -11,7 +11,7 @@ Rectangle {
     /// The tasks table of the workspace.
     required property TableModel tasks
     /// Makes a new draft.
-    required property RelayCommand newTaskCommand
+    required property AsyncCommand newTaskCommand
 
     color: Theme.brush("WindowDefaultBackground")
 
