@@ -141,7 +141,7 @@ Rectangle {
 TEST_F(ThemeQmlTest, ManifestKindsAllHaveTheirFile)
 {
     const QStringList kinds = LineIcon::kinds();
-    EXPECT_EQ(kinds.size(), 89);
+    EXPECT_EQ(kinds.size(), 93);
     for (const QString& kind : kinds) {
         SCOPED_TRACE(kind.toStdString());
         EXPECT_TRUE(LineIcon::source(kind).contains("currentColor"));

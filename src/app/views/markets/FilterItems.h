@@ -8,11 +8,11 @@
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include "app/mvvm/RelayCommand.h"
 
 namespace vexlane {
 
 class FilterItems;
-class RelayCommand;
 
 /// One choice of a drop-down filter menu. Picking it (setCommand) first updates its menu,
 /// then tells the owning view model (`pick`, then `afterPick`). UI thread only.

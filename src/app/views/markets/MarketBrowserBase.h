@@ -17,10 +17,10 @@
 #include "base/Logger.h"
 #include "base/async/Cancellation.h"
 #include "stock/IStock.h"
+#include "app/mvvm/AsyncCommand.h"
 
 namespace vexlane {
 
-class AsyncCommand;
 class Clock;
 class IFavouriteStore;
 class IMarketCatalog;

@@ -17,10 +17,10 @@
 #include "stock/StockEnums.h"
 #include "stock/StockMarket.h"
 #include "app/views/markets/TreeNode.h"
+#include "app/mvvm/RelayCommand.h"
 
 namespace vexlane {
 
-class RelayCommand;
 class MarketNode;
 
 /// What a row of a Polymarket or BetDex market tree shows.

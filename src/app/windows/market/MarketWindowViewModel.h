@@ -21,10 +21,12 @@
 #include <QCoro/QCoroTask>
 
 #include "api/StockType.h"
+#include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/ObjectListModel.h"
 #include "app/mvvm/RelayCommand.h"
 #include "app/settings/AppEnums.h"
 #include "app/views/cards/TradeViewModel.h"
+#include "app/views/game/GameBoardModel.h"
 #include "app/windows/market/MarketOption.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
@@ -35,9 +37,7 @@
 namespace vexlane {
 
 class AppServices;
-class AsyncCommand;
 class DraftOrderViewModel;
-class GameBoardModel;
 class OwnOrderViewModel;
 class IBalanceService;
 class IFavouriteStore;

@@ -10,8 +10,8 @@ Rectangle {
 
     /// The tasks table of the workspace.
     required property TableModel tasks
-    /// Makes a new draft.
-    required property AsyncCommand newTaskCommand
+    /// Makes a new draft (an AsyncCommand).
+    required property QtObject newTaskCommand
 
     color: Theme.brush("WindowDefaultBackground")
 

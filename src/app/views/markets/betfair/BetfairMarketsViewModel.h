@@ -20,6 +20,7 @@
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "betfair/stock/BetfairBrowseRecords.h"
+#include "app/mvvm/RelayCommand.h"
 
 namespace vexlane {
 
@@ -30,7 +31,6 @@ class INotificationShow;
 class ISettingManager;
 class IStock;
 class Loc;
-class RelayCommand;
 class StockSession;
 
 /// The Markets tab of a Betfair session: six filter menus (sport, group, in play, turn in
