@@ -263,7 +263,14 @@ MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, S
            order->remaining.value_or(Decimal()), order->status);
     m_lastOrderId = order->id;
     m_context.ownState.invalidate();
-    co_await refreshBalanceAsync();
+    // The order is placed whatever the balance read does: a failure here must not read as a
+    // failed send, or a draft would stay to be sent twice.
+    const Logger log = logger();
+    try {
+        co_await refreshBalanceAsync();
+    } catch (const std::exception& e) {
+        log.warn(e, u"Failed to refresh the balance after order {0}", order->id);
+    }
     co_return SendOutcome::Placed;
 }
 

@@ -97,9 +97,12 @@ public:
     QCoro::Task<void> updatePositionsAsync(CancellationToken) override
     {
         ++refreshes;
+        if (failure)
+            throw InvalidOperationException(*failure);
         co_return;
     }
     int refreshes = 0;
+    std::optional<QString> failure;
 };
 
 /// A ladder of `count` ticks from 1.01 in steps of 0.01.

@@ -591,6 +591,15 @@ TEST_F(MarketWindowOrdersTest, Drafts)
     EXPECT_TRUE(window->drafts().isEmpty());
     EXPECT_EQ(stock->calls(FakeCall::Place), 3);
 
+    // A placed draft leaves even when the balance read after it fails: it is never sent twice.
+    stock->clearFailure(FakeCall::Place);
+    balance.failure = u"balance down"_s;
+    DraftOrderViewModel* placedOnce = window->addDraft(u"r0"_s, StockSide::Back, dec("2"));
+    await(window->sendDraftAsync(placedOnce));
+    EXPECT_TRUE(window->drafts().isEmpty());
+    EXPECT_EQ(stock->calls(FakeCall::Place), 4);
+    balance.failure.reset();
+
     DraftOrderViewModel* gone = window->addDraft(u"r2"_s, StockSide::Back, dec("2"));
     window->removeDraftCommand()->execute(QVariant::fromValue<QObject*>(gone));
     EXPECT_TRUE(window->drafts().isEmpty());
