@@ -8,6 +8,7 @@
 #include "base/async/Cancellation.h"
 #include "betfair/stock/BetfairTicks.h"
 #include "fakes/TestTls.h"
+#include "fakes/venues/VenueBook.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,24 +16,12 @@ namespace vexlane::fakes {
 
 namespace {
 
+using venue::decimalOf;
+using venue::isoTime;
+
 QJsonValue num(const Decimal& d)
 {
-    return QJsonValue(d.toDouble());
-}
-
-QString isoTime(const QDateTime& t)
-{
-    return t.toUTC().toString(Qt::ISODateWithMs);
-}
-
-Decimal decimalOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return Decimal::tryParse(v.toString()).value_or(Decimal());
-    // Numbers arrive as text on the wire; QJson gives doubles: the shortest text that reads
-    // back as the same double is the text that was sent.
-    return Decimal::tryParse(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest))
-        .value_or(Decimal());
+    return venue::number(d);
 }
 
 QByteArray compact(const QJsonObject& o)
@@ -82,11 +71,7 @@ QStringList stringsOf(const QJsonValue& v)
 
 BetfairVenue::Runner* BetfairVenue::Market::runner(qint64 selectionId)
 {
-    for (Runner& r : runners) {
-        if (r.selectionId == selectionId)
-            return &r;
-    }
-    return nullptr;
+    return venue::findBy(runners, selectionId, &Runner::selectionId);
 }
 
 BetfairVenue::BetfairVenue(QObject* parent) : QObject(parent)
@@ -150,28 +135,19 @@ QStringList BetfairVenue::streamOps() const
 
 BetfairVenue::Market* BetfairVenue::market(const QString& marketId)
 {
-    for (Market& m : m_markets) {
-        if (m.id == marketId)
-            return &m;
-    }
-    return nullptr;
+    return venue::findBy(m_markets, marketId, &Market::id);
 }
 
 BetfairVenue::Bet* BetfairVenue::bet(const QString& betId)
 {
-    for (Bet& b : m_bets) {
-        if (b.betId == betId)
-            return &b;
-    }
-    return nullptr;
+    return venue::findBy(m_bets, betId, &Bet::betId);
 }
 
 Decimal BetfairVenue::exposure() const
 {
     Decimal liability;
     for (const Bet& b : m_bets) {
-        const Decimal live = b.size - b.cancelled;
-        liability += b.side == u"BACK"_s ? live : live * (b.price - Decimal(1));
+        liability += venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled);
     }
     return -liability;
 }
@@ -188,13 +164,7 @@ void BetfairVenue::open()
 {
     m_open = true;
     m_start = QDateTime::currentDateTimeUtc().addSecs(3 * 3600);
-    const auto offers = [](std::initializer_list<std::pair<const char*, const char*>> list) {
-        std::map<Decimal, Decimal> out;
-        for (const auto& [price, size] : list)
-            out.emplace(Decimal::parse(std::string_view(price)),
-                        Decimal::parse(std::string_view(size)));
-        return out;
-    };
+    const auto offers = venue::levels;
     m_markets = {
         Market{u"1.201"_s, u"Match Odds"_s, u"MATCH_ODDS"_s,
                {Runner{101, u"Ajax"_s, offers({{"2.5", "120"}, {"2.48", "80"}}),
@@ -289,25 +259,10 @@ void BetfairVenue::open()
               }
               return QJsonDocument(out);
           });
-    route(betting(u"listMarketBook"_s), u"listMarketBook"_s, [this](const QJsonObject& body) {
-        const QStringList ids = stringsOf(body.value(u"marketIds"_s));
-        QJsonArray out;
-        for (const Market& m : m_markets) {
-            if (ids.contains(m.id))
-                out.append(bookOf(m));
-        }
-        return QJsonDocument(out);
-    });
+    route(betting(u"listMarketBook"_s), u"listMarketBook"_s,
+          [this](const QJsonObject& body) { return eachMarket(body, &BetfairVenue::bookOf); });
     route(betting(u"listMarketProfitAndLoss"_s), u"listMarketProfitAndLoss"_s,
-          [this](const QJsonObject& body) {
-              const QStringList ids = stringsOf(body.value(u"marketIds"_s));
-              QJsonArray out;
-              for (const Market& m : m_markets) {
-                  if (ids.contains(m.id))
-                      out.append(profitOf(m));
-              }
-              return QJsonDocument(out);
-          });
+          [this](const QJsonObject& body) { return eachMarket(body, &BetfairVenue::profitOf); });
     route(betting(u"placeOrders"_s), u"placeOrders"_s,
           [this](const QJsonObject& body) { return place(body); });
     route(betting(u"cancelOrders"_s), u"cancelOrders"_s,
@@ -332,6 +287,18 @@ void BetfairVenue::route(const QString& path, const QString& op, Handler handler
             return jsonAnswer(handler(QJsonDocument::fromJson(r.body).object()));
         });
     });
+}
+
+QJsonDocument BetfairVenue::eachMarket(const QJsonObject& body,
+                                       QJsonObject (BetfairVenue::*of)(const Market&) const) const
+{
+    const QStringList ids = stringsOf(body.value(u"marketIds"_s));
+    QJsonArray out;
+    for (const Market& m : m_markets) {
+        if (ids.contains(m.id))
+            out.append((this->*of)(m));
+    }
+    return QJsonDocument(out);
 }
 
 QJsonObject BetfairVenue::catalogueOf(const Market& m) const
@@ -433,14 +400,9 @@ QJsonObject BetfairVenue::profitOf(const Market& m) const
     for (const Runner& r : m.runners) {
         Decimal ifWin;
         for (const Bet& b : m_bets) {
-            if (b.marketId != m.id || b.matched.isZero())
-                continue;
-            const Decimal won = b.matched * (b.price - Decimal(1));
-            const bool back = b.side == u"BACK"_s;
-            if (b.selectionId == r.selectionId)
-                ifWin += back ? won : -won;
-            else
-                ifWin += back ? -b.matched : b.matched;
+            if (b.marketId == m.id && !b.matched.isZero())
+                ifWin += venue::ifWin(b.side == u"BACK"_s, b.selectionId == r.selectionId, b.price,
+                                      b.matched);
         }
         lines.append(QJsonObject{{u"selectionId"_s, r.selectionId}, {u"ifWin"_s, num(ifWin)}});
     }
@@ -554,14 +516,8 @@ void BetfairVenue::setOfferQuietly(const QString& marketId, qint64 selectionId, 
                                    Decimal price, Decimal size)
 {
     Market* m = market(marketId);
-    Runner* r = m ? m->runner(selectionId) : nullptr;
-    if (!r)
-        return;
-    std::map<Decimal, Decimal>& side = toBack ? r->toBack : r->toLay;
-    if (size.isZero())
-        side.erase(price);
-    else
-        side[price] = size;
+    if (Runner* r = m ? m->runner(selectionId) : nullptr)
+        venue::setLevel(toBack ? r->toBack : r->toLay, price, size);
 }
 
 void BetfairVenue::setOffer(const QString& marketId, qint64 selectionId, bool toBack,

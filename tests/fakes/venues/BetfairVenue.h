@@ -142,6 +142,9 @@ private:
     QJsonObject bookOf(const Market& market) const;
     QJsonObject summaryOf(const Bet& bet) const;
     QJsonObject profitOf(const Market& market) const;
+    /// `of` of every market the body's "marketIds" name, as one array.
+    QJsonDocument eachMarket(const QJsonObject& body,
+                             QJsonObject (BetfairVenue::*of)(const Market&) const) const;
     QJsonDocument place(const QJsonObject& body);
     QJsonDocument cancel(const QJsonObject& body);
     QJsonDocument currentOrders(const QJsonObject& body) const;
