@@ -21,6 +21,12 @@ using test::spinUntil;
 
 class BetDexJourney : public test::JourneyFixture {
 protected:
+    void SetUp() override
+    {
+        venue.open();
+        test::JourneyFixture::SetUp();
+    }
+
     std::shared_ptr<BetStock> makeStock(StockType kind) override
     {
         if (kind != StockType::BetDex)

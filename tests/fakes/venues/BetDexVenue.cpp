@@ -101,6 +101,10 @@ BetDexVenue::BetDexVenue(QObject* parent) : QObject(parent)
                 Outcome{u"out-5"_s, u"Under"_s, offers({{"2.04", "50"}}), offers({{"2", "50"}})}}},
     };
 
+}
+
+void BetDexVenue::open()
+{
     m_http.on(u"POST"_s, u"/sessions"_s, [this](const FakeHttpRequest& r) {
         return m_faults.apply(u"sessions"_s, [&] {
             const QJsonObject body = QJsonDocument::fromJson(r.body).object();

@@ -26,7 +26,9 @@ class Clock;
 namespace vexlane::fakes {
 
 /// A BetDEX exchange on loopback: the REST API on a FakeHttpServer, the stream on a
-/// FakeWebSocketServer. One app, API key and wallet; one event with two markets; books that
+/// FakeWebSocketServer. Out of the box it answers nothing (tests script the answers
+/// themselves); `open()` makes it an exchange: one app, API key and wallet; one event with
+/// two markets; books that
 /// the stream sends as a snapshot on subscription and then as updates; orders checked on
 /// arrival, answered and echoed on the stream with their later fills; cancels; a wallet
 /// whose balance follows the stakes at risk. UI thread only.
@@ -76,6 +78,8 @@ public:
     /// Adapter options whose REST base and stream are this venue's, on `clock` (null: the
     /// system's).
     betdex::BetDexStockOptions stockOptions(Clock* clock) const;
+    /// Serves the exchange from its state (see the class note).
+    void open();
     FakeHttpServer& http() { return m_http; }
     FakeWebSocketServer& stream() { return m_ws; }
     VenueFaults& faults() { return m_faults; }

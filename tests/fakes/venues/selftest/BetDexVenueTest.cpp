@@ -25,6 +25,7 @@ class BetDexVenueTest : public ::testing::Test {
 protected:
     BetDexVenueTest()
     {
+        venue.open();
         stock = std::make_shared<BetDexStock>(venue.stockOptions(&clock));
         stock->setSandbox(false);
         QObject::connect(stock.get(), &IStock::orderUpdated,
