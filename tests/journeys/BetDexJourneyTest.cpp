@@ -130,6 +130,7 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
     EXPECT_TRUE(cellTexts(*grid->row(u"out-1"_s)).contains(u"B 2.1 55"_s))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"55"_s)) << gridWindowTexts().join(u", "_s).toStdString();
 
     // A staged draft is sent: the venue receives exactly the shown order.
     DraftOrderViewModel* draft = stageBest(*grid, u"out-1"_s, StockSide::Back, u"5"_s);
@@ -152,6 +153,8 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     OwnOrderViewModel* card = cardOf(*grid, placed.id);
     EXPECT_TRUE(card->isCurrent());
     EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
+    EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
 
     // The venue fills 2 of 5: a fill card of 2, the order's card keeps 3.
     venue.fill(placed.id, dec("2"));

@@ -152,6 +152,7 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
     EXPECT_TRUE(cellTexts(*row(*grid, 101)).contains(u"B 2.50 150"_s))
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"150"_s)) << gridWindowTexts().join(u", "_s).toStdString();
 
     // A staged draft is sent: the venue receives exactly the shown order.
     DraftOrderViewModel* draft = stageBestBack(*grid, 101, u"5"_s);
@@ -171,6 +172,8 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     OwnOrderViewModel* card = cardOf(*grid, placed.betId);
     EXPECT_TRUE(card->isCurrent());
     EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
+    EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
 
     // The venue fills 2 of 5: a fill card of 2, the order's card keeps 3.
     venue.fill(placed.betId, dec("2"));

@@ -176,6 +176,26 @@ protected:
         return out;
     }
 
+    /// The texts the open depth-grid window draws, once it has drawn its latest state.
+    QStringList gridWindowTexts() const
+    {
+        QStringList out;
+        if (!m_grid)
+            return out;
+        m_grid->window()->grabWindow(); // lays out and draws what changed
+        QList<QQuickItem*> todo{m_grid->window()->contentItem()};
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            if (!item->isVisible())
+                continue;
+            const QVariant text = item->property("text");
+            if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+                out.append(text.toString());
+            todo.append(item->childItems());
+        }
+        return out;
+    }
+
     /// The book a grid row shows.
     static ShownBook shownBook(const GridRowViewModel& row)
     {
