@@ -221,9 +221,13 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         const BetDexVenue::Order& order = venue.orders().last();
         EXPECT_EQ(order.outcomeId, u"out-3"_s);
         EXPECT_EQ(order.stake, dec("4"));
-        if (v.answerLost) {
-            EXPECT_FALSE(gridToasts().isEmpty());
-        }
+        // Only a lost answer leaves the window unsure: it says so and reads the own orders
+        // back, which bring the order's card.
+        const QStringList toasts = gridToasts();
+        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
+            return t.startsWith(u"Send unconfirmed | "_s);
+        });
+        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());

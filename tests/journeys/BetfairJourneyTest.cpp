@@ -251,11 +251,13 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         const BetfairVenue::Bet& bet = venue.bets().last();
         EXPECT_EQ(bet.selectionId, 103);
         EXPECT_EQ(bet.size, dec("4"));
-        if (v.answerLost) {
-            // The window says the fate is unknown and reads the own orders back: the bet
-            // the venue holds shows as a card.
-            EXPECT_FALSE(gridToasts().isEmpty());
-        }
+        // Only a lost answer leaves the window unsure: it says so and reads the own orders
+        // back, which bring the order's card.
+        const QStringList toasts = gridToasts();
+        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
+            return t.startsWith(u"Send unconfirmed | "_s);
+        });
+        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, bet.betId) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, bet.betId)->isWorking());
