@@ -155,6 +155,9 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
     EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
         << gridWindowTexts().join(u", "_s).toStdString();
+    // The balance the main window shows follows the stake now at risk.
+    EXPECT_TRUE(spinUntil([&] { return shownAvailable().contains(u"995"_s); }))
+        << shownAvailable().toStdString();
 
     // The venue fills 2 of 5: a fill card of 2, the order's card keeps 3.
     venue.fill(placed.id, dec("2"));

@@ -29,12 +29,17 @@ protected:
         venue.open();
         test::JourneyFixture::SetUp();
     }
+    void TearDown() override
+    {
+        test::JourneyFixture::TearDown();
+        clock.settle();
+    }
 
     std::shared_ptr<BetStock> makeStock(StockType kind) override
     {
         if (kind != StockType::Betfair)
             return nullptr;
-        return std::make_shared<BetfairStock>(venue.stockOptions(nullptr));
+        return std::make_shared<BetfairStock>(venue.stockOptions(&clock));
     }
 
     /// Logs in as the venue's user; the card has verified the account.
@@ -115,6 +120,8 @@ protected:
         return count;
     }
 
+    /// The adapter's clock: its balance loop, heartbeats and back-offs run when it moves.
+    FakeClock clock;
     BetfairVenue venue;
 };
 
@@ -174,6 +181,14 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
     EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
         << gridWindowTexts().join(u", "_s).toStdString();
+    // The balance the main window shows follows the stake now at risk, at the adapter's
+    // next balance read.
+    // Time moves in steps the stream's heartbeats are answered between.
+    for (int step = 0; step < 12 && !shownAvailable().contains(u"995"_s); ++step) {
+        clock.advance(5000);
+        spinUntil([&] { return shownAvailable().contains(u"995"_s); }, 100);
+    }
+    EXPECT_TRUE(shownAvailable().contains(u"995"_s)) << shownAvailable().toStdString();
 
     // The venue fills 2 of 5: a fill card of 2, the order's card keeps 3.
     venue.fill(placed.betId, dec("2"));
@@ -236,8 +251,10 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         const int connections = venue.stream().connectionCount();
         v.fault(venue);
         if (!v.sends) {
-            ASSERT_TRUE(spinUntil([&] { return venue.stream().connectionCount() > connections; },
-                                  10'000));
+            ASSERT_TRUE(spinUntil([&] {
+                clock.advance(1000); // the adapter's back-off
+                return venue.stream().connectionCount() > connections;
+            }));
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << test::JourneyFixture::cellTexts(*row(*grid, 102)).join(u", "_s).toStdString();
             continue;

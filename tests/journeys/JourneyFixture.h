@@ -142,6 +142,13 @@ protected:
         return item;
     }
 
+    /// The available balance the main window shows.
+    QString shownAvailable() const
+    {
+        QQuickItem* item = mainItem(QStringLiteral("AvailableText"));
+        return item ? item->property("text").toString() : QString();
+    }
+
     /// The view model of the main window's view named `name`, as `VM`.
     template <typename VM> VM* mainViewModel(const QString& name) const
     {

@@ -469,6 +469,8 @@ void BetDexVenue::onFrame(int c, const QString& frame)
         }
     } else if (type == u"OrderUpdate"_s) {
         m_orderSubs.insert(c);
+    } else if (type == u"WalletUpdate"_s && ids.contains(QLatin1String(kWalletId))) {
+        m_walletSubs.insert(c);
     }
 }
 
@@ -507,6 +509,14 @@ void BetDexVenue::sendOrder(const Order& o, const QJsonArray& trades)
     const QString text = QString::fromUtf8(QJsonDocument(update).toJson(QJsonDocument::Compact));
     for (int c : std::as_const(m_orderSubs))
         m_ws.sendText(c, text);
+    // Every order change moves the money at risk: the wallet says so.
+    const QString wallet = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{u"walletId"_s, QLatin1String(kWalletId)},
+                                  {u"currencyId"_s, u"USDT"_s},
+                                  {u"balance"_s, num(available())}})
+            .toJson(QJsonDocument::Compact));
+    for (int c : std::as_const(m_walletSubs))
+        m_ws.sendText(c, wallet);
 }
 
 } // namespace vexlane::fakes

@@ -134,6 +134,7 @@ private:
     QDateTime m_start;
     QHash<int, QSet<QString>> m_priceSubs;
     QSet<int> m_orderSubs;
+    QSet<int> m_walletSubs;
 };
 
 } // namespace vexlane::fakes
