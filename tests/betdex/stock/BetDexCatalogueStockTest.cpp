@@ -26,10 +26,7 @@ protected:
     BetDexCatalogueStockTest()
     {
         stock->dispose();
-        BetDexStockOptions options;
-        options.restBase = http.baseUrl().toString();
-        options.streamUri = ws.url().toString();
-        options.clock = &clock;
+        BetDexStockOptions options = venue.stockOptions(&clock);
         options.meter = &meter;
         options.timeZone = QTimeZone(2 * 3600);
         stock = std::make_shared<BetDexStock>(options);

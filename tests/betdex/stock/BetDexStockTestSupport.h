@@ -15,8 +15,7 @@
 #include "base/async/Clock.h"
 #include "betdex/stock/BetDexStock.h"
 #include "common/TestSupport.h"
-#include "fakes/FakeHttpServer.h"
-#include "fakes/FakeWebSocketServer.h"
+#include "fakes/venues/BetDexVenue.h"
 #include "net/ApiMeter.h"
 #include "net/PrintQt.h"
 
@@ -64,10 +63,8 @@ protected:
 
     std::shared_ptr<BetDexStock> makeStock(const QString& streamUri)
     {
-        BetDexStockOptions options;
-        options.restBase = http.baseUrl().toString();
+        BetDexStockOptions options = venue.stockOptions(&clock);
         options.streamUri = streamUri;
-        options.clock = &clock;
         options.meter = &meter;
         auto s = std::make_shared<BetDexStock>(options);
         s->setSandbox(false);
@@ -103,8 +100,9 @@ protected:
     ScopedLogCapture logs{LogLevel::Trace};
     FakeClock clock{utc(0, 0)};
     ApiMeter meter{clock};
-    FakeHttpServer http;
-    FakeWebSocketServer ws;
+    fakes::BetDexVenue venue;
+    FakeHttpServer& http = venue.http();
+    FakeWebSocketServer& ws = venue.stream();
     std::shared_ptr<BetDexStock> stock;
 };
 

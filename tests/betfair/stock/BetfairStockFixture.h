@@ -5,14 +5,11 @@
 #include <memory>
 
 #include <QHash>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "fakes/FakeHttpServer.h"
-#include "fakes/FakeTlsLineServer.h"
-#include "fakes/TestTls.h"
+#include "fakes/venues/BetfairVenue.h"
 #include "common/TestSupport.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -35,21 +32,11 @@ template <typename T> QString failureOf(QCoro::Task<T>&& task)
     return await(capture(std::move(task)));
 }
 
-/// A Betfair adapter wired to loopback fakes: REST and identity on a FakeHttpServer
-/// ("/exchange/…", identity of jurisdiction n at "/id<n>/api/"), the stream on a
-/// FakeTlsLineServer that answers every request with SUCCESS unless told otherwise.
+/// A Betfair adapter wired to the loopback Betfair venue (REST and identity on its HTTP
+/// server, the stream on its TLS line server, which answers every request with SUCCESS unless
+/// told otherwise); the tests script the REST answers themselves.
 class BetfairStockFixture : public ::testing::Test {
 protected:
-    BetfairStockFixture()
-    {
-        QObject::connect(&stream, &fakes::FakeTlsLineServer::clientConnected, [this](int c) {
-            stream.sendLine(c, R"({"op":"connection","connectionId":"c)" + QByteArray::number(c) +
-                                   "\"}");
-        });
-        QObject::connect(&stream, &fakes::FakeTlsLineServer::lineReceived,
-                         [this](int c, const QByteArray& line) { answerStream(c, line); });
-    }
-
     ~BetfairStockFixture() override
     {
         stock.reset();
@@ -58,16 +45,10 @@ protected:
 
     static QString identityPath(qint32 jurisdiction, const QString& op)
     {
-        return u"/id"_qs + QString::number(jurisdiction) + u"/api/"_qs + op;
+        return fakes::BetfairVenue::identityPath(jurisdiction, op);
     }
-    static QString betting(const QString& op)
-    {
-        return u"/exchange/betting/rest/v1.0/"_qs + op + u'/';
-    }
-    static QString account(const QString& op)
-    {
-        return u"/exchange/account/rest/v1.0/"_qs + op + u'/';
-    }
+    static QString betting(const QString& op) { return fakes::BetfairVenue::betting(op); }
+    static QString account(const QString& op) { return fakes::BetfairVenue::account(op); }
 
     /// A new adapter with these credentials. `streamUp` false makes every stream connect
     /// fail at once (the order stream then does not subscribe).
@@ -75,25 +56,7 @@ protected:
               const QString& jurisdiction = QString(), std::optional<QString> key = u"KEY"_qs,
               bool streamUp = true)
     {
-        BetfairStockOptions options;
-        const QString root = http.baseUrl().toString();
-        options.exchangeBase = root + u"exchange/"_qs;
-        options.scoreBase = root + u"inplayservice/v1/"_qs;
-        options.identityHosts = [root](BetfairJurisdiction j) -> QString {
-            return root + identityPath(qint32(j), QString()).mid(1);
-        };
-        options.applicationKey = std::move(key);
-        options.clock = &clock;
-        options.stream.host = u"localhost"_qs;
-        options.stream.port = stream.port();
-        options.stream.socket.tls = fakes::clientConfigTrustingTestCa();
-        options.stream.socket.resolver =
-            [streamUp](QString, CancellationToken) -> QCoro::Task<QList<QHostAddress>> {
-            if (!streamUp)
-                throw IOException(u"No such host is known"_qs);
-            co_return QList<QHostAddress>{QHostAddress(u"127.0.0.1"_qs)};
-        };
-        stock = std::make_shared<BetfairStock>(std::move(options));
+        stock = std::make_shared<BetfairStock>(venue.stockOptions(&clock, std::move(key), streamUp));
         stock->setLogRaw(logRaw);
         stock->setCredentials(user, password, jurisdiction);
     }
@@ -129,44 +92,15 @@ protected:
     }
     QJsonObject lastBody() const { return body(http.requests().size() - 1); }
 
-    QStringList streamOps() const
-    {
-        QStringList ops;
-        for (const QByteArray& line : stream.allLines())
-            ops.append(QJsonDocument::fromJson(line).object().value(u"op"_qs).toString());
-        return ops;
-    }
-
-    void answerStream(int c, const QByteArray& line)
-    {
-        const QJsonObject request = QJsonDocument::fromJson(line).object();
-        const QString op = request.value(u"op"_qs).toString();
-        const QByteArray id = QByteArray::number(request.value(u"id"_qs).toInt());
-        const QByteArray how = streamAnswer.value(op);
-        if (how == "drop") {
-            streamAnswer.remove(op);
-            stream.drop(c);
-            return;
-        }
-        if (how == "hold") {
-            streamAnswer.remove(op);
-            return;
-        }
-        if (!how.isEmpty()) {
-            streamAnswer.remove(op);
-            stream.sendLine(c, R"({"op":"status","id":)" + id +
-                                   R"(,"statusCode":"FAILURE","errorCode":")" + how + R"("})");
-            return;
-        }
-        stream.sendLine(c, R"({"op":"status","id":)" + id + R"(,"statusCode":"SUCCESS"})");
-    }
+    QStringList streamOps() const { return venue.streamOps(); }
 
     ScopedLogCapture logs{LogLevel::Trace};
     FakeClock clock;
-    fakes::FakeHttpServer http;
-    fakes::FakeTlsLineServer stream;
+    fakes::BetfairVenue venue;
+    fakes::FakeHttpServer& http = venue.http();
+    fakes::FakeTlsLineServer& stream = venue.stream();
     /// op → "drop", "hold" (no answer at all) or a refusal code, for its next request only.
-    QHash<QString, QByteArray> streamAnswer;
+    QHash<QString, QByteArray>& streamAnswer = venue.streamAnswer;
     /// The raw-logging switch `make` gives the adapter before its credentials.
     bool logRaw = false;
     std::shared_ptr<BetfairStock> stock;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+#include <QHash>
+#include <QString>
+
+#include "fakes/FakeHttpServer.h"
+
+namespace vexlane::fakes {
+
+/// The faults a loopback venue can be told to show on its next request of one kind (a REST
+/// operation's name): hold the answer back for a while, or lose it (the venue does the work,
+/// then answers 502 with no body, as a gateway that lost the exchange's answer would).
+class VenueFaults {
+public:
+    /// The next `op` is answered only after `ms` milliseconds.
+    void holdNext(const QString& op, int ms) { m_hold.insert(op, ms); }
+    /// The next `op` is carried out, but its answer is replaced by a 502 without body.
+    void loseNext(const QString& op) { m_lose.insert(op, true); }
+
+    /// `answer` (which does the work) with the fault set for `op`, if any; a fault is used
+    /// once.
+    FakeHttpResponse apply(const QString& op, const std::function<FakeHttpResponse()>& answer)
+    {
+        FakeHttpResponse response = answer();
+        if (m_lose.take(op))
+            response = FakeHttpResponse::text(QByteArray(), 502);
+        if (const int ms = m_hold.take(op); ms > 0)
+            response.delayMs = ms;
+        return response;
+    }
+
+private:
+    QHash<QString, int> m_hold;
+    QHash<QString, bool> m_lose;
+};
+
+} // namespace vexlane::fakes

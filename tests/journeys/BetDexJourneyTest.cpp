@@ -1,0 +1,241 @@
+// BetDEX end to end: the login card, the main window's browser, the depth grid window and
+// the Orders tab over the real container and adapter, against the loopback BetDEX venue.
+#include <gtest/gtest.h>
+
+#include "JourneyFixture.h"
+#include "app/views/markets/MarketNode.h"
+#include "app/views/markets/betdex/BetDexMarketsViewModel.h"
+#include "app/windows/connection/BetDexViewModel.h"
+#include "fakes/venues/BetDexVenue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using betdex::BetDexStock;
+using fakes::BetDexVenue;
+using test::await;
+using test::dec;
+using test::spinUntil;
+
+class BetDexJourney : public test::JourneyFixture {
+protected:
+    void SetUp() override
+    {
+        venue.open();
+        test::JourneyFixture::SetUp();
+    }
+
+    std::shared_ptr<BetStock> makeStock(StockType kind) override
+    {
+        if (kind != StockType::BetDex)
+            return nullptr;
+        return std::make_shared<BetDexStock>(venue.stockOptions(nullptr));
+    }
+
+    /// Logs in with the venue's app, wallet and key; the card has verified the account.
+    void logIn()
+    {
+        BetDexViewModel& card =
+            test::JourneyFixture::logIn<BetDexViewModel>([](BetDexViewModel& c) {
+                c.setAppId(QString::fromLatin1(BetDexVenue::kAppId));
+                c.setWalletId(QString::fromLatin1(BetDexVenue::kWalletId));
+                c.setApiKey(QString::fromLatin1(BetDexVenue::kApiKey));
+            });
+        ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
+        ASSERT_NE(mainWindow(), nullptr);
+    }
+
+    /// The node named `name` in the browser's tree, loading the children of every node on
+    /// the way down; null when the tree does not hold it.
+    static MarketNode* find(BetDexMarketsViewModel& browser, const QString& name)
+    {
+        spinUntil([&] { return browser.loaded() && browser.loadCount() == 0; });
+        QList<MarketNode*> todo = browser.roots();
+        while (!todo.isEmpty()) {
+            MarketNode* node = todo.takeFirst();
+            if (node->displayName() == name)
+                return node;
+            if (!node->isMarket()) {
+                await(node->ensureLoadedAsync());
+                todo.append(node->items());
+            }
+        }
+        return nullptr;
+    }
+
+    /// The venue's book of an outcome as the grid shows it: the layers' money on the back
+    /// cells, the backers' on the lay cells.
+    test::ShownBook venueBook(const QString& outcomeId)
+    {
+        test::ShownBook out;
+        const BetDexVenue::Outcome* outcome = venue.market(u"mkt-1"_s)->outcome(outcomeId);
+        for (const auto& [price, size] : outcome->againstSide)
+            out[{StockSide::Back, price}] = size;
+        for (const auto& [price, size] : outcome->forSide)
+            out[{StockSide::Lay, price}] = size;
+        return out;
+    }
+
+    bool gridShowsVenue(const GridViewModel& grid)
+    {
+        return gridShows(grid, [this](const QString& outcomeId) { return venueBook(outcomeId); });
+    }
+
+    int placeRequests()
+    {
+        int count = 0;
+        for (const fakes::FakeHttpRequest& r : venue.http().requests())
+            count += r.method == u"POST"_s && r.path == u"/orders"_s ? 1 : 0;
+        return count;
+    }
+
+    BetDexVenue venue;
+};
+
+TEST_F(BetDexJourney, FromLoginToACancelledOrder)
+{
+    logIn();
+    EXPECT_EQ(venue.refusedForSession(), 0);
+
+    // The main window's browser lists the event and its two markets.
+    auto* browser = mainViewModel<BetDexMarketsViewModel>(u"BetDexMarketsView"_s);
+    ASSERT_NE(browser, nullptr);
+    MarketNode* event = find(*browser, QString::fromLatin1(BetDexVenue::kEventName));
+    ASSERT_NE(event, nullptr);
+    await(event->ensureLoadedAsync());
+    QStringList markets;
+    for (MarketNode* node : event->items()) {
+        await(node->ensureLoadedAsync());
+        if (node->isMarket())
+            markets.append(node->market()->id);
+        for (MarketNode* child : node->items())
+            if (child->isMarket())
+                markets.append(child->market()->id);
+    }
+    markets.sort();
+    EXPECT_EQ(markets, (QStringList{u"mkt-1"_s, u"mkt-2"_s}));
+
+    // The market in its depth grid: the snapshot, then the updates, reach the rows.
+    GridViewModel* grid = openGrid(u"mkt-1"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rows().size(), 3);
+    EXPECT_EQ(grid->rows()[0]->title(), u"Arsenal"_s);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+        << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
+    venue.setOffer(u"mkt-1"_s, u"out-1"_s, false, dec("2.1"), dec("55"));
+    venue.setOffer(u"mkt-1"_s, u"out-1"_s, true, dec("2.14"), dec("0"));
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+        << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
+    EXPECT_TRUE(cellTexts(*grid->row(u"out-1"_s)).contains(u"B 2.1 55"_s))
+        << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"55"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+
+    // A staged draft is sent: the venue receives exactly the shown order.
+    DraftOrderViewModel* draft = stageBest(*grid, u"out-1"_s, StockSide::Back, u"5"_s);
+    ASSERT_NE(draft, nullptr);
+    const Decimal shownPrice = draft->price();
+    EXPECT_EQ(shownPrice, dec("2.1"));
+    await(grid->sendDraftAsync(draft));
+    ASSERT_EQ(placeRequests(), 1);
+    ASSERT_EQ(venue.orders().size(), 1);
+    const BetDexVenue::Order placed = venue.orders().first();
+    EXPECT_EQ(placed.marketId, u"mkt-1"_s);
+    EXPECT_EQ(placed.outcomeId, u"out-1"_s);
+    EXPECT_EQ(placed.side, u"For"_s);
+    EXPECT_EQ(placed.price, shownPrice);
+    EXPECT_EQ(placed.stake, dec("5"));
+    const QJsonObject body = venue.placements().first();
+    EXPECT_EQ(body.value(u"walletId"_s).toString(), QString::fromLatin1(BetDexVenue::kWalletId));
+    EXPECT_EQ(body.value(u"matchBehavior"_s).toString(), u"RetainUnmatched"_s);
+    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed.id) != nullptr; }));
+    OwnOrderViewModel* card = cardOf(*grid, placed.id);
+    EXPECT_TRUE(card->isCurrent());
+    EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
+    EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
+    // The balance the main window shows follows the stake now at risk.
+    EXPECT_TRUE(spinUntil([&] { return shownAvailable().contains(u"995"_s); }))
+        << shownAvailable().toStdString();
+
+    // The venue fills 2 of 5: a fill card of 2, the order's card keeps 3.
+    venue.fill(placed.id, dec("2"));
+    expectTwoOfFiveFilled(*grid, *card, u"2.10"_s);
+
+    // The Orders tab of the main window holds the position on the market.
+    OrdersViewModel* orders = portfolioTab();
+    ASSERT_NE(orders, nullptr);
+    const QList<StockPositionPtr>& positions = services().portfolio().positions();
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions.first()->marketId, u"mkt-1"_s);
+    EXPECT_EQ(orders->positions()->allRows().first()->title(), u"Full Time Result"_s);
+    EXPECT_EQ(orders->positionsCount(), u"1"_s);
+
+    // Cancel the rest: the venue receives the cancel of that order, the card stops working.
+    await(grid->cancelAsync(card));
+    EXPECT_EQ(venue.cancels(), QStringList{placed.id});
+    EXPECT_EQ(venue.orders().first().voided, dec("3"));
+    ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
+    EXPECT_EQ(venue.orders().size(), 1);
+}
+
+TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
+{
+    struct Variation {
+        const char* name;
+        std::function<void(BetDexVenue&)> fault;
+        bool sends;
+        bool answerLost;
+    };
+    const Variation variations[] = {
+        {"StreamDropsAndRejoins",
+         [](BetDexVenue& v) {
+             v.dropStream();
+             v.setOfferQuietly(u"mkt-1"_s, u"out-2"_s, false, dec("3.3"), dec("0"));
+             v.setOfferQuietly(u"mkt-1"_s, u"out-2"_s, false, dec("3.25"), dec("31"));
+         },
+         false, false},
+        {"AnswerHeld", [](BetDexVenue& v) { v.faults().holdNext(u"orders"_s, 1500); }, true, false},
+        {"AnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(u"mkt-1"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype placed = venue.orders().size();
+        const int requests = placeRequests();
+        const int connections = venue.stream().connectionCount();
+        v.fault(venue);
+        if (!v.sends) {
+            ASSERT_TRUE(spinUntil([&] { return venue.stream().connectionCount() > connections; },
+                                  20'000));
+            ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+                << cellTexts(*grid->row(u"out-2"_s)).join(u", "_s).toStdString();
+            continue;
+        }
+        DraftOrderViewModel* draft = stageBest(*grid, u"out-3"_s, StockSide::Back, u"4"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        EXPECT_EQ(placeRequests(), requests + 1);
+        ASSERT_EQ(venue.orders().size(), placed + 1);
+        const BetDexVenue::Order& order = venue.orders().last();
+        EXPECT_EQ(order.outcomeId, u"out-3"_s);
+        EXPECT_EQ(order.stake, dec("4"));
+        // Only a lost answer leaves the window unsure: it says so and reads the own orders
+        // back, which bring the order's card.
+        const QStringList toasts = gridToasts();
+        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
+            return t.startsWith(u"Send unconfirmed | "_s);
+        });
+        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
+        ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
+            << gridToasts().join(u'\n').toStdString();
+        EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());
+    }
+}
+
+} // namespace
+} // namespace vexlane

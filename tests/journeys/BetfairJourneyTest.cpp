@@ -1,0 +1,285 @@
+// Betfair end to end: the login card, the main window's browser, the depth grid window and
+// the Orders tab over the real container and adapter, against the loopback Betfair venue.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include "JourneyFixture.h"
+#include "app/views/markets/BetfairNode.h"
+#include "app/views/markets/betfair/BetfairMarketsViewModel.h"
+#include "app/windows/connection/BetfairViewModel.h"
+#include "fakes/venues/BetfairVenue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using fakes::BetfairVenue;
+using test::await;
+using test::dec;
+using test::spinUntil;
+
+class BetfairJourney : public test::JourneyFixture {
+protected:
+    void SetUp() override
+    {
+        venue.open();
+        test::JourneyFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        test::JourneyFixture::TearDown();
+        clock.settle();
+    }
+
+    std::shared_ptr<BetStock> makeStock(StockType kind) override
+    {
+        if (kind != StockType::Betfair)
+            return nullptr;
+        return std::make_shared<BetfairStock>(venue.stockOptions(&clock));
+    }
+
+    /// Logs in as the venue's user; the card has verified the account.
+    void logIn()
+    {
+        BetfairViewModel& card = test::JourneyFixture::logIn<BetfairViewModel>([](BetfairViewModel& c) {
+            c.setUsername(QString::fromLatin1(BetfairVenue::kUser));
+            c.setPassword(QString::fromLatin1(BetfairVenue::kPassword));
+        });
+        ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
+        ASSERT_NE(mainWindow(), nullptr);
+    }
+
+    /// The node named `name` under `parent`'s children, expanding and loading nodes on the
+    /// way down until it shows; null when the tree does not hold it.
+    BetfairNode* find(BetfairMarketsViewModel& browser, const QString& name)
+    {
+        for (int round = 0; round < 6; ++round) {
+            spinUntil([&] { return browser.loadCount() == 0 && !browser.isLoading(); });
+            QList<BetfairNode*> todo = browser.root() ? browser.root()->nodes() : QList<BetfairNode*>();
+            bool expanded = false;
+            while (!todo.isEmpty()) {
+                BetfairNode* node = todo.takeFirst();
+                if (node->name == name)
+                    return node;
+                if (node->kind == BetfairNodeKind::Market || node->kind == BetfairNodeKind::Placeholder)
+                    continue;
+                if (!node->isExpanded()) {
+                    node->setIsExpanded(true);
+                    expanded = true;
+                }
+                todo.append(node->nodes());
+            }
+            if (!expanded)
+                break;
+        }
+        return nullptr;
+    }
+
+    /// The grid's row of selection `selectionId` of market 1.201.
+    static const GridRowViewModel* row(const GridViewModel& grid, qint64 selectionId)
+    {
+        return grid.row(u"1.201/"_s + QString::number(selectionId));
+    }
+
+    /// The venue's book of a runner as the grid shows it: its back offers on the back cells.
+    test::ShownBook venueBook(const QString& marketId, qint64 selectionId)
+    {
+        test::ShownBook out;
+        const BetfairVenue::Runner* runner = venue.market(marketId)->runner(selectionId);
+        for (const auto& [price, size] : runner->toBack)
+            out[{StockSide::Back, price}] = size;
+        for (const auto& [price, size] : runner->toLay)
+            out[{StockSide::Lay, price}] = size;
+        return out;
+    }
+
+    /// Every runner of market 1.201 shows the venue's book.
+    bool gridShowsVenue(const GridViewModel& grid)
+    {
+        return gridShows(grid, [this](const QString& runnerId) {
+            return venueBook(u"1.201"_s, runnerId.section(u'/', 1).toLongLong());
+        });
+    }
+
+    /// Stages a back draft on the best back cell of `selectionId` with `stake`.
+    static DraftOrderViewModel* stageBestBack(GridViewModel& grid, qint64 selectionId,
+                                              const QString& stake)
+    {
+        return stageBest(grid, u"1.201/"_s + QString::number(selectionId), StockSide::Back, stake);
+    }
+
+    int placeRequests()
+    {
+        int count = 0;
+        for (const fakes::FakeHttpRequest& r : venue.http().requests())
+            count += r.path == BetfairVenue::betting(u"placeOrders"_s) ? 1 : 0;
+        return count;
+    }
+
+    /// The adapter's clock: its balance loop, heartbeats and back-offs run when it moves.
+    FakeClock clock;
+    BetfairVenue venue;
+};
+
+TEST_F(BetfairJourney, FromLoginToACancelledOrder)
+{
+    // Log in: the identity service got the card's user, the exchange the session's token.
+    logIn();
+    const fakes::FakeHttpRequest& login = venue.http().requests().first();
+    EXPECT_EQ(login.path, BetfairVenue::identityPath(0, u"login"_s));
+    EXPECT_EQ(QUrlQuery(QString::fromUtf8(login.body)).queryItemValue(u"username"_s), u"ann"_s);
+    EXPECT_EQ(venue.refusedForSession(), 0);
+
+    // The main window's browser lists the event and its two markets.
+    auto* browser = mainViewModel<BetfairMarketsViewModel>(u"BetfairMarketsView"_s);
+    ASSERT_NE(browser, nullptr);
+    BetfairNode* event = find(*browser, QString::fromLatin1(BetfairVenue::kEventName));
+    ASSERT_NE(event, nullptr);
+    ASSERT_NE(find(*browser, u"Match Odds"_s), nullptr);
+    QStringList markets;
+    for (BetfairNode* node : event->nodes())
+        markets.append(node->name);
+    EXPECT_EQ(markets, (QStringList{u"Match Odds"_s, u"Over/Under 2.5 Goals"_s}));
+
+    // The market in its depth grid: the venue's image, then its deltas, reach the rows.
+    GridViewModel* grid = openGrid(u"1.201"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rows().size(), 3);
+    EXPECT_EQ(grid->rows()[0]->title(), u"Ajax"_s);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+        << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
+    venue.setOffer(u"1.201"_s, 101, true, dec("2.5"), dec("150"));
+    venue.setOffer(u"1.201"_s, 101, false, dec("2.52"), dec("0"));
+    venue.setOffer(u"1.201"_s, 101, false, dec("2.56"), dec("11"));
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+        << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
+    EXPECT_TRUE(cellTexts(*row(*grid, 101)).contains(u"B 2.50 150"_s))
+        << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"150"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+
+    // A staged draft is sent: the venue receives exactly the shown order.
+    DraftOrderViewModel* draft = stageBestBack(*grid, 101, u"5"_s);
+    ASSERT_NE(draft, nullptr);
+    const Decimal shownPrice = draft->price();
+    EXPECT_EQ(shownPrice, dec("2.5"));
+    await(grid->sendDraftAsync(draft));
+    ASSERT_EQ(venue.bets().size(), 1);
+    ASSERT_EQ(placeRequests(), 1);
+    const BetfairVenue::Bet placed = venue.bets().first();
+    EXPECT_EQ(placed.marketId, u"1.201"_s);
+    EXPECT_EQ(placed.selectionId, 101);
+    EXPECT_EQ(placed.side, u"BACK"_s);
+    EXPECT_EQ(placed.price, shownPrice);
+    EXPECT_EQ(placed.size, dec("5"));
+    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed.betId) != nullptr; }));
+    OwnOrderViewModel* card = cardOf(*grid, placed.betId);
+    EXPECT_TRUE(card->isCurrent());
+    EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
+    EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
+    // The balance the main window shows follows the stake now at risk, at the adapter's
+    // next balance read.
+    // Time moves in steps the stream's heartbeats are answered between.
+    for (int step = 0; step < 12 && !shownAvailable().contains(u"995"_s); ++step) {
+        clock.advance(5000);
+        spinUntil([&] { return shownAvailable().contains(u"995"_s); }, 100);
+    }
+    EXPECT_TRUE(shownAvailable().contains(u"995"_s)) << shownAvailable().toStdString();
+
+    // The venue fills 2 of 5: a fill card of 2, the order's card keeps 3.
+    venue.fill(placed.betId, dec("2"));
+    expectTwoOfFiveFilled(*grid, *card, u"2.50"_s);
+
+    // The Orders tab of the main window holds the position of 2.
+    OrdersViewModel* orders = portfolioTab();
+    ASSERT_NE(orders, nullptr);
+    const QList<StockPositionPtr>& positions = services().portfolio().positions();
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions.first()->marketId, u"1.201"_s);
+    EXPECT_EQ(positions.first()->size, dec("2"));
+    const PositionRowViewModel* position = orders->positions()->allRows().first();
+    EXPECT_EQ(position->title(), u"Match Odds"_s);
+    EXPECT_EQ(position->subtitle(), QString::fromLatin1(BetfairVenue::kEventName));
+    EXPECT_EQ(orders->positionsCount(), u"1"_s);
+
+    // Cancel the rest: the venue receives the cancel of that bet, the card stops working.
+    await(grid->cancelAsync(card));
+    ASSERT_EQ(venue.cancels().size(), 1);
+    const QJsonObject cancelled =
+        venue.cancels().first().value(u"instructions"_s).toArray().first().toObject();
+    EXPECT_EQ(cancelled.value(u"betId"_s).toString(), placed.betId);
+    EXPECT_EQ(venue.bets().first().cancelled, dec("3"));
+    ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
+    EXPECT_EQ(venue.bets().size(), 1);
+}
+
+TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
+{
+    struct Variation {
+        const char* name;
+        std::function<void(BetfairVenue&)> fault;
+        /// The send goes through the order road (else the book is compared after a rejoin).
+        bool sends;
+        /// The window learns the bet only from its read-back of the own orders.
+        bool answerLost;
+    };
+    const Variation variations[] = {
+        {"StreamDropsAndRejoins",
+         [](BetfairVenue& v) {
+             v.dropStream();
+             // Changed while the stream is down: only the new image brings it.
+             v.setOfferQuietly(u"1.201"_s, 102, true, dec("3.1"), dec("0"));
+             v.setOfferQuietly(u"1.201"_s, 102, true, dec("3.05"), dec("44"));
+         },
+         false, false},
+        {"AnswerHeld", [](BetfairVenue& v) { v.faults().holdNext(u"placeOrders"_s, 1500); }, true,
+         false},
+        {"AnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true, true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(u"1.201"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype bets = venue.bets().size();
+        const int requests = placeRequests();
+        const int connections = venue.stream().connectionCount();
+        v.fault(venue);
+        if (!v.sends) {
+            ASSERT_TRUE(spinUntil([&] {
+                clock.advance(1000); // the adapter's back-off
+                return venue.stream().connectionCount() > connections;
+            }));
+            ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+                << test::JourneyFixture::cellTexts(*row(*grid, 102)).join(u", "_s).toStdString();
+            continue;
+        }
+        DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"4"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        // Never a second order, whatever became of the answer.
+        EXPECT_EQ(placeRequests(), requests + 1);
+        ASSERT_EQ(venue.bets().size(), bets + 1);
+        const BetfairVenue::Bet& bet = venue.bets().last();
+        EXPECT_EQ(bet.selectionId, 103);
+        EXPECT_EQ(bet.size, dec("4"));
+        // Only a lost answer leaves the window unsure: it says so and reads the own orders
+        // back, which bring the order's card.
+        const QStringList toasts = gridToasts();
+        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
+            return t.startsWith(u"Send unconfirmed | "_s);
+        });
+        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
+        ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, bet.betId) != nullptr; }))
+            << gridToasts().join(u'\n').toStdString();
+        EXPECT_TRUE(cardOf(*grid, bet.betId)->isWorking());
+    }
+}
+
+} // namespace
+} // namespace vexlane
