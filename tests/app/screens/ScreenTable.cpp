@@ -18,6 +18,7 @@
 #include "WorkspaceScreens.h"
 #include "OrdersScreens.h"
 #include "DocksWindowScreens.h"
+#include "LadderScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -1047,6 +1048,10 @@ const Screen kScreens[] = {
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
     {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),
      openSportMenu},
+    // The ladder table of one outcome.
+    {"ladder-table", ladderTable, "views/ladder/LadderTableView", QSize(420, 526)},
+    {"ladder-table-untraded", ladderTableUntraded, "views/ladder/LadderTableView",
+     QSize(420, 526)},
 };
 
 } // namespace

@@ -11,6 +11,9 @@ Rectangle {
 
     /// Shown as under the pointer: follows the pointer unless a view sets it.
     property bool hovered: hover.hovered
+    /// The cell follows the pointer with a handler of its own. A table that tracks the
+    /// pointer once for all its cells turns it off and sets `hovered` (and the cursor).
+    property bool ownHover: true
     /// What the cell shows, inside its frame.
     default property alias content: body.data
 
@@ -29,6 +32,7 @@ Rectangle {
     }
     HoverHandler {
         id: hover
+        enabled: control.ownHover
         cursorShape: Qt.PointingHandCursor
     }
 }

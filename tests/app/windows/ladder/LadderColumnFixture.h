@@ -23,6 +23,36 @@ inline std::shared_ptr<const StockLadder> ladderOf(std::initializer_list<const c
     return std::make_shared<StockLadder>(QStringLiteral("m1"), list);
 }
 
+/// The update of an own order of `runner` in market "m1" resting whole: 10 at `price`.
+inline StockOrderUpdate restingOrder(const QString& id, StockSide side, const char* price,
+                                     const QString& runner = QStringLiteral("r0"))
+{
+    StockOrderUpdate update;
+    update.id = id;
+    update.marketId = QStringLiteral("m1");
+    update.runnerId = runner;
+    update.side = side;
+    update.status = StockOrderStatus::Unmatched;
+    update.price = dec(price);
+    update.size = dec("10");
+    update.remaining = dec("10");
+    return update;
+}
+
+/// The venue's copy of that order.
+inline StockOrderPtr openOrder(const QString& id, StockSide side, const char* price)
+{
+    auto order = std::make_shared<StockOrder>();
+    order->id = id;
+    order->runnerId = QStringLiteral("r0");
+    order->side = side;
+    order->status = StockOrderStatus::Unmatched;
+    order->price = dec(price);
+    order->size = dec("10");
+    order->remaining = dec("10");
+    return order;
+}
+
 class LadderColumnFixture : public MarketWindowFixture {
 public:
     ~LadderColumnFixture()

@@ -26,35 +26,6 @@ StockOrderPtr refused()
     return order;
 }
 
-StockOrderUpdate resting(const QString& id, StockSide side, const char* price,
-                         const QString& runner = u"r0"_s)
-{
-    StockOrderUpdate update;
-    update.id = id;
-    update.marketId = u"m1"_s;
-    update.runnerId = runner;
-    update.side = side;
-    update.status = StockOrderStatus::Unmatched;
-    update.price = dec(price);
-    update.size = dec("10");
-    update.remaining = dec("10");
-    return update;
-}
-
-/// The venue's copy of a resting order of runner "r0".
-StockOrderPtr open(const QString& id, StockSide side, const char* price)
-{
-    auto order = std::make_shared<StockOrder>();
-    order->id = id;
-    order->runnerId = u"r0"_s;
-    order->side = side;
-    order->status = StockOrderStatus::Unmatched;
-    order->price = dec(price);
-    order->size = dec("10");
-    order->remaining = dec("10");
-    return order;
-}
-
 /// "B 2.55 6.45" for a back or lay leg or draft.
 QString leg(StockSide side, const Decimal& price, const Decimal& size)
 {
@@ -329,10 +300,10 @@ TEST_F(OutcomeLadderColumnTradingTest, StagedLegsAndThePreview)
 
 TEST_F(OutcomeLadderColumnTradingTest, ARungsOwnOrderIsCancelledAndMovedByItsBackOrder)
 {
-    stock->emitOrder(resting(u"b1"_s, StockSide::Back, "2.2"));
-    stock->emitOrder(resting(u"l1"_s, StockSide::Lay, "2.2"));
-    stock->openOrders = {open(u"b1"_s, StockSide::Back, "2.2"),
-                         open(u"l1"_s, StockSide::Lay, "2.2")};
+    stock->emitOrder(test::restingOrder(u"b1"_s, StockSide::Back, "2.2"));
+    stock->emitOrder(test::restingOrder(u"l1"_s, StockSide::Lay, "2.2"));
+    stock->openOrders = {test::openOrder(u"b1"_s, StockSide::Back, "2.2"),
+                         test::openOrder(u"l1"_s, StockSide::Lay, "2.2")};
     settle();
     const int at = row("2.2");
     c().rows().setOwnBack(at, dec("10"));
@@ -346,7 +317,7 @@ TEST_F(OutcomeLadderColumnTradingTest, ARungsOwnOrderIsCancelledAndMovedByItsBac
     EXPECT_EQ(sent(), QStringList{u"B 3 10"_s});
 
     // Cancel takes the back order too, while there is one.
-    stock->emitOrder(resting(u"b2"_s, StockSide::Back, "2.2"));
+    stock->emitOrder(test::restingOrder(u"b2"_s, StockSide::Back, "2.2"));
     settle();
     c().rows().setOwnBackOrderId(at, u"b2"_s);
     c().cancelBetRow(at);
@@ -367,8 +338,8 @@ TEST_F(OutcomeLadderColumnTradingTest, ARungsOwnOrderIsCancelledAndMovedByItsBac
 
 TEST_F(OutcomeLadderColumnTradingTest, OrderCardsOfTheOutcome)
 {
-    stock->emitOrder(resting(u"o1"_s, StockSide::Back, "2"));
-    stock->emitOrder(resting(u"o2"_s, StockSide::Back, "2", u"r1"_s));
+    stock->emitOrder(test::restingOrder(u"o1"_s, StockSide::Back, "2"));
+    stock->emitOrder(test::restingOrder(u"o2"_s, StockSide::Back, "2", u"r1"_s));
     settle();
     OwnOrderViewModel* mine = window->card(u"o1"_s);
     OwnOrderViewModel* other = window->card(u"o2"_s);

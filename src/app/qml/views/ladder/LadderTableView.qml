@@ -1,0 +1,507 @@
+// Without the bound-component pragma: the Loaders below build the badges, drop marks and
+// matched amounts of a rung from components declared inside the rung, which Qt 6.4's Loader
+// cannot instantiate when they are bound.
+import QtQuick
+import Vexlane.Themes
+import Vexlane.App
+
+// The price ladder of one outcome column: a header with the weight of money of each side
+// and the traded total, then a 20-pixel rung per price in five equal cells (green-up, lay,
+// price, back, traded), and the mini-map along the right edge in place of a scroll bar.
+// A left press and release on one lay, back or green-up cell trades there; resting on a lay
+// or back cell previews the order a click would make; an own order's badge can be dragged
+// to another rung, and its cross cancels it. The list keeps to whole rungs and glides to
+// the column's anchor rung.
+Item {
+    id: table
+    objectName: "LadderTableView"
+
+    required property OutcomeLadderColumn column
+
+    // The cells of a rung, left to right; the traded cell is the last and may be hidden.
+    readonly property int greenCell: 0
+    readonly property int layCell: 1
+    readonly property int priceCell: 2
+    readonly property int backCell: 3
+    readonly property int tradedCell: 4
+
+    readonly property int rungHeight: 20
+    readonly property int cellCount: column.showTraded ? 5 : 4
+    readonly property real tableWidth: Math.max(0, width - strip.width)
+    readonly property real cellWidth: Math.floor(tableWidth / cellCount)
+
+    // The cell under the pointer (-1: none) and the cell the left button went down on.
+    property int hoverRow: -1
+    property int hoverCell: -1
+    property int pressedRow: -1
+    property int pressedCell: -1
+
+    /// The width of cell `cell`: equal shares, the last one taking what rounding leaves.
+    function widthOf(cell: int): real {
+        return cell === cellCount - 1 ? tableWidth - cellWidth * (cellCount - 1) : cellWidth
+    }
+    /// The rung at (x, y) of the list, in the list's coordinates; -1 outside it.
+    function rowAt(x: real, y: real): int {
+        if (x < 0 || y < 0 || x >= rungs.width || y >= rungs.height || rungHeight <= 0)
+            return -1
+        const row = Math.floor((y + rungs.contentY - rungs.originY) / rungHeight)
+        return row < rungs.count ? row : -1
+    }
+    /// The cell at x of the list.
+    function cellAt(x: real): int {
+        return cellWidth > 0 ? Math.min(Math.floor(x / cellWidth), cellCount - 1) : -1
+    }
+    /// Whether rung `row`, now on screen, shows a green-up figure or an own order.
+    function rungHas(row: int, what: string): bool {
+        const item = rungs.itemAtIndex(row)
+        return item !== null && item[what] === true
+    }
+
+    // Follows the pointer once for the whole table: the hovered cell's look, the cursor and
+    // the preview of the order a click on a lay or back cell would make.
+    function updateHover() {
+        let row = -1
+        let cell = -1
+        if (hover.hovered) {
+            const p = hover.point.position
+            row = rowAt(p.x, p.y)
+            cell = row >= 0 ? cellAt(p.x) : -1
+        }
+        if (row === hoverRow && cell === hoverCell)
+            return
+        const wasSide = hoverCell === layCell || hoverCell === backCell
+        hoverRow = row
+        hoverCell = cell
+        if (wasSide)
+            column.clearPreview()
+        if (cell === layCell || cell === backCell)
+            column.showPreview(cell === backCell ? 0 : 1, row)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.brush("Ladder.RowBg")
+    }
+
+    // The header: the weight of money over the lay and back cells, the traded total.
+    Row {
+        id: header
+        width: table.tableWidth
+        height: 26
+
+        GridHeader {
+            width: table.widthOf(table.greenCell)
+            height: header.height
+        }
+        GridHeader {
+            objectName: "LayHeader"
+            width: table.widthOf(table.layCell)
+            height: header.height
+            Rectangle {
+                anchors.right: parent.right
+                width: TradingStyle.fractionWidth(table.column.layHeaderBar, parent.width)
+                height: parent.height
+                color: Theme.brush("Ladder.HeaderBar")
+            }
+            Text {
+                anchors.fill: parent
+                text: table.column.layHeaderText
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.brush("Ladder.HeaderText")
+            }
+        }
+        GridHeader {
+            width: table.widthOf(table.priceCell)
+            height: header.height
+        }
+        GridHeader {
+            objectName: "BackHeader"
+            width: table.widthOf(table.backCell)
+            height: header.height
+            Rectangle {
+                width: TradingStyle.fractionWidth(table.column.backHeaderBar, parent.width)
+                height: parent.height
+                color: Theme.brush("Ladder.HeaderBar")
+            }
+            Text {
+                anchors.fill: parent
+                text: table.column.backHeaderText
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.brush("Ladder.HeaderText")
+            }
+        }
+        GridHeader {
+            objectName: "TradedHeader"
+            visible: table.column.showTraded
+            width: table.widthOf(table.tradedCell)
+            height: header.height
+            Text {
+                anchors.fill: parent
+                anchors.rightMargin: 3
+                text: table.column.totalTradedText
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignRight
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.brush("Ladder.HeaderText")
+            }
+        }
+    }
+
+    ListView {
+        id: rungs
+        objectName: "Rungs"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: table.tableWidth
+        clip: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: table.column.rows
+
+        onContentYChanged: table.updateHover()
+
+        HoverHandler {
+            id: hover
+            cursorShape: table.hoverCell === table.layCell || table.hoverCell === table.backCell
+                         || (table.hoverCell === table.greenCell
+                             && table.rungHas(table.hoverRow, "hasGreen"))
+                         ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onHoveredChanged: table.updateHover()
+            onPointChanged: table.updateHover()
+        }
+
+        delegate: GridRow {
+            id: rung
+
+            required property int index
+            required property string label
+            required property string backSizeText
+            required property string laySizeText
+            required property real backBar
+            required property real layBar
+            required property bool hasBack
+            required property bool hasLay
+            required property bool hasBet
+            required property string betText
+            required property string betBrushKey
+            required property bool isLastTraded
+            required property bool isDropTarget
+            required property bool isMoving
+            required property string backMatchedText
+            required property string layMatchedText
+            required property bool hasBackMatched
+            required property bool hasLayMatched
+            required property string tradedText
+            required property real tradedBar
+            required property bool hasGreen
+            required property string greenText
+            required property string greenBrushKey
+
+            /// The cell of this rung under the pointer; -1 for none.
+            readonly property int hoverCell: table.hoverRow === index ? table.hoverCell : -1
+
+            // Green-up: the profit a green-up at this price would leave.
+            GridCell {
+                width: table.widthOf(table.greenCell)
+                height: table.rungHeight
+                Rectangle {
+                    anchors.fill: parent
+                    color: Theme.brush("Ladder.GreenCol")
+                }
+                NumText {
+                    anchors.fill: parent
+                    anchors.rightMargin: 3
+                    visible: rung.hasGreen
+                    text: rung.greenText
+                    font.pixelSize: 12
+                    horizontalAlignment: Text.AlignRight
+                    color: Theme.brush(rung.greenBrushKey)
+                }
+                LadderCell {
+                    anchors.fill: parent
+                    visible: rung.hasGreen
+                    ownHover: false
+                    hovered: rung.hoverCell === table.greenCell
+                }
+            }
+            // Lay: the depth on the lay side, its bar growing from the right.
+            GridCell {
+                width: table.widthOf(table.layCell)
+                height: table.rungHeight
+                Rectangle {
+                    anchors.fill: parent
+                    visible: rung.hasLay
+                    color: Theme.brush("Ladder.LayCol")
+                    Rectangle {
+                        anchors.right: parent.right
+                        width: TradingStyle.fractionWidth(rung.layBar, parent.width)
+                        height: parent.height
+                        color: Theme.brush("Ladder.LayBar")
+                    }
+                    NumText {
+                        anchors.fill: parent
+                        anchors.rightMargin: 3
+                        text: rung.laySizeText
+                        font.pixelSize: 12
+                        horizontalAlignment: Text.AlignRight
+                        color: Theme.brush("Ladder.LayText")
+                    }
+                }
+                LadderCell {
+                    anchors.fill: parent
+                    ownHover: false
+                    hovered: rung.hoverCell === table.layCell
+                }
+            }
+            // Price: the last traded mark, the drop mark, the price or the own order's badge.
+            GridCell {
+                width: table.widthOf(table.priceCell)
+                height: table.rungHeight
+                clip: true
+                Rectangle {
+                    anchors.fill: parent
+                    visible: rung.isLastTraded
+                    color: Theme.brush("Ladder.LastTraded")
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: rung.isDropTarget
+                    sourceComponent: DropHighlight {
+                        objectName: "Drop"
+                    }
+                }
+                NumText {
+                    anchors.fill: parent
+                    visible: !rung.hasBet
+                    text: rung.label
+                    font.pixelSize: 12
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.brush("Ladder.PriceText")
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: rung.hasBet
+                    sourceComponent: BetMarker {
+                        id: badge
+                        objectName: "Bet"
+                        fill: Theme.brush(rung.betBrushKey)
+                        moving: rung.isMoving
+
+                        NumText {
+                            anchors.fill: parent
+                            anchors.leftMargin: 3
+                            anchors.rightMargin: 3
+                            text: rung.betText
+                            font.pixelSize: 12
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            color: Theme.brush("Draft.Text")
+                        }
+                        // Takes the left presses the table leaves to the badge: the drag.
+                        MouseArea {
+                            id: grip
+                            objectName: "BetGrip"
+                            anchors.fill: parent
+                            acceptedButtons: Qt.LeftButton
+                            preventStealing: true
+                            onPressed: mouse => BetDrag.press(table.column, rung.index,
+                                                              Qt.point(mouse.x, mouse.y),
+                                                              mouse.button)
+                            onPositionChanged: mouse => {
+                                const p = grip.mapToItem(rungs, mouse.x, mouse.y)
+                                BetDrag.move(Qt.point(mouse.x, mouse.y), table.rowAt(p.x, p.y))
+                            }
+                            onReleased: mouse => {
+                                const p = grip.mapToItem(rungs, mouse.x, mouse.y)
+                                BetDrag.release(table.rowAt(p.x, p.y))
+                            }
+                            onCanceled: BetDrag.reset()
+                        }
+                        KillButton {
+                            objectName: "Kill"
+                            anchors.top: parent.top
+                            anchors.right: parent.right
+                            anchors.topMargin: 1
+                            anchors.rightMargin: 1
+                            color: Theme.brush("Ladder.CancelBg")
+                            onClicked: table.column.cancelBetRow(rung.index)
+                        }
+                    }
+                }
+            }
+            // Back: the depth on the back side, its bar growing from the left.
+            GridCell {
+                width: table.widthOf(table.backCell)
+                height: table.rungHeight
+                Rectangle {
+                    anchors.fill: parent
+                    visible: rung.hasBack
+                    color: Theme.brush("Ladder.BackCol")
+                    Rectangle {
+                        width: TradingStyle.fractionWidth(rung.backBar, parent.width)
+                        height: parent.height
+                        color: Theme.brush("Ladder.BackBar")
+                    }
+                    NumText {
+                        anchors.fill: parent
+                        anchors.leftMargin: 3
+                        text: rung.backSizeText
+                        font.pixelSize: 12
+                        horizontalAlignment: Text.AlignLeft
+                        color: Theme.brush("Ladder.BackText")
+                    }
+                }
+                LadderCell {
+                    anchors.fill: parent
+                    ownHover: false
+                    hovered: rung.hoverCell === table.backCell
+                }
+            }
+            // Traded: the volume at this price, and the user's own matched amounts.
+            GridCell {
+                visible: table.column.showTraded
+                width: table.widthOf(table.tradedCell)
+                height: table.rungHeight
+                Rectangle {
+                    anchors.fill: parent
+                    color: Theme.brush("Ladder.TradedCol")
+                    Rectangle {
+                        anchors.right: parent.right
+                        width: TradingStyle.fractionWidth(rung.tradedBar, parent.width)
+                        height: parent.height
+                        color: Theme.brush("Ladder.TradedBar")
+                    }
+                    NumText {
+                        anchors.fill: parent
+                        anchors.rightMargin: 3
+                        text: rung.tradedText
+                        font.pixelSize: 12
+                        horizontalAlignment: Text.AlignRight
+                        color: Theme.brush("Ladder.TradedText")
+                    }
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: rung.hasBackMatched || rung.hasLayMatched
+                    sourceComponent: Row {
+                        objectName: "Matched"
+                        Rectangle {
+                            visible: rung.hasBackMatched
+                            width: 2
+                            height: parent.height
+                            color: Theme.brush("Ladder.BackMatchedText")
+                        }
+                        Rectangle {
+                            visible: rung.hasLayMatched
+                            width: 2
+                            height: parent.height
+                            color: Theme.brush("Ladder.LayMatchedText")
+                        }
+                        Item {
+                            width: 3
+                            height: 1
+                        }
+                        NumText {
+                            visible: rung.hasBackMatched
+                            height: parent.height
+                            text: rung.backMatchedText
+                            font.pixelSize: 12
+                            font.bold: true
+                            color: Theme.brush("Ladder.BackMatchedText")
+                        }
+                        NumText {
+                            visible: rung.hasBackMatched && rung.hasLayMatched
+                            height: parent.height
+                            leftPadding: 2
+                            rightPadding: 2
+                            text: "/"
+                            font.pixelSize: 12
+                            color: Theme.brush("Ladder.TradedText")
+                        }
+                        NumText {
+                            visible: rung.hasLayMatched
+                            height: parent.height
+                            text: rung.layMatchedText
+                            font.pixelSize: 12
+                            font.bold: true
+                            color: Theme.brush("Ladder.LayMatchedText")
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Clicks on the rungs: a left press and a left release on the same lay, back or green-up
+    // cell trade there; other buttons never trade. A left press on an own order's badge is
+    // left to the badge (its drag and its cancel button).
+    MouseArea {
+        id: pointer
+        objectName: "RungPointer"
+        anchors.fill: rungs
+        acceptedButtons: Qt.AllButtons
+
+        function forget() {
+            table.pressedRow = -1
+            table.pressedCell = -1
+        }
+
+        onPressed: mouse => {
+            const row = table.rowAt(mouse.x, mouse.y)
+            const cell = row >= 0 ? table.cellAt(mouse.x) : -1
+            if (mouse.button === Qt.LeftButton && cell === table.priceCell
+                    && table.rungHas(row, "hasBet")) {
+                mouse.accepted = false
+                return
+            }
+            table.pressedRow = mouse.button === Qt.LeftButton ? row : -1
+            table.pressedCell = mouse.button === Qt.LeftButton ? cell : -1
+        }
+        onReleased: mouse => {
+            const row = table.pressedRow
+            const cell = table.pressedCell
+            forget()
+            if (mouse.button !== Qt.LeftButton || row < 0)
+                return
+            if (table.rowAt(mouse.x, mouse.y) !== row || table.cellAt(mouse.x) !== cell)
+                return
+            if (cell === table.layCell)
+                table.column.layAt(row)
+            else if (cell === table.backCell)
+                table.column.backAt(row)
+            else if (cell === table.greenCell && table.rungHas(row, "hasGreen"))
+                table.column.greenAt(row)
+        }
+        onCanceled: forget()
+    }
+
+    // The mini-map, in place of the list's scroll bar.
+    Rectangle {
+        id: strip
+        anchors.right: parent.right
+        width: 10
+        height: parent.height
+        color: Theme.brush("Ladder.RowBg")
+
+        LadderMapView {
+            objectName: "Map"
+            anchors.fill: parent
+            rows: table.column.rows
+            revision: table.column.mapRevision
+            view: rungs
+        }
+    }
+
+    LadderScroll {
+        view: rungs
+        anchorRow: table.column.anchorRow
+    }
+}
