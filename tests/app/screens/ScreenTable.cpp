@@ -1044,6 +1044,10 @@ const Screen kScreens[] = {
     {"orders-open", ordersOpen, "views/orders/OrdersView", QSize(420, 330), letOrdersSettle},
     {"orders-open-search", ordersOpenFiltered, "views/orders/OrdersView", QSize(420, 330),
      letOrdersSettle},
+    {"orders-history", ordersHistory, "views/orders/OrdersView", QSize(420, 360),
+     unfoldFirstMarket},
+    {"orders-history-calendar", ordersHistory, "views/orders/OrdersView", QSize(420, 360),
+     openDayCalendar},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
     {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),

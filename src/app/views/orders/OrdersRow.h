@@ -14,8 +14,10 @@ namespace vexlane {
 
 /// Which row file draws a row of the Orders tab; a derived row of an exchange brings its own.
 enum class OrdersRowKind : qint32 {
-    Position = 0,  ///< a plain position
-    OpenOrder = 1, ///< a plain open order
+    Position = 0,     ///< a plain position
+    OpenOrder = 1,    ///< a plain open order
+    HistoryGroup = 2, ///< a market of the trade history
+    HistoryTrade = 3, ///< one fill under a market of the trade history
 };
 
 /// What every row of the Orders tab shows of its market: the market id it opens, its title
