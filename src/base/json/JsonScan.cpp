@@ -141,16 +141,6 @@ bool JsonScan::scanLiteral(std::string_view word) noexcept
     return true;
 }
 
-bool JsonScan::readNull() noexcept
-{
-    skipBlanks();
-    if (m_end - m_pos >= 4 && std::memcmp(m_pos, "null", 4) == 0) {
-        m_pos += 4;
-        return true;
-    }
-    return false;
-}
-
 bool JsonScan::readBool(bool& out) noexcept
 {
     skipBlanks();

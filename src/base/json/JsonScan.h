@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include <QByteArrayView>
@@ -41,7 +42,15 @@ public:
 
     /// The next value is the literal null: takes it and returns true. Otherwise takes
     /// nothing and returns false (the scan goes on).
-    bool readNull() noexcept;
+    bool readNull() noexcept
+    {
+        skipBlanks();
+        if (m_end - m_pos >= 4 && std::memcmp(m_pos, "null", 4) == 0) {
+            m_pos += 4;
+            return true;
+        }
+        return false;
+    }
     bool readBool(bool& out) noexcept;
     /// The exact text of a number, or the content of a string when the options allow
     /// numbers in strings (`quoted` tells which).
