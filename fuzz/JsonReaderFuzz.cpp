@@ -194,9 +194,11 @@ void compareModes(JsonReader& reader, QByteArrayView json)
         outcome(reader.options(), [&](Message& m) { return reader.read(json, m); });
     const QByteArray streamed =
         outcome(reader.options(), [&](Message& m) { return reader.readStreamed(json, m); });
-    if (document != streamed)
+    if (document != streamed) {
+        const QByteArray both = "document: " + document + "\nstreamed: " + streamed;
         fuzz::finding("a record read streamed differs from the one read from the document",
-                      "document: " + document + "\nstreamed: " + streamed);
+                      both);
+    }
 }
 
 } // namespace
