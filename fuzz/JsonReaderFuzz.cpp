@@ -1,11 +1,13 @@
 // Arbitrary bytes into the JSON reader: parse, then walk every value and convert each
 // scalar the ways a record reader would. The compact text of what was parsed must parse
-// again to the same text.
+// again to the same text. Records read streamed must come out as read from the document:
+// the same values, or the same error.
 
 #include <string_view>
 
 #include "FuzzSupport.h"
 #include "base/Decimal.h"
+#include "base/json/JsonFields.h"
 #include "base/json/JsonReader.h"
 
 using namespace vexlane;
@@ -109,6 +111,96 @@ private:
     int m_scalars = 0;
 };
 
+// Records shaped like the stream messages of the recordings, whose lines are among the
+// seeds, so that mutations reach their members: every kind of value a codec reads.
+struct Runner {
+    qint64 id = 0;
+    std::optional<Decimal> hc;
+    std::optional<QList<QList<Decimal>>> atb;
+    Decimal ltp;
+    std::optional<double> tv;
+    std::optional<QString> status;
+};
+
+struct Change {
+    QString id;
+    std::optional<bool> img;
+    std::optional<QList<Runner>> rc;
+    JsonRaw marketDefinition; // always left to the document read
+    OrderedMap<QString, qint32> counts;
+};
+
+struct Message {
+    std::optional<QString> op;
+    qint32 id = 0;
+    std::optional<quint64> pt;
+    QString clk;
+    std::optional<QDateTime> marketTime;
+    QList<Change> mc;
+    std::optional<Runner> runner;
+};
+
+template <typename F> void fields(const F& f, const Runner& r)
+{
+    f("id", r.id);
+    f("hc", r.hc);
+    f("atb", r.atb);
+    f("ltp", r.ltp);
+    f("tv", r.tv);
+    f("status", r.status);
+}
+
+template <typename F> void fields(const F& f, const Change& r)
+{
+    f("id", r.id);
+    f("img", r.img);
+    f("rc", r.rc);
+    f("marketDefinition", r.marketDefinition);
+    f("counts", r.counts);
+}
+
+template <typename F> void fields(const F& f, const Message& r)
+{
+    f("op", r.op);
+    f("id", r.id);
+    f("pt", r.pt);
+    f("clk", r.clk);
+    f("marketTime", r.marketTime);
+    f("mc", r.mc);
+    f("runner", r.runner);
+}
+
+VEXLANE_JSON_FIELDS_CODEC(Runner)
+VEXLANE_JSON_FIELDS_CODEC(Change)
+VEXLANE_JSON_FIELDS_CODEC(Message)
+
+/// What a read gave, as text: the record written out, the error, or nothing for null.
+template <typename Read>
+QByteArray outcome(const JsonOptions& options, Read read)
+{
+    try {
+        Message message;
+        if (!read(message))
+            return "no record";
+        return "record " + toJson(message, options);
+    } catch (const JsonException& e) {
+        return "error " + e.message().toUtf8();
+    }
+}
+
+void compareModes(JsonReader& reader, QByteArrayView json)
+{
+    const QByteArray document =
+        outcome(reader.options(), [&](Message& m) { return reader.read(json, m); });
+    const QByteArray streamed =
+        outcome(reader.options(), [&](Message& m) { return reader.readStreamed(json, m); });
+    if (document != streamed) {
+        const QByteArray both = "document: " + document + "\nstreamed: " + streamed;
+        fuzz::finding("a record read streamed differs from the one read from the document",
+                      both);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -140,5 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const JsonException&) {
         }
     }
+    for (JsonReader* reader : {&strictReader, &lenientReader})
+        compareModes(*reader, fuzz::bytes(data, size));
     return 0;
 }

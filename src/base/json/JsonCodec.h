@@ -23,6 +23,7 @@
 #include "base/json/JsonOut.h"
 #include "base/json/JsonRaw.h"
 #include "base/json/JsonReader.h"
+#include "base/json/JsonScan.h"
 #include "base/json/JsonWriter.h"
 
 // The JSON kit for record codecs. A component's ...Json.cpp gives each record a pair
@@ -31,13 +32,18 @@
 //     void writeJson(JsonOut& out, const RunnerCatalog& r);  // members in wire order
 //
 // found by argument-dependent lookup, and reads and writes whole documents with
-// JsonReader / parseJson and toJson under its JsonOptions. Values of these types need no
+// JsonReader / parseJson and toJson under its JsonOptions. A record that lists its members
+// in a `fields` function (JsonFields.h) can also be read by JsonReader::readStreamed: each
+// codec's `scan` reads the same values from a JsonScan as its `read` does from a JsonIn. Values of these types need no
 // code of their own: bool, integers, double, Decimal, QString, QDateTime, JsonRaw, enums,
 // std::optional, QList, std::vector and OrderedMap of any of them, and nested records.
 // Enums are read and written by name when `enumNames(E)` (returning the enum's
 // EnumNames table) is visible by argument-dependent lookup, else as numbers. A type with
 // another JSON shape specialises JsonCodec.
 namespace vexlane {
+
+template <typename T>
+struct JsonCodec;
 
 namespace jsondetail {
 
@@ -102,6 +108,28 @@ void readEnum(const JsonIn& in, E& value)
 }
 
 template <typename E>
+bool scanEnum(JsonScan& s, E& value)
+{
+    if constexpr (NamedEnum<E>) {
+        // Names only: an enum given by its number is left to the document read.
+        QString text;
+        if (!s.readText(text))
+            return false;
+        const auto parsed = enumNames(E{}).tryParse(text);
+        if (!parsed)
+            return s.fail();
+        value = *parsed;
+        return true;
+    } else {
+        std::underlying_type_t<E> number{};
+        if (!JsonCodec<std::underlying_type_t<E>>::scan(s, number))
+            return false;
+        value = static_cast<E>(number);
+        return true;
+    }
+}
+
+template <typename E>
 void writeEnum(JsonWriter& w, E value)
 {
     if constexpr (NamedEnum<E>) {
@@ -125,6 +153,11 @@ struct JsonKey<QString> {
     {
         return QString::fromUtf8(name.data(), qsizetype(name.size()));
     }
+    static bool scan(JsonScan&, std::string_view name, QString& key)
+    {
+        key = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        return true;
+    }
     static void write(JsonWriter& w, const QString& key) { w.writePropertyName(QStringView(key)); }
 };
 template <typename E>
@@ -136,6 +169,15 @@ struct JsonKey<E> {
         if (const auto parsed = enumNames(E{}).tryParse(text))
             return *parsed;
         in.fail(QString(u"unknown name \"" + text + u'"').toStdString());
+    }
+    static bool scan(JsonScan& s, std::string_view name, E& key)
+    {
+        const auto parsed =
+            enumNames(E{}).tryParse(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        if (!parsed)
+            return s.fail();
+        key = *parsed;
+        return true;
     }
     static void write(JsonWriter& w, E key)
     {
@@ -164,6 +206,8 @@ struct JsonCodec {
         in.expectObject();
         readJson(in, value);
     }
+    /// Records that list their members in `fields` only.
+    static bool scan(JsonScan& s, T& value);
     static void write(JsonOut& out, const T& value)
     {
         out.writer().writeStartObject();
@@ -175,6 +219,7 @@ struct JsonCodec {
 template <>
 struct JsonCodec<bool> {
     static void read(const JsonIn& in, bool& value) { value = in.toBool(); }
+    static bool scan(JsonScan& s, bool& value) { return s.readBool(value); }
     static void write(JsonOut& out, bool value) { out.writer().writeBooleanValue(value); }
 };
 
@@ -189,6 +234,21 @@ struct JsonCodec<I> {
         else
             value = static_cast<I>(in.toUnsigned(std::numeric_limits<I>::max()));
     }
+    static bool scan(JsonScan& s, I& value)
+    {
+        if constexpr (std::is_signed_v<I>) {
+            qint64 v = 0;
+            if (!s.readInteger(std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), v))
+                return false;
+            value = static_cast<I>(v);
+        } else {
+            quint64 v = 0;
+            if (!s.readUnsigned(std::numeric_limits<I>::max(), v))
+                return false;
+            value = static_cast<I>(v);
+        }
+        return true;
+    }
     static void write(JsonOut& out, I value) { out.writer().writeNumberValue(value); }
 };
 
@@ -196,6 +256,14 @@ template <typename F>
     requires std::floating_point<F>
 struct JsonCodec<F> {
     static void read(const JsonIn& in, F& value) { value = static_cast<F>(in.toDouble()); }
+    static bool scan(JsonScan& s, F& value)
+    {
+        double v = 0;
+        if (!s.readDouble(v))
+            return false;
+        value = static_cast<F>(v);
+        return true;
+    }
     static void write(JsonOut& out, F value)
     {
         out.writer().writeNumberValue(static_cast<double>(value));
@@ -205,6 +273,7 @@ struct JsonCodec<F> {
 template <>
 struct JsonCodec<Decimal> {
     static void read(const JsonIn& in, Decimal& value) { value = in.toDecimal(); }
+    static bool scan(JsonScan& s, Decimal& value) { return s.readDecimal(value); }
     static void write(JsonOut& out, const Decimal& value) { out.writer().writeNumberValue(value); }
 };
 
@@ -214,6 +283,14 @@ struct JsonCodec<QString> {
     static void read(const JsonIn& in, QString& value)
     {
         value = in.isNull() ? QString() : in.toQString();
+    }
+    static bool scan(JsonScan& s, QString& value)
+    {
+        if (s.readNull()) {
+            value = QString();
+            return true;
+        }
+        return s.readText(value);
     }
     static void write(JsonOut& out, const QString& value)
     {
@@ -228,6 +305,14 @@ struct JsonCodec<QDateTime> {
     {
         value = in.isNull() ? QDateTime() : in.toDateTime();
     }
+    static bool scan(JsonScan& s, QDateTime& value)
+    {
+        if (s.readNull()) {
+            value = QDateTime();
+            return true;
+        }
+        return s.readDateTime(value);
+    }
     static void write(JsonOut& out, const QDateTime& value)
     {
         out.writer().writeDateTimeValue(value);
@@ -237,6 +322,8 @@ struct JsonCodec<QDateTime> {
 template <>
 struct JsonCodec<JsonRaw> {
     static void read(const JsonIn& in, JsonRaw& value) { value.json = in.toRawJson(); }
+    /// Raw values are re-written from a document: left to the document read.
+    static bool scan(JsonScan& s, JsonRaw&) { return s.fail(); }
     static void write(JsonOut& out, const JsonRaw& value)
     {
         if (value.json.isEmpty())
@@ -251,6 +338,7 @@ template <typename E>
     requires std::is_enum_v<E>
 struct JsonCodec<E> {
     static void read(const JsonIn& in, E& value) { jsondetail::readEnum(in, value); }
+    static bool scan(JsonScan& s, E& value) { return jsondetail::scanEnum(s, value); }
     static void write(JsonOut& out, E value) { jsondetail::writeEnum(out.writer(), value); }
 };
 
@@ -263,6 +351,14 @@ struct JsonCodec<std::optional<T>> {
             return;
         }
         JsonCodec<T>::read(in, value.emplace());
+    }
+    static bool scan(JsonScan& s, std::optional<T>& value)
+    {
+        if (s.readNull()) {
+            value.reset();
+            return true;
+        }
+        return JsonCodec<T>::scan(s, value.emplace());
     }
     static void write(JsonOut& out, const std::optional<T>& value)
     {
@@ -289,6 +385,13 @@ struct ListCodec {
         list.reserve(n);
         for (qsizetype i = 0; i < n; ++i)
             JsonCodec<Element>::read(in.at(i), list.emplace_back());
+    }
+    static bool scan(JsonScan& s, List& list)
+    {
+        if (!list.empty())
+            list.clear();
+        return s.readNull() ||
+               s.readArray([&] { return JsonCodec<Element>::scan(s, list.emplace_back()); });
     }
     static void write(JsonOut& out, const List& list)
     {
@@ -322,6 +425,18 @@ struct JsonCodec<OrderedMap<K, V, H, Eq>> {
             map.insert(jsondetail::JsonKey<K>::read(item, in.memberName(i)), std::move(value));
         }
     }
+    static bool scan(JsonScan& s, OrderedMap<K, V, H, Eq>& map)
+    {
+        map = {};
+        return s.readNull() || s.readObject([&](std::string_view name) {
+            V value{};
+            K key{};
+            if (!JsonCodec<V>::scan(s, value) || !jsondetail::JsonKey<K>::scan(s, name, key))
+                return false;
+            map.insert(std::move(key), std::move(value));
+            return true;
+        });
+    }
     static void write(JsonOut& out, const OrderedMap<K, V, H, Eq>& map)
     {
         out.writer().writeStartObject();
@@ -332,6 +447,44 @@ struct JsonCodec<OrderedMap<K, V, H, Eq>> {
         out.writer().writeEndObject();
     }
 };
+
+namespace jsondetail {
+
+/// Reads the value of member `name` into the field of that name, if the record has one:
+/// the visitor of a record's `fields` in the streamed read.
+struct FieldScan {
+    JsonScan& scan;
+    std::string_view name;
+    quint64 nameBit;
+    bool& found;
+    bool& ok;
+    // Inlined so that the many names that are not this member cost a test each.
+    template <typename T>
+    [[gnu::always_inline]] void operator()(JsonName key, const T& value) const
+    {
+        if (found || (nameBit & key.bit()) == 0 || !scan.isMember(name, nameBit, key))
+            return;
+        found = true;
+        // The record was handed in mutable; `fields` sees it const for the writer's sake.
+        ok = JsonCodec<T>::scan(scan, const_cast<T&>(value));
+    }
+};
+
+} // namespace jsondetail
+
+template <typename T>
+bool JsonCodec<T>::scan(JsonScan& s, T& value)
+{
+    value = T{};
+    // Members are applied in document order, so the last of duplicate names wins as in the
+    // document read.
+    return s.readNull() || s.readObject([&](std::string_view name) {
+        bool found = false;
+        bool ok = true;
+        fields(jsondetail::FieldScan{s, name, jsondetail::nameBit(name), found, ok}, value);
+        return found ? ok : s.skipValue();
+    });
+}
 
 // ---- JsonIn / JsonOut / JsonReader members ----
 
@@ -406,6 +559,20 @@ bool JsonReader::read(QByteArrayView json, T& out)
         return false;
     JsonCodec<T>::read(root, out);
     return true;
+}
+
+template <typename T>
+bool JsonReader::readStreamed(QByteArrayView json, T& out)
+{
+    JsonScan scan(json, m_context);
+    if (scan.readNull()) {
+        if (scan.finish())
+            return false;
+    } else if (JsonCodec<T>::scan(scan, out) && scan.finish()) {
+        return true;
+    }
+    // What the scan does not take the document read settles, with its result or error.
+    return read(json, out);
 }
 
 // ---- whole documents ----

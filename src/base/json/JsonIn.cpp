@@ -36,49 +36,6 @@ QString fromUtf8(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-char asciiUpper(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
-
-// Ordinal comparison ignoring case. ASCII names, the usual case, compare byte by byte;
-// anything else goes through the UTF-16 comparison of base/Text.
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    // Most names differ in their first letter: settle those at once.
-    if (!a.empty() && !b.empty() && !((a[0] | b[0]) & 0x80)
-        && asciiUpper(a[0]) != asciiUpper(b[0]))
-        return false;
-    if (a.size() == b.size()) {
-        size_t i = 0;
-        for (; i < a.size(); ++i) {
-            if ((a[i] | b[i]) & 0x80)
-                break;
-            if (asciiUpper(a[i]) != asciiUpper(b[i]))
-                return false;
-        }
-        if (i == a.size())
-            return true;
-    } else {
-        const auto ascii = [](std::string_view s) {
-            for (char c : s)
-                if (c & 0x80)
-                    return false;
-            return true;
-        };
-        if (ascii(a) && ascii(b))
-            return false;
-    }
-    return equalsIgnoreCase(fromUtf8(a), fromUtf8(b));
-}
-
-bool nameMatches(std::string_view name, std::string_view key, bool ignoreCase)
-{
-    if (name == key)
-        return true;
-    return ignoreCase && sameNameIgnoringCase(name, key);
-}
-
 bool looksNumeric(std::string_view s) noexcept
 {
     if (s.empty())
@@ -89,23 +46,11 @@ bool looksNumeric(std::string_view s) noexcept
     return true;
 }
 
-// Integer text as the number parsers of the exchanges' serializer take it: an optional
-// sign ('+' only inside strings, where the number grammar does not apply) and digits.
-template <typename I>
-std::from_chars_result parseWhole(std::string_view s, bool allowPlus, I& out) noexcept
-{
-    const char* first = s.data();
-    const char* last = first + s.size();
-    if (allowPlus && first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
-    return std::from_chars(first, last, out);
-}
-
 template <typename I>
 I parseInteger(const JsonIn& in, std::string_view text, bool inString)
 {
     I value = 0;
-    const auto res = parseWhole(text, inString, value);
+    const auto res = jsondetail::parseWhole(text, inString, value);
     if (res.ec == std::errc() && res.ptr == text.data() + text.size())
         return value;
     if (res.ec == std::errc::result_out_of_range)
@@ -221,27 +166,6 @@ constexpr quint8 kByBits = 1;
 // given twice (the last one wins): every member is compared.
 constexpr quint8 kScanAll = 2;
 
-bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (jsondetail::asciiLower(a[i]) != jsondetail::asciiLower(b[i]))
-            return false;
-    return true;
-}
-
-/// ASCII name and key: the exact spelling first, the other case only when allowed.
-bool sameAsciiName(std::string_view name, std::string_view key, bool ignoreCase) noexcept
-{
-    if (name.size() != key.size())
-        return false;
-    size_t i = 0;
-    while (i < key.size() && name[i] == key[i])
-        ++i;
-    return i == key.size() || (ignoreCase && asciiEqualIgnoringCase(name, key));
-}
-
 } // namespace
 
 const void* JsonIn::findMember(const JsonName& key) const noexcept
@@ -265,7 +189,7 @@ void JsonIn::indexNames() const noexcept
         if (bits & bit) {
             // Another name has this bit: the same name again, or only a shared bit.
             for (qsizetype j = 0; j < i; ++j)
-                if (asciiEqualIgnoringCase(textOf(begin[j].name), name))
+                if (jsondetail::asciiEqualIgnoringCase(textOf(begin[j].name), name))
                     return;
         }
         bits |= bit;
@@ -290,13 +214,13 @@ const void* JsonIn::findMember(const JsonName& name, bool ignoreCase) const noex
         if ((m_nameBits & name.bit()) == 0)
             return nullptr;
         for (qsizetype i = start; i < n; ++i) {
-            if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
+            if (jsondetail::sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
                 m_hint = i + 1;
                 return &begin[i].value;
             }
         }
         for (qsizetype i = 0; i < start; ++i) {
-            if (sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
+            if (jsondetail::sameAsciiName(textOf(begin[i].name), key, ignoreCase)) {
                 m_hint = i + 1;
                 return &begin[i].value;
             }
@@ -307,11 +231,11 @@ const void* JsonIn::findMember(const JsonName& name, bool ignoreCase) const noex
     // further on wins, as it does when members are applied in order.
     qsizetype found = -1;
     for (qsizetype i = start; i < n; ++i)
-        if (nameMatches(textOf(begin[i].name), key, ignoreCase))
+        if (jsondetail::sameName(textOf(begin[i].name), key, ignoreCase))
             found = i;
     if (found < 0) {
         for (qsizetype i = 0; i < start; ++i)
-            if (nameMatches(textOf(begin[i].name), key, ignoreCase))
+            if (jsondetail::sameName(textOf(begin[i].name), key, ignoreCase))
                 found = i;
     }
     if (found < 0)
@@ -442,20 +366,8 @@ QDateTime JsonIn::toDateTime() const
 {
     if (kind() != Kind::String)
         fail("expected date-time string");
-    // Date-times are ASCII: widen them on the stack for the ISO reader.
-    const std::string_view text = textOf(node(m_node));
-    char16_t wide[64];
-    if (text.size() <= std::size(wide)) {
-        bool ascii = true;
-        for (size_t i = 0; i < text.size(); ++i) {
-            ascii = ascii && !(text[i] & 0x80);
-            wide[i] = char16_t(static_cast<unsigned char>(text[i]));
-        }
-        if (ascii) {
-            if (auto value = parseIsoDateTime(QStringView(wide, qsizetype(text.size()))))
-                return *value;
-        }
-    }
+    if (auto value = jsondetail::isoDateTime(textOf(node(m_node))))
+        return *value;
     fail("expected ISO 8601 date-time");
 }
 

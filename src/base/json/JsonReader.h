@@ -34,6 +34,15 @@ public:
     template <typename T>
     bool read(QByteArrayView json, T& out);
 
+    /// As read, with the same result and the same errors, but quicker for a stream of
+    /// small messages: the text is scanned once and its values go straight into `out`,
+    /// without a document in between. Text the scan does not take (see JsonScan) is read
+    /// again as by read(). Records must list their members in a `fields` function
+    /// (JsonFields.h), with names that differ even ignoring case. When it throws, `out`
+    /// may hold part of the document. Defined in JsonCodec.h.
+    template <typename T>
+    bool readStreamed(QByteArrayView json, T& out);
+
     /// Parses `json` and gives its top value, valid until the next parse. `rootName` names
     /// the record in error texts. Throws JsonException for malformed JSON.
     JsonIn parse(QByteArrayView json, std::string_view (*rootName)() = nullptr);

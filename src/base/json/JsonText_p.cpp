@@ -5,6 +5,10 @@
 
 #include <QChar>
 
+#include "base/Text.h"
+#include "base/json/JsonIn.h"
+#include "base/format/DateTimeFormat.h"
+
 namespace vexlane::jsontext {
 
 namespace {
@@ -218,6 +222,82 @@ void appendQuoted(QByteArray& out, std::string_view utf8, JsonEscaping escaping)
 } // namespace vexlane::jsontext
 
 namespace vexlane::jsondetail {
+
+namespace {
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+char asciiUpper(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+
+// Ordinal comparison ignoring case. ASCII names, the usual case, compare byte by byte;
+// anything else goes through the UTF-16 comparison of base/Text.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    // Most names differ in their first letter: settle those at once.
+    if (!a.empty() && !b.empty() && !((a[0] | b[0]) & 0x80)
+        && asciiUpper(a[0]) != asciiUpper(b[0]))
+        return false;
+    if (a.size() == b.size()) {
+        size_t i = 0;
+        for (; i < a.size(); ++i) {
+            if ((a[i] | b[i]) & 0x80)
+                break;
+            if (asciiUpper(a[i]) != asciiUpper(b[i]))
+                return false;
+        }
+        if (i == a.size())
+            return true;
+    } else {
+        const auto ascii = [](std::string_view s) {
+            for (char c : s)
+                if (c & 0x80)
+                    return false;
+            return true;
+        };
+        if (ascii(a) && ascii(b))
+            return false;
+    }
+    return equalsIgnoreCase(fromUtf8(a), fromUtf8(b));
+}
+
+} // namespace
+
+bool sameName(std::string_view name, std::string_view key, bool ignoreCase)
+{
+    if (name == key)
+        return true;
+    return ignoreCase && sameNameIgnoringCase(name, key);
+}
+
+bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+std::optional<QDateTime> isoDateTime(std::string_view text)
+{
+    // Date-times are ASCII: widen them on the stack for the ISO reader.
+    char16_t wide[64];
+    if (text.size() > std::size(wide))
+        return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] & 0x80)
+            return std::nullopt;
+        wide[i] = char16_t(static_cast<unsigned char>(text[i]));
+    }
+    return parseIsoDateTime(QStringView(wide, qsizetype(text.size())));
+}
 
 QString TextCache::text(std::string_view utf8)
 {

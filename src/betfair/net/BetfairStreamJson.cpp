@@ -1,6 +1,7 @@
 #include "BetfairStreamJson.h"
 
 #include "base/json/JsonCodec.h"
+#include "base/json/JsonFields.h"
 
 namespace vexlane {
 
@@ -29,6 +30,13 @@ struct SkipNullListCodec {
             if (!item.isNull())
                 JsonCodec<T>::read(item, list.emplace_back());
         }
+    }
+    static bool scan(JsonScan& s, QList<T>& list)
+    {
+        list.clear();
+        return s.readNull() || s.readArray([&] {
+                   return s.readNull() || JsonCodec<T>::scan(s, list.emplace_back());
+               });
     }
 };
 
@@ -96,101 +104,110 @@ void writeJson(JsonOut& out, const OrderSubscriptionRequest& r)
     out.write("segmentationEnabled", r.segmentationEnabled);
 }
 
-// --- received messages ------------------------------------------------------------------
+// --- received messages, members listed once for both ways of reading ---------------------
 
-void readJson(const JsonIn& in, RunnerDefinition& r)
+template <typename F> void fields(const F& f, const RunnerDefinition& r)
 {
-    in.read("id", r.id);
-    in.read("status", r.status);
-    in.read("sortPriority", r.sortPriority);
-    in.read("hc", r.hc);
+    f("id", r.id);
+    f("status", r.status);
+    f("sortPriority", r.sortPriority);
+    f("hc", r.hc);
 }
 
-void readJson(const JsonIn& in, MarketDefinition& r)
+template <typename F> void fields(const F& f, const MarketDefinition& r)
 {
-    in.read("status", r.status);
-    in.read("inPlay", r.inPlay);
-    in.read("betDelay", r.betDelay);
-    in.read("marketType", r.marketType);
-    in.read("eventId", r.eventId);
-    in.read("eventTypeId", r.eventTypeId);
-    in.read("runners", r.runners);
+    f("status", r.status);
+    f("inPlay", r.inPlay);
+    f("betDelay", r.betDelay);
+    f("marketType", r.marketType);
+    f("eventId", r.eventId);
+    f("eventTypeId", r.eventTypeId);
+    f("runners", r.runners);
 }
 
-void readJson(const JsonIn& in, RunnerChange& r)
+template <typename F> void fields(const F& f, const RunnerChange& r)
 {
-    in.read("id", r.id);
-    in.read("hc", r.hc);
-    in.read("atb", r.atb);
-    in.read("atl", r.atl);
-    in.read("trd", r.trd);
-    in.read("ltp", r.ltp);
-    in.read("tv", r.tv);
+    f("id", r.id);
+    f("hc", r.hc);
+    f("atb", r.atb);
+    f("atl", r.atl);
+    f("trd", r.trd);
+    f("ltp", r.ltp);
+    f("tv", r.tv);
 }
 
-void readJson(const JsonIn& in, MarketChange& r)
+template <typename F> void fields(const F& f, const MarketChange& r)
 {
-    in.read("id", r.id);
-    in.read("img", r.img);
-    in.read("tv", r.tv);
-    in.read("con", r.con);
-    in.read("marketDefinition", r.marketDefinition);
-    in.read("rc", r.rc);
+    f("id", r.id);
+    f("img", r.img);
+    f("tv", r.tv);
+    f("con", r.con);
+    f("marketDefinition", r.marketDefinition);
+    f("rc", r.rc);
 }
 
-void readJson(const JsonIn& in, UnmatchedOrder& r)
+template <typename F> void fields(const F& f, const UnmatchedOrder& r)
 {
-    in.read("id", r.id);
-    in.read("p", r.p);
-    in.read("s", r.s);
-    in.read("side", r.side);
-    in.read("status", r.status);
-    in.read("pt", r.pt);
-    in.read("pd", r.pd);
-    in.read("md", r.md);
-    in.read("cd", r.cd);
-    in.read("ld", r.ld);
-    in.read("avp", r.avp);
-    in.read("sm", r.sm);
-    in.read("sr", r.sr);
-    in.read("sl", r.sl);
-    in.read("sc", r.sc);
-    in.read("sv", r.sv);
+    f("id", r.id);
+    f("p", r.p);
+    f("s", r.s);
+    f("side", r.side);
+    f("status", r.status);
+    f("pt", r.pt);
+    f("pd", r.pd);
+    f("md", r.md);
+    f("cd", r.cd);
+    f("ld", r.ld);
+    f("avp", r.avp);
+    f("sm", r.sm);
+    f("sr", r.sr);
+    f("sl", r.sl);
+    f("sc", r.sc);
+    f("sv", r.sv);
 }
 
-void readJson(const JsonIn& in, OrderRunnerChange& r)
+template <typename F> void fields(const F& f, const OrderRunnerChange& r)
 {
-    in.read("id", r.id);
-    in.read("hc", r.hc);
-    in.read("fullImage", r.fullImage);
-    in.read("uo", r.uo);
+    f("id", r.id);
+    f("hc", r.hc);
+    f("fullImage", r.fullImage);
+    f("uo", r.uo);
 }
 
-void readJson(const JsonIn& in, OrderMarketChange& r)
+template <typename F> void fields(const F& f, const OrderMarketChange& r)
 {
-    in.read("id", r.id);
-    in.read("closed", r.closed);
-    in.read("fullImage", r.fullImage);
-    in.read("orc", r.orc);
+    f("id", r.id);
+    f("closed", r.closed);
+    f("fullImage", r.fullImage);
+    f("orc", r.orc);
 }
 
-void readJson(const JsonIn& in, StreamMessage& r)
+template <typename F> void fields(const F& f, const StreamMessage& r)
 {
-    in.read("op", r.op);
-    in.read("id", r.id);
-    in.read("statusCode", r.statusCode);
-    in.read("errorCode", r.errorCode);
-    in.read("errorMessage", r.errorMessage);
-    in.read("connectionClosed", r.connectionClosed);
-    in.read("connectionId", r.connectionId);
-    in.read("connectionsAvailable", r.connectionsAvailable);
-    in.read("ct", r.ct);
-    in.read("clk", r.clk);
-    in.read("initialClk", r.initialClk);
-    in.read("pt", r.pt);
-    in.read("mc", r.mc);
-    in.read("oc", r.oc);
+    f("op", r.op);
+    f("id", r.id);
+    f("statusCode", r.statusCode);
+    f("errorCode", r.errorCode);
+    f("errorMessage", r.errorMessage);
+    f("connectionClosed", r.connectionClosed);
+    f("connectionId", r.connectionId);
+    f("connectionsAvailable", r.connectionsAvailable);
+    f("ct", r.ct);
+    f("clk", r.clk);
+    f("initialClk", r.initialClk);
+    f("pt", r.pt);
+    f("mc", r.mc);
+    f("oc", r.oc);
 }
+
+VEXLANE_JSON_FIELDS_READER(RunnerDefinition)
+VEXLANE_JSON_FIELDS_READER(MarketDefinition)
+VEXLANE_JSON_FIELDS_READER(RunnerChange)
+VEXLANE_JSON_FIELDS_READER(MarketChange)
+VEXLANE_JSON_FIELDS_READER(UnmatchedOrder)
+VEXLANE_JSON_FIELDS_READER(OrderRunnerChange)
+VEXLANE_JSON_FIELDS_READER(OrderMarketChange)
+VEXLANE_JSON_FIELDS_READER(StreamMessage)
 
 namespace {
 
@@ -205,7 +222,7 @@ template <typename T>
 std::optional<T> readDocument(QByteArrayView json)
 {
     std::optional<T> out(std::in_place);
-    if (!threadReader().read(json, *out))
+    if (!threadReader().readStreamed(json, *out))
         return std::nullopt;
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/json/JsonCodec.h"
+#include "base/json/JsonFields.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,20 +37,36 @@ struct Probe {
     std::optional<QDateTime> at;
 };
 
-void readJson(const JsonIn& in, Probe& p)
+template <typename F> void fields(const F& f, const Probe& p)
 {
-    in.read("count", p.count);
-    in.read("id", p.id);
-    in.read("flag", p.flag);
-    in.read("maybe", p.maybe);
-    in.read("price", p.price);
-    in.read("size", p.size);
-    in.read("text", p.text);
-    in.read("name", p.name);
-    in.read("side", p.side);
-    in.read("levels", p.levels);
-    in.read("tags", p.tags);
-    in.read("at", p.at);
+    f("count", p.count);
+    f("id", p.id);
+    f("flag", p.flag);
+    f("maybe", p.maybe);
+    f("price", p.price);
+    f("size", p.size);
+    f("text", p.text);
+    f("name", p.name);
+    f("side", p.side);
+    f("levels", p.levels);
+    f("tags", p.tags);
+    f("at", p.at);
+}
+VEXLANE_JSON_FIELDS_READER(Probe)
+
+// Every read runs both ways: from a parsed document, and streamed from the text.
+enum class Mode { Document, Streamed };
+constexpr Mode kModes[] = {Mode::Document, Mode::Streamed};
+
+const char* modeName(Mode mode)
+{
+    return mode == Mode::Document ? "document" : "streamed";
+}
+
+template <typename T>
+bool readIn(Mode mode, JsonReader& reader, QByteArrayView json, T& out)
+{
+    return mode == Mode::Document ? reader.read(json, out) : reader.readStreamed(json, out);
 }
 
 // Wire records of answers: case-insensitive names, numbers also inside strings.
@@ -60,7 +77,7 @@ constexpr JsonOptions kStrict{};
 struct ReadCase {
     const char* name;
     const JsonOptions* options;
-    const char* json;
+    std::string json;
     QString error;                                // empty: the read succeeds
     std::function<void(const Probe&)> check = {};
 };
@@ -254,7 +271,62 @@ const ReadCase kReadCases[] = {
      u"JSON: Missing a name for object member (byte 11)"_s},
     {"Comment", &kStrict, "{/*x*/}", u"JSON: Missing a name for object member (byte 1)"_s},
     {"Empty", &kStrict, "", u"JSON: The document is empty (byte 0)"_s},
-    {"NulByte", &kStrict, "{\"count\":1}\0{}", u"JSON: Invalid character NUL (byte 11)"_s},
+    {"NulByte", &kStrict, std::string("{\"count\":1}\0{}", 14), u"JSON: Invalid character NUL (byte 11)"_s},
+    // Text the streamed read leaves to the document read, and text around its edges.
+    {"BlanksEverywhere",
+     &kStrict,
+     "\xEF\xBB\xBF \r\n{ \"count\" :\t1 , \"levels\" : [ 1 , 2 ] ,\"tags\":[ ] } \n",
+     {},
+     [](const Probe& p) {
+         EXPECT_EQ(p.count, 1);
+         EXPECT_EQ(p.levels, (QList<Decimal>{Decimal(1), Decimal(2)}));
+         EXPECT_TRUE(p.tags && p.tags->isEmpty());
+     }},
+    {"EscapeInUnknownMember",
+     &kStrict,
+     R"({"note":"a\"b","count":2})",
+     {},
+     [](const Probe& p) { EXPECT_EQ(p.count, 2); }},
+    {"TextOutsideAscii",
+     &kStrict,
+     "{\"text\":\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"}",
+     {},
+     [](const Probe& p) { EXPECT_EQ(p.text, u"\u00e9\u20ac\U0001F600"_s); }},
+    {"OverlongUtf8", &kStrict, "{\"text\":\"\xC0\x80\"}",
+     u"JSON: Invalid encoding in string (byte 9)"_s},
+    {"SurrogateInUtf8", &kStrict, "{\"x\":\"\xED\xA0\x80\"}",
+     u"JSON: Invalid encoding in string (byte 6)"_s},
+    {"BeyondUnicodeInUtf8", &kStrict, "{\"x\":\"\xF4\x90\x80\x80\"}",
+     u"JSON: Invalid encoding in string (byte 6)"_s},
+    {"ControlCharacterInString", &kStrict, "{\"text\":\"a\tb\"}",
+     u"JSON: Invalid escape character in string (byte 10)"_s},
+    {"LeadingZero", &kStrict, R"({"count":01})",
+     u"JSON: Missing a comma or '}' after an object member (byte 10)"_s},
+    {"LoneMinus", &kStrict, R"({"price":-})", u"JSON: Invalid value (byte 10)"_s},
+    {"FractionWithoutDigits", &kStrict, R"({"price":1.})",
+     u"JSON: Miss fraction part in number (byte 11)"_s},
+    {"HugeWholeNumberSkipped", &kStrict, "{\"x\":1" + std::string(400, '0') + "}",
+     u"JSON: Number too big to be stored in double (byte 5)"_s},
+    {"Depth64InUnknownMember",
+     &kStrict,
+     "{\"x\":" + std::string(63, '[') + std::string(63, ']') + ",\"count\":3}",
+     {},
+     [](const Probe& p) { EXPECT_EQ(p.count, 3); }},
+    {"Depth65InUnknownMember", &kStrict,
+     "{\"x\":" + std::string(64, '[') + std::string(64, ']') + "}",
+     u"JSON: The maximum depth of 64 was exceeded (byte 68)"_s},
+    {"LongFractionKept",
+     &kStrict,
+     R"({"price":0.1000000000000000000000000001})",
+     {},
+     [](const Probe& p) { EXPECT_EQ(p.price.toString(), u"0.1000000000000000000000000001"_s); }},
+    {"BrokenLiteral", &kStrict, R"({"flag":tru})", u"JSON: Invalid value (byte 11)"_s},
+    {"MissingColon", &kStrict, R"({"count" 1})",
+     u"JSON: Missing a colon after a name of object member (byte 9)"_s},
+    {"TextAfterDocument", &kStrict, R"({"count":1} x)",
+     u"JSON: The document root must not be followed by other values (byte 12)"_s},
+    {"UnclosedObject", &kStrict, R"({"count":1)",
+     u"JSON: Missing a comma or '}' after an object member (byte 10)"_s},
 };
 
 class JsonReadTable : public testing::TestWithParam<ReadCase> {};
@@ -262,19 +334,19 @@ class JsonReadTable : public testing::TestWithParam<ReadCase> {};
 TEST_P(JsonReadTable, Reads)
 {
     const ReadCase& c = GetParam();
-    // The NUL case needs its length; the others are C strings.
-    const QByteArrayView json = std::string_view(c.name) == "NulByte"
-        ? QByteArrayView(c.json, 14)
-        : QByteArrayView(c.json);
-    Probe p;
-    try {
-        JsonReader reader(*c.options);
-        ASSERT_TRUE(reader.read(json, p));
-        ASSERT_TRUE(c.error.isEmpty()) << "read succeeded, expected: " << c.error.toStdString();
-        if (c.check)
-            c.check(p);
-    } catch (const JsonException& e) {
-        EXPECT_EQ(e.message(), c.error);
+    const QByteArrayView json(c.json.data(), qsizetype(c.json.size()));
+    for (const Mode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        Probe p;
+        try {
+            JsonReader reader(*c.options);
+            ASSERT_TRUE(readIn(mode, reader, json, p));
+            ASSERT_TRUE(c.error.isEmpty()) << "read succeeded, expected: " << c.error.toStdString();
+            if (c.check)
+                c.check(p);
+        } catch (const JsonException& e) {
+            EXPECT_EQ(e.message().toStdString(), c.error.toStdString());
+        }
     }
 }
 
@@ -318,17 +390,19 @@ struct Catalogue {
     QList<Runner> runners;
 };
 
-void readJson(const JsonIn& in, Runner& r)
+template <typename F> void fields(const F& f, const Runner& r)
 {
-    in.read("selectionId", r.selectionId);
-    in.read("handicap", r.handicap);
+    f("selectionId", r.selectionId);
+    f("handicap", r.handicap);
 }
 
-void readJson(const JsonIn& in, Catalogue& c)
+template <typename F> void fields(const F& f, const Catalogue& c)
 {
-    in.read("marketId", c.marketId);
-    in.read("runners", c.runners);
+    f("marketId", c.marketId);
+    f("runners", c.runners);
 }
+VEXLANE_JSON_FIELDS_READER(Runner)
+VEXLANE_JSON_FIELDS_READER(Catalogue)
 
 constexpr JsonOptions kBetfair{
     .component = "Betfair", .caseInsensitiveNames = true, .numbersFromStrings = true};
@@ -337,29 +411,43 @@ TEST(JsonRead, FailureNamesComponentRecordAndPath)
 {
     const char* json = R"({"marketId":"1.2","runners":[{"selectionId":1,"handicap":0},)"
                        R"({"selectionId":2},{"selectionId":3,"handicap":"x"}]})";
-    try {
-        parseJson<Catalogue>(QByteArrayView(json), kBetfair);
-        FAIL() << "no error";
-    } catch (const JsonException& e) {
-        EXPECT_EQ(e.message(), u"Betfair JSON: Catalogue.runners[2].handicap: expected number"_s);
-        EXPECT_EQ(e.typeName(), u"JsonException"_s);
-    }
-    // A list at the top is named after its element.
-    try {
-        parseJson<QList<Runner>>(QByteArrayView(R"([{"selectionId":true}])"), kBetfair);
-        FAIL() << "no error";
-    } catch (const JsonException& e) {
-        EXPECT_EQ(e.message(), u"Betfair JSON: Runner[0].selectionId: expected number"_s);
+    for (const Mode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        JsonReader reader(kBetfair);
+        try {
+            Catalogue c;
+            readIn(mode, reader, QByteArrayView(json), c);
+            ADD_FAILURE() << "no error";
+        } catch (const JsonException& e) {
+            EXPECT_EQ(e.message(),
+                      u"Betfair JSON: Catalogue.runners[2].handicap: expected number"_s);
+            EXPECT_EQ(e.typeName(), u"JsonException"_s);
+        }
+        // A list at the top is named after its element.
+        try {
+            QList<Runner> runners;
+            readIn(mode, reader, QByteArrayView(R"([{"selectionId":true}])"), runners);
+            ADD_FAILURE() << "no error";
+        } catch (const JsonException& e) {
+            EXPECT_EQ(e.message(), u"Betfair JSON: Runner[0].selectionId: expected number"_s);
+        }
     }
 }
 
 TEST(JsonRead, LiteralNullDocumentGivesNothing)
 {
     EXPECT_FALSE(parseJson<Catalogue>(QByteArrayView(" null "), kBetfair).has_value());
-    JsonReader reader(kBetfair);
-    Catalogue kept{u"1.5"_s, {}};
-    EXPECT_FALSE(reader.read(QByteArrayView("null"), kept));
-    EXPECT_EQ(kept.marketId, u"1.5"_s);
+    for (const Mode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        JsonReader reader(kBetfair);
+        Catalogue kept{u"1.5"_s, {}};
+        EXPECT_FALSE(readIn(mode, reader, QByteArrayView(" null\n"), kept));
+        EXPECT_EQ(kept.marketId, u"1.5"_s);
+        EXPECT_THROW(readIn(mode, reader, QByteArrayView("null null"), kept), JsonException);
+        const char* bom = "\xEF\xBB\xBF{\"marketId\":\"1.6\"}";
+        ASSERT_TRUE(readIn(mode, reader, QByteArrayView(bom), kept));
+        EXPECT_EQ(kept.marketId, u"1.6"_s);
+    }
     // A byte-order mark is skipped; text may come as bytes, std::string_view or QString.
     const auto c = parseJson<Catalogue>(QByteArrayView("\xEF\xBB\xBF{\"marketId\":\"1.7\"}"), kBetfair);
     ASSERT_TRUE(c);
@@ -371,22 +459,28 @@ TEST(JsonRead, LiteralNullDocumentGivesNothing)
 
 TEST(JsonRead, ReusedReaderReplacesEachRecordWhole)
 {
-    JsonReader reader(kBetfair, 1024);
-    Catalogue c;
-    ASSERT_TRUE(reader.read(QByteArrayView(R"({"marketId":"1.1","runners":[{"selectionId":5}]})"), c));
-    ASSERT_TRUE(reader.read(QByteArrayView(R"({"runners":[{"handicap":-0.5},{}]})"), c));
-    EXPECT_TRUE(c.marketId.isEmpty());  // a new record, nothing merged from the last one
-    ASSERT_EQ(c.runners.size(), 2);
-    EXPECT_EQ(c.runners[0].selectionId, 0);
-    EXPECT_EQ(c.runners[0].handicap.toString(), u"-0.5"_s);
-    // Bigger than the kept memory: still read whole.
-    QByteArray big = R"({"runners":[)";
-    for (int i = 0; i < 2000; ++i)
-        big += (i ? "," : "") + QByteArray(R"({"selectionId":)") + QByteArray::number(i) + "}";
-    big += "]}";
-    ASSERT_TRUE(reader.read(big, c));
-    ASSERT_EQ(c.runners.size(), 2000);
-    EXPECT_EQ(c.runners.back().selectionId, 1999);
+    for (const Mode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        JsonReader reader(kBetfair, 1024);
+        Catalogue c;
+        ASSERT_TRUE(readIn(mode, reader,
+                           QByteArrayView(R"({"marketId":"1.1","runners":[{"selectionId":5}]})"),
+                           c));
+        ASSERT_TRUE(
+            readIn(mode, reader, QByteArrayView(R"({"runners":[{"handicap":-0.5},{}]})"), c));
+        EXPECT_TRUE(c.marketId.isEmpty()); // a new record, nothing merged from the last one
+        ASSERT_EQ(c.runners.size(), 2);
+        EXPECT_EQ(c.runners[0].selectionId, 0);
+        EXPECT_EQ(c.runners[0].handicap.toString(), u"-0.5"_s);
+        // Bigger than the kept memory: still read whole.
+        QByteArray big = R"({"runners":[)";
+        for (int i = 0; i < 2000; ++i)
+            big += (i ? "," : "") + QByteArray(R"({"selectionId":)") + QByteArray::number(i) + "}";
+        big += "]}";
+        ASSERT_TRUE(readIn(mode, reader, big, c));
+        ASSERT_EQ(c.runners.size(), 2000);
+        EXPECT_EQ(c.runners.back().selectionId, 1999);
+    }
 }
 
 TEST(JsonRead, NestingDeeperThan64Fails)

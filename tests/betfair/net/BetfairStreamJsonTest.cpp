@@ -278,6 +278,19 @@ TEST(BetfairStreamJson, MatchesNamesIgnoringCaseAndTakesNumbersFromStrings)
     EXPECT_EQ(r.trd->at(0).at(1).toString(), u"3.10"_qs);    // exact text, never via double
 }
 
+TEST(BetfairStreamJson, EscapedTextAndExponentsReadWhole)
+{
+    // Lines whose text is read through the parsed document rather than streamed.
+    const StreamMessage m = read(
+        R"({"op":"status","errorMessage":"a \"quoted\" \u00e9 word","id":1,)"
+        R"("mc":[{"id":"1.1","rc":[{"id":2,"ltp":1.5e1,"atb":[[2,"1E1"]]}]}]})");
+    EXPECT_EQ(m.errorMessage, u"a \"quoted\" \u00e9 word"_qs);
+    EXPECT_EQ(m.id, 1);
+    const RunnerChange& r = m.mc->at(0).rc->at(0);
+    EXPECT_EQ(r.ltp, dec("15"));
+    EXPECT_EQ(r.atb->at(0), (StreamPriceArray{dec("2"), dec("10")}));
+}
+
 TEST(BetfairStreamJson, NullMeansAbsent)
 {
     EXPECT_FALSE(BetfairStreamJsonContext::readMessage("null"));
