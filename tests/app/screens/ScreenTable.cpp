@@ -18,6 +18,7 @@
 #include "WorkspaceScreens.h"
 #include "OrdersScreens.h"
 #include "DocksWindowScreens.h"
+#include "FixedLink.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -243,17 +244,6 @@ ScreenSetup confirm(ScreenContext&)
     setup.owned.push_back(std::move(dialog));
     return setup;
 }
-
-/// A link service that always reports one state.
-class FixedLink final : public ILinkService {
-public:
-    explicit FixedLink(StockLink link) : m_link(link) {}
-    StockLink state() const override { return m_link; }
-    void watch() override {}
-
-private:
-    StockLink m_link;
-};
 
 // The banner as the connection is lost and while it reconnects.
 ScreenSetup linkBanner(ScreenContext&)
