@@ -58,6 +58,13 @@ protected:
         return qobject_cast<QQuickItem*>(root);
     }
 
+    /// Types `text` into the focused item, one key at a time.
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(qml.window(), *c);
+    }
+
     void click(QQuickItem* item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -93,10 +100,12 @@ TEST_F(OrdersTradesViewTest, KAndCFollowTheVenuesCapabilities)
         EXPECT_EQ(!test::visibleItemsNamed(view, u"CancelUnmatched"_s).isEmpty(), c.c);
         // "Stake", "Liability", "K" and "C" are fixed texts; the mode letter is the column's.
         EXPECT_EQ(textsOf(view, u"StakeMode"_s), QStringList{column.stakeModeLetter()});
-        if (c.k)
+        if (c.k) {
             EXPECT_EQ(textsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
-        if (c.c)
+        }
+        if (c.c) {
             EXPECT_EQ(textsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
+        }
     }
 }
 
@@ -176,12 +185,12 @@ TEST_F(OrdersTradesViewTest, TheToolbarWritesTheColumnsOptionsAndMarksABadStake)
     ASSERT_NE(figure, nullptr);
     figure->forceActiveFocus();
     QTest::keyClick(qml.window(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(qml.window(), u"abc"_s);
+    type("abc");
     EXPECT_EQ(column.stakeText(), u"abc"_s);
     EXPECT_FALSE(column.stakeValid());
     EXPECT_EQ(test::visibleItemsNamed(view, u"InvalidMark"_s).size(), 1);
     QTest::keyClick(qml.window(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(qml.window(), u"7.5"_s);
+    type("7.5");
     EXPECT_EQ(column.stake(), dec("7.5"));
     EXPECT_TRUE(test::visibleItemsNamed(view, u"InvalidMark"_s).isEmpty());
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
