@@ -111,9 +111,10 @@ TEST_F(OrdersTradesViewTest, KAndCFollowTheVenuesCapabilities)
 
 TEST_F(OrdersTradesViewTest, PresetsShowAtMostTwoDecimalsAndPickTheirOwnColumnsStake)
 {
-    test::ProbeWindow& owner = attached();
-    OutcomeLadderColumn& left = column(&owner, test::ticks(u"m1"_s, 20), "5");
-    OutcomeLadderColumn& right = column(&owner, test::ticks(u"m1"_s, 20), "2.5", {}, u"r1"_s);
+    // Columns of one window share its stake; columns of two windows do not, so the radio
+    // groups are seen apart.
+    OutcomeLadderColumn& left = column(nullptr, test::ticks(u"m1"_s, 20), "5");
+    OutcomeLadderColumn& right = column(nullptr, test::ticks(u"m1"_s, 20), "2.5", {}, u"r1"_s);
     for (OutcomeLadderColumn* c : {&left, &right})
         c->loadPresets({dec("2.5"), dec("10"), dec("0.125")});
 
