@@ -19,6 +19,7 @@
 #include "OrdersScreens.h"
 #include "DocksWindowScreens.h"
 #include "LadderScreens.h"
+#include "FixedLink.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -244,17 +245,6 @@ ScreenSetup confirm(ScreenContext&)
     setup.owned.push_back(std::move(dialog));
     return setup;
 }
-
-/// A link service that always reports one state.
-class FixedLink final : public ILinkService {
-public:
-    explicit FixedLink(StockLink link) : m_link(link) {}
-    StockLink state() const override { return m_link; }
-    void watch() override {}
-
-private:
-    StockLink m_link;
-};
 
 // The banner as the connection is lost and while it reconnects.
 ScreenSetup linkBanner(ScreenContext&)

@@ -5,7 +5,7 @@ import Vexlane.Themes
 
 // The toggle that shows the stake presets: its chevron points down while they are hidden
 // and up while they are shown (checked).
-FlatIconButton {
+IconToggleButton {
     id: control
 
     implicitHeight: 20
@@ -13,7 +13,7 @@ FlatIconButton {
     rightPadding: 4
     topPadding: 0
     bottomPadding: 0
-    checkable: true
-    iconSize: 13
+    icon.width: 13
+    icon.height: 13
     iconKind: TradingStyle.chevronKind(checked)
 }

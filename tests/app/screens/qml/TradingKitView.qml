@@ -258,7 +258,7 @@ Rectangle {
                                 width: 36
                                 text: modelData
                                 checked: index === 1
-                                hot: index === 2
+                                pointerOver: index === 2
                             }
                         }
                     }
@@ -371,7 +371,7 @@ Rectangle {
                         }
                         BandToggle {
                             iconKind: "Star"
-                            good: true
+                            classes: ["good"]
                             checked: bandSample.index === 0
                         }
                         BandToggle {
@@ -380,7 +380,7 @@ Rectangle {
                         }
                         BandToggle {
                             iconKind: "List"
-                            hot: bandSample.index === 2
+                            pointerOver: bandSample.index === 2
                         }
                     }
                 }
@@ -400,7 +400,7 @@ Rectangle {
                     }
                     RunnerButton {
                         iconKind: "Plus"
-                        hot: true
+                        pointerOver: true
                     }
                 }
             }
@@ -434,7 +434,7 @@ Rectangle {
                         }
                         ModeButton {
                             text: "K"
-                            hot: true
+                            pointerOver: true
                         }
                         ModeButton {
                             id: cancelMode

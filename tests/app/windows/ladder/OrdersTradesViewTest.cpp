@@ -1,0 +1,238 @@
+// The orders strip of a ladder column over a column of an attached market window: the "K"
+// and "C" buttons follow the venue's capabilities, presets show at most two decimals and are
+// a choice of their own column only, the toolbar writes exactly the column's one-click,
+// stake and presets options, a stake that is no number is marked, and a language switch
+// rewrites the tooltips and menu entries.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "LadderColumnFixture.h"
+#include "app/QmlPaths.h"
+#include "common/QmlHarness.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using test::dec;
+
+/// The texts of the visible items named `name` under `root`, in tree order.
+QStringList textsOf(QObject* root, const QString& name)
+{
+    QStringList out;
+    for (QQuickItem* item : test::visibleItemsNamed(root, name))
+        out.append(item->property("text").toString());
+    return out;
+}
+
+/// The presets under `root`: the visible preset buttons in order.
+QList<QQuickItem*> presets(QQuickItem* root)
+{
+    QList<QQuickItem*> out;
+    for (QQuickItem* row : test::visibleItemsNamed(root, u"Presets"_s)) {
+        for (QQuickItem* child : row->childItems()) {
+            if (child->isVisible() && child->inherits("QQuickAbstractButton"))
+                out.append(child);
+        }
+    }
+    return out;
+}
+
+class OrdersTradesViewTest : public ::testing::Test, public test::LadderColumnFixture {
+protected:
+    ~OrdersTradesViewTest() override { Loc::instance().setLanguage(AppLanguage::English); }
+
+    QQuickItem* show(OutcomeLadderColumn& column)
+    {
+        QObject* root = qml.load(qmlUrl(u"views/ladder/OrdersTradesView"_s),
+                                 {{u"column"_s, QVariant::fromValue(&column)},
+                                  {u"width"_s, 300},
+                                  {u"height"_s, 216}});
+        EXPECT_NE(root, nullptr) << qml.warningText().toStdString();
+        qml.grab(QSize(300, 216));
+        EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+        return qobject_cast<QQuickItem*>(root);
+    }
+
+    /// Types `text` into the focused item, one key at a time.
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(qml.window(), *c);
+    }
+
+    void click(QQuickItem* item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    test::QmlHarness qml;
+};
+
+struct CapabilityCase {
+    const char* name;
+    QList<StockCapability> capabilities;
+    bool k;
+    bool c;
+};
+
+const CapabilityCase kCapabilityCases[] = {
+    {"Neither", {StockCapability::TradedVolume, StockCapability::LiveScores}, false, false},
+    {"KeepInPlayOnly", {StockCapability::KeepInPlay}, true, false},
+    {"CancelUnmatchedOnly", {StockCapability::CancelUnmatched}, false, true},
+    {"Both", {StockCapability::KeepInPlay, StockCapability::CancelUnmatched}, true, true},
+};
+
+TEST_F(OrdersTradesViewTest, KAndCFollowTheVenuesCapabilities)
+{
+    for (const CapabilityCase& c : kCapabilityCases) {
+        SCOPED_TRACE(c.name);
+        stock->capabilities = c.capabilities;
+        OutcomeLadderColumn& column = this->column(&attached(), test::ticks(u"m1"_s, 20));
+        QQuickItem* view = show(column);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(!test::visibleItemsNamed(view, u"KeepInPlay"_s).isEmpty(), c.k);
+        EXPECT_EQ(!test::visibleItemsNamed(view, u"CancelUnmatched"_s).isEmpty(), c.c);
+        // "Stake", "Liability", "K" and "C" are fixed texts; the mode letter is the column's.
+        EXPECT_EQ(textsOf(view, u"StakeMode"_s), QStringList{column.stakeModeLetter()});
+        if (c.k) {
+            EXPECT_EQ(textsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
+        }
+        if (c.c) {
+            EXPECT_EQ(textsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
+        }
+    }
+}
+
+TEST_F(OrdersTradesViewTest, PresetsShowAtMostTwoDecimalsAndPickTheirOwnColumnsStake)
+{
+    // Columns of one window share its stake; columns of two windows do not, so the radio
+    // groups are seen apart.
+    OutcomeLadderColumn& left = column(nullptr, test::ticks(u"m1"_s, 20), "5");
+    OutcomeLadderColumn& right = column(nullptr, test::ticks(u"m1"_s, 20), "2.5", {}, u"r1"_s);
+    for (OutcomeLadderColumn* c : {&left, &right})
+        c->loadPresets({dec("2.5"), dec("10"), dec("0.125")});
+
+    QObject* root = qml.loadText(
+        "import QtQuick\nimport Vexlane.App\n"
+        "Row {\n id: page; width: 600; height: 216\n"
+        " required property OutcomeLadderColumn first\n"
+        " required property OutcomeLadderColumn second\n"
+        " OrdersTradesView { objectName: \"Left\"; width: 300; height: 216; column: page.first }\n"
+        " OrdersTradesView { objectName: \"Right\"; width: 300; height: 216; column: page.second }\n"
+        "}",
+        {{u"first"_s, QVariant::fromValue(&left)}, {u"second"_s, QVariant::fromValue(&right)}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    qml.grab(QSize(600, 216));
+    QQuickItem* leftView = test::visibleItemsNamed(root, u"Left"_s).value(0);
+    QQuickItem* rightView = test::visibleItemsNamed(root, u"Right"_s).value(0);
+    ASSERT_TRUE(leftView && rightView);
+
+    const QList<QQuickItem*> leftPresets = presets(leftView);
+    const QList<QQuickItem*> rightPresets = presets(rightView);
+    ASSERT_EQ(leftPresets.size(), 3);
+    ASSERT_EQ(rightPresets.size(), 3);
+    QStringList shown;
+    for (QQuickItem* p : leftPresets)
+        shown.append(p->property("text").toString());
+    EXPECT_EQ(shown, (QStringList{u"2.5"_s, u"10"_s, u"0.13"_s}));
+    EXPECT_FALSE(leftPresets[0]->property("checked").toBool());
+    EXPECT_TRUE(rightPresets[0]->property("checked").toBool()); // its stake is 2.5
+
+    // A click on the left 10 picks the left stake only; the right 2.5 stays checked.
+    click(leftPresets[1]);
+    qml.grab(QSize(600, 216));
+    EXPECT_EQ(left.stake(), dec("10"));
+    EXPECT_EQ(right.stake(), dec("2.5"));
+    EXPECT_TRUE(leftPresets[1]->property("checked").toBool());
+    EXPECT_TRUE(rightPresets[0]->property("checked").toBool());
+    EXPECT_FALSE(rightPresets[1]->property("checked").toBool());
+
+    // A click on a preset equal to the stake leaves it checked: the view never unchecks it.
+    click(leftPresets[1]);
+    qml.grab(QSize(600, 216));
+    EXPECT_TRUE(leftPresets[1]->property("checked").toBool());
+    // The column's model moves the check when the stake changes elsewhere.
+    left.setStake(dec("2.5"));
+    EXPECT_TRUE(leftPresets[0]->property("checked").toBool());
+    EXPECT_FALSE(leftPresets[1]->property("checked").toBool());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(OrdersTradesViewTest, TheToolbarWritesTheColumnsOptionsAndMarksABadStake)
+{
+    test::ProbeWindow& owner = attached();
+    OutcomeLadderColumn& column = this->column(&owner, test::ticks(u"m1"_s, 20));
+    QQuickItem* view = show(column);
+    ASSERT_NE(view, nullptr);
+    const bool oneClick = column.oneClick();
+    click(test::visibleItemsNamed(view, u"OneClick"_s).value(0));
+    EXPECT_EQ(column.oneClick(), !oneClick);
+    EXPECT_EQ(owner.oneClick(), !oneClick);
+
+    const bool showPresets = column.showPresets();
+    click(test::visibleItemsNamed(view, u"ShowPresets"_s).value(0));
+    EXPECT_EQ(column.showPresets(), !showPresets);
+    qml.grab(QSize(300, 216));
+    EXPECT_EQ(test::visibleItemsNamed(view, u"Presets"_s).isEmpty(), showPresets);
+
+    EXPECT_TRUE(test::visibleItemsNamed(view, u"InvalidMark"_s).isEmpty());
+    QQuickItem* figure = test::visibleItemsNamed(view, u"StakeText"_s).value(0);
+    ASSERT_NE(figure, nullptr);
+    figure->forceActiveFocus();
+    QTest::keyClick(qml.window(), Qt::Key_A, Qt::ControlModifier);
+    type("abc");
+    EXPECT_EQ(column.stakeText(), u"abc"_s);
+    EXPECT_FALSE(column.stakeValid());
+    EXPECT_EQ(test::visibleItemsNamed(view, u"InvalidMark"_s).size(), 1);
+    QTest::keyClick(qml.window(), Qt::Key_A, Qt::ControlModifier);
+    type("7.5");
+    EXPECT_EQ(column.stake(), dec("7.5"));
+    EXPECT_TRUE(test::visibleItemsNamed(view, u"InvalidMark"_s).isEmpty());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(OrdersTradesViewTest, ALanguageSwitchRewritesTooltipsAndMenuEntries)
+{
+    stock->capabilities = {StockCapability::KeepInPlay, StockCapability::CancelUnmatched};
+    test::ProbeWindow& owner = attached();
+    OutcomeLadderColumn& column = this->column(&owner, test::ticks(u"m1"_s, 20));
+    QQuickItem* view = show(column);
+    ASSERT_NE(view, nullptr);
+    const auto text = [&](const char* name) {
+        QObject* found = view->findChild<QObject*>(QString::fromLatin1(name));
+        return found ? found->property("text").toString() : u"<missing>"_s;
+    };
+    const struct {
+        const char* name;
+        const char16_t* key;
+        const char16_t* english;
+    } shown[] = {
+        {"OneClickTip", u"Ladder_OneClick", u"One-click betting: send on click, no card"},
+        {"ShowPresetsTip", u"Ladder_ShowPresets", u"Show stake presets"},
+        {"KeepInPlayItem", u"Ladder_KeepInPlay", u"Keep in-play"},
+        {"CancelInPlayItem", u"Ladder_CancelInPlay", u"Cancel at in-play"},
+        {"CancelUnmatchedItem", u"Ladder_CancelUnmatched", u"Cancel unmatched"},
+        {"KeepUnmatchedItem", u"Ladder_KeepUnmatched", u"Keep unmatched"},
+    };
+    for (const auto& s : shown)
+        EXPECT_EQ(text(s.name), QString::fromUtf16(s.english)) << s.name;
+
+    Loc::instance().setLanguage(AppLanguage::Spanish);
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.name);
+        EXPECT_NE(text(s.name), QString::fromUtf16(s.english));
+        EXPECT_EQ(text(s.name), Loc::instance().t(QString::fromUtf16(s.key)));
+    }
+    EXPECT_EQ(textsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
+    EXPECT_EQ(textsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+} // namespace
+} // namespace vexlane
