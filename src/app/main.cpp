@@ -29,6 +29,7 @@
 #include "app/windows/QmlPreload.h"
 #include "app/windows/WindowManager.h"
 #include "app/windows/grid/GridWindow.h"
+#include "app/windows/ladder/LadderWindow.h"
 #include "app/windows/connection/ConnectionWindow.h"
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
@@ -141,6 +142,7 @@ int main(int argc, char* argv[])
         SettingsWindow::registerIn(windows, engine);
         UpdateWindow::registerIn(windows, engine, services.updates());
         GridWindow::registerIn(windows, engine, services);
+        LadderWindow::registerIn(windows, engine, services);
         preload.answerLoader();
 
         AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));

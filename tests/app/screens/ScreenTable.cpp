@@ -20,6 +20,7 @@
 #include "DocksWindowScreens.h"
 #include "LadderScreens.h"
 #include "FixedLink.h"
+#include "LadderWindowScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
 #include "app/QmlPaths.h"
@@ -968,6 +969,9 @@ const Screen kScreens[] = {
     {"trading-kit", tradingKit, "screens/TradingKitView", QSize(1200, 700)},
     {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
     {"grid", depthGrid, "views/grid/DepthGridView", QSize(960, 520)},
+    {"ladder", ladderWindow, "windows/ladder/LadderWindow", QSize(1400, 900), pointAtNothing},
+    {"ladder-two", ladderWindowTwo, "windows/ladder/LadderWindow", QSize(760, 720),
+     pointAtNothing},
     {"score-board", scoreBoard, "screens/ScoreBoardSampleView", QSize(640, 230)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},

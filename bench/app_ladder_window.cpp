@@ -1,0 +1,225 @@
+// links: vexlane_app vexlane_appplugin vexlane_fakes
+// The ladder window of a 20-runner market on the 350-tick Betfair ladder, four columns,
+// drawn offscreen by the software scene graph without vsync, so the figures measure drawing:
+// the first frame of a new window from the open call (its QML read beforehand), and the
+// frames while 1,000 price updates a second arrive for 10 s with the window asked to draw
+// at 60 Hz: the p99 interval between frames and the process's share of one core.
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include "app/QmlPaths.h"
+#include "app/services/AppServices.h"
+#include "app/services/IAutomationService.h"
+#include "app/services/StockSession.h"
+#include "app/settings/ISettingManager.h"
+#include "app/windows/QmlPreload.h"
+#include "app/windows/ladder/EventLadderViewModel.h"
+#include "app/windows/ladder/LadderViewModel.h"
+#include "app/windows/ladder/LadderWindow.h"
+#include "base/async/Async.h"
+#include "betfair/stock/BetfairTicks.h"
+#include "fakes/DesignSeed.h"
+#include "fakes/FakeSecretStore.h"
+#include "fakes/FakeStock.h"
+
+Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
+
+using namespace vexlane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRunners = 20;
+constexpr int kUpdatesPerSecond = 1000;
+constexpr int kSeconds = 10;
+constexpr int kFrameMs = 16;
+
+/// Settings kept in memory: the benchmark writes no file.
+class MemorySettings final : public ISettingManager {
+public:
+    AppSettings& settings() override { return m_record; }
+    void save() override {}
+
+private:
+    AppSettings m_record;
+};
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+/// The program's services over one logged-in FakeStock holding a wide market.
+struct Bench {
+    Bench()
+    {
+        AppServices::Factories f;
+        f.settings = [](AppServices&) { return std::make_unique<MemorySettings>(); };
+        f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
+        f.automation = [](AppServices&) { return std::make_unique<NullAutomationService>(); };
+        f.stocks = [this](StockType) { return stock; };
+        services = std::make_unique<AppServices>(std::move(f));
+        AppServices::install(services.get());
+        engine.addImportPath(u"qrc:/"_s);
+        wait(services->session().loginAsync(StockType::Betfair, u"a"_s, u"b"_s, u"c"_s));
+        wait(services->session().activateAsync(StockType::Betfair));
+        ladder = BetfairTicks::ladder(u"1.9001"_s);
+        market = fakes::DesignSeed::fillWide(*stock, kRunners, ladder, u"1.9001"_s);
+        market->eventId = u"e-bench"_s;
+    }
+    ~Bench()
+    {
+        services->session().close();
+        AppServices::install(nullptr);
+    }
+
+    template <typename T> static void wait(QCoro::Task<T> task) { QCoro::waitFor(std::move(task)); }
+
+    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+    std::unique_ptr<AppServices> services;
+    QQmlEngine engine;
+    std::shared_ptr<const StockLadder> ladder;
+    StockMarketPtr market;
+};
+
+Bench* g_bench = nullptr;
+
+Bench& bench()
+{
+    return *g_bench;
+}
+
+/// Runs the event loop until `window` has shown a frame.
+void firstFrame(QQuickWindow& window)
+{
+    bool shown = false;
+    const QMetaObject::Connection hook =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { shown = true; });
+    while (!shown)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(hook);
+}
+
+void BM_FirstFrame(benchmark::State& state)
+{
+    Bench& b = bench();
+    QmlPreload preload(b.engine);
+    preload.add(qmlUrl(u"windows/ladder/LadderWindow"_s));
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto window = std::make_unique<LadderWindow>(b.engine, *b.services, b.market, b.ladder);
+        window->show();
+        firstFrame(*window->window());
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        window->closeWithoutAsking();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SustainedUpdates(benchmark::State& state)
+{
+    Bench& b = bench();
+    for (auto _ : state) {
+        auto window = std::make_unique<LadderWindow>(b.engine, *b.services, b.market, b.ladder);
+        window->show();
+        firstFrame(*window->window());
+        b.stock->emitPrice(fakes::DesignSeed::wideSnapshot(*b.market, *b.ladder));
+
+        // Each tick of the update timer sends its share of the second's updates: three levels
+        // of one runner each, moving around the runner's centre.
+        std::vector<qint64> frames;
+        frames.reserve(size_t(kSeconds * 100));
+        QElapsedTimer wall;
+        const QMetaObject::Connection hook = QObject::connect(
+            window->window(), &QQuickWindow::frameSwapped, [&] { frames.push_back(wall.nsecsElapsed()); });
+        int sent = 0;
+        QTimer updates;
+        updates.setTimerType(Qt::PreciseTimer);
+        updates.setInterval(kFrameMs);
+        QObject::connect(&updates, &QTimer::timeout, [&] {
+            const qint64 due = wall.elapsed() * kUpdatesPerSecond / 1000;
+            for (; sent < due; ++sent) {
+                const int runner = sent % kRunners;
+                const qsizetype centre = fakes::DesignSeed::wideCentre(*b.ladder, runner, 10);
+                StockPriceUpdate update;
+                update.marketId = b.market->id;
+                const QString& id = b.market->runners()[runner]->id;
+                for (int level = 0; level < 3; ++level)
+                    update.levels.append({id, 1, *b.ladder->at(centre - 1 - level),
+                                          Decimal(quint32(50 + (sent * 7 + level * 13) % 400))});
+                b.stock->emitPrice(update);
+            }
+            window->window()->update();
+        });
+        const double cpuStart = cpuSeconds();
+        wall.start();
+        updates.start();
+        while (wall.elapsed() < kSeconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        updates.stop();
+        const double cpu = cpuSeconds() - cpuStart;
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        QObject::disconnect(hook);
+
+        std::vector<double> intervals;
+        for (size_t i = 1; i < frames.size(); ++i)
+            intervals.push_back(double(frames[i] - frames[i - 1]) / 1e6);
+        std::sort(intervals.begin(), intervals.end());
+        const double p99 = intervals.empty() ? 0 : intervals[size_t(double(intervals.size() - 1) * 0.99)];
+        state.counters["fps"] = double(frames.size()) / seconds;
+        state.counters["p99_ms"] = p99;
+        state.counters["cpu_pct"] = 100 * cpu / seconds;
+        state.counters["updates"] = sent;
+        window->closeWithoutAsking();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_SustainedUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QTemporaryDir data;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(data.path()));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Basic"_s);
+    benchmark::Initialize(&argc, argv);
+    std::printf("backend: %s, platform %s\n", "software scene graph",
+                qPrintable(QGuiApplication::platformName()));
+    {
+        auto made = std::make_unique<Bench>();
+        g_bench = made.get();
+        benchmark::RunSpecifiedBenchmarks();
+        g_bench = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
