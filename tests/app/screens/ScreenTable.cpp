@@ -17,6 +17,7 @@
 #include "GameScreens.h"
 #include "WorkspaceScreens.h"
 #include "OrdersScreens.h"
+#include "OrdersExchangeScreens.h"
 #include "DocksWindowScreens.h"
 #include "ScreenServices.h"
 #include "app/AppLifecycle.h"
@@ -1042,6 +1043,11 @@ const Screen kScreens[] = {
      letOrdersSettle},
     {"orders-open", ordersOpen, "views/orders/OrdersView", QSize(420, 330), letOrdersSettle},
     {"orders-open-search", ordersOpenFiltered, "views/orders/OrdersView", QSize(420, 330),
+     letOrdersSettle},
+    // The Orders tab's sections on exchanges with rows of their own.
+    {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(820, 360),
+     letOrdersSettle},
+    {"orders-betdex", ordersBetDex, "screens/OrdersExchangeSampleView", QSize(820, 400),
      letOrdersSettle},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
