@@ -8,6 +8,7 @@
 #include "app/services/PortfolioService.h"
 #include "app/views/favourites/FavouriteFakes.h"
 #include "app/views/orders/ExchangeRecords.h"
+#include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/OrdersRecords.h"
 #include "app/views/orders/PositionsViewModel.h"
@@ -30,11 +31,13 @@ public:
         : stock(fake.activate(kind)),
           portfolio(fake.session, settings, Logger(u"Screens.Portfolio"_s), context.clock,
                     QTimeZone::utc()),
-          catalog([this] { return fake.session.current(); }, Logger(u"Screens.Catalog"_s))
+          catalog([this] { return fake.session.current(); }, Logger(u"Screens.Catalog"_s)),
+          m_clock(context.clock)
     {
     }
     ~ExchangeScreen() override
     {
+        history.reset();
         openOrders.reset();
         positions.reset();
     }
@@ -43,6 +46,10 @@ public:
     /// unfold them.
     void makeSections(bool withOpenOrders)
     {
+        history = std::make_unique<HistoryViewModel>(portfolio, opener, catalog, icons,
+                                                     Logger(u"Screens.History"_s), nullptr,
+                                                     m_clock, QTimeZone::utc());
+        test::await(history->onAttachedAsync());
         AppServices& services = AppServices::instance();
         positions = std::make_unique<PositionsViewModel>(
             fake.session, portfolio, opener, catalog, icons, services.balance(),
@@ -60,6 +67,7 @@ public:
     {
         ScreenSetup out;
         out.properties = {{u"positions"_s, QVariant::fromValue<QObject*>(positions.get())}};
+        out.properties.insert(u"history"_s, QVariant::fromValue<QObject*>(history.get()));
         if (openOrders)
             out.properties.insert(u"openOrders"_s, QVariant::fromValue<QObject*>(openOrders.get()));
         out.owned.push_back(std::move(self));
@@ -75,11 +83,35 @@ public:
     test::TableIcons icons;
     std::unique_ptr<PositionsViewModel> positions;
     std::unique_ptr<OpenOrdersViewModel> openOrders;
+    std::unique_ptr<HistoryViewModel> history;
+
+private:
+    FakeClock& m_clock;
 };
 
 QDateTime at(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2024, 6, day), QTime(hour, minute), Qt::UTC);
+}
+
+/// A fill of today (1 June 2024 on the screens' clock) at `hour`:`minute`.
+template <typename Trade>
+std::shared_ptr<Trade> fillOf(const QString& id, const QString& marketId, const QString& market,
+                              const QString& event, const QString& runner, StockSide side,
+                              const char* price, const char* size, int hour, int minute)
+{
+    auto t = std::make_shared<Trade>();
+    t->id = id;
+    t->marketId = marketId;
+    t->marketTitle = market;
+    t->eventTitle = event;
+    t->runnerId = marketId + u'/' + runner;
+    t->runnerTitle = runner;
+    t->side = side;
+    t->price = test::dec(price);
+    t->size = test::dec(size);
+    t->time = at(1, hour, minute);
+    return t;
 }
 
 } // namespace
@@ -108,6 +140,23 @@ ScreenSetup ordersBetfair(ScreenContext& context)
     stage->sportName = u"Cycling"_s;
     stage->at = at(17, 0); // midnight: the date alone
     screen->stock.positions = {match, set, stage};
+
+    // A settled market (net of its commission) and one still open.
+    auto won = fillOf<BetfairTrade>(u"b1"_s, u"1.2290"_s, u"Match Odds"_s, u"Leeds v Burnley"_s,
+                                    u"Leeds"_s, StockSide::Back, "2.4", "20", 11, 5);
+    won->profit = test::dec("28");
+    won->commission = test::dec("1.4");
+    won->sportId = u"1"_s;
+    auto lost = fillOf<BetfairTrade>(u"b2"_s, u"1.2290"_s, u"Match Odds"_s, u"Leeds v Burnley"_s,
+                                     u"Burnley"_s, StockSide::Lay, "3.1", "10", 10, 40);
+    lost->profit = test::dec("10");
+    lost->commission = test::dec("1.4");
+    auto open = fillOf<BetfairTrade>(u"b3"_s, u"1.2302"_s, u"Set 1 Winner"_s,
+                                     u"Alcaraz v Sinner"_s, u"Carlos Alcaraz"_s, StockSide::Back,
+                                     "1.9", "20", 9, 30);
+    open->sportId = u"2"_s;
+    open->sportName = u"Tennis"_s;
+    screen->stock.trades = {won, lost, open};
     screen->makeSections(false);
     screen->positions->allRows().at(0)->setIsExpanded(true);
     ExchangeScreen& held = *screen;
@@ -148,6 +197,22 @@ ScreenSetup ordersBetDex(ScreenContext& context)
     pereira->sportId = u"MMA"_s;
     pereira->sportName = u"MMA"_s;
     screen->stock.openOrders = {inter, plain, draw, late, pereira};
+
+    // An open market with its result if each traded outcome wins, and a settled one.
+    using betdex::BetDexTrade;
+    auto home = fillOf<BetDexTrade>(u"t1"_s, u"bd-1"_s, u"Full Time Result"_s,
+                                    u"Inter v Milan"_s, u"Inter"_s, StockSide::Back, "2.1", "25",
+                                    12, 10);
+    home->sportId = u"FOOTBALL"_s;
+    auto away = fillOf<BetDexTrade>(u"t2"_s, u"bd-1"_s, u"Full Time Result"_s,
+                                    u"Inter v Milan"_s, u"Milan"_s, StockSide::Back, "3.6", "10",
+                                    12, 25);
+    auto settled = fillOf<BetDexTrade>(u"t3"_s, u"bd-9"_s, u"Winner"_s, u"Lakers v Celtics"_s,
+                                       u"Lakers"_s, StockSide::Lay, "1.8", "30", 3, 0);
+    settled->profitLoss = test::dec("-24");
+    settled->sportId = u"BASKETBALL"_s;
+    settled->sportName = u"Basketball"_s;
+    screen->stock.trades = {home, away, settled};
     screen->makeSections(true);
     ExchangeScreen& held = *screen;
     return held.setup(std::move(screen));

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QQuickItem>
+#include <QTest>
 
 #include "app/services/AccountServiceFakes.h"
 #include "app/services/AppServices.h"
@@ -11,6 +13,7 @@
 #include "app/services/PortfolioService.h"
 #include "app/services/StockSession.h"
 #include "app/views/favourites/FavouriteFakes.h"
+#include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/OrdersRecords.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/OrdersViewModel.h"
@@ -35,7 +38,7 @@ public:
           portfolio(fake.session, settings, Logger(u"Screens.Portfolio"_s), context.clock,
                     QTimeZone::utc()),
           catalog([this] { return fake.session.current(); }, Logger(u"Screens.Catalog"_s)),
-          m_services(services)
+          m_clock(context.clock), m_services(services)
     {
     }
     ~OrdersScreen() override { viewModel.reset(); }
@@ -46,6 +49,7 @@ public:
     {
         test::await(portfolio.readAsync(PortfolioPart::Positions));
         test::await(portfolio.readAsync(PortfolioPart::OpenOrders));
+        test::await(portfolio.readAsync(PortfolioPart::Trades));
         OrdersViewModel::SectionMakers makers = {
             [this]() -> std::unique_ptr<QObject> {
                 return std::make_unique<PositionsViewModel>(
@@ -57,7 +61,11 @@ public:
                     fake.session, portfolio, opener, catalog, icons,
                     Logger(u"Screens.OpenOrders"_s), nullptr, QTimeZone::utc());
             },
-            {},
+            [this]() -> std::unique_ptr<QObject> {
+                return std::make_unique<HistoryViewModel>(portfolio, opener, catalog, icons,
+                                                          Logger(u"Screens.History"_s), nullptr,
+                                                          m_clock, QTimeZone::utc());
+            },
         };
         viewModel = std::make_unique<OrdersViewModel>(portfolio, std::move(makers));
     }
@@ -72,6 +80,7 @@ public:
     std::unique_ptr<OrdersViewModel> viewModel;
 
 private:
+    FakeClock& m_clock;
     AppServices& m_services;
 };
 
@@ -217,6 +226,100 @@ void letOrdersSettle(QQuickWindow&)
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     FakeClock::settle();
+}
+
+namespace {
+
+/// A fill of `stake` at `price` on `runner`, at `when`; its titles come later.
+StockTradePtr fill(const QString& id, const QString& marketId, const QString& runner,
+                   StockSide side, const char* price, const char* stake, const QDateTime& when)
+{
+    StockTradePtr t = test::trade(id, marketId, QString(), when, runner, side, price, stake);
+    t->runnerTitle = runner;
+    return t;
+}
+
+/// A market with its runners, as the catalogue reads it.
+StockMarketPtr marketWith(const QString& id, const QString& name, const QString& eventName,
+                          const QString& iconUrl, const QStringList& runners)
+{
+    StockMarketPtr m = market(id, name, eventName, iconUrl);
+    QList<StockRunnerPtr> list;
+    for (const QString& runner : runners)
+        list.append(std::make_shared<StockRunner>(runner, runner));
+    m->setRunners(std::move(list));
+    return m;
+}
+
+/// The item of `name` in the shown page or its pop-ups; null when none.
+QQuickItem* itemNamed(QQuickWindow& window, const QString& name)
+{
+    return window.contentItem()->findChild<QQuickItem*>(name);
+}
+
+} // namespace
+
+ScreenSetup ordersHistory(ScreenContext& context)
+{
+    // Today is 1 June 2024 (the screens' clock, in UTC).
+    auto screen = std::make_unique<OrdersScreen>(context, AppServices::instance());
+    fakes::FakeStock& stock = screen->stock;
+    stock.markets = {
+        {u"1.201"_s, marketWith(u"1.201"_s, u"Match Odds"_s, u"Arsenal v Chelsea"_s,
+                                u"https://img/ars.png"_s, {u"Arsenal"_s, u"Chelsea"_s, u"Draw"_s})},
+        {u"1.202"_s, marketWith(u"1.202"_s, u"Over/Under 2.5 Goals"_s, u"Liverpool v Everton"_s,
+                                u"https://img/liv.png"_s, {u"Over 2.5"_s, u"Under 2.5"_s})},
+        {u"0xfed"_s, marketWith(u"0xfed"_s, u"Fed cuts rates in June?"_s, u"Fed decision"_s,
+                                u"https://img/fed.png"_s, {u"Yes"_s, u"No"_s})},
+    };
+    QList<StockTradePtr> trades = {
+        fill(u"f1"_s, u"1.201"_s, u"Arsenal"_s, StockSide::Back, "2.1", "25", at(1, 11, 42)),
+        fill(u"f2"_s, u"1.201"_s, u"Chelsea"_s, StockSide::Lay, "3.4", "10", at(1, 10, 5)),
+        fill(u"f3"_s, u"1.202"_s, u"Over 2.5"_s, StockSide::Back, "1.91", "15", at(1, 0, 0)),
+        fill(u"f4"_s, u"0xfed"_s, u"Yes"_s, StockSide::Back, "1.62", "40.5", at(1, 9, 30)),
+        // The draw was backed the evening before; the last market traded on no shown day.
+        fill(u"f5"_s, u"1.201"_s, u"Draw"_s, StockSide::Back, "3.5", "5",
+             QDateTime(QDate(2024, 5, 31), QTime(20, 15), Qt::UTC)),
+        fill(u"f6"_s, u"1.203"_s, u"Home"_s, StockSide::Back, "2", "8",
+             QDateTime(QDate(2024, 5, 29), QTime(18, 0), Qt::UTC)),
+    };
+    trades[0]->fee = dec("0.25");
+    trades[3]->price = dec("0");     // a venue that reports no odds: the price is a dash
+    trades[3]->runnerId = QString(); // nor the runner: the cash flow stands in
+    for (const StockTradePtr& t : trades) {
+        const StockMarketPtr m = stock.markets.value(t->marketId);
+        t->marketTitle = m ? m->name : u"Correct Score"_s;
+        t->eventTitle = m ? m->eventName : u"Leeds v Burnley"_s;
+    }
+    stock.trades = trades;
+    screen->icons.pictures = {{u"https://img/ars.png"_s, tile(QColor(0xC8102E))},
+                              {u"https://img/liv.png"_s, tile(QColor(0x00A398))},
+                              {u"https://img/fed.png"_s, tile(QColor(0x2F6FDE))}};
+    screen->makeHost();
+    screen->viewModel->setSection(OrdersViewModel::History);
+    return setupOf(std::move(screen));
+}
+
+void unfoldFirstMarket(QQuickWindow& window)
+{
+    letOrdersSettle(window);
+    QQuickItem* expander = itemNamed(window, u"Expander"_s);
+    if (!expander)
+        return;
+    const QPointF centre =
+        expander->mapToScene(QPointF(expander->width() / 2, expander->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    FakeClock::settle();
+}
+
+void openDayCalendar(QQuickWindow& window)
+{
+    unfoldFirstMarket(window);
+    QQuickItem* button = itemNamed(window, u"DayButton"_s);
+    if (!button)
+        return;
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace vexlane::screens

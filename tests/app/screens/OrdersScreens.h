@@ -18,6 +18,17 @@ ScreenSetup ordersOpen(ScreenContext& context);
 /// The Open section filtered by a search text.
 ScreenSetup ordersOpenFiltered(ScreenContext& context);
 
+/// The Orders tab on its History section: today's markets (a match with a fill of the day
+/// before, a market last traded at midnight, one whose venue reports neither odds nor
+/// runner), their worst results and the total; a market of an older day stays hidden.
+ScreenSetup ordersHistory(ScreenContext& context);
+
+/// Lets the History section fill in, then unfolds its first market.
+void unfoldFirstMarket(QQuickWindow& window);
+
+/// unfoldFirstMarket, then opens the day button's calendar.
+void openDayCalendar(QQuickWindow& window);
+
 /// Lets the sections attach and fill their rows, icons and times before the picture.
 void letOrdersSettle(QQuickWindow& window);
 

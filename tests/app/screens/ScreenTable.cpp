@@ -1044,10 +1044,14 @@ const Screen kScreens[] = {
     {"orders-open", ordersOpen, "views/orders/OrdersView", QSize(420, 330), letOrdersSettle},
     {"orders-open-search", ordersOpenFiltered, "views/orders/OrdersView", QSize(420, 330),
      letOrdersSettle},
+    {"orders-history", ordersHistory, "views/orders/OrdersView", QSize(420, 360),
+     unfoldFirstMarket},
+    {"orders-history-calendar", ordersHistory, "views/orders/OrdersView", QSize(420, 360),
+     openDayCalendar},
     // The Orders tab's sections on exchanges with rows of their own.
-    {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(820, 360),
+    {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(1140, 360),
      letOrdersSettle},
-    {"orders-betdex", ordersBetDex, "screens/OrdersExchangeSampleView", QSize(820, 400),
+    {"orders-betdex", ordersBetDex, "screens/OrdersExchangeSampleView", QSize(1140, 400),
      letOrdersSettle},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},

@@ -14,8 +14,10 @@ namespace vexlane {
 
 /// Which row file draws a row of the Orders tab; a derived row of an exchange brings its own.
 enum class OrdersRowKind : qint32 {
-    Position = 0,  ///< a plain position
-    OpenOrder = 1, ///< a plain open order
+    Position = 0,     ///< a plain position
+    OpenOrder = 1,    ///< a plain open order
+    HistoryGroup = 2, ///< a market of the trade history
+    HistoryTrade = 3, ///< one fill under a market of the trade history
     // The exchanges' rows keep numbers of their own, clear of the plain kinds.
     BetfairPosition = 10,      ///< a Betfair market position, its runner lines below it
     BetfairExposure = 11,      ///< one runner line of a Betfair position

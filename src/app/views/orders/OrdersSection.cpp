@@ -16,10 +16,10 @@ OrdersSection::OrdersSection(PortfolioPart part, QString failureTitle, IPortfoli
                              IMarketOpener& opener, Logger logger, INotificationShow* toasts,
                              QTimeZone zone, QObject* parent)
     : QObject(parent), m_part(part), m_failureTitle(std::move(failureTitle)),
-      m_portfolio(portfolio), m_opener(opener), m_logger(std::move(logger)), m_toasts(toasts),
-      m_toastsObject(dynamic_cast<QObject*>(toasts)), m_toastsGuarded(!m_toastsObject.isNull()),
-      m_zone(std::move(zone)), m_root(std::make_unique<TreeNode>()),
-      m_items(std::make_unique<TreeListModel>())
+      m_failureLog(m_failureTitle), m_portfolio(portfolio), m_opener(opener),
+      m_logger(std::move(logger)), m_toasts(toasts), m_toastsObject(dynamic_cast<QObject*>(toasts)),
+      m_toastsGuarded(!m_toastsObject.isNull()), m_zone(std::move(zone)),
+      m_root(std::make_unique<TreeNode>()), m_items(std::make_unique<TreeListModel>())
 {
     m_items->setRoot(m_root.get());
     m_reloadCommand = new AsyncCommand(
@@ -126,7 +126,7 @@ void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
         setIsLoading(m_portfolio.loading(m_part));
     if (!change.error) {
         if (!change.isLoading)
-            build();
+            readEnded();
         return;
     }
     if (!change.foreground)
@@ -134,9 +134,9 @@ void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
     try {
         std::rethrow_exception(change.error);
     } catch (const std::exception& e) {
-        m_logger.error(e, m_failureTitle);
+        m_logger.error(e, m_failureLog);
     } catch (...) {
-        m_logger.error(m_failureTitle);
+        m_logger.error(m_failureLog);
     }
     if (INotificationShow* host = toasts())
         host->show(NotificationType::Error, m_failureTitle, change.errorMessage());

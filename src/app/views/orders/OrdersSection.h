@@ -88,11 +88,15 @@ protected:
 
     /// Rebuilds the rows from what the portfolio holds of the part.
     virtual void build() = 0;
+    /// A read of the part ended well while the section listens; rebuilds by default.
+    virtual void readEnded() { build(); }
     /// Brings the shown rows in line with the search.
     virtual void apply() = 0;
     /// Whether the portfolio holds nothing of the part (attaching then reads it).
     virtual bool holdsNothing() const = 0;
 
+    /// Logs a failed read with `message` instead of the toast's title.
+    void setFailureLog(QString message) { m_failureLog = std::move(message); }
     /// The trimmed search is empty or found in `title`, ignoring case.
     bool matches(const QString& title) const;
     /// The node the shown rows hang under.
@@ -115,6 +119,7 @@ private:
 
     PortfolioPart m_part;
     QString m_failureTitle;
+    QString m_failureLog;
     IPortfolioService& m_portfolio;
     IMarketOpener& m_opener;
     Logger m_logger;

@@ -1,6 +1,7 @@
 #include "app/views/orders/OrdersViewModel.h"
 
 #include "app/services/AppServices.h"
+#include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/IOrdersSection.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"
@@ -39,6 +40,11 @@ PositionsViewModel* OrdersViewModel::positions() const
 OpenOrdersViewModel* OrdersViewModel::openOrders() const
 {
     return qobject_cast<OpenOrdersViewModel*>(m_models[Open].get());
+}
+
+HistoryViewModel* OrdersViewModel::history() const
+{
+    return qobject_cast<HistoryViewModel*>(m_models[History].get());
 }
 
 IOrdersSection* OrdersViewModel::active() const
@@ -139,7 +145,9 @@ makeViewModel(AppServices& services, std::type_identity<OrdersViewModel>, INotif
         [container, toasts]() -> std::unique_ptr<QObject> {
             return container->create<OpenOrdersViewModel>(toasts);
         },
-        {}, // the trade history has no model yet
+        [container, toasts]() -> std::unique_ptr<QObject> {
+            return container->create<HistoryViewModel>(toasts);
+        },
     };
     return std::make_unique<OrdersViewModel>(services.portfolio(), std::move(makers));
 }

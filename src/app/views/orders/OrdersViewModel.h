@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/services/IPortfolioService.h"
+#include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"
 
@@ -43,9 +44,8 @@ class OrdersViewModel : public QObject {
     Q_PROPERTY(vexlane::PositionsViewModel* positions READ positions NOTIFY sectionsChanged)
     /// The open orders section's model; null until the section is first shown.
     Q_PROPERTY(vexlane::OpenOrdersViewModel* openOrders READ openOrders NOTIFY sectionsChanged)
-    /// The history section's model; null until the section is first shown, or when the tab
-    /// has no maker for it.
-    Q_PROPERTY(QObject* history READ history NOTIFY sectionsChanged)
+    /// The history section's model; null until the section is first shown.
+    Q_PROPERTY(vexlane::HistoryViewModel* history READ history NOTIFY sectionsChanged)
 
 public:
     enum Section { Positions = 0, Open = 1, History = 2 };
@@ -75,7 +75,7 @@ public:
 
     PositionsViewModel* positions() const;
     OpenOrdersViewModel* openOrders() const;
-    QObject* history() const { return m_models[2].get(); }
+    HistoryViewModel* history() const;
     /// The shown section's model; null when it has none.
     IOrdersSection* active() const;
 

@@ -14,6 +14,8 @@ Rectangle {
     required property PositionsViewModel positions
     /// May be null: the column is left out.
     property OpenOrdersViewModel openOrders: null
+    /// May be null: the column is left out.
+    property HistoryViewModel history: null
 
     implicitWidth: 900
     implicitHeight: 420
@@ -61,6 +63,25 @@ Rectangle {
                 active: page.openOrders !== null
                 sourceComponent: OpenOrdersView {
                     viewModel: page.openOrders
+                }
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            visible: page.history !== null
+            spacing: 0
+
+            Caption {
+                text: "History"
+            }
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                active: page.history !== null
+                sourceComponent: HistoryView {
+                    viewModel: page.history
                 }
             }
         }

@@ -1,7 +1,8 @@
 // The exchange rows in the Orders tab's views: every Betfair and BetDex row is drawn by its
 // own file and every other row by the plain one, the figures and lines reach the screen,
 // the sport tile shows a picture or an icon, runner lines unfold and are replaced on screen
-// without a warning, and a BetDex order's cancel button cancels that order.
+// without a warning, a BetDex order's cancel button cancels that order, and the history's
+// exchange groups show their settled value or their outcome lines.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include "ExchangeRecords.h"
 #include "OrdersFakes.h"
 #include "app/QmlPaths.h"
+#include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"
 #include "app/views/orders/betfair/BetfairPositionRowViewModel.h"
@@ -190,6 +192,81 @@ TEST_F(ExchangeRowsViewTest, OpenOrdersDrawTheMarketNodesAndTheirOrders)
               u"Inter v Milan"_s);
     EXPECT_EQ(named(root, u"BetDexOpenOrderRow"_s).size(), 1);
     EXPECT_EQ(named(root, u"OpenOrderRow"_s).size(), 0);
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+/// A fill of `marketId` at 09:00 on 5 March in the test's zone.
+template <typename Trade>
+std::shared_ptr<Trade> historyFill(const QString& id, const QString& marketId,
+                                   const QString& runner, StockSide side = StockSide::Back)
+{
+    auto t = std::make_shared<Trade>();
+    t->id = id;
+    t->marketId = marketId;
+    t->marketTitle = u"Market "_s + marketId;
+    t->eventTitle = u"Event "_s + marketId;
+    t->runnerId = runner;
+    t->runnerTitle = runner;
+    t->side = side;
+    t->price = test::dec("3");
+    t->size = test::dec("10");
+    t->time = test::ordersUtc(5, 14);
+    return t;
+}
+
+TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
+{
+    auto settledBet = historyFill<BetfairTrade>(u"b1"_s, u"bf"_s, u"Home"_s, StockSide::Lay);
+    settledBet->profit = test::dec("5");
+    settledBet->commission = test::dec("0.15");
+    settledBet->sportId = u"1"_s;
+    auto openBet = historyFill<BetfairTrade>(u"b2"_s, u"bf-open"_s, u"Home"_s);
+    auto first = historyFill<betdex::BetDexTrade>(u"d1"_s, u"bd"_s, u"R1"_s);
+    auto second = historyFill<betdex::BetDexTrade>(u"d2"_s, u"bd"_s, u"R2"_s);
+    second->price = test::dec("2");
+    auto settledTrade = historyFill<betdex::BetDexTrade>(u"d3"_s, u"bd-done"_s, u"R1"_s);
+    settledTrade->profitLoss = test::dec("-2.5");
+    exchange().trades = {settledBet, openBet, first, second, settledTrade,
+                         test::trade(u"p1"_s, u"pm"_s, u"Plain"_s, test::ordersUtc(5, 14),
+                                     u"r"_s, StockSide::Back, "2", "4")};
+    clock.setUtcNow(test::ordersUtc(5, 15));
+    HistoryViewModel vm(portfolio, opener, catalog, icons, Logger(u"T"_s), &toasts, clock,
+                        test::kOrdersZone);
+    QObject* root = load(u"views/orders/HistoryView"_s, &vm);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return vm.groups().size() == 5; }));
+    FakeClock::settle();
+    grab();
+
+    const QList<QQuickItem*> betfair = named(root, u"BetfairHistoryGroup"_s);
+    const QList<QQuickItem*> betDex = named(root, u"BetDexHistoryGroup"_s);
+    ASSERT_EQ(betfair.size(), 2);
+    ASSERT_EQ(betDex.size(), 2);
+    EXPECT_EQ(named(root, u"HistoryGroupLine"_s).size(), 1);
+    QStringList betfairValues;
+    for (QQuickItem* group : betfair)
+        betfairValues.append(textOf(group, u"Value"_s));
+    EXPECT_TRUE(betfairValues.contains(u"+$4.85"_s)) << betfairValues.join(u' ').toStdString();
+    EXPECT_TRUE(betfairValues.contains(u"<none>"_s)); // open: no value
+    QStringList outcomes;
+    QStringList betDexValues;
+    for (QQuickItem* group : betDex) {
+        outcomes += textsOf(group, u"OutcomeTitle"_s) + textsOf(group, u"OutcomeAmount"_s);
+        betDexValues.append(textOf(group, u"Value"_s));
+    }
+    // R1 back 10 @ 3 and R2 back 10 @ 2: +$10.00 and +$0.00 if each wins.
+    EXPECT_EQ(outcomes, (QStringList{u"R1"_s, u"R2"_s, u"+$10.00"_s, u"+$0.00"_s}));
+    EXPECT_TRUE(betDexValues.contains(u"-$2.50"_s)) << betDexValues.join(u' ').toStdString();
+
+    // A Betfair fill names its side in the exchange's words.
+    for (TreeNode* node : vm.groups())
+        node->setIsExpanded(true);
+    grab();
+    const QStringList sides = textsOf(root, u"Side"_s);
+    EXPECT_TRUE(sides.contains(u"LAY"_s)) << sides.join(u' ').toStdString();
+    EXPECT_TRUE(sides.contains(u"BACK"_s));
+    EXPECT_TRUE(sides.contains(u"BUY"_s)); // the plain fill keeps the tree's words
+    EXPECT_FALSE(sides.contains(u"SELL"_s));
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

@@ -11,8 +11,10 @@
 #include <QSignalSpy>
 
 #include "OrdersRecords.h"
+#include "app/views/orders/betdex/BetDexHistoryGroupViewModel.h"
 #include "app/views/orders/betdex/BetDexOpenOrderRowViewModel.h"
 #include "app/views/orders/betdex/BetDexPositionRowViewModel.h"
+#include "app/views/orders/betfair/BetfairHistoryGroupViewModel.h"
 #include "app/views/orders/betfair/BetfairPositionRowViewModel.h"
 #include "stock/StockOrderRecords.h"
 
@@ -48,11 +50,13 @@ QList<Shown> shownBy(Venue venue, const std::optional<QString>& id,
 {
     if (venue == Venue::Betfair) {
         BetfairPositionRowViewModel position(u"m"_s, QString(), test::kOrdersZone);
-        return {show(position, id, name)};
+        BetfairHistoryGroupViewModel group(u"m"_s, test::kOrdersZone);
+        return {show(position, id, name), show(group, id, name)};
     }
     BetDexPositionRowViewModel position(u"m"_s, QString(), test::kOrdersZone);
     BetDexOpenOrderRowViewModel order(StockOrder(), test::kOrdersZone);
-    return {show(position, id, name), show(order, id, name)};
+    BetDexHistoryGroupViewModel group(u"m"_s, test::kOrdersZone);
+    return {show(position, id, name), show(order, id, name), show(group, id, name)};
 }
 
 TEST(ExchangeSportTest, PictureAndIcon)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Positions, orders and times as the Orders tab's tests and screens build them.
+// Positions, orders, fills and times as the Orders tab's tests and screens build them.
 
 #include <memory>
+#include <optional>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -48,6 +49,25 @@ inline StockOrderPtr order(const QString& id, const QString& marketId, const QSt
     o->size = dec(size);
     o->status = StockOrderStatus::Unmatched;
     return o;
+}
+
+/// A fill of `size` at `price` on `runnerId` of `marketId`, whose market is titled `title`.
+inline StockTradePtr trade(const QString& id, const QString& marketId, const QString& title,
+                           std::optional<QDateTime> time,
+                           const QString& runnerId = QStringLiteral("r1"),
+                           StockSide side = StockSide::Back, const char* price = "2",
+                           const char* size = "10")
+{
+    auto t = std::make_shared<StockTrade>();
+    t->id = id;
+    t->marketId = marketId;
+    t->marketTitle = title;
+    t->runnerId = runnerId;
+    t->side = side;
+    t->price = dec(price);
+    t->size = dec(size);
+    t->time = std::move(time);
+    return t;
 }
 
 } // namespace vexlane::test

@@ -230,6 +230,12 @@ Rectangle {
                 model: view.viewModel.openOrders
                 visible: view.viewModel.section === OrdersViewModel.Open
             }
+            SectionLoader {
+                objectName: "HistorySection"
+                file: "HistoryView.qml"
+                model: view.viewModel.history
+                visible: view.viewModel.section === OrdersViewModel.History
+            }
         }
     }
 }
