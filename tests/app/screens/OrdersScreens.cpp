@@ -19,6 +19,7 @@
 #include "app/views/orders/OrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"
 #include "base/async/Clock.h"
+#include "common/QmlHarness.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
 
@@ -251,10 +252,11 @@ StockMarketPtr marketWith(const QString& id, const QString& name, const QString&
     return m;
 }
 
-/// The item of `name` in the shown page or its pop-ups; null when none.
+/// The first visible item of `name` in the shown page or its pop-ups; null when none.
 QQuickItem* itemNamed(QQuickWindow& window, const QString& name)
 {
-    return window.contentItem()->findChild<QQuickItem*>(name);
+    const QList<QQuickItem*> found = test::visibleItemsNamed(window.contentItem(), name);
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 } // namespace

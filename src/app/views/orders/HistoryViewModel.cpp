@@ -151,14 +151,15 @@ void HistoryViewModel::apply()
 void HistoryViewModel::readEnded()
 {
     // The service's own polls mostly bring the same fills again: nothing to redraw then.
-    if (reading() != m_lastReading)
-        rebuild();
+    QString now = reading();
+    if (now != m_lastReading)
+        rebuild(std::move(now));
 }
 
-void HistoryViewModel::rebuild()
+void HistoryViewModel::rebuild(QString signature)
 {
     const quint64 generation = ++m_generation;
-    m_lastReading = reading();
+    m_lastReading = signature.isNull() ? reading() : std::move(signature);
     const QString text = search().trimmed();
     const QList<StockTradePtr>& all = portfolio().trades();
 

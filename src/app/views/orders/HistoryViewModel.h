@@ -103,8 +103,9 @@ protected:
     bool holdsNothing() const override;
 
 private:
-    /// Replaces every group by the ones the trades, the day and the search give now.
-    void rebuild();
+    /// Replaces every group by the ones the trades, the day and the search give now;
+    /// `signature` is their reading() when the caller has it already.
+    void rebuild(QString signature = {});
     HistoryNodeViewModel* buildGroup(const QString& marketId, QList<StockTradePtr> trades);
     HistoryNodeViewModel* newGroup(const QString& marketId, const QList<StockTradePtr>& trades);
     HistoryNodeViewModel* newTrade(const QString& marketId, const StockTrade& trade);

@@ -365,7 +365,7 @@ TEST_F(HistoryViewModelTest, GroupLinesAndTotals)
                             StockSide::Back, "3", "10"); // -10 on a market nobody knows
     a->eventTitle = u"Arsenal v Chelsea"_s;
     a->iconUrl = QString();
-    StockTradePtr b = trade(u"t2"_s, u"m1"_s, u"Match Odds"_s, ordersUtc(5, 13));
+    StockTradePtr b = trade(u"t2"_s, u"m1"_s, u"Match Odds"_s, ordersUtc(5, 13), u"A"_s);
     b->iconUrl = u"https://img/m1.png"_s; // the first address among the fills
     StockTradePtr c = trade(u"t3"_s, u"m2"_s, QString(), ordersUtc(5, 14), QString(),
                             StockSide::Lay, "2", "4.5"); // no title, no runner: +4.5

@@ -1,5 +1,5 @@
-pragma ComponentBehavior: Bound
-
+// No "pragma ComponentBehavior: Bound" here: Qt 6.4's MonthGrid sets a context property on
+// every day it makes, which the days of a bound file refuse with a warning each.
 import QtQuick
 import QtQuick.Controls as Controls
 import Vexlane.Themes
@@ -104,6 +104,7 @@ Column {
         delegate: Text {
             required property string shortName
 
+            width: calendar.width / 7
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             color: Theme.brush("SemiColorText2")
@@ -134,6 +135,8 @@ Column {
             readonly property bool isSelected: cell.iso === calendar.selected
 
             objectName: "Day-" + cell.iso
+            // The grid places its days at their own size: seven of them fill the width.
+            implicitWidth: calendar.width / 7
             implicitHeight: 24
             radius: 3
             color: cell.isSelected ? Theme.brush("SemiColorPrimary")
