@@ -44,7 +44,7 @@ public:
 
     /// Reads the portfolio and builds the sections' rows at once, so that the set-up can
     /// unfold them.
-    void makeSections(bool withOpenOrders)
+    void makeSections()
     {
         history = std::make_unique<HistoryViewModel>(portfolio, opener, catalog, icons,
                                                      Logger(u"Screens.History"_s), nullptr,
@@ -55,12 +55,10 @@ public:
             fake.session, portfolio, opener, catalog, icons, services.balance(),
             Logger(u"Screens.Positions"_s), nullptr, QTimeZone::utc());
         test::await(positions->onAttachedAsync());
-        if (withOpenOrders) {
-            openOrders = std::make_unique<OpenOrdersViewModel>(
-                fake.session, portfolio, opener, catalog, icons, Logger(u"Screens.OpenOrders"_s),
-                nullptr, QTimeZone::utc());
-            test::await(openOrders->onAttachedAsync());
-        }
+        openOrders = std::make_unique<OpenOrdersViewModel>(
+            fake.session, portfolio, opener, catalog, icons, Logger(u"Screens.OpenOrders"_s),
+            nullptr, QTimeZone::utc());
+        test::await(openOrders->onAttachedAsync());
     }
 
     ScreenSetup setup(std::unique_ptr<ExchangeScreen> self)
@@ -68,8 +66,7 @@ public:
         ScreenSetup out;
         out.properties = {{u"positions"_s, QVariant::fromValue<QObject*>(positions.get())}};
         out.properties.insert(u"history"_s, QVariant::fromValue<QObject*>(history.get()));
-        if (openOrders)
-            out.properties.insert(u"openOrders"_s, QVariant::fromValue<QObject*>(openOrders.get()));
+        out.properties.insert(u"openOrders"_s, QVariant::fromValue<QObject*>(openOrders.get()));
         out.owned.push_back(std::move(self));
         return out;
     }
@@ -157,7 +154,7 @@ ScreenSetup ordersBetfair(ScreenContext& context)
     open->sportId = u"2"_s;
     open->sportName = u"Tennis"_s;
     screen->stock.trades = {won, lost, open};
-    screen->makeSections(false);
+    screen->makeSections();
     screen->positions->allRows().at(0)->setIsExpanded(true);
     ExchangeScreen& held = *screen;
     return held.setup(std::move(screen));
@@ -213,7 +210,7 @@ ScreenSetup ordersBetDex(ScreenContext& context)
     settled->sportId = u"BASKETBALL"_s;
     settled->sportName = u"Basketball"_s;
     screen->stock.trades = {home, away, settled};
-    screen->makeSections(true);
+    screen->makeSections();
     ExchangeScreen& held = *screen;
     return held.setup(std::move(screen));
 }

@@ -1049,7 +1049,7 @@ const Screen kScreens[] = {
     {"orders-history-calendar", ordersHistory, "views/orders/OrdersView", QSize(420, 360),
      openDayCalendar},
     // The Orders tab's sections on exchanges with rows of their own.
-    {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(1140, 360),
+    {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(1140, 380),
      letOrdersSettle},
     {"orders-betdex", ordersBetDex, "screens/OrdersExchangeSampleView", QSize(1140, 400),
      letOrdersSettle},

@@ -5,17 +5,15 @@ import QtQuick.Layouts
 import Vexlane.Themes
 import Vexlane.App
 
-// The sections of the Orders tab side by side for one exchange's session, each under a
-// caption: the positions, the open orders when the screen has them, and the history when it
-// has it. The models come from the screen's set-up.
+// The three sections of the Orders tab side by side for one exchange's session, each under
+// a caption: the positions, the open orders and the history. The models come from the
+// screen's set-up.
 Rectangle {
     id: page
 
     required property PositionsViewModel positions
-    /// May be null: the column is left out.
-    property OpenOrdersViewModel openOrders: null
-    /// May be null: the column is left out.
-    property HistoryViewModel history: null
+    required property OpenOrdersViewModel openOrders
+    required property HistoryViewModel history
 
     implicitWidth: 900
     implicitHeight: 420
@@ -51,38 +49,30 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredWidth: 1
-            visible: page.openOrders !== null
             spacing: 0
 
             Caption {
                 text: "Open"
             }
-            Loader {
+            OpenOrdersView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                active: page.openOrders !== null
-                sourceComponent: OpenOrdersView {
-                    viewModel: page.openOrders
-                }
+                viewModel: page.openOrders
             }
         }
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredWidth: 1
-            visible: page.history !== null
             spacing: 0
 
             Caption {
                 text: "History"
             }
-            Loader {
+            HistoryView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                active: page.history !== null
-                sourceComponent: HistoryView {
-                    viewModel: page.history
-                }
+                viewModel: page.history
             }
         }
     }
