@@ -194,8 +194,6 @@ void HistoryViewModel::rebuild(QString signature)
 
     QList<TreeNode*> next;
     next.reserve(markets.size());
-    Decimal total;
-    qsizetype fills = 0;
     for (auto& [marketId, trades] : markets) {
         HistoryNodeViewModel* group = buildGroup(marketId, std::move(trades));
         if (const auto known = m_knownNames.constFind(marketId); known != m_knownNames.cend()) {
@@ -207,8 +205,6 @@ void HistoryViewModel::rebuild(QString signature)
             continue;
         }
         next.append(group);
-        fills += group->childCount();
-        total += group->value();
     }
 
     // Every node is new: the old ones leave the tree in the same reset that brings the new
@@ -230,7 +226,7 @@ void HistoryViewModel::rebuild(QString signature)
     for (TreeNode* node : std::as_const(old))
         node->deleteLater();
 
-    setTotal(fills > 0 ? signedMoney(total) : QString(), total.sign() >= 0);
+    updateTotal();
 
     QList<QPointer<HistoryNodeViewModel>> guarded;
     guarded.reserve(next.size());
@@ -365,6 +361,17 @@ std::pair<Decimal, Decimal> HistoryViewModel::settle(const QString& marketId,
     return {worst, best};
 }
 
+void HistoryViewModel::updateTotal()
+{
+    Decimal total;
+    qsizetype fills = 0;
+    for (const TreeNode* node : groups()) {
+        fills += node->childCount();
+        total += static_cast<const HistoryNodeViewModel*>(node)->value();
+    }
+    setTotal(fills > 0 ? signedMoney(total) : QString(), total.sign() >= 0);
+}
+
 void HistoryViewModel::setTotal(const QString& text, bool isUp)
 {
     if (isUp != m_totalIsUp) {
@@ -402,6 +409,8 @@ QCoro::Task<void> HistoryViewModel::hydrateAsync(QPointer<HistoryNodeViewModel> 
             group->setSettlement(range.first, range.second);
             BetDexHistoryRows::fill(*group, group->trades());
             BetfairHistoryRows::fill(*group, group->trades());
+            // The header sums the figures shown, so it follows a figure that changed.
+            updateTotal();
         }
         group->setTitle(title);
         group->setSubtitle(market->eventName);

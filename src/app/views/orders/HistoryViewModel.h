@@ -109,6 +109,8 @@ private:
     HistoryNodeViewModel* buildGroup(const QString& marketId, QList<StockTradePtr> trades);
     HistoryNodeViewModel* newGroup(const QString& marketId, const QList<StockTradePtr>& trades);
     HistoryNodeViewModel* newTrade(const QString& marketId, const StockTrade& trade);
+    /// Sums the figures of the groups shown into the header.
+    void updateTotal();
     void setTotal(const QString& text, bool isUp);
     QCoro::Task<void> hydrateAsync(QPointer<HistoryNodeViewModel> group, quint64 generation);
     QCoro::Task<void> loadIconsAsync(QList<QPointer<HistoryNodeViewModel>> groups,

@@ -541,7 +541,7 @@ TEST_F(HistoryViewModelTest, TheCatalogueNamesGroupsOnceAndCountsTheirRunners)
     EXPECT_EQ(g->marketText(), u"Match Odds"_s);
     EXPECT_EQ(vm->knownNames().value(u"m1"_s),
               std::make_pair(u"Match Odds"_s, u"Arsenal v Chelsea"_s));
-    EXPECT_EQ(vm->totalPnl(), u"+$10.00"_s); // the total is the rebuild's
+    EXPECT_EQ(vm->totalPnl(), u"-$20.00"_s); // the header follows the figure shown
 
     // The next rebuild takes the names it learned and asks the catalogue nothing.
     const int marketReads = stock.calls(FakeCall::Market);
