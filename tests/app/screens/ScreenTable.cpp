@@ -17,6 +17,7 @@
 #include "GameScreens.h"
 #include "WorkspaceScreens.h"
 #include "OrdersScreens.h"
+#include "OrdersExchangeScreens.h"
 #include "DocksWindowScreens.h"
 #include "LadderScreens.h"
 #include "FixedLink.h"
@@ -1042,6 +1043,11 @@ const Screen kScreens[] = {
      unfoldFirstMarket},
     {"orders-history-calendar", ordersHistory, "views/orders/OrdersView", QSize(420, 360),
      openDayCalendar},
+    // The Orders tab's sections on exchanges with rows of their own.
+    {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(1140, 380),
+     letOrdersSettle},
+    {"orders-betdex", ordersBetDex, "screens/OrdersExchangeSampleView", QSize(1140, 400),
+     letOrdersSettle},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
     {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),

@@ -10,8 +10,14 @@ using namespace Qt::StringLiterals;
 
 HistoryNodeViewModel::HistoryNodeViewModel(bool isGroup, QString marketId, QTimeZone zone,
                                            QObject* parent)
-    : OrdersRow(isGroup ? OrdersRowKind::HistoryGroup : OrdersRowKind::HistoryTrade,
-                std::move(marketId), std::move(zone), parent)
+    : HistoryNodeViewModel(isGroup ? OrdersRowKind::HistoryGroup : OrdersRowKind::HistoryTrade,
+                           isGroup, std::move(marketId), std::move(zone), parent)
+{
+}
+
+HistoryNodeViewModel::HistoryNodeViewModel(OrdersRowKind kind, bool isGroup, QString marketId,
+                                           QTimeZone zone, QObject* parent)
+    : OrdersRow(kind, std::move(marketId), std::move(zone), parent), m_isGroup(isGroup)
 {
     // The event and market lines fall back on the title, so they follow it.
     connect(this, &OrdersRow::titleChanged, this, [this]() {

@@ -50,7 +50,7 @@ public:
     HistoryNodeViewModel(bool isGroup, QString marketId, QTimeZone zone, QObject* parent = nullptr);
     ~HistoryNodeViewModel() override;
 
-    bool isGroup() const { return kind() == OrdersRowKind::HistoryGroup; }
+    bool isGroup() const { return m_isGroup; }
     bool isTrade() const { return !isGroup(); }
 
     /// Group: its fills, in the portfolio's order; empty for a trade.
@@ -94,8 +94,14 @@ Q_SIGNALS:
     void valueTextChanged();
     void isUpChanged();
 
+protected:
+    /// A group or trade node of an exchange, drawn by the row file of `kind`.
+    HistoryNodeViewModel(OrdersRowKind kind, bool isGroup, QString marketId, QTimeZone zone,
+                         QObject* parent);
+
 private:
     QList<StockTradePtr> m_trades;
+    bool m_isGroup = false;
     QString m_market;
     QString m_outcomeTitle;
     StockSide m_side = StockSide::Back;

@@ -18,6 +18,14 @@ enum class OrdersRowKind : qint32 {
     OpenOrder = 1,    ///< a plain open order
     HistoryGroup = 2, ///< a market of the trade history
     HistoryTrade = 3, ///< one fill under a market of the trade history
+    // The exchanges' rows keep numbers of their own, clear of the plain kinds.
+    BetfairPosition = 10,      ///< a Betfair market position, its runner lines below it
+    BetfairExposure = 11,      ///< one runner line of a Betfair position
+    BetfairHistoryGroup = 12,  ///< a history market made only of Betfair bets
+    BetDexPosition = 20,       ///< a BetDex market position with its outcome lines inside
+    BetDexOpenOrder = 21,      ///< a BetDex order under its market's node
+    BetDexOpenOrderGroup = 22, ///< the node of one market's BetDex orders
+    BetDexHistoryGroup = 23,   ///< a history market made only of BetDex trades
 };
 
 /// What every row of the Orders tab shows of its market: the market id it opens, its title
@@ -49,6 +57,8 @@ public:
     ~OrdersRow() override;
 
     OrdersRowKind kind() const { return m_kind; }
+    /// The zone the stamp is shown in.
+    const QTimeZone& zone() const { return m_zone; }
     const QString& marketId() const { return m_marketId; }
     const QString& title() const { return m_title; }
     void setTitle(const QString& title);

@@ -9,8 +9,14 @@ using namespace Qt::StringLiterals;
 
 PositionRowViewModel::PositionRowViewModel(QString marketId, QString runnerId, QTimeZone zone,
                                            QObject* parent)
-    : OrdersRow(OrdersRowKind::Position, std::move(marketId), std::move(zone), parent),
-      m_runnerId(std::move(runnerId))
+    : PositionRowViewModel(OrdersRowKind::Position, std::move(marketId), std::move(runnerId),
+                           std::move(zone), parent)
+{
+}
+
+PositionRowViewModel::PositionRowViewModel(OrdersRowKind kind, QString marketId, QString runnerId,
+                                           QTimeZone zone, QObject* parent)
+    : OrdersRow(kind, std::move(marketId), std::move(zone), parent), m_runnerId(std::move(runnerId))
 {
 }
 

@@ -66,6 +66,11 @@ Q_SIGNALS:
     void canRedeemChanged();
     void isRedeemingChanged();
 
+protected:
+    /// A row of a derived kind with the plain row's defaults.
+    PositionRowViewModel(OrdersRowKind kind, QString marketId, QString runnerId, QTimeZone zone,
+                         QObject* parent);
+
 private:
     QString m_runnerId;
     QString m_outcome;

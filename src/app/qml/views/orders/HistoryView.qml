@@ -19,7 +19,12 @@ SectionFrame {
     implicitHeight: 480
     section: view.viewModel
     emptyText: Loc.t("Orders_HistoryEmpty")
-    rowFiles: ({ 2: "HistoryGroupLine.qml", 3: "HistoryTradeLine.qml" })
+    rowFiles: ({
+        2: "HistoryGroupLine.qml",
+        3: "HistoryTradeLine.qml",
+        12: "BetfairHistoryGroup.qml",
+        23: "BetDexHistoryGroup.qml"
+    })
 
     component BandSeparator: Rectangle {
         Layout.alignment: Qt.AlignVCenter

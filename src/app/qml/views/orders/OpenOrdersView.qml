@@ -16,5 +16,9 @@ SectionFrame {
     implicitHeight: 480
     section: view.viewModel
     emptyText: Loc.t("Orders_Empty")
-    rowFiles: ({ 1: "OpenOrderRow.qml" })
+    rowFiles: ({
+        1: "OpenOrderRow.qml",
+        21: "BetDexOpenOrderRow.qml",
+        22: "BetDexOpenOrderGroup.qml"
+    })
 }

@@ -18,7 +18,12 @@ SectionFrame {
     implicitHeight: 480
     section: view.viewModel
     emptyText: Loc.t("Orders_PositionsEmpty")
-    rowFiles: ({ 0: "PositionRow.qml" })
+    rowFiles: ({
+        0: "PositionRow.qml",
+        10: "BetfairPositionRow.qml",
+        11: "BetfairExposureRow.qml",
+        20: "BetDexPositionRow.qml"
+    })
 
     component TotalLabel: TextBlock {
         Layout.leftMargin: 6

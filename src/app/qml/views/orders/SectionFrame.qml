@@ -169,9 +169,10 @@ Rectangle {
                             anchors.top: parent.top
                             anchors.bottom: parent.bottom
                             Component.onCompleted: {
-                                // A line that is no row has no kind, so no file.
-                                const file = slot.node instanceof OrdersRow
-                                           ? frame.rowFiles[slot.node["kind"]] : undefined
+                                // Rows and the lines an exchange shows under them carry the
+                                // kind of their file; a node without one is drawn by none.
+                                const kind = slot.node["kind"]
+                                const file = kind !== undefined ? frame.rowFiles[kind] : undefined
                                 if (file)
                                     rowLoader.setSource(file, {
                                         "row": slot.node,

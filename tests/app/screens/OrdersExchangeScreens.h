@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ScreenTable.h"
+
+namespace vexlane::screens {
+
+/// The Orders tab's sections on a Betfair session: a three-runner position unfolded to its
+/// runner lines with their bets, a flat position with one figure, and one whose profit
+/// Betfair did not give (no figures); sport pictures and a line icon. Its history: a settled
+/// market net of commission and an open one without a value.
+ScreenSetup ordersBetfair(ScreenContext& context);
+
+/// The Orders tab's sections on a BetDex session: positions with their outcome lines, and
+/// the open orders gathered per market (newest first) with a plain row between the markets;
+/// its history: an open market with its result per traded outcome and a settled one.
+ScreenSetup ordersBetDex(ScreenContext& context);
+
+} // namespace vexlane::screens
