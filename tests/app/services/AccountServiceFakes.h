@@ -9,25 +9,12 @@
 #include "app/services/ILinkService.h"
 #include "app/services/ISoundService.h"
 #include "app/services/StockSession.h"
+#include "app/diagnostics/MemorySettings.h"
 #include "app/settings/ISettingManager.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
 
 namespace vexlane::test {
-
-/// A settings manager over a record in memory that counts its saves.
-class MemorySettings final : public ISettingManager {
-public:
-    AppSettings& settings() override { return record; }
-    void save() override
-    {
-        ++saves;
-        Q_EMIT changed();
-    }
-
-    AppSettings record;
-    int saves = 0;
-};
 
 /// A session over FakeStocks; activate() logs one in and makes it the current adapter.
 class FakeSession {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -33,6 +34,46 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using test::await;
+
+/// Every object named `name` under `root`: the item tree, each object's own children (tool
+/// tips, menus), a menu's entries and each entry's sub-menu. Items made by repeaters and
+/// instantiators have no object parent, so a plain findChildren misses them.
+QList<QObject*> objectsNamed(QObject* root, const QString& name)
+{
+    QList<QObject*> found;
+    QSet<QObject*> seen;
+    QList<QObject*> queue{root};
+    while (!queue.isEmpty()) {
+        QObject* o = queue.takeFirst();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        if (o->objectName() == name)
+            found.append(o);
+        queue.append(o->children());
+        if (auto* item = qobject_cast<QQuickItem*>(o)) {
+            for (QQuickItem* child : item->childItems())
+                queue.append(child);
+        }
+        if (o->inherits("QQuickMenu")) {
+            const int count = o->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QQuickItem* entry = nullptr;
+                QMetaObject::invokeMethod(o, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                          Q_ARG(int, i));
+                queue.append(entry);
+            }
+        }
+        if (o->inherits("QQuickMenuItem"))
+            queue.append(o->property("subMenu").value<QObject*>());
+        for (const char* popup : {"menu", "popup"}) {
+            const QVariant v = o->property(popup);
+            if (v.isValid() && v.canConvert<QObject*>())
+                queue.append(v.value<QObject*>());
+        }
+    }
+    return found;
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -195,7 +236,7 @@ TEST_F(LadderWindowTest, ASecondMarketOfTheEventIsATabOfTheSameWindow)
     const auto closeButtons = [&] {
         int shown = 0;
         for (QQuickItem* header : test::visibleItemsNamed(root(window), u"TabHeader"_s)) {
-            for (QQuickItem* child : header->contentItem()->childItems())
+            for (QQuickItem* child : header->findChildren<QQuickItem*>())
                 shown += child->isVisible() && child->inherits("QQuickAbstractButton");
         }
         return shown;
@@ -278,12 +319,12 @@ TEST_F(LadderWindowTest, TheMarketPickerListsTheEventsMarkets)
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isEnabled());
     QStringList entries;
-    for (QObject* entry : view->findChildren<QObject*>(u"MarketEntry"_s))
+    for (QObject* entry : objectsNamed(view, u"MarketEntry"_s))
         entries.append(entry->property("text").toString() + u' ' +
                        (entry->property("enabled").toBool() ? u"on"_s : u"off"_s));
     entries.sort();
     EXPECT_EQ(entries, (QStringList{u"Match Odds off"_s, u"Over 1.5 on"_s, u"Over 2.5 on"_s}));
-    QObject* group = view->findChild<QObject*>(u"MarketGroup"_s);
+    QObject* group = objectsNamed(view, u"MarketGroup"_s).value(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->property("title").toString(), u"Goals"_s);
     EXPECT_TRUE(group->property("enabled").toBool());
@@ -350,10 +391,10 @@ TEST_F(LadderWindowTest, TheRunnerTitleFollowsTheShownColumns)
     EXPECT_TRUE(test::visibleItemsNamed(view, u"CloseRunner"_s).isEmpty());
 
     // The picker's menu lists every outcome and marks the shown one.
-    QObject* menu = view->findChild<QObject*>(u"RunnerMenu"_s);
+    QObject* menu = objectsNamed(view, u"RunnerMenu"_s).value(0);
     ASSERT_NE(menu, nullptr);
     QStringList marked;
-    for (QObject* entry : menu->findChildren<QObject*>(u"RunnerEntry"_s)) {
+    for (QObject* entry : objectsNamed(menu, u"RunnerEntry"_s)) {
         if (entry->property("marked").toBool())
             marked.append(entry->property("text").toString());
     }
@@ -373,14 +414,14 @@ TEST_F(LadderWindowTest, ALanguageSwitchRewritesTheTooltips)
                 {"AddRunnerTip", u"Ladder_ShowRunner"}};
     QStringList english;
     for (const auto& tip : tips) {
-        QObject* found = view->findChild<QObject*>(QString::fromLatin1(tip.name));
+        QObject* found = objectsNamed(view, QString::fromLatin1(tip.name)).value(0);
         ASSERT_NE(found, nullptr) << tip.name;
         english.append(found->property("text").toString());
         EXPECT_EQ(english.back(), Loc::instance().t(QString::fromUtf16(tip.key)));
     }
     Loc::instance().setLanguage(AppLanguage::Spanish);
     for (int i = 0; i < english.size(); ++i) {
-        QObject* found = view->findChild<QObject*>(QString::fromLatin1(tips[i].name));
+        QObject* found = objectsNamed(view, QString::fromLatin1(tips[i].name)).value(0);
         EXPECT_NE(found->property("text").toString(), english[i]) << tips[i].name;
         EXPECT_EQ(found->property("text").toString(),
                   Loc::instance().t(QString::fromUtf16(tips[i].key)));

@@ -231,7 +231,7 @@ Item {
                         }
                     }
                     Repeater {
-                        objectName: "Orders"
+                        objectName: "OrderCards"
                         model: view.column.orders
                         delegate: OwnOrderView {
                             required property OwnOrderViewModel card

@@ -1,4 +1,4 @@
-pragma ComponentBehavior: Bound
+// Not a bound file: Qt 6.4's Loader cannot make a bound component declared inline (the board).
 
 import QtQuick
 import QtQuick.Layouts
@@ -103,10 +103,11 @@ Window {
                                 delegate: QtObject {
                                     id: holder
                                     required property var modelData
-                                    // A heading gets a sub-menu of its markets, a market an entry.
+                                    // A heading gets a sub-menu of its markets, a market an entry
+                                    // (an item, so it is made inside the menu's scene).
                                     readonly property QtObject entry: holder.modelData.isGroup
                                         ? groupMenu.createObject(holder, {option: holder.modelData})
-                                        : marketEntry.createObject(holder, {option: holder.modelData})
+                                        : marketEntry.createObject(markets.contentItem, {option: holder.modelData})
                                 }
                                 onObjectAdded: (index, object) => {
                                     const entry = (object as QtObject).entry
@@ -176,11 +177,15 @@ Window {
             }
         }
 
-        GameBoardView {
-            objectName: "Board"
+        // The score board of the shown tab, while it has one; made only with a tab.
+        Loader {
             Layout.fillWidth: true
-            visible: root.tab !== null && root.tab.hasBoard
-            viewModel: root.tab ? root.tab.board : null
+            active: root.tab !== null
+            visible: active && root.tab.hasBoard
+            sourceComponent: GameBoardView {
+                objectName: "Board"
+                viewModel: root.tab.board
+            }
         }
 
         LinkBanner {
