@@ -8,6 +8,7 @@
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/ladder/EventLadderViewModel.h"
+#include "base/async/Clock.h"
 #include "app/windows/ladder/LadderViewModel.h"
 #include "app/windows/ladder/OutcomeLadderColumn.h"
 #include "betfair/stock/BetfairTicks.h"
@@ -58,7 +59,8 @@ StockMarketPtr eventMarket(fakes::FakeStock& stock, int runners, const QString& 
     market->gameId = u"g-football"_s;
     market->inPlay = true;
     market->state = StockMarketState::Open;
-    market->startTime = QDateTime(QDate(2024, 6, 1), QTime(10, 55), Qt::UTC);
+    // The window's clock is the system's: kicked off 67 minutes ago.
+    market->startTime = Clock::system().utcNow().addSecs(-67 * 60);
     return market;
 }
 
@@ -170,6 +172,7 @@ ScreenSetup ladderWindowTwo(ScreenContext& context)
     market->eventName = u"Sinner v Alcaraz"_s;
     market->gameId.clear();
     market->inPlay = false;
+    market->startTime = Clock::system().utcNow().addSecs(85 * 60);
     std::unique_ptr<LadderScreen> screen = open(context, {market}, ladder);
     LadderViewModel* tab = screen->events->tabs().first();
     screen->restoreOrders = tab->showOrderPanel();
