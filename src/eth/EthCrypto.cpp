@@ -182,6 +182,33 @@ QByteArray EthCrypto::signDigest(QByteArrayView digest, QStringView privateKeyHe
     return signDigest(digest, key);
 }
 
+std::optional<QString> EthCrypto::recoverAddress(QByteArrayView digest, QByteArrayView signature)
+{
+    if (digest.size() != 32 || signature.size() != 65)
+        return std::nullopt;
+    int recoveryId = static_cast<unsigned char>(signature[64]);
+    if (recoveryId >= 27)
+        recoveryId -= 27;
+    if (recoveryId != 0 && recoveryId != 1)
+        return std::nullopt;
+    secp256k1_ecdsa_recoverable_signature sig;
+    if (secp256k1_ecdsa_recoverable_signature_parse_compact(
+            eth_p::context(), &sig, reinterpret_cast<const unsigned char*>(signature.data()),
+            recoveryId)
+        != 1)
+        return std::nullopt;
+    secp256k1_pubkey pub;
+    if (secp256k1_ecdsa_recover(eth_p::context(), &pub, &sig,
+                                reinterpret_cast<const unsigned char*>(digest.data()))
+        != 1)
+        return std::nullopt;
+    unsigned char serialized[65];
+    size_t len = sizeof(serialized);
+    secp256k1_ec_pubkey_serialize(eth_p::context(), serialized, &len, &pub,
+                                  SECP256K1_EC_UNCOMPRESSED);
+    return addressOf(QByteArrayView(serialized, qsizetype(len)));
+}
+
 QByteArray EthCrypto::pad32(QByteArrayView bytes)
 {
     if (bytes.size() >= 32)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -54,6 +55,12 @@ public:
     /// The signature as 65 bytes R‖S‖V, the form every signature leaves the program in.
     static QByteArray signDigest(QByteArrayView digest, const EthPrivateKey& key);
     static QByteArray signDigest(QByteArrayView digest, QStringView privateKeyHex);
+
+    /// The checksummed address of the key that made `signature` (65 bytes R‖S‖V, V being
+    /// 27 or 28, or the bare recovery id 0 or 1) over a 32-byte digest; nullopt when no key
+    /// made it: a digest or signature of another length, another V, or R and S that are not
+    /// a signature. A verifier compares the result with the address it expects.
+    static std::optional<QString> recoverAddress(QByteArrayView digest, QByteArrayView signature);
 
     /// Exactly 32 bytes: a shorter input right-aligned after zero bytes, a longer one cut
     /// to its last 32 bytes.

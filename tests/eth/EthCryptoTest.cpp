@@ -167,6 +167,59 @@ TEST(EthCryptoTest, SignaturesMatchIndependentLibrary)
     EXPECT_THROW(EthCrypto::signDigest(QByteArray(33, '\1'), key), ArgumentException);
 }
 
+TEST(EthCryptoTest, RecoverNamesTheSigningKeysAddress)
+{
+    for (const QJsonValue v : vectorCases(u"signatures")) {
+        const QJsonObject c = v.toObject();
+        SCOPED_TRACE(QString(str(c[u"key"]) + u" / " + str(c[u"digest"])).toStdString());
+        const QByteArray digest = unhex(str(c[u"digest"]));
+        const QByteArray sig = unhex(str(c[u"signature"]));
+        const QString address = EthCrypto::deriveAddress(str(c[u"key"]));
+        EXPECT_EQ(EthCrypto::recoverAddress(digest, sig), address);
+        // The bare recovery id in place of 27 or 28.
+        QByteArray bare = sig;
+        bare[64] = char(static_cast<unsigned char>(sig[64]) - 27);
+        EXPECT_EQ(EthCrypto::recoverAddress(digest, bare), address);
+        // Another digest, or the other recovery id, names some other key.
+        QByteArray otherDigest = digest;
+        otherDigest[5] = char(otherDigest[5] ^ 0x01);
+        const std::optional<QString> other = EthCrypto::recoverAddress(otherDigest, sig);
+        EXPECT_NE(other.value_or(QString()), address);
+        QByteArray flipped = sig;
+        flipped[64] = char(static_cast<unsigned char>(sig[64]) ^ 0x01);
+        EXPECT_NE(EthCrypto::recoverAddress(digest, flipped).value_or(QString()), address);
+    }
+
+    const EthPrivateKey key(QString(QString(63, u'0') + u'7'));
+    const QByteArray digest = EthCrypto::keccak256("order");
+    const QByteArray sig = EthCrypto::signDigest(digest, key);
+    EXPECT_EQ(EthCrypto::recoverAddress(digest, sig), key.address());
+    struct Bad {
+        const char* name;
+        QByteArray digest;
+        QByteArray signature;
+    };
+    QByteArray v29 = sig;
+    v29[64] = char(29);
+    QByteArray zeroR = sig;
+    zeroR.replace(0, 32, QByteArray(32, '\0'));
+    QByteArray overS = sig; // S not below the group order
+    overS.replace(32, 32, QByteArray(32, '\xff'));
+    const Bad bad[] = {
+        {"ShortDigest", digest.first(31), sig},
+        {"LongSignature", digest, sig + '\0'},
+        {"ShortSignature", digest, sig.first(64)},
+        {"VNotARecoveryId", digest, v29},
+        {"ZeroR", digest, zeroR},
+        {"SAboveTheOrder", digest, overS},
+        {"Empty", QByteArray(), QByteArray()},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(EthCrypto::recoverAddress(b.digest, b.signature), std::nullopt);
+    }
+}
+
 TEST(EthCryptoTest, Eip712MailExample)
 {
     // The example of the EIP-712 document, with its published hashes and signature.

@@ -11,6 +11,7 @@ import Vexlane.App
 // forwards its attach and detach, and opens a double-tapped market (its depth grid with Alt).
 Rectangle {
     id: view
+    objectName: "PolymarketMarketsView"
 
     required property PolymarketMarketsViewModel viewModel
 
