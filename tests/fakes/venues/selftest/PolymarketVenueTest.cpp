@@ -143,14 +143,14 @@ TEST_F(PolymarketVenueTest, TheMarketChannelSendsTheBookThenItsChangesAndTheBook
     ASSERT_TRUE(spinUntil([&] { return !book.isEmpty(); }));
     // Bids are the backers' money (one lays there), asks the layers' (one backs there):
     // odds 1/p, money shares × p.
-    EXPECT_EQ(book.size(0, dec("4")), dec("10"));
-    EXPECT_EQ(book.size(0, dec("5")), dec("20"));
+    EXPECT_EQ(book.size(0, dec("2.564103")), dec("39"));
+    EXPECT_EQ(book.size(0, dec("2.631579")), dec("19"));
     EXPECT_EQ(book.size(1, dec("2.5")), dec("20"));
-    EXPECT_EQ(book.size(1, dec("2")), dec("15"));
+    EXPECT_EQ(book.size(1, dec("2.439024")), dec("41"));
 
     venue.setLevel(alpha().id, false, dec("0.4"), dec("0"));
-    venue.setLevel(alpha().id, true, dec("0.25"), dec("80"));
-    ASSERT_TRUE(spinUntil([&] { return book.size(0, dec("4")) == dec("20"); }));
+    venue.setLevel(alpha().id, true, dec("0.39"), dec("80"));
+    ASSERT_TRUE(spinUntil([&] { return book.size(0, dec("2.564103")) == dec("31.2"); }));
     EXPECT_EQ(book.size(1, dec("2.5")), Decimal());
 
     const int connections = venue.marketChannel().connectionCount();

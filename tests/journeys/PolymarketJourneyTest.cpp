@@ -1,0 +1,263 @@
+// Polymarket end to end: the login card, the main window's browser, the depth grid window and
+// the Portfolio tab over the real container and adapter, against the loopback Polymarket
+// venue: credentials from the wallet signature, orders whose signatures the venue checks,
+// fills on the user channel, a cancel, and the redeem of a settled position.
+#include <gtest/gtest.h>
+
+#include "JourneySteps.h"
+#include "JourneyFixture.h"
+#include "app/services/PolymarketRelayerKey.h"
+#include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
+#include "app/views/orders/PositionRowViewModel.h"
+#include "app/windows/connection/PolymarketViewModel.h"
+#include "eth/EthCrypto.h"
+#include "fakes/venues/PolymarketVenue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using fakes::PolymarketVenue;
+using test::await;
+using test::dec;
+using test::spinUntil;
+
+class PolymarketJourney : public test::JourneyFixture {
+protected:
+    void SetUp() override
+    {
+        venue.open();
+        test::JourneyFixture::SetUp();
+        // The relayer key the user stored earlier: the session hands it to the adapter.
+        await(services().relayerKey().saveAsync(QString::fromLatin1(PolymarketVenue::kRelayerKey)));
+    }
+
+    std::shared_ptr<BetStock> makeStock(StockType kind) override
+    {
+        if (kind != StockType::Polymarket)
+            return nullptr;
+        return std::make_shared<PolymarketStock>(venue.stockOptions(nullptr));
+    }
+
+    /// Logs in with the account's signer key. A pasted key is verified at once (the venue
+    /// hands out credentials and the card shows wallet and balance); Login then opens the
+    /// main window.
+    void logIn()
+    {
+        PolymarketViewModel& card =
+            test::JourneyFixture::logIn<PolymarketViewModel>([this](PolymarketViewModel& c) {
+                c.setSignerKey(QString::fromLatin1(PolymarketVenue::kSignerKey));
+                EXPECT_TRUE(spinUntil([&] { return c.verified() && !c.isLoading(); }, 15'000))
+                    << cardToasts.shown.join(u'\n').toStdString();
+            });
+        ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
+        ASSERT_NE(mainWindow(), nullptr);
+    }
+
+    /// The venue's book of a token as the grid shows it, in odds and money: the asks are
+    /// where one backs, the bids where one lays.
+    test::ShownBook venueBook(const QString& tokenId)
+    {
+        test::ShownBook out;
+        const PolymarketVenue::Token* token =
+            venue.marketOfToken(tokenId) ? venue.marketOfToken(tokenId)->token(tokenId) : nullptr;
+        if (!token)
+            return out;
+        const auto add = [&](StockSide side, const fakes::venue::Levels& levels) {
+            for (const auto& [price, shares] : levels)
+                out[{side, (Decimal(1) / price).round(6)}] = (shares * price).round(2);
+        };
+        add(StockSide::Back, token->asks);
+        add(StockSide::Lay, token->bids);
+        return out;
+    }
+
+    bool gridShowsVenue(const GridViewModel& grid)
+    {
+        return gridShows(grid, [this](const QString& tokenId) { return venueBook(tokenId); });
+    }
+
+    int placeRequests() { return test::requestsTo(venue.clob(), u"POST"_s, u"/order"_s); }
+
+    const QString& alpha() { return venue.markets()[0].tokens[0].id; }
+    const QString& beta() { return venue.markets()[0].tokens[1].id; }
+
+    PolymarketVenue venue;
+};
+
+TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
+{
+    const QString signer =
+        EthCrypto::deriveAddress(QString::fromLatin1(PolymarketVenue::kSignerKey));
+    logIn();
+    EXPECT_EQ(venue.signer(), signer);
+    EXPECT_EQ(venue.refusedForAuth(), 0);
+
+    // The main window's browser lists the event and its two markets.
+    auto* browser = mainViewModel<PolymarketMarketsViewModel>(u"PolymarketMarketsView"_s);
+    ASSERT_NE(browser, nullptr);
+    MarketNode* event = test::findInTree(*browser, QString::fromLatin1(PolymarketVenue::kEventName));
+    ASSERT_NE(event, nullptr);
+    QStringList expected{PolymarketVenue::moneylineId(), PolymarketVenue::totalsId()};
+    expected.sort();
+    EXPECT_EQ(test::marketsBelow(event), expected);
+
+    // The two-team market in its depth grid: the books, then their changes, reach the rows.
+    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rows().size(), 2);
+    EXPECT_EQ(grid->rows()[0]->title(), u"Alpha"_s);
+    EXPECT_EQ(grid->rows()[1]->title(), u"Beta"_s);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+        << cellTexts(*grid->row(alpha())).join(u", "_s).toStdString() << " | "
+        << venue.marketChannel().allFrames().join(u"\n"_s).toStdString() << " | "
+        << grid->row(alpha())->cells().size();
+    venue.setLevel(alpha(), false, dec("0.4"), dec("60"));
+    venue.setLevel(alpha(), false, dec("0.41"), dec("0"));
+    venue.setLevel(beta(), true, dec("0.48"), dec("30"));
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+        << cellTexts(*grid->row(alpha())).join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"24"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+
+    // A staged draft backs Alpha at the best odds: the venue receives exactly that order,
+    // signed by the logged-in signer for its deposit wallet.
+    DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"5"_s);
+    ASSERT_NE(draft, nullptr);
+    const Decimal shownPrice = draft->price();
+    EXPECT_EQ(shownPrice, dec("2.5"));
+    await(grid->sendDraftAsync(draft));
+    ASSERT_EQ(placeRequests(), 1);
+    ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
+    const PolymarketVenue::Order placed = venue.orders().first();
+    EXPECT_EQ(placed.conditionId, PolymarketVenue::moneylineId());
+    EXPECT_EQ(placed.tokenId, alpha());
+    EXPECT_EQ(placed.side, u"BUY"_s);
+    EXPECT_EQ(placed.price, Decimal(1) / shownPrice);
+    EXPECT_EQ(placed.size * placed.price, dec("5"));
+    EXPECT_EQ(placed.recoveredSigner, signer);
+    EXPECT_EQ(placed.maker, venue.wallet());
+    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed.id) != nullptr; }));
+    OwnOrderViewModel* card = cardOf(*grid, placed.id);
+    EXPECT_TRUE(card->isCurrent());
+    EXPECT_EQ(card->sizeRemainingText(), u"5"_s);
+    EXPECT_TRUE(gridWindowTexts().contains(u"Current (1)"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
+    // The balance the main window shows follows the money the order holds.
+    EXPECT_TRUE(spinUntil([&] { return shownAvailable().contains(u"995"_s); }, 15'000))
+        << shownAvailable().toStdString();
+
+    // The venue fills 2 of the 5 (5 shares at 0.4): a fill card of 2 on Alpha and its copy
+    // on Beta (the same 5 shares laid at 1/0.6, 3 of money), the order keeps 3.
+    venue.fill(placed.id, dec("5"));
+    ASSERT_TRUE(spinUntil([&] { return grid->trades().size() == 2; }));
+    QStringList fills;
+    for (const TradeViewModel* trade : grid->trades())
+        fills.append(trade->outcomeTitle() + u' ' + (trade->isBack() ? u"B "_s : u"L "_s) +
+                     trade->priceText() + u' ' + trade->sizeText());
+    fills.sort();
+    EXPECT_EQ(fills, (QStringList{u"Alpha B 2.50 2"_s, u"Beta L 1.67 3"_s}));
+    EXPECT_TRUE(spinUntil([&] { return card->sizeRemainingText() == u"3"_s; }))
+        << card->sizeRemainingText().toStdString();
+
+    // The Portfolio tab holds the position: the 5 shares of Alpha the 2 bought.
+    OrdersViewModel* orders = portfolioTab();
+    ASSERT_NE(orders, nullptr);
+    const QList<StockPositionPtr>& positions = services().portfolio().positions();
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions.first()->marketId, PolymarketVenue::moneylineId());
+    EXPECT_EQ(positions.first()->runnerId, alpha());
+    EXPECT_EQ(positions.first()->size, dec("5"));
+    EXPECT_EQ(positions.first()->value, dec("2"));
+    EXPECT_EQ(orders->positionsCount(), u"1"_s);
+
+    // Cancel the rest: the venue receives the cancel of that order, the card stops working.
+    await(grid->cancelAsync(card));
+    EXPECT_EQ(venue.cancels(), QStringList{placed.id});
+    EXPECT_TRUE(venue.orders().first().cancelled);
+    ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
+    EXPECT_EQ(venue.orders().size(), 1);
+
+    // Shares of the totals market bought earlier; the market settles on Yes. The Portfolio
+    // tab offers the redeem, and the venue's relayer receives it.
+    PolymarketVenue::Market& totals = venue.markets()[1];
+    venue.hold(totals.tokens[0].id, dec("10"), dec("0.6"));
+    venue.settle(totals.conditionId, totals.tokens[0].id);
+    orders->positions()->reload();
+    PositionRowViewModel* settled = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (PositionRowViewModel* row : orders->positions()->allRows()) {
+            if (row->marketId() == totals.conditionId)
+                settled = row;
+        }
+        return settled && settled->canRedeem();
+    }));
+    orders->positions()->redeemCommand()->execute(QVariant::fromValue<QObject*>(settled));
+    ASSERT_TRUE(spinUntil([&] { return !orders->positions()->redeemCommand()->isRunning(); },
+                          15'000));
+    ASSERT_EQ(venue.redeems().size(), 1);
+    EXPECT_EQ(venue.redeems().first().conditionId, totals.conditionId);
+    EXPECT_EQ(venue.redeems().first().recoveredSigner, signer);
+    EXPECT_EQ(venue.redeems().first().paid, dec("10"));
+}
+
+TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
+{
+    struct Variation {
+        const char* name;
+        std::function<void(PolymarketVenue&)> fault;
+        bool sends;
+        bool answerLost;
+    };
+    const QString beta = venue.markets()[0].tokens[1].id;
+    const Variation variations[] = {
+        {"MarketChannelDropsAndRejoins",
+         [beta](PolymarketVenue& v) {
+             v.dropMarketChannel();
+             v.setLevelQuietly(beta, true, dec("0.48"), dec("0"));
+             v.setLevelQuietly(beta, true, dec("0.47"), dec("25"));
+         },
+         false, false},
+        {"AnswerHeld", [](PolymarketVenue& v) { v.faults().holdNext(u"order"_s, 1500); }, true,
+         false},
+        {"AnswerLost", [](PolymarketVenue& v) { v.faults().loseNext(u"order"_s); }, true, true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype placed = venue.orders().size();
+        const int requests = placeRequests();
+        const int connections = venue.marketChannel().connectionCount();
+        v.fault(venue);
+        if (!v.sends) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return venue.marketChannel().connectionCount() > connections; }, 20'000));
+            ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
+                << cellTexts(*grid->row(beta)).join(u", "_s).toStdString();
+            continue;
+        }
+        DraftOrderViewModel* draft = stageBest(*grid, beta, StockSide::Back, u"8"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        // One post, never a second: a lost answer is not sent again.
+        EXPECT_EQ(placeRequests(), requests + 1);
+        ASSERT_EQ(venue.orders().size(), placed + 1);
+        const PolymarketVenue::Order& order = venue.orders().last();
+        EXPECT_EQ(order.tokenId, beta);
+        EXPECT_EQ(order.size * order.price, dec("8"));
+        // Only a lost answer leaves the window unsure: it says so and reads the own orders
+        // back, which bring the order's card.
+        EXPECT_EQ(test::saidUnconfirmed(gridToasts()), v.answerLost)
+            << gridToasts().join(u'\n').toStdString();
+        ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
+            << gridToasts().join(u'\n').toStdString();
+        EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());
+        EXPECT_EQ(placeRequests(), requests + 1);
+    }
+}
+
+} // namespace
+} // namespace vexlane
