@@ -170,6 +170,7 @@ TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
     EXPECT_EQ(positions.first()->size, dec("5"));
     EXPECT_EQ(positions.first()->value, dec("2"));
     EXPECT_EQ(orders->positionsCount(), u"1"_s);
+    EXPECT_EQ(orders->positions()->allRows().first()->title(), u"Who wins, Alpha or Beta?"_s);
 
     // Cancel the rest: the venue receives the cancel of that order, the card stops working.
     await(grid->cancelAsync(card));
@@ -199,6 +200,13 @@ TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
     EXPECT_EQ(venue.redeems().first().conditionId, totals.conditionId);
     EXPECT_EQ(venue.redeems().first().recoveredSigner, signer);
     EXPECT_EQ(venue.redeems().first().paid, dec("10"));
+    // The redeemed shares are gone from the tab once it has read the positions again.
+    EXPECT_TRUE(spinUntil([&] {
+        const QList<PositionRowViewModel*>& rows = orders->positions()->allRows();
+        return std::none_of(rows.cbegin(), rows.cend(), [&](const PositionRowViewModel* row) {
+            return row->marketId() == totals.conditionId;
+        });
+    }));
 }
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)

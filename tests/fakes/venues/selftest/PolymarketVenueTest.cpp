@@ -70,13 +70,14 @@ protected:
         return r;
     }
 
-    /// Posts `body` to the order book with the account's L2 headers; the answer's status.
-    int post(const QString& path, const QByteArray& body)
+    /// Posts `body` to the order book with the account's L2 headers, made for `signedBody` (the
+    /// body itself when null); the answer's status.
+    int post(const QString& path, const QByteArray& body, const QByteArray& signedBody = {})
     {
         const PolyApiCreds creds = *stock->clobClient()->credentials();
         const PolyHeaders headers =
             PolyAuth::l2Headers(venue.signer(), creds, QDateTime::currentSecsSinceEpoch(),
-                                u"POST", path, body);
+                                u"POST", path, signedBody.isNull() ? body : signedBody);
         QNetworkRequest request(venue.clob().baseUrl().resolved(QUrl(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         for (const auto& [name, value] : headers)
@@ -211,6 +212,10 @@ TEST_F(PolymarketVenueTest, OrdersAreVerifiedEchoedFilledAndCancelled)
     EXPECT_EQ(post(u"/order"_s, body), 400);
     EXPECT_EQ(venue.orders().size(), 1);
     EXPECT_EQ(venue.placements().size(), 2);
+    // A body other than the one the request's HMAC signs never reaches the order book.
+    EXPECT_EQ(post(u"/order"_s, body, QByteArray("{}")), 401);
+    EXPECT_EQ(venue.placements().size(), 2);
+    EXPECT_EQ(venue.refusedForAuth(), 1);
 }
 
 TEST_F(PolymarketVenueTest, ASettledPositionIsRedeemedThroughTheRelayer)
