@@ -93,6 +93,10 @@ TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
     logIn();
     EXPECT_EQ(venue.signer(), signer);
     EXPECT_EQ(venue.refusedForAuth(), 0);
+    // The account trades from the signer's deposit wallet, the one the relayer has deployed.
+    const std::optional<StockAccount> account = services().session().current()->account();
+    ASSERT_TRUE(account.has_value());
+    EXPECT_EQ(account->id, venue.wallet());
 
     // The main window's browser lists the event and its two markets.
     auto* browser = mainViewModel<PolymarketMarketsViewModel>(u"PolymarketMarketsView"_s);
