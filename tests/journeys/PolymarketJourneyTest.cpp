@@ -4,12 +4,18 @@
 // fills on the user channel, a cancel, and the redeem of a settled position.
 #include <gtest/gtest.h>
 
+#include <QQmlEngine>
+
 #include "JourneySteps.h"
 #include "JourneyFixture.h"
 #include "app/services/PolymarketRelayerKey.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/orders/PositionRowViewModel.h"
 #include "app/windows/connection/PolymarketViewModel.h"
+#include "app/windows/ladder/EventLadderViewModel.h"
+#include "app/windows/ladder/LadderViewModel.h"
+#include "app/windows/ladder/LadderWindow.h"
+#include "app/windows/ladder/OutcomeLadderColumn.h"
 #include "eth/EthCrypto.h"
 #include "fakes/venues/PolymarketVenue.h"
 
@@ -211,6 +217,70 @@ TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
             return row->marketId() == totals.conditionId;
         });
     }));
+}
+
+TEST_F(PolymarketJourney, OneClickOnTheLadder)
+{
+    logIn();
+    // The ladder window, where the browser opens a market on a double click, on the engine
+    // of the program's windows.
+    QQmlEngine* engine = qmlEngine(mainWindow());
+    ASSERT_NE(engine, nullptr);
+    LadderWindow::registerIn(windows(), *engine, services());
+    ASSERT_TRUE(await(services().marketOpener().openByIdAsync(PolymarketVenue::moneylineId(), true,
+                                                              &cardToasts)))
+        << cardToasts.shown.join(u'\n').toStdString();
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    auto* window = qobject_cast<LadderWindow*>(
+        windows().marketWindow(WindowManager::MarketKind::Ladder, WindowManager::ladderKey(*market)));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    LadderViewModel* ladder = window->events()->selected();
+    ASSERT_TRUE(spinUntil([&] { return ladder && !ladder->isPriming(); }));
+    OutcomeLadderColumn* column = ladder->column(alpha());
+    ASSERT_NE(column, nullptr);
+    const auto rung = [&](const char* odds) -> const LadderPriceRow& {
+        const int row = column->rowOf(dec(odds));
+        EXPECT_GE(row, 0) << odds;
+        return column->rows().at(std::max(row, 0));
+    };
+
+    // The venue's book reaches the rungs: the asks at 0.4 are the layers' money at 2.5 (where
+    // one backs), the bids at 0.39 the backers' money at 2.564103 (where one lays); then a
+    // change.
+    ASSERT_TRUE(spinUntil([&] {
+        return rung("2.5").laySize() == dec("20") && rung("2.564103").backSize() == dec("39");
+    })) << rung("2.5").laySize().toString().toStdString() << " / "
+        << rung("2.564103").backSize().toString().toStdString();
+    EXPECT_EQ(rung("2.5").backSize(), Decimal());
+    venue.setLevel(alpha(), false, dec("0.4"), dec("70"));
+    ASSERT_TRUE(spinUntil([&] { return rung("2.5").laySize() == dec("28"); }));
+
+    // One click backs at 2.5 with the column's stake: the venue receives exactly that order,
+    // signed by the logged-in signer, and the rung shows it.
+    ladder->setOneClick(true);
+    column->setStakeText(u"5"_s);
+    column->backAt(column->rowOf(dec("2.5")));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 1; }))
+        << window->toasts()->toasts().size();
+    const PolymarketVenue::Order placed = venue.orders().first();
+    EXPECT_EQ(placeRequests(), 1);
+    EXPECT_EQ(placed.tokenId, alpha());
+    EXPECT_EQ(placed.side, u"BUY"_s);
+    EXPECT_EQ(placed.price, dec("0.4"));
+    EXPECT_EQ(placed.size * placed.price, dec("5"));
+    EXPECT_EQ(placed.recoveredSigner, venue.signer());
+    ASSERT_TRUE(spinUntil([&] { return rung("2.5").hasOwnBack(); }));
+    EXPECT_EQ(rung("2.5").ownBack(), dec("5"));
+    EXPECT_EQ(rung("2.5").ownBackOrderId(), placed.id);
+
+    // Cancel from the rung: the venue receives the cancel, the rung clears.
+    column->cancelBetRow(column->rowOf(dec("2.5")));
+    ASSERT_TRUE(spinUntil([&] { return venue.cancels() == QStringList{placed.id}; }));
+    EXPECT_TRUE(spinUntil([&] { return !rung("2.5").hasBet(); }));
+    EXPECT_EQ(placeRequests(), 1);
 }
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
