@@ -1,7 +1,7 @@
-// Polymarket end to end: the login card, the main window's browser, the depth grid window and
-// the Portfolio tab over the real container and adapter, against the loopback Polymarket
-// venue: credentials from the wallet signature, orders whose signatures the venue checks,
-// fills on the user channel, a cancel, and the redeem of a settled position.
+// Polymarket end to end: the login card, the main window's browser, the depth grid and ladder
+// windows and the Portfolio tab over the real container and adapter, against the loopback
+// Polymarket venue: credentials from the wallet signature, orders whose signatures the venue
+// checks, fills on the user channel, cancels, and the redeem of a settled position.
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
