@@ -5,6 +5,7 @@
 // frames while 1,000 price updates a second arrive for 10 s with the window asked to draw
 // at 60 Hz: the p99 interval between frames and the process's share of one core.
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -125,17 +126,22 @@ void BM_FirstFrame(benchmark::State& state)
     Bench& b = bench();
     QmlPreload preload(b.engine);
     preload.add(qmlUrl(u"windows/ladder/LadderWindow"_s));
+    double worst = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         auto window = std::make_unique<LadderWindow>(b.engine, *b.services, b.market, b.ladder);
         window->show();
         firstFrame(*window->window());
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds * 1000);
         window->closeWithoutAsking();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    state.counters["worst_ms"] = worst;
+    state.SetLabel("goal: first frame < 150 ms from the open call");
 }
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -193,6 +199,7 @@ void BM_SustainedUpdates(benchmark::State& state)
         state.counters["p99_ms"] = p99;
         state.counters["cpu_pct"] = 100 * cpu / seconds;
         state.counters["updates"] = sent;
+        state.SetLabel("goal: p99 interval <= 17 ms at 60 fps, cpu < 25 % of one core");
         window->closeWithoutAsking();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -212,11 +219,14 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
     benchmark::Initialize(&argc, argv);
-    std::printf("backend: %s, platform %s\n", "software scene graph",
-                qPrintable(QGuiApplication::platformName()));
     {
         auto made = std::make_unique<Bench>();
         g_bench = made.get();
+        std::printf("backend: %s scene graph, %s render loop, platform %s\n",
+                    QQuickWindow::graphicsApi() == QSGRendererInterface::Software ? "software"
+                                                                                  : "hardware",
+                    qgetenv("QSG_RENDER_LOOP").constData(),
+                    qPrintable(QGuiApplication::platformName()));
         benchmark::RunSpecifiedBenchmarks();
         g_bench = nullptr;
     }
