@@ -162,10 +162,33 @@ Item {
         width: table.tableWidth
         clip: true
         reuseItems: true
+        // Two rungs made ahead on each side, not the view's default of sixteen: a window
+        // opens with four columns of rungs, and every rung made is a rung kept up to date.
+        cacheBuffer: table.rungHeight * 2
         boundsBehavior: Flickable.StopAtBounds
         model: table.column.rows
 
         onContentYChanged: table.updateHover()
+
+        // The hovered lay, back or green-up cell's frame: one for the whole table, laid over
+        // the rung under the pointer, rather than one waiting in every cell of every rung.
+        LadderCell {
+            id: hoverMark
+            objectName: "HoverMark"
+            readonly property Item rung: table.hoverRow >= 0 ? rungs.itemAtIndex(table.hoverRow)
+                                                             : null
+            readonly property real line: TradingStyle.gridCell(false).borderWidth
+            z: 1
+            visible: rung !== null
+                     && (table.hoverCell === table.layCell || table.hoverCell === table.backCell
+                         || (table.hoverCell === table.greenCell && rung.hasGreen === true))
+            x: table.cellWidth * table.hoverCell
+            y: rung !== null ? rung.y : 0
+            width: table.widthOf(table.hoverCell) - line
+            height: table.rungHeight - line
+            ownHover: false
+            hovered: true
+        }
 
         HoverHandler {
             id: hover
@@ -204,9 +227,6 @@ Item {
             required property string greenText
             required property string greenBrushKey
 
-            /// The cell of this rung under the pointer; -1 for none.
-            readonly property int hoverCell: table.hoverRow === index ? table.hoverCell : -1
-
             // Green-up: the profit a green-up at this price would leave.
             GridCell {
                 width: table.widthOf(table.greenCell)
@@ -223,12 +243,6 @@ Item {
                     font.pixelSize: 12
                     horizontalAlignment: Text.AlignRight
                     color: Theme.brush(rung.greenBrushKey)
-                }
-                LadderCell {
-                    anchors.fill: parent
-                    visible: rung.hasGreen
-                    ownHover: false
-                    hovered: rung.hoverCell === table.greenCell
                 }
             }
             // Lay: the depth on the lay side, its bar growing from the right.
@@ -253,11 +267,6 @@ Item {
                         horizontalAlignment: Text.AlignRight
                         color: Theme.brush("Ladder.LayText")
                     }
-                }
-                LadderCell {
-                    anchors.fill: parent
-                    ownHover: false
-                    hovered: rung.hoverCell === table.layCell
                 }
             }
             // Price: the last traded mark, the drop mark, the price or the own order's badge.
@@ -358,11 +367,6 @@ Item {
                         horizontalAlignment: Text.AlignLeft
                         color: Theme.brush("Ladder.BackText")
                     }
-                }
-                LadderCell {
-                    anchors.fill: parent
-                    ownHover: false
-                    hovered: rung.hoverCell === table.backCell
                 }
             }
             // Traded: the volume at this price, and the user's own matched amounts.
