@@ -26,6 +26,10 @@ Item {
     readonly property int tradedCell: 4
 
     readonly property int rungHeight: 20
+    // The grid lines between the cells and under each rung.
+    readonly property real gridLineWidth: TradingStyle.gridCell(false).borderWidth
+    readonly property color gridLineColor: TradingStyle.brush(TradingStyle.gridCell(false).border,
+                                                              ThemeRegistry.variant)
     readonly property int cellCount: column.showTraded ? 5 : 4
     readonly property real tableWidth: Math.max(0, width - strip.width)
     readonly property real cellWidth: Math.floor(tableWidth / cellCount)
@@ -177,7 +181,7 @@ Item {
             objectName: "HoverMark"
             readonly property Item rung: table.hoverRow >= 0 ? rungs.itemAtIndex(table.hoverRow)
                                                              : null
-            readonly property real line: TradingStyle.gridCell(false).borderWidth
+            readonly property real line: table.gridLineWidth
             z: 1
             visible: rung !== null
                      && (table.hoverCell === table.layCell || table.hoverCell === table.backCell
@@ -228,12 +232,19 @@ Item {
             required property string greenBrushKey
 
             // Green-up: the profit a green-up at this price would leave.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.greenCell)
                 height: table.rungHeight
                 Rectangle {
                     anchors.fill: parent
                     color: Theme.brush("Ladder.GreenCol")
+                }
+                // The rung's bottom line, once across all its cells: they leave it clear.
+                Rectangle {
+                    y: parent.height
+                    width: rung.width
+                    height: table.gridLineWidth
+                    color: table.gridLineColor
                 }
                 NumText {
                     anchors.fill: parent
@@ -246,7 +257,7 @@ Item {
                 }
             }
             // Lay: the depth on the lay side, its bar growing from the right.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.layCell)
                 height: table.rungHeight
                 Rectangle {
@@ -270,7 +281,7 @@ Item {
                 }
             }
             // Price: the last traded mark, the drop mark, the price or the own order's badge.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.priceCell)
                 height: table.rungHeight
                 clip: true
@@ -347,7 +358,7 @@ Item {
                 }
             }
             // Back: the depth on the back side, its bar growing from the left.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.backCell)
                 height: table.rungHeight
                 Rectangle {
@@ -370,7 +381,7 @@ Item {
                 }
             }
             // Traded: the volume at this price, and the user's own matched amounts.
-            GridCell {
+            RungCell {
                 visible: table.column.showTraded
                 width: table.widthOf(table.tradedCell)
                 height: table.rungHeight
@@ -441,6 +452,35 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // The cell borders, once down the rungs shown rather than once in every cell.
+    Repeater {
+        model: table.cellCount
+        delegate: Rectangle {
+            required property int index
+            x: table.cellWidth * index + table.widthOf(index) - table.gridLineWidth
+            y: rungs.y
+            width: table.gridLineWidth
+            height: Math.min(rungs.height,
+                             Math.max(0, rungs.contentHeight - rungs.contentY + rungs.originY))
+            color: table.gridLineColor
+        }
+    }
+
+    // A cell of a rung: what it shows keeps clear of the grid lines on its right and bottom,
+    // which the table draws.
+    component RungCell: Item {
+        id: cell
+        default property alias content: body.data
+        readonly property tradingLook _look: TradingStyle.gridCell(false)
+
+        Item {
+            id: body
+            anchors.fill: parent
+            anchors.rightMargin: cell._look.borderWidth
+            anchors.bottomMargin: cell._look.borderWidth
         }
     }
 
