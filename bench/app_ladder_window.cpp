@@ -143,6 +143,8 @@ void BM_FirstFrame(benchmark::State& state)
     }
     double worst = 0;
     double first = -1;
+    double later = 0;
+    int laterCount = 0;
     bool software = false;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -156,8 +158,12 @@ void BM_FirstFrame(benchmark::State& state)
         software = renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds * 1000);
-        if (first < 0)
+        if (first < 0) {
             first = seconds * 1000;
+        } else {
+            later += seconds * 1000;
+            ++laterCount;
+        }
         window->closeWithoutAsking();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -165,6 +171,7 @@ void BM_FirstFrame(benchmark::State& state)
     // The first window of the process also pays for what any first window pays (fonts,
     // the scene graph, the theme), which the program has paid by the time a ladder opens.
     state.counters["first_ms"] = first;
+    state.counters["later_mean_ms"] = laterCount > 0 ? later / laterCount : 0;
     state.counters["worst_ms"] = worst;
     state.SetLabel(std::string(software ? "software" : "hardware") +
                    " scene graph; goal: first frame < 150 ms from the open call");
