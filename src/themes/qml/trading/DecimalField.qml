@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Layouts
 import Vexlane.Themes
 
 // An amount box of an order card or a stake box: a CardField holding an optional "$"
@@ -34,9 +35,13 @@ CardField {
 
     readonly property tradingLook _invalid: TradingStyle.invalidField()
 
+    // The unit is centred in the figure's own box, so the two read on one line.
     CardUnit {
         card: control.card
         visible: control.showUnit
+        Layout.fillHeight: true
+        topPadding: figure.topPadding
+        transform: Translate { y: figure._look.shift }
     }
     CardFigure {
         id: figure

@@ -21,10 +21,12 @@ Rectangle {
     /// The card's parts, in a row, vertically centred.
     default property alias content: row.data
     property alias spacing: row.spacing
+    /// Room between the frame and the first and last part.
+    property real horizontalPadding: 4
 
     readonly property tradingLook _look: TradingStyle.card(kind, side, current, unaccepted)
 
-    implicitWidth: row.implicitWidth + 8
+    implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: Math.max(24, row.implicitHeight + 4)
     radius: 3
     color: TradingStyle.brush(_look.background, ThemeRegistry.variant)
@@ -34,8 +36,8 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.leftMargin: 4
-        anchors.rightMargin: 4
+        anchors.leftMargin: control.horizontalPadding
+        anchors.rightMargin: control.horizontalPadding
         spacing: 4
     }
 }

@@ -63,6 +63,18 @@ protected:
         QQuickItem* item = find(name);
         return item ? item->property("text").toString() : u"<missing>"_s;
     }
+    /// The band shows the day whole and the total inside the view, at the view's own width
+    /// (about a third of a wide Orders tab).
+    void expectBandWhole(QObject* root) const
+    {
+        QQuickItem* day = find(u"DayText"_s);
+        QQuickItem* total = find(u"TotalPnl"_s);
+        ASSERT_TRUE(day && total);
+        EXPECT_FALSE(day->property("truncated").toBool()) << textOf(u"DayText"_s).toStdString();
+        const QRectF shown = total->mapRectToScene(QRectF(0, 0, total->width(), total->height()));
+        EXPECT_LE(shown.right(), root->property("width").toReal() + 0.5);
+        EXPECT_GT(shown.left(), day->mapToScene(QPointF(day->width(), 0)).x());
+    }
     void click(const QString& name, bool twice = false, Qt::KeyboardModifiers modifiers = {})
     {
         QQuickItem* target = find(name);
@@ -85,10 +97,12 @@ TEST_F(HistoryViewTest, TheDayButtonAndItsCalendarFollowTheDay)
 {
     exchange().trades = {fill(u"t1"_s, u"m1"_s, u"Today's market"_s, ordersUtc(5, 14)),
                          fill(u"t2"_s, u"m2"_s, u"Older market"_s, ordersUtc(4, 14))};
-    ASSERT_NE(load(), nullptr);
+    QObject* root = load();
+    ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return vm->groups().size() == 1; }));
     qml.grab(kSize);
     EXPECT_EQ(textOf(u"DayText"_s), u"5 Mar 2026"_s);
+    expectBandWhole(root);
     EXPECT_EQ(find(u"DayCalendar"_s), nullptr); // the pop-up is closed
 
     click(u"DayButton"_s);
@@ -114,6 +128,7 @@ TEST_F(HistoryViewTest, TheDayButtonAndItsCalendarFollowTheDay)
     click(u"Day-2026-03-04"_s);
     EXPECT_EQ(vm->day(), QDate(2026, 3, 4));
     EXPECT_EQ(textOf(u"DayText"_s), u"4 Mar 2026"_s);
+    expectBandWhole(root);
     EXPECT_EQ(find(u"DayCalendar"_s), nullptr);
     EXPECT_EQ(vm->groups().size(), 1);
 

@@ -176,28 +176,45 @@ TEST_F(LadderTableViewTest, ALeftPressAndReleaseOnOneCellTrades)
     EXPECT_EQ(drafts(), QStringList{u"L 1.93 10"_s});
 }
 
+// The preview of the order a click would make, and the one hover frame of the table over
+// the cell that would take the click (a green-up cell only while it shows a figure).
 TEST_F(LadderTableViewTest, HoveringALayOrBackCellPreviewsItsOrder)
 {
+    c().rows().setGreen(5, dec("1.5"));
     ASSERT_NE(show(c()), nullptr);
     QQuickWindow* w = qml.window();
+    const auto frame = [this]() -> QRect {
+        const QList<QQuickItem*> shown = test::visibleItemsNamed(view, u"HoverMark"_s);
+        if (shown.isEmpty())
+            return {};
+        return shown[0]->mapRectToScene(QRectF(0, 0, shown[0]->width(), shown[0]->height()))
+            .toRect();
+    };
+    const auto cellAt = [this](int row, Cell cell) {
+        const int width = int(cellWidth());
+        return QRect(width * int(cell), kHeader + row * 20 - int(offset()), width - 1, 19);
+    };
     const struct {
         const char* name;
         QPoint point;
         const char* staged;
+        QRect frame;
     } moves[] = {
-        {"back cell: a back order", at(3, Back), "B 1.97 10"},
-        {"lay cell: a lay order", at(3, Lay), "L 1.97 10"},
-        {"the next rung", at(4, Lay), "L 1.96 10"},
-        {"price cell: none", at(4, Price), ""},
-        {"green-up cell: none", at(4, Green), ""},
-        {"back again", at(8, Back), "B 1.92 10"},
-        {"the map: none", QPoint(kWidth - 5, 100), ""},
-        {"the header: none", QPoint(100, 10), ""},
+        {"back cell: a back order", at(3, Back), "B 1.97 10", cellAt(3, Back)},
+        {"lay cell: a lay order", at(3, Lay), "L 1.97 10", cellAt(3, Lay)},
+        {"the next rung", at(4, Lay), "L 1.96 10", cellAt(4, Lay)},
+        {"price cell: none", at(4, Price), "", {}},
+        {"green-up cell without a figure: none", at(4, Green), "", {}},
+        {"green-up cell with a figure: framed", at(5, Green), "", cellAt(5, Green)},
+        {"back again", at(8, Back), "B 1.92 10", cellAt(8, Back)},
+        {"the map: none", QPoint(kWidth - 5, 100), "", {}},
+        {"the header: none", QPoint(100, 10), "", {}},
     };
     for (const auto& m : moves) {
         SCOPED_TRACE(m.name);
         QTest::mouseMove(w, m.point);
         EXPECT_EQ(staged().join(u'|'), QString::fromLatin1(m.staged));
+        EXPECT_EQ(frame(), m.frame);
     }
 }
 

@@ -46,14 +46,14 @@ class OrdersTradesViewTest : public ::testing::Test, public test::LadderColumnFi
 protected:
     ~OrdersTradesViewTest() override { Loc::instance().setLanguage(AppLanguage::English); }
 
-    QQuickItem* show(OutcomeLadderColumn& column)
+    QQuickItem* show(OutcomeLadderColumn& column, int width = 300)
     {
         QObject* root = qml.load(qmlUrl(u"views/ladder/OrdersTradesView"_s),
                                  {{u"column"_s, QVariant::fromValue(&column)},
-                                  {u"width"_s, 300},
+                                  {u"width"_s, width},
                                   {u"height"_s, 216}});
         EXPECT_NE(root, nullptr) << qml.warningText().toStdString();
-        qml.grab(QSize(300, 216));
+        qml.grab(QSize(width, 216));
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
         return qobject_cast<QQuickItem*>(root);
     }
@@ -195,6 +195,42 @@ TEST_F(OrdersTradesViewTest, TheToolbarWritesTheColumnsOptionsAndMarksABadStake)
     EXPECT_EQ(column.stake(), dec("7.5"));
     EXPECT_TRUE(test::visibleItemsNamed(view, u"InvalidMark"_s).isEmpty());
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+// A four-column window on a screen 1400 wide gives each strip about 340: the draft cards
+// still show their profit or liability whole, a long one in a smaller size rather than cut.
+TEST_F(OrdersTradesViewTest, DraftCardsShowTheirProfitWholeInAFourColumnStrip)
+{
+    const struct {
+        const char* price;
+        const char* size;
+        const char* profit;
+    } drafts[] = {
+        {"1.55", "25", "$13.75"},
+        {"2.2345", "100", "$123.45"},
+        {"1.01", "2", "$0.02"},
+    };
+    OutcomeLadderColumn& column = this->column(nullptr, test::ticks(u"m1"_s, 20));
+    for (const auto& d : drafts)
+        column.stage(StockSide::Back, dec(d.price), dec(d.size), Decimal());
+    QQuickItem* view = show(column, 340);
+    ASSERT_NE(view, nullptr);
+
+    const QList<QQuickItem*> marks = test::visibleItemsNamed(view, u"Profit"_s);
+    QStringList shown;
+    for (QQuickItem* mark : marks) {
+        SCOPED_TRACE(mark->property("text").toString().toStdString());
+        shown.append(mark->property("text").toString());
+        EXPECT_FALSE(mark->property("truncated").toBool());
+        EXPECT_GE(mark->property("contentWidth").toReal(), 1.0);
+        EXPECT_LE(mark->property("contentWidth").toReal(), mark->width());
+    }
+    shown.sort();
+    QStringList expected;
+    for (const auto& d : drafts)
+        expected.append(QString::fromLatin1(d.profit));
+    expected.sort();
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(OrdersTradesViewTest, ALanguageSwitchRewritesTooltipsAndMenuEntries)

@@ -17,6 +17,9 @@ OrderCard {
 
     kind: TradingStyle.Draft
     side: viewModel.side
+    // The parts sit edge to edge, so the profit keeps its room on a narrow column.
+    horizontalPadding: 1
+    spacing: 0
 
     CardEdge {
         objectName: "Remove"
@@ -50,9 +53,7 @@ OrderCard {
     CardMark {
         objectName: "Profit"
         Layout.fillWidth: true
-        horizontalAlignment: Text.AlignHCenter
-        elide: Text.ElideRight
-        font.family: Theme.font("Ladder.NumFont")
+        Layout.fillHeight: true
         text: view.viewModel.profitText
 
         HoverHandler {

@@ -23,6 +23,8 @@ OrderCard {
     side: viewModel.side
     current: viewModel.isCurrent
     unaccepted: viewModel.isUnaccepted
+    horizontalPadding: 1
+    spacing: 0
 
     // Holds the place of the draft card's remove button.
     CardEdge {
@@ -58,18 +60,12 @@ OrderCard {
         CardMark {
             objectName: "Profit"
             anchors.fill: parent
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            font.family: Theme.font("Ladder.NumFont")
             visible: !view.viewModel.isWaiting
             text: view.viewModel.profitText
         }
         CardMark {
             objectName: "Delay"
             anchors.fill: parent
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            font.family: Theme.font("Ladder.NumFont")
             visible: view.viewModel.isWaiting
             text: view.viewModel.delayText
         }

@@ -26,6 +26,10 @@ Item {
     readonly property int tradedCell: 4
 
     readonly property int rungHeight: 20
+    // The grid lines between the cells and under each rung.
+    readonly property real gridLineWidth: TradingStyle.gridCell(false).borderWidth
+    readonly property color gridLineColor: TradingStyle.brush(TradingStyle.gridCell(false).border,
+                                                              ThemeRegistry.variant)
     readonly property int cellCount: column.showTraded ? 5 : 4
     readonly property real tableWidth: Math.max(0, width - strip.width)
     readonly property real cellWidth: Math.floor(tableWidth / cellCount)
@@ -162,10 +166,33 @@ Item {
         width: table.tableWidth
         clip: true
         reuseItems: true
+        // Two rungs made ahead on each side, not the view's default of sixteen: a window
+        // opens with four columns of rungs, and every rung made is a rung kept up to date.
+        cacheBuffer: table.rungHeight * 2
         boundsBehavior: Flickable.StopAtBounds
         model: table.column.rows
 
         onContentYChanged: table.updateHover()
+
+        // The hovered lay, back or green-up cell's frame: one for the whole table, laid over
+        // the rung under the pointer, rather than one waiting in every cell of every rung.
+        LadderCell {
+            id: hoverMark
+            objectName: "HoverMark"
+            readonly property Item rung: table.hoverRow >= 0 ? rungs.itemAtIndex(table.hoverRow)
+                                                             : null
+            readonly property real line: table.gridLineWidth
+            z: 1
+            visible: rung !== null
+                     && (table.hoverCell === table.layCell || table.hoverCell === table.backCell
+                         || (table.hoverCell === table.greenCell && rung.hasGreen === true))
+            x: table.cellWidth * table.hoverCell
+            y: rung !== null ? rung.y : 0
+            width: table.widthOf(table.hoverCell) - line
+            height: table.rungHeight - line
+            ownHover: false
+            hovered: true
+        }
 
         HoverHandler {
             id: hover
@@ -204,16 +231,20 @@ Item {
             required property string greenText
             required property string greenBrushKey
 
-            /// The cell of this rung under the pointer; -1 for none.
-            readonly property int hoverCell: table.hoverRow === index ? table.hoverCell : -1
-
             // Green-up: the profit a green-up at this price would leave.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.greenCell)
                 height: table.rungHeight
                 Rectangle {
                     anchors.fill: parent
                     color: Theme.brush("Ladder.GreenCol")
+                }
+                // The rung's bottom line, once across all its cells: they leave it clear.
+                Rectangle {
+                    y: parent.height
+                    width: rung.width
+                    height: table.gridLineWidth
+                    color: table.gridLineColor
                 }
                 NumText {
                     anchors.fill: parent
@@ -224,15 +255,9 @@ Item {
                     horizontalAlignment: Text.AlignRight
                     color: Theme.brush(rung.greenBrushKey)
                 }
-                LadderCell {
-                    anchors.fill: parent
-                    visible: rung.hasGreen
-                    ownHover: false
-                    hovered: rung.hoverCell === table.greenCell
-                }
             }
             // Lay: the depth on the lay side, its bar growing from the right.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.layCell)
                 height: table.rungHeight
                 Rectangle {
@@ -254,14 +279,9 @@ Item {
                         color: Theme.brush("Ladder.LayText")
                     }
                 }
-                LadderCell {
-                    anchors.fill: parent
-                    ownHover: false
-                    hovered: rung.hoverCell === table.layCell
-                }
             }
             // Price: the last traded mark, the drop mark, the price or the own order's badge.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.priceCell)
                 height: table.rungHeight
                 clip: true
@@ -338,7 +358,7 @@ Item {
                 }
             }
             // Back: the depth on the back side, its bar growing from the left.
-            GridCell {
+            RungCell {
                 width: table.widthOf(table.backCell)
                 height: table.rungHeight
                 Rectangle {
@@ -359,14 +379,9 @@ Item {
                         color: Theme.brush("Ladder.BackText")
                     }
                 }
-                LadderCell {
-                    anchors.fill: parent
-                    ownHover: false
-                    hovered: rung.hoverCell === table.backCell
-                }
             }
             // Traded: the volume at this price, and the user's own matched amounts.
-            GridCell {
+            RungCell {
                 visible: table.column.showTraded
                 width: table.widthOf(table.tradedCell)
                 height: table.rungHeight
@@ -437,6 +452,35 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // The cell borders, once down the rungs shown rather than once in every cell.
+    Repeater {
+        model: table.cellCount
+        delegate: Rectangle {
+            required property int index
+            x: table.cellWidth * index + table.widthOf(index) - table.gridLineWidth
+            y: rungs.y
+            width: table.gridLineWidth
+            height: Math.min(rungs.height,
+                             Math.max(0, rungs.contentHeight - rungs.contentY + rungs.originY))
+            color: table.gridLineColor
+        }
+    }
+
+    // A cell of a rung: what it shows keeps clear of the grid lines on its right and bottom,
+    // which the table draws.
+    component RungCell: Item {
+        id: cell
+        default property alias content: body.data
+        readonly property tradingLook _look: TradingStyle.gridCell(false)
+
+        Item {
+            id: body
+            anchors.fill: parent
+            anchors.rightMargin: cell._look.borderWidth
+            anchors.bottomMargin: cell._look.borderWidth
         }
     }
 

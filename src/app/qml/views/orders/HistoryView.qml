@@ -35,15 +35,43 @@ SectionFrame {
         color: Theme.brush("SemiColorBorder")
     }
 
+    // What the day and the depth buttons need to show their texts whole: the paddings, the
+    // icons, the text and the gaps between them, measured from the texts rather than from the
+    // buttons, so the band's layout never waits on its own items. On a narrow band each
+    // keeps at most its share and its text is cut.
+    readonly property real dayWidth: Math.min(band.width * 0.35,
+                                              dayButton.leftPadding + 18 + 6
+                                              + dayMetrics.advanceWidth + 6 + 12
+                                              + dayButton.rightPadding + 1)
+    readonly property real depthWidth: Math.min(band.width * 0.22,
+                                                depthButton.leftPadding + depthButton.iconSize
+                                                + 6 + depthMetrics.advanceWidth + 6 + 12
+                                                + depthButton.rightPadding + 1)
+    // The left half, grown into the right one's empty first half when the day and the
+    // depth need it; 5 is the separator with its margins.
+    readonly property real leftWidth: Math.max(band.width / 2, dayWidth + 5 + depthWidth)
+
+    TextMetrics {
+        id: dayMetrics
+        font: dayButton.font
+        text: view.viewModel.dayText
+    }
+    TextMetrics {
+        id: depthMetrics
+        font: depthButton.font
+        text: view.viewModel.depthFilters.name
+    }
+
     // The band: day and depth share the left half (60 : 40), the total sits in the last
     // quarter of the right half.
     RowLayout {
+        id: band
         anchors.fill: parent
         spacing: 0
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: view.leftWidth
             Layout.fillHeight: true
             spacing: 0
 
@@ -51,7 +79,7 @@ SectionFrame {
                 id: dayButton
                 objectName: "DayButton"
                 Layout.fillWidth: true
-                Layout.preferredWidth: 3
+                Layout.preferredWidth: Math.max((view.leftWidth - 5) * 0.6, view.dayWidth)
                 Layout.minimumWidth: 0
                 Layout.alignment: Qt.AlignVCenter
                 implicitHeight: 28
@@ -180,7 +208,8 @@ SectionFrame {
                 id: depthButton
                 objectName: "DepthButton"
                 Layout.fillWidth: true
-                Layout.preferredWidth: 2
+                Layout.preferredWidth: view.leftWidth - 5
+                                       - Math.max((view.leftWidth - 5) * 0.6, view.dayWidth)
                 Layout.minimumWidth: 0
                 Layout.alignment: Qt.AlignVCenter
                 filters: view.viewModel.depthFilters
@@ -195,7 +224,7 @@ SectionFrame {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: band.width - view.leftWidth
             Layout.fillHeight: true
             spacing: 2
 
