@@ -1,5 +1,6 @@
-// BetDEX end to end: the login card, the main window's browser, the depth grid window and
-// the Orders tab over the real container and adapter, against the loopback BetDEX venue.
+// BetDEX end to end: the login card, the main window's browser, the depth grid window, the
+// ladder window and the Orders tab over the real container and adapter, against the loopback
+// BetDEX venue.
 #include <gtest/gtest.h>
 
 #include "JourneyFixture.h"
@@ -83,6 +84,15 @@ protected:
         return gridShows(grid, [this](const QString& outcomeId) { return venueBook(outcomeId); });
     }
 
+    /// Every outcome of mkt-1 shows the venue's book on its ladder column: the backers'
+    /// money on the back cells, the layers' on the lay cells.
+    bool ladderShowsVenue(const test::JourneyLadder& ladder)
+    {
+        return ladder.shows([this](const QString& outcomeId) {
+            return test::JourneyLadder::fromGrid(venueBook(outcomeId));
+        });
+    }
+
     int placeRequests()
     {
         int count = 0;
@@ -124,6 +134,7 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(grid->rows()[0]->title(), u"Arsenal"_s);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"mkt-1"_s); }));
     venue.setOffer(u"mkt-1"_s, u"out-1"_s, false, dec("2.1"), dec("55"));
     venue.setOffer(u"mkt-1"_s, u"out-1"_s, true, dec("2.14"), dec("0"));
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
@@ -178,6 +189,56 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(venue.orders().first().voided, dec("3"));
     ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
     EXPECT_EQ(venue.orders().size(), 1);
+
+    // The market in its event's ladder window: the snapshot, then the updates, reach the
+    // rungs of every outcome.
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_EQ(ladder.tab()->allColumns().size(), 3);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"mkt-1"_s); }));
+    venue.setOffer(u"mkt-1"_s, u"out-2"_s, false, dec("3.25"), dec("31"));
+    venue.setOffer(u"mkt-1"_s, u"out-2"_s, true, dec("3.45"), dec("0"));
+    venue.setOffer(u"mkt-1"_s, u"out-2"_s, true, dec("3.5"), dec("47"));
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    // Left to right: lay, price, back.
+    EXPECT_EQ(ladder.rungTexts(draw, test::JourneyLadder::rungOf(*draw, dec("3.25"))),
+              (QStringList{u"31"_s, u"3.25"_s}));
+    EXPECT_EQ(ladder.rungTexts(draw, test::JourneyLadder::rungOf(*draw, dec("3.5"))),
+              (QStringList{u"3.50"_s, u"47"_s}));
+
+    // One click on the back cell of 3.3 with one-click trading on and a stake of 5: the venue
+    // receives exactly that order, and the rung shows it.
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"5"_s));
+    const int rung = test::JourneyLadder::rungOf(*draw, dec("3.3"));
+    ASSERT_GE(rung, 0);
+    ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    const BetDexVenue::Order backed = venue.orders().last();
+    EXPECT_EQ(backed.outcomeId, u"out-2"_s);
+    EXPECT_EQ(backed.side, u"For"_s);
+    EXPECT_EQ(backed.price, dec("3.3"));
+    EXPECT_EQ(backed.stake, dec("5"));
+    ladder.expectOrderShown(draw, rung, backed.id, u"5"_s);
+    EXPECT_EQ(placeRequests(), 2);
+
+    // The venue fills 2 of 5: the strip's fill card shows 2, the rung keeps 3.
+    venue.fill(backed.id, dec("2"));
+    ladder.expectTwoOfFiveFilled(draw, rung, u"3.30"_s);
+
+    // The badge's cross cancels the rest: the venue receives the cancel of that order, the
+    // rung clears.
+    ASSERT_TRUE(ladder.cancelAtBadge(draw, rung));
+    ASSERT_TRUE(spinUntil([&] { return venue.cancels().size() == 2; }));
+    EXPECT_EQ(venue.cancels().last(), backed.id);
+    EXPECT_EQ(venue.orders().last().voided, dec("3"));
+    EXPECT_TRUE(spinUntil([&] { return ladder.cleared(draw, rung); }))
+        << ladder.rungTexts(draw, rung).join(u", "_s).toStdString();
+    EXPECT_EQ(venue.orders().size(), 2);
 }
 
 TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
@@ -203,6 +264,10 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
     GridViewModel* grid = openGrid(u"mkt-1"_s);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
     for (const Variation& v : variations) {
         SCOPED_TRACE(v.name);
         const qsizetype placed = venue.orders().size();
@@ -214,6 +279,8 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
                                   20'000));
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << cellTexts(*grid->row(u"out-2"_s)).join(u", "_s).toStdString();
+            ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
             continue;
         }
         DraftOrderViewModel* draft = stageBest(*grid, u"out-3"_s, StockSide::Back, u"4"_s);

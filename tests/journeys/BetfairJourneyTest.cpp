@@ -1,5 +1,6 @@
-// Betfair end to end: the login card, the main window's browser, the depth grid window and
-// the Orders tab over the real container and adapter, against the loopback Betfair venue.
+// Betfair end to end: the login card, the main window's browser, the depth grid window, the
+// ladder window and the Orders tab over the real container and adapter, against the loopback
+// Betfair venue.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -31,6 +32,12 @@ protected:
     }
     void TearDown() override
     {
+        // The windows' last calls (a refresh after a cancel) get their answers while the
+        // adapter's clock, which times them out, still exists.
+        for (qsizetype calls = -1; calls != venue.http().requests().size();) {
+            calls = venue.http().requests().size();
+            spinUntil([] { return false; }, 200);
+        }
         test::JourneyFixture::TearDown();
         clock.settle();
     }
@@ -105,6 +112,16 @@ protected:
         });
     }
 
+    /// Every runner of market 1.201 shows the venue's book on its ladder column: the offers
+    /// to lay ("atl") on the back cells, the offers to back ("atb") on the lay cells.
+    bool ladderShowsVenue(const test::JourneyLadder& ladder)
+    {
+        return ladder.shows([this](const QString& runnerId) {
+            return test::JourneyLadder::fromGrid(
+                venueBook(u"1.201"_s, runnerId.section(u'/', 1).toLongLong()));
+        });
+    }
+
     /// Stages a back draft on the best back cell of `selectionId` with `stake`.
     static DraftOrderViewModel* stageBestBack(GridViewModel& grid, qint64 selectionId,
                                               const QString& stake)
@@ -152,6 +169,7 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(grid->rows()[0]->title(), u"Ajax"_s);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s); }));
     venue.setOffer(u"1.201"_s, 101, true, dec("2.5"), dec("150"));
     venue.setOffer(u"1.201"_s, 101, false, dec("2.52"), dec("0"));
     venue.setOffer(u"1.201"_s, 101, false, dec("2.56"), dec("11"));
@@ -215,6 +233,58 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(venue.bets().first().cancelled, dec("3"));
     ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
     EXPECT_EQ(venue.bets().size(), 1);
+
+    // The market in its event's ladder window: the venue's book, then its deltas, reach the
+    // rungs of every runner.
+    test::JourneyLadder ladder = openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_EQ(ladder.tab()->allColumns().size(), 3);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* psv = ladder.column(u"1.201/102"_s);
+    ASSERT_NE(psv, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s); }));
+    venue.setOffer(u"1.201"_s, 102, true, dec("3.05"), dec("25"));
+    venue.setOffer(u"1.201"_s, 102, false, dec("3.2"), dec("0"));
+    venue.setOffer(u"1.201"_s, 102, false, dec("3.25"), dec("64"));
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    // Left to right: lay, price, back.
+    EXPECT_EQ(ladder.rungTexts(psv, test::JourneyLadder::rungOf(*psv, dec("3.05"))),
+              (QStringList{u"25"_s, u"3.05"_s}));
+    EXPECT_EQ(ladder.rungTexts(psv, test::JourneyLadder::rungOf(*psv, dec("3.25"))),
+              (QStringList{u"3.25"_s, u"64"_s}));
+
+    // One click on the back cell of 3.1 with one-click trading on and a stake of 5: the venue
+    // receives exactly that order, and the rung shows it.
+    ASSERT_TRUE(ladder.oneClickWith(psv, u"5"_s));
+    const int rung = test::JourneyLadder::rungOf(*psv, dec("3.1"));
+    ASSERT_GE(rung, 0);
+    ASSERT_TRUE(ladder.click(psv, rung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 2; }));
+    const BetfairVenue::Bet backed = venue.bets().last();
+    EXPECT_EQ(backed.selectionId, 102);
+    EXPECT_EQ(backed.side, u"BACK"_s);
+    EXPECT_EQ(backed.price, dec("3.1"));
+    EXPECT_EQ(backed.size, dec("5"));
+    ladder.expectOrderShown(psv, rung, backed.betId, u"5"_s);
+    EXPECT_EQ(placeRequests(), 2);
+
+    // The venue fills 2 of 5: the strip's fill card shows 2, the rung keeps 3.
+    venue.fill(backed.betId, dec("2"));
+    ladder.expectTwoOfFiveFilled(psv, rung, u"3.10"_s);
+
+    // The badge's cross cancels the rest: the venue receives the cancel of that bet, the
+    // rung clears.
+    ASSERT_TRUE(ladder.cancelAtBadge(psv, rung));
+    ASSERT_TRUE(spinUntil([&] { return venue.cancels().size() == 2; }));
+    const QJsonObject ladderCancel =
+        venue.cancels().last().value(u"instructions"_s).toArray().first().toObject();
+    EXPECT_EQ(ladderCancel.value(u"betId"_s).toString(), backed.betId);
+    EXPECT_EQ(venue.bets().last().cancelled, dec("3"));
+    EXPECT_TRUE(spinUntil([&] { return ladder.cleared(psv, rung); }))
+        << ladder.rungTexts(psv, rung).join(u", "_s).toStdString();
+    EXPECT_EQ(venue.bets().size(), 2);
 }
 
 TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
@@ -244,6 +314,10 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
     GridViewModel* grid = openGrid(u"1.201"_s);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder = openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
     for (const Variation& v : variations) {
         SCOPED_TRACE(v.name);
         const qsizetype bets = venue.bets().size();
@@ -257,6 +331,8 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
             }));
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << test::JourneyFixture::cellTexts(*row(*grid, 102)).join(u", "_s).toStdString();
+            ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
             continue;
         }
         DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"4"_s);
