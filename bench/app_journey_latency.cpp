@@ -114,8 +114,8 @@ BetfairVenue::OfferChange changeOf(int n)
     const int level = (step / 2) % kLevels;
     const int centre = centreOf(runner);
     const QList<Decimal>& ticks = BetfairTicks::prices();
-    return {kMarketId, 501 + runner, back,
-            ticks[back ? centre - 1 - level : centre + 1 + level], sizeOf(n)};
+    return {kMarketId, 501 + runner, back, ticks[back ? centre - 1 - level : centre + 1 + level],
+            sizeOf(n)};
 }
 
 /// The venue on a thread of its own, with the 20-runner market added to its exchange.
@@ -304,15 +304,15 @@ public:
                         firstOf[size_t(i)] = n;
                 }
             }
-            QObject::connect(column->rowsModel(), &QAbstractItemModel::dataChanged, column,
-                             [this, column, firstOf](const QModelIndex& top,
-                                                     const QModelIndex& bottom) {
-                                 const qint64 now = nowNs();
-                                 for (int i = top.row(); i <= bottom.row(); ++i) {
-                                     if (i >= 0 && size_t(i) < firstOf.size() && firstOf[size_t(i)] >= 0)
-                                         seen(firstOf[size_t(i)], column->rows().at(i), now);
-                                 }
-                             });
+            QObject::connect(
+                column->rowsModel(), &QAbstractItemModel::dataChanged, column,
+                [this, column, firstOf](const QModelIndex& top, const QModelIndex& bottom) {
+                    const qint64 now = nowNs();
+                    for (int i = top.row(); i <= bottom.row(); ++i) {
+                        if (i >= 0 && size_t(i) < firstOf.size() && firstOf[size_t(i)] >= 0)
+                            seen(firstOf[size_t(i)], column->rows().at(i), now);
+                    }
+                });
         }
     }
 
@@ -394,9 +394,9 @@ void BM_StreamToLadder(benchmark::State& state)
                          [&] { ++frames; });
         std::atomic<bool> ended = false;
         double venueCpu = 0;
-        const QMetaObject::Connection endHook =
-            QObject::connect(&venue.venue(), &BetfairVenue::streamEnded, &venue.venue(),
-                             [&] { ended = true; }, Qt::DirectConnection);
+        const QMetaObject::Connection endHook = QObject::connect(
+            &venue.venue(), &BetfairVenue::streamEnded, &venue.venue(), [&] { ended = true; },
+            Qt::DirectConnection);
         const double cpuStart = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();

@@ -19,6 +19,7 @@ using fakes::BetDexVenue;
 using test::await;
 using test::dec;
 using test::spinUntil;
+using test::startsOne;
 
 class BetDexJourney : public test::JourneyFixture {
 protected:
@@ -141,7 +142,8 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
     EXPECT_TRUE(cellTexts(*grid->row(u"out-1"_s)).contains(u"B 2.1 55"_s))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
-    EXPECT_TRUE(gridWindowTexts().contains(u"55"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"55"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
 
     // A staged draft is sent: the venue receives exactly the shown order.
     DraftOrderViewModel* draft = stageBest(*grid, u"out-1"_s, StockSide::Back, u"5"_s);
@@ -248,6 +250,9 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         std::function<void(BetDexVenue&)> fault;
         bool sends;
         bool answerLost;
+        /// The price of the one-click back on the ladder that sends it (none: a draft of the
+        /// depth grid sends it).
+        const char* ladderPrice = nullptr;
     };
     const Variation variations[] = {
         {"StreamDropsAndRejoins",
@@ -259,6 +264,10 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
          false, false},
         {"AnswerHeld", [](BetDexVenue& v) { v.faults().holdNext(u"orders"_s, 1500); }, true, false},
         {"AnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true},
+        {"LadderAnswerHeld", [](BetDexVenue& v) { v.faults().holdNext(u"orders"_s, 1500); }, true,
+         false, "3.55"},
+        {"LadderAnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true,
+         "3.5"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"mkt-1"_s);
@@ -275,12 +284,44 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         const int connections = venue.stream().connectionCount();
         v.fault(venue);
         if (!v.sends) {
-            ASSERT_TRUE(spinUntil([&] { return venue.stream().connectionCount() > connections; },
-                                  20'000));
+            ASSERT_TRUE(
+                spinUntil([&] { return venue.stream().connectionCount() > connections; }, 20'000));
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << cellTexts(*grid->row(u"out-2"_s)).join(u", "_s).toStdString();
             ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
-        << ladder.shownText().toStdString();
+                << ladder.shownText().toStdString();
+            continue;
+        }
+        if (v.ladderPrice) {
+            // One click on the ladder: the answer comes back to the click, not to a card.
+            OutcomeLadderColumn* chelsea = ladder.column(u"out-3"_s);
+            ASSERT_NE(chelsea, nullptr);
+            ASSERT_TRUE(chelsea->oneClick() || ladder.oneClickWith(chelsea, u"4"_s));
+            const int rung = test::JourneyLadder::rungOf(*chelsea, dec(v.ladderPrice));
+            ASSERT_TRUE(ladder.click(chelsea, rung, test::RungCell::Back));
+            ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == placed + 1; }));
+            const auto unsure = [&] {
+                return startsOne(ladder.toasts(), u"Send unconfirmed | "_s);
+            };
+            spinUntil(unsure, 2500); // the held answer comes after 1.5 s
+            EXPECT_EQ(unsure(), v.answerLost) << ladder.toasts().join(u'\n').toStdString();
+            EXPECT_EQ(placeRequests(), requests + 1);
+            ASSERT_EQ(venue.orders().size(), placed + 1);
+            const BetDexVenue::Order& order = venue.orders().last();
+            EXPECT_EQ(order.outcomeId, u"out-3"_s);
+            EXPECT_EQ(order.side, u"For"_s);
+            EXPECT_EQ(order.price, dec(v.ladderPrice));
+            EXPECT_EQ(order.stake, dec("4"));
+            // Nothing is left to send again: no draft, the order's card in the strip and its
+            // badge on the rung.
+            EXPECT_TRUE(chelsea->drafts().isEmpty());
+            ASSERT_TRUE(spinUntil([&] {
+                const QList<OwnOrderViewModel*> cards = chelsea->orders();
+                return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
+                    return c->orderId() == order.id;
+                });
+            }));
+            ladder.expectOrderShown(chelsea, rung, order.id, u"4"_s);
             continue;
         }
         DraftOrderViewModel* draft = stageBest(*grid, u"out-3"_s, StockSide::Back, u"4"_s);
@@ -293,11 +334,8 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         EXPECT_EQ(order.stake, dec("4"));
         // Only a lost answer leaves the window unsure: it says so and reads the own orders
         // back, which bring the order's card.
-        const QStringList toasts = gridToasts();
-        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
-            return t.startsWith(u"Send unconfirmed | "_s);
-        });
-        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
+        EXPECT_EQ(startsOne(gridToasts(), u"Send unconfirmed | "_s), v.answerLost)
+            << gridToasts().join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());

@@ -22,6 +22,7 @@ using fakes::BetfairVenue;
 using test::await;
 using test::dec;
 using test::spinUntil;
+using test::startsOne;
 
 class BetfairJourney : public test::JourneyFixture {
 protected:
@@ -52,10 +53,11 @@ protected:
     /// Logs in as the venue's user; the card has verified the account.
     void logIn()
     {
-        BetfairViewModel& card = test::JourneyFixture::logIn<BetfairViewModel>([](BetfairViewModel& c) {
-            c.setUsername(QString::fromLatin1(BetfairVenue::kUser));
-            c.setPassword(QString::fromLatin1(BetfairVenue::kPassword));
-        });
+        BetfairViewModel& card =
+            test::JourneyFixture::logIn<BetfairViewModel>([](BetfairViewModel& c) {
+                c.setUsername(QString::fromLatin1(BetfairVenue::kUser));
+                c.setPassword(QString::fromLatin1(BetfairVenue::kPassword));
+            });
         ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
         ASSERT_NE(mainWindow(), nullptr);
     }
@@ -66,13 +68,15 @@ protected:
     {
         for (int round = 0; round < 6; ++round) {
             spinUntil([&] { return browser.loadCount() == 0 && !browser.isLoading(); });
-            QList<BetfairNode*> todo = browser.root() ? browser.root()->nodes() : QList<BetfairNode*>();
+            QList<BetfairNode*> todo =
+                browser.root() ? browser.root()->nodes() : QList<BetfairNode*>();
             bool expanded = false;
             while (!todo.isEmpty()) {
                 BetfairNode* node = todo.takeFirst();
                 if (node->name == name)
                     return node;
-                if (node->kind == BetfairNodeKind::Market || node->kind == BetfairNodeKind::Placeholder)
+                if (node->kind == BetfairNodeKind::Market ||
+                    node->kind == BetfairNodeKind::Placeholder)
                     continue;
                 if (!node->isExpanded()) {
                     node->setIsExpanded(true);
@@ -177,7 +181,8 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
     EXPECT_TRUE(cellTexts(*row(*grid, 101)).contains(u"B 2.50 150"_s))
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
-    EXPECT_TRUE(gridWindowTexts().contains(u"150"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"150"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
 
     // A staged draft is sent: the venue receives exactly the shown order.
     DraftOrderViewModel* draft = stageBestBack(*grid, 101, u"5"_s);
@@ -236,7 +241,8 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
 
     // The market in its event's ladder window: the venue's book, then its deltas, reach the
     // rungs of every runner.
-    test::JourneyLadder ladder = openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
     ASSERT_TRUE(ladder);
     ASSERT_EQ(ladder.tab()->allColumns().size(), 3);
     ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
@@ -296,6 +302,9 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         bool sends;
         /// The window learns the bet only from its read-back of the own orders.
         bool answerLost;
+        /// The price of the one-click back on the ladder that sends it (none: a draft of the
+        /// depth grid sends it).
+        const char* ladderPrice = nullptr;
     };
     const Variation variations[] = {
         {"StreamDropsAndRejoins",
@@ -309,12 +318,17 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         {"AnswerHeld", [](BetfairVenue& v) { v.faults().holdNext(u"placeOrders"_s, 1500); }, true,
          false},
         {"AnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true, true},
+        {"LadderAnswerHeld", [](BetfairVenue& v) { v.faults().holdNext(u"placeOrders"_s, 1500); },
+         true, false, "3.55"},
+        {"LadderAnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true,
+         true, "3.5"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"1.201"_s);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-    test::JourneyLadder ladder = openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
     ASSERT_TRUE(ladder);
     ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
         << ladder.shownText().toStdString();
@@ -332,7 +346,39 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << test::JourneyFixture::cellTexts(*row(*grid, 102)).join(u", "_s).toStdString();
             ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
-        << ladder.shownText().toStdString();
+                << ladder.shownText().toStdString();
+            continue;
+        }
+        if (v.ladderPrice) {
+            // One click on the ladder: the answer comes back to the click, not to a card.
+            OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+            ASSERT_NE(draw, nullptr);
+            ASSERT_TRUE(draw->oneClick() || ladder.oneClickWith(draw, u"4"_s));
+            const int rung = test::JourneyLadder::rungOf(*draw, dec(v.ladderPrice));
+            ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
+            ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == bets + 1; }));
+            const auto unsure = [&] {
+                return startsOne(ladder.toasts(), u"Send unconfirmed | "_s);
+            };
+            spinUntil(unsure, 2500); // the held answer comes after 1.5 s
+            EXPECT_EQ(unsure(), v.answerLost) << ladder.toasts().join(u'\n').toStdString();
+            EXPECT_EQ(placeRequests(), requests + 1);
+            ASSERT_EQ(venue.bets().size(), bets + 1);
+            const BetfairVenue::Bet& bet = venue.bets().last();
+            EXPECT_EQ(bet.selectionId, 103);
+            EXPECT_EQ(bet.side, u"BACK"_s);
+            EXPECT_EQ(bet.price, dec(v.ladderPrice));
+            EXPECT_EQ(bet.size, dec("4"));
+            // Nothing is left to send again: no draft, the order's card in the strip and its
+            // badge on the rung.
+            EXPECT_TRUE(draw->drafts().isEmpty());
+            ASSERT_TRUE(spinUntil([&] {
+                const QList<OwnOrderViewModel*> cards = draw->orders();
+                return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
+                    return c->orderId() == bet.betId;
+                });
+            }));
+            ladder.expectOrderShown(draw, rung, bet.betId, u"4"_s);
             continue;
         }
         DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"4"_s);
@@ -346,11 +392,8 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         EXPECT_EQ(bet.size, dec("4"));
         // Only a lost answer leaves the window unsure: it says so and reads the own orders
         // back, which bring the order's card.
-        const QStringList toasts = gridToasts();
-        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
-            return t.startsWith(u"Send unconfirmed | "_s);
-        });
-        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
+        EXPECT_EQ(startsOne(gridToasts(), u"Send unconfirmed | "_s), v.answerLost)
+            << gridToasts().join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, bet.betId) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, bet.betId)->isWorking());

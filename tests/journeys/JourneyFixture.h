@@ -183,15 +183,7 @@ protected:
     }
 
     /// Toasts of the open depth-grid window as "title | body".
-    QStringList gridToasts() const
-    {
-        QStringList out;
-        if (m_grid && m_grid->toasts()) {
-            for (const auto& toast : m_grid->toasts()->toasts())
-                out.append(toast.title + QStringLiteral(" | ") + toast.message);
-        }
-        return out;
-    }
+    QStringList gridToasts() const { return JourneyLadder::toastsOf(m_grid.data()); }
 
     /// The texts the open depth-grid window draws, once it has drawn its latest state.
     QStringList gridWindowTexts() const

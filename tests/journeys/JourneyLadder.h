@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <utility>
@@ -24,8 +25,16 @@
 #include "common/QmlHarness.h"
 #include "common/TestSupport.h"
 #include "themes/toast/INotificationShow.h"
+#include "themes/toast/ToastQueue.h"
 
 namespace vexlane::test {
+
+/// Whether one of `texts` starts with `prefix`.
+inline bool startsOne(const QStringList& texts, const QString& prefix)
+{
+    return std::any_of(texts.cbegin(), texts.cend(),
+                       [&](const QString& t) { return t.startsWith(prefix); });
+}
 
 /// The cells of a ladder rung, left to right.
 enum class RungCell { Green, Lay, Price, Back, Traded };
@@ -42,8 +51,7 @@ public:
     /// Opens `marketId` through the market opener in the ladder window of its event, filed
     /// under `key`; invalid when it did not open or its columns never came.
     static JourneyLadder open(AppServices& services, WindowManager& windows,
-                              const QString& marketId, const QString& key,
-                              INotificationShow* host)
+                              const QString& marketId, const QString& key, INotificationShow* host)
     {
         JourneyLadder out;
         EXPECT_TRUE(await(services.marketOpener().openByIdAsync(marketId, true, host)));
@@ -99,7 +107,8 @@ public:
     {
         Book out;
         for (const auto& [key, size] : gridBook)
-            out[{key.first == StockSide::Back ? StockSide::Lay : StockSide::Back, key.second}] = size;
+            out[{key.first == StockSide::Back ? StockSide::Lay : StockSide::Back, key.second}] =
+                size;
         return out;
     }
 
@@ -107,11 +116,13 @@ public:
     QString shownText() const
     {
         QStringList lines;
-        for (const OutcomeLadderColumn* c : m_tab ? m_tab->allColumns() : QList<OutcomeLadderColumn*>()) {
+        for (const OutcomeLadderColumn* c :
+             m_tab ? m_tab->allColumns() : QList<OutcomeLadderColumn*>()) {
             QStringList levels;
             for (const auto& [key, size] : shownBook(*c))
-                levels.append((key.first == StockSide::Back ? QStringLiteral("B ") : QStringLiteral("L ")) +
-                              key.second.toString() + u' ' + size.toString());
+                levels.append(
+                    (key.first == StockSide::Back ? QStringLiteral("B ") : QStringLiteral("L ")) +
+                    key.second.toString() + u' ' + size.toString());
             lines.append(c->runnerId() + QStringLiteral(": ") + levels.join(QStringLiteral(", ")));
         }
         return lines.join(u'\n');
@@ -249,7 +260,8 @@ public:
         ASSERT_TRUE(spinUntil([&] { return fillCards(column).size() == 1; }));
         EXPECT_TRUE(fillCards(column).first().contains(QStringLiteral("2")))
             << fillCards(column).join(u'\n').toStdString();
-        ASSERT_TRUE(spinUntil([&] { return column->rows().at(row).betText() == QStringLiteral("3"); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return column->rows().at(row).betText() == QStringLiteral("3"); }));
         EXPECT_EQ(column->rows().at(row).backMatchedText(), QStringLiteral("2"));
         // The badge keeps 3; the traded cell, where the column shows it, the 2 matched.
         const QStringList drawn = rungTexts(column, row);
@@ -285,6 +297,18 @@ public:
             out.append(textsIn(card).join(u' '));
         return out;
     }
+
+    /// The toasts `window` shows, as "title | body".
+    static QStringList toastsOf(const AppWindow* window)
+    {
+        QStringList out;
+        if (window && window->toasts()) {
+            for (const auto& toast : window->toasts()->toasts())
+                out.append(toast.title + QStringLiteral(" | ") + toast.message);
+        }
+        return out;
+    }
+    QStringList toasts() const { return toastsOf(m_window.data()); }
 
     /// Every non-empty text drawn under `root`, in tree order.
     static QStringList textsIn(QQuickItem* root)
