@@ -10,6 +10,8 @@
 // writing its line to that dataChanged (p50, p99, max, in ms); and the program's share of
 // one core over the 10 s (process CPU time less the venue thread's, over wall time).
 // Goal: p99 <= 220 ms (the 200 ms redraw tick plus a frame), p50 < 110 ms, cpu < 25 %.
+// Counters: changes written and shown, the rate reached, p50_ms, p99_ms, max_ms, cpu_pct,
+// venue_cpu_pct (the venue thread, left out of cpu_pct) and fps (frames the window drew).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
