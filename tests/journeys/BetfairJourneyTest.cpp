@@ -133,24 +133,6 @@ protected:
         return stageBest(grid, u"1.201/"_s + QString::number(selectionId), StockSide::Back, stake);
     }
 
-    /// Waits until the windows' first `reads` reads of a traded volume were answered and
-    /// taken in. Each read also hands the market a snapshot of its book, which would undo a
-    /// change streamed while the answer was on its way.
-    void awaitTradedReads(int reads)
-    {
-        const auto done = [&] {
-            int count = 0;
-            for (const fakes::FakeHttpRequest& r : venue.http().requests())
-                count += r.path == BetfairVenue::betting(u"listMarketBook"_s) &&
-                                 r.body.contains("EX_TRADED")
-                             ? 1
-                             : 0;
-            return count >= reads;
-        };
-        ASSERT_TRUE(spinUntil(done));
-        spinUntil([] { return false; }, 300);
-    }
-
     int placeRequests()
     {
         int count = 0;
@@ -192,7 +174,6 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
     ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s); }));
-    awaitTradedReads(1);
     venue.setOffer(u"1.201"_s, 101, true, dec("2.5"), dec("150"));
     venue.setOffer(u"1.201"_s, 101, false, dec("2.52"), dec("0"));
     venue.setOffer(u"1.201"_s, 101, false, dec("2.56"), dec("11"));
@@ -269,7 +250,6 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     OutcomeLadderColumn* psv = ladder.column(u"1.201/102"_s);
     ASSERT_NE(psv, nullptr);
     ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s); }));
-    awaitTradedReads(2);
     venue.setOffer(u"1.201"_s, 102, true, dec("3.05"), dec("25"));
     venue.setOffer(u"1.201"_s, 102, false, dec("3.2"), dec("0"));
     venue.setOffer(u"1.201"_s, 102, false, dec("3.25"), dec("64"));
@@ -352,7 +332,6 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
     ASSERT_TRUE(ladder);
     ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
         << ladder.shownText().toStdString();
-    awaitTradedReads(2);
     for (const Variation& v : variations) {
         SCOPED_TRACE(v.name);
         const qsizetype bets = venue.bets().size();
