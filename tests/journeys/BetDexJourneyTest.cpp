@@ -1,5 +1,6 @@
-// BetDEX end to end: the login card, the main window's browser, the depth grid window and
-// the Orders tab over the real container and adapter, against the loopback BetDEX venue.
+// BetDEX end to end: the login card, the main window's browser, the depth grid window, the
+// ladder window and the Orders tab over the real container and adapter, against the loopback
+// BetDEX venue.
 #include <gtest/gtest.h>
 
 #include "JourneyFixture.h"
@@ -18,6 +19,7 @@ using fakes::BetDexVenue;
 using test::await;
 using test::dec;
 using test::spinUntil;
+using test::startsOne;
 
 class BetDexJourney : public test::JourneyFixture {
 protected:
@@ -83,6 +85,15 @@ protected:
         return gridShows(grid, [this](const QString& outcomeId) { return venueBook(outcomeId); });
     }
 
+    /// Every outcome of mkt-1 shows the venue's book on its ladder column: the backers'
+    /// money on the back cells, the layers' on the lay cells.
+    bool ladderShowsVenue(const test::JourneyLadder& ladder)
+    {
+        return ladder.shows([this](const QString& outcomeId) {
+            return test::JourneyLadder::fromGrid(venueBook(outcomeId));
+        });
+    }
+
     int placeRequests()
     {
         int count = 0;
@@ -124,13 +135,15 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(grid->rows()[0]->title(), u"Arsenal"_s);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"mkt-1"_s); }));
     venue.setOffer(u"mkt-1"_s, u"out-1"_s, false, dec("2.1"), dec("55"));
     venue.setOffer(u"mkt-1"_s, u"out-1"_s, true, dec("2.14"), dec("0"));
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
     EXPECT_TRUE(cellTexts(*grid->row(u"out-1"_s)).contains(u"B 2.1 55"_s))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
-    EXPECT_TRUE(gridWindowTexts().contains(u"55"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"55"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
 
     // A staged draft is sent: the venue receives exactly the shown order.
     DraftOrderViewModel* draft = stageBest(*grid, u"out-1"_s, StockSide::Back, u"5"_s);
@@ -178,6 +191,56 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(venue.orders().first().voided, dec("3"));
     ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
     EXPECT_EQ(venue.orders().size(), 1);
+
+    // The market in its event's ladder window: the snapshot, then the updates, reach the
+    // rungs of every outcome.
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_EQ(ladder.tab()->allColumns().size(), 3);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"mkt-1"_s); }));
+    venue.setOffer(u"mkt-1"_s, u"out-2"_s, false, dec("3.25"), dec("31"));
+    venue.setOffer(u"mkt-1"_s, u"out-2"_s, true, dec("3.45"), dec("0"));
+    venue.setOffer(u"mkt-1"_s, u"out-2"_s, true, dec("3.5"), dec("47"));
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    // Left to right: lay, price, back.
+    EXPECT_EQ(ladder.rungTexts(draw, test::JourneyLadder::rungOf(*draw, dec("3.25"))),
+              (QStringList{u"31"_s, u"3.25"_s}));
+    EXPECT_EQ(ladder.rungTexts(draw, test::JourneyLadder::rungOf(*draw, dec("3.5"))),
+              (QStringList{u"3.50"_s, u"47"_s}));
+
+    // One click on the back cell of 3.3 with one-click trading on and a stake of 5: the venue
+    // receives exactly that order, and the rung shows it.
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"5"_s));
+    const int rung = test::JourneyLadder::rungOf(*draw, dec("3.3"));
+    ASSERT_GE(rung, 0);
+    ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    const BetDexVenue::Order backed = venue.orders().last();
+    EXPECT_EQ(backed.outcomeId, u"out-2"_s);
+    EXPECT_EQ(backed.side, u"For"_s);
+    EXPECT_EQ(backed.price, dec("3.3"));
+    EXPECT_EQ(backed.stake, dec("5"));
+    ladder.expectOrderShown(draw, rung, backed.id, u"5"_s);
+    EXPECT_EQ(placeRequests(), 2);
+
+    // The venue fills 2 of 5: the strip's fill card shows 2, the rung keeps 3.
+    venue.fill(backed.id, dec("2"));
+    ladder.expectTwoOfFiveFilled(draw, rung, u"3.30"_s);
+
+    // The badge's cross cancels the rest: the venue receives the cancel of that order, the
+    // rung clears.
+    ASSERT_TRUE(ladder.cancelAtBadge(draw, rung));
+    ASSERT_TRUE(spinUntil([&] { return venue.cancels().size() == 2; }));
+    EXPECT_EQ(venue.cancels().last(), backed.id);
+    EXPECT_EQ(venue.orders().last().voided, dec("3"));
+    EXPECT_TRUE(spinUntil([&] { return ladder.cleared(draw, rung); }))
+        << ladder.rungTexts(draw, rung).join(u", "_s).toStdString();
+    EXPECT_EQ(venue.orders().size(), 2);
 }
 
 TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
@@ -187,6 +250,9 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         std::function<void(BetDexVenue&)> fault;
         bool sends;
         bool answerLost;
+        /// The price of the one-click back on the ladder that sends it (none: a draft of the
+        /// depth grid sends it).
+        const char* ladderPrice = nullptr;
     };
     const Variation variations[] = {
         {"StreamDropsAndRejoins",
@@ -198,11 +264,19 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
          false, false},
         {"AnswerHeld", [](BetDexVenue& v) { v.faults().holdNext(u"orders"_s, 1500); }, true, false},
         {"AnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true},
+        {"LadderAnswerHeld", [](BetDexVenue& v) { v.faults().holdNext(u"orders"_s, 1500); }, true,
+         false, "3.55"},
+        {"LadderAnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true,
+         "3.5"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"mkt-1"_s);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
     for (const Variation& v : variations) {
         SCOPED_TRACE(v.name);
         const qsizetype placed = venue.orders().size();
@@ -210,10 +284,44 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         const int connections = venue.stream().connectionCount();
         v.fault(venue);
         if (!v.sends) {
-            ASSERT_TRUE(spinUntil([&] { return venue.stream().connectionCount() > connections; },
-                                  20'000));
+            ASSERT_TRUE(
+                spinUntil([&] { return venue.stream().connectionCount() > connections; }, 20'000));
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << cellTexts(*grid->row(u"out-2"_s)).join(u", "_s).toStdString();
+            ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+                << ladder.shownText().toStdString();
+            continue;
+        }
+        if (v.ladderPrice) {
+            // One click on the ladder: the answer comes back to the click, not to a card.
+            OutcomeLadderColumn* chelsea = ladder.column(u"out-3"_s);
+            ASSERT_NE(chelsea, nullptr);
+            ASSERT_TRUE(chelsea->oneClick() || ladder.oneClickWith(chelsea, u"4"_s));
+            const int rung = test::JourneyLadder::rungOf(*chelsea, dec(v.ladderPrice));
+            ASSERT_TRUE(ladder.click(chelsea, rung, test::RungCell::Back));
+            ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == placed + 1; }));
+            const auto unsure = [&] {
+                return startsOne(ladder.toasts(), u"Send unconfirmed | "_s);
+            };
+            spinUntil(unsure, 2500); // the held answer comes after 1.5 s
+            EXPECT_EQ(unsure(), v.answerLost) << ladder.toasts().join(u'\n').toStdString();
+            EXPECT_EQ(placeRequests(), requests + 1);
+            ASSERT_EQ(venue.orders().size(), placed + 1);
+            const BetDexVenue::Order& order = venue.orders().last();
+            EXPECT_EQ(order.outcomeId, u"out-3"_s);
+            EXPECT_EQ(order.side, u"For"_s);
+            EXPECT_EQ(order.price, dec(v.ladderPrice));
+            EXPECT_EQ(order.stake, dec("4"));
+            // Nothing is left to send again: no draft, the order's card in the strip and its
+            // badge on the rung.
+            EXPECT_TRUE(chelsea->drafts().isEmpty());
+            ASSERT_TRUE(spinUntil([&] {
+                const QList<OwnOrderViewModel*> cards = chelsea->orders();
+                return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
+                    return c->orderId() == order.id;
+                });
+            }));
+            ladder.expectOrderShown(chelsea, rung, order.id, u"4"_s);
             continue;
         }
         DraftOrderViewModel* draft = stageBest(*grid, u"out-3"_s, StockSide::Back, u"4"_s);
@@ -226,11 +334,8 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         EXPECT_EQ(order.stake, dec("4"));
         // Only a lost answer leaves the window unsure: it says so and reads the own orders
         // back, which bring the order's card.
-        const QStringList toasts = gridToasts();
-        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
-            return t.startsWith(u"Send unconfirmed | "_s);
-        });
-        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
+        EXPECT_EQ(startsOne(gridToasts(), u"Send unconfirmed | "_s), v.answerLost)
+            << gridToasts().join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());

@@ -1,5 +1,6 @@
-// Betfair end to end: the login card, the main window's browser, the depth grid window and
-// the Orders tab over the real container and adapter, against the loopback Betfair venue.
+// Betfair end to end: the login card, the main window's browser, the depth grid window, the
+// ladder window and the Orders tab over the real container and adapter, against the loopback
+// Betfair venue.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -21,6 +22,7 @@ using fakes::BetfairVenue;
 using test::await;
 using test::dec;
 using test::spinUntil;
+using test::startsOne;
 
 class BetfairJourney : public test::JourneyFixture {
 protected:
@@ -31,6 +33,12 @@ protected:
     }
     void TearDown() override
     {
+        // The windows' last calls (a refresh after a cancel) get their answers while the
+        // adapter's clock, which times them out, still exists.
+        for (qsizetype calls = -1; calls != venue.http().requests().size();) {
+            calls = venue.http().requests().size();
+            spinUntil([] { return false; }, 200);
+        }
         test::JourneyFixture::TearDown();
         clock.settle();
     }
@@ -45,10 +53,11 @@ protected:
     /// Logs in as the venue's user; the card has verified the account.
     void logIn()
     {
-        BetfairViewModel& card = test::JourneyFixture::logIn<BetfairViewModel>([](BetfairViewModel& c) {
-            c.setUsername(QString::fromLatin1(BetfairVenue::kUser));
-            c.setPassword(QString::fromLatin1(BetfairVenue::kPassword));
-        });
+        BetfairViewModel& card =
+            test::JourneyFixture::logIn<BetfairViewModel>([](BetfairViewModel& c) {
+                c.setUsername(QString::fromLatin1(BetfairVenue::kUser));
+                c.setPassword(QString::fromLatin1(BetfairVenue::kPassword));
+            });
         ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
         ASSERT_NE(mainWindow(), nullptr);
     }
@@ -59,13 +68,15 @@ protected:
     {
         for (int round = 0; round < 6; ++round) {
             spinUntil([&] { return browser.loadCount() == 0 && !browser.isLoading(); });
-            QList<BetfairNode*> todo = browser.root() ? browser.root()->nodes() : QList<BetfairNode*>();
+            QList<BetfairNode*> todo =
+                browser.root() ? browser.root()->nodes() : QList<BetfairNode*>();
             bool expanded = false;
             while (!todo.isEmpty()) {
                 BetfairNode* node = todo.takeFirst();
                 if (node->name == name)
                     return node;
-                if (node->kind == BetfairNodeKind::Market || node->kind == BetfairNodeKind::Placeholder)
+                if (node->kind == BetfairNodeKind::Market ||
+                    node->kind == BetfairNodeKind::Placeholder)
                     continue;
                 if (!node->isExpanded()) {
                     node->setIsExpanded(true);
@@ -102,6 +113,16 @@ protected:
     {
         return gridShows(grid, [this](const QString& runnerId) {
             return venueBook(u"1.201"_s, runnerId.section(u'/', 1).toLongLong());
+        });
+    }
+
+    /// Every runner of market 1.201 shows the venue's book on its ladder column: the offers
+    /// to lay ("atl") on the back cells, the offers to back ("atb") on the lay cells.
+    bool ladderShowsVenue(const test::JourneyLadder& ladder)
+    {
+        return ladder.shows([this](const QString& runnerId) {
+            return test::JourneyLadder::fromGrid(
+                venueBook(u"1.201"_s, runnerId.section(u'/', 1).toLongLong()));
         });
     }
 
@@ -152,6 +173,7 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(grid->rows()[0]->title(), u"Ajax"_s);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s); }));
     venue.setOffer(u"1.201"_s, 101, true, dec("2.5"), dec("150"));
     venue.setOffer(u"1.201"_s, 101, false, dec("2.52"), dec("0"));
     venue.setOffer(u"1.201"_s, 101, false, dec("2.56"), dec("11"));
@@ -159,7 +181,8 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
     EXPECT_TRUE(cellTexts(*row(*grid, 101)).contains(u"B 2.50 150"_s))
         << cellTexts(*row(*grid, 101)).join(u", "_s).toStdString();
-    EXPECT_TRUE(gridWindowTexts().contains(u"150"_s)) << gridWindowTexts().join(u", "_s).toStdString();
+    EXPECT_TRUE(gridWindowTexts().contains(u"150"_s))
+        << gridWindowTexts().join(u", "_s).toStdString();
 
     // A staged draft is sent: the venue receives exactly the shown order.
     DraftOrderViewModel* draft = stageBestBack(*grid, 101, u"5"_s);
@@ -215,6 +238,59 @@ TEST_F(BetfairJourney, FromLoginToACancelledOrder)
     EXPECT_EQ(venue.bets().first().cancelled, dec("3"));
     ASSERT_TRUE(spinUntil([&] { return !card->isWorking(); }));
     EXPECT_EQ(venue.bets().size(), 1);
+
+    // The market in its event's ladder window: the venue's book, then its deltas, reach the
+    // rungs of every runner.
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_EQ(ladder.tab()->allColumns().size(), 3);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* psv = ladder.column(u"1.201/102"_s);
+    ASSERT_NE(psv, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s); }));
+    venue.setOffer(u"1.201"_s, 102, true, dec("3.05"), dec("25"));
+    venue.setOffer(u"1.201"_s, 102, false, dec("3.2"), dec("0"));
+    venue.setOffer(u"1.201"_s, 102, false, dec("3.25"), dec("64"));
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    // Left to right: lay, price, back.
+    EXPECT_EQ(ladder.rungTexts(psv, test::JourneyLadder::rungOf(*psv, dec("3.05"))),
+              (QStringList{u"25"_s, u"3.05"_s}));
+    EXPECT_EQ(ladder.rungTexts(psv, test::JourneyLadder::rungOf(*psv, dec("3.25"))),
+              (QStringList{u"3.25"_s, u"64"_s}));
+
+    // One click on the back cell of 3.1 with one-click trading on and a stake of 5: the venue
+    // receives exactly that order, and the rung shows it.
+    ASSERT_TRUE(ladder.oneClickWith(psv, u"5"_s));
+    const int rung = test::JourneyLadder::rungOf(*psv, dec("3.1"));
+    ASSERT_GE(rung, 0);
+    ASSERT_TRUE(ladder.click(psv, rung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 2; }));
+    const BetfairVenue::Bet backed = venue.bets().last();
+    EXPECT_EQ(backed.selectionId, 102);
+    EXPECT_EQ(backed.side, u"BACK"_s);
+    EXPECT_EQ(backed.price, dec("3.1"));
+    EXPECT_EQ(backed.size, dec("5"));
+    ladder.expectOrderShown(psv, rung, backed.betId, u"5"_s);
+    EXPECT_EQ(placeRequests(), 2);
+
+    // The venue fills 2 of 5: the strip's fill card shows 2, the rung keeps 3.
+    venue.fill(backed.betId, dec("2"));
+    ladder.expectTwoOfFiveFilled(psv, rung, u"3.10"_s);
+
+    // The badge's cross cancels the rest: the venue receives the cancel of that bet, the
+    // rung clears.
+    ASSERT_TRUE(ladder.cancelAtBadge(psv, rung));
+    ASSERT_TRUE(spinUntil([&] { return venue.cancels().size() == 2; }));
+    const QJsonObject ladderCancel =
+        venue.cancels().last().value(u"instructions"_s).toArray().first().toObject();
+    EXPECT_EQ(ladderCancel.value(u"betId"_s).toString(), backed.betId);
+    EXPECT_EQ(venue.bets().last().cancelled, dec("3"));
+    EXPECT_TRUE(spinUntil([&] { return ladder.cleared(psv, rung); }))
+        << ladder.rungTexts(psv, rung).join(u", "_s).toStdString();
+    EXPECT_EQ(venue.bets().size(), 2);
 }
 
 TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
@@ -226,6 +302,9 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         bool sends;
         /// The window learns the bet only from its read-back of the own orders.
         bool answerLost;
+        /// The price of the one-click back on the ladder that sends it (none: a draft of the
+        /// depth grid sends it).
+        const char* ladderPrice = nullptr;
     };
     const Variation variations[] = {
         {"StreamDropsAndRejoins",
@@ -239,11 +318,20 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         {"AnswerHeld", [](BetfairVenue& v) { v.faults().holdNext(u"placeOrders"_s, 1500); }, true,
          false},
         {"AnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true, true},
+        {"LadderAnswerHeld", [](BetfairVenue& v) { v.faults().holdNext(u"placeOrders"_s, 1500); },
+         true, false, "3.55"},
+        {"LadderAnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true,
+         true, "3.5"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"1.201"_s);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
     for (const Variation& v : variations) {
         SCOPED_TRACE(v.name);
         const qsizetype bets = venue.bets().size();
@@ -257,6 +345,40 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
             }));
             ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
                 << test::JourneyFixture::cellTexts(*row(*grid, 102)).join(u", "_s).toStdString();
+            ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+                << ladder.shownText().toStdString();
+            continue;
+        }
+        if (v.ladderPrice) {
+            // One click on the ladder: the answer comes back to the click, not to a card.
+            OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+            ASSERT_NE(draw, nullptr);
+            ASSERT_TRUE(draw->oneClick() || ladder.oneClickWith(draw, u"4"_s));
+            const int rung = test::JourneyLadder::rungOf(*draw, dec(v.ladderPrice));
+            ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
+            ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == bets + 1; }));
+            const auto unsure = [&] {
+                return startsOne(ladder.toasts(), u"Send unconfirmed | "_s);
+            };
+            spinUntil(unsure, 2500); // the held answer comes after 1.5 s
+            EXPECT_EQ(unsure(), v.answerLost) << ladder.toasts().join(u'\n').toStdString();
+            EXPECT_EQ(placeRequests(), requests + 1);
+            ASSERT_EQ(venue.bets().size(), bets + 1);
+            const BetfairVenue::Bet& bet = venue.bets().last();
+            EXPECT_EQ(bet.selectionId, 103);
+            EXPECT_EQ(bet.side, u"BACK"_s);
+            EXPECT_EQ(bet.price, dec(v.ladderPrice));
+            EXPECT_EQ(bet.size, dec("4"));
+            // Nothing is left to send again: no draft, the order's card in the strip and its
+            // badge on the rung.
+            EXPECT_TRUE(draw->drafts().isEmpty());
+            ASSERT_TRUE(spinUntil([&] {
+                const QList<OwnOrderViewModel*> cards = draw->orders();
+                return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
+                    return c->orderId() == bet.betId;
+                });
+            }));
+            ladder.expectOrderShown(draw, rung, bet.betId, u"4"_s);
             continue;
         }
         DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"4"_s);
@@ -270,11 +392,8 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         EXPECT_EQ(bet.size, dec("4"));
         // Only a lost answer leaves the window unsure: it says so and reads the own orders
         // back, which bring the order's card.
-        const QStringList toasts = gridToasts();
-        const bool unsure = std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
-            return t.startsWith(u"Send unconfirmed | "_s);
-        });
-        EXPECT_EQ(unsure, v.answerLost) << toasts.join(u'\n').toStdString();
+        EXPECT_EQ(startsOne(gridToasts(), u"Send unconfirmed | "_s), v.answerLost)
+            << gridToasts().join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, bet.betId) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, bet.betId)->isWorking());

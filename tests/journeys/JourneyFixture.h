@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "JourneyLadder.h"
 #include "app/AppDataFolder.h"
 #include "app/AppLifecycle.h"
 #include "app/services/AccountServiceFakes.h"
@@ -31,6 +32,7 @@
 #include "app/windows/connection/StockViewModel.h"
 #include "app/windows/grid/GridViewModel.h"
 #include "app/windows/grid/GridWindow.h"
+#include "app/windows/ladder/LadderWindow.h"
 #include "app/windows/main/MainViewModel.h"
 #include "app/windows/main/MainWindow.h"
 #include "base/Logger.h"
@@ -86,6 +88,7 @@ protected:
         WindowManager::install(m_windows.get());
         MainWindow::registerIn(*m_windows, m_qml.engine(), *m_services);
         GridWindow::registerIn(*m_windows, m_qml.engine(), *m_services);
+        LadderWindow::registerIn(*m_windows, m_qml.engine(), *m_services);
     }
 
     void TearDown() override
@@ -172,35 +175,23 @@ protected:
         return model;
     }
 
-    /// Toasts of the open depth-grid window as "title | body".
-    QStringList gridToasts() const
+    /// Opens `marketId` in the ladder window of its event, filed under `key`, through the
+    /// market opener, as a browser's double click does.
+    JourneyLadder openLadder(const QString& marketId, const QString& key)
     {
-        QStringList out;
-        if (m_grid && m_grid->toasts()) {
-            for (const auto& toast : m_grid->toasts()->toasts())
-                out.append(toast.title + QStringLiteral(" | ") + toast.message);
-        }
-        return out;
+        return JourneyLadder::open(*m_services, *m_windows, marketId, key, &cardToasts);
     }
+
+    /// Toasts of the open depth-grid window as "title | body".
+    QStringList gridToasts() const { return JourneyLadder::toastsOf(m_grid.data()); }
 
     /// The texts the open depth-grid window draws, once it has drawn its latest state.
     QStringList gridWindowTexts() const
     {
-        QStringList out;
         if (!m_grid)
-            return out;
+            return {};
         m_grid->window()->grabWindow(); // lays out and draws what changed
-        QList<QQuickItem*> todo{m_grid->window()->contentItem()};
-        while (!todo.isEmpty()) {
-            QQuickItem* item = todo.takeFirst();
-            if (!item->isVisible())
-                continue;
-            const QVariant text = item->property("text");
-            if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-                out.append(text.toString());
-            todo.append(item->childItems());
-        }
-        return out;
+        return JourneyLadder::textsIn(m_grid->window()->contentItem());
     }
 
     /// The book a grid row shows.

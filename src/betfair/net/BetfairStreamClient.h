@@ -73,6 +73,12 @@ public:
     void dispose();
 
     StockLink link() const noexcept { return m_link; }
+    /// Whether this client was asked for `marketId` and its link is up: the market's book
+    /// then comes from its image and changes.
+    bool carries(const QString& marketId) const
+    {
+        return m_link == StockLink::Up && m_markets.contains(marketId);
+    }
 
 Q_SIGNALS:
     void linkChanged(vexlane::StockLink link);

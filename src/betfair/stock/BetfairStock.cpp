@@ -750,7 +750,10 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     if (!self || !answer.isSuccess || !answer.data || answer.data->isEmpty())
         co_return traded;
     const MarketBook& book = answer.data->constFirst();
-    if (isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
+    // While the stream carries the market, its changes are newer than this answer: a change
+    // streamed while the answer was on its way must not be undone by its snapshot.
+    const bool streamed = m_stream && m_stream->carries(marketId);
+    if (!streamed && isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         Q_EMIT priceUpdated(snapshot(marketId, book));
     if (!self)
         co_return traded;

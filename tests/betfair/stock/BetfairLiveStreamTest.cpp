@@ -103,6 +103,37 @@ TEST_F(BetfairLiveStreamTest, ASubscribedMarketShowsLiveBooksInTheAccountCurrenc
     stock->dispose();
 }
 
+TEST_F(BetfairLiveStreamTest, ATradedReadLeavesTheBookOfAStreamedMarketToTheStream)
+{
+    make();
+    login();
+    openMarket();
+    await(stock->subscribeMarketsAsync({u"1.1"_qs}, {}));
+    push({kImage, kDelta}, 2);
+    ASSERT_EQ(book("7").size(1, dec("2.5")), Decimal());
+    // The read was answered before the delta took 2.5 away, and arrives after it: its traded
+    // volume counts, its book is older than the stream's and is left out.
+    const QByteArray before =
+        R"([{"marketId":"1.1","status":"OPEN","runners":[{"selectionId":7,"ex":{)"
+        R"("availableToBack":[{"price":2.5,"size":100}],"tradedVolume":[{"price":2.52,"size":9}]}}]}])";
+    reply(betting(u"listMarketBook"_qs), before);
+    const int seen = updates;
+    const QList<StockTradedLevel> traded = await(stock->getTradedAsync(u"1.1"_qs, {}));
+    ASSERT_EQ(traded.size(), 1);
+    EXPECT_EQ(traded[0].size, dec("9"));
+    EXPECT_EQ(updates, seen);
+    EXPECT_EQ(book("7").size(1, dec("2.5")), Decimal());
+    EXPECT_EQ(book("7").size(1, dec("2.52")), dec("10"));
+
+    // A market the stream does not carry still takes the read's book.
+    reply(betting(u"listMarketBook"_qs),
+          R"([{"marketId":"1.9","status":"OPEN","runners":[{"selectionId":7,"ex":{)"
+          R"("availableToBack":[{"price":3,"size":5}]}}]}])");
+    await(stock->getTradedAsync(u"1.9"_qs, {}));
+    EXPECT_EQ(updates, seen + 1);
+    stock->dispose();
+}
+
 TEST_F(BetfairLiveStreamTest, OrderStreamFillsKeepTheirOwnSizes)
 {
     make();

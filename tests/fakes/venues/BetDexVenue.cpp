@@ -439,6 +439,11 @@ void BetDexVenue::fill(const QString& orderId, Decimal stake)
                                          {u"createdAt"_s, isoTime(QDateTime::currentDateTimeUtc())}}});
 }
 
+bool BetDexVenue::streams(const QString& marketId) const
+{
+    return m_priceSubs.value(m_ws.connectionCount() - 1).contains(marketId);
+}
+
 void BetDexVenue::dropStream()
 {
     m_ws.dropAll();

@@ -94,6 +94,9 @@ public:
                          Decimal price, Decimal amount);
     /// Matches `stake` more of an order at its price and streams the change.
     void fill(const QString& orderId, Decimal stake);
+    /// Whether the newest stream connection has subscribed `marketId`'s prices: its
+    /// changes stream.
+    bool streams(const QString& marketId) const;
     /// Aborts every stream connection, as a server that died would.
     void dropStream();
 

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include "base/Error.h"
 #include "base/async/Cancellation.h"
@@ -539,6 +540,44 @@ void BetfairVenue::fill(const QString& betId, Decimal size)
         return;
     b->matched += std::min(size, b->remaining());
     sendOrderChange(*b);
+}
+
+void BetfairVenue::streamAt(int perSecond, int count, std::function<OfferChange(int)> next,
+                            std::function<void(int)> written)
+{
+    if (!m_pacer) {
+        m_pacer = std::make_unique<QTimer>();
+        m_pacer->setTimerType(Qt::PreciseTimer);
+        m_pacer->setInterval(1);
+        connect(m_pacer.get(), &QTimer::timeout, this, &BetfairVenue::sendDue);
+    }
+    m_paced = Paced{std::max(perSecond, 1), std::max(count, 0), 0, std::move(next),
+                    std::move(written), {}};
+    m_paced.since.start();
+    m_pacer->start();
+    sendDue();
+}
+
+void BetfairVenue::sendDue()
+{
+    // Every change whose time has come, so a late tick catches up instead of slowing the rate.
+    const qint64 due = std::min<qint64>(
+        m_paced.count, m_paced.since.nsecsElapsed() * m_paced.perSecond / 1'000'000'000 + 1);
+    for (; m_paced.sent < due; ++m_paced.sent) {
+        const OfferChange change = m_paced.next(m_paced.sent);
+        if (m_paced.written)
+            m_paced.written(m_paced.sent);
+        setOffer(change.marketId, change.selectionId, change.toBack, change.price, change.size);
+    }
+    if (m_paced.sent >= m_paced.count) {
+        m_pacer->stop();
+        Q_EMIT streamEnded();
+    }
+}
+
+bool BetfairVenue::streams(const QString& marketId) const
+{
+    return m_subscribed.value(m_stream.connectionCount() - 1).contains(marketId);
 }
 
 void BetfairVenue::dropStream()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -18,6 +21,8 @@
 #include "fakes/FakeHttpServer.h"
 #include "fakes/FakeTlsLineServer.h"
 #include "fakes/venues/VenueFaults.h"
+
+class QTimer;
 
 namespace vexlane {
 class Clock;
@@ -109,8 +114,25 @@ public:
     /// Changes an offer without streaming it (the change is seen in the next image only).
     void setOfferQuietly(const QString& marketId, qint64 selectionId, bool toBack, Decimal price,
                          Decimal size);
+    /// One change of one offer, as streamAt() sends it.
+    struct OfferChange {
+        QString marketId;
+        qint64 selectionId = 0;
+        bool toBack = true;
+        Decimal price;
+        Decimal size; ///< 0 removes the offer
+    };
+    /// Streams `count` offer changes at a steady `perSecond` rate, change n being `next(n)`,
+    /// each sent as setOffer() sends it, on a precise timer of the venue's thread; `written(n)`
+    /// runs just before change n's line is written. Returns at once; streamEnded() follows
+    /// the last change. A new call replaces a stream still running.
+    void streamAt(int perSecond, int count, std::function<OfferChange(int)> next,
+                  std::function<void(int)> written = {});
+
     /// Matches `size` more of a bet at its price and streams the change.
     void fill(const QString& betId, Decimal size);
+    /// Whether the newest stream connection has subscribed `marketId`: its changes stream.
+    bool streams(const QString& marketId) const;
     /// Ends the current stream connection at once, as a dying server would.
     void dropStream();
     /// Every bet placed so far, in order.
@@ -129,6 +151,8 @@ public:
 Q_SIGNALS:
     /// A bet was placed (after its answer was made).
     void betPlaced(const QString& betId);
+    /// The last change of streamAt() was written.
+    void streamEnded();
 
 private:
     using Handler = std::function<QJsonDocument(const QJsonObject&)>;
@@ -165,6 +189,18 @@ private:
     QHash<int, QSet<QString>> m_subscribed;
     QHash<int, qint32> m_orderSub;
     qint64 m_clk = 0;
+    // The paced stream of streamAt().
+    struct Paced {
+        int perSecond = 0;
+        int count = 0;
+        int sent = 0;
+        std::function<OfferChange(int)> next;
+        std::function<void(int)> written;
+        QElapsedTimer since;
+    };
+    void sendDue();
+    Paced m_paced;
+    std::unique_ptr<QTimer> m_pacer;
 };
 
 } // namespace vexlane::fakes

@@ -1,6 +1,7 @@
 // The Betfair venue against the real adapter: login and the session it demands, a market
-// read and streamed (image, delta, a new image after a drop), placement checked and echoed,
-// fills and cancels that move the funds, and the faults it can be told to show.
+// read and streamed (image, delta, a new image after a drop, changes at a steady rate),
+// placement checked and echoed, fills and cancels that move the funds, and the faults it can
+// be told to show.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -109,6 +110,47 @@ TEST_F(BetfairVenueTest, TheMarketStreamsItsImageThenDeltasAndANewImageAfterADro
     }));
     ASSERT_TRUE(spinUntil([&] { return ajax.size(0, dec("2.52")).isZero(); }));
     EXPECT_EQ(ajax.size(0, dec("2.54")), dec("40"));
+}
+
+TEST_F(BetfairVenueTest, AStreamAtARateSendsEachChangeOnceNoSoonerThanDueAndSaysWhenItEnds)
+{
+    login();
+    const StockMarketPtr market = await(stock->getMarketAsync(u"1.201"_s, {}));
+    ASSERT_NE(market, nullptr);
+    int updates = 0;
+    QObject::connect(stock.get(), &IStock::priceUpdated, market.get(),
+                     [&](const StockPriceUpdate& u) {
+                         ++updates;
+                         market->apply(u);
+                     });
+    EXPECT_FALSE(venue.streams(u"1.201"_s));
+    await(stock->subscribeMarketsAsync({u"1.201"_s}, {}));
+    ASSERT_TRUE(spinUntil([&] { return venue.streams(u"1.201"_s) && updates >= 1; }));
+    EXPECT_FALSE(venue.streams(u"1.202"_s));
+
+    QList<int> written;
+    bool ended = false;
+    QObject::connect(&venue, &BetfairVenue::streamEnded, [&] { ended = true; });
+    QElapsedTimer since;
+    since.start();
+    venue.streamAt(
+        200, 40,
+        [](int n) {
+            return BetfairVenue::OfferChange{u"1.201"_s, 102, true, dec("3.05"),
+                                             Decimal(quint32(n + 1))};
+        },
+        [&](int n) { written.append(n); });
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    // 40 changes at 200 a second: the last is due after 39 / 200 s.
+    EXPECT_GE(since.elapsed(), 195);
+    QList<int> expected;
+    for (int n = 0; n < 40; ++n)
+        expected.append(n);
+    EXPECT_EQ(written, expected);
+    ASSERT_TRUE(spinUntil([&] { return updates >= 41; }));
+    EXPECT_EQ(updates, 41);
+    EXPECT_EQ(market->runner(u"1.201/102"_s)->book.size(1, dec("3.05")), dec("40"));
+    EXPECT_EQ(venue.market(u"1.201"_s)->runner(102)->toBack.at(dec("3.05")), dec("40"));
 }
 
 TEST_F(BetfairVenueTest, PlacementIsCheckedEchoedFilledAndCancelled)
