@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "OffscreenBench.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -363,14 +365,7 @@ private:
     std::vector<Decimal> m_sizes; // of every change
 };
 
-double percentile(std::vector<double> samples, double fraction)
-{
-    if (samples.empty())
-        return 0;
-    const size_t at = std::min(samples.size() - 1, size_t(fraction * double(samples.size())));
-    std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(at), samples.end());
-    return samples[at];
-}
+using bench::percentile;
 
 void BM_StreamToLadder(benchmark::State& state)
 {
@@ -415,7 +410,7 @@ void BM_StreamToLadder(benchmark::State& state)
         // The last changes reach the ladder at its next redraws.
         runEvents(1000);
 
-        const std::vector<double> ms = matcher.latencies();
+        std::vector<double> ms = matcher.latencies();
         state.counters["changes"] = kChanges;
         state.counters["shown"] = double(ms.size());
         state.counters["rate_per_s"] = kChanges / seconds;
@@ -434,11 +429,8 @@ BENCHMARK(BM_StreamToLadder)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QSG_RENDER_LOOP", "basic");
     QTemporaryDir data;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(data.path()));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bench::useOffscreenSoftware(data);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
     // The program's own level when no debug logging is asked for.

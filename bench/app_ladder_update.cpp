@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "OffscreenBench.h"
+
 #include <QCoreApplication>
 
 #include "app/windows/ladder/LadderViewModel.h"
@@ -80,14 +82,7 @@ Rig& rig()
     return *g_rig;
 }
 
-double percentile(std::vector<double>& samples, double fraction)
-{
-    if (samples.empty())
-        return 0;
-    const size_t at = std::min(samples.size() - 1, size_t(fraction * double(samples.size())));
-    std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(at), samples.end());
-    return samples[at];
-}
+using bench::percentile;
 
 void BM_LadderPriceUpdate(benchmark::State& state)
 {

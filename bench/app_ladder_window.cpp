@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "OffscreenBench.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -256,11 +258,8 @@ BENCHMARK(BM_SustainedUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QSG_RENDER_LOOP", "basic");
     QTemporaryDir data;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(data.path()));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bench::useOffscreenSoftware(data);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
     benchmark::Initialize(&argc, argv);

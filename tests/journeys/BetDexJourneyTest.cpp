@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "JourneyFixture.h"
+#include "JourneySteps.h"
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 #include "app/windows/connection/BetDexViewModel.h"
@@ -47,24 +48,6 @@ protected:
             });
         ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
         ASSERT_NE(mainWindow(), nullptr);
-    }
-
-    /// The node named `name` in the browser's tree, loading the children of every node on
-    /// the way down; null when the tree does not hold it.
-    static MarketNode* find(BetDexMarketsViewModel& browser, const QString& name)
-    {
-        spinUntil([&] { return browser.loaded() && browser.loadCount() == 0; });
-        QList<MarketNode*> todo = browser.roots();
-        while (!todo.isEmpty()) {
-            MarketNode* node = todo.takeFirst();
-            if (node->displayName() == name)
-                return node;
-            if (!node->isMarket()) {
-                await(node->ensureLoadedAsync());
-                todo.append(node->items());
-            }
-        }
-        return nullptr;
     }
 
     /// The venue's book of an outcome as the grid shows it: the layers' money on the back
@@ -113,7 +96,7 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     // The main window's browser lists the event and its two markets.
     auto* browser = mainViewModel<BetDexMarketsViewModel>(u"BetDexMarketsView"_s);
     ASSERT_NE(browser, nullptr);
-    MarketNode* event = find(*browser, QString::fromLatin1(BetDexVenue::kEventName));
+    MarketNode* event = test::findInTree(*browser, QString::fromLatin1(BetDexVenue::kEventName));
     ASSERT_NE(event, nullptr);
     await(event->ensureLoadedAsync());
     QStringList markets;
