@@ -155,16 +155,17 @@ std::string replayMismatch()
     const QList<QByteArray>& lines = marketSession();
     const SessionOutcome& outcome = sessionOutcome();
     const auto market = openMarket();
+    StreamMessage message;
+    StockPriceUpdate update;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<StreamMessage> message = BetfairStreamJsonContext::readMessage(lines[i]);
-        for (const MarketChange& change : *message->mc) {
-            const std::optional<StockPriceUpdate> update =
-                BetfairStock::toUpdate(change, std::nullopt, Decimal(1));
-            if (i > 0 && (!update->lastTrade ||
-                          update->lastTrade->price !=
+        BetfairStreamJsonContext::readMessage(lines[i], message);
+        for (const MarketChange& change : *message.mc) {
+            BetfairStock::toUpdate(change, std::nullopt, Decimal(1), update);
+            if (i > 0 && (!update.lastTrade ||
+                          update.lastTrade->price !=
                               decimalOf(priceText(outcome.lastTradeTick[size_t(i - 1)]))))
                 return "last traded price of line " + std::to_string(i);
-            market->apply(*update);
+            market->apply(update);
         }
     }
     for (int r = 0; r < kRunners; ++r) {
@@ -184,7 +185,9 @@ std::string replayMismatch()
     return {};
 }
 
-/// Decode plus apply at a given stream rate (1: GBP account; other: converted sizes).
+/// Decode plus apply at a given stream rate (1: GBP account; other: converted sizes), as
+/// the stream client and the adapter do it: each line read into the message kept from the
+/// line before, each change made into the update kept from the change before.
 void replayMarket(benchmark::State& state, const char* rateText)
 {
     const QList<QByteArray>& lines = marketSession();
@@ -194,27 +197,46 @@ void replayMarket(benchmark::State& state, const char* rateText)
     }
     const Decimal rate = Decimal::parse(std::string_view(rateText));
     const auto market = openMarket();
+    StreamMessage message;
+    StockPriceUpdate update;
     for (auto _ : state) {
         for (const QByteArray& line : lines) {
-            const std::optional<StreamMessage> message =
-                BetfairStreamJsonContext::readMessage(line);
+            BetfairStreamJsonContext::readMessage(line, message);
             const std::optional<QDateTime> at =
-                QDateTime::fromMSecsSinceEpoch(*message->pt, Qt::UTC);
-            for (const MarketChange& change : *message->mc) {
-                const std::optional<StockPriceUpdate> update =
-                    BetfairStock::toUpdate(change, at, rate);
-                market->apply(*update);
+                QDateTime::fromMSecsSinceEpoch(*message.pt, Qt::UTC);
+            for (const MarketChange& change : *message.mc) {
+                BetfairStock::toUpdate(change, at, rate, update);
+                market->apply(update);
             }
         }
         benchmark::DoNotOptimize(market->runners().constFirst()->book.bestLay());
     }
     setCounters(state, lines.size());
+    // Times the 86,000 messages a second of the stream's public Python reference client in
+    // its fastest mode.
+    state.counters["x ref"] = benchmark::Counter(double(lines.size()) / 86'000,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK_CAPTURE(replayMarket, gbp, "1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replayMarket, converted, "1.15")->Unit(benchmark::kMillisecond);
 
-/// The decoder's share alone: each line read into its message, nothing mapped.
+/// The decoder's share alone: each line read into the kept message, nothing mapped.
 void decodeOnly(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = marketSession();
+    StreamMessage message;
+    for (auto _ : state) {
+        for (const QByteArray& line : lines) {
+            BetfairStreamJsonContext::readMessage(line, message);
+            benchmark::DoNotOptimize(message.mc->constFirst().rc);
+        }
+    }
+    setCounters(state, lines.size());
+}
+BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond);
+
+/// The same, each line read into a message of its own.
+void decodeFresh(benchmark::State& state)
 {
     const QList<QByteArray>& lines = marketSession();
     for (auto _ : state) {
@@ -226,7 +248,7 @@ void decodeOnly(benchmark::State& state)
     }
     setCounters(state, lines.size());
 }
-BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeFresh)->Unit(benchmark::kMillisecond);
 
 /// The floor to compare with: the same lines parsed in place by RapidJSON alone, into one
 /// document whose memory is reused, and nothing read from it.
