@@ -2,7 +2,8 @@
 // The live price path from stream line to model: each line read into its message, every
 // market change turned into one price update and applied to the open market's books.
 //
-// The sample recordings hold order, race and cricket streams but no full-depth ladder, so
+// The sample recordings hold order, race and cricket streams but no market stream (the race
+// recording is four lines of race positions, the cricket one two lines of match data), so
 // the market session is generated here in the exchange's own message form: one image of a
 // ten-runner market, ten levels a side, then deltas that move a few levels, trade and
 // carry a last traded price, as a busy match-odds market does. The recorded order stream is
