@@ -133,7 +133,9 @@ bool BetfairStock::toUpdate(const MarketChange& change, const std::optional<QDat
     if (!change.id)
         return false;
     const QString& marketId = *change.id;
+    // The same shared text is left as it is: no reference count is touched.
     if (!update.marketId.data_ptr().isSharedWith(marketId.data_ptr()) ||
+        update.marketId.constData() != marketId.constData() ||
         update.marketId.size() != marketId.size())
         update.marketId = marketId;
     update.levels.clear();
