@@ -2,13 +2,15 @@
 // The live price path from stream line to model: each line read into its message, every
 // market change turned into one price update and applied to the open market's books.
 //
-// The sample recordings hold order, race and cricket streams but no full-depth ladder, so
+// The sample recordings hold order, race and cricket streams but no market stream (the race
+// recording is four lines of race positions, the cricket one two lines of match data), so
 // the market session is generated here in the exchange's own message form: one image of a
 // ten-runner market, ten levels a side, then deltas that move a few levels, trade and
 // carry a last traded price, as a busy match-odds market does. The recorded order stream is
 // replayed as it is.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <span>
 #include <string>
@@ -155,16 +157,17 @@ std::string replayMismatch()
     const QList<QByteArray>& lines = marketSession();
     const SessionOutcome& outcome = sessionOutcome();
     const auto market = openMarket();
+    StreamMessage message;
+    StockPriceUpdate update;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<StreamMessage> message = BetfairStreamJsonContext::readMessage(lines[i]);
-        for (const MarketChange& change : *message->mc) {
-            const std::optional<StockPriceUpdate> update =
-                BetfairStock::toUpdate(change, std::nullopt, Decimal(1));
-            if (i > 0 && (!update->lastTrade ||
-                          update->lastTrade->price !=
+        BetfairStreamJsonContext::readMessage(lines[i], message);
+        for (const MarketChange& change : *message.mc) {
+            BetfairStock::toUpdate(change, std::nullopt, Decimal(1), update);
+            if (i > 0 && (!update.lastTrade ||
+                          update.lastTrade->price !=
                               decimalOf(priceText(outcome.lastTradeTick[size_t(i - 1)]))))
                 return "last traded price of line " + std::to_string(i);
-            market->apply(*update);
+            market->apply(update);
         }
     }
     for (int r = 0; r < kRunners; ++r) {
@@ -184,6 +187,62 @@ std::string replayMismatch()
     return {};
 }
 
+/// The stream client's and the adapter's path: each line read into the message kept from
+/// the line before, each change made into the update kept from the change before, and
+/// applied to the market.
+class Replay {
+public:
+    explicit Replay(const Decimal& rate) : m_rate(rate), m_market(openMarket()) {}
+
+    void lines(const QList<QByteArray>& lines)
+    {
+        for (const QByteArray& line : lines) {
+            BetfairStreamJsonContext::readMessage(line, m_message);
+            const std::optional<QDateTime> at =
+                QDateTime::fromMSecsSinceEpoch(*m_message.pt, Qt::UTC);
+            for (const MarketChange& change : *m_message.mc) {
+                BetfairStock::toUpdate(change, at, m_rate, m_update);
+                m_market->apply(m_update);
+            }
+        }
+        benchmark::DoNotOptimize(m_market->runners().constFirst()->book.bestLay());
+    }
+
+private:
+    Decimal m_rate;
+    std::shared_ptr<StockMarket> m_market;
+    StreamMessage m_message;
+    StockPriceUpdate m_update;
+};
+
+/// The same lines parsed in place by RapidJSON alone, into one document whose memory is
+/// reused, and nothing read from it.
+class DomParse {
+public:
+    void lines(const QList<QByteArray>& lines)
+    {
+        for (const QByteArray& line : lines) {
+            m_buffer.assign(line.constData(), size_t(line.size()));
+            m_document.SetNull();
+            m_allocator.Clear();
+            m_document.ParseInsitu(m_buffer.data());
+            benchmark::DoNotOptimize(m_document.IsObject());
+        }
+    }
+
+private:
+    rapidjson::MemoryPoolAllocator<> m_allocator;
+    rapidjson::Document m_document{&m_allocator};
+    std::string m_buffer;
+};
+
+/// Times the 86,000 messages a second of the stream's public Python reference client in
+/// its fastest mode, from messages a second.
+double timesReference(double messagesPerSecond)
+{
+    return messagesPerSecond / 86'000;
+}
+
 /// Decode plus apply at a given stream rate (1: GBP account; other: converted sizes).
 void replayMarket(benchmark::State& state, const char* rateText)
 {
@@ -192,29 +251,34 @@ void replayMarket(benchmark::State& state, const char* rateText)
         state.SkipWithError(("replay not exact: " + mismatch).c_str());
         return;
     }
-    const Decimal rate = Decimal::parse(std::string_view(rateText));
-    const auto market = openMarket();
-    for (auto _ : state) {
-        for (const QByteArray& line : lines) {
-            const std::optional<StreamMessage> message =
-                BetfairStreamJsonContext::readMessage(line);
-            const std::optional<QDateTime> at =
-                QDateTime::fromMSecsSinceEpoch(*message->pt, Qt::UTC);
-            for (const MarketChange& change : *message->mc) {
-                const std::optional<StockPriceUpdate> update =
-                    BetfairStock::toUpdate(change, at, rate);
-                market->apply(*update);
-            }
-        }
-        benchmark::DoNotOptimize(market->runners().constFirst()->book.bestLay());
-    }
+    Replay replay(Decimal::parse(std::string_view(rateText)));
+    for (auto _ : state)
+        replay.lines(lines);
     setCounters(state, lines.size());
+    // "x ref" is printed as a rate ("/s"): it is msgs/s over the reference client's.
+    state.counters["x ref"] = benchmark::Counter(timesReference(double(lines.size())),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK_CAPTURE(replayMarket, gbp, "1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replayMarket, converted, "1.15")->Unit(benchmark::kMillisecond);
 
-/// The decoder's share alone: each line read into its message, nothing mapped.
+/// The decoder's share alone: each line read into the kept message, nothing mapped.
 void decodeOnly(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = marketSession();
+    StreamMessage message;
+    for (auto _ : state) {
+        for (const QByteArray& line : lines) {
+            BetfairStreamJsonContext::readMessage(line, message);
+            benchmark::DoNotOptimize(message.mc->constFirst().rc);
+        }
+    }
+    setCounters(state, lines.size());
+}
+BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond);
+
+/// The same, each line read into a message of its own.
+void decodeFresh(benchmark::State& state)
 {
     const QList<QByteArray>& lines = marketSession();
     for (auto _ : state) {
@@ -226,28 +290,54 @@ void decodeOnly(benchmark::State& state)
     }
     setCounters(state, lines.size());
 }
-BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeFresh)->Unit(benchmark::kMillisecond);
 
-/// The floor to compare with: the same lines parsed in place by RapidJSON alone, into one
-/// document whose memory is reused, and nothing read from it.
+/// The floor to compare with: the DOM parse alone.
 void bareParse(benchmark::State& state)
 {
     const QList<QByteArray>& lines = marketSession();
-    rapidjson::MemoryPoolAllocator<> allocator;
-    rapidjson::Document document(&allocator);
-    std::string buffer;
-    for (auto _ : state) {
-        for (const QByteArray& line : lines) {
-            buffer.assign(line.constData(), size_t(line.size()));
-            document.SetNull();
-            allocator.Clear();
-            document.ParseInsitu(buffer.data());
-            benchmark::DoNotOptimize(document.IsObject());
-        }
-    }
+    DomParse parse;
+    for (auto _ : state)
+        parse.lines(lines);
     setCounters(state, lines.size());
 }
 BENCHMARK(bareParse)->Unit(benchmark::kMillisecond);
+
+/// Decode plus apply and the DOM parse of the same lines in turns, each iteration timing
+/// both, so that they meet the same machine even when it is busy: "vs DOM" is decode plus
+/// apply's time over the parse's (the goal is 3 at most), "x ref" decode plus apply's
+/// messages a second over the reference client's (the goal is 10 at least).
+void replayAgainstParse(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = marketSession();
+    if (const std::string mismatch = replayMismatch(); !mismatch.empty()) {
+        state.SkipWithError(("replay not exact: " + mismatch).c_str());
+        return;
+    }
+    Replay replay{Decimal(1)};
+    DomParse parse;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration replaying{};
+    Clock::duration parsing{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        replay.lines(lines);
+        const Clock::time_point replayed = Clock::now();
+        parse.lines(lines);
+        replaying += replayed - start;
+        parsing += Clock::now() - replayed;
+    }
+    const double messages = double(lines.size()) * double(state.iterations());
+    const double replaySeconds = std::chrono::duration<double>(replaying).count();
+    const double parseSeconds = std::chrono::duration<double>(parsing).count();
+    if (replaySeconds <= 0 || parseSeconds <= 0)
+        return;
+    state.counters["replay msgs/s"] = messages / replaySeconds;
+    state.counters["DOM msgs/s"] = messages / parseSeconds;
+    state.counters["vs DOM"] = replaySeconds / parseSeconds;
+    state.counters["x ref"] = timesReference(messages / replaySeconds);
+}
+BENCHMARK(replayAgainstParse)->Unit(benchmark::kMillisecond);
 
 /// The lower floor: the same lines only scanned by RapidJSON's event parser, in place, with
 /// no document built.

@@ -4,6 +4,22 @@
 
 namespace vexlane {
 
+namespace {
+
+// Look-ups remembered at most; a market's price levels name its few runners.
+constexpr size_t kMaxLookUps = 128;
+
+// Whether both texts are the same shared data: then they hold the same characters, as
+// shared data is never written over. Text without shared data (literals, raw data) is
+// never the same by this test.
+bool sameData(const QString& a, const QString& b) noexcept
+{
+    return a.data_ptr().isSharedWith(b.data_ptr()) && a.constData() == b.constData() &&
+           a.size() == b.size();
+}
+
+} // namespace
+
 StockMarket::StockMarket(QObject* parent) : QObject(parent) {}
 
 StockMarket::~StockMarket() = default;
@@ -66,16 +82,19 @@ void StockMarket::apply(const StockPriceUpdate& update)
     touched.swap(m_touched);
     touched.clear();
 
-    // Levels come in runs of one runner: try the last runner before searching.
+    // Levels come in runs of one runner: try the last runner before looking up.
+    checkLookUps();
     const StockRunnerPtr* last = nullptr;
+    const QString* lastId = nullptr;
     for (const StockPriceLevel& level : update.levels) {
-        if (!last || (*last)->id != level.runnerId) {
-            const auto it = std::find_if(
-                m_runners.cbegin(), m_runners.cend(),
-                [&](const StockRunnerPtr& r) { return r->id == level.runnerId; });
-            if (it == m_runners.cend())
+        if (!last || !sameData(*lastId, level.runnerId)) {
+            const qsizetype index = runnerIndex(level.runnerId);
+            if (index < 0) {
+                last = nullptr;
                 continue;
-            last = &*it;
+            }
+            last = &m_runners.at(index);
+            lastId = &level.runnerId;
             const bool seen = std::find(touched.begin(), touched.end(), *last) != touched.end();
             if (!seen) {
                 touched.push_back(*last);
@@ -94,6 +113,40 @@ void StockMarket::apply(const StockPriceUpdate& update)
     touched.clear();
     if (m_touched.capacity() < touched.capacity())
         m_touched.swap(touched);
+}
+
+void StockMarket::checkLookUps()
+{
+    const qsizetype n = m_runners.size();
+    bool same = m_lookUpIds.size() == size_t(n);
+    for (qsizetype i = 0; same && i < n; ++i)
+        same = sameData(m_lookUpIds[size_t(i)], m_runners.at(i)->id);
+    if (same)
+        return;
+    m_lookUps.clear();
+    m_lookUpIds.clear();
+    for (const StockRunnerPtr& r : std::as_const(m_runners))
+        m_lookUpIds.push_back(r->id);
+}
+
+qsizetype StockMarket::runnerIndex(const QString& runnerId)
+{
+    for (const RunnerLookUp& l : m_lookUps)
+        if (sameData(l.id, runnerId))
+            return l.index;
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_runners.size(); ++i) {
+        if (m_runners.at(i)->id == runnerId) {
+            index = i;
+            break;
+        }
+    }
+    if (runnerId.data_ptr().isMutable()) {
+        if (m_lookUps.size() >= kMaxLookUps)
+            m_lookUps.clear();
+        m_lookUps.push_back({runnerId, index});
+    }
+    return index;
 }
 
 QList<StockTradeSpread> StockMarket::apply(const StockTradePtr& trade)

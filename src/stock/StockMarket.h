@@ -122,8 +122,24 @@ private:
     QList<StockRunnerPtr> m_runners;
     QHash<QString, QList<StockPositionLeg>> m_staged;
     std::unique_ptr<StockPositionBook> m_positions;
+    /// The place of the first runner with `runnerId` in the list, or -1; call
+    /// checkLookUps() first.
+    qsizetype runnerIndex(const QString& runnerId);
+    /// Forgets the remembered look-ups when a runner's id (or the list) changed since.
+    void checkLookUps();
+
     // Runners touched by the price update being applied; kept to reuse its storage.
     std::vector<StockRunnerPtr> m_touched;
+    // Runner look-ups of price levels, remembered by the text data of the id looked up
+    // (venues hand out one shared text per runner id), with the runners' ids as they were
+    // then. Shared text data is never written over, so the same data is the same id, and
+    // a runner whose id was changed holds other data: the look-ups are then made again.
+    struct RunnerLookUp {
+        QString id;
+        qsizetype index = -1;
+    };
+    std::vector<RunnerLookUp> m_lookUps;
+    std::vector<QString> m_lookUpIds;
 };
 
 using StockMarketPtr = std::shared_ptr<StockMarket>;

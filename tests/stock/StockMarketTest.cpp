@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QStringList>
 
 #include "stock/StockMarket.h"
@@ -233,6 +235,53 @@ TEST_F(TwoRunnerMarket, PositionsFollowFillsOrdersAndStagedLegs)
     EXPECT_EQ(recounted, (QStringList{u"A"_s, u"B"_s}));
     EXPECT_TRUE(a().staged.isEmpty());
     EXPECT_TRUE(market.stagedOn(u"A"_s).isEmpty());
+}
+
+TEST_F(TwoRunnerMarket, LevelsGoToTheFirstRunnerWithTheirIdAsIdsChange)
+{
+    // Venues hand out one shared text per runner id, update after update; the runners'
+    // ids may change between updates.
+    const QString idA = QString::fromLatin1("A");
+    const QString idB = QString::fromLatin1("B");
+    QStringList titles;
+    QObject::connect(&market, &StockMarket::runnerChanged,
+                     [&titles](StockRunner* r) { titles.append(r->title); });
+    const auto runner = [this](int i) { return market.runners().at(i); };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const QString& id;
+        QStringList titles;
+    };
+    const Step steps[] = {
+        {"B", [] {}, idB, {u"Away"_s}},
+        {"A", [] {}, idA, {u"Home"_s}},
+        {"the second runner takes A's id: the first still wins",
+         [&] { runner(1)->id = idA; }, idA, {u"Home"_s}},
+        {"nobody is B any more", [] {}, idB, {}},
+        {"the first runner is renamed: the second is the first A",
+         [&] { runner(0)->id = u"C"_s; }, idA, {u"Away"_s}},
+        {"an id written over in place", [&] { runner(1)->id[0] = u'B'; }, idA, {}},
+        {"B once more", [] {}, idB, {u"Away"_s}},
+        {"the runners in the other order",
+         [&] { market.setRunners({runner(1), runner(0)}); }, idB, {u"Away"_s}},
+        {"new runners of the same ids",
+         [&] {
+             market.setRunners({std::make_shared<StockRunner>(idA, u"New A"_s),
+                                std::make_shared<StockRunner>(idB, u"New B"_s),
+                                std::make_shared<StockRunner>(idA, u"Second A"_s)});
+         },
+         idA, {u"New A"_s}},
+        {"a third runner of an unknown id", [&] { runner(2)->id = u"D"_s; }, idB, {u"New B"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        titles.clear();
+        market.apply(upd({StockPriceLevel{step.id, 0, dec("2"), dec("1")},
+                          StockPriceLevel{step.id, 1, dec("1.9"), dec("1")}}));
+        EXPECT_EQ(titles, step.titles);
+    }
 }
 
 TEST_F(TwoRunnerMarket, LooksUpRunnersAndState)

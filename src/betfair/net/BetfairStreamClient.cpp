@@ -363,51 +363,63 @@ QCoro::Task<void> BetfairStreamClient::reconnectAsync()
 
 void BetfairStreamClient::onLine(QByteArrayView line)
 {
-    std::optional<StreamMessage> message;
+    // Each line is read into the message kept from the line before, to reuse its storage.
+    // It is taken out while handed on, so that a handler that brings another line cannot
+    // write over it.
+    StreamMessage message = std::move(m_message);
+    const QPointer<BetfairStreamClient> guard(this);
+    onMessage(line, message, guard);
+    if (guard)
+        m_message = std::move(message);
+}
+
+void BetfairStreamClient::onMessage(QByteArrayView line, StreamMessage& message,
+                                    const QPointer<BetfairStreamClient>& guard)
+{
     try {
-        message = BetfairStreamJsonContext::readMessage(line);
+        if (!BetfairStreamJsonContext::readMessage(line, message))
+            return;
     } catch (const JsonException& e) {
         m_logger.warn(u"Betfair stream sent a line that is not JSON: {Error}", e.message());
         return;
     }
-    if (!message || !message->op)
+    if (!message.op)
         return;
-    const QString& op = *message->op;
+    const QString& op = *message.op;
     if (op == u"mcm" || op == u"ocm") {
-        if (message->ct == QStringLiteral("HEARTBEAT"))
+        if (message.ct == QStringLiteral("HEARTBEAT"))
             return;
         std::optional<QDateTime> publishTime;
-        if (message->pt)
-            publishTime = QDateTime::fromMSecsSinceEpoch(*message->pt, QTimeZone::utc());
+        if (message.pt)
+            publishTime = QDateTime::fromMSecsSinceEpoch(*message.pt, QTimeZone::utc());
         // A handler may dispose of this client; then the rest of the message is dropped.
-        const QPointer<BetfairStreamClient> guard(this);
         if (op == u"mcm") {
-            if (message->mc) {
-                for (const MarketChange& change : std::as_const(*message->mc)) {
+            if (message.mc) {
+                for (const MarketChange& change : std::as_const(*message.mc)) {
                     Q_EMIT marketChanged(change, publishTime);
                     if (!guard || m_disposed)
                         return;
                 }
             }
-        } else if (message->oc) {
-            for (const OrderMarketChange& change : std::as_const(*message->oc)) {
+        } else if (message.oc) {
+            for (const OrderMarketChange& change : std::as_const(*message.oc)) {
                 Q_EMIT orderChanged(change, publishTime);
                 if (!guard || m_disposed)
                     return;
             }
         }
     } else if (op == u"status") {
-        if (message->id) {
-            if (const AnswerSlot slot = m_pending.value(*message->id))
-                slot->trySetResult(*message);
+        if (message.id) {
+            if (const AnswerSlot slot = m_pending.value(*message.id))
+                slot->trySetResult(message);
         }
-        if (message->statusCode != QStringLiteral("SUCCESS")) {
+        if (message.statusCode != QStringLiteral("SUCCESS")) {
             m_logger.warn(u"Betfair stream status {Code} {Message} closed={Closed}",
-                          message->errorCode, message->errorMessage, message->connectionClosed);
+                          message.errorCode, message.errorMessage, message.connectionClosed);
         }
     } else if (op == u"connection") {
         if (m_hello && !m_hello->isCompleted())
-            m_hello->trySetResult(std::move(*message));
+            m_hello->trySetResult(std::move(message));
     }
 }
 

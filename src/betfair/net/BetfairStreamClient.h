@@ -104,6 +104,8 @@ private:
     QCoro::Task<void> heartbeatAsync(QPointer<BetfairSocket> socket, CancellationToken cancel);
     QCoro::Task<void> reconnectAsync();
     void onLine(QByteArrayView line);
+    void onMessage(QByteArrayView line, StreamMessage& message,
+                   const QPointer<BetfairStreamClient>& guard);
     void onClosed(BetfairSocket* socket);
     void setLink(StockLink link);
     qint32 nextId() { return ++m_nextId; }
@@ -130,6 +132,8 @@ private:
     bool m_authenticated = false;
     bool m_disposed = false;
     bool m_ordersWanted = false;
+    // The message of the last line read, kept for its storage (onLine).
+    StreamMessage m_message;
 };
 
 } // namespace vexlane

@@ -31,16 +31,154 @@ struct SkipNullListCodec {
                 JsonCodec<T>::read(item, list.emplace_back());
         }
     }
+    // Items held from an earlier line are read again in place (see InPlaceRecordCodec):
+    // a list read anew keeps its storage.
     static bool scan(JsonScan& s, QList<T>& list)
     {
-        list.clear();
-        return s.readNull() || s.readArray([&] {
-                   return s.readNull() || JsonCodec<T>::scan(s, list.emplace_back());
-               });
+        if (s.readNull()) {
+            list.clear();
+            return true;
+        }
+        qsizetype n = 0;
+        const bool ok = s.readArray([&] {
+            if (s.readNull())
+                return true;
+            T& item = n < list.size() ? list[n] : list.emplace_back();
+            ++n;
+            return JsonCodec<T>::scan(s, item);
+        });
+        list.resize(n);
+        return ok;
+    }
+};
+
+// ---- reading into a message kept from line to line --------------------------------------
+//
+// The stream client reads every line into the one message it keeps. Read in the streamed
+// mode, the message, its market changes and their runner changes are read in place: the
+// members a line has are read over the ones held, lists keep their storage and items, a
+// text equal to the one held is kept as it is, and the members the line leaves out are
+// reset. So the message reads exactly as a fresh one, and a busy market's lines cost no
+// allocation. Members of these records default to their type's empty value.
+
+/// Whether `text` holds exactly the ASCII characters `utf8` (false for any byte outside
+/// ASCII: such text is read as usual).
+bool holdsAscii(const QString& text, std::string_view utf8) noexcept
+{
+    if (text.size() != qsizetype(utf8.size()))
+        return false;
+    const QChar* held = text.constData();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80 || held[i].unicode() != c)
+            return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool scanInPlace(JsonScan& s, T& value)
+{
+    return JsonCodec<T>::scan(s, value);
+}
+
+bool scanInPlace(JsonScan& s, std::optional<QString>& value)
+{
+    if (value) {
+        // Market ids, message kinds and clocks come again and again: the same text is kept.
+        JsonScan ahead = s;
+        std::string_view utf8;
+        if (ahead.readString(utf8) && holdsAscii(*value, utf8)) {
+            s = ahead;
+            return true;
+        }
+    }
+    return JsonCodec<std::optional<QString>>::scan(s, value);
+}
+
+template <typename T>
+bool scanInPlace(JsonScan& s, std::optional<QList<T>>& value)
+{
+    if (s.readNull()) {
+        value.reset();
+        return true;
+    }
+    if (!value)
+        value.emplace();
+    return JsonCodec<QList<T>>::scan(s, *value);
+}
+
+/// A member's value read in place; `seen` gets the bit of the member's place in `fields`.
+struct InPlaceFieldScan {
+    JsonScan& scan;
+    std::string_view name;
+    quint64 nameBit;
+    bool& found;
+    bool& ok;
+    quint64& seen;
+    mutable int place = 0;
+    template <typename T>
+    [[gnu::always_inline]] void operator()(JsonName key, const T& value) const
+    {
+        const int at = place++;
+        if (found || (nameBit & key.bit()) == 0 || !scan.isMember(name, nameBit, key))
+            return;
+        found = true;
+        seen |= quint64(1) << at;
+        ok = scanInPlace(scan, const_cast<T&>(value));
+    }
+};
+
+/// Resets the members whose place in `fields` has no bit in `seen`.
+struct ResetUnseen {
+    quint64 seen;
+    mutable int place = 0;
+    template <typename T>
+    void operator()(JsonName, const T& value) const
+    {
+        if ((seen >> place++ & 1) == 0)
+            const_cast<T&>(value) = T{};
+    }
+};
+
+template <typename T>
+struct InPlaceRecordCodec {
+    static void read(const JsonIn& in, T& value)
+    {
+        value = T{};
+        if (in.isNull())
+            return;
+        in.expectObject();
+        readJson(in, value);
+    }
+    static bool scan(JsonScan& s, T& value)
+    {
+        if (s.readNull()) {
+            value = T{};
+            return true;
+        }
+        quint64 seen = 0;
+        const bool ok = s.readObject([&](std::string_view name) {
+            bool found = false;
+            bool memberOk = true;
+            fields(InPlaceFieldScan{s, name, jsondetail::nameBit(name), found, memberOk, seen},
+                   value);
+            return found ? memberOk : s.skipValue();
+        });
+        if (ok)
+            fields(ResetUnseen{seen}, value);
+        return ok;
     }
 };
 
 } // namespace
+
+template <>
+struct JsonCodec<RunnerChange> : InPlaceRecordCodec<RunnerChange> {};
+template <>
+struct JsonCodec<MarketChange> : InPlaceRecordCodec<MarketChange> {};
+template <>
+struct JsonCodec<StreamMessage> : InPlaceRecordCodec<StreamMessage> {};
 
 template <>
 struct JsonCodec<QList<RunnerDefinition>> : SkipNullListCodec<RunnerDefinition> {};
@@ -265,6 +403,11 @@ QByteArray BetfairStreamJsonContext::write(const OrderSubscriptionRequest& reque
 std::optional<StreamMessage> BetfairStreamJsonContext::readMessage(QByteArrayView line)
 {
     return readDocument<StreamMessage>(line);
+}
+
+bool BetfairStreamJsonContext::readMessage(QByteArrayView line, StreamMessage& message)
+{
+    return threadReader().readStreamed(line, message);
 }
 
 std::optional<MarketDefinition> BetfairStreamJsonContext::readMarketDefinition(

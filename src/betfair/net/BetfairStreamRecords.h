@@ -65,6 +65,8 @@ struct RunnerDefinition {
     std::optional<QString> status;
     std::optional<qint32> sortPriority;
     std::optional<Decimal> hc;
+
+    bool operator==(const RunnerDefinition&) const = default;
 };
 
 struct MarketDefinition {
@@ -75,6 +77,8 @@ struct MarketDefinition {
     std::optional<QString> eventId;
     std::optional<QString> eventTypeId;
     std::optional<QList<RunnerDefinition>> runners;
+
+    bool operator==(const MarketDefinition&) const = default;
 };
 
 struct RunnerChange {
@@ -85,6 +89,8 @@ struct RunnerChange {
     std::optional<StreamPriceArrays> trd;    // traded volume by price
     std::optional<Decimal> ltp;
     std::optional<Decimal> tv;
+
+    bool operator==(const RunnerChange&) const = default;
 };
 
 struct MarketChange {
@@ -94,6 +100,8 @@ struct MarketChange {
     std::optional<bool> con;
     std::optional<MarketDefinition> marketDefinition;
     std::optional<QList<RunnerChange>> rc;
+
+    bool operator==(const MarketChange&) const = default;
 };
 
 /// One order of the account, in whatever state the server reports it. Times are
@@ -115,6 +123,8 @@ struct UnmatchedOrder {
     std::optional<Decimal> sl;
     std::optional<Decimal> sc;
     std::optional<Decimal> sv;
+
+    bool operator==(const UnmatchedOrder&) const = default;
 };
 
 struct OrderRunnerChange {
@@ -122,6 +132,8 @@ struct OrderRunnerChange {
     std::optional<Decimal> hc;
     std::optional<bool> fullImage;
     std::optional<QList<UnmatchedOrder>> uo;
+
+    bool operator==(const OrderRunnerChange&) const = default;
 };
 
 struct OrderMarketChange {
@@ -129,6 +141,8 @@ struct OrderMarketChange {
     std::optional<bool> closed;
     std::optional<bool> fullImage;
     std::optional<QList<OrderRunnerChange>> orc;
+
+    bool operator==(const OrderMarketChange&) const = default;
 };
 
 /// Every received line: "connection", "status", "mcm" (market changes), "ocm" (order
@@ -148,6 +162,8 @@ struct StreamMessage {
     std::optional<qint64> pt;             // publish time, ms since 1970-01-01 UTC
     std::optional<QList<MarketChange>> mc;
     std::optional<QList<OrderMarketChange>> oc;
+
+    bool operator==(const StreamMessage&) const = default;
 };
 
 } // namespace vexlane

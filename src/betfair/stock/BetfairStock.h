@@ -192,6 +192,11 @@ public:
     static std::optional<StockPriceUpdate> toUpdate(const MarketChange& change,
                                                     const std::optional<QDateTime>& publishTime,
                                                     const Decimal& rate);
+    /// The same into `update`, an update kept from one change to the next, replacing all it
+    /// held but keeping its lists' storage. False, with `update` left alone, without a
+    /// market id.
+    static bool toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
+                         const Decimal& rate, StockPriceUpdate& update);
     /// One update per runner of the change whose "ltp" did not fit into toUpdate's update
     /// (every one after the first), with the market id and that last trade only, in the
     /// change's order. Empty without a market id.
@@ -254,6 +259,8 @@ private:
     BetfairJurisdiction m_jurisdiction = BetfairJurisdiction::Global;
     std::optional<QString> m_currency;
     Decimal m_streamRate = Decimal(1);
+    // The price update of the last market change, kept for its storage (onMarketChange).
+    StockPriceUpdate m_update;
     StockAccount m_account;
     std::shared_ptr<BetfairRun> m_run;
     BetfairFills m_fills;

@@ -121,13 +121,32 @@ std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& chang
                                                        const std::optional<QDateTime>& publishTime,
                                                        const Decimal& rate)
 {
-    if (!change.id)
+    std::optional<StockPriceUpdate> update(std::in_place);
+    if (!toUpdate(change, publishTime, rate, *update))
         return std::nullopt;
+    return update;
+}
+
+bool BetfairStock::toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
+                            const Decimal& rate, StockPriceUpdate& update)
+{
+    if (!change.id)
+        return false;
     const QString& marketId = *change.id;
-    StockPriceUpdate update;
-    update.marketId = marketId;
+    // The same shared text is left as it is: no reference count is touched.
+    if (!update.marketId.data_ptr().isSharedWith(marketId.data_ptr()) ||
+        update.marketId.constData() != marketId.constData() ||
+        update.marketId.size() != marketId.size())
+        update.marketId = marketId;
+    update.levels.clear();
+    update.lastTrade.reset();
+    update.traded.clear();
+    update.tickChange.reset();
     update.publishedAt = publishTime;
     update.isSnapshot = change.img.value_or(false);
+    update.state.reset();
+    update.inPlay.reset();
+    update.delay.reset();
     const MarketDefinition* definition =
         change.marketDefinition ? &*change.marketDefinition : nullptr;
     if (definition) {
@@ -176,7 +195,7 @@ std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& chang
                 update.levels.append(clearing(runnerIdOf(marketId, d.id)));
         }
     }
-    return update;
+    return true;
 }
 
 QList<StockPriceUpdate> BetfairStock::furtherLastTrades(const MarketChange& change)
@@ -206,17 +225,21 @@ void BetfairStock::onMarketChange(const MarketChange& change,
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         return;
-    const std::optional<StockPriceUpdate> update = toUpdate(change, publishTime, m_streamRate);
-    if (!update)
-        return;
-    const QList<StockPriceUpdate> more = furtherLastTrades(change);
-    if (more.isEmpty()) {
-        Q_EMIT priceUpdated(*update);
+    // The update is made in the one kept from the change before, to reuse its storage; it
+    // is taken out while handed on, so that a handler that brings another change cannot
+    // write over it.
+    StockPriceUpdate update = std::move(m_update);
+    if (!toUpdate(change, publishTime, m_streamRate, update)) {
+        m_update = std::move(update);
         return;
     }
+    const QList<StockPriceUpdate> more = furtherLastTrades(change);
     // A handler may end the adapter; the rest of the change has nobody to go to then.
     const QPointer<BetfairStock> self(this);
-    Q_EMIT priceUpdated(*update);
+    Q_EMIT priceUpdated(update);
+    if (!self)
+        return;
+    m_update = std::move(update);
     for (const StockPriceUpdate& lastTrade : more) {
         if (!self)
             return;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include <QDir>
 
 #include "common/TestSupport.h"
@@ -359,7 +361,122 @@ TEST_P(BadLineTable, FailsAsAWhole)
     }
 }
 
+TEST_P(BadLineTable, FailsAlikeIntoAKeptMessage)
+{
+    const BadLine& c = GetParam();
+    StreamMessage kept = readFixture("mcm_SUB_IMAGE.json");
+    try {
+        BetfairStreamJsonContext::readMessage(c.line, kept);
+        FAIL() << "no error";
+    } catch (const JsonException& e) {
+        EXPECT_EQ(e.message(), c.error);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Reading, BadLineTable, testing::ValuesIn(kBadLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- one message kept from line to line -------------------------------------------------
+
+/// The recorded messages, the lines of the recordings, and lines that name more or fewer
+/// markets and runners, drop members, hold null items, other texts, or what only the
+/// document read takes.
+QList<QByteArray> knownLines()
+{
+    QList<QByteArray> lines;
+    const QDir stream(test::testData(u"betfair/stream"_qs));
+    for (const QString& file : stream.entryList({u"*.json"_qs}, QDir::Files, QDir::Name))
+        lines.append(test::readFile(stream.filePath(file)).trimmed());
+    const QDir recordings(test::testData(u"betfair/recordings"_qs));
+    for (const QString& file : recordings.entryList({u"*.jsonl"_qs}, QDir::Files, QDir::Name)) {
+        for (const QByteArray& line : test::readFile(recordings.filePath(file)).split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
+    }
+    lines += {
+        R"({"op":"mcm","clk":"AAB","pt":2,"mc":[{"id":"1.2","rc":[{"id":7,"atb":[[1.5,2]]}]},)"
+        R"({"id":"1.3","img":true,"rc":[{"id":8},{"id":9,"atl":[[2,1],[3,4],[4,5]],"ltp":3}]}]})",
+        R"({"op":"mcm","clk":"AAC","mc":[{"id":"1.3","rc":[null,{"id":9,"trd":[[3,1]]}]},null]})",
+        R"({"op":"mcm","clk":"AAC","mc":[{"id":"1.2"}]})",
+        R"({"op":"mcm","mc":null,"clk":null,"pt":null})",
+        R"({"op":"mcm","mc":[{"id":"1.2","rc":[]}],"clk":""})",
+        R"({"op":"mcm","clk":"A\u0042C","mc":[{"id":"1.2","rc":[{"id":7,"ltp":1e1}]}]})",
+        R"({"op":"mcm","mc":[{"id":"1.2\u00e9","rc":[{"id":7,"atb":[[2,"3"]]}]}]})",
+        "{\"op\":\"mcm\",\"clk\":\"AA\xc3\xa9\",\"mc\":[{\"id\":\"1.2\xc3\xa9\"}]}",
+        R"({"OP":"mcm","op":"ocm","Clk":"AAB","mc":[{"ID":"1.2","id":"1.3","RC":[{"id":"7"}]}]})",
+        R"({"op":"mcm","mc":[{"id":"1.2","rc":[{"id":7,"atb":[[1.5,2]],"atb":null,"hc":"0.5"}]}]})",
+        R"({"op":"mcm","mc":[{"id":"1.2","marketDefinition":{"status":"OPEN","runners":[{"id":7}]}}]})",
+        R"({"op":"ocm","oc":[{"id":"1.2","orc":[{"id":5,"uo":[{"id":"9","p":2,"s":3}]}]}]})",
+        "{}",
+    };
+    return lines;
+}
+
+TEST(BetfairStreamJson, AKeptMessageReadsEveryLineAsAFreshOne)
+{
+    const QList<QByteArray> lines = knownLines();
+    // A line refused part way leaves part of it in the message: the next line still reads
+    // whole.
+    const QList<QByteArray> before =
+        lines + QList<QByteArray>{R"({"op":"mcm","mc":[{"id":"1.9","rc":[{"id":3,"atb":[[2)",
+                                  R"({"op":"mcm","mc":[{"id":"1.9","rc":[{"id":3,"ltp":"x"}]}]})"};
+    // The message or the error of each line read alone.
+    const auto alone = [](const QByteArray& line) -> std::variant<StreamMessage, QString> {
+        try {
+            return *BetfairStreamJsonContext::readMessage(line);
+        } catch (const JsonException& e) {
+            return e.message();
+        }
+    };
+    for (const QByteArray& line : lines) {
+        const std::variant<StreamMessage, QString> expected = alone(line);
+        for (const QByteArray& first : before) {
+            SCOPED_TRACE(first.left(100).toStdString() + "\nthen " + line.left(100).toStdString());
+            StreamMessage kept;
+            try {
+                BetfairStreamJsonContext::readMessage(first, kept);
+            } catch (const JsonException&) {
+            }
+            try {
+                ASSERT_TRUE(BetfairStreamJsonContext::readMessage(line, kept));
+                ASSERT_TRUE(std::holds_alternative<StreamMessage>(expected))
+                    << std::get<QString>(expected).toStdString();
+                EXPECT_TRUE(kept == std::get<StreamMessage>(expected));
+            } catch (const JsonException& e) {
+                ASSERT_TRUE(std::holds_alternative<QString>(expected));
+                EXPECT_EQ(e.message(), std::get<QString>(expected));
+            }
+        }
+    }
+}
+
+TEST(BetfairStreamJson, AKeptMessageKeepsItsStorageAndTexts)
+{
+    const QByteArray image =
+        R"({"op":"mcm","clk":"AAA","mc":[{"id":"1.2","rc":[{"id":7},{"id":8},{"id":9}]}]})";
+    const QByteArray delta = R"({"op":"mcm","clk":"AAB","mc":[{"id":"1.2","rc":[{"id":8}]}]})";
+    StreamMessage kept;
+    ASSERT_TRUE(BetfairStreamJsonContext::readMessage(image, kept));
+    const MarketChange* change = kept.mc->constData();
+    const RunnerChange* runners = kept.mc->at(0).rc->constData();
+    const QChar* marketId = kept.mc->at(0).id->constData();
+    ASSERT_TRUE(BetfairStreamJsonContext::readMessage(delta, kept));
+    EXPECT_EQ(kept.mc->constData(), change);
+    EXPECT_EQ(kept.mc->at(0).rc->constData(), runners);
+    EXPECT_EQ(kept.mc->at(0).id->constData(), marketId);
+    EXPECT_EQ(kept.mc->at(0).rc->size(), 1);
+    EXPECT_EQ(kept.mc->at(0).rc->at(0).id, 8);
+    EXPECT_EQ(kept.clk, u"AAB"_qs);
+
+    // A copy held elsewhere is left as it was.
+    const StreamMessage copy = kept;
+    ASSERT_TRUE(BetfairStreamJsonContext::readMessage(image, kept));
+    EXPECT_TRUE(copy == read(delta));
+    EXPECT_TRUE(kept == read(image));
+
+    // The literal null leaves the message alone.
+    EXPECT_FALSE(BetfairStreamJsonContext::readMessage("null", kept));
+    EXPECT_TRUE(kept == read(image));
+}
 
 } // namespace

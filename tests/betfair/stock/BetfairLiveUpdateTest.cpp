@@ -150,26 +150,40 @@ const UpdateCase kCases[] = {
 TEST(BetfairLiveUpdateTest, ToUpdateTable)
 {
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1471370160471, QTimeZone::utc());
+    // Each case also into one update kept from case to case, which first held an image of
+    // another market with everything set.
+    StockPriceUpdate kept;
+    ASSERT_TRUE(BetfairStock::toUpdate(
+        changeOf(R"({"id":"9.9","img":true,"marketDefinition":{"status":"OPEN","inPlay":true,)"
+                 R"("betDelay":3,"runners":[{"id":1},{"id":2}]},"rc":[{"id":1,"atb":[[2,1]],)"
+                 R"("trd":[[2,5]],"ltp":2}]})"),
+        std::nullopt, Decimal(1), kept));
+    kept.tickChange = StockTickChange{u"9.9/1"_qs, nullptr};
     for (const UpdateCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        const auto update = BetfairStock::toUpdate(changeOf(c.change), at, dec(c.rate));
-        ASSERT_TRUE(update);
-        EXPECT_EQ(update->marketId, u"1.1"_qs);
-        EXPECT_EQ(update->publishedAt, at);
-        EXPECT_FALSE(update->isSnapshot);
-        EXPECT_EQ(texts(update->levels), c.levels);
-        EXPECT_EQ(texts(update->traded), c.traded);
-        EXPECT_EQ(update->lastTrade
-                      ? update->lastTrade->runnerId + u' ' + update->lastTrade->price.toString()
-                      : QString(),
-                  c.lastTrade);
-        if (update->lastTrade) {
-            EXPECT_EQ(update->lastTrade->side, StockSide::Back);
-            EXPECT_EQ(update->lastTrade->size, Decimal());
+        const auto fresh = BetfairStock::toUpdate(changeOf(c.change), at, dec(c.rate));
+        ASSERT_TRUE(fresh);
+        ASSERT_TRUE(BetfairStock::toUpdate(changeOf(c.change), at, dec(c.rate), kept));
+        const StockPriceUpdate* const updates[] = {&*fresh, &kept};
+        for (const StockPriceUpdate* update : updates) {
+            EXPECT_EQ(update->marketId, u"1.1"_qs);
+            EXPECT_EQ(update->publishedAt, at);
+            EXPECT_FALSE(update->isSnapshot);
+            EXPECT_EQ(texts(update->levels), c.levels);
+            EXPECT_EQ(texts(update->traded), c.traded);
+            EXPECT_EQ(update->lastTrade
+                          ? update->lastTrade->runnerId + u' ' + update->lastTrade->price.toString()
+                          : QString(),
+                      c.lastTrade);
+            if (update->lastTrade) {
+                EXPECT_EQ(update->lastTrade->side, StockSide::Back);
+                EXPECT_EQ(update->lastTrade->size, Decimal());
+            }
+            EXPECT_EQ(update->state, c.state);
+            EXPECT_EQ(update->inPlay, c.inPlay);
+            EXPECT_EQ(update->delay, c.delay);
+            EXPECT_FALSE(update->tickChange);
         }
-        EXPECT_EQ(update->state, c.state);
-        EXPECT_EQ(update->inPlay, c.inPlay);
-        EXPECT_EQ(update->delay, c.delay);
     }
 }
 
@@ -197,6 +211,14 @@ TEST(BetfairLiveUpdateTest, NoMarketIdNoUpdate)
 {
     EXPECT_FALSE(
         BetfairStock::toUpdate(changeOf(R"({"rc":[{"id":7,"ltp":2}]})"), std::nullopt, Decimal(1)));
+
+    StockPriceUpdate kept;
+    kept.marketId = u"1.1"_qs;
+    kept.levels = {StockPriceLevel{u"1.1/7"_qs, 1, dec("2"), dec("3")}};
+    EXPECT_FALSE(BetfairStock::toUpdate(changeOf(R"({"rc":[{"id":7,"ltp":2}]})"), std::nullopt,
+                                        Decimal(1), kept));
+    EXPECT_EQ(kept.marketId, u"1.1"_qs);
+    EXPECT_EQ(texts(kept.levels), QStringList{u"1.1/7 1 2 3"_qs});
 }
 
 TEST(BetfairLiveUpdateTest, AnImageClearsRunnersItLeavesOut)
