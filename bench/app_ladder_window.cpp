@@ -143,6 +143,22 @@ void BM_FirstFrame(benchmark::State& state)
         preload.answerLoader();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
+    // By the time a trader opens a ladder the program has drawn its main window, paying once
+    // for what any first window pays (the scene graph, the font and glyph caches). A small
+    // window of the kit's controls pays that here; the figures below are the ladder's own.
+    QQmlComponent warmUp(&b.engine);
+    warmUp.setData("import QtQuick\nimport Vexlane.Themes\n"
+                   "Window { width: 300; height: 120; visible: true\n"
+                   "  Column { TextBlock { text: \"Northern Star 1.55 $13.75 62%\" }\n"
+                   "           SolidButton { text: \"Login\" } } }",
+                   QUrl());
+    {
+        std::unique_ptr<QObject> made(warmUp.create());
+        if (auto* window = qobject_cast<QQuickWindow*>(made.get()))
+            firstFrame(*window);
+        else
+            std::fprintf(stderr, "warm-up window: %s\n", qPrintable(warmUp.errorString()));
+    }
     double worst = 0;
     double first = -1;
     double later = 0;
@@ -170,8 +186,7 @@ void BM_FirstFrame(benchmark::State& state)
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // The first window of the process also pays for what any first window pays (fonts,
-    // the scene graph, the theme), which the program has paid by the time a ladder opens.
+    // first_ms: the first ladder window of the process; later_mean_ms: the ones after it.
     state.counters["first_ms"] = first;
     state.counters["later_mean_ms"] = laterCount > 0 ? later / laterCount : 0;
     state.counters["worst_ms"] = worst;
