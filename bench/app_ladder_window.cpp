@@ -2,13 +2,18 @@
 // The ladder window of a 20-runner market on the 350-tick Betfair ladder, four columns,
 // drawn offscreen by the software scene graph without vsync, so the figures measure drawing:
 // the first frame of a new window from the open call (its QML read beforehand), and the
-// frames while 1,000 price updates a second arrive for 10 s with the window asked to draw
-// at 60 Hz: the p99 interval between frames and the process's share of one core.
+// frames while 1,000 price updates a second arrive for 10 s: the p99 interval between frames
+// and the process's share of one core. The window draws at the ticks of a 60 Hz cadence, as
+// a display's refresh paces it (what it asks to draw between two ticks waits for the next),
+// and the updates start once the market's image is drawn and the columns have centred.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -57,6 +62,8 @@ constexpr int kRunners = 20;
 constexpr int kUpdatesPerSecond = 1000;
 constexpr int kSeconds = 10;
 constexpr int kFrameMs = 16;
+// Longer than the centring wait and the glide that follows a market's image.
+constexpr int kSettleMs = 1000;
 // Four columns at their default width: the window as a wide screen opens it (the offscreen
 // screen is narrower than that).
 constexpr QSize kWindow(4 * 460, 640);
@@ -118,6 +125,74 @@ Bench& bench()
 {
     return *g_bench;
 }
+
+/// A 60 Hz tick for the GUI thread, as a display's refresh would give it: a thread of its own
+/// sleeps until each due time on a fixed grid and posts `tick` to `receiver`'s thread. A QTimer
+/// cannot stand in: its waits are rounded to whole milliseconds, so its ticks wander by up to
+/// a millisecond, which is all of the margin the frame interval is measured against.
+class Cadence {
+public:
+    Cadence(QObject* receiver, std::function<void()> tick)
+        : m_thread([this, receiver, tick = std::move(tick)] {
+              timespec due{};
+              clock_gettime(CLOCK_MONOTONIC, &due);
+              while (!m_stop.load(std::memory_order_relaxed)) {
+                  due.tv_nsec += long(kFrameMs) * 1000000L;
+                  if (due.tv_nsec >= 1000000000L) {
+                      due.tv_nsec -= 1000000000L;
+                      ++due.tv_sec;
+                  }
+                  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != 0) {
+                  }
+                  QMetaObject::invokeMethod(receiver, tick, Qt::QueuedConnection);
+              }
+          })
+    {
+    }
+    ~Cadence()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    Cadence(const Cadence&) = delete;
+    Cadence& operator=(const Cadence&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+/// Draws `window` only when asked by `drawNow`, as a display's refresh paces it: a request for
+/// a frame between two refreshes waits for the next one. Without it the offscreen platform
+/// draws each request 5 ms after it is made, so a request of the window's own just before a
+/// tick takes the tick's frame with it and the next frame comes a tick late.
+class RefreshPacing final : public QObject {
+public:
+    explicit RefreshPacing(QQuickWindow& window) : m_window(window) { window.installEventFilter(this); }
+    ~RefreshPacing() override { m_window.removeEventFilter(this); }
+    RefreshPacing(const RefreshPacing&) = delete;
+    RefreshPacing& operator=(const RefreshPacing&) = delete;
+
+    /// Draws the window now, with whatever changed since its last frame.
+    void drawNow()
+    {
+        m_window.update();
+        m_drawing = true;
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&m_window, &request);
+        m_drawing = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == &m_window && event->type() == QEvent::UpdateRequest && !m_drawing;
+    }
+
+private:
+    QQuickWindow& m_window;
+    bool m_drawing = false;
+};
 
 /// Runs the event loop until `window` has shown a frame. The loop sleeps while nothing is
 /// due, so the wait costs no processor time of its own.
@@ -204,6 +279,13 @@ void BM_SustainedUpdates(benchmark::State& state)
         window->show();
         firstFrame(*window->window());
         b.stock->emitPrice(fakes::DesignSeed::wideSnapshot(*b.market, *b.ladder));
+        // The market's image is drawn and the columns glide to their spreads before the
+        // updates start: the figures are of the stream, not of the opening.
+        {
+            QEventLoop settle;
+            QTimer::singleShot(kSettleMs, Qt::PreciseTimer, &settle, &QEventLoop::quit);
+            settle.exec();
+        }
 
         // Each tick of the update timer sends its share of the second's updates: three levels
         // of one runner each, moving around the runner's centre.
@@ -213,10 +295,8 @@ void BM_SustainedUpdates(benchmark::State& state)
         const QMetaObject::Connection hook = QObject::connect(
             window->window(), &QQuickWindow::frameSwapped, [&] { frames.push_back(wall.nsecsElapsed()); });
         int sent = 0;
-        QTimer updates;
-        updates.setTimerType(Qt::PreciseTimer);
-        updates.setInterval(kFrameMs);
-        QObject::connect(&updates, &QTimer::timeout, [&] {
+        RefreshPacing pacing(*window->window());
+        const auto tick = [&] {
             const qint64 due = wall.elapsed() * kUpdatesPerSecond / 1000;
             for (; sent < due; ++sent) {
                 const int runner = sent % kRunners;
@@ -229,17 +309,20 @@ void BM_SustainedUpdates(benchmark::State& state)
                                           Decimal(quint32(50 + (sent * 7 + level * 13) % 400))});
                 b.stock->emitPrice(update);
             }
-            window->window()->update();
-        });
+            pacing.drawNow();
+        };
         // The loop sleeps between timer ticks and frames: the processor time is the
         // window's and the updates', not a busy wait's.
         QEventLoop loop;
         QTimer::singleShot(kSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         const double cpuStart = cpuSeconds();
         wall.start();
-        updates.start();
-        loop.exec();
-        updates.stop();
+        {
+            // Ticks still queued when the loop ends go with their receiver.
+            QObject ticks;
+            const Cadence cadence(&ticks, tick);
+            loop.exec();
+        }
         const double cpu = cpuSeconds() - cpuStart;
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         QObject::disconnect(hook);

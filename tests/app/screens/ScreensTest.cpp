@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -15,6 +17,7 @@
 #include "ScreenTable.h"
 #include "app/QmlPaths.h"
 #include "app/services/StockSession.h"
+#include "app/windows/ladder/LadderGlide.h"
 #include "base/async/Clock.h"
 #include "common/QmlHarness.h"
 #include "fakes/FakeStock.h"
@@ -64,7 +67,17 @@ TEST_P(ScreensTest, Draws)
         qml.grab(screen.size); // shown at its size, so the input lands where it should
         screen.interact(*qml.window());
     }
-    const QImage image = qml.grab(screen.size);
+    QImage image = qml.grab(screen.size);
+    // A ladder table glides to its spread once laid out, on the system clock: a picture taken
+    // while a table glides is taken again once it has arrived.
+    QCoreApplication::processEvents();
+    if (LadderGlide::instance().isTicking()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (LadderGlide::instance().isTicking() && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        image = qml.grab(screen.size);
+    }
     ASSERT_EQ(image.size(), screen.size);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
     EXPECT_FALSE(test::isOneColour(image)) << "the screen drew nothing";

@@ -26,6 +26,15 @@ Band bandOf(const LadderPriceRow& rung)
     return lay > back ? Band::Lay : Band::Back;
 }
 
+/// The bands of `rows` into `out`; empty without rows.
+void bandsOf(const ObjectListModel<LadderPriceRow>* rows, std::vector<quint8>& out)
+{
+    const int n = rows ? rows->count() : 0;
+    out.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out[size_t(i)] = quint8(bandOf(rows->at(i)));
+}
+
 } // namespace
 
 QRectF LadderMapView::thumb(double offset, double extent, double viewport, double width,
@@ -115,7 +124,10 @@ void LadderMapView::setRevision(int revision)
         return;
     m_revision = revision;
     Q_EMIT revisionChanged();
-    update();
+    // Sizes change far more often than the side with more depth: most changes draw nothing.
+    bandsOf(m_rowsModel ? m_rows : nullptr, m_bands);
+    if (m_bands != m_drawnBands)
+        update();
 }
 
 void LadderMapView::setView(QQuickItem* view)
@@ -143,6 +155,7 @@ void LadderMapView::scrollTo(double y)
 
 void LadderMapView::paint(QPainter* painter)
 {
+    bandsOf(m_rowsModel ? m_rows : nullptr, m_drawnBands);
     paintMap(*painter, size(), m_rowsModel ? m_rows : nullptr, thumb(), ThemeRegistry::instance());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRectF>
@@ -21,14 +23,14 @@ class ThemeRegistry;
 /// colour on a tie, nothing without depth) and a thumb over the part of the ladder in view.
 /// Pressing anywhere scrolls the table: in the thumb it drags the thumb from where it was
 /// taken, elsewhere the thumb jumps to centre on the pointer. It replaces the table's
-/// scroll bar. Redraws when the rungs, the revision or the followed list's scroll change,
-/// and on a theme switch. UI thread only.
+/// scroll bar. Redraws when the rungs or the followed list's scroll change, when a new
+/// revision changes a band, and on a theme switch. UI thread only.
 class LadderMapView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     /// The rungs in the ladder's order (an outcome column's rows); null: no bands.
     Q_PROPERTY(QAbstractItemModel* rows READ rows WRITE setRows NOTIFY rowsChanged)
-    /// Goes up when the book changed: every change redraws.
+    /// Goes up when the book changed; a change that leaves every band as drawn draws nothing.
     Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY revisionChanged)
     /// The table's list whose scroll the map shows and moves; null: no thumb.
     Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
@@ -81,6 +83,9 @@ private:
     QPointer<QAbstractItemModel> m_rowsModel;
     const ObjectListModel<LadderPriceRow>* m_rows = nullptr;
     int m_revision = 0;
+    /// The band of each rung as last drawn, and the bands now, kept to reuse their storage.
+    std::vector<quint8> m_drawnBands;
+    std::vector<quint8> m_bands;
     FlickableScroll m_scroll;
     /// From the thumb's top to the pointer, while dragging.
     double m_grab = 0;

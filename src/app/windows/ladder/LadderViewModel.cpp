@@ -188,6 +188,10 @@ void LadderViewModel::onLadderLoaded(const std::shared_ptr<const StockLadder>&)
             OutcomeLadderColumn::Services{context().clock, &context().icons, logger()}, this);
         connect(made, &OutcomeLadderColumn::stagedChanged, this,
                 [this, runnerId] { refreshExpected(runnerId); });
+        connect(made, &OutcomeLadderColumn::isShownChanged, this, [this, made, runnerId] {
+            if (made->isShown() && m_unbuiltOutcomes.contains(runnerId))
+                rebuildOutcome(runnerId);
+        });
         m_columnsByOutcome.insert(runnerId, made);
         m_allColumns.append(LadderColumnRow{made});
         if (m_columns.count() < kMaxShown) {
@@ -219,6 +223,13 @@ void LadderViewModel::rebuildOutcome(const QString& outcomeId)
     OutcomeLadderColumn* col = column(outcomeId);
     if (!col || !m_ownLadder)
         return;
+    // Nobody sees the rungs of a column not shown: a busy market would otherwise redraw
+    // every runner's rungs on every tick.
+    if (!col->isShown()) {
+        m_unbuiltOutcomes.insert(outcomeId);
+        return;
+    }
+    m_unbuiltOutcomes.remove(outcomeId);
     const StockRunner* runner = market()->runner(outcomeId);
     if (!runner)
         return;

@@ -129,7 +129,8 @@ protected:
     void onLadderChanged(const std::shared_ptr<const StockLadder>& ladder) override;
     /// Adds the trade to its rung's traded volume and lights the rung.
     void onLastTrade(const StockLastTrade& lastTrade) override;
-    /// Book to rungs: sizes and bars on one scale, weight of money, centring.
+    /// Book to rungs: sizes and bars on one scale, weight of money, centring. A column not
+    /// shown is filled when it is next shown.
     void rebuildOutcome(const QString& outcomeId) override;
     /// Own orders and fills to rungs, green-up values, position and expected figures.
     void recomputeOutcome(const QString& outcomeId) override;
@@ -154,6 +155,8 @@ private:
     ObjectListModel<LadderColumnRow> m_allColumns;
     OrderedMap<QString, OutcomeLadderColumn*> m_columnsByOutcome;
     QSet<QString> m_centredOutcomes;
+    /// Outcomes whose book changed while their column was not shown.
+    QSet<QString> m_unbuiltOutcomes;
     /// Centring targets by outcome: the price of the rung to centre.
     OrderedMap<QString, Decimal> m_pendingAnchors;
     ClockTimer m_anchorTimer;

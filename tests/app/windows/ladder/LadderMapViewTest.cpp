@@ -152,5 +152,57 @@ TEST_F(LadderMapViewTest, BandsTakeTheSideWithMoreDepth)
     }
 }
 
+/// A map that counts its paints.
+class CountingMap final : public LadderMapView {
+public:
+    void paint(QPainter* painter) override
+    {
+        ++paints;
+        LadderMapView::paint(painter);
+    }
+    int paints = 0;
+};
+
+TEST_F(LadderMapViewTest, ANewRevisionDrawsOnlyWhenABandChanged)
+{
+    // Two rungs: a back offer over a lay offer.
+    LadderRows rows;
+    QList<LadderPriceRow> list;
+    list.append(LadderPriceRow(Decimal(3), u"3"_s));
+    list.append(LadderPriceRow(Decimal(2), u"2"_s));
+    rows.reset(std::move(list));
+    rows.setBackSize(0, Decimal(10));
+    rows.setLaySize(1, Decimal(10));
+
+    auto* root = qobject_cast<QQuickItem*>(
+        qml.loadText("import QtQuick\nItem { width: 10; height: 40 }\n"));
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    CountingMap map;
+    map.setSize(QSizeF(10, 40));
+    map.setRows(&rows);
+    map.setParentItem(root);
+    const ThemeRegistry& theme = ThemeRegistry::instance();
+    const auto colourAt = [&](int y) {
+        return qml.grab(QSize(10, 40)).convertToFormat(QImage::Format_ARGB32).pixel(5, y);
+    };
+    EXPECT_EQ(colourAt(30), theme.color(u"Ladder.LayBar").rgba());
+    const int drawn = map.paints;
+    ASSERT_GT(drawn, 0);
+
+    // More depth on the same sides: nothing to draw again.
+    rows.setBackSize(0, Decimal(25));
+    rows.setLaySize(1, Decimal(4));
+    map.setRevision(1);
+    EXPECT_EQ(colourAt(30), theme.color(u"Ladder.LayBar").rgba());
+    EXPECT_EQ(map.paints, drawn);
+
+    // The lower rung's back side now has more: drawn in the back colour.
+    rows.setBackSize(1, Decimal(5));
+    map.setRevision(2);
+    EXPECT_EQ(colourAt(30), theme.color(u"Ladder.BackBar").rgba());
+    EXPECT_EQ(map.paints, drawn + 1);
+    map.setParentItem(nullptr);
+}
+
 } // namespace
 } // namespace vexlane

@@ -93,6 +93,34 @@ protected:
 
 // --- columns ----------------------------------------------------------------------------------
 
+TEST_F(LadderViewModelTest, AHiddenColumnTakesItsBookWhenShown)
+{
+    LadderViewModel& ladder = attached(marketOf(6), fiveTicks());
+    OutcomeLadderColumn* hidden = ladder.column(u"r5"_s);
+    ASSERT_FALSE(hidden->isShown());
+    raise(ladder, bookOf(u"r5"_s, {{"3.6", "7"}}, {{"3.5", "4"}}));
+    EXPECT_EQ(rungAt(hidden, "3.6").backSize(), Decimal()); // nobody sees it yet
+
+    // Shown in a column's place: the book as it is now, its header too.
+    ladder.pickRunner(ladder.column(u"r0"_s), hidden);
+    EXPECT_EQ(rungAt(hidden, "3.6").backSize(), dec("7"));
+    EXPECT_EQ(rungAt(hidden, "3.5").laySize(), dec("4"));
+    EXPECT_NE(hidden->backHeaderText(), u"0%"_s);
+    // While shown, each redraw reaches it.
+    raise(ladder, bookOf(u"r5"_s, {{"3.6", "9"}}, {}));
+    EXPECT_EQ(rungAt(hidden, "3.6").backSize(), dec("9"));
+    EXPECT_EQ(rungAt(hidden, "3.5").laySize(), Decimal());
+
+    // Hidden again, then shown again: the changes made meanwhile.
+    ladder.closeColumn(hidden);
+    raise(ladder, bookOf(u"r5"_s, {{"3.4", "2"}}, {}));
+    EXPECT_EQ(rungAt(hidden, "3.6").backSize(), dec("9"));
+    ladder.pickRunner(ladder.column(u"r1"_s), hidden);
+    ASSERT_TRUE(hidden->isShown());
+    EXPECT_EQ(rungAt(hidden, "3.4").backSize(), dec("2"));
+    EXPECT_EQ(rungAt(hidden, "3.6").backSize(), Decimal());
+}
+
 TEST_F(LadderViewModelTest, FourOfSixColumnsAreShown)
 {
     LadderViewModel& ladder = attached(marketOf(6), fiveTicks());
@@ -100,10 +128,8 @@ TEST_F(LadderViewModelTest, FourOfSixColumnsAreShown)
     EXPECT_EQ(idsOf(ladder.allColumns()), u"r0 r1 r2 r3 r4(hidden) r5(hidden)"_s);
     EXPECT_FALSE(ladder.canAddColumn());
     EXPECT_TRUE(ladder.canCloseColumn());
-    // The column's outcome picker lists every column; the hidden ones are kept up to date.
+    // The column's outcome picker lists every column.
     EXPECT_EQ(ladder.column(u"r1"_s)->siblings(), ladder.allColumns());
-    raise(ladder, bookOf(u"r5"_s, {{"3.6", "7"}}, {}));
-    EXPECT_EQ(rungAt(ladder.column(u"r5"_s), "3.6").backSize(), dec("7"));
 
     QSignalSpy canAdd(&ladder, &LadderViewModel::canAddColumnChanged);
     QSignalSpy canClose(&ladder, &LadderViewModel::canCloseColumnChanged);

@@ -206,6 +206,7 @@ Item {
 
         delegate: GridRow {
             id: rung
+            spacing: table.gridLineWidth
 
             required property int index
             required property string label
@@ -231,18 +232,20 @@ Item {
             required property string greenText
             required property string greenBrushKey
 
+            // Each cell keeps clear of the grid lines on its right and bottom, which the
+            // table draws: the cells are a line narrower and lower than their share, and the
+            // rung spaces them by a line. A cell's own colour is its rectangle's, transparent
+            // (drawing nothing) where the cell shows the table's background.
+
             // Green-up: the profit a green-up at this price would leave.
-            RungCell {
-                width: table.widthOf(table.greenCell)
-                height: table.rungHeight
-                Rectangle {
-                    anchors.fill: parent
-                    color: Theme.brush("Ladder.GreenCol")
-                }
+            Rectangle {
+                width: table.widthOf(table.greenCell) - table.gridLineWidth
+                height: table.rungHeight - table.gridLineWidth
+                color: Theme.brush("Ladder.GreenCol")
                 // The rung's bottom line, once across all its cells: they leave it clear.
                 Rectangle {
                     y: parent.height
-                    width: rung.width
+                    width: table.tableWidth
                     height: table.gridLineWidth
                     color: table.gridLineColor
                 }
@@ -257,39 +260,33 @@ Item {
                 }
             }
             // Lay: the depth on the lay side, its bar growing from the right.
-            RungCell {
-                width: table.widthOf(table.layCell)
-                height: table.rungHeight
+            Rectangle {
+                width: table.widthOf(table.layCell) - table.gridLineWidth
+                height: table.rungHeight - table.gridLineWidth
+                color: rung.hasLay ? Theme.brush("Ladder.LayCol") : "transparent"
                 Rectangle {
-                    anchors.fill: parent
+                    anchors.right: parent.right
                     visible: rung.hasLay
-                    color: Theme.brush("Ladder.LayCol")
-                    Rectangle {
-                        anchors.right: parent.right
-                        width: TradingStyle.fractionWidth(rung.layBar, parent.width)
-                        height: parent.height
-                        color: Theme.brush("Ladder.LayBar")
-                    }
-                    NumText {
-                        anchors.fill: parent
-                        anchors.rightMargin: 3
-                        text: rung.laySizeText
-                        font.pixelSize: 12
-                        horizontalAlignment: Text.AlignRight
-                        color: Theme.brush("Ladder.LayText")
-                    }
+                    width: TradingStyle.fractionWidth(rung.layBar, parent.width)
+                    height: parent.height
+                    color: Theme.brush("Ladder.LayBar")
+                }
+                NumText {
+                    anchors.fill: parent
+                    anchors.rightMargin: 3
+                    visible: rung.hasLay
+                    text: rung.laySizeText
+                    font.pixelSize: 12
+                    horizontalAlignment: Text.AlignRight
+                    color: Theme.brush("Ladder.LayText")
                 }
             }
             // Price: the last traded mark, the drop mark, the price or the own order's badge.
-            RungCell {
-                width: table.widthOf(table.priceCell)
-                height: table.rungHeight
+            Rectangle {
+                width: table.widthOf(table.priceCell) - table.gridLineWidth
+                height: table.rungHeight - table.gridLineWidth
                 clip: true
-                Rectangle {
-                    anchors.fill: parent
-                    visible: rung.isLastTraded
-                    color: Theme.brush("Ladder.LastTraded")
-                }
+                color: rung.isLastTraded ? Theme.brush("Ladder.LastTraded") : "transparent"
                 Loader {
                     anchors.fill: parent
                     active: rung.isDropTarget
@@ -358,50 +355,45 @@ Item {
                 }
             }
             // Back: the depth on the back side, its bar growing from the left.
-            RungCell {
-                width: table.widthOf(table.backCell)
-                height: table.rungHeight
+            Rectangle {
+                width: table.widthOf(table.backCell) - table.gridLineWidth
+                height: table.rungHeight - table.gridLineWidth
+                color: rung.hasBack ? Theme.brush("Ladder.BackCol") : "transparent"
                 Rectangle {
-                    anchors.fill: parent
                     visible: rung.hasBack
-                    color: Theme.brush("Ladder.BackCol")
-                    Rectangle {
-                        width: TradingStyle.fractionWidth(rung.backBar, parent.width)
-                        height: parent.height
-                        color: Theme.brush("Ladder.BackBar")
-                    }
-                    NumText {
-                        anchors.fill: parent
-                        anchors.leftMargin: 3
-                        text: rung.backSizeText
-                        font.pixelSize: 12
-                        horizontalAlignment: Text.AlignLeft
-                        color: Theme.brush("Ladder.BackText")
-                    }
+                    width: TradingStyle.fractionWidth(rung.backBar, parent.width)
+                    height: parent.height
+                    color: Theme.brush("Ladder.BackBar")
+                }
+                NumText {
+                    anchors.fill: parent
+                    anchors.leftMargin: 3
+                    visible: rung.hasBack
+                    text: rung.backSizeText
+                    font.pixelSize: 12
+                    horizontalAlignment: Text.AlignLeft
+                    color: Theme.brush("Ladder.BackText")
                 }
             }
             // Traded: the volume at this price, and the user's own matched amounts.
-            RungCell {
+            Rectangle {
                 visible: table.column.showTraded
-                width: table.widthOf(table.tradedCell)
-                height: table.rungHeight
+                width: table.widthOf(table.tradedCell) - table.gridLineWidth
+                height: table.rungHeight - table.gridLineWidth
+                color: Theme.brush("Ladder.TradedCol")
                 Rectangle {
+                    anchors.right: parent.right
+                    width: TradingStyle.fractionWidth(rung.tradedBar, parent.width)
+                    height: parent.height
+                    color: Theme.brush("Ladder.TradedBar")
+                }
+                NumText {
                     anchors.fill: parent
-                    color: Theme.brush("Ladder.TradedCol")
-                    Rectangle {
-                        anchors.right: parent.right
-                        width: TradingStyle.fractionWidth(rung.tradedBar, parent.width)
-                        height: parent.height
-                        color: Theme.brush("Ladder.TradedBar")
-                    }
-                    NumText {
-                        anchors.fill: parent
-                        anchors.rightMargin: 3
-                        text: rung.tradedText
-                        font.pixelSize: 12
-                        horizontalAlignment: Text.AlignRight
-                        color: Theme.brush("Ladder.TradedText")
-                    }
+                    anchors.rightMargin: 3
+                    text: rung.tradedText
+                    font.pixelSize: 12
+                    horizontalAlignment: Text.AlignRight
+                    color: Theme.brush("Ladder.TradedText")
                 }
                 Loader {
                     anchors.fill: parent
@@ -466,21 +458,6 @@ Item {
             height: Math.min(rungs.height,
                              Math.max(0, rungs.contentHeight - rungs.contentY + rungs.originY))
             color: table.gridLineColor
-        }
-    }
-
-    // A cell of a rung: what it shows keeps clear of the grid lines on its right and bottom,
-    // which the table draws.
-    component RungCell: Item {
-        id: cell
-        default property alias content: body.data
-        readonly property tradingLook _look: TradingStyle.gridCell(false)
-
-        Item {
-            id: body
-            anchors.fill: parent
-            anchors.rightMargin: cell._look.borderWidth
-            anchors.bottomMargin: cell._look.borderWidth
         }
     }
 
