@@ -44,6 +44,8 @@
 #include "app/windows/ladder/EventLadderViewModel.h"
 #include "app/windows/ladder/LadderViewModel.h"
 #include "app/windows/ladder/LadderWindow.h"
+#include "app/windows/main/MainViewModel.h"
+#include "app/windows/main/MainWindow.h"
 #include "base/async/Async.h"
 #include "betfair/stock/BetfairTicks.h"
 #include "fakes/DesignSeed.h"
@@ -219,21 +221,14 @@ void BM_FirstFrame(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     // By the time a trader opens a ladder the program has drawn its main window, paying once
-    // for what any first window pays (the scene graph, the font and glyph caches). A small
-    // window of the kit's controls pays that here; the figures below are the ladder's own.
-    QQmlComponent warmUp(&b.engine);
-    warmUp.setData("import QtQuick\nimport Vexlane.Themes\n"
-                   "Window { width: 300; height: 120; visible: true\n"
-                   "  Column { TextBlock { text: \"Northern Star 1.55 $13.75 62%\" }\n"
-                   "           SolidButton { text: \"Login\" } } }",
-                   QUrl());
-    {
-        std::unique_ptr<QObject> made(warmUp.create());
-        if (auto* window = qobject_cast<QQuickWindow*>(made.get()))
-            firstFrame(*window);
-        else
-            std::fprintf(stderr, "warm-up window: %s\n", qPrintable(warmUp.errorString()));
-    }
+    // for what any first window pays (the scene graph, the kit's types, the fonts and glyph
+    // caches, icons). The program's main window is drawn here first and stays open, as it
+    // does while ladders open; the figures below are the ladder's own.
+    auto main = std::make_unique<MainWindow>(
+        b.engine, b.services->create<MainViewModel>(MainViewModel::Actions{}), StockType::Betfair,
+        0, MainWindow::Hooks{});
+    main->show();
+    firstFrame(*main->window());
     double worst = 0;
     double first = -1;
     double later = 0;
@@ -261,6 +256,9 @@ void BM_FirstFrame(benchmark::State& state)
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    main->closeWithoutAsking();
+    main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // first_ms: the first ladder window of the process; later_mean_ms: the ones after it.
     state.counters["first_ms"] = first;
     state.counters["later_mean_ms"] = laterCount > 0 ? later / laterCount : 0;
