@@ -35,7 +35,6 @@
 #include <QCoro/QCoroTask>
 #include <QtQml/QQmlExtensionPlugin>
 
-#include "app/QmlPaths.h"
 #include "app/services/AppServices.h"
 #include "app/services/IAutomationService.h"
 #include "app/services/StockSession.h"
@@ -213,9 +212,8 @@ void BM_FirstFrame(benchmark::State& state)
     // The program reads the window's QML while it starts; the figure starts at the open call
     // with that read done.
     QmlPreload preload(b.engine);
-    preload.add(qmlUrl(u"windows/ladder/LadderWindow"_s));
-    QQmlComponent read(&b.engine, qmlUrl(u"windows/ladder/LadderWindow"_s),
-                       QQmlComponent::Asynchronous);
+    preload.add(LadderWindow::qmlFile());
+    QQmlComponent read(&b.engine, LadderWindow::qmlFile(), QQmlComponent::Asynchronous);
     while (read.isLoading()) {
         preload.answerLoader();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -159,6 +159,11 @@ int main(int argc, char* argv[])
         if (AppWindow* connection = windows.connectionWindow()) {
             QObject::connect(connection->window(), &QQuickWindow::frameSwapped, connection,
                              [firstFrame] { firstFrame->trySetResult(); });
+            // Once the user has the window, the ladder window's QML is read in the
+            // background: the first ladder then opens without waiting for it.
+            QObject::connect(
+                connection->window(), &QQuickWindow::frameSwapped, connection,
+                [&preload] { preload.add(LadderWindow::qmlFile()); }, Qt::SingleShotConnection);
         } else {
             firstFrame->trySetResult();
         }

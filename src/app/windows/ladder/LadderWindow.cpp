@@ -37,7 +37,7 @@ std::unique_ptr<EventLadderViewModel> eventsOf(const StockMarketPtr& market,
 
 LadderWindow::LadderWindow(QQmlEngine& engine, AppServices& services, StockMarketPtr market,
                            std::shared_ptr<const StockLadder> ladder)
-    : LadderWindowBase(engine, qmlUrl(u"windows/ladder/LadderWindow"),
+    : LadderWindowBase(engine, qmlFile(),
                        eventsOf(market, services, this), Toasts::Shown,
                        {{u"settings"_s, QVariant::fromValue<QObject*>(&services.settings())}})
     , m_services(services)
@@ -54,6 +54,11 @@ LadderWindow::LadderWindow(QQmlEngine& engine, AppServices& services, StockMarke
 }
 
 LadderWindow::~LadderWindow() = default;
+
+QUrl LadderWindow::qmlFile()
+{
+    return qmlUrl(u"windows/ladder/LadderWindow");
+}
 
 void LadderWindow::registerIn(WindowManager& windows, QQmlEngine& engine, AppServices& services)
 {

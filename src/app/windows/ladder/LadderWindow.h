@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QUrl>
 
 #include "app/windows/LadderWindowBase.h"
 #include "app/windows/ladder/LadderSizing.h"
@@ -38,6 +39,8 @@ public:
                  std::shared_ptr<const StockLadder> ladder);
     ~LadderWindow() override;
 
+    /// The window's QML file.
+    static QUrl qmlFile();
     /// Makes `windows` open ladder windows in `engine` with `services`.
     static void registerIn(WindowManager& windows, QQmlEngine& engine, AppServices& services);
 
