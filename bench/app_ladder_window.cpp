@@ -169,10 +169,8 @@ private:
 /// tick takes the tick's frame with it and the next frame comes a tick late.
 class RefreshPacing final : public QObject {
 public:
+    // The window drops the filter when this goes; this may outlive the window.
     explicit RefreshPacing(QQuickWindow& window) : m_window(window) { window.installEventFilter(this); }
-    ~RefreshPacing() override { m_window.removeEventFilter(this); }
-    RefreshPacing(const RefreshPacing&) = delete;
-    RefreshPacing& operator=(const RefreshPacing&) = delete;
 
     /// Draws the window now, with whatever changed since its last frame.
     void drawNow()
