@@ -161,19 +161,35 @@ void OutcomeLadderColumn::setIsShown(bool value)
 
 // --- rungs ----------------------------------------------------------------------------------
 
+const QList<QString>& OutcomeLadderColumn::labelsOf(const std::shared_ptr<const StockLadder>& ladder)
+{
+    // Every column of a market shares its tick ladder: the texts are made once for the
+    // ladder last asked about and shared by the rungs of all its columns. UI thread only.
+    static std::weak_ptr<const StockLadder> last;
+    static QList<QString> labels;
+    if (last.lock() != ladder) {
+        labels.clear();
+        const std::vector<Decimal>& prices = ladder->prices();
+        labels.reserve(qsizetype(prices.size()));
+        for (size_t i = 0; i < prices.size(); ++i) {
+            const int decimals =
+                std::clamp(ladder->decimalsAt(qsizetype(i)), 0, int(kLabelFormats.size()) - 1);
+            labels.append(formatDecimal(prices[i], kLabelFormats[size_t(decimals)]));
+        }
+        last = ladder;
+    }
+    return labels;
+}
+
 void OutcomeLadderColumn::buildRows()
 {
     QList<LadderPriceRow> rows;
     if (m_ladder) {
         const std::vector<Decimal>& prices = m_ladder->prices();
+        const QList<QString>& labels = labelsOf(m_ladder);
         rows.reserve(qsizetype(prices.size()));
-        for (qsizetype i = qsizetype(prices.size()) - 1; i >= 0; --i) {
-            const Decimal& price = prices[size_t(i)];
-            const int decimals =
-                std::clamp(m_ladder->decimalsAt(i), 0, int(kLabelFormats.size()) - 1);
-            rows.append(
-                LadderPriceRow(price, formatDecimal(price, kLabelFormats[size_t(decimals)])));
-        }
+        for (qsizetype i = qsizetype(prices.size()) - 1; i >= 0; --i)
+            rows.append(LadderPriceRow(prices[size_t(i)], labels[i]));
     }
     m_rows.reset(std::move(rows));
 }

@@ -354,6 +354,8 @@ private:
     class FromOwner;
 
     void buildRows();
+    /// The rung texts of `ladder`'s ticks, lowest price first.
+    static const QList<QString>& labelsOf(const std::shared_ptr<const StockLadder>& ladder);
     void loadIcon(const QString& address);
     QCoro::Task<void> loadIconAsync(QString address);
     void hookOwner();
