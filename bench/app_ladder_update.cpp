@@ -1,11 +1,12 @@
 // links: vexlane_app vexlane_fakes
 // One price update of a ladder tab: a 20-runner market on the 350-tick Betfair ladder, four
-// columns shown, all twenty kept up to date. Each update changes three levels of one runner
-// and is raised by the FakeStock as a venue's stream raises it; the model's handler filters
-// it, applies it to the market and marks the runner stale; then the redraw that the 200 ms
-// timer runs (called directly, so no timer wait is measured) rebuilds that runner's column,
-// whose row model signals its changes. Every update's time is recorded; p50 and p99 are
-// reported in microseconds. Model only, no view attached; logging at its program level.
+// columns shown (the others are filled when shown). Each update changes three levels of a
+// shown runner and is raised by the FakeStock as a venue's stream raises it; the model's
+// handler filters it, applies it to the market and marks the runner stale; then the redraw
+// that the 200 ms timer runs (called directly, so no timer wait is measured) rebuilds that
+// runner's column, whose row model signals its changes. Every update's time is recorded;
+// p50 and p99 are reported in microseconds. Model only, no view attached; logging at its
+// program level.
 #include <algorithm>
 #include <chrono>
 #include <vector>
