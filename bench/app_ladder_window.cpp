@@ -35,6 +35,7 @@
 #include <QCoro/QCoroTask>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "app/HeapTuning.h"
 #include "app/services/AppServices.h"
 #include "app/services/IAutomationService.h"
 #include "app/services/StockSession.h"
@@ -225,6 +226,8 @@ void BM_FirstFrame(benchmark::State& state)
         0, MainWindow::Hooks{});
     main->show();
     firstFrame(*main->window());
+    // What the program does once its first window is shown.
+    HeapTuning::preferLargePages();
     double worst = 0;
     double first = -1;
     double later = 0;
@@ -350,6 +353,7 @@ BENCHMARK(BM_SustainedUpdates)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    HeapTuning::atStart();
     QTemporaryDir data;
     bench::useOffscreenSoftware(data);
     QGuiApplication app(argc, argv);

@@ -1,10 +1,6 @@
 // Program entry: en-US culture, the early log and crash guard, then the desktop application.
 #include <exception>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -13,6 +9,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "app/AppLifecycle.h"
+#include "app/HeapTuning.h"
 #include "app/MakerAddresses.h"
 #include "app/VexlaneApplication.h"
 #include "app/diagnostics/ApiMeterLog.h"
@@ -72,13 +69,7 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
 #endif
-#if defined(__GLIBC__)
-    // The start allocates tens of MiB in small blocks on the UI and QML loader threads: the
-    // heaps grow in steps of 8 MiB instead of the default 128 KiB, which saves hundreds of
-    // heap extensions (each a system call) before the first window. Pages not yet touched
-    // take no memory.
-    mallopt(M_TOP_PAD, 8 << 20);
-#endif
+    HeapTuning::atStart();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     LogSetup::apply(false);
     CrashGuard::install();
@@ -160,10 +151,15 @@ int main(int argc, char* argv[])
             QObject::connect(connection->window(), &QQuickWindow::frameSwapped, connection,
                              [firstFrame] { firstFrame->trySetResult(); });
             // Once the user has the window, the ladder window's QML is read in the
-            // background: the first ladder then opens without waiting for it.
+            // background and the heap made ready for the windows to come: the first ladder
+            // then opens without waiting for either.
             QObject::connect(
                 connection->window(), &QQuickWindow::frameSwapped, connection,
-                [&preload] { preload.add(LadderWindow::qmlFile()); }, Qt::SingleShotConnection);
+                [&preload] {
+                    preload.add(LadderWindow::qmlFile());
+                    HeapTuning::preferLargePages();
+                },
+                Qt::SingleShotConnection);
         } else {
             firstFrame->trySetResult();
         }
