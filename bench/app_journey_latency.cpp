@@ -3,15 +3,17 @@
 // own as a remote exchange would be, streams 1,000 price changes a second for 10 s over the
 // 20 runners of a market into an open ladder window of the program (its real container,
 // Betfair adapter over TLS, market opener and window manager), drawn offscreen by the
-// software scene graph. Each change sets one offer of one runner to a size that offer has
-// not had; it counts as shown when the row model of that runner's column announces a
-// dataChanged with the rung holding that size (a change overwritten before it showed counts
-// as shown with the one that overwrote it). Reported per change: the time from the venue
-// writing its line to that dataChanged (p50, p99, max, in ms); and the program's share of
-// one core over the 10 s (process CPU time less the venue thread's, over wall time).
-// Goal: p99 <= 220 ms (the 200 ms redraw tick plus a frame), p50 < 110 ms, cpu < 25 %.
-// Counters: changes written and shown, the rate reached, p50_ms, p99_ms, max_ms, cpu_pct,
-// venue_cpu_pct (the venue thread, left out of cpu_pct) and fps (frames the window drew).
+// software scene graph; the window shows four of the runners (the others' columns are
+// filled when shown). Each change sets one offer of one runner to a size that offer has
+// not had; a change of a shown runner counts as shown when the row model of its column
+// announces a dataChanged with the rung holding that size (a change overwritten before it
+// showed counts as shown with the one that overwrote it). Reported per change shown: the
+// time from the venue writing its line to that dataChanged (p50, p99, max, in ms); and the
+// program's share of one core over the 10 s (process CPU time less the venue thread's,
+// over wall time). Goal: p99 <= 220 ms (the 200 ms redraw tick plus a frame), p50 < 110 ms,
+// cpu < 25 %. Counters: changes written, written to shown runners and shown, the rate
+// reached, p50_ms, p99_ms, max_ms, cpu_pct, venue_cpu_pct (the venue thread, left out of
+// cpu_pct) and fps (frames the window drew).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -239,7 +241,7 @@ struct Program {
     }
 
     /// Opens the market in its ladder window as a browser's double click does; the tab once
-    /// every runner has its column and its book.
+    /// every runner has its column and every shown column its book.
     LadderViewModel* openLadder()
     {
         PrintedToasts toasts;
@@ -254,7 +256,7 @@ struct Program {
             LadderViewModel* tab = window->events()->selected();
             if (!tab || tab->allColumns().size() != kRunners)
                 return nullptr;
-            for (const OutcomeLadderColumn* c : tab->allColumns()) {
+            for (const OutcomeLadderColumn* c : tab->columns()) {
                 const LadderRows& rows = c->rows();
                 bool sized = false;
                 for (int i = 0; i < rows.count() && !sized; ++i)
@@ -290,13 +292,16 @@ public:
             m_sizes.push_back(sizeOf(n));
     }
 
-    /// Hooks every column of `tab`.
+    /// Hooks every shown column of `tab`: the changes of the runners shown are the ones the
+    /// window shows.
     void watch(LadderViewModel& tab)
     {
         for (int r = 0; r < kRunners; ++r) {
             OutcomeLadderColumn* column = tab.column(kMarketId + u'/' + QString::number(501 + r));
-            if (!column)
+            if (!column || !column->isShown())
                 continue;
+            for (int n = 0; n < kChanges; ++n)
+                m_toShown += changeOf(n).selectionId == 501 + r;
             // Each rung's offer: the first change of it, whose later ones follow every kCycle.
             std::vector<int> firstOf(size_t(column->rows().count()), -1);
             for (int n = 0; n < kCycle; ++n) {
@@ -319,6 +324,9 @@ public:
                 });
         }
     }
+
+    /// The changes written to runners whose columns are shown.
+    int toShown() const { return m_toShown; }
 
     /// The venue is about to write change n.
     void written(int n) { m_written[size_t(n)].store(nowNs(), std::memory_order_release); }
@@ -363,6 +371,7 @@ private:
     std::vector<int> m_cursor;
     std::vector<bool> m_back;     // each offer is an offer to back (else to lay)
     std::vector<Decimal> m_sizes; // of every change
+    int m_toShown = 0;
 };
 
 using bench::percentile;
@@ -412,6 +421,7 @@ void BM_StreamToLadder(benchmark::State& state)
 
         std::vector<double> ms = matcher.latencies();
         state.counters["changes"] = kChanges;
+        state.counters["to_shown"] = matcher.toShown();
         state.counters["shown"] = double(ms.size());
         state.counters["rate_per_s"] = kChanges / seconds;
         state.counters["p50_ms"] = percentile(ms, 0.50);
