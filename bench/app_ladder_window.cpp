@@ -113,7 +113,8 @@ struct Bench {
 
     template <typename T> static void wait(QCoro::Task<T> task) { QCoro::waitFor(std::move(task)); }
 
-    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+    std::shared_ptr<fakes::FakeStock> stock =
+        std::make_shared<fakes::FakeStock>(StockType::Betfair);
     std::unique_ptr<AppServices> services;
     // The program's kind of engine.
     QQmlApplicationEngine engine;
@@ -171,7 +172,10 @@ private:
 class RefreshPacing final : public QObject {
 public:
     // The window drops the filter when this goes; this may outlive the window.
-    explicit RefreshPacing(QQuickWindow& window) : m_window(window) { window.installEventFilter(this); }
+    explicit RefreshPacing(QQuickWindow& window) : m_window(window)
+    {
+        window.installEventFilter(this);
+    }
 
     /// Draws the window now, with whatever changed since its last frame.
     void drawNow()
@@ -289,8 +293,9 @@ void BM_SustainedUpdates(benchmark::State& state)
         std::vector<qint64> frames;
         frames.reserve(size_t(kSeconds * 100));
         QElapsedTimer wall;
-        const QMetaObject::Connection hook = QObject::connect(
-            window->window(), &QQuickWindow::frameSwapped, [&] { frames.push_back(wall.nsecsElapsed()); });
+        const QMetaObject::Connection hook =
+            QObject::connect(window->window(), &QQuickWindow::frameSwapped,
+                             [&] { frames.push_back(wall.nsecsElapsed()); });
         int sent = 0;
         RefreshPacing pacing(*window->window());
         const auto tick = [&] {
@@ -337,9 +342,9 @@ void BM_SustainedUpdates(benchmark::State& state)
         state.counters["fps"] = double(frames.size()) / seconds;
         state.counters["p99_ms"] = p99;
         state.counters["cpu_pct"] = 100 * cpu / seconds;
-        // The processor time a frame costs, updates included: far under the 16.7 ms of a 60 Hz
-        // frame, a p99 above 17 ms is the machine's scheduling, not the window's drawing.
-        state.counters["cpu_ms_per_frame"] = frames.empty() ? 0 : 1000 * cpu / double(frames.size());
+        // The processor time a frame costs, updates included.
+        state.counters["cpu_ms_per_frame"] =
+            frames.empty() ? 0 : 1000 * cpu / double(frames.size());
         state.counters["updates"] = sent;
         state.SetLabel("goal: p99 interval <= 17 ms at 60 fps, cpu < 25 % of one core");
         window->closeWithoutAsking();

@@ -161,7 +161,8 @@ void OutcomeLadderColumn::setIsShown(bool value)
 
 // --- rungs ----------------------------------------------------------------------------------
 
-const QList<QString>& OutcomeLadderColumn::labelsOf(const std::shared_ptr<const StockLadder>& ladder)
+const QList<QString>&
+OutcomeLadderColumn::labelsOf(const std::shared_ptr<const StockLadder>& ladder)
 {
     // Every column of a market shares its tick ladder: the texts are made once for the
     // ladder last asked about and shared by the rungs of all its columns. UI thread only.

@@ -174,8 +174,8 @@ TEST_F(LadderMapViewTest, ANewRevisionDrawsOnlyWhenABandChanged)
     rows.setBackSize(0, Decimal(10));
     rows.setLaySize(1, Decimal(10));
 
-    auto* root = qobject_cast<QQuickItem*>(
-        qml.loadText("import QtQuick\nItem { width: 10; height: 40 }\n"));
+    auto* root =
+        qobject_cast<QQuickItem*>(qml.loadText("import QtQuick\nItem { width: 10; height: 40 }\n"));
     ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
     CountingMap map;
     map.setSize(QSizeF(10, 40));
