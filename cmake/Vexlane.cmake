@@ -21,6 +21,25 @@ if(VEXLANE_SANITIZE)
     target_compile_options(vexlane_common INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(vexlane_common INTERFACE -fsanitize=address,undefined)
+    # Every sanitized program carries the whole app with its checks' data: about 170 MB of
+    # relative relocations each in the usual form, a few hundred kB packed.
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VEXLANE_LINKER_PACKS_RELOCS)
+    if(VEXLANE_LINKER_PACKS_RELOCS)
+        target_link_options(vexlane_common INTERFACE -Wl,-z,pack-relative-relocs)
+    endif()
+    # Their debug sections are written compressed (reports still name file and line), and the
+    # static libraries only list their objects instead of holding a second copy of them.
+    check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" VEXLANE_LINKER_COMPRESSES_DEBUG)
+    if(VEXLANE_LINKER_COMPRESSES_DEBUG)
+        target_link_options(vexlane_common INTERFACE -Wl,--compress-debug-sections=zlib)
+    endif()
+    if(CMAKE_AR MATCHES "(^|/)(gcc-)?ar(-[0-9.]+)?$")
+        foreach(lang C CXX)
+            set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+            set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        endforeach()
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         # clang 14 cannot emit the function-type check's prologue data for the split parts
         # of a coroutine ("Cannot represent a difference across sections").
