@@ -20,7 +20,6 @@ using fakes::BetDexVenue;
 using test::await;
 using test::dec;
 using test::spinUntil;
-using test::startsOne;
 
 class BetDexJourney : public test::JourneyFixture {
 protected:
@@ -283,9 +282,7 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
             const int rung = test::JourneyLadder::rungOf(*chelsea, dec(v.ladderPrice));
             ASSERT_TRUE(ladder.click(chelsea, rung, test::RungCell::Back));
             ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == placed + 1; }));
-            const auto unsure = [&] {
-                return startsOne(ladder.toasts(), u"Send unconfirmed | "_s);
-            };
+            const auto unsure = [&] { return test::saidUnconfirmed(ladder.toasts()); };
             spinUntil(unsure, 2500); // the held answer comes after 1.5 s
             EXPECT_EQ(unsure(), v.answerLost) << ladder.toasts().join(u'\n').toStdString();
             EXPECT_EQ(placeRequests(), requests + 1);
@@ -295,16 +292,7 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
             EXPECT_EQ(order.side, u"For"_s);
             EXPECT_EQ(order.price, dec(v.ladderPrice));
             EXPECT_EQ(order.stake, dec("4"));
-            // Nothing is left to send again: no draft, the order's card in the strip and its
-            // badge on the rung.
-            EXPECT_TRUE(chelsea->drafts().isEmpty());
-            ASSERT_TRUE(spinUntil([&] {
-                const QList<OwnOrderViewModel*> cards = chelsea->orders();
-                return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
-                    return c->orderId() == order.id;
-                });
-            }));
-            ladder.expectOrderShown(chelsea, rung, order.id, u"4"_s);
+            ladder.expectOneClickOrderLeft(chelsea, rung, order.id, u"4"_s);
             continue;
         }
         DraftOrderViewModel* draft = stageBest(*grid, u"out-3"_s, StockSide::Back, u"4"_s);
@@ -317,7 +305,7 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         EXPECT_EQ(order.stake, dec("4"));
         // Only a lost answer leaves the window unsure: it says so and reads the own orders
         // back, which bring the order's card.
-        EXPECT_EQ(startsOne(gridToasts(), u"Send unconfirmed | "_s), v.answerLost)
+        EXPECT_EQ(test::saidUnconfirmed(gridToasts()), v.answerLost)
             << gridToasts().join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "JourneyFixture.h"
+#include "JourneySteps.h"
 #include "app/views/markets/BetfairNode.h"
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
 #include "app/windows/connection/BetfairViewModel.h"
@@ -22,7 +23,6 @@ using fakes::BetfairVenue;
 using test::await;
 using test::dec;
 using test::spinUntil;
-using test::startsOne;
 
 class BetfairJourney : public test::JourneyFixture {
 protected:
@@ -357,9 +357,7 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
             const int rung = test::JourneyLadder::rungOf(*draw, dec(v.ladderPrice));
             ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
             ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == bets + 1; }));
-            const auto unsure = [&] {
-                return startsOne(ladder.toasts(), u"Send unconfirmed | "_s);
-            };
+            const auto unsure = [&] { return test::saidUnconfirmed(ladder.toasts()); };
             spinUntil(unsure, 2500); // the held answer comes after 1.5 s
             EXPECT_EQ(unsure(), v.answerLost) << ladder.toasts().join(u'\n').toStdString();
             EXPECT_EQ(placeRequests(), requests + 1);
@@ -369,16 +367,7 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
             EXPECT_EQ(bet.side, u"BACK"_s);
             EXPECT_EQ(bet.price, dec(v.ladderPrice));
             EXPECT_EQ(bet.size, dec("4"));
-            // Nothing is left to send again: no draft, the order's card in the strip and its
-            // badge on the rung.
-            EXPECT_TRUE(draw->drafts().isEmpty());
-            ASSERT_TRUE(spinUntil([&] {
-                const QList<OwnOrderViewModel*> cards = draw->orders();
-                return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
-                    return c->orderId() == bet.betId;
-                });
-            }));
-            ladder.expectOrderShown(draw, rung, bet.betId, u"4"_s);
+            ladder.expectOneClickOrderLeft(draw, rung, bet.betId, u"4"_s);
             continue;
         }
         DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"4"_s);
@@ -392,7 +381,7 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
         EXPECT_EQ(bet.size, dec("4"));
         // Only a lost answer leaves the window unsure: it says so and reads the own orders
         // back, which bring the order's card.
-        EXPECT_EQ(startsOne(gridToasts(), u"Send unconfirmed | "_s), v.answerLost)
+        EXPECT_EQ(test::saidUnconfirmed(gridToasts()), v.answerLost)
             << gridToasts().join(u'\n').toStdString();
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, bet.betId) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();

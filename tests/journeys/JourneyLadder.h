@@ -21,6 +21,7 @@
 #include "app/windows/ladder/LadderViewModel.h"
 #include "app/windows/ladder/LadderWindow.h"
 #include "app/windows/ladder/OutcomeLadderColumn.h"
+#include "app/views/cards/OwnOrderViewModel.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "common/QmlHarness.h"
 #include "common/TestSupport.h"
@@ -28,13 +29,6 @@
 #include "themes/toast/ToastQueue.h"
 
 namespace vexlane::test {
-
-/// Whether one of `texts` starts with `prefix`.
-inline bool startsOne(const QStringList& texts, const QString& prefix)
-{
-    return std::any_of(texts.cbegin(), texts.cend(),
-                       [&](const QString& t) { return t.startsWith(prefix); });
-}
 
 /// The cells of a ladder rung, left to right.
 enum class RungCell { Green, Lay, Price, Back, Traded };
@@ -247,6 +241,21 @@ public:
         ASSERT_NE(rung, nullptr);
         const QStringList badge = textsIn(visibleItemsNamed(rung, QStringLiteral("Bet")).value(0));
         EXPECT_EQ(badge, QStringList{stakeText}) << rungTexts(column, row).join(u',').toStdString();
+    }
+
+    /// After a one-click order `orderId` of `stakeText` sent from rung `row` of `column`:
+    /// nothing is left to send again (no draft), the order's card is in the strip and its
+    /// badge on the rung.
+    void expectOneClickOrderLeft(OutcomeLadderColumn* column, int row, const QString& orderId,
+                                 const QString& stakeText) const
+    {
+        EXPECT_TRUE(column->drafts().isEmpty());
+        ASSERT_TRUE(spinUntil([&] {
+            const QList<OwnOrderViewModel*> cards = column->orders();
+            return std::any_of(cards.cbegin(), cards.cend(),
+                               [&](const OwnOrderViewModel* c) { return c->orderId() == orderId; });
+        }));
+        expectOrderShown(column, row, orderId, stakeText);
     }
 
     /// After the venue filled 2 of the 5 of the order on rung `row` of `column` at the price
