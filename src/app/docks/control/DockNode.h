@@ -144,10 +144,14 @@ public:
     void setHeight(double value);
     QString title() const;
     DockNode* root() const { return m_root; }
+    /// Asks the platform window that shows this one to come to the front.
+    void raise() { Q_EMIT raiseRequested(); }
 
 Q_SIGNALS:
     void geometryChanged();
     void titleChanged();
+    /// The window is wanted in front of the others, with the focus.
+    void raiseRequested();
 
 private:
     QPointer<DockWindow> m_window;
