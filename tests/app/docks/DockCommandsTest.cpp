@@ -276,13 +276,20 @@ TEST(DockCommands, EachCommandRunsWhenItCanAndChangesTheLayout)
          {},
          nav,
          u"Events back=0 fwd=0"_s},
-        {"CloseOfAnEmptyDock",
+        {"CloseOfADocksActiveDock",
          [](Workspace& w) { return w.root->close(); },
-         [](Workspace& w) { w.root->setActiveDockable(nullptr); },
+         {},
          false,
          {},
          [](Workspace& w) { return QString::number(w.root->visibleDockables()->size()); },
          u"1"_s},
+        {"CloseWithoutActiveChild",
+         [&](Workspace& w) { return bottom(w)->close(); },
+         [&](Workspace& w) { bottom(w)->setActiveDockable(nullptr); },
+         false,
+         {},
+         nav,
+         u"- back=0 fwd=0"_s},
         {"CreateDocumentWithoutFactory",
          [&](Workspace& w) { return docs(w)->createDocument(); },
          {},
@@ -451,15 +458,17 @@ TEST(DockHostRecords, ShowAndExitWindowsGoThroughEachWindowsHost)
     EXPECT_EQ(host->calls.join(u' '), u"exit"_s);
     EXPECT_EQ(rect({floating->x(), floating->y(), floating->width(), floating->height()}),
               u"40,50,320,210"_s);
-    EXPECT_EQ(floating->host(), nullptr);
     EXPECT_EQ(w.root->windows()->size(), 1); // closed, not removed
+    host->calls.clear();
+    w.root->showWindows()->execute(); // shown again where it was left, by the same host
+    EXPECT_EQ(host->calls.join(u' '), u"title:Log bounds:40,50,320,210 present"_s);
+    EXPECT_EQ(located, 1);
 
-    // A window no locator knows stays unshown; a destroyed host is let go.
+    // A destroyed host is let go; a window no locator knows stays unshown.
+    host.reset();
+    EXPECT_EQ(floating->host(), nullptr);
     w.factory->hostWindowLocator().clear();
     w.root->showWindows()->execute();
-    EXPECT_EQ(floating->host(), nullptr);
-    floating->setHost(host.get());
-    host.reset();
     EXPECT_EQ(floating->host(), nullptr);
 }
 
@@ -476,7 +485,6 @@ TEST(DockHostRecords, TheSurfaceShowsEachFloatingWindowAsItsHost)
     w.root->exitWindows()->execute();
     EXPECT_FALSE(node->presented());
     EXPECT_EQ(surface->windowCount(), 1);
-    floating->setHost(node);
     w.root->showWindows()->execute();
     EXPECT_TRUE(node->presented());
     surface.reset();

@@ -45,9 +45,7 @@ void DockHostRecord::save()
 
 void DockHostRecord::exit()
 {
-    DockHostWindow* shown = host();
-    m_window.setHost(nullptr);
-    if (shown)
+    if (DockHostWindow* shown = host())
         shown->exit();
 }
 

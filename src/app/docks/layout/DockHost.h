@@ -15,7 +15,7 @@ public:
     virtual ~DockHostWindow();
     /// Shows the window.
     virtual void present() = 0;
-    /// Closes the window; the layout keeps it.
+    /// Closes the window; the layout keeps it, and present() may show it again.
     virtual void exit() = 0;
     /// Where the window is on screen and its size.
     virtual DockRect bounds() const = 0;
@@ -40,7 +40,7 @@ public:
     /// Stores where the host shows the window and its size in the window's X, Y, Width and
     /// Height. Nothing without a host.
     void save();
-    /// Closes the host and clears the window's Host.
+    /// Closes the host. The window keeps it as its Host, so that present() shows it again.
     void exit();
 
 private:

@@ -91,8 +91,10 @@ bool DockNavigation::goForward()
 
 bool DockNavigation::canClose() const
 {
+    // Panels only: a dock made active in its row or root is not closed with its contents.
     const DockableBase* active = m_dock.activeDockable();
-    return m_dock.factory() && active && active->canClose() && shows(active);
+    return m_dock.factory() && active && active->canClose() && shows(active) &&
+           !dynamic_cast<const DockBase*>(active);
 }
 
 bool DockNavigation::close()

@@ -40,7 +40,8 @@ public:
     /// Returns to the last child of the forward history the dock still shows; the one left
     /// goes into the back history. Whether the active child changed.
     bool goForward();
-    /// Whether close() can run: the dock has a factory and a closable active child.
+    /// Whether close() can run: the dock has a factory and its active child is a closable
+    /// panel (not a dock).
     bool canClose() const;
     /// Closes the active child through the dock's factory and returns to the child shown
     /// before it. Whether a child was closed.
