@@ -140,8 +140,11 @@ void DocksWorkspace::raiseWindowOf(DockableBase* panel)
         return;
     for (DockWindow* window : *windows) {
         if (window->layout() == root) {
-            if (DockWindowNode* node = m_surface->nodeFor(window))
+            if (DockWindowNode* node = m_surface->nodeFor(window)) {
+                if (!node->presented())
+                    node->present(); // a window its root closed shows again
                 node->raise();
+            }
             return;
         }
     }
