@@ -711,6 +711,27 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          kYes,
          "10000000",
          "20000000"},
+        {"answer lost: a body that does not decode",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":true,"orderID":)"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"JSON parse error: Polymarket JSON: Invalid value (byte 26)"_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
         {"accepted without an order id",
          u"0xc1"_qs,
          kYes,
@@ -849,7 +870,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
 
         EXPECT_EQ(order->status, c.status);
         EXPECT_EQ(order->errorCode, c.code);
-        EXPECT_EQ(order->error, c.error);
+        EXPECT_EQ(order->error, c.error) << order->error.toStdString();
         if (c.status != StockOrderStatus::Failed) {
             EXPECT_FALSE(order->id.isEmpty());
             EXPECT_EQ(order->marketId, c.marketId);
