@@ -4,17 +4,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "base/Error.h"
 
 namespace vexlane {
 
-void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
+namespace {
+
+void makeFolderOf(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw IOException(u"Could not create the folder \"" + QDir::toNativeSeparators(folder) +
                           u"\".");
+}
+
+} // namespace
+
+void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
+{
+    makeFolderOf(path);
     QSaveFile file(path);
     const auto fail = [&]() -> IOException {
         return IOException(u"Could not write \"" + QDir::toNativeSeparators(path) + u"\": " +
@@ -26,6 +36,28 @@ void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
         throw fail();
     if (!file.commit())
         throw fail();
+}
+
+void AppFiles::writeNew(const QString& path, QByteArrayView bytes)
+{
+    makeFolderOf(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path))
+        throw IOException(u"Could not write \"" + shown + u"\": it exists already");
+    // Written whole beside it first; the rename never replaces what appeared meanwhile.
+    QTemporaryFile temp(path + u".XXXXXX");
+    const auto fail = [&](const QString& reason) -> IOException {
+        return IOException(u"Could not write \"" + shown + u"\": " + reason);
+    };
+    if (!temp.open())
+        throw fail(temp.errorString());
+    if (temp.write(bytes.data(), bytes.size()) != bytes.size() || !temp.flush())
+        throw fail(temp.errorString());
+    temp.close();
+    if (!QFile::rename(temp.fileName(), path))
+        throw fail(QFileInfo::exists(path) ? QStringLiteral("it exists already")
+                                           : QStringLiteral("the rename failed"));
+    temp.setAutoRemove(false);
 }
 
 QByteArray AppFiles::readWhole(const QString& path)

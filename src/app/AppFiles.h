@@ -15,6 +15,11 @@ public:
     /// whole. Throws IOException naming the path and the reason.
     static void writeWhole(const QString& path, QByteArrayView bytes);
 
+    /// Writes `bytes` as a new file at `path`, creating its folder first, as writeWhole()
+    /// does, but never replaces anything: a file or folder already at `path` stays and the
+    /// call throws IOException.
+    static void writeNew(const QString& path, QByteArrayView bytes);
+
     /// The whole content of `path`. Throws IOException naming the path and the reason when
     /// it cannot be opened or read.
     static QByteArray readWhole(const QString& path);

@@ -20,7 +20,8 @@ public:
     static void setDataFolder(const QString& folder);
 
     static QString settingsFile();      // settings.json
-    /// Where a settings file that could not be read is kept ("settings.json.bad").
+    /// The start of the names of the copies of settings files that could not be read
+    /// ("settings.json.bad"; each copy adds a time stamp).
     static QString rejectedSettingsFile();
     static QString windowStatesFolder(); // WindowStates/
     /// The state file of the window called `name` ("WindowStates/MainWindow.json").

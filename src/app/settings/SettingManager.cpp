@@ -67,13 +67,13 @@ void SettingManager::load()
 void SettingManager::reject(const std::optional<QByteArray>& content, const std::exception& error)
 {
     m_settings = AppSettings();
-    const QString copy = QDir::toNativeSeparators(AppPaths::rejectedSettingsFile());
     if (!content) {
         programLog().error(error, u"Failed to read settings, using defaults.");
         return;
     }
+    const QString stem = rejectedStem();
     QString reason;
-    if (const std::optional<QString> kept = keepRejected(*content, reason)) {
+    if (const std::optional<QString> kept = keepRejected(*content, stem, reason)) {
         programLog().error(error,
                            u"Failed to read settings, using defaults. The file is kept "
                            u"as {Copy}.",
@@ -85,25 +85,35 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
     programLog().error(error,
                        u"Failed to read settings, using defaults. It could not be kept "
                        u"as {Copy} ({Reason}); it stays in place until it can.",
-                       copy, reason);
+                       QDir::toNativeSeparators(stem), reason);
 }
 
-std::optional<QString> SettingManager::keepRejected(const QByteArray& content, QString& reason)
+QString SettingManager::rejectedStem() const
 {
-    const QString usual = AppPaths::rejectedSettingsFile();
-    // A copy that cannot go to its usual name (a folder or a locked file there) must not
-    // block every later save: a second name, stamped with the time, is tried.
-    const QString stamped =
-        usual + u'-' + m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return AppPaths::rejectedSettingsFile() + u'-' +
+        m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+std::optional<QString> SettingManager::keepRejected(const QByteArray& content,
+                                                    const QString& stem, QString& reason)
+{
+    // Every refused file gets a copy of its own: an earlier one (or anything else under the
+    // name) is never written over, so a second name in the same second gets a number.
     QStringList reasons;
-    for (const QString& path : {usual, stamped}) {
+    for (int attempt = 0; attempt < kCopyNames; ++attempt) {
+        const QString path =
+            attempt == 0 ? stem : stem + u'-' + QString::number(attempt + 1);
+        if (QFileInfo::exists(path))
+            continue;
         try {
-            AppFiles::writeWhole(path, content);
+            AppFiles::writeNew(path, content);
             return path;
         } catch (const Error& e) {
             reasons.append(e.message());
         }
     }
+    if (reasons.isEmpty())
+        reasons.append(QStringLiteral("every name for the copy is taken"));
     reason = reasons.join(QStringLiteral("; "));
     return std::nullopt;
 }
@@ -113,7 +123,7 @@ void SettingManager::save()
     try {
         if (m_unsavedRejected) {
             QString reason;
-            if (!keepRejected(*m_unsavedRejected, reason))
+            if (!keepRejected(*m_unsavedRejected, rejectedStem(), reason))
                 throw IOException(
                     QStringLiteral("The rejected settings file could not be kept (%1)")
                         .arg(reason));
