@@ -169,7 +169,7 @@ TEST_F(KeychainCardTest, NotFoundRightAfterStoredIsAskedOnceMoreAndNeverDeletes)
         bool loggedIn;
         QString note;
     };
-    const QString missing = u"API key: the keychain lists it but gives nothing back — nothing "
+    const QString missing = u"API key: the keychain lists it but returns nothing — nothing "
                             u"was deleted; try again, or forget the key and enter it again"_s;
     const Case cases[] = {
         {"FoundOnTheSecondRead", {QKeychain::EntryNotFound}, true, QString()},
