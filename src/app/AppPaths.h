@@ -20,8 +20,7 @@ public:
     static void setDataFolder(const QString& folder);
 
     static QString settingsFile();      // settings.json
-    /// The start of the names of the copies of settings files that could not be read
-    /// ("settings.json.bad"; each copy adds a time stamp).
+    /// Stem of the copies of settings files that could not be read; a time stamp follows.
     static QString rejectedSettingsFile();
     static QString windowStatesFolder(); // WindowStates/
     /// The state file of the window called `name` ("WindowStates/MainWindow.json").

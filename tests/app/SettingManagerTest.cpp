@@ -38,8 +38,9 @@ protected:
     /// Every copy of a refused file in the data folder, by name.
     QStringList copies() const
     {
-        return QDir(dataFolder()).entryList({u"settings.json.bad*"_s},
-                                            QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(dataFolder())
+            .entryList({u"settings.json.bad*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot,
+                       QDir::Name);
     }
 
     ScopedLogCapture m_log{LogLevel::Trace};
@@ -215,9 +216,8 @@ TEST_F(SettingManagerTest, ACopyNameThatIsTakenIsLeftAndTheNextOneUsed)
     SettingManager manager(nullptr, &m_clock);
     EXPECT_EQ(readBytes(badCopy(2)), "{broken");
     ASSERT_EQ(m_log->messages(LogLevel::Error).size(), 1);
-    EXPECT_EQ(m_log->messages(LogLevel::Error)[0], kReadFailed + u" The file is kept as " +
-                                                       QDir::toNativeSeparators(badCopy(2)) +
-                                                       u'.');
+    EXPECT_EQ(m_log->messages(LogLevel::Error)[0],
+              kReadFailed + u" The file is kept as " + QDir::toNativeSeparators(badCopy(2)) + u'.');
     EXPECT_TRUE(QFileInfo(badCopy(1)).isDir());
 
     // The old bytes are safe, so the save goes through.

@@ -91,18 +91,17 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
 QString SettingManager::rejectedStem() const
 {
     return AppPaths::rejectedSettingsFile() + u'-' +
-        m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+           m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-std::optional<QString> SettingManager::keepRejected(const QByteArray& content,
-                                                    const QString& stem, QString& reason)
+std::optional<QString> SettingManager::keepRejected(const QByteArray& content, const QString& stem,
+                                                    QString& reason)
 {
     // Every refused file gets a copy of its own: an earlier one (or anything else under the
     // name) is never written over, so a second name in the same second gets a number.
     QStringList reasons;
     for (int attempt = 0; attempt < kCopyNames; ++attempt) {
-        const QString path =
-            attempt == 0 ? stem : stem + u'-' + QString::number(attempt + 1);
+        const QString path = attempt == 0 ? stem : stem + u'-' + QString::number(attempt + 1);
         if (QFileInfo::exists(path))
             continue;
         try {

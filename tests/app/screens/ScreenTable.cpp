@@ -472,9 +472,9 @@ struct CardScreen : QObject {
 
     template <typename Card> Card& make(ISecretStore* with = nullptr)
     {
-        auto made = std::make_unique<Card>(ScreenServices::instance().services().session(),
-                                           with ? *with : store, settings, Logger(u"Screens"_s),
-                                           &relay);
+        auto made =
+            std::make_unique<Card>(ScreenServices::instance().services().session(),
+                                   with ? *with : store, settings, Logger(u"Screens"_s), &relay);
         made->setMainWindowStarter([]() {});
         Card& shown = *made;
         card = std::move(made);

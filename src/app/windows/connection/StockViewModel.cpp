@@ -150,7 +150,7 @@ void StockViewModel::setNote(KeychainNote note, const QString& part)
 bool StockViewModel::canRetryKeychain() const
 {
     return m_opened && !m_isLoading && !m_verifying && m_note != KeychainNote::None &&
-        m_note != KeychainNote::Waiting;
+           m_note != KeychainNote::Waiting;
 }
 
 void StockViewModel::retryKeychain()
@@ -419,8 +419,7 @@ QCoro::Task<std::optional<QString>> StockViewModel::readStoredPartAsync(QString 
     if (read.isFound())
         co_return std::move(read.secret);
     if (read.isFailed()) {
-        m_logger.warn(u"{0} stored {1} could not be read from the keychain; kept", stock(),
-                      suffix);
+        m_logger.warn(u"{0} stored {1} could not be read from the keychain; kept", stock(), suffix);
         setNote(KeychainNote::PartUnreadable, suffix);
     } else {
         m_logger.warn(u"{0} keychain lists the stored {1} but does not give it; kept", stock(),
@@ -775,17 +774,15 @@ QCoro::Task<void> StockViewModel::finishAsync()
     }
     // Without a usable store nothing is kept, so the card must not claim it is; a keychain
     // that could not tell whether a key is stored keeps it from being written over.
-    if (m_remember && !m_isStored && storeUsable() &&
-        m_presence != SecretPresence::NotStored) {
-        m_logger.info(u"{0} key not stored: the keychain could not tell whether one is",
-                      stock());
+    if (m_remember && !m_isStored && storeUsable() && m_presence != SecretPresence::NotStored) {
+        m_logger.info(u"{0} key not stored: the keychain could not tell whether one is", stock());
     } else if (m_remember && !m_isStored && storeUsable()) {
         QCoro::Task<void> save = saveSecretsAsync();
         co_await std::move(save); // a store failure reaches the guard
         if (!self)
             co_return;
         m_presence = SecretPresence::Stored;
-    setIsStored(true);
+        setIsStored(true);
         QCoro::Task<void> show = showStoredAsync();
         co_await std::move(show);
         if (!self)

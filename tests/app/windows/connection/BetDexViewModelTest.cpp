@@ -161,7 +161,8 @@ TEST_F(BetDexViewModelTest, AMissingStoredEntryKeepsTheLoginBack)
     EXPECT_TRUE(card->isStored());
     ASSERT_TRUE(test::spinUntil([&]() { return !card->keychainNote().isEmpty(); }));
     EXPECT_TRUE(made.empty());
-    EXPECT_TRUE(card->keychainNote().startsWith(u"App ID: "_s)) << card->keychainNote().toStdString();
+    EXPECT_TRUE(card->keychainNote().startsWith(u"App ID: "_s))
+        << card->keychainNote().toStdString();
     EXPECT_EQ(store.calls.count(u"load BetDex-appid"_s), 2) << "asked once more";
     EXPECT_EQ(store.entries.size(), 2);
     EXPECT_TRUE(card->isStored());

@@ -191,7 +191,7 @@ TEST_F(KeychainCardTest, NotFoundRightAfterStoredIsAskedOnceMoreAndNeverDeletes)
         std::unique_ptr<BetDexViewModel> card = open(*secrets);
         ASSERT_TRUE(test::spinUntil([&]() {
             return card->isOpened() && !card->isLoading() &&
-                (card->verified() || !card->keychainNote().isEmpty());
+                   (card->verified() || !card->keychainNote().isEmpty());
         }));
         EXPECT_EQ(keychain->calls.count(kSigner), 1 + 2) << "one presence check, two reads";
         EXPECT_EQ(!made.empty(), c.loggedIn);
@@ -260,8 +260,8 @@ TEST_F(KeychainCardTest, AProbeAnsweringWhileATypedLoginRunsReopensOnceItEnds)
 
     made[0]->release(fakes::FakeCall::Login);
     ASSERT_TRUE(test::spinUntil([&]() { return card->isStored(); }));
-    EXPECT_EQ(made[0]->credentials, (QStringList{u"typed-app"_s, u"typed-key"_s,
-                                                 u"typed-wallet"_s}));
+    EXPECT_EQ(made[0]->credentials,
+              (QStringList{u"typed-app"_s, u"typed-key"_s, u"typed-wallet"_s}));
     EXPECT_EQ(card->apiKey(), StockViewModel::kMask);
     EXPECT_EQ(keychain->items.value(u"Vexlane.App/BetDex-signer"_s), QByteArray("key"));
 }

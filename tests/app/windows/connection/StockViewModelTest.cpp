@@ -19,8 +19,7 @@ using fakes::FakeSecretStore;
 using fakes::FakeStock;
 
 const QString kLogger = u"Test.Card"_s;
-const QString kUnreadableNote =
-    u"main: the keychain could not be read — unlock it and try again"_s;
+const QString kUnreadableNote = u"main: the keychain could not be read — unlock it and try again"_s;
 const QString kMissingNote = u"main: the keychain lists it but returns nothing — nothing was "
                              u"deleted; try again, or forget the key and enter it again"_s;
 const QString kKeptToast = u"Saved key unreadable | "_s + kUnreadableNote;
