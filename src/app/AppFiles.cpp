@@ -60,6 +60,35 @@ void AppFiles::writeNew(const QString& path, QByteArrayView bytes)
     temp.setAutoRemove(false);
 }
 
+QString AppFiles::asideName(const QString& stem, const QDateTime& at)
+{
+    return stem + u'-' + at.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+std::optional<QString> AppFiles::keepAside(const QString& stem, QByteArrayView content,
+                                           const QDateTime& at, QString& reason)
+{
+    // A second copy in the same second gets a number instead of the first one's place.
+    constexpr int kNames = 10;
+    const QString first = asideName(stem, at);
+    QStringList reasons;
+    for (int attempt = 0; attempt < kNames; ++attempt) {
+        const QString path = attempt == 0 ? first : first + u'-' + QString::number(attempt + 1);
+        if (QFileInfo::exists(path))
+            continue;
+        try {
+            writeNew(path, content);
+            return path;
+        } catch (const Error& e) {
+            reasons.append(e.message());
+        }
+    }
+    if (reasons.isEmpty())
+        reasons.append(QStringLiteral("every name for the copy is taken"));
+    reason = reasons.join(QStringLiteral("; "));
+    return std::nullopt;
+}
+
 QByteArray AppFiles::readWhole(const QString& path)
 {
     QFile file(path);

@@ -71,9 +71,10 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
         programLog().error(error, u"Failed to read settings, using defaults.");
         return;
     }
-    const QString stem = rejectedStem();
+    const QDateTime now = m_clock.utcNow();
     QString reason;
-    if (const std::optional<QString> kept = keepRejected(*content, stem, reason)) {
+    if (const std::optional<QString> kept =
+            AppFiles::keepAside(AppPaths::rejectedSettingsFile(), *content, now, reason)) {
         programLog().error(error,
                            u"Failed to read settings, using defaults. The file is kept "
                            u"as {Copy}.",
@@ -82,39 +83,12 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
     }
     // Without a copy the file must not be overwritten: the next save tries the copy again.
     m_unsavedRejected = *content;
-    programLog().error(error,
-                       u"Failed to read settings, using defaults. It could not be kept "
-                       u"as {Copy} ({Reason}); it stays in place until it can.",
-                       QDir::toNativeSeparators(stem), reason);
-}
-
-QString SettingManager::rejectedStem() const
-{
-    return AppPaths::rejectedSettingsFile() + u'-' +
-           m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-std::optional<QString> SettingManager::keepRejected(const QByteArray& content, const QString& stem,
-                                                    QString& reason)
-{
-    // Every refused file gets a copy of its own: an earlier one (or anything else under the
-    // name) is never written over, so a second name in the same second gets a number.
-    QStringList reasons;
-    for (int attempt = 0; attempt < kCopyNames; ++attempt) {
-        const QString path = attempt == 0 ? stem : stem + u'-' + QString::number(attempt + 1);
-        if (QFileInfo::exists(path))
-            continue;
-        try {
-            AppFiles::writeNew(path, content);
-            return path;
-        } catch (const Error& e) {
-            reasons.append(e.message());
-        }
-    }
-    if (reasons.isEmpty())
-        reasons.append(QStringLiteral("every name for the copy is taken"));
-    reason = reasons.join(QStringLiteral("; "));
-    return std::nullopt;
+    programLog().error(
+        error,
+        u"Failed to read settings, using defaults. It could not be kept "
+        u"as {Copy} ({Reason}); it stays in place until it can.",
+        QDir::toNativeSeparators(AppFiles::asideName(AppPaths::rejectedSettingsFile(), now)),
+        reason);
 }
 
 void SettingManager::save()
@@ -122,7 +96,8 @@ void SettingManager::save()
     try {
         if (m_unsavedRejected) {
             QString reason;
-            if (!keepRejected(*m_unsavedRejected, rejectedStem(), reason))
+            if (!AppFiles::keepAside(AppPaths::rejectedSettingsFile(), *m_unsavedRejected,
+                                     m_clock.utcNow(), reason))
                 throw IOException(
                     QStringLiteral("The rejected settings file could not be kept (%1)")
                         .arg(reason));

@@ -19,9 +19,10 @@ namespace vexlane {
 /// settings, using defaults." and the copy's name), leaves every default, and is copied
 /// aside before anything is written over it, to a name of its own stamped with the time:
 /// settings.json.bad-yyyyMMdd-HHmmss (UTC; AppPaths::rejectedSettingsFile() and the stamp),
-/// with "-2", "-3"… when that name is taken. No copy replaces an earlier one. save() writes
-/// the whole record through a temporary file, so the previous file survives a failed
-/// write. Only when no copy can be written is the file kept from being overwritten.
+/// with "-2", "-3"… when that name is taken (AppFiles::keepAside()). No copy replaces an
+/// earlier one. save() writes the whole record through a temporary file, so the previous
+/// file survives a failed write. Only when no copy can be written is the file kept from
+/// being overwritten.
 /// Not thread-safe: one save at a time, and no change to the record while it runs.
 class SettingManager final : public ISettingManager {
     Q_OBJECT
@@ -40,16 +41,6 @@ public:
 private:
     void load();
     void reject(const std::optional<QByteArray>& content, const std::exception& error);
-    /// How many names a copy tries (the stamp, then "-2" up to this number).
-    static constexpr int kCopyNames = 10;
-
-    /// Writes the rejected content to the first free name of `stem`, `stem` itself and then
-    /// with "-2", "-3"…; the path written, or none with the reasons when no copy could be
-    /// written.
-    std::optional<QString> keepRejected(const QByteArray& content, const QString& stem,
-                                        QString& reason);
-    /// settings.json.bad stamped with the time now.
-    QString rejectedStem() const;
 
     Clock& m_clock;
     AppSettings m_settings;
