@@ -499,8 +499,16 @@ void BetDexVenue::sendSnapshot(int c, const Market& m)
 
 void BetDexVenue::sendOrder(const Order& o, const QJsonArray& trades)
 {
+    // The stream names the outcome by its index in the market (the REST "ordering").
+    int outcomeIndex = 0;
+    if (const Market* m = market(o.marketId)) {
+        for (qsizetype i = 0; i < m->outcomes.size(); ++i)
+            if (m->outcomes[i].id == o.outcomeId)
+                outcomeIndex = int(i) + 1;
+    }
     QJsonObject update{{u"orderId"_s, o.id},
                        {u"marketId"_s, o.marketId},
+                       {u"outcomeIndexId"_s, QString::number(outcomeIndex)},
                        {u"walletId"_s, QLatin1String(kWalletId)},
                        {u"status"_s, o.status()},
                        {u"side"_s, o.side},
