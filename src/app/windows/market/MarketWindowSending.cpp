@@ -128,8 +128,8 @@ MarketWindowViewModel::placeAsync(QString outcomeId, QString outcomeTitle, Stock
     }
 
     // The order stream may have run ahead of this answer: a card it made already holds a
-    // later state than the answer's, and the updates it carried before any card named the
-    // order are applied over the answer's.
+    // later state than the answer's, and the updates it carried that made no card are
+    // applied over the answer's.
     if (!m_cards.contains(order->id)) {
         const QString outcome = order->runnerId.isEmpty() ? outcomeId : order->runnerId;
         const QString title =

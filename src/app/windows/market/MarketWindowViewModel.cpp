@@ -667,13 +667,14 @@ void MarketWindowViewModel::onOrderUpdated(const StockOrderUpdate& update)
                    u"known={5} mine={6} window={7}",
                    update.id, update.marketId, update.runnerId, update.status, update.remaining,
                    known, mine, m_marketId);
-    // An update may overtake the answer of the send that placed its order: kept until that
-    // answer names the order, and applied over it then.
-    if (!known && !update.id.isEmpty() &&
-        (mine || update.marketId == m_marketId || (update.marketId.isEmpty() && m_sending > 0)))
-        keepEarly(update);
     if (mine)
         applyOrder(update);
+    // An update may overtake the answer of the send that placed its order. One that made
+    // no card (it names no outcome, or the order is already done) is kept until that answer
+    // names the order, and applied over it then.
+    if (!known && !update.id.isEmpty() && !m_cards.contains(update.id) &&
+        (mine || update.marketId == m_marketId || (update.marketId.isEmpty() && m_sending > 0)))
+        keepEarly(update);
 }
 
 void MarketWindowViewModel::onLinkChanged(StockLink link)
