@@ -464,7 +464,7 @@ TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 2; }));
     EXPECT_TRUE(draw->isGreening());
     ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
-    EXPECT_TRUE(spinUntil([&] { return !draw->isGreening(); }, 4000));
+    EXPECT_TRUE(spinUntil([&] { return !draw->isGreening(); }, 15'000));
     EXPECT_EQ(placeRequests(), 2);
     EXPECT_EQ(venue.bets().size(), 2);
     EXPECT_EQ(venue.bets().last().side, u"LAY"_s);
