@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
@@ -1069,7 +1070,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     const QString orderType = u"GTC"_qs;
     const ApiResponse<PolyPlaceOrderResponse> placed = co_await m_clob->placeOrderAsync(
         signerKey, maker, tokenId, buy, shares, p, tick, negRisk, signatureType, network, builder,
-        orderType, sessionSigner, cancel);
+        orderType, sessionSigner, cancel, request.beforeSend);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     // A lost answer is no refusal: the order may stand, and placing it again could double it.
@@ -1139,22 +1140,27 @@ QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, Cance
     if (!hasSession())
         throw InvalidOperationException(u"Polymarket order fetch needs a signer key (apiKey "
                                         u"slot) and an authenticated session."_qs);
+    QPointer<PolymarketStock> self(this);
     const ApiResponse<PolyOpenOrder> r = co_await m_clob->getOrderAsync(orderId, cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // Only the venue's own answer that it has no such order is "not found": a call that
+    // failed says nothing about the order.
+    if (!r.isSuccess && r.errorCode != PolymarketClobClient::kNotFound)
+        throw HttpRequestException(u"Polymarket order "_qs + orderId + u" could not be read: "_qs +
+                                   r.error.value_or(u"no answer"_qs));
     if (!r.isSuccess || !r.data)
-        co_return reject(r.errorCode.value_or(u"NOT_FOUND"_qs),
-                         r.error.value_or(u"Order not found."_qs));
-    const PolyOpenOrder& o = *r.data;
-    const Decimal size = o.originalSize.value_or(Decimal());
-    const Decimal matched = o.sizeMatched.value_or(Decimal());
-    auto order = std::make_shared<StockOrder>();
-    order->id = o.id.value_or(orderId);
-    order->side = PolyFills::sideOf(o.side.value_or(QString()));
-    order->price = toDecimalOdds(o.price.value_or(Decimal())).value_or(Decimal());
-    order->size = size;
-    order->status = mapOrderStatus(o.status, matched, size);
-    order->matched = matched;
-    order->remaining = size - matched;
-    co_return order;
+        co_return reject(PolymarketClobClient::kNotFound, r.error.value_or(u"Order not found."_qs));
+    const PolyOpenOrder order = *r.data;
+    const std::optional<PolymarketLegs> legs =
+        co_await legsAsync(order.market.value_or(QString()), cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // On its runner, in odds and stakes, as placement and the open orders give it.
+    StockOrderPtr shown = onRunnerOrder(order, legs);
+    if (shown->id.isEmpty())
+        shown->id = orderId;
+    co_return shown;
 }
 
 QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(CancellationToken cancel)
@@ -1164,16 +1170,47 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
         co_return out;
     QPointer<PolymarketStock> self(this);
     const ApiResponse<QList<PolyOpenOrder>> r = co_await m_clob->fetchOpenOrdersAsync(cancel);
-    if (!self || !r.isSuccess || !r.data)
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // A failed read is no empty book: the caller must not conclude that an order is gone.
+    if (!r.isSuccess)
+        throw HttpRequestException(u"Polymarket open orders could not be read: "_qs +
+                                   r.error.value_or(u"no answer"_qs));
+    if (!r.data)
         co_return out;
     for (const PolyOpenOrder& o : *r.data) {
         const QString conditionId = o.market.value_or(QString());
         const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, cancel);
         if (!self)
-            co_return out;
+            throw ObjectDisposedException(u"PolymarketStock"_qs);
         out.append(onRunnerOrder(o, legs));
     }
     co_return out;
+}
+
+bool PolymarketStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
+                                const Decimal& size) const
+{
+    if (sent.price <= Decimal(1) || price <= Decimal(1))
+        return false;
+    // The venue takes a probability on the market's tick (a lay may buy the other outcome
+    // at the complement) and lists it back as odds to 6 places: the listed probability,
+    // back on its tick, is one of the placements the sent odds can become.
+    const Decimal asked = Decimal(1) / sent.price;
+    const Decimal listed = (Decimal(1) / price).round(4);
+    bool onGrid = false;
+    for (const std::string_view tick : {"0.1", "0.01", "0.001", "0.0001"}) {
+        const Decimal t = Decimal::parse(tick);
+        if (listed == onTick(asked, t) || listed == Decimal(1) - onTick(Decimal(1) - asked, t))
+            onGrid = true;
+    }
+    if (!onGrid)
+        return false;
+    // The shares the stake buys, at most a hundredth rounded off, listed as a stake at
+    // the listed probability to 2 places.
+    const Decimal expected = sent.size * sent.price * listed;
+    const Decimal gap = size > expected ? size - expected : expected - size;
+    return gap <= Decimal::parse(u"0.02");
 }
 
 StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)
@@ -1402,7 +1439,16 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
             co_return;
         // The open orders are known before the fills go out, so that each fill carries its
         // order's status and remaining size instead of calling a resting order done.
-        const QList<StockOrderPtr> orders = co_await getOpenOrdersAsync({});
+        QList<StockOrderPtr> orders;
+        try {
+            orders = co_await getOpenOrdersAsync({});
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The fills still go out; the resting orders come with the next catch-up.
+            if (self)
+                logger().warn(e, u"Own open orders could not be read for the catch-up");
+        }
         if (!self)
             co_return;
         QList<StockOrderUpdate> open;

@@ -147,10 +147,17 @@ public:
                                                CancellationToken cancel) override;
     /// Cancelled (also for an order the venue no longer knows) or Failed with the reason.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
-    /// The venue's view of one order in shares, not folded onto runners.
+    /// One order on the runner that shows it, in odds and stakes (as the open orders); an
+    /// empty id (code NOT_FOUND) when the venue answers that it has no such order. A read
+    /// that failed throws HttpRequestException.
     QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) override;
-    /// Open orders on their runners in odds and stakes; empty without a session or answer.
+    /// Open orders on their runners in odds and stakes; empty without a session. A read
+    /// that failed throws HttpRequestException.
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
+    /// Price within the placements the sent odds can become on any of the venue's ticks
+    /// (also bought as the other outcome), and size the stake's shares at that price.
+    bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
+                   const Decimal& size) const override;
     /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
     /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).

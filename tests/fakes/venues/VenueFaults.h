@@ -18,11 +18,17 @@ public:
     void holdNext(const QString& op, int ms) { m_hold.insert(op, ms); }
     /// The next `op` is carried out, but its answer is replaced by a 502 without body.
     void loseNext(const QString& op) { m_lose.insert(op, true); }
+    /// The next `times` requests of `op` fail with a 503 without body, and nothing is done.
+    void failNext(const QString& op, int times = 1) { m_fail.insert(op, times); }
 
     /// `answer` (which does the work) with the fault set for `op`, if any; a fault is used
     /// once.
     FakeHttpResponse apply(const QString& op, const std::function<FakeHttpResponse()>& answer)
     {
+        if (const auto failing = m_fail.find(op); failing != m_fail.end() && *failing > 0) {
+            --*failing;
+            return FakeHttpResponse::text(QByteArray(), 503);
+        }
         FakeHttpResponse response = answer();
         if (m_lose.take(op))
             response = FakeHttpResponse::text(QByteArray(), 502);
@@ -34,6 +40,7 @@ public:
 private:
     QHash<QString, int> m_hold;
     QHash<QString, bool> m_lose;
+    QHash<QString, int> m_fail;
 };
 
 } // namespace vexlane::fakes
