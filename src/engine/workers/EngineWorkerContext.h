@@ -30,6 +30,11 @@ struct EngineWorkerContext {
     /// The bet ids the engine's executors work (none: not shared between workers).
     std::shared_ptr<EngineOrderClaims> claims;
 
+    /// "EngineWorkerContext { Store = …, Journal = …, Notifier = …, Executors = …,
+    /// Currency = …, Logger = …, Runtime = … }": a service as set or null, the currency in
+    /// its own text form, the logger by name.
+    QString toString() const;
+
     friend bool operator==(const EngineWorkerContext& a, const EngineWorkerContext& b)
     {
         return a.store == b.store && a.journal == b.journal && a.notifier == b.notifier &&
