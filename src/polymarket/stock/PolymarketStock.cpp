@@ -1211,26 +1211,33 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
 bool PolymarketStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
                                 const Decimal& size) const
 {
-    if (sent.price <= Decimal(1) || price <= Decimal(1))
+    if (sent.price <= Decimal(1) || price <= Decimal(1) || sent.size <= Decimal(0))
         return false;
     // The venue takes a probability on the market's tick (a lay may buy the other outcome
-    // at the complement) and lists it back as odds to 6 places: the listed probability,
-    // back on its tick, is one of the placements the sent odds can become.
+    // at the complement, the same grid) and lists it back as odds to 6 places: the listed
+    // probability, back on its tick, is the sent one rounded to some tick of the venue.
     const Decimal asked = Decimal(1) / sent.price;
     const Decimal listed = (Decimal(1) / price).round(4);
     bool onGrid = false;
     for (const std::string_view tick : {"0.1", "0.01", "0.001", "0.0001"}) {
         const Decimal t = Decimal::parse(tick);
-        if (listed == onTick(asked, t) || listed == Decimal(1) - onTick(Decimal(1) - asked, t))
+        const Decimal gap = asked > listed ? asked - listed : listed - asked;
+        if (onTick(listed, t) == listed && gap * Decimal(2) <= t)
             onGrid = true;
     }
     if (!onGrid)
         return false;
-    // The shares the stake buys, at most a hundredth rounded off, listed as a stake at
-    // the listed probability to 2 places.
-    const Decimal expected = sent.size * sent.price * listed;
-    const Decimal gap = size > expected ? size - expected : expected - size;
-    return gap <= Decimal::parse(u"0.02");
+    // The stake buys stake / p shares cut to hundredths (stake x odds before that rule),
+    // listed as those shares at the listed probability, to the cent.
+    const Decimal cent = Decimal::parse(u"0.01");
+    for (const Decimal& shares :
+         {(sent.size / listed).round(2, MidpointRounding::Floor), sent.size * sent.price}) {
+        const Decimal expected = shares * listed;
+        const Decimal gap = size > expected ? size - expected : expected - size;
+        if (gap <= cent)
+            return true;
+    }
+    return false;
 }
 
 StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)

@@ -154,8 +154,8 @@ public:
     /// Open orders on their runners in odds and stakes; empty without a session. A read
     /// that failed throws HttpRequestException.
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
-    /// Price within the placements the sent odds can become on any of the venue's ticks
-    /// (also bought as the other outcome), and size the stake's shares at that price.
+    /// Price the sent odds rounded to one of the venue's ticks (also bought as the other
+    /// outcome), and size the stake's shares at that price, to the cent.
     bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
                    const Decimal& size) const override;
     /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).

@@ -1060,8 +1060,9 @@ TEST_F(PolymarketTradingTest, OrderReadsAreInStakesOnRunnersAndTellNotFoundFromF
 
 TEST_F(PolymarketTradingTest, AListedOrderHasTheSentTermsWithinTheVenuesRounding)
 {
-    // 10 at 2.3 buys 23 shares at 1 / 2.3 = 0.4348, placed on the tick: listed back as the
-    // odds of 0.43 (or 0.435 on a finer tick) and the stake of 23 shares at that price.
+    // 10 at 2.3 is 1 / 2.3 = 0.4348 on the tick, 0.43 (0.435 on a finer tick), and the
+    // 23.25 shares 10 buys there: listed back as the odds of 0.43 and a stake of 10.00 (an
+    // order of an earlier build, 23 shares, as 9.89).
     struct Case {
         const char* name;
         const char* price;
@@ -1070,8 +1071,9 @@ TEST_F(PolymarketTradingTest, AListedOrderHasTheSentTermsWithinTheVenuesRounding
     };
     const Case cases[] = {
         {"on the finest tick, as sent", "2.3", "10", true},
-        {"tick 0.01", "2.325581", "9.89", true},
-        {"tick 0.001", "2.298851", "10.01", true},
+        {"tick 0.01", "2.325581", "10.00", true},
+        {"tick 0.01, stake x odds shares", "2.325581", "9.89", true},
+        {"tick 0.001", "2.298851", "9.99", true},
         {"a tick away", "2.272727", "10.12", false},
         {"a different size", "2.325581", "9.50", false},
         {"shares rounded down", "2.325581", "9.88", true},
