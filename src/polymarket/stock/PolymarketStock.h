@@ -290,6 +290,8 @@ public:
     static std::optional<QDateTime> parseMatchTime(const std::optional<QString>& text);
 
     // ---- pure helpers ----
+    /// The text, or "-" when it is missing or empty (log lines).
+    static QString orDash(const std::optional<QString>& text);
     static QString kindOf(qint32 accountKind);
     /// A Failed order with only code and text.
     static StockOrderPtr reject(const QString& code, const QString& text);
