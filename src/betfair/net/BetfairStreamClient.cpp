@@ -361,6 +361,16 @@ QCoro::Task<void> BetfairStreamClient::reconnectAsync()
     }
 }
 
+std::optional<QDateTime> BetfairStreamClient::publishTimeOf(const StreamMessage& message)
+{
+    if (!message.pt)
+        return std::nullopt;
+    // The zone is made once: making it for every message cost as much as reading a
+    // runner's change.
+    static const QTimeZone kUtc = QTimeZone::utc();
+    return QDateTime::fromMSecsSinceEpoch(*message.pt, kUtc);
+}
+
 void BetfairStreamClient::onLine(QByteArrayView line)
 {
     // Each line is read into the message kept from the line before, to reuse its storage.
@@ -389,9 +399,7 @@ void BetfairStreamClient::onMessage(QByteArrayView line, StreamMessage& message,
     if (op == u"mcm" || op == u"ocm") {
         if (message.ct == QStringLiteral("HEARTBEAT"))
             return;
-        std::optional<QDateTime> publishTime;
-        if (message.pt)
-            publishTime = QDateTime::fromMSecsSinceEpoch(*message.pt, QTimeZone::utc());
+        const std::optional<QDateTime> publishTime = publishTimeOf(message);
         // A handler may dispose of this client; then the rest of the message is dropped.
         if (op == u"mcm") {
             if (message.mc) {

@@ -54,6 +54,9 @@ public:
     static constexpr std::array<qint64, 6> kBackoffMs{1'000, 2'000, 4'000, 8'000, 15'000, 30'000};
     /// The data sets of every market subscription, in this order.
     static QStringList marketFields();
+    /// The publish time ("pt", milliseconds since 1970 UTC) of a stream message, in UTC;
+    /// nothing when it has none. What marketChanged and orderChanged carry.
+    static std::optional<QDateTime> publishTimeOf(const StreamMessage& message);
 
     BetfairStreamClient(QString appKey, BetfairSessionSource session, Logger logger,
                         BetfairStreamClientOptions options = {}, QObject* parent = nullptr);
