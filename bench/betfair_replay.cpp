@@ -556,12 +556,13 @@ public:
 
 /// The client's own path for one line: the stream client's read into the message it keeps
 /// and the message's publish time, then the adapter's update of each market change.
-void clientLine(QByteArrayView line, StreamMessage& message, RaceStock& stock)
+void clientLine(QByteArrayView line, StreamMessage& message,
+                std::optional<QDateTime>& publishTime, RaceStock& stock)
 {
     if (!BetfairStreamJsonContext::readMessage(line, message) || message.op != u"mcm" ||
         message.ct == QStringLiteral("HEARTBEAT"))
         return;
-    const std::optional<QDateTime> publishTime = BetfairStreamClient::publishTimeOf(message);
+    BetfairStreamClient::readPublishTime(message, publishTime);
     if (message.mc) {
         for (const MarketChange& change : std::as_const(*message.mc))
             stock.onMarketChange(change, publishTime);
@@ -579,9 +580,10 @@ std::string raceMismatch()
     QObject::connect(&stock, &IStock::priceUpdated,
                      [&updates](const StockPriceUpdate& u) { updates.push_back(u); });
     StreamMessage message;
+    std::optional<QDateTime> publishTime;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         updates.clear();
-        clientLine(lines[i], message, stock);
+        clientLine(lines[i], message, publishTime, stock);
         const RaceLine& want = outcome[size_t(i)];
         const std::string at = " of line " + std::to_string(i);
         if (updates.size() != std::max<size_t>(want.lastTrades.size(), 1))
@@ -616,7 +618,7 @@ public:
     void lines(const QList<QByteArray>& lines)
     {
         for (const QByteArray& line : lines)
-            clientLine(line, m_message, m_stock);
+            clientLine(line, m_message, m_publishTime, m_stock);
         benchmark::DoNotOptimize(m_market->state);
     }
 
@@ -624,6 +626,7 @@ private:
     RaceStock m_stock;
     std::shared_ptr<StockMarket> m_market;
     StreamMessage m_message;
+    std::optional<QDateTime> m_publishTime;
 };
 
 /// The race on the client's path alone.
