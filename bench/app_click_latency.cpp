@@ -16,9 +16,11 @@
 // the venue answers 404, so that its book does not change), timed from post() to the
 // venue holding it, on a connection kept open as the adapter's is.
 //
-// Counters per exchange, in ms: place_p50/p99/max, cancel_…, green_…, floor_…; reads: the
-// requests other than the order's own that reached the venue between a click and its
-// order (a click that waits on a balance or book read shows here). Goal: p99 within
+// Counters per exchange, in ms: place_p50/p99/max, cancel_…, green_…, floor_…; _slow: the
+// clicks over 2 ms, _slow_frame: those of them during which the ladder window began a frame
+// (the UI thread draws it); reads: the requests other than the order's own that reached the
+// venue between a click and its order (a click that waits on a balance or book read shows
+// here). Goal: p99 within
 // 1.5 × the floor's p99 plus 1 ms on every exchange, and no reads.
 #include <algorithm>
 #include <cstdio>
@@ -176,6 +178,10 @@ struct Samples {
     std::vector<double> ms;
     int reads = 0;
     int missed = 0;
+    /// Clicks over 2 ms, and those of them whose request waited while the UI thread drew a
+    /// frame of the ladder window (the software scene graph draws on it).
+    int slow = 0;
+    int slowBehindFrame = 0;
 };
 
 /// One exchange: its venue on its own thread and the program over it, logged in, with the
@@ -203,6 +209,7 @@ public:
 
     test::JourneyLadder ladder;
     Wire wire;
+    int frames = 0; // frames the ladder window began to draw
 
 protected:
     bool openAndArm(const QString& marketId, const QString& key)
@@ -210,6 +217,8 @@ protected:
         ladder = openLadder(marketId, key);
         if (!ladder || !column())
             return false;
+        QObject::connect(ladder.window()->window(), &QQuickWindow::beforeSynchronizing,
+                         ladder.window(), [this] { ++frames; }, Qt::DirectConnection);
         if (!waitUntil([&] { return rowOf(centre()) >= 0 && hasBook(); }))
             return false;
         ladder.draw();
@@ -269,6 +278,7 @@ std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& i
     }
     settle(desk);
     const size_t from = desk.wire.size();
+    const int framesBefore = desk.frames;
     const qint64 released = clickAt(desk.ladder, item);
     std::optional<Wire::Arrival> arrival;
     int others = 0;
@@ -290,6 +300,13 @@ std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& i
     samples.reads += others;
     const double ms = double(arrival->ns - released) / 1e6;
     samples.ms.push_back(ms);
+    if (ms > 2) {
+        ++samples.slow;
+        // The frame counter is read once the request is there: a frame begun before that
+        // held the UI thread while the click waited.
+        if (desk.frames != framesBefore)
+            ++samples.slowBehindFrame;
+    }
     return ms;
 }
 
@@ -604,6 +621,8 @@ void report(benchmark::State& state, const char* name, Samples& s)
     state.counters[std::string(name) + "_n"] = double(s.ms.size());
     if (s.missed)
         state.counters[std::string(name) + "_missed"] = s.missed;
+    state.counters[std::string(name) + "_slow"] = s.slow;
+    state.counters[std::string(name) + "_slow_frame"] = s.slowBehindFrame;
 }
 
 template <typename D> void clickToWire(benchmark::State& state)
