@@ -8,8 +8,7 @@
 
 namespace vexlane::bench {
 
-template <typename Venue>
-class VenueThread {
+template <typename Venue> class VenueThread {
 public:
     /// Makes the venue on its thread and runs `setUp` on it there.
     template <typename SetUp> explicit VenueThread(SetUp setUp)

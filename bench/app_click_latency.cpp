@@ -102,7 +102,8 @@ public:
                     const std::lock_guard lock(m_lock);
                     m_arrivals.push_back({at, r.method, r.path, r.body, r.headers});
                 }
-                QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [] {}, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
     }
@@ -217,8 +218,9 @@ protected:
         ladder = openLadder(marketId, key);
         if (!ladder || !column())
             return false;
-        QObject::connect(ladder.window()->window(), &QQuickWindow::beforeSynchronizing,
-                         ladder.window(), [this] { ++frames; }, Qt::DirectConnection);
+        QObject::connect(
+            ladder.window()->window(), &QQuickWindow::beforeSynchronizing, ladder.window(),
+            [this] { ++frames; }, Qt::DirectConnection);
         if (!waitUntil([&] { return rowOf(centre()) >= 0 && hasBook(); }))
             return false;
         ladder.draw();
@@ -242,8 +244,7 @@ public:
 qint64 clickAt(const test::JourneyLadder& ladder, QQuickItem* item)
 {
     QQuickWindow* window = ladder.window()->window();
-    const QPoint at =
-        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, at);
     const qint64 released = nowNs();
     QTest::mouseRelease(window, Qt::LeftButton, {}, at);
@@ -269,8 +270,7 @@ void settle(Desk& desk)
 }
 
 /// Clicks `item` and waits for the request `is` takes; its time from the release in ms.
-std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& is,
-                                Samples& samples)
+std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& is, Samples& samples)
 {
     if (!item) {
         ++samples.missed;
@@ -554,8 +554,8 @@ public:
     bool start() override
     {
         setUpProgram();
-        test::await(
-            services().relayerKey().saveAsync(QString::fromLatin1(fakes::PolymarketVenue::kRelayerKey)));
+        test::await(services().relayerKey().saveAsync(
+            QString::fromLatin1(fakes::PolymarketVenue::kRelayerKey)));
         PolymarketViewModel& card = logIn<PolymarketViewModel>([](PolymarketViewModel& c) {
             c.setSignerKey(QString::fromLatin1(fakes::PolymarketVenue::kSignerKey));
             waitUntil([&] { return c.verified() && !c.isLoading(); }, 15'000);

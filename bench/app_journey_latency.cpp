@@ -134,10 +134,11 @@ public:
               BetfairVenue::Market market{kMarketId, u"To Win"_s, u"WIN"_s, {}};
               const QList<Decimal>& ticks = BetfairTicks::prices();
               for (int r = 0; r < kRunners; ++r) {
-                  BetfairVenue::Runner runner{501 + r, u"Runner "_s + QString::number(r + 1), {},
-                                              {}};
+                  BetfairVenue::Runner runner{
+                      501 + r, u"Runner "_s + QString::number(r + 1), {}, {}};
                   for (int level = 0; level < kLevels; ++level) {
-                      runner.toBack[ticks[centreOf(r) - 1 - level]] = Decimal(quint32(1000 + level));
+                      runner.toBack[ticks[centreOf(r) - 1 - level]] =
+                          Decimal(quint32(1000 + level));
                       runner.toLay[ticks[centreOf(r) + 1 + level]] = Decimal(quint32(1000 + level));
                   }
                   market.runners.append(runner);

@@ -489,7 +489,8 @@ const QList<QByteArray>& raceSession()
             RaceLine expected;
             QByteArray line = R"({"op":"mcm","id":1,"clk":"AK)" +
                               QByteArray::number(qint64(i) * 104'729 + 91'373, 36).toUpper() +
-                              R"(","pt":)" + QByteArray::number(1'699'972'200'000 + qint64(i) * 380) +
+                              R"(","pt":)" +
+                              QByteArray::number(1'699'972'200'000 + qint64(i) * 380) +
                               R"(,"mc":[{"id":")" + kRace.toLatin1() + '"';
             if (definition < std::size(kDefinitions) && kDefinitions[definition].first == i) {
                 const RaceDefinition& d = kDefinitions[definition++].second;
@@ -556,8 +557,8 @@ public:
 
 /// The client's own path for one line: the stream client's read into the message it keeps
 /// and the message's publish time, then the adapter's update of each market change.
-void clientLine(QByteArrayView line, StreamMessage& message,
-                std::optional<QDateTime>& publishTime, RaceStock& stock)
+void clientLine(QByteArrayView line, StreamMessage& message, std::optional<QDateTime>& publishTime,
+                RaceStock& stock)
 {
     if (!BetfairStreamJsonContext::readMessage(line, message) || message.op != u"mcm" ||
         message.ct == QStringLiteral("HEARTBEAT"))

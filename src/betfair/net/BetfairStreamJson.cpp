@@ -209,8 +209,7 @@ struct InPlaceRecordCodec {
         const bool ok = s.readObject([&](std::string_view name) {
             bool found = false;
             bool memberOk = true;
-            fields(InPlaceFieldScan{s, name, s.memberBit(), found, memberOk, seen},
-                   value);
+            fields(InPlaceFieldScan{s, name, s.memberBit(), found, memberOk, seen}, value);
             return found ? memberOk : s.skipValue();
         });
         if (ok)
