@@ -23,6 +23,13 @@ public:
     void holdNext(const QString& op, int ms) { m_hold.insert(op, ms); }
     /// The next `op` is carried out, but its answer is replaced by a 502 without body.
     void loseNext(const QString& op) { m_lose.insert(op, true); }
+    /// Once the next `op` is carried out, and before its answer goes, `meanwhile` runs: what
+    /// it makes the venue stream (a fill, a match in full, a dropped stream) overtakes the
+    /// answer, the more surely with holdNext.
+    void beforeAnswer(const QString& op, std::function<void()> meanwhile)
+    {
+        m_meanwhile.insert(op, std::move(meanwhile));
+    }
     /// The next `op` is carried out, but its answer's statuses all read "UNDECIDED".
     void unknownStatusNext(const QString& op) { m_unknownStatus.insert(op, true); }
 
@@ -31,6 +38,8 @@ public:
     FakeHttpResponse apply(const QString& op, const std::function<FakeHttpResponse()>& answer)
     {
         FakeHttpResponse response = answer();
+        if (const std::function<void()> meanwhile = m_meanwhile.take(op))
+            meanwhile();
         if (m_lose.take(op))
             response = FakeHttpResponse::text(QByteArray(), 502);
         if (m_unknownStatus.take(op)) {
@@ -63,6 +72,7 @@ private:
 
     QHash<QString, int> m_hold;
     QHash<QString, bool> m_lose;
+    QHash<QString, std::function<void()>> m_meanwhile;
     QHash<QString, bool> m_unknownStatus;
 };
 
