@@ -389,5 +389,55 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
     }
 }
 
+TEST_F(BetfairJourney, TheStreamRunsAheadOfTheAnswer)
+{
+    struct Variation {
+        const char* name;
+        const char* filled; ///< matched at the venue before the placement is answered
+        bool dropStream;    ///< the stream drops first, so only its rejoin tells of the fill
+    };
+    const Variation variations[] = {
+        {"TwoOfFiveFilledFirst", "2", false},
+        {"MatchedInFullFirst", "5", false},
+        {"FilledWhileTheStreamIsDown", "2", true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(u"1.201"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+    ASSERT_NE(draw, nullptr);
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype gridFills = grid->trades().size();
+        const qsizetype ladderFills = draw->trades().size();
+        const int connections = venue.stream().connectionCount();
+        venue.faults().holdNext(u"placeOrders"_s, 800);
+        venue.faults().beforeAnswer(u"placeOrders"_s, [this, v] {
+            if (v.dropStream)
+                venue.dropStream();
+            venue.fill(venue.bets().last().betId, dec(v.filled));
+        });
+        DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        if (v.dropStream) {
+            ASSERT_TRUE(spinUntil([&] {
+                clock.advance(1000); // the adapter's back-off
+                return venue.stream().connectionCount() > connections;
+            }));
+        }
+        const BetfairVenue::Bet bet = venue.bets().last();
+        expectRunAhead(*grid, *draw, bet.betId, dec("5") - dec(v.filled), gridFills,
+                             ladderFills);
+        EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
+    }
+}
+
 } // namespace
 } // namespace vexlane

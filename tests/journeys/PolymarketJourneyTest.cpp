@@ -341,5 +341,54 @@ TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
     }
 }
 
+TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
+{
+    struct Variation {
+        const char* name;
+        const char* shares; ///< matched at the venue before the placement is answered
+        const char* left;   ///< of the 5 placed at 0.4 (12.5 shares)
+        bool dropChannel;   ///< the user channel drops first, so only the rejoin tells
+    };
+    const Variation variations[] = {
+        {"TwoOfFiveFilledFirst", "5", "3", false},
+        {"MatchedInFullFirst", "12.5", "0", false},
+        {"FilledWhileTheChannelIsDown", "5", "3", true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    test::JourneyLadder ladder =
+        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(alpha());
+    ASSERT_NE(column, nullptr);
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype gridFills = grid->trades().size();
+        const qsizetype ladderFills = column->trades().size();
+        const int connections = venue.userChannel().connectionCount();
+        venue.faults().holdNext(u"order"_s, 800);
+        venue.faults().beforeAnswer(u"order"_s, [this, v] {
+            if (v.dropChannel)
+                venue.dropUserChannel();
+            venue.fill(venue.orders().last().id, dec(v.shares));
+        });
+        DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        if (v.dropChannel) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return venue.userChannel().connectionCount() > connections; }, 20'000));
+        }
+        const PolymarketVenue::Order order = venue.orders().last();
+        expectRunAhead(*grid, *column, order.id, dec(v.left), gridFills, ladderFills, 2);
+        EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
+    }
+}
+
 } // namespace
 } // namespace vexlane

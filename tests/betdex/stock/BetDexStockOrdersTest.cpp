@@ -345,8 +345,9 @@ TEST_F(BetDexStockOrdersTest, StreamOrderMessagesForTheWalletBecomeOrderUpdates)
     const StockOrderUpdate& u = updates[0];
     EXPECT_EQ(u.id, u"ord-5501"_qs);
     EXPECT_EQ(u.marketId, u"mkt-301"_qs);
-    EXPECT_EQ(u.runnerId, QString());
-    EXPECT_FALSE(u.side);
+    // The stream's outcome is passed on as it came when no market read names it otherwise.
+    EXPECT_EQ(u.runnerId, u"out-1"_qs);
+    EXPECT_EQ(u.side, StockSide::Back);
     EXPECT_EQ(u.status, StockOrderStatus::PartiallyMatched);
     EXPECT_EQ(u.price, dec("2.5"));
     EXPECT_EQ(u.size, dec("10"));

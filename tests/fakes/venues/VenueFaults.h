@@ -18,12 +18,21 @@ public:
     void holdNext(const QString& op, int ms) { m_hold.insert(op, ms); }
     /// The next `op` is carried out, but its answer is replaced by a 502 without body.
     void loseNext(const QString& op) { m_lose.insert(op, true); }
+    /// Once the next `op` is carried out, and before its answer goes, `meanwhile` runs: what
+    /// it makes the venue stream (a fill, a match in full, a dropped stream) overtakes the
+    /// answer, the more surely with holdNext.
+    void beforeAnswer(const QString& op, std::function<void()> meanwhile)
+    {
+        m_meanwhile.insert(op, std::move(meanwhile));
+    }
 
     /// `answer` (which does the work) with the fault set for `op`, if any; a fault is used
     /// once.
     FakeHttpResponse apply(const QString& op, const std::function<FakeHttpResponse()>& answer)
     {
         FakeHttpResponse response = answer();
+        if (const std::function<void()> meanwhile = m_meanwhile.take(op))
+            meanwhile();
         if (m_lose.take(op))
             response = FakeHttpResponse::text(QByteArray(), 502);
         if (const int ms = m_hold.take(op); ms > 0)
@@ -34,6 +43,7 @@ public:
 private:
     QHash<QString, int> m_hold;
     QHash<QString, bool> m_lose;
+    QHash<QString, std::function<void()>> m_meanwhile;
 };
 
 } // namespace vexlane::fakes

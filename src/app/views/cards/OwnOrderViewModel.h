@@ -41,8 +41,11 @@ class OwnOrderViewModel : public QObject {
     Q_PROPERTY(bool isCurrent READ isCurrent NOTIFY isCurrentChanged)
     /// Pending or failed.
     Q_PROPERTY(bool isUnaccepted READ isUnaccepted NOTIFY isUnacceptedChanged)
-    /// Not a placeholder, something left unmatched, and still working.
+    /// Not a placeholder, something left unmatched, still working, and no cancel of it on
+    /// its way.
     Q_PROPERTY(bool canCancel READ canCancel NOTIFY canCancelChanged)
+    /// A cancel of the order is on its way.
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     /// The price with up to two decimals.
     Q_PROPERTY(QString priceText READ priceText NOTIFY priceChanged)
     /// The unmatched stake: empty at 0, up to two decimals below 100, whole from 100.
@@ -96,6 +99,9 @@ public:
     Decimal profit() const;
     QString profitText() const;
 
+    bool isBusy() const { return m_isBusy; }
+    void setIsBusy(bool busy);
+
     int delayLeft() const { return m_delayLeft; }
     void setDelayLeft(int seconds);
     QString delayText() const;
@@ -113,6 +119,7 @@ Q_SIGNALS:
     void profitTextChanged();
     void delayLeftChanged();
     void delayTextChanged();
+    void isBusyChanged();
 
 private:
     QString m_orderId;
@@ -126,6 +133,7 @@ private:
     Decimal m_size;
     Decimal m_sizeRemaining;
     int m_delayLeft = 0;
+    bool m_isBusy = false;
 };
 
 } // namespace vexlane
