@@ -250,6 +250,11 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
          false, "3.55"},
         {"LadderAnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true,
          "3.5"},
+        // An answer whose status the program does not know leaves it as unsure as a lost one.
+        {"AnswerStatusUnknown", [](BetDexVenue& v) { v.faults().unknownStatusNext(u"orders"_s); },
+         true, true},
+        {"LadderAnswerStatusUnknown",
+         [](BetDexVenue& v) { v.faults().unknownStatusNext(u"orders"_s); }, true, true, "3.65"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"mkt-1"_s);

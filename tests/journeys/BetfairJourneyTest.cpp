@@ -322,6 +322,12 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
          true, false, "3.55"},
         {"LadderAnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true,
          true, "3.5"},
+        // An answer whose status the program does not know leaves it as unsure as a lost one.
+        {"AnswerStatusUnknown",
+         [](BetfairVenue& v) { v.faults().unknownStatusNext(u"placeOrders"_s); }, true, true},
+        {"LadderAnswerStatusUnknown",
+         [](BetfairVenue& v) { v.faults().unknownStatusNext(u"placeOrders"_s); }, true, true,
+         "3.65"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"1.201"_s);

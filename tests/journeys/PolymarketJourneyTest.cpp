@@ -303,6 +303,9 @@ TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
         {"AnswerHeld", [](PolymarketVenue& v) { v.faults().holdNext(u"order"_s, 1500); }, true,
          false},
         {"AnswerLost", [](PolymarketVenue& v) { v.faults().loseNext(u"order"_s); }, true, true},
+        // An answer whose status the program does not know leaves it as unsure as a lost one.
+        {"AnswerStatusUnknown",
+         [](PolymarketVenue& v) { v.faults().unknownStatusNext(u"order"_s); }, true, true},
     };
     logIn();
     GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());

@@ -394,6 +394,14 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
     if (!request.reference.isEmpty())
         body.reference = request.reference;
     const ApiResponse<Order> answer = co_await m_rest->createOrderAsync(std::move(body), cancel);
+    // An order named without its status (or with one this program does not read, which the
+    // decoder drops with the order) may rest, be matched or be gone: "UNKNOWN" has the caller
+    // read it back rather than show a guess.
+    if (answer.isSuccess && answer.data && !answer.data->status)
+        co_return std::make_shared<StockOrder>(
+            StockOrder::refused(StockOrder::kUnknownError, u"BetDEX answered order "_s +
+                                                               answer.data->id.value_or(QString()) +
+                                                               u" without a status."_s));
     co_return toStockOrder(answer);
 }
 

@@ -38,6 +38,16 @@ const QString kNoOrderId =
     QStringLiteral("The venue's answer named no order. Check the open orders before placing "
                    "it again.");
 
+// The four statuses a placement answer carries (live, matched, delayed, unmatched); each
+// names an order that the venue took.
+bool isPlacementStatus(const std::optional<QString>& status)
+{
+    if (!status)
+        return false;
+    const QString s = status->toLower();
+    return s == u"live" || s == u"matched" || s == u"delayed" || s == u"unmatched";
+}
+
 QString zeroBuilderCode()
 {
     return QStringLiteral("0x") + QString(64, u'0');
@@ -1105,6 +1115,14 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
                           m_options.webSite);
     if (!answer.orderId || answer.orderId->isEmpty())
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
+    // A status outside the venue's four says nothing sure about the order: it may rest, be
+    // filled or be gone. The caller reads the open orders back instead of showing a guess.
+    if (!isPlacementStatus(answer.status))
+        co_return reject(StockOrder::kUnknownError,
+                         u"The venue answered order "_qs + *answer.orderId +
+                             (answer.status ? u" with the status \""_qs + *answer.status +
+                                                  u"\", which this program does not know."_qs
+                                            : u" without a status."_qs));
 
     const QString title = titleOf(tokens, tokenId).value_or(QString());
     PolymarketOnRunner shown{tokenId, title, side, p};

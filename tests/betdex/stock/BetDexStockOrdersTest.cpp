@@ -97,6 +97,17 @@ TEST_F(BetDexStockOrdersTest, RefusalsAndUncertainAnswersBecomeFailedOrders)
          FakeHttpResponse::json(R"({"errorCode":"INTERNAL","errorMessage":"try later"})", 500),
          "UNKNOWN", "INTERNAL: try later"},
         {"ConnectionBrokenAfterTheRequest", FakeHttpResponse::drop(), "UNKNOWN", nullptr},
+        // An order whose status is missing or unknown may rest, be matched or be gone.
+        {"StatusUnknown",
+         orderAnswer(R"({"id":"ord-1","market":{"_ids":["mkt-1"]},"outcomeId":"out-1",)"
+                     R"("price":2.5,"stake":10,"stakeUnmatched":10,"status":"Settling"})"),
+         "UNKNOWN", nullptr},
+        {"NoStatus",
+         orderAnswer(R"({"id":"ord-1","market":{"_ids":["mkt-1"]},"outcomeId":"out-1",)"
+                     R"("price":2.5,"stake":10,"stakeUnmatched":10})"),
+         "UNKNOWN", "BetDEX answered order ord-1 without a status."},
+        {"BodyThatDoesNotDecode", FakeHttpResponse::json(R"({"orders":[{"id":)"), "UNKNOWN",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

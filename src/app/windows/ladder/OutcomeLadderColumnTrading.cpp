@@ -277,7 +277,8 @@ QList<StockPositionLeg> OutcomeLadderColumn::staged() const
 void OutcomeLadderColumn::showPreview(int side, int row)
 {
     const LadderPriceRow* at = rung(row);
-    if (at && m_owner) {
+    // A marked stake box previews nothing: its text is not the amount a click would use.
+    if (at && m_owner && m_stakeValid) {
         const StockSide s = side == 0 ? StockSide::Back : StockSide::Lay;
         const Decimal size = sizeFor(s, at->price(), clickAmount());
         if (size.sign() > 0) {

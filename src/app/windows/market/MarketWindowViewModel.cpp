@@ -593,11 +593,14 @@ void MarketWindowViewModel::applyPrice(const StockPriceUpdate& update)
 {
     m_market->apply(update);
 
-    if (m_market->state != m_state || m_market->inPlay != m_isInPlay) {
+    // Only an update that carries the in-play flag sets it: between them the window keeps
+    // what the last flag or the game's live state said.
+    const bool inPlay = update.inPlay ? m_market->inPlay : m_isInPlay;
+    if (m_market->state != m_state || inPlay != m_isInPlay) {
         logger().info(u"STATUS window market={0}: {1}/{2} -> {3}/{4}", m_marketId, m_state,
-                      phaseName(m_isInPlay), m_market->state, phaseName(m_market->inPlay));
+                      phaseName(m_isInPlay), m_market->state, phaseName(inPlay));
         setState(m_market->state);
-        setIsInPlay(m_market->inPlay);
+        setIsInPlay(inPlay);
     }
 
     if (update.isSnapshot) {
