@@ -446,279 +446,61 @@ TEST_F(BetfairJourney, TheStreamRunsAheadOfTheAnswer)
     }
 }
 
-/// Random trader days on the Betfair venue: one grid and the event's ladder window on market
-/// 1.201, trader actions through both and the venue's faults at random, each step followed
-/// by a check that the windows show what the venue holds.
+/// Random trader days on the Betfair venue, over market 1.201 in a depth grid and the
+/// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {
 protected:
-    using Step = test::monkey::Step;
-
-    QList<test::monkey::VenueOrder> venueOrders() const
-    {
-        QList<test::monkey::VenueOrder> out;
-        for (const BetfairVenue::Bet& bet : venue.bets()) {
-            if (bet.marketId != u"1.201"_s)
-                continue;
-            out.append({bet.betId, u"1.201/"_s + QString::number(bet.selectionId),
-                        bet.side == u"BACK"_s ? StockSide::Back : StockSide::Lay, bet.price,
-                        bet.size, bet.matched, bet.remaining()});
-        }
-        return out;
-    }
-
-    static qint64 selectionOf(quint32 n) { return 101 + qint64(n % 3); }
-    OutcomeLadderColumn* columnOf(quint32 n)
-    {
-        return ladder ? ladder.tab()->column(u"1.201/"_s + QString::number(selectionOf(n)))
-                      : nullptr;
-    }
-    /// A rung near the best offers of the column's runner: `n` picks how far and which way.
-    int rungNear(const OutcomeLadderColumn& column, quint32 n)
-    {
-        const BetfairVenue::Runner* runner =
-            venue.market(u"1.201"_s)->runner(column.runnerId().section(u'/', 1).toLongLong());
-        const Decimal best = !runner->toBack.empty() ? runner->toBack.rbegin()->first
-                                                     : !runner->toLay.empty()
-                                                         ? runner->toLay.begin()->first
-                                                         : dec("3");
-        const int at = test::JourneyLadder::rungOf(column, best);
-        const int rung = at + int(n % 9) - 4;
-        return std::clamp(rung, 0, int(column.rows().count()) - 1);
-    }
-    static QString stakeOf(quint32 n)
-    {
-        static const char* stakes[] = {"2", "3", "5", "2.5", "10"};
-        return QString::fromLatin1(stakes[n % 5]);
-    }
-    /// A working card of the ladder's strips, `n` picking which; null when none.
-    OwnOrderViewModel* workingCard(quint32 n, OutcomeLadderColumn** in = nullptr)
-    {
-        QList<std::pair<OutcomeLadderColumn*, OwnOrderViewModel*>> cards;
-        for (OutcomeLadderColumn* column : ladder.tab()->allColumns()) {
-            for (OwnOrderViewModel* card : column->orders()) {
-                if (card->isWorking() && !card->isBusy())
-                    cards.append({column, card});
-            }
-        }
-        if (cards.isEmpty())
-            return nullptr;
-        const auto& [column, card] = cards.at(qsizetype(n % quint32(cards.size())));
-        if (in)
-            *in = column;
-        return card;
-    }
-    /// A bet on the venue's book, `n` picking which; null when none.
-    const BetfairVenue::Bet* onBook(quint32 n) const
-    {
-        QList<const BetfairVenue::Bet*> bets;
-        for (const BetfairVenue::Bet& bet : venue.bets()) {
-            if (!bet.complete())
-                bets.append(&bet);
-        }
-        return bets.isEmpty() ? nullptr : bets.at(qsizetype(n % quint32(bets.size())));
-    }
-    void setOneClick(OutcomeLadderColumn* column, bool on, const QString& stake)
-    {
-        if (column->oneClick() != on)
-            ladder.click(ladder.itemIn(u"Orders"_s, column, u"OneClick"_s));
-        column->setStakeText(stake);
-    }
-
-    QList<test::monkey::Kind> kinds()
-    {
-        using K = test::monkey::Kind;
-        return {
-            K{"OneClick", 6,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = columnOf(s.a);
-                  setOneClick(column, true, stakeOf(s.c));
-                  ++asked;
-                  ladder.click(column, rungNear(*column, s.b),
-                               s.c % 2 ? test::RungCell::Back : test::RungCell::Lay);
-              }},
-            K{"LadderDraft", 3,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = columnOf(s.a);
-                  setOneClick(column, false, stakeOf(s.c));
-                  const int rung = rungNear(*column, s.b);
-                  if (s.c % 2)
-                      column->backAt(rung);
-                  else
-                      column->layAt(rung);
-                  if (!column->drafts().isEmpty()) {
-                      ++asked;
-                      column->drafts().first()->send();
-                  }
-              }},
-            K{"GridDraft", 3,
-              [this](const Step& s) {
-                  DraftOrderViewModel* draft =
-                      stageBest(*grid, u"1.201/"_s + QString::number(selectionOf(s.a)),
-                                s.b % 2 ? StockSide::Back : StockSide::Lay, stakeOf(s.c));
-                  if (draft) {
-                      ++asked;
-                      await(grid->sendDraftAsync(draft));
-                  }
-              }},
-            K{"Move", 3,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = nullptr;
-                  OwnOrderViewModel* card = workingCard(s.a, &column);
-                  const BetfairVenue::Bet* bet = card ? venue.bet(card->cancelId()) : nullptr;
-                  if (!bet)
-                      return;
-                  const int from = test::JourneyLadder::rungOf(*column, bet->price);
-                  const int to = std::clamp(from + (s.b % 2 ? 1 : -1) * int(1 + s.c % 2), 0,
-                                            int(column->rows().count()) - 1);
-                  if (from < 0 || to == from)
-                      return;
-                  ++asked;
-                  column->moveBet(from, to);
-              }},
-            K{"GreenUp", 2,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = columnOf(s.a);
-                  setOneClick(column, true, stakeOf(s.c));
-                  ++asked;
-                  column->greenAt(rungNear(*column, s.b));
-              }},
-            K{"CancelInStrip", 3,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = nullptr;
-                  if (OwnOrderViewModel* card = workingCard(s.a, &column))
-                      column->cancelOrder(card);
-              }},
-            K{"CancelAtBadge", 2,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = nullptr;
-                  OwnOrderViewModel* card = workingCard(s.a, &column);
-                  const BetfairVenue::Bet* bet = card ? venue.bet(card->cancelId()) : nullptr;
-                  if (bet)
-                      ladder.cancelAtBadge(column,
-                                           test::JourneyLadder::rungOf(*column, bet->price));
-              }},
-            K{"CancelInGrid", 2,
-              [this](const Step& s) {
-                  QList<OwnOrderViewModel*> cards;
-                  for (OwnOrderViewModel* card : grid->cards()) {
-                      if (card->isWorking() && !card->isBusy())
-                          cards.append(card);
-                  }
-                  if (!cards.isEmpty())
-                      await(grid->cancelAsync(cards.at(qsizetype(s.a % quint32(cards.size())))));
-              }},
-            K{"ToggleOneClick", 1,
-              [this](const Step& s) {
-                  OutcomeLadderColumn* column = columnOf(s.a);
-                  ladder.click(ladder.itemIn(u"Orders"_s, column, u"OneClick"_s));
-              }},
-            K{"CloseAndReopen", 1,
-              [this](const Step&) {
-                  const QString key = QString::fromLatin1(BetfairVenue::kEventId);
-                  ladder.window()->window()->close();
-                  ASSERT_TRUE(spinUntil([&] {
-                      return !windows().marketWindow(WindowManager::MarketKind::Ladder, key);
-                  }));
-                  ladder = openLadder(u"1.201"_s, key);
-                  ASSERT_TRUE(ladder);
-              }},
-            // The venue's side of the day.
-            K{"Fill", 5,
-              [this](const Step& s) {
-                  if (const BetfairVenue::Bet* bet = onBook(s.a)) {
-                      const Decimal part[] = {dec("1"), dec("2"), bet->remaining()};
-                      venue.fill(bet->betId, part[s.b % 3]);
-                  }
-              }},
-            K{"HoldPlacement", 2,
-              [this](const Step& s) {
-                  venue.faults().holdNext(u"placeOrders"_s, 300 + int(s.a % 900));
-              }},
-            K{"LosePlacement", 1,
-              [this](const Step&) { venue.faults().loseNext(u"placeOrders"_s); }},
-            K{"UnknownPlacement", 1,
-              [this](const Step&) { venue.faults().unknownStatusNext(u"placeOrders"_s); }},
-            K{"FillBeforeAnswer", 2,
-              [this](const Step& s) {
-                  venue.faults().holdNext(u"placeOrders"_s, 300 + int(s.a % 500));
-                  venue.faults().beforeAnswer(u"placeOrders"_s, [this, s] {
-                      const BetfairVenue::Bet& last = venue.bets().last();
-                      venue.fill(last.betId, s.b % 2 ? last.size : dec("1"));
-                  });
-              }},
-            K{"HoldCancel", 1,
-              [this](const Step& s) {
-                  venue.faults().holdNext(u"cancelOrders"_s, 300 + int(s.a % 900));
-              }},
-            K{"LoseCancel", 1,
-              [this](const Step&) { venue.faults().loseNext(u"cancelOrders"_s); }},
-            K{"DropStream", 1,
-              [this](const Step& s) {
-                  venue.dropStream();
-                  if (const BetfairVenue::Bet* bet = onBook(s.a); bet && s.b % 2)
-                      venue.fill(bet->betId, dec("1")); // told only by the rejoin
-              }},
-            K{"OfferMoves", 3,
-              [this](const Step& s) {
-                  const qint64 selection = selectionOf(s.a);
-                  const BetfairVenue::Runner* runner =
-                      venue.market(u"1.201"_s)->runner(selection);
-                  const bool toBack = s.b % 2;
-                  const auto& side = toBack ? runner->toBack : runner->toLay;
-                  if (side.empty())
-                      return;
-                  const Decimal price = toBack ? side.rbegin()->first : side.begin()->first;
-                  venue.setOffer(u"1.201"_s, selection, toBack, price,
-                                 Decimal(qint64(s.c % 200)));
-              }},
-        };
-    }
-
-    /// Runs a day of `steps` steps from `seed` over the windows of market 1.201.
     void runDay(quint64 seed, int steps)
     {
         logIn();
-        grid = openGrid(u"1.201"_s);
-        ASSERT_NE(grid, nullptr);
-        ladder = openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
-        ASSERT_TRUE(ladder);
-        qsizetype betsBefore = 0;
-        QStringList toastsBefore;
-        const auto toastsNow = [this] { return gridToasts() + ladder.toasts(); };
-        const auto check = [&]() -> QString {
-            QString fault = test::monkey::compare(venueOrders(), grid, ladder);
-            if (venue.bets().size() > asked)
-                fault += u"; the venue holds %1 bets, the trader asked for %2"_s
-                             .arg(venue.bets().size())
-                             .arg(asked);
-            if (venue.bets().size() > betsBefore &&
-                test::monkey::saidRefused(test::monkey::newToasts(toastsBefore, toastsNow())))
-                fault += u"; a toast said refused for a bet the venue placed"_s;
-            return fault;
-        };
-        const auto settle = [&](const std::function<QString()>& faults) {
-            QString fault;
-            int agreed = 0;
-            for (int round = 0; round < 120 && agreed < 3; ++round) {
-                clock.advance(200); // the adapter's back-offs and heartbeats
-                spinUntil([] { return false; }, 40);
-                fault = faults();
-                agreed = fault.isEmpty() ? agreed + 1 : 0;
+        const QString key = QString::fromLatin1(BetfairVenue::kEventId);
+        test::monkey::DayVenue day;
+        day.marketId = u"1.201"_s;
+        day.ladderKey = key;
+        day.outcomes = {u"1.201/101"_s, u"1.201/102"_s, u"1.201/103"_s};
+        day.orders = [this] {
+            QList<test::monkey::VenueOrder> out;
+            for (const BetfairVenue::Bet& bet : venue.bets()) {
+                if (bet.marketId == u"1.201"_s)
+                    out.append({bet.betId, u"1.201/"_s + QString::number(bet.selectionId),
+                                bet.side == u"BACK"_s ? StockSide::Back : StockSide::Lay,
+                                bet.price, bet.size, bet.matched, bet.remaining()});
             }
-            return agreed >= 3 ? QString() : fault;
+            return out;
         };
-        test::monkey::runDay(
-            seed, steps, kinds(),
-            [&] {
-                betsBefore = venue.bets().size();
-                toastsBefore = toastsNow();
-            },
-            check, settle);
+        const auto runner = [this](const QString& outcomeId) {
+            return venue.market(u"1.201"_s)->runner(outcomeId.section(u'/', 1).toLongLong());
+        };
+        day.bestPrice = [runner](const QString& outcomeId) {
+            const BetfairVenue::Runner* r = runner(outcomeId);
+            return !r->toBack.empty()  ? r->toBack.rbegin()->first
+                   : !r->toLay.empty() ? r->toLay.begin()->first
+                                       : dec("3");
+        };
+        day.fill = [this](const QString& betId, const Decimal& size) { venue.fill(betId, size); };
+        day.dropStream = [this] { venue.dropStream(); };
+        day.moveOffers = [this, runner](const QString& outcomeId, quint32 n) {
+            const BetfairVenue::Runner* r = runner(outcomeId);
+            const bool toBack = n % 2;
+            const auto& side = toBack ? r->toBack : r->toLay;
+            if (!side.empty())
+                venue.setOffer(u"1.201"_s, r->selectionId, toBack,
+                               toBack ? side.rbegin()->first : side.begin()->first,
+                               Decimal(qint64(n / 2 % 200)));
+        };
+        day.faults = &venue.faults();
+        day.placeOp = u"placeOrders"_s;
+        day.cancelOp = u"cancelOrders"_s;
+        day.advance = [this](int ms) { clock.advance(ms); };
+        test::monkey::DayWindows windows;
+        windows.openGrid = [this] { return openGrid(u"1.201"_s); };
+        windows.openLadder = [this, key] { return openLadder(u"1.201"_s, key); };
+        windows.gridToasts = [this] { return gridToasts(); };
+        windows.ladderClosed = [this, key] {
+            return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
+        };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps);
     }
-
-    GridViewModel* grid = nullptr;
-    test::JourneyLadder ladder;
-    qsizetype asked = 0;
 };
 
 TEST_F(BetfairDayIsolated, ARandomDayAgreesWithTheVenue)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -16,12 +17,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "JourneyFixture.h"
 #include "JourneyLadder.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/windows/grid/GridViewModel.h"
 #include "base/Decimal.h"
 #include "common/TestSupport.h"
+#include "fakes/venues/VenueFaults.h"
 
 namespace vexlane::test {
 
@@ -136,9 +139,19 @@ inline bool failsWith(quint64 seed, int count, const QList<int>& keep)
 }
 
 /// The shortest subset of `failing` (step numbers of the day) found that still fails,
-/// dropping first halves, then quarters, then single steps, within `budget` runs.
+/// keeping only its last steps, then dropping halves, quarters and single steps, within
+/// `budget` runs.
 inline QList<int> shrink(quint64 seed, int count, QList<int> failing, int budget)
 {
+    // A fault mostly needs only the last few steps before it: try those first.
+    for (qsizetype last = 1; last < failing.size() && budget > 0; last *= 2) {
+        const QList<int> tail = failing.mid(failing.size() - last);
+        --budget;
+        if (failsWith(seed, count, tail)) {
+            failing = tail;
+            break;
+        }
+    }
     for (int chunk = std::max<qsizetype>(1, failing.size() / 2); chunk >= 1 && budget > 0;
          chunk /= 2) {
         for (qsizetype at = 0; at < failing.size() - 1 && budget > 0;) {
@@ -311,3 +324,310 @@ inline bool saidRefused(const QStringList& toasts)
 
 } // namespace monkey
 } // namespace vexlane::test
+
+namespace vexlane::test::monkey {
+
+/// What a trader's day needs of a loopback venue, in the window's terms.
+struct DayVenue {
+    QString marketId;
+    /// The key the market's ladder window is filed under (its event).
+    QString ladderKey;
+    QStringList outcomes;
+    /// What the venue holds for the account in the market.
+    std::function<QList<VenueOrder>()> orders;
+    /// The best price the venue offers on `outcomeId`, near which the trader clicks.
+    std::function<Decimal(const QString& outcomeId)> bestPrice;
+    /// Matches `size` more of an order.
+    std::function<void(const QString& orderId, const Decimal& size)> fill;
+    /// Ends the stream connection(s) that carry the account's orders.
+    std::function<void()> dropStream;
+    /// Moves the offers of outcome `outcome` (`n` picks the side and size).
+    std::function<void(const QString& outcomeId, quint32 n)> moveOffers;
+    fakes::VenueFaults* faults = nullptr;
+    QString placeOp; ///< the REST operation of a placement, as the faults name it
+    QString cancelOp;
+    /// Moves the adapter's clock on, when it runs on one.
+    std::function<void(int ms)> advance = [](int) {};
+    /// Which stakes the trader types (the smallest the venue takes, and some above).
+    QStringList stakes{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5"),
+                       QStringLiteral("2.5"), QStringLiteral("10")};
+};
+
+/// What a trader's day needs of the program: its windows, opened as the journeys open them.
+struct DayWindows {
+    std::function<GridViewModel*()> openGrid;
+    std::function<JourneyLadder()> openLadder;
+    std::function<QStringList()> gridToasts;
+    std::function<bool()> ladderClosed;
+};
+
+/// A random trader's day over one market of `venue`, in a depth grid and the ladder window
+/// of its event: one-click orders on rungs near the best, drafts from either window, moves,
+/// green-ups, cancels from the strip, the badge and the grid, one-click toggled, the ladder
+/// closed and opened again, and the venue's fills, held, lost and unknown answers, fills
+/// before an answer, held and lost cancels, stream drops and moving offers between them.
+class TraderDay {
+    /// The fixture's draft staging, a tap on a grid's best cell.
+    struct Stage : JourneyFixture {
+        using JourneyFixture::stageBest;
+    };
+
+public:
+    TraderDay(DayVenue venue, DayWindows windows)
+        : m_venue(std::move(venue)), m_windows(std::move(windows))
+    {
+    }
+
+    void run(quint64 seed, int steps)
+    {
+        m_grid = m_windows.openGrid();
+        ASSERT_NE(m_grid, nullptr);
+        m_ladder = m_windows.openLadder();
+        ASSERT_TRUE(m_ladder);
+        qsizetype ordersBefore = 0;
+        QStringList toastsBefore;
+        const auto toastsNow = [this] { return m_windows.gridToasts() + m_ladder.toasts(); };
+        const auto check = [&]() -> QString {
+            const QList<VenueOrder> orders = m_venue.orders();
+            QString fault = compare(orders, m_grid, m_ladder);
+            if (orders.size() > m_asked)
+                fault += QStringLiteral("; the venue holds %1 orders, the trader asked for %2")
+                             .arg(orders.size())
+                             .arg(m_asked);
+            if (orders.size() > ordersBefore &&
+                saidRefused(newToasts(toastsBefore, toastsNow())))
+                fault += QStringLiteral("; a toast said refused for an order the venue placed");
+            return fault;
+        };
+        const auto settle = [this](const std::function<QString()>& faults) {
+            QString fault;
+            int agreed = 0;
+            for (int round = 0; round < 150 && agreed < 3; ++round) {
+                m_venue.advance(200); // the adapter's back-offs and heartbeats
+                spinUntil([] { return false; }, 40);
+                fault = faults();
+                agreed = fault.isEmpty() ? agreed + 1 : 0;
+            }
+            return agreed >= 3 ? QString() : fault;
+        };
+        runDay(
+            seed, steps, kinds(),
+            [&] {
+                ordersBefore = m_venue.orders().size();
+                toastsBefore = toastsNow();
+            },
+            check, settle);
+    }
+
+private:
+    OutcomeLadderColumn* columnOf(quint32 n) const
+    {
+        return m_ladder.tab()->column(m_venue.outcomes.at(qsizetype(n % m_venue.outcomes.size())));
+    }
+    QString outcomeOf(quint32 n) const
+    {
+        return m_venue.outcomes.at(qsizetype(n % quint32(m_venue.outcomes.size())));
+    }
+    /// A rung near the best price of the column's outcome: `n` picks how far and which way.
+    int rungNear(const OutcomeLadderColumn& column, quint32 n) const
+    {
+        const int at = JourneyLadder::rungOf(column, m_venue.bestPrice(column.runnerId()));
+        const int rung = (at < 0 ? int(column.rows().count()) / 2 : at) + int(n % 9) - 4;
+        return std::clamp(rung, 0, int(column.rows().count()) - 1);
+    }
+    QString stakeOf(quint32 n) const
+    {
+        return m_venue.stakes.at(qsizetype(n % quint32(m_venue.stakes.size())));
+    }
+    /// A working card of the ladder's strips that is not busy, `n` picking which.
+    OwnOrderViewModel* workingCard(quint32 n, OutcomeLadderColumn*& in) const
+    {
+        QList<std::pair<OutcomeLadderColumn*, OwnOrderViewModel*>> cards;
+        for (OutcomeLadderColumn* column : m_ladder.tab()->allColumns()) {
+            for (OwnOrderViewModel* card : column->orders()) {
+                if (card->isWorking() && !card->isBusy() && !card->isMirror())
+                    cards.append({column, card});
+            }
+        }
+        if (cards.isEmpty())
+            return nullptr;
+        const auto& picked = cards.at(qsizetype(n % quint32(cards.size())));
+        in = picked.first;
+        return picked.second;
+    }
+    /// An order on the venue's book, `n` picking which.
+    std::optional<VenueOrder> onBook(quint32 n) const
+    {
+        QList<VenueOrder> resting;
+        for (const VenueOrder& order : m_venue.orders()) {
+            if (order.remaining.sign() > 0)
+                resting.append(order);
+        }
+        if (resting.isEmpty())
+            return std::nullopt;
+        return resting.at(qsizetype(n % quint32(resting.size())));
+    }
+    std::optional<VenueOrder> venueOrder(const QString& id) const
+    {
+        for (const VenueOrder& order : m_venue.orders()) {
+            if (order.id == id)
+                return order;
+        }
+        return std::nullopt;
+    }
+    void setOneClick(OutcomeLadderColumn* column, bool on, const QString& stake)
+    {
+        if (column->oneClick() != on)
+            m_ladder.click(m_ladder.itemIn(QStringLiteral("Orders"), column,
+                                           QStringLiteral("OneClick")));
+        column->setStakeText(stake);
+    }
+
+    QList<Kind> kinds()
+    {
+        return {
+            Kind{"OneClick", 6,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     setOneClick(column, true, stakeOf(s.c));
+                     ++m_asked;
+                     m_ladder.click(column, rungNear(*column, s.b),
+                                    s.c % 2 ? RungCell::Back : RungCell::Lay);
+                 }},
+            Kind{"LadderDraft", 3,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     setOneClick(column, false, stakeOf(s.c));
+                     const int rung = rungNear(*column, s.b);
+                     if (s.c % 2)
+                         column->backAt(rung);
+                     else
+                         column->layAt(rung);
+                     if (!column->drafts().isEmpty()) {
+                         ++m_asked;
+                         column->drafts().first()->send();
+                     }
+                 }},
+            Kind{"GridDraft", 3,
+                 [this](const Step& s) {
+                     DraftOrderViewModel* draft = Stage::stageBest(
+                         *m_grid, outcomeOf(s.a), s.b % 2 ? StockSide::Back : StockSide::Lay,
+                         stakeOf(s.c));
+                     if (draft) {
+                         ++m_asked;
+                         await(m_grid->sendDraftAsync(draft));
+                     }
+                 }},
+            Kind{"Move", 3,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = nullptr;
+                     OwnOrderViewModel* card = workingCard(s.a, column);
+                     const std::optional<VenueOrder> order =
+                         card ? venueOrder(card->cancelId()) : std::nullopt;
+                     if (!order)
+                         return;
+                     const int from = JourneyLadder::rungOf(*column, order->price);
+                     const int to = std::clamp(from + (s.b % 2 ? 1 : -1) * int(1 + s.c % 2), 0,
+                                               int(column->rows().count()) - 1);
+                     if (from < 0 || to == from)
+                         return;
+                     ++m_asked;
+                     column->moveBet(from, to);
+                 }},
+            Kind{"GreenUp", 2,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     setOneClick(column, true, stakeOf(s.c));
+                     ++m_asked;
+                     column->greenAt(rungNear(*column, s.b));
+                 }},
+            Kind{"CancelInStrip", 3,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = nullptr;
+                     if (OwnOrderViewModel* card = workingCard(s.a, column))
+                         column->cancelOrder(card);
+                 }},
+            Kind{"CancelAtBadge", 2,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = nullptr;
+                     OwnOrderViewModel* card = workingCard(s.a, column);
+                     const std::optional<VenueOrder> order =
+                         card ? venueOrder(card->cancelId()) : std::nullopt;
+                     if (order)
+                         m_ladder.cancelAtBadge(column,
+                                                JourneyLadder::rungOf(*column, order->price));
+                 }},
+            Kind{"CancelInGrid", 2,
+                 [this](const Step& s) {
+                     QList<OwnOrderViewModel*> cards;
+                     for (OwnOrderViewModel* card : m_grid->cards()) {
+                         if (card->isWorking() && !card->isBusy())
+                             cards.append(card);
+                     }
+                     if (!cards.isEmpty())
+                         await(m_grid->cancelAsync(
+                             cards.at(qsizetype(s.a % quint32(cards.size())))));
+                 }},
+            Kind{"ToggleOneClick", 1,
+                 [this](const Step& s) {
+                     m_ladder.click(m_ladder.itemIn(QStringLiteral("Orders"), columnOf(s.a),
+                                                    QStringLiteral("OneClick")));
+                 }},
+            Kind{"CloseAndReopen", 1,
+                 [this](const Step&) {
+                     m_ladder.window()->window()->close();
+                     ASSERT_TRUE(spinUntil(m_windows.ladderClosed));
+                     m_ladder = m_windows.openLadder();
+                     ASSERT_TRUE(m_ladder);
+                 }},
+            // The venue's side of the day.
+            Kind{"Fill", 5,
+                 [this](const Step& s) {
+                     if (const std::optional<VenueOrder> order = onBook(s.a)) {
+                         const Decimal part[] = {Decimal(1), Decimal(2), order->remaining};
+                         m_venue.fill(order->id, part[s.b % 3]);
+                     }
+                 }},
+            Kind{"HoldPlacement", 2,
+                 [this](const Step& s) {
+                     m_venue.faults->holdNext(m_venue.placeOp, 300 + int(s.a % 900));
+                 }},
+            Kind{"LosePlacement", 1,
+                 [this](const Step&) { m_venue.faults->loseNext(m_venue.placeOp); }},
+            Kind{"UnknownPlacement", 1,
+                 [this](const Step&) { m_venue.faults->unknownStatusNext(m_venue.placeOp); }},
+            Kind{"FillBeforeAnswer", 2,
+                 [this](const Step& s) {
+                     m_venue.faults->holdNext(m_venue.placeOp, 300 + int(s.a % 500));
+                     m_venue.faults->beforeAnswer(m_venue.placeOp, [this, s] {
+                         const QList<VenueOrder> orders = m_venue.orders();
+                         if (!orders.isEmpty())
+                             m_venue.fill(orders.last().id,
+                                          s.b % 2 ? orders.last().size : Decimal(1));
+                     });
+                 }},
+            Kind{"HoldCancel", 1,
+                 [this](const Step& s) {
+                     m_venue.faults->holdNext(m_venue.cancelOp, 300 + int(s.a % 900));
+                 }},
+            Kind{"LoseCancel", 1,
+                 [this](const Step&) { m_venue.faults->loseNext(m_venue.cancelOp); }},
+            Kind{"DropStream", 1,
+                 [this](const Step& s) {
+                     m_venue.dropStream();
+                     if (const std::optional<VenueOrder> order = onBook(s.a); order && s.b % 2)
+                         m_venue.fill(order->id, Decimal(1)); // told only by the rejoin
+                 }},
+            Kind{"OfferMoves", 3,
+                 [this](const Step& s) { m_venue.moveOffers(outcomeOf(s.a), s.b); }},
+        };
+    }
+
+    DayVenue m_venue;
+    DayWindows m_windows;
+    GridViewModel* m_grid = nullptr;
+    JourneyLadder m_ladder;
+    qsizetype m_asked = 0;
+};
+
+} // namespace vexlane::test::monkey
