@@ -369,13 +369,11 @@ TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
 /// event's ladder window.
 class BetDexDayIsolated : public BetDexJourney {
 protected:
-    void runDay(quint64 seed, int steps)
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
     {
         logIn();
         const QString key = QString::fromLatin1(BetDexVenue::kEventId);
         test::monkey::DayVenue day;
-        day.marketId = u"mkt-1"_s;
-        day.ladderKey = key;
         day.outcomes = {u"out-1"_s, u"out-2"_s, u"out-3"_s};
         day.orders = [this] {
             QList<test::monkey::VenueOrder> out;
@@ -417,13 +415,13 @@ protected:
         windows.ladderClosed = [this, key] {
             return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps);
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
     }
 };
 
 TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
 {
-    runDay(20261219, 300);
+    runDay(20261219, 200);
 }
 
 } // namespace

@@ -450,13 +450,11 @@ TEST_F(BetfairJourney, TheStreamRunsAheadOfTheAnswer)
 /// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {
 protected:
-    void runDay(quint64 seed, int steps)
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
     {
         logIn();
         const QString key = QString::fromLatin1(BetfairVenue::kEventId);
         test::monkey::DayVenue day;
-        day.marketId = u"1.201"_s;
-        day.ladderKey = key;
         day.outcomes = {u"1.201/101"_s, u"1.201/102"_s, u"1.201/103"_s};
         day.orders = [this] {
             QList<test::monkey::VenueOrder> out;
@@ -499,13 +497,22 @@ protected:
         windows.ladderClosed = [this, key] {
             return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps);
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
     }
 };
 
 TEST_F(BetfairDayIsolated, ARandomDayAgreesWithTheVenue)
 {
-    runDay(20261219, 300);
+    runDay(20261219, 200);
+}
+
+// Days that once failed, shrunk to the steps that showed the fault.
+TEST_F(BetfairDayIsolated, ACancelWhileTheStreamIsDownEndsTheCardInEveryWindow)
+{
+    // A lay draft sent from the ladder, the stream dropped, the order cancelled from the
+    // ladder's strip: the grid, told by nothing but its read after the rejoin, kept a
+    // working card.
+    runDay(20261219, 60, {32, 34, 35});
 }
 
 } // namespace

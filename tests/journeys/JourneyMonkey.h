@@ -169,26 +169,33 @@ inline QList<int> shrink(quint64 seed, int count, QList<int> failing, int budget
 }
 
 /// Runs the day `seed` of `count` steps (both from the environment when set there) over
-/// `kinds`: `beforeStep` runs before each step, and after it `settle` spins until `check` answers no fault or its time is
-/// up, and the first fault fails the test with the day's seed and the shortest run of its
-/// steps that still fails. `check` answers a fault's description, empty when none.
+/// `kinds`: `beforeStep` runs before each step, and after it `settle` spins until `check`
+/// answers no fault or its time is up, and the first fault fails the test with the day's seed and the shortest run of its
+/// steps that still fails. `check` answers a fault's description, empty when none. `keep`
+/// (unless the environment names steps) runs only those steps of the day.
 inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
                    const std::function<void()>& beforeStep, const std::function<QString()>& check,
-                   const std::function<QString(const std::function<QString()>&)>& settle)
+                   const std::function<QString(const std::function<QString()>&)>& settle,
+                   QList<int> keep = {})
 {
-    seed = envNumber("VEXLANE_MONKEY_SEED", seed);
-    count = int(envNumber("VEXLANE_MONKEY_STEPS", quint64(count)));
-    const QList<Step> steps = plan(seed, count, kinds);
-    QList<int> keep;
-    const QString kept = qEnvironmentVariable("VEXLANE_MONKEY_KEEP");
-    if (kept.isEmpty()) {
+    const bool shrinking = qEnvironmentVariableIsSet("VEXLANE_MONKEY_SHRINKING");
+    // A day kept as a regression test runs as kept, unless it is being shrunk.
+    if (keep.isEmpty() || shrinking) {
+        seed = envNumber("VEXLANE_MONKEY_SEED", seed);
+        count = int(envNumber("VEXLANE_MONKEY_STEPS", quint64(count)));
+        if (const QString kept = qEnvironmentVariable("VEXLANE_MONKEY_KEEP"); !kept.isEmpty()) {
+            keep.clear();
+            for (const QString& n : kept.split(u',', Qt::SkipEmptyParts)) {
+                if (n != u"none") // no step at all
+                    keep.append(n.toInt());
+            }
+        }
+    }
+    if (keep.isEmpty() && qEnvironmentVariable("VEXLANE_MONKEY_KEEP") != u"none") {
         for (int i = 0; i < count; ++i)
             keep.append(i);
-    } else if (kept != u"none") {
-        for (const QString& n : kept.split(u','))
-            keep.append(n.toInt());
     }
-    const bool shrinking = qEnvironmentVariableIsSet("VEXLANE_MONKEY_SHRINKING");
+    const QList<Step> steps = plan(seed, count, kinds);
     QList<int> ran;
     for (int index : keep) {
         if (index < 0 || index >= steps.size())
@@ -329,9 +336,6 @@ namespace vexlane::test::monkey {
 
 /// What a trader's day needs of a loopback venue, in the window's terms.
 struct DayVenue {
-    QString marketId;
-    /// The key the market's ladder window is filed under (its event).
-    QString ladderKey;
     QStringList outcomes;
     /// What the venue holds for the account in the market.
     std::function<QList<VenueOrder>()> orders;
@@ -378,7 +382,8 @@ public:
     {
     }
 
-    void run(quint64 seed, int steps)
+    /// Runs the day `seed` of `steps` steps, only the steps `keep` when given.
+    void run(quint64 seed, int steps, const QList<int>& keep = {})
     {
         m_grid = m_windows.openGrid();
         ASSERT_NE(m_grid, nullptr);
@@ -416,7 +421,7 @@ public:
                 ordersBefore = m_venue.orders().size();
                 toastsBefore = toastsNow();
             },
-            check, settle);
+            check, settle, keep);
     }
 
 private:
