@@ -281,6 +281,20 @@ TEST_F(PolymarketJourney, OneClickOnTheLadder)
     ASSERT_TRUE(spinUntil([&] { return venue.cancels() == QStringList{placed.id}; }));
     EXPECT_TRUE(spinUntil([&] { return !rung("2.5").hasBet(); }));
     EXPECT_EQ(placeRequests(), 1);
+
+    // An answer with a status the program does not know: the window says the send is
+    // unconfirmed and the read-back of the own orders puts the venue's order on the rung.
+    venue.faults().unknownStatusNext(u"order"_s);
+    column->backAt(column->rowOf(dec("2.5")));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    const auto unsure = [&] {
+        return test::saidUnconfirmed(test::JourneyLadder::toastsOf(window));
+    };
+    ASSERT_TRUE(spinUntil(unsure)) << test::JourneyLadder::toastsOf(window).join(u'\n').toStdString();
+    const QString second = venue.orders().last().id;
+    ASSERT_TRUE(spinUntil([&] { return rung("2.5").ownBackOrderId() == second; }));
+    EXPECT_EQ(rung("2.5").ownBack(), dec("5"));
+    EXPECT_EQ(placeRequests(), 2);
 }
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)

@@ -188,6 +188,14 @@ TEST(PolymarketLegsTest, NoTokenFoldsOntoTheYesRunner)
     }
 }
 
+// Runners "1" (Alpha) and "2" (Beta), each the other's opposite.
+void setTwoTeams(PolymarketMarket& market)
+{
+    market.setRunners(
+        PolymarketStock::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
+                                  std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
+}
+
 // A two-outcome market of two teams: each runner is the other's opposite.
 class TwoRunnerMarketTest : public ::testing::Test {
 protected:
@@ -197,9 +205,7 @@ protected:
         market.name = u"Alpha vs. Beta: Moneyline"_qs;
         market.eventName = u"Alpha vs Beta"_qs;
         market.feeRate = dec("0.02");
-        market.setRunners(
-            PolymarketStock::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
-                                      std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
+        setTwoTeams(market);
     }
 
     PolymarketMarket market;
@@ -290,9 +296,7 @@ TEST(PolymarketPositionTest, BothOutcomesAgreeToTheCentAtAnySize)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.odds) + " x " + c.stake);
         PolymarketMarket market;
-        market.setRunners(
-            PolymarketStock::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
-                                      std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
+        setTwoTeams(market);
         auto trade = std::make_shared<StockTrade>();
         trade->id = u"t1"_qs;
         trade->runnerId = u"1"_qs;
