@@ -446,6 +446,40 @@ TEST_F(BetfairJourney, TheStreamRunsAheadOfTheAnswer)
     }
 }
 
+TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
+{
+    logIn();
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"4"_s));
+    // A back of 4 matched in full: a position the green-up cells level.
+    const int backRung = test::JourneyLadder::rungOf(*draw, dec("3.5"));
+    ASSERT_TRUE(ladder.click(draw, backRung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 1; }));
+    venue.fill(venue.bets().last().betId, dec("4"));
+    const int greenRung = test::JourneyLadder::rungOf(*draw, dec("3"));
+    ASSERT_TRUE(spinUntil([&] { return draw->rows().at(greenRung).hasGreen(); }));
+
+    // The green-up's answer is held: a second click meanwhile sends nothing and says so.
+    venue.faults().holdNext(u"placeOrders"_s, 1500);
+    ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 2; }));
+    EXPECT_TRUE(draw->isGreening());
+    ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
+    EXPECT_TRUE(spinUntil([&] { return !draw->isGreening(); }, 15'000));
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(venue.bets().size(), 2);
+    EXPECT_EQ(venue.bets().last().side, u"LAY"_s);
+    EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
+        << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_TRUE(draw->drafts().isEmpty());
+}
+
 /// Random trader days on the Betfair venue, over market 1.201 in a depth grid and the
 /// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {

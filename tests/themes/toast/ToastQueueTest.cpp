@@ -46,7 +46,9 @@ protected:
 
 TEST_F(ToastQueueTest, AFourthToastWaitsForTheOldestToCloseAndOpensInOrder)
 {
-    showAll(queue_, {"A", "B", "C"});
+    showAll(queue_, {"A"});
+    clock_.advance(1'000);
+    showAll(queue_, {"B", "C"});
     EXPECT_EQ(titles(queue_), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     queue_.show(NotificationType::Error, u"D"_s, u"<b>x</b>"_s);
     showAll(queue_, {"E"});
@@ -55,7 +57,7 @@ TEST_F(ToastQueueTest, AFourthToastWaitsForTheOldestToCloseAndOpensInOrder)
     EXPECT_EQ(queue_.waitingCount(), 2);
     EXPECT_EQ(clock_.pendingTimers(), 3);
     // A's place goes to D, which then lives its own ten seconds.
-    clock_.advance(10'000);
+    clock_.advance(9'000);
     EXPECT_EQ(titles(queue_), (QStringList{u"B"_s, u"C"_s, u"D"_s}));
     queue_.close(queue_.toasts()[0].id);
     EXPECT_EQ(titles(queue_), (QStringList{u"C"_s, u"D"_s, u"E"_s}));

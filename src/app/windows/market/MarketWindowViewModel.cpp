@@ -60,9 +60,9 @@ MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logg
 
 MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
                                              INotificationShow* toasts, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)), m_toasts(toasts),
-      m_clockTimer(m_context.clock), m_lampTimer(m_context.clock), m_staleTimer(m_context.clock),
-      m_board(new GameBoardModel(this)),
+    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
+      m_toasts(toasts), m_clockTimer(m_context.clock), m_lampTimer(m_context.clock),
+      m_staleTimer(m_context.clock), m_board(new GameBoardModel(this)),
       m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
@@ -495,8 +495,7 @@ QCoro::Task<void> MarketWindowViewModel::loadLadderAsync(std::shared_ptr<IStock>
     m_ladder = ladder;
     onLadderLoaded(m_ladder);
     if (!m_ladder || m_ladder->isEmpty()) {
-        notify(static_cast<int>(NotificationType::Warning),
-               m_context.loc.t(u"Order_NoLadder_Title"_s),
+        notify(static_cast<int>(NotificationType::Warning), m_context.loc.t(u"Order_NoLadder_Title"_s),
                m_context.loc.t(u"Order_NoLadder_Body"_s));
     }
 }

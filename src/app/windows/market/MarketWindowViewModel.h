@@ -343,8 +343,8 @@ public:
     /// One order into the market and its cards (a Polymarket market adds a copy on the
     /// opposite outcome).
     void upsert(const QString& key, const QString& outcomeId, const QString& outcomeTitle,
-                StockSide side, const Decimal& price, const Decimal& size, const Decimal& remaining,
-                StockOrderStatus status);
+                StockSide side, const Decimal& price, const Decimal& size,
+                const Decimal& remaining, StockOrderStatus status);
     /// The card under `key`; null when there is none.
     OwnOrderViewModel* card(const QString& key) const;
     /// Every card, in the order they were made.
@@ -375,8 +375,9 @@ public:
     // --- the order road -------------------------------------------------------------------
     /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
     /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
-    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size, bool keepInPlay);
+    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle,
+                                            StockSide side, Decimal price, Decimal size,
+                                            bool keepInPlay);
     /// sendOrderAsync answering the placed order's id with the outcome.
     QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                        Decimal price, Decimal size, bool keepInPlay);
@@ -386,7 +387,8 @@ public:
     /// price (and side and size, when given); true when the new order was placed. The new
     /// order keeps the old one's keep-in-play choice.
     QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
-                                        std::optional<StockSide> side, std::optional<Decimal> size);
+                                        std::optional<StockSide> side,
+                                        std::optional<Decimal> size);
     /// replaceOrderAsync answering the new order's id: Rejected when nothing new was sent.
     QCoro::Task<SendResult> replaceAsync(QString orderId, Decimal price,
                                          std::optional<StockSide> side,
