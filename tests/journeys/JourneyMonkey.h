@@ -408,7 +408,7 @@ public:
             QString fault;
             int agreed = 0;
             for (int round = 0; round < 150 && agreed < 3; ++round) {
-                m_venue.advance(200); // the adapter's back-offs and heartbeats
+                m_venue.advance(500); // the adapter's back-offs (up to 30 s) and heartbeats
                 spinUntil([] { return false; }, 40);
                 fault = faults();
                 agreed = fault.isEmpty() ? agreed + 1 : 0;
