@@ -107,6 +107,7 @@ public:
     void saveExecutor(StoredExecutor, StoreFailureHandler) override {}
     QCoro::Task<qint64> addOrderAsync(StoredOrder, CancellationToken) override { co_return 1; }
     void saveOrder(StoredOrder, StoreFailureHandler) override {}
+    QCoro::Task<void> saveOrderAsync(StoredOrder, CancellationToken) override { co_return; }
     void addTrade(StoredTrade, StoreFailureHandler) override {}
     void addBook(StoredBook book) override
     {
@@ -202,7 +203,8 @@ void priceUpdate(benchmark::State& state)
                                             Currency::defaultCurrency(),
                                             logger,
                                             runtime,
-                                            nullptr};
+                                            nullptr,
+                                            std::make_shared<EngineOrderClaims>()};
     std::vector<std::shared_ptr<BenchWorker>> workers;
     for (int i = 0; i < state.range(0); ++i) {
         EngineRunnerScope scope;

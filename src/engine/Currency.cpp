@@ -8,4 +8,10 @@ const Currency& Currency::defaultCurrency()
     return value;
 }
 
+QString Currency::toString() const
+{
+    return QStringLiteral("Currency { Code = ") + code + QStringLiteral(", Symbol = ") + symbol +
+           QStringLiteral(", MinBetSize = ") + minBetSize.toString() + QStringLiteral(" }");
+}
+
 } // namespace vexlane

@@ -15,6 +15,8 @@ struct Currency {
 
     /// "pUSD", "$", a minimum of 1 (scale 0): what the automation gives every engine.
     static const Currency& defaultCurrency();
+    /// "Currency { Code = pUSD, Symbol = $, MinBetSize = 1 }".
+    QString toString() const;
 
     friend bool operator==(const Currency&, const Currency&) = default;
 };

@@ -1,8 +1,10 @@
 #include "engine/EngineHost.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/Error.h"
+#include "base/async/Async.h"
 #include "base/async/Clock.h"
 #include "engine/executors/EngineExecutorFactory.h"
 #include "engine/journal/EngineActionRecorder.h"
@@ -19,6 +21,15 @@
 #include "engine/workers/EngineWorkerFactory.h"
 
 namespace vexlane {
+
+namespace {
+
+/// The first and the longest wait before a restored worker's orders are aligned again
+/// after a failed read of the exchange.
+constexpr qint64 kFirstReconcileRetryMs = 1'000;
+constexpr qint64 kLongestReconcileRetryMs = 30'000;
+
+} // namespace
 
 namespace {
 
@@ -67,7 +78,8 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
                       std::move(currency),
                       m_logger,
                       m_runtime,
-                      m_ownedActivity},
+                      m_ownedActivity,
+                      std::make_shared<EngineOrderClaims>()},
       m_taskContext{m_stock, stockType, m_account, &store, m_logger, m_runtime, m_ownedActivity},
       m_workerFactory(std::make_unique<EngineWorkerFactory>(m_workerContext, m_catalog)),
       m_taskFactory(std::make_unique<EngineTaskFactory>(m_taskContext, m_catalog))
@@ -193,15 +205,78 @@ QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
     const std::shared_ptr<IStock> stock = m_stock;
     QCoro::Task<StockMarketPtr> read = stock->getMarketAsync(worker->marketId(), cancel);
     const StockMarketPtr market = co_await std::move(read);
-    QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(cancel);
-    co_await std::move(reconcile);
+    try {
+        QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(cancel);
+        co_await std::move(reconcile);
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A read of the exchange that failed is no answer: the worker's orders are aligned
+        // again after a wait, never given up on, and the other tasks are restored meanwhile.
+        m_logger.warn(e,
+                      u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could not "
+                      u"be read",
+                      worker->id, worker->taskId());
+        detach(retryResumeAsync(worker, market), QStringLiteral("[Engine] resume"), m_logger);
+        co_return;
+    }
+    QCoro::Task<void> run = runRestoredAsync(std::move(worker), market, std::move(cancel));
+    co_await std::move(run);
+}
+
+QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> worker,
+                                               StockMarketPtr market)
+{
+    const std::weak_ptr<int> life = m_life;
+    const Logger logger = m_logger;
+    Clock& clock = m_runtime.clock();
+    // Ends when the worker's task is halted (the engine stops) or cancelled.
+    const CancellationToken stop = worker->executorContext().cancelToken;
+    for (qint64 waitMs = kFirstReconcileRetryMs;;
+         waitMs = std::min(waitMs * 2, kLongestReconcileRetryMs)) {
+        try {
+            QCoro::Task<void> wait = delay(waitMs, stop, clock);
+            co_await std::move(wait);
+            if (life.expired())
+                co_return;
+            QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(stop);
+            co_await std::move(reconcile);
+            break;
+        } catch (const OperationCanceledException&) {
+            co_return;
+        } catch (const std::exception& e) {
+            if (life.expired())
+                co_return;
+            logger.warn(e,
+                        u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could "
+                        u"not be read, again in {Wait} ms",
+                        worker->id, worker->taskId(),
+                        std::min(waitMs * 2, kLongestReconcileRetryMs));
+        }
+    }
+    if (life.expired())
+        co_return;
+    logger.info(u"[Engine] Worker {WorkerId} of task {TaskId} aligned with the exchange",
+                worker->id, worker->taskId());
+    // The caller's token may outlive the engine: the worker's own ends with its task.
+    QCoro::Task<void> run = runRestoredAsync(std::move(worker), std::move(market), stop);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> EngineHost::runRestoredAsync(std::shared_ptr<EngineWorker> worker,
+                                               StockMarketPtr market, CancellationToken cancel)
+{
     if (!market || market->state == StockMarketState::Closed) {
         worker->setStatus(EngineWorkerStatus::Failed, EngineWorkerReason::MarketClosed,
                           QStringLiteral("[Resume]"), QString());
         co_return;
     }
+    // Also run from a retry the host does not wait for: it may be gone after any wait.
+    const std::weak_ptr<int> life = m_life;
     QCoro::Task<std::shared_ptr<EngineMarket>> get = m_instruments->getAsync(market, cancel);
     const std::shared_ptr<EngineMarket> engineMarket = co_await std::move(get);
+    if (life.expired())
+        co_return;
     if (!engineMarket) {
         worker->setStatus(EngineWorkerStatus::Failed, EngineWorkerReason::Error,
                           QStringLiteral("[Resume]"), QString());
@@ -211,6 +286,8 @@ QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
     const InstrumentManager::Opening opening = m_instruments->open(engineMarket);
     QCoro::Task<void> init = worker->initAsync(cancel);
     co_await std::move(init);
+    if (life.expired())
+        co_return;
     worker->startExecutors();
     QCoro::Task<void> run = runWorkerAsync(worker, engineMarket, cancel);
     co_await std::move(run);

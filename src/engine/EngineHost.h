@@ -103,6 +103,13 @@ private:
     QCoro::Task<void> runWorkerAsync(std::shared_ptr<EngineWorker> worker,
                                      std::shared_ptr<class EngineMarket> market,
                                      CancellationToken cancel);
+    /// After a restored worker's orders were aligned: a gone or closed market fails it,
+    /// else it is set up and run.
+    QCoro::Task<void> runRestoredAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market,
+                                       CancellationToken cancel);
+    /// Aligns a restored worker's orders again after a wait (growing from 1 s to 30 s)
+    /// until the exchange can be read, then runs it; ends when the worker's task stops.
+    QCoro::Task<void> retryResumeAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market);
     /// A launch threw: fails the task's open workers, waits for their finishing work, then
     /// fails the task.
     QCoro::Task<void> failLaunchAsync(std::shared_ptr<EngineTask> task, QString error);
@@ -127,6 +134,8 @@ private:
     OrderedMap<qint64, std::shared_ptr<EngineTask>> m_tasks;
     /// Workers whose market is watched and who listen to it, until released.
     std::unordered_set<const EngineWorker*> m_running;
+    /// Gone with the host: work it left running checks it before touching the host.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 
 } // namespace vexlane

@@ -36,4 +36,10 @@ QCoro::Task<StockRedeem> IStock::redeemAsync(QString marketId, CancellationToken
     co_return StockRedeem::of(StockRedeemStatus::NotSupported);
 }
 
+bool IStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
+                       const Decimal& size) const
+{
+    return sent.price == price && sent.size == size;
+}
+
 } // namespace vexlane

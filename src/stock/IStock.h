@@ -77,6 +77,10 @@ public:
     virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) = 0;
     /// Own resting orders in all markets.
     virtual QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) = 0;
+    /// Whether an order the venue lists at `price` for `size` can be one placed as `sent`,
+    /// given how the venue rounds what it takes. Here: both equal to what was sent.
+    virtual bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
+                           const Decimal& size) const;
     /// Own positions.
     virtual QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) = 0;
     /// Own settled fills, at most `limit`.

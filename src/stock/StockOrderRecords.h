@@ -2,12 +2,15 @@
 
 // Order request and order records.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
@@ -24,6 +27,10 @@ struct StockOrderRequest {
     bool cancelUnmatched = false;
     Decimal price; ///< decimal odds, already snapped to the market's ladder
     Decimal size;  ///< stake in account currency
+    /// Where the venue's id of the order is known before it is sent (a signed order's
+    /// hash), the adapter calls this with it before sending; the send waits for it, and a
+    /// throw of it is passed on with nothing sent. Adapters without such an id never call it.
+    std::function<QCoro::Task<void>(QString venueOrderId)> beforeSend;
 };
 
 /// An order as the venue reports it, also the answer to placing or cancelling one. Adapters

@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "engine/Currency.h"
 #include "engine/actions/EngineActionType.h"
+#include "engine/executors/EngineExecutorContext.h"
 #include "engine/executors/EngineExecutorEnums.h"
 #include "engine/journal/EngineJournalKind.h"
 #include "engine/markets/EngineMarketStatus.h"
@@ -12,7 +13,10 @@
 #include "engine/runtime/EngineActivity.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/tasks/EngineTaskEnums.h"
+#include "engine/kit/EngineKit.h"
+#include "engine/workers/EngineWorkerContext.h"
 #include "engine/workers/EngineWorkerEnums.h"
+#include "engine/workers/EngineWorkerScope.h"
 #include "stock/StockEnums.h"
 
 using namespace vexlane;
@@ -302,6 +306,47 @@ TEST(EngineEnums, OneByteEnumsAndTerminalSets)
         EXPECT_EQ(isTerminal(e.value), terminal) << e.name.toString().toStdString();
         EXPECT_EQ(isTerminal(static_cast<EngineWorkerStatus>(e.value)), terminal);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineRecordTexts, CurrencyScopeAndContextsListTheirMembersInOrder)
+{
+    EXPECT_EQ(vexlane::Currency::defaultCurrency().toString(),
+              u"Currency { Code = pUSD, Symbol = $, MinBetSize = 1 }"_s);
+    vexlane::EngineRunnerScope scope;
+    scope.marketId = u"M1"_s;
+    scope.eventId = u"E1"_s;
+    scope.eventName = u"Alpha v Beta"_s;
+    scope.startTime =
+        vexlane::EngineDateTime::utc(QDateTime(QDate(2026, 3, 4), QTime(5, 6), Qt::UTC));
+    scope.runnerName = u"Alpha"_s;
+    scope.runnerId = u"R1"_s;
+    EXPECT_EQ(scope.toString(), u"EngineRunnerScope { MarketId = M1, EventId = E1, EventName = "
+                                u"Alpha v Beta, StartTime = 2026-03-04T05:06:00.000Z, RunnerName = "
+                                u"Alpha, RunnerId = R1 }"_s);
+
+    vexlane::test::EngineKit kit;
+    const vexlane::EngineWorkerContext worker = kit.workerContext();
+    EXPECT_EQ(worker.toString(),
+              u"EngineWorkerContext { Store = set, Journal = set, Notifier = set, Executors = set, "
+              u"Currency = Currency { Code = pUSD, Symbol = $, MinBetSize = 1 }, Logger = Engine, "
+              u"Runtime = EngineRuntime { Now = 2026-03-04T05:06:07.000Z } }"_s);
+    const vexlane::EngineExecutorContext executor{nullptr,
+                                                  nullptr,
+                                                  nullptr,
+                                                  vexlane::EngineOrderApi(),
+                                                  worker.currency,
+                                                  worker.logger,
+                                                  vexlane::CancellationToken::none(),
+                                                  kit.runtime};
+    EXPECT_EQ(executor.toString(),
+              u"EngineExecutorContext { Store = null, Journal = null, Notifier = null, OrderApi = "
+              u"null, Currency = Currency { Code = pUSD, Symbol = $, MinBetSize = 1 }, Logger = "
+              u"Engine, CancelToken = live, Runtime = EngineRuntime { Now = "
+              u"2026-03-04T05:06:07.000Z } }"_s);
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST_F(LimitFlowFixture, AnEngineStopWaitsForAPlacementInFlightAndNothingIsPlace
     EXPECT_EQ(executorOf(*task)->currentOrder()->betId(), u"fake-order-1"_s);
 }
 
-TEST_F(LimitFlowFixture, ARestoreWhoseOrderReadFailsLeavesTheTaskForTheNextStart)
+TEST_F(LimitFlowFixture, ARestoreWhoseOrderReadFailsKeepsTheTaskAndTriesAgain)
 {
     start();
     kit.settle();
@@ -155,9 +155,14 @@ TEST_F(LimitFlowFixture, ARestoreWhoseOrderReadFailsLeavesTheTaskForTheNextStart
     await(kit.host().restoreAsync(CancellationToken::none()));
     kit.settle();
 
-    EXPECT_TRUE(logs->contains(u"[Engine] Worker 1 of task 1 could not be restored"_s));
+    EXPECT_TRUE(logs->contains(u"[Engine] Worker 1 of task 1: the exchange could not be read"_s));
     ASSERT_NE(only(), nullptr);
     EXPECT_EQ(only()->status(), EngineTaskStatus::Active);
+    // A read that fails again is asked again later, the order not given up on.
+    kit.clock.advance(1'000);
+    kit.settle();
+    EXPECT_TRUE(logs->contains(u"again in 2000 ms"_s));
+    EXPECT_EQ(executorOf(*only())->status(), EngineExecutorStatus::Active);
     kit.dropHost();
     EXPECT_TRUE(kit.store.tasks.at(1).isActive);
     EXPECT_EQ(kit.store.tasks.at(1).status, EngineTaskStatus::Active);
@@ -166,7 +171,18 @@ TEST_F(LimitFlowFixture, ARestoreWhoseOrderReadFailsLeavesTheTaskForTheNextStart
     EXPECT_TRUE(kit.stock->cancelledOrderIds.isEmpty());
     EXPECT_EQ(kit.stock->placedRequests.size(), 1);
 
-    // The next start, with the exchange readable again, takes the order up.
+    // Within one start, once the exchange can be read, the order is taken up.
+    kit.stock->failWith(FakeCall::Order, u"read broke"_s);
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    kit.stock->clearFailure(FakeCall::Order);
+    kit.clock.advance(1'000);
+    kit.settle();
+    ASSERT_NE(only(), nullptr);
+    EXPECT_EQ(executorOf(*only())->currentOrder()->betId(), u"fake-order-1"_s);
+    kit.dropHost();
+
+    // The next start, with the exchange readable, takes the order up.
     kit.stock->clearFailure(FakeCall::Order);
     await(kit.host().restoreAsync(CancellationToken::none()));
     kit.settle();

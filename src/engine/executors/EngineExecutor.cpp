@@ -20,8 +20,29 @@ namespace {
 
 constexpr QStringView kProcessLoop = u"RunProcessLoopAsync";
 constexpr QStringView kOrderLoop = u"ProcessingOrderAsync";
-/// How long a closing cancel may take before it is abandoned.
+/// How long one closing cancel may take before it counts as failed.
 constexpr qint64 kCloseCancelMs = 10'000;
+/// How often a closing cancel is tried while the order still works.
+constexpr int kCloseCancelTries = 5;
+/// The first and the longest wait before a failed read of the exchange is asked again.
+constexpr qint64 kFirstRetryMs = 1'000;
+constexpr qint64 kLongestRetryMs = 30'000;
+
+/// Stores `venueOrderId` on the row of `order` before the order goes out; a failure is
+/// kept in `unsent` (and thrown, so that nothing is sent).
+QCoro::Task<void> storeVenueId(std::shared_ptr<EngineOrder> order, IEngineStore* store,
+                               std::shared_ptr<std::optional<QString>> unsent, QString venueOrderId)
+{
+    order->venueOrderId = std::move(venueOrderId);
+    try {
+        QCoro::Task<void> save =
+            store->saveOrderAsync(StorageMapping::toStored(*order), CancellationToken::none());
+        co_await std::move(save);
+    } catch (const std::exception& e) {
+        *unsent = exceptionMessage(e);
+        throw;
+    }
+}
 
 QString textOf(const std::optional<Decimal>& value)
 {
@@ -42,7 +63,8 @@ EngineExecutor::EngineExecutor(EngineWorker& worker)
       m_activityOwner(worker.context().activityOwner),
       m_orderQueue(std::make_shared<EngineQueue<StockOrderUpdate>>(m_context.runtime.activity())),
       m_processQueue(std::make_shared<EngineQueue<bool>>(m_context.runtime.activity(),
-                                                         EngineQueue<bool>::latest))
+                                                         EngineQueue<bool>::latest)),
+      m_retry(m_context.runtime.clock())
 {
 }
 
@@ -86,6 +108,7 @@ void EngineExecutor::addOrder(std::shared_ptr<EngineOrder> order)
 
 void EngineExecutor::fileOrder(const QString& betId, std::shared_ptr<EngineOrder> order)
 {
+    m_context.orderApi.claim(betId);
     m_ordersByBet.insert(betId, std::move(order));
 }
 
@@ -225,12 +248,16 @@ QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
     bool refused = false;
     bool canceled = false;
     QString failure;
+    const auto unsent = std::make_shared<std::optional<QString>>();
+    IEngineStore* const store = m_context.store;
     try {
         // Once sent, the placement runs to its answer (bounded by the transport's own
         // time-out): cancelling it would leave an order at the exchange the engine does not
         // know of, and a later pass would place a second one.
-        QCoro::Task<StockOrderPtr> place =
-            m_context.orderApi.placeAsync(*order, CancellationToken::none());
+        QCoro::Task<StockOrderPtr> place = m_context.orderApi.placeAsync(
+            *order, CancellationToken::none(), [order, store, unsent](QString venueOrderId) {
+                return storeVenueId(order, store, unsent, std::move(venueOrderId));
+            });
         const StockOrderPtr answer = co_await std::move(place);
         if (!answer)
             throw InvalidOperationException(placeTag + QStringLiteral(" no answer"));
@@ -264,12 +291,19 @@ QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
     } catch (const std::exception& e) {
         failure = exceptionMessage(e);
     }
+    if (*unsent) {
+        // The venue's id of the order could not be stored: nothing was sent.
+        m_context.notifier->orderRejected(*this, *order, **unsent);
+        changeStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, placeTag,
+                     **unsent);
+        co_return false;
+    }
     // A refusal that could not be recorded, or an answer taken but not recorded, is known:
     // it fails the executor, and the close cancels an order that works.
     if (!refused && order->betId().isEmpty()) {
         QCoro::Task<bool> recover = recoverAsync(order, placeTag);
         if (co_await std::move(recover))
-            co_return true;
+            co_return !order->betId().isEmpty();
     }
     if (!canceled)
         m_context.notifier->orderRejected(*this, *order, failure);
@@ -292,32 +326,74 @@ void EngineExecutor::placed(EngineOrder& order, const QString& placeTag)
 
 QCoro::Task<bool> EngineExecutor::recoverAsync(std::shared_ptr<EngineOrder> order, QString placeTag)
 {
-    m_context.logger.warn(u"{Tag} placement outcome unknown: check the exchange for an open order",
-                          placeTag);
+    if (!m_unanswered)
+        m_context.logger.warn(
+            u"{Tag} placement outcome unknown: check the exchange for an open order", placeTag);
     // Whatever comes of it, this order is the one being worked: nothing places again.
     m_currentOrder = order;
-    StockOrderPtr found;
+    EngineOrderApi::Found found;
     try {
-        QCoro::Task<StockOrderPtr> find =
-            m_context.orderApi.findOpenAsync(*order, knownBetIds(), CancellationToken::none());
+        QCoro::Task<EngineOrderApi::Found> find =
+            m_context.orderApi.findPlacedAsync(*order, knownBetIds(), CancellationToken::none());
         found = co_await std::move(find);
     } catch (const std::exception& e) {
-        m_context.logger.warn(e, u"{Tag} open orders could not be read", placeTag);
+        // Not an answer: the order may stand. It is looked for again, nothing is placed.
+        m_context.logger.warn(e,
+                              u"{Tag} the exchange could not be read: order {OrderId} is "
+                              u"looked for again",
+                              placeTag, order->id);
+        m_unanswered = true;
+        retryLater();
+        co_return true;
+    }
+    m_unanswered = false;
+    if (!found.order) {
+        if (found.candidates > 1)
+            m_context.logger.warn(u"{Tag} {Count} orders of the exchange could be order "
+                                  u"{OrderId}: none adopted",
+                                  placeTag, qint64(found.candidates), order->id);
         co_return false;
     }
-    if (!found)
-        co_return false;
     try {
-        QCoro::Task<void> create = order->create(*found);
+        QCoro::Task<void> create = order->create(*found.order);
         co_await std::move(create);
     } catch (const std::exception& e) {
-        m_context.logger.error(e, u"{Tag} open order bet={BetId} could not be adopted", placeTag,
-                               found->id);
+        m_context.logger.error(e, u"{Tag} order bet={BetId} could not be adopted", placeTag,
+                               found.order->id);
         co_return false;
     }
-    m_context.logger.info(u"{Tag} open order bet={BetId} adopted", placeTag, order->betId());
+    m_retryMs = 0;
+    m_context.logger.info(u"{Tag} order bet={BetId} adopted", placeTag, order->betId());
     placed(*order, placeTag);
     co_return true;
+}
+
+QCoro::Task<void> EngineExecutor::resolveUnansweredAsync()
+{
+    const std::shared_ptr<EngineOrder> order = m_currentOrder;
+    if (!m_unanswered || !order || !order->betId().isEmpty() || isFinal(m_status)) {
+        m_unanswered = false;
+        co_return;
+    }
+    const QString placeTag = tag(u"PlaceAsync");
+    QCoro::Task<bool> recover = recoverAsync(order, placeTag);
+    if (co_await std::move(recover))
+        co_return;
+    const QString failure = QStringLiteral("placement outcome unknown");
+    m_context.notifier->orderRejected(*this, *order, failure);
+    setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, placeTag, failure);
+}
+
+void EngineExecutor::retryLater()
+{
+    if (m_retry.isActive())
+        return;
+    m_retryMs = m_retryMs <= 0 ? kFirstRetryMs : std::min(m_retryMs * 2, kLongestRetryMs);
+    const std::weak_ptr<EngineExecutor> weak = weak_from_this();
+    m_retry.start(m_retryMs, [weak] {
+        if (const std::shared_ptr<EngineExecutor> executor = weak.lock())
+            executor->wake();
+    });
 }
 
 QSet<QString> EngineExecutor::knownBetIds() const
@@ -341,9 +417,11 @@ QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken canc
         } catch (const OperationCanceledException&) {
             throw;
         } catch (const std::exception& e) {
-            // Asked again with the next update of the order.
+            // Asked again with the next update of the order, or after a wait when none
+            // comes.
             m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read",
                                   tag(u"ConfirmCompletion"), order->betId());
+            retryLater();
             continue;
         }
         const StockOrderPtr found = current.value(order->betId());
@@ -378,9 +456,15 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
                       textOf(order->sizeCancelled));
         co_return true;
     } catch (const OperationCanceledException&) {
+        // Said whatever the status: a finished executor's order may still be working.
+        m_context.logger.warn(u"{Tag} bet={BetId} cancel not answered in time", cancelTag,
+                              order->betId());
+        m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelRejected);
         setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
                   QString());
     } catch (const std::exception& e) {
+        m_context.logger.warn(e, u"{Tag} bet={BetId} cancel failed", cancelTag, order->betId());
+        m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelRejected);
         setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, cancelTag,
                   exceptionMessage(e));
     }
@@ -394,13 +478,33 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
     const std::shared_ptr<EngineOrder> current = m_currentOrder;
-    if (current && EngineOrderStatusExtensions::isLive(current->status) && current->sizeRemaining &&
-        *current->sizeRemaining > Decimal()) {
+    const auto working = [&current] {
+        return current && !current->betId().isEmpty() &&
+               EngineOrderStatusExtensions::isLive(current->status) && current->sizeRemaining &&
+               *current->sizeRemaining > Decimal();
+    };
+    // A cancel that fails is tried again, after a longer wait each time, while the order
+    // still works; the stop of the engine ends the waits.
+    qint64 waitMs = kFirstRetryMs;
+    for (int attempt = 1; working(); ++attempt) {
         CancellationSource timeout;
         timeout.cancelAfter(kCloseCancelMs, m_context.runtime.clock());
         QCoro::Task<bool> call = cancelAsync(current, timeout.token());
-        co_await std::move(call);
+        if (co_await std::move(call) || attempt >= kCloseCancelTries)
+            break;
+        m_context.logger.warn(u"{Tag} bet={BetId} cancel tried {Attempt} times: again in {Wait} ms",
+                              tag(u"CloseAsync"), current->betId(), qint64(attempt), waitMs);
+        try {
+            QCoro::Task<void> wait = delay(waitMs, cancel, m_context.runtime.clock());
+            co_await std::move(wait);
+        } catch (const OperationCanceledException&) {
+            break;
+        }
+        waitMs = std::min(waitMs * 2, kLongestRetryMs);
     }
+    if (working())
+        m_context.logger.error(u"{Tag} bet={BetId} may still be working at the exchange",
+                               tag(u"CloseAsync"), current->betId());
 }
 
 QCoro::Task<void> EngineExecutor::shutdownAsync()
@@ -425,6 +529,12 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
         co_return;
     std::stable_sort(rows.begin(), rows.end(),
                      [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
+    // Built again from the rows on every call: a call that could not read the exchange
+    // leaves nothing behind for the next one.
+    m_orders.clear();
+    m_ordersByBet.clear();
+    m_currentOrder.reset();
+    m_unanswered = false;
     std::vector<std::shared_ptr<EngineOrder>> open;
     std::vector<std::shared_ptr<EngineOrder>> unknown;
     for (const StoredOrder& row : rows) {
@@ -441,24 +551,27 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
         }
     }
     m_fill.setTotals(EngineExecutorFill::Progress{ledgerAvgPrice(), ledgerSize()});
-    // A failed read of the exchange is thrown: the restore fails and the rows stay as they
-    // are for the next start.
+    // A failed read of the exchange is thrown: the rows stay as they are for the next try.
     for (const std::shared_ptr<EngineOrder>& order : unknown) {
-        QCoro::Task<StockOrderPtr> find =
-            m_context.orderApi.findOpenAsync(*order, knownBetIds(), cancel);
-        const StockOrderPtr found = co_await std::move(find);
-        if (!found) {
+        QCoro::Task<EngineOrderApi::Found> find =
+            m_context.orderApi.findPlacedAsync(*order, knownBetIds(), cancel);
+        const EngineOrderApi::Found found = co_await std::move(find);
+        if (!found.order) {
             m_context.logger.warn(
                 u"{Tag} placement outcome unknown: check the exchange for an open order",
                 reconcileTag);
+            const QString failure =
+                found.candidates > 1
+                    ? QString::number(found.candidates) +
+                          QStringLiteral(" orders of the exchange could be it: none adopted")
+                    : QStringLiteral("placement outcome unknown");
             setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, reconcileTag,
-                      QStringLiteral("placement outcome unknown"));
+                      failure);
             co_return;
         }
-        QCoro::Task<void> create = order->create(*found);
+        QCoro::Task<void> create = order->create(*found.order);
         co_await std::move(create);
-        m_context.logger.info(u"{Tag} open order bet={BetId} adopted", reconcileTag,
-                              order->betId());
+        m_context.logger.info(u"{Tag} order bet={BetId} adopted", reconcileTag, order->betId());
     }
     if (open.empty()) {
         saveState();
@@ -500,6 +613,10 @@ QCoro::Task<void> EngineExecutor::wakePassAsync(CancellationToken cancel, qint32
         ++taken;
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
+    QCoro::Task<void> resolve = resolveUnansweredAsync();
+    co_await std::move(resolve);
+    QCoro::Task<void> confirm = confirmCompletionsAsync(cancel);
+    co_await std::move(confirm);
     QCoro::Task<void> pass = safeProcessAsync(cancel);
     co_await std::move(pass);
 }

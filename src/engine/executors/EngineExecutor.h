@@ -14,6 +14,7 @@
 #include "base/Decimal.h"
 #include "base/async/AsyncMutex.h"
 #include "base/async/Cancellation.h"
+#include "base/async/Clock.h"
 #include "engine/executors/EngineExecutorContext.h"
 #include "engine/executors/EngineExecutorEnums.h"
 #include "engine/executors/EngineExecutorFill.h"
@@ -116,11 +117,14 @@ public:
     void halt();
 
     /// Sends `order` to the exchange under the gate the caller holds, its row stored first
-    /// (a store failure sends nothing and fails the executor). The call is not cancelled
-    /// once sent: neither `cancel` nor a stop reaches it. A refusal fails the executor
-    /// (PlaceError). An unknown outcome (a failure, or an answer with the code "UNKNOWN") is
-    /// looked for among the account's open orders and adopted when found; otherwise it
-    /// fails the executor for good (Exception). True when the exchange took the order.
+    /// (a store failure sends nothing and fails the executor); where the venue gives its id
+    /// of the order before the send, that id is stored on the row before the order goes
+    /// out. The call is not cancelled once sent: neither `cancel` nor a stop reaches it. A
+    /// refusal fails the executor (PlaceError). An unknown outcome (a failure, or an answer
+    /// with the code "UNKNOWN") is looked for at the exchange (EngineOrderApi::
+    /// findPlacedAsync) and adopted when found; a read that fails is asked again on a later
+    /// pass, with back-off, while the order stays current; an exchange that shows no such
+    /// order fails the executor for good (Exception). True when the exchange took the order.
     /// Throws InvalidOperationException when `order` already has a bet id.
     /// WARNING: places a real order.
     QCoro::Task<bool> placeAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
@@ -134,10 +138,10 @@ public:
     virtual QCoro::Task<void> closeAsync(CancellationToken cancel);
     /// Engine stop: waits for the gate (so a placement in flight is recorded) and saves.
     virtual QCoro::Task<void> shutdownAsync();
-    /// After a restore: rebuilds the orders from the store, looks for the ones whose
-    /// placement was never answered among the account's open orders, and aligns the open
-    /// ones with the exchange. A failed read of the exchange is thrown (the restore fails,
-    /// the rows stay); an order the exchange lacks fails the executor.
+    /// After a restore: rebuilds the orders from the store (again on every call), looks for
+    /// the ones whose placement was never answered at the exchange, and aligns the open
+    /// ones with the exchange. A failed read of the exchange is thrown (the rows stay, and
+    /// the caller may call again); an order the exchange lacks fails the executor.
     virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
 
     /// One guarded pass of `processAsync`: a failure becomes a status, nothing escapes.
@@ -185,8 +189,15 @@ private:
     /// After an accepted placement: wakes both loops, logs and tells the notifier.
     void placed(EngineOrder& order, const QString& placeTag);
     /// A placement whose outcome is not known: `order` becomes the current order, and the
-    /// open order it may have become is adopted. True when one was.
+    /// exchange's order it became is adopted. True when one was; a failed read leaves the
+    /// order to be looked for again on a later pass; an exchange without it fails the
+    /// executor.
     QCoro::Task<bool> recoverAsync(std::shared_ptr<EngineOrder> order, QString placeTag);
+    /// Looks again for the current order when an earlier look could not read the exchange.
+    QCoro::Task<void> resolveUnansweredAsync();
+    /// Wakes the process loop later, the wait doubling from 1 s to 30 s while asked again;
+    /// a wake already pending stands.
+    void retryLater();
     /// The bet ids of the executor's orders.
     QSet<QString> knownBetIds() const;
     /// Reads each order that the exchange called complete short of its fills and lets the
@@ -217,6 +228,10 @@ private:
     AsyncMutex m_gate;
     QueuePtr<StockOrderUpdate> m_orderQueue;
     QueuePtr<bool> m_processQueue;
+    /// The current order was sent without a clear answer and the exchange could not be read.
+    bool m_unanswered = false;
+    ClockTimer m_retry;
+    qint64 m_retryMs = 0;
 };
 
 /// Final executor statuses: Completed, Failed and Closed.

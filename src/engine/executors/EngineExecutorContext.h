@@ -26,6 +26,11 @@ struct EngineExecutorContext {
     CancellationToken cancelToken;
     EngineRuntime runtime;
 
+    /// "EngineExecutorContext { Store = …, Journal = …, Notifier = …, OrderApi = …,
+    /// Currency = …, Logger = …, CancelToken = …, Runtime = … }": a service as set or null,
+    /// the currency in its own text form, the logger by name, the token as cancelled or not.
+    QString toString() const;
+
     friend bool operator==(const EngineExecutorContext& a, const EngineExecutorContext& b)
     {
         return a.store == b.store && a.journal == b.journal && a.notifier == b.notifier &&

@@ -1,5 +1,6 @@
 #include "engine/orders/EngineOrder.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "engine/EngineFailureLog.h"
@@ -178,9 +179,11 @@ bool EngineOrder::update(const StockOrderUpdate& update)
                                : executor.context().runtime.nowMilliseconds();
         const qint64 time = trade.time;
         book(std::move(trade));
-        // A fill first confirms what was booked from the exchange's figures; only its
-        // excess adds to the matched size.
-        confirmProvisional(fill.size, time);
+        // A fill first confirms what was booked from the exchange's figures for it; only
+        // its excess adds to the matched size.
+        confirmProvisional(
+            fill.size,
+            fill.time ? std::optional<qint64>(fill.time->toMSecsSinceEpoch()) : std::nullopt, time);
         booked = true;
     }
     const Decimal matched = bookedSize();
@@ -277,23 +280,38 @@ bool EngineOrder::confirmCompletion(const StockOrder* current)
 
 void EngineOrder::bookProvisional(EngineTrade trade)
 {
-    const Decimal total = m_provisional + trade.size;
-    m_provisionalPrice = (m_provisional * m_provisionalPrice + trade.size * trade.price) / total;
-    m_provisional = total;
+    m_provisional += trade.size;
+    m_pending.push_back(Provisional{trade.size, trade.price, trade.time});
     book(std::move(trade));
 }
 
-void EngineOrder::confirmProvisional(const Decimal& size, qint64 time)
+void EngineOrder::confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt,
+                                     qint64 time)
 {
-    const Decimal confirmed = size < m_provisional ? size : m_provisional;
+    const Decimal cent = Decimal::parse(u"0.01");
+    auto carried = m_pending.end();
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        const Decimal gap = it->size > size ? it->size - size : size - it->size;
+        if (gap <= cent || (matchedAt && *matchedAt <= it->time)) {
+            carried = it;
+            break;
+        }
+    }
+    if (carried == m_pending.end())
+        return;
+    const Decimal confirmed = size < carried->size ? size : carried->size;
+    const Decimal price = carried->price;
+    carried->size -= confirmed;
+    if (!positive(carried->size))
+        m_pending.erase(carried);
+    m_provisional -= confirmed;
     if (!positive(confirmed))
         return;
-    m_provisional -= confirmed;
     // Stored like any trade, so that a restart knows both the fill and what it confirmed.
     EngineTrade back;
     back.orderId = id;
     back.size = -confirmed;
-    back.price = m_provisionalPrice;
+    back.price = price;
     back.time = time;
     keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: confirmed "
                           u"by a fill");
@@ -352,27 +370,38 @@ std::shared_ptr<EngineOrder> EngineOrder::restore(EngineExecutor& executor, cons
     order->error = row.error;
     order->rejectCode = row.rejectCode;
     order->placedAt = row.placedAt;
+    order->venueOrderId = row.venueOrderId;
     order->setBetId(row.betId);
     QList<StoredTrade> trades = row.trades;
     std::stable_sort(trades.begin(), trades.end(),
                      [](const StoredTrade& a, const StoredTrade& b) { return a.id < b.id; });
     // What was booked from the exchange's figures and not yet taken back for a fill stays
-    // to be confirmed.
-    Decimal provisional;
-    Decimal notional;
+    // to be confirmed: each take-back is of the booking of its price (the first one when
+    // none has it).
+    std::vector<Provisional>& pending = order->m_pending;
     for (const StoredTrade& stored : trades) {
         order->m_trades.push_back(StorageMapping::toTrade(stored));
         if (!stored.tradeId.isEmpty()) {
             order->m_seenTradeIds.insert(stored.tradeId);
             continue;
         }
-        provisional += stored.size;
-        notional += stored.size * stored.price;
+        if (positive(stored.size)) {
+            pending.push_back(Provisional{stored.size, stored.price, stored.time});
+            continue;
+        }
+        auto booked = std::find_if(pending.begin(), pending.end(),
+                                   [&](const Provisional& p) { return p.price == stored.price; });
+        Decimal back = -stored.size;
+        for (auto it = booked == pending.end() ? pending.begin() : booked;
+             it != pending.end() && positive(back);) {
+            const Decimal taken = back < it->size ? back : it->size;
+            it->size -= taken;
+            back -= taken;
+            it = positive(it->size) ? it + 1 : pending.erase(it);
+        }
     }
-    if (positive(provisional)) {
-        order->m_provisional = provisional;
-        order->m_provisionalPrice = notional / provisional;
-    }
+    for (const Provisional& p : pending)
+        order->m_provisional += p.size;
     return order;
 }
 

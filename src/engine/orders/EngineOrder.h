@@ -52,6 +52,9 @@ public:
     std::optional<QString> rejectCode;
     /// Unix milliseconds.
     qint64 placedAt = 0;
+    /// The venue's id of the order, known before it was sent where the venue allows it (a
+    /// signed order's hash); empty otherwise. Stored before the order goes out.
+    QString venueOrderId;
 
     EngineExecutor& executor() const { return *m_executor; }
     /// Unique among the orders of this process, given at construction.
@@ -115,10 +118,12 @@ private:
     /// Books `trade`, a size learned from the exchange's figures rather than from a fill:
     /// the fills reported later confirm it instead of adding to it.
     void bookProvisional(EngineTrade trade);
-    /// A reported fill of `size` confirms what it can of the provisional size: that part of
-    /// the provisional booking is taken back (a negative trade at its price), so that the
-    /// fill, booked in full, replaces it.
-    void confirmProvisional(const Decimal& size, qint64 time);
+    /// A reported fill of `size`, matched at `matchedAt` (Unix ms, when the exchange says),
+    /// confirms the provisional booking it carries: one of the same size (to the cent), or
+    /// one made after the fill had matched. That booking is taken back up to the fill's
+    /// size (a negative trade at its price, stamped `time`), so that the fill, booked in
+    /// full, replaces it. Any other fill is a new match and confirms nothing.
+    void confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt, qint64 time);
     /// Keeps, stores and logs one trade (`line` is the log template).
     const EngineTrade& keep(EngineTrade trade, QStringView line);
 
@@ -127,9 +132,16 @@ private:
     QString m_betId;
     std::vector<EngineTrade> m_trades;
     QSet<QString> m_seenTradeIds;
+    /// One size booked from the exchange's figures, still to be confirmed by its fill.
+    struct Provisional {
+        Decimal size;
+        Decimal price;
+        /// When it was booked, Unix ms.
+        qint64 time = 0;
+    };
+    /// The sum of m_pending.
     Decimal m_provisional;
-    /// Average price of the provisional size.
-    Decimal m_provisionalPrice;
+    std::vector<Provisional> m_pending;
     bool m_completionUnconfirmed = false;
 };
 

@@ -5,8 +5,26 @@
 
 namespace vexlane {
 
-QCoro::Task<StockOrderPtr> EngineOrderApi::placeAsync(const EngineOrder& order,
-                                                      CancellationToken cancel) const
+namespace {
+
+/// How much earlier than the order's record the exchange may stamp it and still have it be
+/// the order: its stamps are whole seconds, and its clock is not ours.
+constexpr qint64 kPlacedSlackMs = 2'000;
+
+} // namespace
+
+void EngineOrderApi::claim(const QString& betId) const
+{
+    if (m_claims && !betId.isEmpty())
+        m_claims->insert(betId);
+}
+
+bool EngineOrderApi::claimed(const QString& betId) const
+{
+    return m_claims && m_claims->contains(betId);
+}
+
+StockOrderRequest EngineOrderApi::requestOf(const EngineOrder& order)
 {
     const EngineExecutor& executor = order.executor();
     StockOrderRequest request;
@@ -17,6 +35,15 @@ QCoro::Task<StockOrderPtr> EngineOrderApi::placeAsync(const EngineOrder& order,
     request.keepInPlay = executor.keepInPlay;
     request.price = order.price;
     request.size = order.size;
+    return request;
+}
+
+QCoro::Task<StockOrderPtr>
+EngineOrderApi::placeAsync(const EngineOrder& order, CancellationToken cancel,
+                           std::function<QCoro::Task<void>(QString venueOrderId)> beforeSend) const
+{
+    StockOrderRequest request = requestOf(order);
+    request.beforeSend = std::move(beforeSend);
     return m_stock->placeOrderAsync(std::move(request), std::move(cancel));
 }
 
@@ -34,26 +61,42 @@ EngineOrderApi::currentOrdersAsync(QStringList betIds, CancellationToken cancel)
     co_return found;
 }
 
-QCoro::Task<StockOrderPtr> EngineOrderApi::findOpenAsync(const EngineOrder& order,
-                                                         QSet<QString> known,
-                                                         CancellationToken cancel) const
+QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineOrder& order,
+                                                                   QSet<QString> known,
+                                                                   CancellationToken cancel) const
 {
     const std::shared_ptr<IStock> stock = m_stock;
-    const EngineExecutor& executor = order.executor();
-    const QString marketId = executor.marketId;
-    const QString runnerId = executor.runnerId;
-    const StockSide side = executor.side;
-    const Decimal price = order.price;
-    const Decimal size = order.size;
+    const std::shared_ptr<EngineOrderClaims> claims = m_claims;
+    const StockOrderRequest sent = requestOf(order);
+    const qint64 recordedAt = order.placedAt;
+    if (!order.venueOrderId.isEmpty()) {
+        // The venue's own id finds the order wherever it is, also one matched at once that
+        // never rested among the open orders.
+        QCoro::Task<StockOrderPtr> read = stock->getOrderAsync(order.venueOrderId, cancel);
+        StockOrderPtr byId = co_await std::move(read);
+        if (!byId || byId->id.isEmpty())
+            co_return Found{};
+        co_return Found{std::move(byId), 1};
+    }
     QCoro::Task<QList<StockOrderPtr>> read = stock->getOpenOrdersAsync(std::move(cancel));
     const QList<StockOrderPtr> open = co_await std::move(read);
+    Found found;
     for (const StockOrderPtr& candidate : open) {
-        if (candidate && !candidate->id.isEmpty() && !known.contains(candidate->id) &&
-            candidate->marketId == marketId && candidate->runnerId == runnerId &&
-            candidate->side == side && candidate->price == price && candidate->size == size)
-            co_return candidate;
+        if (!candidate || candidate->id.isEmpty() || known.contains(candidate->id) ||
+            (claims && claims->contains(candidate->id)) || candidate->marketId != sent.marketId ||
+            candidate->runnerId != sent.runnerId || candidate->side != sent.side ||
+            !stock->sameTerms(sent, candidate->price, candidate->size))
+            continue;
+        // An order the account held before this one was recorded is someone else's.
+        if (candidate->placedAt &&
+            candidate->placedAt->toMSecsSinceEpoch() + kPlacedSlackMs < recordedAt)
+            continue;
+        ++found.candidates;
+        found.order = candidate;
     }
-    co_return StockOrderPtr();
+    if (found.candidates != 1)
+        found.order.reset();
+    co_return found;
 }
 
 } // namespace vexlane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QHash>
@@ -16,34 +17,68 @@ namespace vexlane {
 
 class EngineOrder;
 
+/// The exchange bet ids that the executors of one engine work: an executor looking for an
+/// order whose placement went unanswered never takes one of these.
+using EngineOrderClaims = QSet<QString>;
+
 /// The engine's only way to the exchange's orders: places them and reads them back through
 /// the logged-in account's adapter. Passes the adapter's answers and failures on unchanged.
 class EngineOrderApi {
 public:
-    explicit EngineOrderApi(std::shared_ptr<IStock> stock = {}) : m_stock(std::move(stock)) {}
+    /// What a search for an unanswered placement found: the order (null when none could be
+    /// taken as it) and how many of the exchange's orders could have been it.
+    struct Found {
+        StockOrderPtr order;
+        qsizetype candidates = 0;
+    };
+
+    /// Over `stock`; `claims` is shared by every executor of one engine (none: no executor
+    /// is told of another's orders).
+    explicit EngineOrderApi(std::shared_ptr<IStock> stock = {},
+                            std::shared_ptr<EngineOrderClaims> claims = {})
+        : m_stock(std::move(stock)), m_claims(std::move(claims))
+    {
+    }
 
     const std::shared_ptr<IStock>& stock() const { return m_stock; }
 
-    /// Sends `order` with its executor's market, runner, reference, side and keep-in-play
-    /// flag; gives the adapter's answer (a refusal is an answer, a transport failure throws).
+    /// Marks `betId` as worked by an executor of this engine.
+    void claim(const QString& betId) const;
+    /// Whether an executor of this engine works `betId`.
+    bool claimed(const QString& betId) const;
+
+    /// The request that places `order`: its executor's market, runner, reference, side and
+    /// keep-in-play flag, its price and size.
+    static StockOrderRequest requestOf(const EngineOrder& order);
+
+    /// Sends `order` (see requestOf); gives the adapter's answer (a refusal is an answer, a
+    /// transport failure throws). `beforeSend` gets the venue's id of the order before it
+    /// goes out where the venue has one (see StockOrderRequest::beforeSend).
     /// WARNING: places a real order.
-    QCoro::Task<StockOrderPtr> placeAsync(const EngineOrder& order, CancellationToken cancel) const;
+    QCoro::Task<StockOrderPtr>
+    placeAsync(const EngineOrder& order, CancellationToken cancel,
+               std::function<QCoro::Task<void>(QString venueOrderId)> beforeSend = {}) const;
 
     /// Reads each bet of `betIds` in turn; an order the exchange cannot find (no answer or an
     /// empty id) is left out. The first failure ends the read and is thrown.
     QCoro::Task<QHash<QString, StockOrderPtr>> currentOrdersAsync(QStringList betIds,
                                                                   CancellationToken cancel) const;
 
-    /// The account's open order that `order` may have become when its placement gave no
-    /// clear answer: same market, runner and side as its executor, same price and size, and
-    /// not one of `known`. Null when there is none; a failed read is thrown.
-    QCoro::Task<StockOrderPtr> findOpenAsync(const EngineOrder& order, QSet<QString> known,
-                                             CancellationToken cancel) const;
+    /// The exchange's order that `order` became when its placement gave no clear answer.
+    /// With the venue's id of the order: that order, read by its id wherever it is (resting,
+    /// matched or gone). Without: among the account's open orders, the one on the executor's
+    /// market, runner and side whose price and size the venue's rounding of the request
+    /// gives (IStock::sameTerms), not placed before the order was recorded, neither one of
+    /// `known` nor claimed by another executor; none when more than one could be it. A
+    /// failed read is thrown.
+    QCoro::Task<Found> findPlacedAsync(const EngineOrder& order, QSet<QString> known,
+                                       CancellationToken cancel) const;
 
     friend bool operator==(const EngineOrderApi&, const EngineOrderApi&) = default;
 
 private:
     std::shared_ptr<IStock> m_stock;
+    std::shared_ptr<EngineOrderClaims> m_claims;
 };
 
 } // namespace vexlane

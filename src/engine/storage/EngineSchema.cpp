@@ -1,6 +1,7 @@
 #include "engine/storage/EngineSchema.h"
 
 #include <array>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -99,7 +100,8 @@ CREATE TABLE IF NOT EXISTS Orders (
     Error TEXT,
     RejectCode TEXT,
     PlacedAt INTEGER NOT NULL,
-    UpdatedAt INTEGER NOT NULL
+    UpdatedAt INTEGER NOT NULL,
+    VenueOrderId TEXT
 );
 CREATE TABLE IF NOT EXISTS Trades (
     Id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -172,7 +174,17 @@ CREATE INDEX IF NOT EXISTS IX_Actions_Worker ON Actions (WorkerId);
 CREATE INDEX IF NOT EXISTS IX_Actions_Market ON Actions (StockMarketId, RunnerId, Time);
 )sql";
 
-/// Table names of version 3, in the order of the script.
+/// Columns added after a table was first made: a file whose table lacks one gets it, empty.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* declaration;
+};
+constexpr std::array<AddedColumn, 1> kAddedColumns = {
+    AddedColumn{"Orders", "VenueOrderId", "VenueOrderId TEXT"},
+};
+
+/// Table names of the schema, in the order of the script.
 constexpr std::array<const char*, 10> kTables = {
     "StockMarkets", "StockRunners", "Tasks", "Workers", "Executors",
     "Orders",       "Trades",       "Books", "Actions", "TaskDrafts",
@@ -189,8 +201,8 @@ QStringList columnsOf(SqliteDb& db, const QString& table)
     return names;
 }
 
-/// A table that existed before the upgrade keeps its columns; every column that version 3
-/// reads and writes must be there, or every statement on that table would fail later.
+/// A table that existed before the upgrade keeps its columns; every column that this
+/// version reads and writes must be there, or every statement on that table would fail later.
 void checkColumns(SqliteDb& db)
 {
     // Each table's columns as the script has just declared them: made in a scratch
@@ -203,7 +215,8 @@ void checkColumns(SqliteDb& db)
         for (const QString& column : columnsOf(reference, table)) {
             if (!have.contains(column, Qt::CaseInsensitive))
                 throw InvalidOperationException(u"engine.db table " + table + u" has no column " +
-                                                column + u" of schema version 3");
+                                                column + u" of schema version " +
+                                                QString::number(EngineSchema::kVersion));
         }
     }
 }
@@ -224,8 +237,14 @@ void EngineSchema::apply(SqliteDb& db)
         return;
     SqliteTransaction transaction(db);
     db.exec(kScript);
+    for (const AddedColumn& added : kAddedColumns) {
+        if (!columnsOf(db, QString::fromLatin1(added.table))
+                 .contains(QString::fromLatin1(added.column), Qt::CaseInsensitive))
+            db.exec(std::string("ALTER TABLE ") + added.table + " ADD COLUMN " + added.declaration +
+                    ';');
+    }
     checkColumns(db);
-    db.exec("PRAGMA user_version = 3;");
+    db.exec("PRAGMA user_version = " + std::to_string(kVersion) + ';');
     transaction.commit();
 }
 

@@ -86,14 +86,16 @@ constexpr std::string_view kLoadExecutors =
 
 constexpr std::string_view kAddOrder =
     "INSERT INTO Orders (ExecutorId, BetId, Status, Price, Size, AvgPriceMatched, SizeMatched, "
-    "SizeRemaining, SizeCancelled, Error, RejectCode, PlacedAt, UpdatedAt) "
+    "SizeRemaining, SizeCancelled, Error, RejectCode, PlacedAt, UpdatedAt, VenueOrderId) "
     "VALUES ($executorId, $betId, $status, $price, $size, $avgPriceMatched, $sizeMatched, "
-    "$sizeRemaining, $sizeCancelled, $error, $rejectCode, $placedAt, $updatedAt) RETURNING Id;";
+    "$sizeRemaining, $sizeCancelled, $error, $rejectCode, $placedAt, $updatedAt, "
+    "$venueOrderId) RETURNING Id;";
 
 constexpr std::string_view kSaveOrder =
     "UPDATE Orders SET BetId = $betId, Status = $status, AvgPriceMatched = $avgPriceMatched, "
     "SizeMatched = $sizeMatched, SizeRemaining = $sizeRemaining, SizeCancelled = $sizeCancelled, "
-    "Error = $error, RejectCode = $rejectCode, UpdatedAt = $updatedAt WHERE Id = $id;";
+    "Error = $error, RejectCode = $rejectCode, UpdatedAt = $updatedAt, "
+    "VenueOrderId = $venueOrderId WHERE Id = $id;";
 
 constexpr std::string_view kAddTrade = "INSERT INTO Trades (OrderId, TradeId, Time, Price, Size) "
                                        "VALUES ($orderId, $tradeId, $time, $price, $size);";
@@ -104,7 +106,7 @@ constexpr std::string_view kLoadTrades =
 
 constexpr std::string_view kLoadOrders =
     "SELECT Id, ExecutorId, BetId, Status, Price, Size, AvgPriceMatched, SizeMatched, "
-    "SizeRemaining, SizeCancelled, Error, RejectCode, PlacedAt FROM Orders "
+    "SizeRemaining, SizeCancelled, Error, RejectCode, PlacedAt, VenueOrderId FROM Orders "
     "WHERE ExecutorId = $executorId ORDER BY Id;";
 
 constexpr std::string_view kAddDraft =
@@ -647,6 +649,8 @@ qint64 EngineStoreBackend::addOrder(const StoredOrder& o, qint64 updatedAt)
     b.text("$rejectCode", o.rejectCode);
     b.integer("$placedAt", o.placedAt);
     b.integer("$updatedAt", updatedAt);
+    b.text("$venueOrderId",
+           o.venueOrderId.isEmpty() ? std::nullopt : std::optional<QString>(o.venueOrderId));
     return returnedId(s);
 }
 
@@ -663,6 +667,8 @@ void EngineStoreBackend::saveOrder(const StoredOrder& o, qint64 updatedAt)
     b.text("$error", o.error);
     b.text("$rejectCode", o.rejectCode);
     b.integer("$updatedAt", updatedAt);
+    b.text("$venueOrderId",
+           o.venueOrderId.isEmpty() ? std::nullopt : std::optional<QString>(o.venueOrderId));
     b.integer("$id", o.id);
     s.run();
 }
@@ -719,6 +725,7 @@ QList<StoredOrder> EngineStoreBackend::loadOrders(qint64 executorId)
         o.error = r.optText(10);
         o.rejectCode = r.optText(11);
         o.placedAt = r.int64(12);
+        o.venueOrderId = r.optText(13).value_or(QString());
         o.trades = fills.take(o.id);
     }
     return orders;

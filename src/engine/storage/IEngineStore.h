@@ -52,6 +52,8 @@ public:
     virtual QCoro::Task<qint64> addOrderAsync(StoredOrder order, CancellationToken cancel) = 0;
     /// Updates the order; nothing when `order.id` is 0 or less.
     virtual void saveOrder(StoredOrder order, StoreFailureHandler onFailure) = 0;
+    /// Updates the order and waits until it is written; a failure is thrown.
+    virtual QCoro::Task<void> saveOrderAsync(StoredOrder order, CancellationToken cancel) = 0;
     /// Inserts one fill; nothing when `trade.orderId` is 0 or less.
     virtual void addTrade(StoredTrade trade, StoreFailureHandler onFailure) = 0;
 

@@ -431,6 +431,16 @@ void SqliteEngineStore::saveOrder(StoredOrder order, StoreFailureHandler onFailu
           std::move(onFailure));
 }
 
+QCoro::Task<void> SqliteEngineStore::saveOrderAsync(StoredOrder order, CancellationToken)
+{
+    QCoro::Task<int> saved =
+        call<int>([order = std::move(order), at = nowMilliseconds()](EngineStoreBackend& b) {
+            b.saveOrder(order, at);
+            return 0;
+        });
+    co_await std::move(saved);
+}
+
 void SqliteEngineStore::addTrade(StoredTrade trade, StoreFailureHandler onFailure)
 {
     if (trade.orderId <= 0)

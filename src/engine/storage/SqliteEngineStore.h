@@ -70,6 +70,7 @@ public:
     void saveExecutor(StoredExecutor executor, StoreFailureHandler onFailure) override;
     QCoro::Task<qint64> addOrderAsync(StoredOrder order, CancellationToken cancel) override;
     void saveOrder(StoredOrder order, StoreFailureHandler onFailure) override;
+    QCoro::Task<void> saveOrderAsync(StoredOrder order, CancellationToken cancel) override;
     void addTrade(StoredTrade trade, StoreFailureHandler onFailure) override;
     void addBook(StoredBook book) override;
     void addAction(StoredAction action) override;

@@ -100,6 +100,7 @@ StoredOrder StorageMapping::toStored(const EngineOrder& order)
     row.id = order.id;
     row.executorId = order.executorId;
     row.betId = order.betId();
+    row.venueOrderId = order.venueOrderId;
     row.status = order.status;
     row.price = order.price;
     row.size = order.size;

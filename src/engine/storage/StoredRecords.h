@@ -139,6 +139,9 @@ struct StoredOrder {
     qint64 executorId = 0;
     /// The exchange's order id; empty until the exchange has given one.
     QString betId;
+    /// The venue's id of the order known before it was sent (a signed order's hash);
+    /// empty where the venue has none.
+    QString venueOrderId;
     EngineOrderStatus status = EngineOrderStatus::Pending;
     Decimal price;
     Decimal size;

@@ -34,7 +34,7 @@ EngineWorker::EngineWorker(EngineTask& task, const EngineWorkerScope& scope, QSt
                                                          EngineQueue<bool>::latest)),
       m_linked(CancellationSource::createLinked(task.cancelToken(), m_stop.token())),
       m_executorContext{m_context.store,    m_context.journal,
-                        m_context.notifier, EngineOrderApi(task.context().stock),
+                        m_context.notifier, EngineOrderApi(task.context().stock, m_context.claims),
                         m_context.currency, m_context.logger,
                         m_linked.token(),   m_context.runtime},
       m_finished(std::make_shared<OneShot<void>>())

@@ -4,6 +4,7 @@
 
 #include "base/Logger.h"
 #include "engine/Currency.h"
+#include "engine/orders/EngineOrderApi.h"
 #include "engine/runtime/EngineRuntime.h"
 
 namespace vexlane {
@@ -26,6 +27,13 @@ struct EngineWorkerContext {
     EngineRuntime runtime;
     /// Keeps a host-made activity alive for as long as a worker holds the context.
     std::shared_ptr<EngineActivity> activityOwner;
+    /// The bet ids the engine's executors work (none: not shared between workers).
+    std::shared_ptr<EngineOrderClaims> claims;
+
+    /// "EngineWorkerContext { Store = …, Journal = …, Notifier = …, Executors = …,
+    /// Currency = …, Logger = …, Runtime = … }": a service as set or null, the currency in
+    /// its own text form, the logger by name.
+    QString toString() const;
 
     friend bool operator==(const EngineWorkerContext& a, const EngineWorkerContext& b)
     {

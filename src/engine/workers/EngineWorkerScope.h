@@ -23,6 +23,10 @@ struct EngineWorkerScope {
 struct EngineRunnerScope : EngineWorkerScope {
     QString runnerId;
 
+    /// "EngineRunnerScope { MarketId = …, EventId = …, EventName = …, StartTime = …,
+    /// RunnerName = …, RunnerId = … }", the start time as ISO 8601 to the millisecond.
+    QString toString() const;
+
     friend bool operator==(const EngineRunnerScope&, const EngineRunnerScope&) = default;
 };
 

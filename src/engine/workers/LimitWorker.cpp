@@ -16,6 +16,7 @@ QCoro::Task<void> LimitWorker::initAsync(CancellationToken)
 {
     const std::shared_ptr<EngineWorker> self = shared_from_this();
     const std::shared_ptr<IStock> stock = executorContext().orderApi.stock();
+    logger().debug(u"{Tag} {Scope} {Context}", tag(u"InitAsync"), scope(), executorContext());
     try {
         QCoro::Task<std::shared_ptr<const StockLadder>> read =
             stock->getLadderAsync(scope().marketId, CancellationToken::none());

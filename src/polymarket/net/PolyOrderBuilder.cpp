@@ -142,6 +142,17 @@ QByteArray PolyOrderBuilder::orderStructHash(qint64 salt, QStringView maker, QSt
         .keccak();
 }
 
+QString PolyOrderBuilder::orderHash(const PolyOrderPayload& order, const PolyNetwork& network,
+                                    bool negRisk)
+{
+    const QByteArray hash =
+        orderStructHash(order.salt, order.maker, order.signer, order.tokenId, order.makerAmount,
+                        order.takerAmount, order.side == u"SELL" ? 1 : 0, order.signatureType,
+                        order.timestamp.toLongLong(), order.builder);
+    return EthCrypto::toHex(EthCrypto::eip712Digest(domainSeparator(network, negRisk), hash))
+        .toLower();
+}
+
 QByteArray PolyOrderBuilder::poly1271Blob(QByteArrayView structHash, QByteArrayView domainSeparator,
                                           QStringView wallet, quint64 chainId,
                                           const EthPrivateKey& key)

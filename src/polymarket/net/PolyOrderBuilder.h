@@ -43,6 +43,10 @@ public:
                                   std::optional<qint64> timestamp = {},
                                   QStringView sessionSigner = {});
 
+    /// The venue's id of a signed order: "0x" and the 64 lower-case hex digits of its
+    /// EIP-712 digest (the domain of the exchange, the order's struct hash).
+    static QString orderHash(const PolyOrderPayload& order, const PolyNetwork& network,
+                             bool negRisk);
     /// EIP-712 domain of the exchange (the neg-risk exchange when negRisk is set).
     static QByteArray domainSeparator(const PolyNetwork& network, bool negRisk);
     /// Struct hash of an order; side is 0 for BUY and 1 for SELL.

@@ -107,9 +107,13 @@ void PolymarketClobClient::applyAuth(QNetworkRequest&)
     // Every private call carries its own header set.
 }
 
-RestErrorInfo PolymarketClobClient::parseError(const QString& body, int) const
+RestErrorInfo PolymarketClobClient::parseError(const QString& body, int status) const
 {
-    return readVenueError(body);
+    RestErrorInfo venue = readVenueError(body);
+    // Told apart from a failed call: the venue answered that it has no such thing.
+    if (status == 404)
+        return {true, venue.ok ? venue.message : QStringLiteral("Not found"), kNotFound};
+    return venue;
 }
 
 qint64 PolymarketClobClient::nowSeconds() const
@@ -274,7 +278,7 @@ QCoro::Task<bool> PolymarketClobClient::refreshConditionalAllowanceAsync(QString
 QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrderAsync(
     QString privateKeyHex, QString maker, QString tokenId, bool buy, Decimal size, Decimal price,
     Decimal tickSize, bool negRisk, qint32 signatureType, PolyNetwork network, QString builderCode,
-    QString orderType, QString sessionSigner, CancellationToken cancel)
+    QString orderType, QString sessionSigner, CancellationToken cancel, BeforeSend beforeSend)
 {
     using Result = ApiResponse<PolyPlaceOrderResponse>;
     if (!isAuthenticated())
@@ -298,6 +302,11 @@ QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrde
     }
     request.owner = m_credentials->apiKey;
     request.orderType = std::move(orderType);
+    if (beforeSend) {
+        QCoro::Task<void> told =
+            beforeSend(PolyOrderBuilder::orderHash(request.order, network, negRisk));
+        co_await std::move(told);
+    }
 
     // Written once: the signature covers exactly the bytes that go out.
     JsonRaw body{PolymarketJson::write(request)};
@@ -306,8 +315,8 @@ QCoro::Task<ApiResponse<PolyPlaceOrderResponse>> PolymarketClobClient::placeOrde
     m_post->setLogRaw(logRaw());
     Result placed =
         co_await m_post->postAsync(path, std::move(body), std::move(headers), std::move(cancel));
-    const bool lost = placed.answerLost ||
-                      (!placed.errorCode && placed.error && isLostAnswer(*placed.error));
+    const bool lost =
+        placed.answerLost || (!placed.errorCode && placed.error && isLostAnswer(*placed.error));
     if (!placed.isSuccess && lost)
         placed.errorCode = kAnswerLost;
     co_return placed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,15 +89,24 @@ public:
     /// failed, an answer 5xx or one that could not be read. The order may exist; read it
     /// back before placing it again.
     static inline const QString kAnswerLost = QStringLiteral("UNKNOWN");
+    /// The error code of an answer 404: the venue has no such thing (an order id it does
+    /// not know), as opposed to a call that failed.
+    static inline const QString kNotFound = QStringLiteral("NOT_FOUND");
+    /// Called with the signed order's hash, the venue's id of the order, once the order is
+    /// signed and before it is posted; the post waits for it and a throw sends nothing.
+    using BeforeSend = std::function<QCoro::Task<void>(QString orderHash)>;
 
     /// Computes the amounts, builds and signs the order, signs the request and posts it.
     /// WARNING: places a real order. A bad order (tick size, key, maker, builder code)
     /// fails with code "BAD_ORDER" and sends nothing; a lost answer fails with kAnswerLost.
+    /// `beforeSend`, when set, gets the order's hash before the post (a throw of it is
+    /// passed on, nothing sent).
     QCoro::Task<ApiResponse<PolyPlaceOrderResponse>>
     placeOrderAsync(QString privateKeyHex, QString maker, QString tokenId, bool buy, Decimal size,
                     Decimal price, Decimal tickSize, bool negRisk, qint32 signatureType,
                     PolyNetwork network, QString builderCode, QString orderType,
-                    QString sessionSigner, CancellationToken cancel = {});
+                    QString sessionSigner, CancellationToken cancel = {},
+                    BeforeSend beforeSend = {});
     /// Cancels one order (DELETE with the id in the body).
     QCoro::Task<ApiResponse<PolyCancelResponse>> cancelOrderAsync(QString orderId,
                                                                   CancellationToken cancel = {});

@@ -147,10 +147,17 @@ public:
                                                CancellationToken cancel) override;
     /// Cancelled (also for an order the venue no longer knows) or Failed with the reason.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
-    /// The venue's view of one order in shares, not folded onto runners.
+    /// One order on the runner that shows it, in odds and stakes (as the open orders); an
+    /// empty id (code NOT_FOUND) when the venue answers that it has no such order. A read
+    /// that failed throws HttpRequestException.
     QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) override;
-    /// Open orders on their runners in odds and stakes; empty without a session or answer.
+    /// Open orders on their runners in odds and stakes; empty without a session. A read
+    /// that failed throws HttpRequestException.
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
+    /// Price the sent odds rounded to one of the venue's ticks (also bought as the other
+    /// outcome), and size the stake's shares at that price, to the cent.
+    bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
+                   const Decimal& size) const override;
     /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
     /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).
@@ -283,6 +290,8 @@ public:
     static std::optional<QDateTime> parseMatchTime(const std::optional<QString>& text);
 
     // ---- pure helpers ----
+    /// The text, or "-" when it is missing or empty (log lines).
+    static QString orDash(const std::optional<QString>& text);
     static QString kindOf(qint32 accountKind);
     /// A Failed order with only code and text.
     static StockOrderPtr reject(const QString& code, const QString& text);

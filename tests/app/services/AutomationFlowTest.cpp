@@ -155,14 +155,19 @@ TEST_F(AutomationFlowTest, AStoppedTaskIsRestoredReconciledAndCompleted)
     fill(u"fake-order-1"_s, u"t2"_s, "6", StockOrderStatus::Matched, "0");
     ASSERT_TRUE(waitForNoTask());
     // The refilled journal (the first run's rows) goes on with the reconciliation, the
-    // worker's start, the fill (the part the reconciliation did not book) and the end of the
-    // run.
+    // worker's start, the fill (the part the reconciliation did not book: a later match that
+    // adds to the 4, which completes the order at once) and the end of the run.
     EXPECT_EQ(journalLines(before),
-              QStringList({u"Reconciled Traded"_s, u"Worker Active"_s, u"Order Traded"_s,
-                           u"Order Completed"_s, u"Executor Completed"_s,
-                           u"Worker Completed"_s}));
+              QStringList({u"Reconciled Traded"_s, u"Worker Active"_s, u"Order Completed"_s,
+                           u"Executor Completed"_s, u"Worker Completed"_s}));
+    // 4 while down and 6 after: the whole 10, without a read to confirm it.
+    const QList<TaskHistory> history = await(service->loadHistoryAsync(100));
+    ASSERT_EQ(history.size(), 1);
+    ASSERT_EQ(history[0].workers.size(), 1);
+    ASSERT_EQ(history[0].workers[0].orders.size(), 1);
+    EXPECT_EQ(history[0].workers[0].orders[0].matched, dec("10"));
     await(service->stopAsync());
-    EXPECT_EQ(storedActionTypes(), QList<qint32>({100, 610, 631, 400, 100, 632, 633, 501, 101}));
+    EXPECT_EQ(storedActionTypes(), QList<qint32>({100, 610, 631, 400, 100, 633, 501, 101}));
     const QList<StoredDraft> drafts = storedDrafts();
     EXPECT_TRUE(drafts.isEmpty());
 }

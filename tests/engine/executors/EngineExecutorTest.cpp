@@ -375,21 +375,34 @@ TEST(EngineExecutorCancelTest, ARefusedCancelIsKeptOnTheOrder)
     EXPECT_TRUE(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancel failed: matched already"_s));
 }
 
-TEST_F(ExecutorFixture, ACloseWhoseCancelHangsIsAbandonedAfterTenSeconds)
+TEST_F(ExecutorFixture, ACloseWhoseCancelHangsIsTriedAgainAndAbandonedAfterFiveTries)
 {
     kit.stock->openOrders.append(resting(u"B1"_s));
     created(*resting(u"B1"_s));
     kit.stock->hold(FakeCall::Cancel);
+    ScopedLogCapture logs(LogLevel::Info);
     Running close(executor->closeAsync(CancellationToken::none()));
     kit.settle();
     kit.clock.advance(9'999);
     EXPECT_FALSE(close.done());
 
+    // Each try is given up after ten seconds; the next one follows after 1, 2, 4, 8 s.
     kit.clock.advance(1);
     kit.settle();
+    EXPECT_FALSE(close.done());
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_TRUE(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancel not answered in time"_s));
+    for (const qint64 wait : {1'000, 2'000, 4'000, 8'000}) {
+        kit.clock.advance(wait);
+        kit.settle();
+        kit.clock.advance(10'000);
+        kit.settle();
+    }
 
     EXPECT_TRUE(close.done());
-    EXPECT_EQ(executor->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 5);
+    EXPECT_EQ(kit.journal.lines.filter(u"CancelRejected"_s).size(), 5);
+    EXPECT_TRUE(logs->contains(u"[5][17][3][CloseAsync] bet=B1 may still be working"_s));
     EXPECT_FALSE(executor->gate().isLocked());
 }
 
@@ -637,7 +650,7 @@ TEST_F(ExecutorFixture, AnUnknownPlacementOutcomeIsLookedForAmongTheOpenOrders)
          },
          {standing(u"X9"_s, "2.5")},
          false,
-         u"rejected answer lost"_s},
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -655,7 +668,7 @@ TEST_F(ExecutorFixture, AnUnknownPlacementOutcomeIsLookedForAmongTheOpenOrders)
 
         EXPECT_TRUE(logs->contains(u"[5][17][3][PlaceAsync] placement outcome unknown: check the "
                                    u"exchange for an open order"_s));
-        EXPECT_EQ(k.notifier.lines, QStringList{c.notice});
+        EXPECT_EQ(k.notifier.lines, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
         EXPECT_EQ(x->currentOrder(), order);
         EXPECT_EQ(x->orders().size(), 1u);
         EXPECT_NE(order->status, EngineOrderStatus::Rejected);
@@ -666,6 +679,19 @@ TEST_F(ExecutorFixture, AnUnknownPlacementOutcomeIsLookedForAmongTheOpenOrders)
             EXPECT_EQ(order->sizeMatched, dec("2"));
             EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
             EXPECT_EQ(k.store.orders.at(order->id).betId, u"X9"_s);
+        } else if (c.notice.isEmpty()) {
+            // A read that failed is no answer: the order is looked for again later, and
+            // nothing is placed meanwhile.
+            EXPECT_EQ(order->betId(), QString());
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
+            EXPECT_TRUE(logs->contains(u"is looked for again"_s));
+            x->start();
+            k.stock->clearFailure(FakeCall::OpenOrders);
+            k.clock.advance(1'000);
+            k.settle();
+            EXPECT_EQ(order->betId(), u"X9"_s);
+            EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
+            EXPECT_EQ(k.stock->placedRequests.size(), 1);
         } else {
             EXPECT_EQ(order->betId(), QString());
             EXPECT_EQ(order->status, EngineOrderStatus::Pending);

@@ -174,7 +174,8 @@ EngineWorkerContext EngineKit::workerContext() const
                                Currency::defaultCurrency(),
                                logger,
                                runtime,
-                               nullptr};
+                               nullptr,
+                               std::make_shared<EngineOrderClaims>()};
 }
 
 std::shared_ptr<LimitTaskSetting> EngineKit::setting(const QString& market, const QString& runner)

@@ -152,6 +152,13 @@ void MemoryEngineStore::saveOrder(StoredOrder order, StoreFailureHandler onFailu
     update(Op::SaveOrder, orders, std::move(order), onFailure);
 }
 
+QCoro::Task<void> MemoryEngineStore::saveOrderAsync(StoredOrder order, CancellationToken)
+{
+    check(Op::SaveOrder);
+    saveOrder(std::move(order), [](std::exception_ptr) {});
+    co_return;
+}
+
 void MemoryEngineStore::addTrade(StoredTrade trade, StoreFailureHandler onFailure)
 {
     if (std::exception_ptr e = failure(Op::AddTrade)) {

@@ -53,6 +53,23 @@ public:
     std::vector<StoredExecutor> executorSaves;
     std::vector<StoredOrder> orderSaves;
 
+    /// The rows of `other` and where its ids go on: what a process that stopped at this
+    /// moment would find in its file at the next start. Failures and holds are not copied.
+    void copyRowsFrom(const MemoryEngineStore& other)
+    {
+        markets = other.markets;
+        tasks = other.tasks;
+        workers = other.workers;
+        executors = other.executors;
+        orders = other.orders;
+        m_nextMarket = other.m_nextMarket;
+        m_nextTask = other.m_nextTask;
+        m_nextWorker = other.m_nextWorker;
+        m_nextExecutor = other.m_nextExecutor;
+        m_nextOrder = other.m_nextOrder;
+        m_nextTrade = other.m_nextTrade;
+    }
+
     void fail(Op op) { m_failing.insert(int(op)); }
     void heal(Op op) { m_failing.remove(int(op)); }
     /// Later calls of a market save or a worker add wait until release(op); the row is
@@ -73,6 +90,7 @@ public:
     void saveExecutor(StoredExecutor executor, StoreFailureHandler onFailure) override;
     QCoro::Task<qint64> addOrderAsync(StoredOrder order, CancellationToken cancel) override;
     void saveOrder(StoredOrder order, StoreFailureHandler onFailure) override;
+    QCoro::Task<void> saveOrderAsync(StoredOrder order, CancellationToken cancel) override;
     void addTrade(StoredTrade trade, StoreFailureHandler onFailure) override;
     void addBook(StoredBook book) override { books.push_back(std::move(book)); }
     void addAction(StoredAction action) override;

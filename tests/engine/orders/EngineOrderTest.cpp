@@ -157,10 +157,32 @@ TEST_F(OrderFixture, AnImmediateMatchIsBookedOnceWhenTheStreamReportsItAgain)
     EXPECT_EQ(executor->fill().totals().sizeMatched, dec("8"));
     EXPECT_EQ(kit.store.orders.at(order->id).trades.size(), 4);
 
-    // A trade event larger than what is left unconfirmed books only its excess.
-    const std::shared_ptr<EngineOrder> second = created(answer);
-    second->update(update(u"B1"_s, {fill(u"t3"_s, "7")}, StockOrderStatus::PartiallyMatched, "3"));
-    EXPECT_EQ(second->sizeMatched, dec("7"));
+    // A trade event that matched before the answer was taken carries the immediate match:
+    // it books only its excess. One that matched later, of another size, is a new match
+    // booked in full, however many trade events of the immediate match were missed.
+    struct Case {
+        const char* name;
+        const char* size;
+        /// Seconds after the answer that the fill matched; none: not said.
+        std::optional<int> after;
+        const char* matched;
+    };
+    const Case cases[] = {
+        {"matched before the answer, larger", "7", -1, "7"},
+        {"its size, time not said", "5", std::nullopt, "5"},
+        {"its size to the cent", "5.01", std::nullopt, "5.01"},
+        {"later, another size", "3", 60, "8"},
+        {"time not said, another size", "3", std::nullopt, "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<EngineOrder> second = created(answer);
+        StockOrderTrade trade = fill(u"t3"_s, c.size);
+        if (c.after)
+            trade.time = kit.clock.utcNow().addSecs(*c.after);
+        second->update(update(u"B1"_s, {trade}, StockOrderStatus::PartiallyMatched, "2"));
+        EXPECT_EQ(second->sizeMatched, dec(c.matched));
+    }
 }
 
 TEST_F(OrderFixture, CreateAdoptsStoresAndJournalsTheOrder)

@@ -11,7 +11,7 @@ using test::StoreFixture;
 
 namespace {
 
-// The layout of version 3, transcribed column by column: name, type, NOT NULL, and for a
+// The layout of version 4, transcribed column by column: name, type, NOT NULL, and for a
 // foreign key the table it refers to.
 struct Column {
     const char* name;
@@ -104,7 +104,8 @@ const Table kTables[] = {
       {"Error", "TEXT", false},
       {"RejectCode", "TEXT", false},
       {"PlacedAt", "INTEGER", true},
-      {"UpdatedAt", "INTEGER", true}}},
+      {"UpdatedAt", "INTEGER", true},
+      {"VenueOrderId", "TEXT", false}}},
     {"Trades",
      {{"Id", "INTEGER", false},
       {"OrderId", "INTEGER", true, "Orders"},
@@ -198,13 +199,13 @@ QStringList namedIndices(SqliteDb& db)
                        "AND name NOT LIKE 'sqlite_%' ORDER BY rowid;");
 }
 
-TEST(EngineSchema, NewFileHasEveryTableColumnKeyAndIndexOfVersionThree)
+TEST(EngineSchema, NewFileHasEveryTableColumnKeyAndIndexOfVersionFour)
 {
     StoreFixture f;
     auto store = f.open();
     SqliteDb db = f.raw();
 
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 3);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
     EXPECT_EQ(test::scalarText(f.path(), "PRAGMA journal_mode;"), u"wal"_s);
 
     QStringList expectedTables;
@@ -298,7 +299,7 @@ TEST(EngineSchema, NewFileHasEveryTableColumnKeyAndIndexOfVersionThree)
     }
 }
 
-TEST(EngineSchema, VersionThreeIsUsedAsItIs)
+TEST(EngineSchema, VersionFourIsUsedAsItIs)
 {
     StoreFixture f;
     f.open().reset();
@@ -310,7 +311,33 @@ TEST(EngineSchema, VersionThreeIsUsedAsItIs)
     SqliteDb db = f.raw();
     EXPECT_FALSE(namedIndices(db).contains(u"IX_Books_Market"_s));
     EXPECT_EQ(namedIndices(db).size(), 8);
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 3);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
+}
+
+TEST(EngineSchema, AVersionThreeFileGainsTheVenueOrderIdAndKeepsItsOrders)
+{
+    StoreFixture f;
+    f.open().reset();
+    {
+        // What a build of version 3 wrote: Orders without VenueOrderId, one order in it.
+        SqliteDb db = f.raw();
+        db.exec("ALTER TABLE Orders DROP COLUMN VenueOrderId;"
+                "INSERT INTO Orders (ExecutorId, BetId, Status, Price, Size, PlacedAt, UpdatedAt) "
+                "VALUES (7, 'B1', 2, '2.5', '10', 1, 1);"
+                "PRAGMA user_version = 3;");
+    }
+    auto store = f.open();
+    const QList<StoredOrder> orders = test::await(store->loadOrdersAsync(7, {}));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0].betId, u"B1"_s);
+    EXPECT_TRUE(orders[0].venueOrderId.isEmpty());
+    StoredOrder saved = orders[0];
+    saved.venueOrderId = u"0xhash"_s;
+    test::await(store->saveOrderAsync(saved, {}));
+    EXPECT_EQ(test::await(store->loadOrdersAsync(7, {}))[0].venueOrderId, u"0xhash"_s);
+    test::await(store->closeAsync());
+    SqliteDb db = f.raw();
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
 }
 
 TEST(EngineSchema, OlderVersionGainsWhatIsMissing)
@@ -330,7 +357,7 @@ TEST(EngineSchema, OlderVersionGainsWhatIsMissing)
     }
     auto store = f.open();
     SqliteDb db = f.raw();
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 3);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
     EXPECT_EQ(tableNames(db).size(), 10);
     EXPECT_EQ(namedIndices(db).size(), 9);
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM pragma_table_info('Tasks');"), 13);
@@ -407,7 +434,7 @@ TEST(EngineSchema, RefusedFilesAreLeftAsTheyWere)
          "DateCreated TEXT NOT NULL, DateUpdated TEXT NOT NULL); PRAGMA user_version = 2;",
          2,
          u"InvalidOperationException: engine.db table Tasks has no column ClosedAt of schema "
-         "version 3"_s,
+         "version 4"_s,
          {u"Tasks"_s}},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include "EngineStoreTestSupport.h"
+#include "engine/storage/EngineSchema.h"
 
 using namespace vexlane;
 using namespace Qt::StringLiterals;
@@ -159,7 +160,7 @@ TEST(EngineStoreCrash, AKilledWriterLosesOnlyRowsItHadNotReported)
         EXPECT_EQ(reported.killedInside, m.hold);
 
         EXPECT_EQ(test::scalarText(f.path(), "PRAGMA integrity_check;"), u"ok"_s);
-        EXPECT_EQ(test::scalar(f.path(), "PRAGMA user_version;"), 3);
+        EXPECT_EQ(test::scalar(f.path(), "PRAGMA user_version;"), EngineSchema::kVersion);
         const qint64 tasks =
             prefixOf(f.path(), "SELECT CAST(Name AS INTEGER) FROM Tasks ORDER BY Id;");
         const qint64 books = prefixOf(f.path(), "SELECT TimePublish FROM Books ORDER BY Id;");

@@ -1,10 +1,13 @@
 #include "fakes/venues/PolymarketVenue.h"
 
+#include <utility>
+
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include "base/async/Clock.h"
 #include "eth/EthAbi.h"
 #include "eth/EthCrypto.h"
 #include "polymarket/net/PolyNetwork.h"
@@ -294,6 +297,30 @@ void PolymarketVenue::serveClob()
     });
 }
 
+namespace {
+
+/// The struct hash of a posted order as the venue's signature statement defines it.
+QByteArray structHashOf(const QJsonObject& o)
+{
+    const QString side = o.value(u"side"_s).toString();
+    return EthAbiWriter(12 * 32)
+        .raw(EthCrypto::keccak256(QByteArray(kOrderType)))
+        .word(quint64(o.value(u"salt"_s).toInteger()))
+        .address(o.value(u"maker"_s).toString())
+        .address(o.value(u"signer"_s).toString())
+        .word(EthAbi::parseUint256(o.value(u"tokenId"_s).toString()))
+        .word(EthAbi::parseUint256(o.value(u"makerAmount"_s).toString()))
+        .word(EthAbi::parseUint256(o.value(u"takerAmount"_s).toString()))
+        .word(quint64(side == u"BUY"_s ? 0 : 1))
+        .word(quint64(o.value(u"signatureType"_s).toInt(-1)))
+        .word(EthAbi::parseUint256(o.value(u"timestamp"_s).toString()))
+        .bytes32(o.value(u"metadata"_s).toString())
+        .bytes32(o.value(u"builder"_s).toString())
+        .keccak();
+}
+
+} // namespace
+
 QString PolymarketVenue::orderSigner(const QJsonObject& o) const
 {
     try {
@@ -307,21 +334,7 @@ QString PolymarketVenue::orderSigner(const QJsonObject& o) const
             return {};
         const QByteArray domain = domainOfExchange(false);
         const QByteArray orderType(kOrderType);
-        const QByteArray structHash =
-            EthAbiWriter(12 * 32)
-                .raw(EthCrypto::keccak256(orderType))
-                .word(quint64(o.value(u"salt"_s).toInteger()))
-                .address(maker)
-                .address(signer)
-                .word(EthAbi::parseUint256(o.value(u"tokenId"_s).toString()))
-                .word(EthAbi::parseUint256(o.value(u"makerAmount"_s).toString()))
-                .word(EthAbi::parseUint256(o.value(u"takerAmount"_s).toString()))
-                .word(quint64(side == u"BUY"_s ? 0 : 1))
-                .word(quint64(type))
-                .word(EthAbi::parseUint256(o.value(u"timestamp"_s).toString()))
-                .bytes32(o.value(u"metadata"_s).toString())
-                .bytes32(o.value(u"builder"_s).toString())
-                .keccak();
+        const QByteArray structHash = structHashOf(o);
         const QByteArray signature = EthCrypto::fromHex(o.value(u"signature"_s).toString());
         if (type != kWalletSignature) {
             const std::optional<QString> by = EthCrypto::recoverAddress(
@@ -380,8 +393,14 @@ FakeHttpResponse PolymarketVenue::place(const FakeHttpRequest& r)
         return refusal(u"order price is not on the market's tick"_s);
     if (buy && cash > available())
         return refusal(u"not enough balance / allowance"_s);
+    // The venue's id of an order is its hash: the same signed order posted twice is one.
+    const QString hash =
+        EthCrypto::toHex(EthCrypto::eip712Digest(domainOfExchange(false), structHashOf(o)))
+            .toLower();
+    if (order(hash))
+        return refusal(u"order "_s + hash + u" already exists"_s);
     Order order;
-    order.id = u"0x"_s + QString::number(m_nextOrder++).rightJustified(64, u'0');
+    order.id = hash;
     order.conditionId = m->conditionId;
     order.tokenId = o.value(u"tokenId"_s).toString();
     order.side = buy ? u"BUY"_s : u"SELL"_s;
@@ -389,18 +408,28 @@ FakeHttpResponse PolymarketVenue::place(const FakeHttpRequest& r)
     order.size = shares;
     order.maker = o.value(u"maker"_s).toString();
     order.recoveredSigner = recovered;
-    order.createdAt = QDateTime::currentDateTimeUtc();
+    order.createdAt = m_clock ? m_clock->utcNow() : QDateTime::currentDateTimeUtc();
     m_orders.append(order);
     const QString id = order.id;
     privateRoute(u"GET"_s, u"/data/order/"_s + id, u"readOrder"_s,
                  [this, id](const FakeHttpRequest&) { return jsonAnswer(orderJson(*this->order(id))); });
     sendOrder(order, u"PLACEMENT"_s);
+    if (!std::exchange(m_matchNextPlacement, false))
+        return jsonAnswer(QJsonObject{{u"success"_s, true},
+                                      {u"errorMsg"_s, QString()},
+                                      {u"orderID"_s, id},
+                                      {u"status"_s, u"live"_s},
+                                      {u"makingAmount"_s, u"0"_s},
+                                      {u"takingAmount"_s, u"0"_s}});
+    // Matched in full as it arrived: the answer carries the match, the user channel the
+    // order's update and its trade.
+    fill(id, shares);
     return jsonAnswer(QJsonObject{{u"success"_s, true},
                                   {u"errorMsg"_s, QString()},
                                   {u"orderID"_s, id},
-                                  {u"status"_s, u"live"_s},
-                                  {u"makingAmount"_s, u"0"_s},
-                                  {u"takingAmount"_s, u"0"_s}});
+                                  {u"status"_s, u"matched"_s},
+                                  {u"makingAmount"_s, units(buy ? cash : shares)},
+                                  {u"takingAmount"_s, units(buy ? shares : cash)}});
 }
 
 FakeHttpResponse PolymarketVenue::cancel(const FakeHttpRequest& r)

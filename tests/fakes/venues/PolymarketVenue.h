@@ -130,6 +130,10 @@ public:
     /// Matches `shares` more of an order at its price: the user channel says so (the order,
     /// then the trade), the wallet holds the shares and pays for them.
     void fill(const QString& orderId, const Decimal& shares);
+    /// Orders are stamped with `clock`'s time (null: the system's).
+    void useClock(Clock* clock) { m_clock = clock; }
+    /// The next placement is matched in full as it arrives (and stays off the open orders).
+    void matchNextPlacement() { m_matchNextPlacement = true; }
     /// Settles a market: `winner` is worth 1 a share, its other tokens nothing.
     void settle(const QString& conditionId, const QString& winner);
     /// Gives the wallet `shares` of a token bought earlier at `price`.
@@ -207,7 +211,8 @@ private:
     Decimal m_cash;
     QDateTime m_start;
     int m_refused = 0;
-    int m_nextOrder = 1;
+    bool m_matchNextPlacement = false;
+    Clock* m_clock = nullptr;
     int m_nextTrade = 1;
     int m_nextTransaction = 1;
     QHash<int, QSet<QString>> m_marketSubs; ///< connection → tokens

@@ -30,6 +30,8 @@ public:
     {
         m_meanwhile.insert(op, std::move(meanwhile));
     }
+    /// The next `times` requests of `op` fail with a 503 without body, and nothing is done.
+    void failNext(const QString& op, int times = 1) { m_fail.insert(op, times); }
     /// The next `op` is carried out, but its answer's statuses all read "UNDECIDED".
     void unknownStatusNext(const QString& op) { m_unknownStatus.insert(op, true); }
 
@@ -37,6 +39,10 @@ public:
     /// once.
     FakeHttpResponse apply(const QString& op, const std::function<FakeHttpResponse()>& answer)
     {
+        if (const auto failing = m_fail.find(op); failing != m_fail.end() && *failing > 0) {
+            --*failing;
+            return FakeHttpResponse::text(QByteArray(), 503);
+        }
         FakeHttpResponse response = answer();
         if (const std::function<void()> meanwhile = m_meanwhile.take(op))
             meanwhile();
@@ -73,6 +79,7 @@ private:
     QHash<QString, int> m_hold;
     QHash<QString, bool> m_lose;
     QHash<QString, std::function<void()>> m_meanwhile;
+    QHash<QString, int> m_fail;
     QHash<QString, bool> m_unknownStatus;
 };
 

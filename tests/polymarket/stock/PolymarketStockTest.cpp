@@ -1048,24 +1048,55 @@ QByteArray openOrder(const char* id, const QString& asset, const char* side, con
            "}";
 }
 
-TEST_F(PolymarketTradingTest, OrderReadsInSharesAndOnRunners)
+TEST_F(PolymarketTradingTest, OrderReadsAreInStakesOnRunnersAndTellNotFoundFromFailed)
 {
+    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
+                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
     server.enqueue(
         u"GET"_qs, u"/data/order/o1"_qs,
         FakeHttpResponse::json(openOrder("o1", kYes, "SELL", R"(,"size_matched":"10")")));
+    // The single read gives what the open orders give: 40 shares at 0.25 are a stake of 10.
     const StockOrderPtr one = test::await(stock->getOrderAsync(u"o1"_qs, {}));
     EXPECT_EQ(one->id, u"o1"_qs);
+    EXPECT_EQ(one->marketId, u"0xc1"_qs);
+    EXPECT_EQ(one->runnerId, kYes);
     EXPECT_EQ(one->side, StockSide::Lay);
     EXPECT_EQ(one->price, Decimal(4));
-    EXPECT_EQ(one->size, Decimal(40));
-    EXPECT_EQ(one->matched, Decimal(10));
-    EXPECT_EQ(one->remaining, Decimal(30));
+    EXPECT_EQ(one->size, dec("10.00"));
+    EXPECT_EQ(one->matched, dec("2.50"));
+    EXPECT_EQ(one->remaining, dec("7.50"));
     EXPECT_EQ(one->status, StockOrderStatus::PartiallyMatched);
-    EXPECT_TRUE(one->runnerId.isEmpty());
 
-    const StockOrderPtr missing = test::await(stock->getOrderAsync(u"o9"_qs, {}));
-    EXPECT_EQ(missing->status, StockOrderStatus::Failed);
-    EXPECT_TRUE(missing->id.isEmpty());
+    // Only the venue's answer that it has no such order is "not found"; a read that failed
+    // is thrown, never taken for an order that is gone.
+    struct Case {
+        const char* name;
+        FakeHttpResponse answer;
+        bool thrown;
+    };
+    const Case cases[] = {
+        {"no such order", FakeHttpResponse::json(R"({"error":"order not found"})", 404), false},
+        {"no route at all", FakeHttpResponse::text(QByteArray(), 404), false},
+        {"server error", FakeHttpResponse::json(R"({"error":"internal"})", 500), true},
+        {"gateway lost the answer", FakeHttpResponse::text(QByteArray(), 502), true},
+        {"refused", FakeHttpResponse::json(R"({"error":"rate limited"})", 429), true},
+        {"empty answer", FakeHttpResponse::json(""), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(u"GET"_qs, u"/data/order/o9"_qs, c.answer);
+        if (c.thrown) {
+            EXPECT_THROW((void)test::await(stock->getOrderAsync(u"o9"_qs, {})),
+                         HttpRequestException);
+            continue;
+        }
+        const StockOrderPtr missing = test::await(stock->getOrderAsync(u"o9"_qs, {}));
+        EXPECT_EQ(missing->status, StockOrderStatus::Failed);
+        EXPECT_EQ(missing->errorCode, u"NOT_FOUND"_qs);
+        EXPECT_TRUE(missing->id.isEmpty());
+    }
+    server.enqueue(u"GET"_qs, u"/data/orders"_qs, FakeHttpResponse::text(QByteArray(), 503));
+    EXPECT_THROW((void)test::await(stock->getOpenOrdersAsync({})), HttpRequestException);
 
     server.enqueue(
         u"GET"_qs, u"/data/orders"_qs,
@@ -1073,8 +1104,6 @@ TEST_F(PolymarketTradingTest, OrderReadsInSharesAndOnRunners)
             "{\"data\":[" + openOrder("o1", kYes, "SELL", R"(,"size_matched":"10")") + "," +
             openOrder("o2", kNo, "BUY", R"(,"size_matched":"0","created_at":1700000000)") +
             "],\"next_cursor\":\"LTE=\"}"));
-    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
     const QList<StockOrderPtr> open = test::await(stock->getOpenOrdersAsync({}));
     ASSERT_EQ(open.size(), 2);
     EXPECT_EQ(open[0]->runnerId, kYes);
@@ -1093,6 +1122,35 @@ TEST_F(PolymarketTradingTest, OrderReadsInSharesAndOnRunners)
     EXPECT_EQ(open[1]->remaining, dec("30.00"));
     EXPECT_EQ(open[1]->status, StockOrderStatus::Unmatched);
     EXPECT_EQ(open[1]->placedAt, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+}
+
+TEST_F(PolymarketTradingTest, AListedOrderHasTheSentTermsWithinTheVenuesRounding)
+{
+    // 10 at 2.3 is 1 / 2.3 = 0.4348 on the tick, 0.43 (0.435 on a finer tick), and the
+    // 23.25 shares 10 buys there: listed back as the odds of 0.43 and a stake of 10.00 (an
+    // order of an earlier build, 23 shares, as 9.89).
+    struct Case {
+        const char* name;
+        const char* price;
+        const char* size;
+        bool same;
+    };
+    const Case cases[] = {
+        {"on the finest tick, as sent", "2.3", "10", true},
+        {"tick 0.01", "2.325581", "10.00", true},
+        {"tick 0.01, stake x odds shares", "2.325581", "9.89", true},
+        {"tick 0.001", "2.298851", "9.99", true},
+        {"a tick away", "2.272727", "10.12", false},
+        {"a different size", "2.325581", "9.50", false},
+        {"shares rounded down", "2.325581", "9.88", true},
+    };
+    StockOrderRequest sent;
+    sent.price = dec("2.3");
+    sent.size = dec("10");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stock->sameTerms(sent, dec(c.price), dec(c.size)), c.same);
+    }
 }
 
 TEST_F(PolymarketTradingTest, ReconcileRaisesEachTradeOnce)

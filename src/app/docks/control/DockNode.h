@@ -147,6 +147,8 @@ public:
     void setHeight(double value);
     QString title() const;
     DockNode* root() const { return m_root; }
+    /// Asks the platform window that shows this one to come to the front.
+    void raise() { Q_EMIT raiseRequested(); }
     bool presented() const { return m_presented; }
 
     void present() override;
@@ -160,6 +162,8 @@ public:
 Q_SIGNALS:
     void geometryChanged();
     void titleChanged();
+    /// The window is wanted in front of the others, with the focus.
+    void raiseRequested();
     void presentedChanged();
 
 private:

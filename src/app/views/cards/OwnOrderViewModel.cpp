@@ -101,6 +101,11 @@ QString OwnOrderViewModel::sizeRemainingText() const
     return sizeText(m_sizeRemaining);
 }
 
+QString OwnOrderViewModel::plainSizeRemainingText() const
+{
+    return formatDecimal(m_sizeRemaining, u"0.##");
+}
+
 Decimal OwnOrderViewModel::profit() const
 {
     return m_price > Decimal(1) ? m_sizeRemaining * (m_price - Decimal(1)) : Decimal();

@@ -50,6 +50,11 @@ class OwnOrderViewModel : public QObject {
     Q_PROPERTY(QString priceText READ priceText NOTIFY priceChanged)
     /// The unmatched stake: empty at 0, up to two decimals below 100, whole from 100.
     Q_PROPERTY(QString sizeRemainingText READ sizeRemainingText NOTIFY sizeRemainingChanged)
+    /// The price in its own decimals, as the order holds it (the depth grid's strips).
+    Q_PROPERTY(QString plainPriceText READ plainPriceText NOTIFY priceChanged)
+    /// The unmatched stake with up to two decimals, 0 included (the depth grid's strips).
+    Q_PROPERTY(
+        QString plainSizeRemainingText READ plainSizeRemainingText NOTIFY sizeRemainingChanged)
     /// The win (back) or liability (lay) of the unmatched part, as "$0.##".
     Q_PROPERTY(QString profitText READ profitText NOTIFY profitTextChanged)
     /// Seconds of bet delay left (placeholders).
@@ -94,6 +99,8 @@ public:
     const Decimal& sizeRemaining() const { return m_sizeRemaining; }
     void setSizeRemaining(const Decimal& sizeRemaining);
     QString sizeRemainingText() const;
+    QString plainPriceText() const { return m_price.toString(); }
+    QString plainSizeRemainingText() const;
 
     /// sizeRemaining × (price − 1) above a price of 1, else 0.
     Decimal profit() const;

@@ -91,6 +91,10 @@ Item {
             Connections {
                 target: floating.window
                 function onGeometryChanged() { floating.follow() }
+                function onRaiseRequested() {
+                    floating.raise()
+                    floating.requestActivate()
+                }
             }
             onXChanged: if (window.x !== x) window.x = x
             onYChanged: if (window.y !== y) window.y = y
