@@ -191,6 +191,14 @@ bool MarketWindowViewModel::supportsDetail() const
 QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
 {
     QPointer<MarketWindowViewModel> self(this);
+    // The orders shown resting before the read: one the read does not list left the book
+    // meanwhile (cancelled, matched or lapsed while the stream that would have told was
+    // down).
+    QSet<QString> shownResting;
+    for (const OwnOrderViewModel* card : std::as_const(m_cardOrder)) {
+        if (card->isWorking())
+            shownResting.insert(card->cancelId());
+    }
     OwnStatePtr state = co_await m_context.ownState.snapshotAsync({});
     if (!self)
         co_return;
@@ -199,10 +207,13 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
     for (const StockOrderPtr& order : state->orders) {
         if (!order || !belongsHere(order->runnerId))
             continue;
+        shownResting.remove(order->id);
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
                order->side, order->price, order->size, order->remaining.value_or(order->size),
                order->status);
     }
+    if (state->ordersRead)
+        settleGone(shownResting, *state);
     for (const StockTradePtr& trade : state->trades) {
         if (!trade || !belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
             continue;
@@ -216,6 +227,26 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         recomputeOutcome(trade->runnerId);
     }
     m_priming = false;
+}
+
+void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnState& state)
+{
+    for (const QString& orderId : orderIds) {
+        const OwnOrderViewModel* card = m_cards.value(orderId);
+        if (!card || !card->isWorking())
+            continue; // its end came in while the read ran
+        // Matched in full when the fills read tell so; else what was left is gone.
+        Decimal matched;
+        for (const StockTradePtr& trade : state.trades) {
+            if (trade && trade->orderId == orderId)
+                matched += trade->size;
+        }
+        const StockOrderStatus status =
+            matched >= card->size() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
+        logger().info(u"ACT Order {0} is no longer resting: {1}", orderId, status);
+        upsert(orderId, card->outcomeId(), card->outcomeTitle(), card->side(), card->price(),
+               card->size(), Decimal(), status);
+    }
 }
 
 void MarketWindowViewModel::keepEarly(const StockOrderUpdate& update)

@@ -47,6 +47,7 @@ class IMarketCatalog;
 class IMarketWindows;
 class INotificationShow;
 class IOwnStateService;
+struct OwnState;
 class ISettingManager;
 class ISoundService;
 class Loc;
@@ -510,6 +511,9 @@ private:
     void keepEarly(const StockOrderUpdate& update);
     /// Applies, in their order, the kept updates of an order a send's answer just named.
     void applyEarly(const QString& orderId);
+    /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
+    /// their cards stop working, matched when the fills read cover them, else cancelled.
+    void settleGone(const QSet<QString>& orderIds, const OwnState& state);
     /// The link came back after a drop: the own orders and fills are read again.
     void onLinkChanged(StockLink link);
     QCoro::Task<void> rejoinAsync();
