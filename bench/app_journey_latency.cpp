@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "OffscreenBench.h"
+#include "VenueThread.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,47 +126,27 @@ BetfairVenue::OfferChange changeOf(int n)
 }
 
 /// The venue on a thread of its own, with the 20-runner market added to its exchange.
-class VenueThread {
+class VenueThread : public bench::VenueThread<BetfairVenue> {
 public:
     VenueThread()
+        : bench::VenueThread<BetfairVenue>([](BetfairVenue& venue) {
+              venue.open();
+              BetfairVenue::Market market{kMarketId, u"To Win"_s, u"WIN"_s, {}};
+              const QList<Decimal>& ticks = BetfairTicks::prices();
+              for (int r = 0; r < kRunners; ++r) {
+                  BetfairVenue::Runner runner{
+                      501 + r, u"Runner "_s + QString::number(r + 1), {}, {}};
+                  for (int level = 0; level < kLevels; ++level) {
+                      runner.toBack[ticks[centreOf(r) - 1 - level]] =
+                          Decimal(quint32(1000 + level));
+                      runner.toLay[ticks[centreOf(r) + 1 + level]] = Decimal(quint32(1000 + level));
+                  }
+                  market.runners.append(runner);
+              }
+              venue.markets().append(market);
+          })
     {
-        m_thread.start();
-        m_home.moveToThread(&m_thread);
-        run([this] {
-            m_venue = std::make_unique<BetfairVenue>();
-            m_venue->open();
-            BetfairVenue::Market market{kMarketId, u"To Win"_s, u"WIN"_s, {}};
-            const QList<Decimal>& ticks = BetfairTicks::prices();
-            for (int r = 0; r < kRunners; ++r) {
-                BetfairVenue::Runner runner{501 + r, u"Runner "_s + QString::number(r + 1), {}, {}};
-                for (int level = 0; level < kLevels; ++level) {
-                    runner.toBack[ticks[centreOf(r) - 1 - level]] = Decimal(quint32(1000 + level));
-                    runner.toLay[ticks[centreOf(r) + 1 + level]] = Decimal(quint32(1000 + level));
-                }
-                market.runners.append(runner);
-            }
-            m_venue->markets().append(market);
-        });
     }
-    ~VenueThread()
-    {
-        run([this] { m_venue.reset(); });
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    /// Runs `fn` on the venue's thread and waits for it.
-    template <typename Fn> void run(Fn fn)
-    {
-        QMetaObject::invokeMethod(&m_home, fn, Qt::BlockingQueuedConnection);
-    }
-
-    BetfairVenue& venue() { return *m_venue; }
-
-private:
-    QThread m_thread;
-    QObject m_home;
-    std::unique_ptr<BetfairVenue> m_venue;
 };
 
 /// Says why a market did not open.

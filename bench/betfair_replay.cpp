@@ -6,8 +6,13 @@
 // recording is four lines of race positions, the cricket one two lines of match data), so
 // the market session is generated here in the exchange's own message form: one image of a
 // ten-runner market, ten levels a side, then deltas that move a few levels, trade and
-// carry a last traded price, as a busy match-odds market does. The recorded order stream is
-// replayed as it is.
+// carry a last traded price, as a busy match-odds market does. A race session is generated
+// too, in the shape of a recorded horse race: 480 lines, 13 of them carrying the market's
+// full definition of 14 runners (most repeating the one before, others turning the market
+// in play, suspending and closing it), the rest one or two runners' last traded price and
+// traded volume each, no ladder levels. The race is timed on the client's own path: the
+// stream client's read and publish time, the adapter's handling of each change. The
+// recorded order stream is replayed as it is.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +26,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 
+#include "betfair/net/BetfairStreamClient.h"
 #include "betfair/net/BetfairStreamJson.h"
 #include "betfair/stock/BetfairStock.h"
 #include "stock/StockMarket.h"
@@ -376,6 +382,319 @@ void applyOnly(benchmark::State& state)
     setCounters(state, updates.size());
 }
 BENCHMARK(applyOnly)->Unit(benchmark::kMillisecond);
+
+// ---- a recorded race's shape ------------------------------------------------------------
+
+constexpr int kRaceRunners = 14;
+constexpr int kRaceLines = 480;
+const QString kRace = QStringLiteral("1.219876543");
+
+qint64 raceRunnerId(int r)
+{
+    return 30'000'000 + 7919 * r;
+}
+
+/// Prices on the 0.1 steps from 2: "2.0", "2.1", ...
+QByteArray racePriceText(int tick)
+{
+    return QByteArray::number(2.0 + tick * 0.1, 'f', 1);
+}
+
+/// The market's definition at one moment of the race; `results` gives each runner's result
+/// (the first won).
+struct RaceDefinition {
+    const char* status;
+    bool inPlay;
+    int betDelay;
+    bool results;
+    qint64 version;
+};
+
+QByteArray raceDefinitionText(const RaceDefinition& d)
+{
+    QByteArray out =
+        R"({"bspMarket":false,"turnInPlayEnabled":true,"persistenceEnabled":true,)"
+        R"("marketBaseRate":5,"eventId":"32878123","eventTypeId":"7","numberOfWinners":1,)"
+        R"("bettingType":"ODDS","marketType":"WIN","marketTime":"2023-11-14T14:30:00.000Z",)"
+        R"("suspendTime":"2023-11-14T14:30:00.000Z","bspReconciled":true,"complete":true,)"
+        R"("inPlay":)";
+    out += d.inPlay ? "true" : "false";
+    out += R"(,"crossMatching":)";
+    out += d.inPlay ? "false" : "true";
+    out += R"(,"runnersVoidable":false,"numberOfActiveRunners":14,"betDelay":)" +
+           QByteArray::number(d.betDelay) + R"(,"status":")" + d.status + R"(","runners":[)";
+    for (int r = 0; r < kRaceRunners; ++r) {
+        const char* status = !d.results ? "ACTIVE" : r == 0 ? "WINNER" : "LOSER";
+        out += (r ? "," : "") + QByteArray(R"({"adjustmentFactor":)") +
+               QByteArray::number(3.5 + r * 0.75, 'f', 3) + R"(,"status":")" + status +
+               R"(","sortPriority":)" + QByteArray::number(r + 1) + R"(,"id":)" +
+               QByteArray::number(raceRunnerId(r)) + '}';
+    }
+    out += R"(],"regulators":["MR_INT"],"venue":"Ascot","countryCode":"GB",)"
+           R"("discountAllowed":true,"timezone":"Europe/London",)"
+           R"("openDate":"2023-11-14T14:30:00.000Z","version":)" +
+           QByteArray::number(d.version) + R"(,"priceLadderDefinition":{"type":"CLASSIC"}})";
+    return out;
+}
+
+/// What a line of the race must give: the market's state when it carries a definition, and
+/// the last traded prices of the runners it names, in the order the adapter hands them on.
+struct RaceLine {
+    std::optional<StockMarketState> state;
+    std::optional<bool> inPlay;
+    std::optional<qint32> delay;
+    std::vector<std::pair<int, int>> lastTrades; // runner, price tick
+};
+
+std::vector<RaceLine>& raceOutcome()
+{
+    static std::vector<RaceLine> outcome;
+    return outcome;
+}
+
+/// A deterministic race session, one message a line.
+const QList<QByteArray>& raceSession()
+{
+    static const QList<QByteArray> lines = [] {
+        // The lines that carry the definition, and what it says there: before the off (four
+        // times the same), in play (four times), suspended (twice), open again, and the
+        // result (twice).
+        static const std::pair<int, RaceDefinition> kDefinitions[] = {
+            {0, {"OPEN", false, 0, false, 5'100'000'001}},
+            {37, {"OPEN", false, 0, false, 5'100'000'001}},
+            {74, {"OPEN", false, 0, false, 5'100'000'001}},
+            {111, {"OPEN", false, 0, false, 5'100'000'001}},
+            {148, {"OPEN", true, 1, false, 5'100'000'002}},
+            {185, {"OPEN", true, 1, false, 5'100'000'002}},
+            {222, {"OPEN", true, 1, false, 5'100'000'002}},
+            {259, {"OPEN", true, 1, false, 5'100'000'002}},
+            {296, {"SUSPENDED", true, 1, false, 5'100'000'003}},
+            {333, {"SUSPENDED", true, 1, false, 5'100'000'003}},
+            {370, {"OPEN", true, 1, false, 5'100'000'004}},
+            {420, {"CLOSED", true, 1, true, 5'100'000'005}},
+            {479, {"CLOSED", true, 1, true, 5'100'000'005}},
+        };
+        std::vector<RaceLine>& outcome = raceOutcome();
+        quint32 seed = 777;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        const auto money = [&next]() -> QByteArray {
+            return QByteArray::number(next() % 5000) + '.' + QByteArray::number(10 + next() % 90);
+        };
+        QList<QByteArray> out;
+        size_t definition = 0;
+        for (int i = 0; i < kRaceLines; ++i) {
+            RaceLine expected;
+            QByteArray line = R"({"op":"mcm","id":1,"clk":"AK)" +
+                              QByteArray::number(qint64(i) * 104'729 + 91'373, 36).toUpper() +
+                              R"(","pt":)" +
+                              QByteArray::number(1'699'972'200'000 + qint64(i) * 380) +
+                              R"(,"mc":[{"id":")" + kRace.toLatin1() + '"';
+            if (definition < std::size(kDefinitions) && kDefinitions[definition].first == i) {
+                const RaceDefinition& d = kDefinitions[definition++].second;
+                if (i == 0)
+                    line += R"(,"img":true)";
+                line += R"(,"marketDefinition":)" + raceDefinitionText(d);
+                expected.state = QByteArray(d.status) == "OPEN"        ? StockMarketState::Open
+                                 : QByteArray(d.status) == "SUSPENDED" ? StockMarketState::Suspended
+                                                                       : StockMarketState::Closed;
+                expected.inPlay = d.inPlay;
+                expected.delay = d.betDelay;
+                if (i == 0) {
+                    // The image: every runner's last traded price and volume.
+                    line += R"(,"rc":[)";
+                    for (int r = 0; r < kRaceRunners; ++r) {
+                        const int tick = 10 + 6 * r;
+                        line += (r ? "," : "") + QByteArray(R"({"ltp":)") + racePriceText(tick) +
+                                R"(,"tv":)" + money() + R"(,"id":)" +
+                                QByteArray::number(raceRunnerId(r)) + '}';
+                        expected.lastTrades.emplace_back(r, tick);
+                    }
+                    line += ']';
+                }
+            } else {
+                // One runner's trade, every eighth line two runners'.
+                line += R"(,"tv":)" + money() + R"(,"rc":[)";
+                const int count = i % 8 == 0 ? 2 : 1;
+                for (int k = 0; k < count; ++k) {
+                    const int r = int(next() % kRaceRunners);
+                    const int tick = int(next() % 120);
+                    line += (k ? "," : "") + QByteArray(R"({"trd":[[)") + racePriceText(tick) +
+                            ',' + money() + R"(]],"ltp":)" + racePriceText(tick) + R"(,"tv":)" +
+                            money() + R"(,"id":)" + QByteArray::number(raceRunnerId(r)) + '}';
+                    expected.lastTrades.emplace_back(r, tick);
+                }
+                line += ']';
+            }
+            out.append(line + "}]}");
+            outcome.push_back(std::move(expected));
+        }
+        return out;
+    }();
+    return lines;
+}
+
+std::shared_ptr<StockMarket> openRace()
+{
+    auto market = std::make_shared<StockMarket>();
+    market->id = kRace;
+    QList<StockRunnerPtr> runners;
+    for (int r = 0; r < kRaceRunners; ++r) {
+        const QString id = kRace + u'/' + QString::number(raceRunnerId(r));
+        runners.append(std::make_shared<StockRunner>(id, id));
+    }
+    market->setRunners(std::move(runners));
+    return market;
+}
+
+/// The adapter's handling of the stream client's market changes.
+class RaceStock : public BetfairStock {
+public:
+    using BetfairStock::onMarketChange;
+};
+
+/// The client's own path for one line: the stream client's read into the message it keeps
+/// and the message's publish time, then the adapter's update of each market change.
+void clientLine(QByteArrayView line, StreamMessage& message, std::optional<QDateTime>& publishTime,
+                RaceStock& stock)
+{
+    if (!BetfairStreamJsonContext::readMessage(line, message) || message.op != u"mcm" ||
+        message.ct == QStringLiteral("HEARTBEAT"))
+        return;
+    BetfairStreamClient::readPublishTime(message, publishTime);
+    if (message.mc) {
+        for (const MarketChange& change : std::as_const(*message.mc))
+            stock.onMarketChange(change, publishTime);
+    }
+}
+
+/// Replays the race once on the client's path and compares what the adapter hands on for
+/// every line with what the session was made to give: empty when exact, else what differs.
+std::string raceMismatch()
+{
+    const QList<QByteArray>& lines = raceSession();
+    const std::vector<RaceLine>& outcome = raceOutcome();
+    RaceStock stock;
+    std::vector<StockPriceUpdate> updates;
+    QObject::connect(&stock, &IStock::priceUpdated,
+                     [&updates](const StockPriceUpdate& u) { updates.push_back(u); });
+    StreamMessage message;
+    std::optional<QDateTime> publishTime;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        updates.clear();
+        clientLine(lines[i], message, publishTime, stock);
+        const RaceLine& want = outcome[size_t(i)];
+        const std::string at = " of line " + std::to_string(i);
+        if (updates.size() != std::max<size_t>(want.lastTrades.size(), 1))
+            return "update count" + at;
+        const StockPriceUpdate& first = updates.front();
+        if (first.state != want.state || first.inPlay != want.inPlay || first.delay != want.delay)
+            return "market state" + at;
+        if (!first.publishedAt ||
+            first.publishedAt->toMSecsSinceEpoch() != 1'699'972'200'000 + qint64(i) * 380)
+            return "publish time" + at;
+        for (size_t k = 0; k < want.lastTrades.size(); ++k) {
+            const auto& [runner, tick] = want.lastTrades[k];
+            const std::optional<StockLastTrade>& trade = updates[k].lastTrade;
+            if (!trade || trade->runnerId != kRace + u'/' + QString::number(raceRunnerId(runner)) ||
+                trade->price != decimalOf(racePriceText(tick)))
+                return "last traded price " + std::to_string(k) + at;
+        }
+    }
+    return {};
+}
+
+/// The race on the client's path, applied to the open market as the program's market
+/// holder applies what the adapter hands on.
+class RaceReplay {
+public:
+    RaceReplay() : m_market(openRace())
+    {
+        QObject::connect(&m_stock, &IStock::priceUpdated, &m_stock,
+                         [this](const StockPriceUpdate& u) { m_market->apply(u); });
+    }
+
+    void lines(const QList<QByteArray>& lines)
+    {
+        for (const QByteArray& line : lines)
+            clientLine(line, m_message, m_publishTime, m_stock);
+        benchmark::DoNotOptimize(m_market->state);
+    }
+
+private:
+    RaceStock m_stock;
+    std::shared_ptr<StockMarket> m_market;
+    StreamMessage m_message;
+    std::optional<QDateTime> m_publishTime;
+};
+
+/// The race on the client's path alone.
+void replayRace(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = raceSession();
+    if (const std::string mismatch = raceMismatch(); !mismatch.empty()) {
+        state.SkipWithError(("race not exact: " + mismatch).c_str());
+        return;
+    }
+    RaceReplay replay;
+    for (auto _ : state)
+        replay.lines(lines);
+    setCounters(state, lines.size());
+    qsizetype bytes = 0;
+    for (const QByteArray& line : lines)
+        bytes += line.size();
+    state.counters["bytes/line"] = double(bytes) / double(lines.size());
+}
+BENCHMARK(replayRace)->Unit(benchmark::kMillisecond);
+
+/// The race's lines parsed by RapidJSON alone.
+void raceBareParse(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = raceSession();
+    DomParse parse;
+    for (auto _ : state)
+        parse.lines(lines);
+    setCounters(state, lines.size());
+}
+BENCHMARK(raceBareParse)->Unit(benchmark::kMillisecond);
+
+/// The race on the client's path and the DOM parse of the same lines in turns, as
+/// replayAgainstParse: "vs DOM" is the client's time over the parse's (the goal is 2 at
+/// most), "x ref" the client's messages a second over the reference client's (the goal is
+/// 10 at least).
+void raceAgainstParse(benchmark::State& state)
+{
+    const QList<QByteArray>& lines = raceSession();
+    if (const std::string mismatch = raceMismatch(); !mismatch.empty()) {
+        state.SkipWithError(("race not exact: " + mismatch).c_str());
+        return;
+    }
+    RaceReplay replay;
+    DomParse parse;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration replaying{};
+    Clock::duration parsing{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        replay.lines(lines);
+        const Clock::time_point replayed = Clock::now();
+        parse.lines(lines);
+        replaying += replayed - start;
+        parsing += Clock::now() - replayed;
+    }
+    const double messages = double(lines.size()) * double(state.iterations());
+    const double replaySeconds = std::chrono::duration<double>(replaying).count();
+    const double parseSeconds = std::chrono::duration<double>(parsing).count();
+    if (replaySeconds <= 0 || parseSeconds <= 0)
+        return;
+    state.counters["replay msgs/s"] = messages / replaySeconds;
+    state.counters["DOM msgs/s"] = messages / parseSeconds;
+    state.counters["vs DOM"] = replaySeconds / parseSeconds;
+    state.counters["x ref"] = timesReference(messages / replaySeconds);
+}
+BENCHMARK(raceAgainstParse)->Unit(benchmark::kMillisecond);
 
 /// The recorded order stream, decoded and turned into order updates with their fills.
 class OrderStock : public BetfairStock {

@@ -42,6 +42,14 @@ void preferLargePages()
     const std::uintptr_t to = (start + kReserve - 4096) & ~(kLargePage - 1);
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // The pages are faulted in now, while nothing waits: the kernel zeroes fresh 2 MiB
+    // pages as they are first touched, which took up to 40 % of a first ladder window when
+    // it fell to the window (more so on a busy machine, where finding free 2 MiB pages takes
+    // longer). One write a 4 KiB page also faults in the small pages the kernel may give
+    // where no large one is free.
+    constexpr std::uintptr_t kPage = 4096;
+    for (std::uintptr_t p = start; p < start + kReserve - 4096; p += kPage)
+        *reinterpret_cast<volatile char*>(p) = 0;
     std::free(reserve);
 #endif
 }

@@ -257,6 +257,7 @@ void FakeHttpServer::process(const std::shared_ptr<Connection>& connection)
         request.connection = c.index;
         const bool close = sameName(request.header("Connection"), "close");
         m_requests.append(request);
+        Q_EMIT requestReceived(m_requests.constLast());
         const FakeHttpResponse response = answerFor(request);
         if (response.delayMs > 0) {
             c.busy = true;

@@ -83,6 +83,10 @@ public:
     /// TCP connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
 
+Q_SIGNALS:
+    /// A request was read whole and recorded; it is answered once the handlers return.
+    void requestReceived(const vexlane::fakes::FakeHttpRequest& request);
+
 private:
     struct Connection;
     using Route = std::pair<QString, QString>;

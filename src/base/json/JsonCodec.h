@@ -481,7 +481,7 @@ bool JsonCodec<T>::scan(JsonScan& s, T& value)
     return s.readNull() || s.readObject([&](std::string_view name) {
         bool found = false;
         bool ok = true;
-        fields(jsondetail::FieldScan{s, name, jsondetail::nameBit(name), found, ok}, value);
+        fields(jsondetail::FieldScan{s, name, s.memberBit(), found, ok}, value);
         return found ? ok : s.skipValue();
     });
 }

@@ -36,6 +36,16 @@ constexpr char asciiLower(char c) noexcept
 /// it may be any member and is found by comparing every one.
 constexpr quint64 kAnyNameBits = ~quint64(0);
 
+/// The look-up bit of a member name known to be ASCII (see nameBit).
+constexpr quint64 asciiNameBit(std::string_view name) noexcept
+{
+    quint64 v = quint64(name.size());
+    if (!name.empty())
+        v |= quint64(quint8(asciiLower(name.front()))) << 32 |
+             quint64(quint8(asciiLower(name.back()))) << 40;
+    return quint64(1) << ((v * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
 /// The look-up bit of an ASCII member name, from its length and its first and last letters:
 /// names equal ignoring case have the same bit. kAnyNameBits for a name outside ASCII.
 constexpr quint64 nameBit(std::string_view name) noexcept
@@ -43,11 +53,7 @@ constexpr quint64 nameBit(std::string_view name) noexcept
     for (const char c : name)
         if (c & 0x80)
             return kAnyNameBits;
-    quint64 v = quint64(name.size());
-    if (!name.empty())
-        v |= quint64(quint8(asciiLower(name.front()))) << 32 |
-             quint64(quint8(asciiLower(name.back()))) << 40;
-    return quint64(1) << ((v * 0x9E3779B97F4A7C15ULL) >> 58);
+    return asciiNameBit(name);
 }
 } // namespace jsondetail
 

@@ -82,6 +82,7 @@ bool JsonScan::scanString(std::string_view& utf8) noexcept
     const auto* p = reinterpret_cast<const unsigned char*>(m_pos) + 1;
     const auto* end = reinterpret_cast<const unsigned char*>(m_end);
     const unsigned char* start = p;
+    bool ascii = true;
     for (;;) {
         if (p == end)
             return fail();
@@ -98,7 +99,9 @@ bool JsonScan::scanString(std::string_view& utf8) noexcept
         if (len == 0)
             return fail();
         p += len;
+        ascii = false;
     }
+    m_ascii = ascii;
     utf8 = std::string_view(reinterpret_cast<const char*>(start), size_t(p - start));
     m_pos = reinterpret_cast<const char*>(p + 1);
     return true;
@@ -309,6 +312,7 @@ bool JsonScan::nextMember(std::string_view& name) noexcept
     skipBlanks();
     if (m_pos == m_end || *m_pos != '"' || !scanString(name))
         return fail();
+    m_memberBit = m_ascii ? jsondetail::asciiNameBit(name) : jsondetail::kAnyNameBits;
     skipBlanks();
     if (m_pos == m_end || *m_pos != ':')
         return fail();

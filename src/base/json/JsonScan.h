@@ -71,6 +71,9 @@ public:
     /// Takes the next member's name and its ':' and returns true, the value to be read or
     /// skipped next; false at the object's end (taken) or when the scan stopped.
     bool nextMember(std::string_view& name) noexcept;
+    /// The JsonName look-up bit of the name nextMember took last (jsondetail::nameBit),
+    /// worked out while the name was scanned.
+    quint64 memberBit() const noexcept { return m_memberBit; }
     /// Takes the '[' of an array; then nextElement() until it returns false.
     bool beginArray() noexcept;
     /// True when an element follows, to be read next; false at the array's end (taken) or
@@ -103,17 +106,48 @@ public:
 
     /// Takes the next value, whatever it holds, checking its form.
     bool skipValue() noexcept;
+    /// The text from the next value on (the blanks before it taken).
+    std::string_view rest() noexcept
+    {
+        skipBlanks();
+        return std::string_view(m_pos, size_t(m_end - m_pos));
+    }
+    /// Where the scan is: the end of the value read last.
+    const char* position() const noexcept { return m_pos; }
+    /// Takes the next value when its text is `text`, the whole text of an object or an array
+    /// read before at the same place of a document (such a text ends where it says): true
+    /// then, else nothing is taken.
+    bool takeSame(std::string_view text) noexcept
+    {
+        const std::string_view next = rest();
+        if (text.empty() || (text.front() != '{' && text.front() != '[') ||
+            next.size() < text.size() || std::memcmp(next.data(), text.data(), text.size()) != 0)
+            return false;
+        m_pos += text.size();
+        return true;
+    }
     /// Only blanks are left: the document was read whole.
     bool finish() noexcept;
 
     /// Whether a member named `name` (whose JsonName bit is `nameBit`) is `key` under the
     /// options' rule for names.
-    bool isMember(std::string_view name, quint64 nameBit, const JsonName& key) const
+    [[gnu::always_inline]] bool isMember(std::string_view name, quint64 nameBit,
+                                         const JsonName& key) const
     {
         if ((nameBit & key.bit()) == 0)
             return false;
-        if (nameBit != jsondetail::kAnyNameBits && key.bit() != jsondetail::kAnyNameBits)
-            return sameAsciiMember(name, key.text());
+        if (nameBit != jsondetail::kAnyNameBits && key.bit() != jsondetail::kAnyNameBits) {
+            // Names mostly come spelt as the record spells them: settled here, in line.
+            const std::string_view text = key.text();
+            if (name.size() == text.size()) {
+                size_t i = 0;
+                while (i < text.size() && name[i] == text[i])
+                    ++i;
+                if (i == text.size())
+                    return true;
+            }
+            return sameAsciiMember(name, text);
+        }
         return sameMember(name, key.text());
     }
 
@@ -141,6 +175,9 @@ private:
     // A '{' or '[' was just taken: its first member or element, or its end, comes next.
     bool m_opened = false;
     bool m_failed = false;
+    // The string scanned last held only ASCII.
+    bool m_ascii = true;
+    quint64 m_memberBit = jsondetail::kAnyNameBits;
 };
 
 } // namespace vexlane

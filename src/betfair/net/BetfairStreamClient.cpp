@@ -361,19 +361,39 @@ QCoro::Task<void> BetfairStreamClient::reconnectAsync()
     }
 }
 
+void BetfairStreamClient::readPublishTime(const StreamMessage& message,
+                                          std::optional<QDateTime>& at)
+{
+    if (!message.pt) {
+        at.reset();
+        return;
+    }
+    // Making the zone, and a time in it, for every message cost as much as reading a
+    // runner's change: the zone is made once and the time set anew.
+    static const QTimeZone kUtc = QTimeZone::utc();
+    if (at && at->timeSpec() == Qt::TimeZone)
+        at->setMSecsSinceEpoch(*message.pt);
+    else
+        at = QDateTime::fromMSecsSinceEpoch(*message.pt, kUtc);
+}
+
 void BetfairStreamClient::onLine(QByteArrayView line)
 {
     // Each line is read into the message kept from the line before, to reuse its storage.
     // It is taken out while handed on, so that a handler that brings another line cannot
     // write over it.
     StreamMessage message = std::move(m_message);
+    std::optional<QDateTime> publishTime = std::move(m_publishTime);
     const QPointer<BetfairStreamClient> guard(this);
-    onMessage(line, message, guard);
-    if (guard)
+    onMessage(line, message, publishTime, guard);
+    if (guard) {
         m_message = std::move(message);
+        m_publishTime = std::move(publishTime);
+    }
 }
 
 void BetfairStreamClient::onMessage(QByteArrayView line, StreamMessage& message,
+                                    std::optional<QDateTime>& publishTime,
                                     const QPointer<BetfairStreamClient>& guard)
 {
     try {
@@ -389,9 +409,7 @@ void BetfairStreamClient::onMessage(QByteArrayView line, StreamMessage& message,
     if (op == u"mcm" || op == u"ocm") {
         if (message.ct == QStringLiteral("HEARTBEAT"))
             return;
-        std::optional<QDateTime> publishTime;
-        if (message.pt)
-            publishTime = QDateTime::fromMSecsSinceEpoch(*message.pt, QTimeZone::utc());
+        readPublishTime(message, publishTime);
         // A handler may dispose of this client; then the rest of the message is dropped.
         if (op == u"mcm") {
             if (message.mc) {

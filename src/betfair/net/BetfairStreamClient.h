@@ -54,6 +54,11 @@ public:
     static constexpr std::array<qint64, 6> kBackoffMs{1'000, 2'000, 4'000, 8'000, 15'000, 30'000};
     /// The data sets of every market subscription, in this order.
     static QStringList marketFields();
+    /// Sets `at` to the publish time ("pt", milliseconds since 1970 UTC) of a stream
+    /// message, in UTC, or to nothing when it has none: what marketChanged and orderChanged
+    /// carry. A time this function set before is set anew in place, without allocating
+    /// when nothing else shares it.
+    static void readPublishTime(const StreamMessage& message, std::optional<QDateTime>& at);
 
     BetfairStreamClient(QString appKey, BetfairSessionSource session, Logger logger,
                         BetfairStreamClientOptions options = {}, QObject* parent = nullptr);
@@ -105,6 +110,7 @@ private:
     QCoro::Task<void> reconnectAsync();
     void onLine(QByteArrayView line);
     void onMessage(QByteArrayView line, StreamMessage& message,
+                   std::optional<QDateTime>& publishTime,
                    const QPointer<BetfairStreamClient>& guard);
     void onClosed(BetfairSocket* socket);
     void setLink(StockLink link);
@@ -132,8 +138,10 @@ private:
     bool m_authenticated = false;
     bool m_disposed = false;
     bool m_ordersWanted = false;
-    // The message of the last line read, kept for its storage (onLine).
+    // The message of the last line read and its publish time, kept for their storage
+    // (onLine).
     StreamMessage m_message;
+    std::optional<QDateTime> m_publishTime;
 };
 
 } // namespace vexlane

@@ -1,5 +1,7 @@
 #include "BetfairStreamJson.h"
 
+#include <string>
+
 #include "base/json/JsonCodec.h"
 #include "base/json/JsonFields.h"
 
@@ -82,18 +84,64 @@ bool scanInPlace(JsonScan& s, T& value)
     return JsonCodec<T>::scan(s, value);
 }
 
+bool asciiOnly(std::string_view utf8) noexcept
+{
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 bool scanInPlace(JsonScan& s, std::optional<QString>& value)
 {
     if (value) {
-        // Market ids, message kinds and clocks come again and again: the same text is kept.
         JsonScan ahead = s;
         std::string_view utf8;
-        if (ahead.readString(utf8) && holdsAscii(*value, utf8)) {
+        if (ahead.readString(utf8) && asciiOnly(utf8)) {
+            // Market ids and message kinds come again and again: the same text is kept. A
+            // text that changes on every line (the clock) is written over the one held when
+            // nothing else holds it, which costs no allocation.
+            if (!holdsAscii(*value, utf8)) {
+                const auto size = qsizetype(utf8.size());
+                if (value->isDetached() && value->capacity() >= size)
+                    value->resize(size);
+                else
+                    *value = QString(size, Qt::Uninitialized);
+                QChar* out = value->data();
+                for (qsizetype i = 0; i < size; ++i)
+                    out[i] = QChar(char16_t(static_cast<unsigned char>(utf8[size_t(i)])));
+            }
             s = ahead;
             return true;
         }
     }
     return JsonCodec<std::optional<QString>>::scan(s, value);
+}
+
+/// The last market definition this thread read in place, and its text.
+struct LastDefinition {
+    std::string text;
+    std::optional<MarketDefinition> value;
+};
+
+bool scanInPlace(JsonScan& s, std::optional<MarketDefinition>& value)
+{
+    // Most definitions a market's stream sends repeat the one before, byte for byte (a
+    // race sends the same one again and again until it goes in play): such a one is taken
+    // as the same text and given the value read before, which shares its storage.
+    thread_local LastDefinition last;
+    if (last.value && s.takeSame(last.text)) {
+        value = last.value;
+        return true;
+    }
+    const char* start = s.rest().data();
+    if (!JsonCodec<std::optional<MarketDefinition>>::scan(s, value))
+        return false;
+    if (value) {
+        last.text.assign(start, size_t(s.position() - start));
+        last.value = value;
+    }
+    return true;
 }
 
 template <typename T>
@@ -161,8 +209,7 @@ struct InPlaceRecordCodec {
         const bool ok = s.readObject([&](std::string_view name) {
             bool found = false;
             bool memberOk = true;
-            fields(InPlaceFieldScan{s, name, jsondetail::nameBit(name), found, memberOk, seen},
-                   value);
+            fields(InPlaceFieldScan{s, name, s.memberBit(), found, memberOk, seen}, value);
             return found ? memberOk : s.skipValue();
         });
         if (ok)

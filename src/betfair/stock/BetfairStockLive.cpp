@@ -223,7 +223,9 @@ QList<StockPriceUpdate> BetfairStock::furtherLastTrades(const MarketChange& chan
 void BetfairStock::onMarketChange(const MarketChange& change,
                                   const std::optional<QDateTime>& publishTime)
 {
-    if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
+    // The signal's method is looked up once: the look-up cost a tenth of a change's read.
+    static const QMetaMethod kPriceUpdated = QMetaMethod::fromSignal(&IStock::priceUpdated);
+    if (!isSignalConnected(kPriceUpdated))
         return;
     // The update is made in the one kept from the change before, to reuse its storage; it
     // is taken out while handed on, so that a handler that brings another change cannot

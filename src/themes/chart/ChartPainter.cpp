@@ -1,6 +1,7 @@
 #include "ChartPainter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -39,6 +40,13 @@ constexpr double kLegendSwatchWidth = 14;
 constexpr double kLegendSwatchHeight = 3;
 constexpr double kLegendTextX = 18;
 constexpr double kReferenceStep = 0.01;
+
+// The raster engine hands a fill of about a hundred scan-line spans or more to Qt's thread
+// pool and waits for it; on a busy machine that round trip costs more than the fill. Tall
+// rectangles and vertical lines are drawn this many rows at a time, too few spans to be
+// handed over; the pieces meet on whole rows, so the pixels are the same. Long series are
+// stroked in pieces for the same reason.
+constexpr double kRowsAtOnce = 24;
 
 QPen pen(const QColor& colour, double width, bool dashed = false)
 {
@@ -137,7 +145,7 @@ void ChartPainter::paintChart()
         m_painter.save();
         m_painter.setClipRect(plot, Qt::IntersectClip);
         for (const QRectF& band : m_layout.bands())
-            m_painter.fillRect(band, m_colours.suspended);
+            fillInRows(band, m_colours.suspended);
         m_painter.restore();
 
         grids();
@@ -281,7 +289,26 @@ void ChartPainter::rightAlignedText(double right, double y, const QString& s, co
 void ChartPainter::line(QPointF a, QPointF b, const QColor& colour, bool dashed)
 {
     m_painter.setPen(pen(colour, 1, dashed));
-    m_painter.drawLine(a, b);
+    if (dashed || a.x() != b.x()) {
+        m_painter.drawLine(a, b);
+        return;
+    }
+    // A vertical line in pieces that meet on whole rows (its caps are flat).
+    const double bottom = std::max(a.y(), b.y());
+    for (double top = std::min(a.y(), b.y()); top < bottom;) {
+        const double next = std::min(bottom, std::floor(top) + kRowsAtOnce);
+        m_painter.drawLine(QPointF(a.x(), top), QPointF(a.x(), next));
+        top = next;
+    }
+}
+
+void ChartPainter::fillInRows(const QRectF& r, const QColor& colour)
+{
+    for (double top = r.top(); top < r.bottom();) {
+        const double next = std::min(r.bottom(), std::floor(top) + kRowsAtOnce);
+        m_painter.fillRect(QRectF(r.left(), top, r.width(), next - top), colour);
+        top = next;
+    }
 }
 
 void ChartPainter::series(const std::vector<QPolygonF>& figures, const QColor& colour)
@@ -289,8 +316,9 @@ void ChartPainter::series(const std::vector<QPolygonF>& figures, const QColor& c
     m_painter.setPen(pen(colour, kSeriesWidth));
     m_painter.setBrush(Qt::NoBrush);
     // Long runs are stroked in pieces that share their end points: the rasteriser slows
-    // down far more than in proportion on one very long outline.
-    constexpr qsizetype kPiece = 128;
+    // down far more than in proportion on one very long outline, and a piece of few spans
+    // is drawn without the thread pool's round trip (see kRowsAtOnce).
+    constexpr qsizetype kPiece = 32;
     for (const QPolygonF& figure : figures) {
         // A lone point has no segment to stroke.
         for (qsizetype from = 0; from + 1 < figure.size(); from += kPiece)

@@ -64,6 +64,8 @@ private:
     void text(double x, double y, const QString& text, const QColor& colour);
     void rightAlignedText(double right, double y, const QString& text, const QColor& colour);
     void line(QPointF a, QPointF b, const QColor& colour, bool dashed = false);
+    /// `r` filled with `colour` a few scan lines at a time (see kRowsAtOnce).
+    void fillInRows(const QRectF& r, const QColor& colour);
     void series(const std::vector<QPolygonF>& figures, const QColor& colour);
     void tag(double y, const QString& text, const QColor& fill);
     void leftTag(double y, const QString& text, const QColor& fill, const QString& second);

@@ -3,6 +3,9 @@
 // synthetic pointer events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickItem>
@@ -107,6 +110,49 @@ TEST(PriceChartPaintTest, SeriesBandsAndMarkersWhereTheLayoutPutsThem)
     EXPECT_TRUE(near(image.pixel(552, backY + 8), colours.brush(ChartBrush::Back)));
     // Nothing of the read-out without a pointer.
     EXPECT_EQ(test::countPixels(image, colours.readout), 0);
+}
+
+TEST(PriceChartPaintTest, TranslucentBandsAndVerticalLinesAreEvenDownThePlot)
+{
+    // Tall fills and vertical lines are drawn a few rows at a time: the pieces must meet
+    // without a gap and without a row drawn twice, which a translucent colour would show.
+    ChartColours colours = fixedColours();
+    colours.suspended = QColor(0xff, 0x00, 0xff, 0x60);
+    colours.border = QColor(0x40, 0x40, 0x40, 0x80);
+    const ChartData data = sample();
+    const QImage image = draw(data, colours);
+    const ChartLayout layout(data, QSizeF(kSize), 0, 550);
+    const QRectF plot = layout.plot();
+    // Rows something else crosses: the legend, the series, the markers, the price grid.
+    std::vector<std::pair<double, double>> crossings{{plot.top(), plot.top() + 24},
+                                                     {layout.y(1.9) - 3, layout.y(1.9) + 3},
+                                                     {layout.y(2.1) - 3, layout.y(2.1) + 3},
+                                                     {layout.y(2.0) - 10, layout.y(2.0) + 10}};
+    for (const ChartGridLine& g : layout.priceGrid())
+        crossings.emplace_back(g.position - 2, g.position + 2);
+    const auto crossed = [&](int y) {
+        return std::any_of(crossings.begin(), crossings.end(),
+                           [y](const auto& c) { return y >= c.first && y <= c.second; });
+    };
+    std::vector<int> columns{325}; // inside the band
+    for (const ChartGridLine& g : layout.timeGrid()) {
+        if (g.position > plot.left() + 2 && g.position < plot.right() - 2)
+            columns.push_back(int(g.position));
+    }
+    ASSERT_GE(columns.size(), 3u);
+    for (const int x : columns) {
+        SCOPED_TRACE(x);
+        int first = int(plot.top()) + 1;
+        while (crossed(first))
+            ++first;
+        const QRgb even = image.pixel(x, first);
+        EXPECT_NE(qAlpha(even), 0);
+        for (int y = first; y < int(plot.bottom()) - 1; ++y) {
+            if (crossed(y))
+                continue;
+            EXPECT_EQ(image.pixel(x, y), even) << "row " << y;
+        }
+    }
 }
 
 TEST(PriceChartPaintTest, ReadoutDrawsTimeBoxAndTooltipNearAnEvent)
