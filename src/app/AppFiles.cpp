@@ -4,17 +4,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "base/Error.h"
 
 namespace vexlane {
 
-void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
+namespace {
+
+void makeFolderOf(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw IOException(u"Could not create the folder \"" + QDir::toNativeSeparators(folder) +
                           u"\".");
+}
+
+} // namespace
+
+void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
+{
+    makeFolderOf(path);
     QSaveFile file(path);
     const auto fail = [&]() -> IOException {
         return IOException(u"Could not write \"" + QDir::toNativeSeparators(path) + u"\": " +
@@ -26,6 +36,57 @@ void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
         throw fail();
     if (!file.commit())
         throw fail();
+}
+
+void AppFiles::writeNew(const QString& path, QByteArrayView bytes)
+{
+    makeFolderOf(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path))
+        throw IOException(u"Could not write \"" + shown + u"\": it exists already");
+    // Written whole beside it first; the rename never replaces what appeared meanwhile.
+    QTemporaryFile temp(path + u".XXXXXX");
+    const auto fail = [&](const QString& reason) -> IOException {
+        return IOException(u"Could not write \"" + shown + u"\": " + reason);
+    };
+    if (!temp.open())
+        throw fail(temp.errorString());
+    if (temp.write(bytes.data(), bytes.size()) != bytes.size() || !temp.flush())
+        throw fail(temp.errorString());
+    temp.close();
+    if (!QFile::rename(temp.fileName(), path))
+        throw fail(QFileInfo::exists(path) ? QStringLiteral("it exists already")
+                                           : QStringLiteral("the rename failed"));
+    temp.setAutoRemove(false);
+}
+
+QString AppFiles::asideName(const QString& stem, const QDateTime& at)
+{
+    return stem + u'-' + at.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+std::optional<QString> AppFiles::keepAside(const QString& stem, QByteArrayView content,
+                                           const QDateTime& at, QString& reason)
+{
+    // A second copy in the same second gets a number instead of the first one's place.
+    constexpr int kNames = 10;
+    const QString first = asideName(stem, at);
+    QStringList reasons;
+    for (int attempt = 0; attempt < kNames; ++attempt) {
+        const QString path = attempt == 0 ? first : first + u'-' + QString::number(attempt + 1);
+        if (QFileInfo::exists(path))
+            continue;
+        try {
+            writeNew(path, content);
+            return path;
+        } catch (const Error& e) {
+            reasons.append(e.message());
+        }
+    }
+    if (reasons.isEmpty())
+        reasons.append(QStringLiteral("every name for the copy is taken"));
+    reason = reasons.join(QStringLiteral("; "));
+    return std::nullopt;
 }
 
 QByteArray AppFiles::readWhole(const QString& path)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 namespace vexlane {
@@ -14,6 +17,21 @@ public:
     /// once all of them are written, so a crash or a full disk leaves the previous file
     /// whole. Throws IOException naming the path and the reason.
     static void writeWhole(const QString& path, QByteArrayView bytes);
+
+    /// Writes `bytes` as a new file at `path`, creating its folder first, as writeWhole()
+    /// does, but never replaces anything: a file or folder already at `path` stays and the
+    /// call throws IOException.
+    static void writeNew(const QString& path, QByteArrayView bytes);
+
+    /// Keeps `content`, the bytes of a file that could not be used, as a copy of its own:
+    /// at `stem` ("settings.json.bad") followed by "-yyyyMMdd-HHmmss" of `at` in UTC, or, when
+    /// that name is taken, the same with "-2", "-3"… (up to "-10"). An earlier copy, or
+    /// anything else under a name, is never written over. The path written; none when no
+    /// copy could be written, with the reasons in `reason`.
+    static std::optional<QString> keepAside(const QString& stem, QByteArrayView content,
+                                            const QDateTime& at, QString& reason);
+    /// The first name keepAside() tries for `stem` at `at`.
+    static QString asideName(const QString& stem, const QDateTime& at);
 
     /// The whole content of `path`. Throws IOException naming the path and the reason when
     /// it cannot be opened or read.

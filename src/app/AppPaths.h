@@ -20,7 +20,7 @@ public:
     static void setDataFolder(const QString& folder);
 
     static QString settingsFile();      // settings.json
-    /// Where a settings file that could not be read is kept ("settings.json.bad").
+    /// Stem of the copies of settings files that could not be read; a time stamp follows.
     static QString rejectedSettingsFile();
     static QString windowStatesFolder(); // WindowStates/
     /// The state file of the window called `name` ("WindowStates/MainWindow.json").

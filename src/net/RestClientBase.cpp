@@ -381,7 +381,15 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
                 meter(RestOutcome::Ok);
                 co_return Result{true, {}, {}, false, false};
             }
-            const bool hasData = call.readAnswer(answer, jsonOptions());
+            bool hasData = false;
+            try {
+                hasData = call.readAnswer(answer, jsonOptions());
+            } catch (const JsonException& e) {
+                m_logger.error(e, u"JSON parse error on {Method} {Path}", method, path);
+                meter(RestOutcome::ParseError);
+                // Carried out, but the answer that would tell how does not read.
+                co_return lost(QStringLiteral("JSON parse error: ") + e.message());
+            }
             meter(RestOutcome::Ok);
             if (!hasData) {
                 m_logger.warn(u"Empty JSON on {Method} {Path}", method, path);

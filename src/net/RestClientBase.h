@@ -107,8 +107,8 @@ protected:
     /// failures come back as a failed result; invalid requests (a bad URL, a non-https address, a
     /// header value with CR, LF or NUL) and errors of the authentication hooks fail the task.
     /// A time-out, a 5xx answer, a connection lost after the request was sent and a 2xx
-    /// answer of JSON null are marked `answerLost`: the exchange may have carried the call
-    /// out.
+    /// answer of JSON null or of a body that does not decode as T are marked `answerLost`:
+    /// the exchange may have carried the call out.
     template <typename T, typename B = NoBody>
     QCoro::Task<ApiResponse<T>> sendAsync(HttpMethod method, QString path, B body,
                                           QueryParams query, bool auth, HttpHeaders headers,

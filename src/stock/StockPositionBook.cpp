@@ -6,15 +6,30 @@ StockPositionBook::~StockPositionBook() = default;
 
 StockPnl StockPositionBook::held(const QString& runnerId) const
 {
-    return fold(legs(m_matched, runnerId), std::nullopt, {});
+    return foldOwn(legs(m_matched, runnerId), {});
 }
 
 StockPnl StockPositionBook::expected(const QString& runnerId,
                                      const QList<StockPositionLeg>& extra) const
 {
-    StockPnl pnl = fold(legs(m_matched, runnerId), std::nullopt, {});
-    pnl = fold(legs(m_resting, runnerId), std::nullopt, pnl);
-    return fold(extra, std::nullopt, pnl);
+    StockPnl pnl = foldOwn(legs(m_matched, runnerId), {});
+    pnl = foldOwn(legs(m_resting, runnerId), pnl);
+    return foldOwn(extra, pnl);
+}
+
+Decimal StockPositionBook::win(const Decimal& size, const Decimal& price) const
+{
+    return size * (price - Decimal::one());
+}
+
+StockPnl StockPositionBook::foldOwn(const QList<StockPositionLeg>& legs, StockPnl start) const
+{
+    for (const StockPositionLeg& leg : legs) {
+        if (leg.size <= Decimal::zero() || leg.price <= Decimal::one())
+            continue;
+        addLeg(leg, win(leg.size, leg.price), start.ifWin, start.ifLose);
+    }
+    return start;
 }
 
 Decimal StockPositionBook::level(const StockPnl& pnl, const Decimal& price) const
@@ -44,7 +59,12 @@ void StockPositionBook::add(const StockPositionLeg& leg, Decimal& ifWin, Decimal
 {
     if (leg.size <= Decimal::zero() || leg.price <= Decimal::one())
         return;
-    const Decimal win = leg.size * (leg.price - Decimal::one());
+    addLeg(leg, leg.size * (leg.price - Decimal::one()), ifWin, ifLose);
+}
+
+void StockPositionBook::addLeg(const StockPositionLeg& leg, const Decimal& win, Decimal& ifWin,
+                               Decimal& ifLose)
+{
     if (leg.isLay()) {
         ifWin -= win;
         ifLose += leg.size;

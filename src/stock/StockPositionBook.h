@@ -38,6 +38,9 @@ public:
     Decimal level(const StockPnl& pnl, const Decimal& price) const;
     /// Fee charged on closing `amount` at `price`; 0 here.
     virtual Decimal fee(const Decimal& amount, const Decimal& price) const;
+    /// What a back of `size` at `price` (above 1) wins, which a lay of it loses: size x
+    /// (price - 1) here. `held` and `expected` fold their legs with it.
+    virtual Decimal win(const Decimal& size, const Decimal& price) const;
 
     /// Adds every leg to `start` in order, then `extra` when given.
     static StockPnl fold(const QList<StockPositionLeg>& legs,
@@ -50,6 +53,12 @@ public:
     static QList<StockPositionLeg> legs(const LegMap& map, const QString& runnerId);
 
 private:
+    /// `fold` with this book's `win`.
+    StockPnl foldOwn(const QList<StockPositionLeg>& legs, StockPnl start) const;
+    /// `add` of a leg that wins `win`.
+    static void addLeg(const StockPositionLeg& leg, const Decimal& win, Decimal& ifWin,
+                       Decimal& ifLose);
+
     LegMap m_matched;
     LegMap m_resting;
 };

@@ -27,9 +27,24 @@ const QString kSaveFailed = u"Failed to save settings."_s;
 class SettingManagerTest : public vexlane::test::AppDataFolder {
 protected:
     QString settingsFile() const { return AppPaths::settingsFile(); }
-    QString badCopy() const { return AppPaths::settingsFile() + u".bad"; }
+    /// The `n`th copy of a refused file made at the clock's time.
+    QString badCopy(int n = 1) const
+    {
+        QString name = AppPaths::settingsFile() + u".bad-20261218-004107"_s;
+        if (n > 1)
+            name += u'-' + QString::number(n);
+        return name;
+    }
+    /// Every copy of a refused file in the data folder, by name.
+    QStringList copies() const
+    {
+        return QDir(dataFolder())
+            .entryList({u"settings.json.bad*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
 
     ScopedLogCapture m_log{LogLevel::Trace};
+    FakeClock m_clock{QDateTime(QDate(2026, 12, 18), QTime(0, 41, 7), Qt::UTC)};
 };
 
 TEST_F(SettingManagerTest, NoFileKeepsDefaultsSilentlyAndWritesNothing)
@@ -80,7 +95,7 @@ TEST_F(SettingManagerTest, NullFileKeepsDefaultsWithoutComplaint)
     SettingManager manager;
     EXPECT_EQ(AppSettingsJson::write(manager.settings()), defaultSettingsFile());
     EXPECT_TRUE(m_log->records().empty());
-    EXPECT_FALSE(QFileInfo::exists(badCopy()));
+    EXPECT_EQ(copies(), QStringList());
     EXPECT_EQ(readBytes(settingsFile()), "null");
 }
 
@@ -139,7 +154,7 @@ TEST_P(SettingManagerReject, KeepsDefaultsLogsOnceAndKeepsACopy)
 {
     const RejectCase& c = GetParam();
     writeBytes(settingsFile(), c.content);
-    SettingManager manager;
+    SettingManager manager(nullptr, &m_clock);
 
     EXPECT_EQ(AppSettingsJson::write(manager.settings()), defaultSettingsFile());
     const QStringList errors = m_log->messages(LogLevel::Error);
@@ -161,25 +176,49 @@ TEST_P(SettingManagerReject, KeepsDefaultsLogsOnceAndKeepsACopy)
 INSTANTIATE_TEST_SUITE_P(Files, SettingManagerReject, ::testing::ValuesIn(kRejectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingManagerTest, RejectedFileReplacesAnOlderCopy)
+TEST_F(SettingManagerTest, EachRefusedFileKeepsACopyOfItsOwn)
 {
-    writeBytes(badCopy(), "an older rejected file that is much longer than the new one");
-    writeBytes(settingsFile(), "{,}");
-    SettingManager manager;
-    EXPECT_EQ(readBytes(badCopy()), "{,}");
+    // A copy left by an earlier version, and three refusals: two in the same second, one an
+    // hour later. No copy is written over; each log line names its own.
+    writeBytes(AppPaths::settingsFile() + u".bad"_s, "from an earlier version");
+    const struct {
+        QByteArray content;
+        qint64 laterMs;
+        QString copy;
+    } refusals[] = {
+        {"{,}", 0, badCopy(1)},
+        {"{broken", 0, badCopy(2)},
+        {"third", 3'600'000, AppPaths::settingsFile() + u".bad-20261218-014107"_s},
+    };
+    for (const auto& refusal : refusals) {
+        m_clock.advance(refusal.laterMs);
+        m_log.sink().clear();
+        writeBytes(settingsFile(), refusal.content);
+        SettingManager manager(nullptr, &m_clock);
+        EXPECT_EQ(m_log->messages(LogLevel::Error),
+                  QStringList{kReadFailed + u" The file is kept as " +
+                              QDir::toNativeSeparators(refusal.copy) + u'.'});
+        manager.save();
+    }
+    EXPECT_EQ(copies(), (QStringList{u"settings.json.bad"_s, u"settings.json.bad-20261218-004107"_s,
+                                     u"settings.json.bad-20261218-004107-2"_s,
+                                     u"settings.json.bad-20261218-014107"_s}));
+    EXPECT_EQ(readBytes(AppPaths::settingsFile() + u".bad"_s), "from an earlier version");
+    for (const auto& refusal : refusals)
+        EXPECT_EQ(readBytes(refusal.copy), refusal.content);
+    EXPECT_EQ(readBytes(settingsFile()), defaultSettingsFile());
 }
 
-TEST_F(SettingManagerTest, RejectedFileGoesToATimeStampedCopyWhenTheUsualOneIsBlocked)
+TEST_F(SettingManagerTest, ACopyNameThatIsTakenIsLeftAndTheNextOneUsed)
 {
-    FakeClock clock(QDateTime(QDate(2026, 12, 18), QTime(0, 41, 7), Qt::UTC));
-    const QString stamped = badCopy() + u"-20261218-004107"_s;
     writeBytes(settingsFile(), "{broken");
-    ASSERT_TRUE(QDir().mkpath(badCopy())); // a folder where the copy should go
-    SettingManager manager(nullptr, &clock);
-    EXPECT_EQ(readBytes(stamped), "{broken");
+    ASSERT_TRUE(QDir().mkpath(badCopy(1))); // a folder where the copy would go
+    SettingManager manager(nullptr, &m_clock);
+    EXPECT_EQ(readBytes(badCopy(2)), "{broken");
     ASSERT_EQ(m_log->messages(LogLevel::Error).size(), 1);
     EXPECT_EQ(m_log->messages(LogLevel::Error)[0],
-              kReadFailed + u" The file is kept as " + QDir::toNativeSeparators(stamped) + u'.');
+              kReadFailed + u" The file is kept as " + QDir::toNativeSeparators(badCopy(2)) + u'.');
+    EXPECT_TRUE(QFileInfo(badCopy(1)).isDir());
 
     // The old bytes are safe, so the save goes through.
     QSignalSpy changed(&manager, &ISettingManager::changed);
@@ -189,20 +228,20 @@ TEST_F(SettingManagerTest, RejectedFileGoesToATimeStampedCopyWhenTheUsualOneIsBl
     EXPECT_TRUE(m_log->records().empty());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(readBytes(settingsFile()).contains("  \"GridDepth\": 9,\r\n"));
-    EXPECT_EQ(readBytes(stamped), "{broken");
+    EXPECT_EQ(readBytes(badCopy(2)), "{broken");
 }
 
 TEST_F(SettingManagerTest, RejectedFileThatCannotBeCopiedIsNotOverwritten)
 {
-    FakeClock clock(QDateTime(QDate(2026, 12, 18), QTime(0, 41, 7), Qt::UTC));
     writeBytes(settingsFile(), "{broken");
-    // Folders where both copies should go.
-    ASSERT_TRUE(QDir().mkpath(badCopy()));
-    ASSERT_TRUE(QDir().mkpath(badCopy() + u"-20261218-004107"_s));
-    SettingManager manager(nullptr, &clock);
+    // Something under every name the copy may take.
+    for (int n = 1; n <= 10; ++n)
+        ASSERT_TRUE(QDir().mkpath(badCopy(n)));
+    SettingManager manager(nullptr, &m_clock);
     ASSERT_EQ(m_log->messages(LogLevel::Error).size(), 1);
-    EXPECT_TRUE(m_log->messages(LogLevel::Error)[0].startsWith(
-        kReadFailed + u" It could not be kept as " + QDir::toNativeSeparators(badCopy())));
+    EXPECT_EQ(m_log->messages(LogLevel::Error)[0],
+              kReadFailed + u" It could not be kept as " + QDir::toNativeSeparators(badCopy()) +
+                  u" (every name for the copy is taken); it stays in place until it can.");
 
     QSignalSpy changed(&manager, &ISettingManager::changed);
     m_log.sink().clear();
@@ -212,13 +251,13 @@ TEST_F(SettingManagerTest, RejectedFileThatCannotBeCopiedIsNotOverwritten)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(readBytes(settingsFile()), "{broken");
 
-    // Once the copy can be written, the save writes it first and then the settings.
-    ASSERT_TRUE(QDir(badCopy()).removeRecursively());
+    // Once a copy can be written, the save writes it first and then the settings.
+    ASSERT_TRUE(QDir(badCopy(4)).removeRecursively());
     m_log.sink().clear();
     manager.save();
     EXPECT_TRUE(m_log->records().empty());
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(readBytes(badCopy()), "{broken");
+    EXPECT_EQ(readBytes(badCopy(4)), "{broken");
     EXPECT_TRUE(readBytes(settingsFile()).contains("  \"GridDepth\": 9,\r\n"));
 }
 
@@ -227,7 +266,7 @@ TEST_F(SettingManagerTest, SettingsFileThatIsAFolderIsRejectedWithoutACopy)
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
     SettingManager manager;
     EXPECT_EQ(m_log->messages(LogLevel::Error), QStringList{kReadFailed});
-    EXPECT_FALSE(QFileInfo::exists(badCopy()));
+    EXPECT_EQ(copies(), QStringList());
 }
 
 // Ways the file cannot be written.

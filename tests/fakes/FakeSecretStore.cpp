@@ -80,11 +80,15 @@ QCoro::Task<SecretRead> FakeSecretStore::loadAsync(QString name)
     co_return SecretRead::found(*found);
 }
 
-QCoro::Task<bool> FakeSecretStore::existsAsync(QString name)
+QCoro::Task<SecretPresence> FakeSecretStore::existsAsync(QString name)
 {
     QCoro::Task<bool> enter = enterAsync(u"exists "_s + name);
     const bool fails = co_await std::move(enter);
-    co_return m_usable && !fails && !readFails && entries.contains(name);
+    if (!m_usable)
+        co_return SecretPresence::NotStored;
+    if (fails || readFails)
+        co_return SecretPresence::Unknown;
+    co_return entries.contains(name) ? SecretPresence::Stored : SecretPresence::NotStored;
 }
 
 QCoro::Task<void> FakeSecretStore::deleteAsync(QString name)

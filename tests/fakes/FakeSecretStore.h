@@ -19,8 +19,8 @@ class FakeSecretStore final : public ISecretStore {
 public:
     /// How one scripted call answers.
     enum class Scripted {
-        /// As a store that cannot answer: a failed read, false for exists, a save that
-        /// throws, a delete that keeps the entry.
+        /// As a store that cannot answer: a failed read, "could not tell" for exists, a
+        /// save that throws, a delete that keeps the entry.
         Fail,
         /// Waits until release(), then answers from `entries`.
         Hold,
@@ -33,7 +33,7 @@ public:
     QCoro::Task<bool> readyAsync() override;
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
     QCoro::Task<SecretRead> loadAsync(QString name) override;
-    QCoro::Task<bool> existsAsync(QString name) override;
+    QCoro::Task<SecretPresence> existsAsync(QString name) override;
     QCoro::Task<void> deleteAsync(QString name) override;
 
     /// The next call journaled as `call` (such as "load BetDex-signer") answers as `how`.
@@ -52,7 +52,7 @@ public:
     QStringList calls;
     /// When set, saving throws InvalidOperationException with this text and keeps nothing.
     std::optional<QString> saveFailure;
-    /// When true, loads fail and exists answers false, as a store that cannot read.
+    /// When true, loads fail and exists cannot tell, as a store that cannot read.
     bool readFails = false;
 
 private:

@@ -250,6 +250,11 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
          false, "3.55"},
         {"LadderAnswerLost", [](BetDexVenue& v) { v.faults().loseNext(u"orders"_s); }, true, true,
          "3.5"},
+        // An answer whose status the program does not know leaves it as unsure as a lost one.
+        {"AnswerStatusUnknown", [](BetDexVenue& v) { v.faults().unknownStatusNext(u"orders"_s); },
+         true, true},
+        {"LadderAnswerStatusUnknown",
+         [](BetDexVenue& v) { v.faults().unknownStatusNext(u"orders"_s); }, true, true, "3.65"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"mkt-1"_s);
@@ -310,6 +315,52 @@ TEST_F(BetDexJourney, TheStreamAndTheAnswersGoWrong)
         ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, order.id) != nullptr; }))
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());
+    }
+}
+
+TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
+{
+    struct Variation {
+        const char* name;
+        const char* filled; ///< matched at the venue before the placement is answered
+        bool dropStream;    ///< the stream drops first, so only its rejoin tells of the fill
+    };
+    const Variation variations[] = {
+        {"TwoOfFiveFilledFirst", "2", false},
+        {"MatchedInFullFirst", "5", false},
+        {"FilledWhileTheStreamIsDown", "2", true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(u"mkt-1"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
+    ASSERT_NE(draw, nullptr);
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype gridFills = grid->trades().size();
+        const qsizetype ladderFills = draw->trades().size();
+        const int connections = venue.stream().connectionCount();
+        venue.faults().holdNext(u"orders"_s, 800);
+        venue.faults().beforeAnswer(u"orders"_s, [this, v] {
+            if (v.dropStream)
+                venue.dropStream();
+            venue.fill(venue.orders().last().id, dec(v.filled));
+        });
+        DraftOrderViewModel* draft = stageBest(*grid, u"out-2"_s, StockSide::Back, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        if (v.dropStream) {
+            ASSERT_TRUE(
+                spinUntil([&] { return venue.stream().connectionCount() > connections; }, 20'000));
+        }
+        const BetDexVenue::Order order = venue.orders().last();
+        expectRunAhead(*grid, *draw, order.id, dec("5") - dec(v.filled), gridFills, ladderFills);
+        EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
     }
 }
 

@@ -322,6 +322,12 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
          true, false, "3.55"},
         {"LadderAnswerLost", [](BetfairVenue& v) { v.faults().loseNext(u"placeOrders"_s); }, true,
          true, "3.5"},
+        // An answer whose status the program does not know leaves it as unsure as a lost one.
+        {"AnswerStatusUnknown",
+         [](BetfairVenue& v) { v.faults().unknownStatusNext(u"placeOrders"_s); }, true, true},
+        {"LadderAnswerStatusUnknown",
+         [](BetfairVenue& v) { v.faults().unknownStatusNext(u"placeOrders"_s); }, true, true,
+         "3.65"},
     };
     logIn();
     GridViewModel* grid = openGrid(u"1.201"_s);
@@ -387,6 +393,90 @@ TEST_F(BetfairJourney, TheStreamAndTheAnswersGoWrong)
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, bet.betId)->isWorking());
     }
+}
+
+TEST_F(BetfairJourney, TheStreamRunsAheadOfTheAnswer)
+{
+    struct Variation {
+        const char* name;
+        const char* filled; ///< matched at the venue before the placement is answered
+        bool dropStream;    ///< the stream drops first, so only its rejoin tells of the fill
+    };
+    const Variation variations[] = {
+        {"TwoOfFiveFilledFirst", "2", false},
+        {"MatchedInFullFirst", "5", false},
+        {"FilledWhileTheStreamIsDown", "2", true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(u"1.201"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+    ASSERT_NE(draw, nullptr);
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype gridFills = grid->trades().size();
+        const qsizetype ladderFills = draw->trades().size();
+        const int connections = venue.stream().connectionCount();
+        venue.faults().holdNext(u"placeOrders"_s, 800);
+        venue.faults().beforeAnswer(u"placeOrders"_s, [this, v] {
+            if (v.dropStream)
+                venue.dropStream();
+            venue.fill(venue.bets().last().betId, dec(v.filled));
+        });
+        DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        if (v.dropStream) {
+            ASSERT_TRUE(spinUntil([&] {
+                clock.advance(1000); // the adapter's back-off
+                return venue.stream().connectionCount() > connections;
+            }));
+        }
+        const BetfairVenue::Bet bet = venue.bets().last();
+        expectRunAhead(*grid, *draw, bet.betId, dec("5") - dec(v.filled), gridFills,
+                             ladderFills);
+        EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
+{
+    logIn();
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"4"_s));
+    // A back of 4 matched in full: a position the green-up cells level.
+    const int backRung = test::JourneyLadder::rungOf(*draw, dec("3.5"));
+    ASSERT_TRUE(ladder.click(draw, backRung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 1; }));
+    venue.fill(venue.bets().last().betId, dec("4"));
+    const int greenRung = test::JourneyLadder::rungOf(*draw, dec("3"));
+    ASSERT_TRUE(spinUntil([&] { return draw->rows().at(greenRung).hasGreen(); }));
+
+    // The green-up's answer is held: a second click meanwhile sends nothing and says so.
+    venue.faults().holdNext(u"placeOrders"_s, 1500);
+    ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == 2; }));
+    EXPECT_TRUE(draw->isGreening());
+    ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
+    EXPECT_TRUE(spinUntil([&] { return !draw->isGreening(); }, 15'000));
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(venue.bets().size(), 2);
+    EXPECT_EQ(venue.bets().last().side, u"LAY"_s);
+    EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
+        << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_TRUE(draw->drafts().isEmpty());
 }
 
 } // namespace

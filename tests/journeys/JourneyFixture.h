@@ -284,6 +284,32 @@ protected:
             << card.sizeRemainingText().toStdString();
     }
 
+    /// After a placement of 5 from `grid` whose answer the venue's stream overtook with a
+    /// match of 5 − `left`: in the grid and on the ladder column of the same market, the
+    /// order's card shows `left` waiting (none working at 0) and the fill is listed (in the
+    /// grid `cardsPerFill` cards: a Polymarket fill shows on both outcomes).
+    static void expectRunAhead(const GridViewModel& grid, const OutcomeLadderColumn& column,
+                               const QString& orderId, const Decimal& left, qsizetype gridFills,
+                               qsizetype ladderFills, qsizetype cardsPerFill = 1)
+    {
+        ASSERT_TRUE(spinUntil([&] { return cardOf(grid, orderId) != nullptr; }));
+        const OwnOrderViewModel* card = cardOf(grid, orderId);
+        EXPECT_TRUE(spinUntil([&] { return card->sizeRemaining() == left; }))
+            << card->sizeRemainingText().toStdString();
+        EXPECT_EQ(card->isWorking(), left.sign() > 0);
+        EXPECT_TRUE(spinUntil([&] { return grid.trades().size() == gridFills + cardsPerFill; }))
+            << grid.trades().size();
+        EXPECT_TRUE(spinUntil([&] { return column.trades().size() == ladderFills + 1; }))
+            << column.trades().size();
+        const auto onLadder = [&] {
+            const QList<OwnOrderViewModel*> cards = column.orders();
+            return std::any_of(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* c) {
+                return c->orderId() == orderId && c->sizeRemaining() == left;
+            });
+        };
+        EXPECT_EQ(spinUntil(onLadder, left.sign() > 0 ? 5000 : 200), left.sign() > 0);
+    }
+
     /// The card of order `orderId` in the grid's lists; null when none.
     static OwnOrderViewModel* cardOf(const GridViewModel& grid, const QString& orderId)
     {

@@ -281,6 +281,20 @@ TEST_F(PolymarketJourney, OneClickOnTheLadder)
     ASSERT_TRUE(spinUntil([&] { return venue.cancels() == QStringList{placed.id}; }));
     EXPECT_TRUE(spinUntil([&] { return !rung("2.5").hasBet(); }));
     EXPECT_EQ(placeRequests(), 1);
+
+    // An answer with a status the program does not know: the window says the send is
+    // unconfirmed and the read-back of the own orders puts the venue's order on the rung.
+    venue.faults().unknownStatusNext(u"order"_s);
+    column->backAt(column->rowOf(dec("2.5")));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    const auto unsure = [&] {
+        return test::saidUnconfirmed(test::JourneyLadder::toastsOf(window));
+    };
+    ASSERT_TRUE(spinUntil(unsure)) << test::JourneyLadder::toastsOf(window).join(u'\n').toStdString();
+    const QString second = venue.orders().last().id;
+    ASSERT_TRUE(spinUntil([&] { return rung("2.5").ownBackOrderId() == second; }));
+    EXPECT_EQ(rung("2.5").ownBack(), dec("5"));
+    EXPECT_EQ(placeRequests(), 2);
 }
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
@@ -303,6 +317,9 @@ TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
         {"AnswerHeld", [](PolymarketVenue& v) { v.faults().holdNext(u"order"_s, 1500); }, true,
          false},
         {"AnswerLost", [](PolymarketVenue& v) { v.faults().loseNext(u"order"_s); }, true, true},
+        // An answer whose status the program does not know leaves it as unsure as a lost one.
+        {"AnswerStatusUnknown",
+         [](PolymarketVenue& v) { v.faults().unknownStatusNext(u"order"_s); }, true, true},
     };
     logIn();
     GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
@@ -338,6 +355,55 @@ TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
             << gridToasts().join(u'\n').toStdString();
         EXPECT_TRUE(cardOf(*grid, order.id)->isWorking());
         EXPECT_EQ(placeRequests(), requests + 1);
+    }
+}
+
+TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
+{
+    struct Variation {
+        const char* name;
+        const char* shares; ///< matched at the venue before the placement is answered
+        const char* left;   ///< of the 5 placed at 0.4 (12.5 shares)
+        bool dropChannel;   ///< the user channel drops first, so only the rejoin tells
+    };
+    const Variation variations[] = {
+        {"TwoOfFiveFilledFirst", "5", "3", false},
+        {"MatchedInFullFirst", "12.5", "0", false},
+        {"FilledWhileTheChannelIsDown", "5", "3", true},
+    };
+    logIn();
+    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    test::JourneyLadder ladder =
+        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(alpha());
+    ASSERT_NE(column, nullptr);
+    for (const Variation& v : variations) {
+        SCOPED_TRACE(v.name);
+        const qsizetype gridFills = grid->trades().size();
+        const qsizetype ladderFills = column->trades().size();
+        const int connections = venue.userChannel().connectionCount();
+        venue.faults().holdNext(u"order"_s, 800);
+        venue.faults().beforeAnswer(u"order"_s, [this, v] {
+            if (v.dropChannel)
+                venue.dropUserChannel();
+            venue.fill(venue.orders().last().id, dec(v.shares));
+        });
+        DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        if (v.dropChannel) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return venue.userChannel().connectionCount() > connections; }, 20'000));
+        }
+        const PolymarketVenue::Order order = venue.orders().last();
+        expectRunAhead(*grid, *column, order.id, dec(v.left), gridFills, ladderFills, 2);
+        EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
     }
 }
 

@@ -109,9 +109,15 @@ QString compact(const Decimal& value)
 
 std::optional<Decimal> parseTypedDecimal(QStringView text)
 {
+    // No price or stake comes near a trillion; below it, the products and sums the cards and
+    // the ladder make of typed amounts (profit, liability, the hover's position) all fit.
+    static const Decimal kTypedLimit(1'000'000'000'000LL);
     if (text.contains(u',') && !commasGroupThousands(text))
         return std::nullopt;
-    return Decimal::tryParse(text, NumberStyles::Number);
+    const std::optional<Decimal> value = Decimal::tryParse(text, NumberStyles::Number);
+    if (value && value->abs() >= kTypedLimit)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace vexlane

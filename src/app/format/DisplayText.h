@@ -48,7 +48,8 @@ QString compact(const Decimal& value);
 /// sign, one '.' as the decimal point and ',' only as a separator between groups of three
 /// digits before the point ("1,250.5"); no exponent, no currency sign. The written scale is
 /// kept (" 2.50 " gives 2.50). nullopt for anything else, "2,5" and ",5" included, so that
-/// a comma typed as a decimal point never reads as a tenfold amount.
+/// a comma typed as a decimal point never reads as a tenfold amount, and for an amount of a
+/// trillion (10^12) or more either way, which no box takes and whose products could overflow.
 std::optional<Decimal> parseTypedDecimal(QStringView text);
 
 } // namespace vexlane

@@ -45,6 +45,17 @@ struct SecretRead {
     bool operator==(const SecretRead&) const = default;
 };
 
+/// What a presence check of one entry found.
+enum class SecretPresence {
+    /// The entry exists.
+    Stored,
+    /// There is no such entry.
+    NotStored,
+    /// The store could not tell: locked, a refused or dismissed prompt, a broken connection
+    /// to it, or no answer in time. Says nothing about the entry.
+    Unknown,
+};
+
 /// The operating system's store of secrets: one secret text per entry name (short ASCII
 /// names such as "Polymarket-RelayerKey"). Secrets never go anywhere else, and no failure
 /// text names one. Used on the UI thread; every operation answers asynchronously.
@@ -66,9 +77,9 @@ public:
     virtual QCoro::Task<void> saveAsync(QString name, QString secret) = 0;
     /// The entry's secret, its absence (or empty text), or the store's failure to answer.
     virtual QCoro::Task<SecretRead> loadAsync(QString name) = 0;
-    /// Whether the entry exists, without decoding its secret; false when the store cannot
+    /// Whether the entry exists, without decoding its secret, or that the store could not
     /// tell.
-    virtual QCoro::Task<bool> existsAsync(QString name) = 0;
+    virtual QCoro::Task<SecretPresence> existsAsync(QString name) = 0;
     /// Removes the entry. A missing entry is no error; other failures are logged, never thrown.
     virtual QCoro::Task<void> deleteAsync(QString name) = 0;
 };

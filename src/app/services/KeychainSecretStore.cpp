@@ -49,13 +49,23 @@ QCoro::Task<SecretRead> KeychainSecretStore::loadAsync(QString name)
     co_return secret;
 }
 
-QCoro::Task<bool> KeychainSecretStore::existsAsync(QString name)
+QCoro::Task<SecretPresence> KeychainSecretStore::existsAsync(QString name)
 {
     const std::shared_ptr<IKeychainBackend> backend = m_backend;
-    QCoro::Task<KeychainAnswer> read = backend->readAsync(kService.toString(), std::move(name));
+    const Logger logger = m_logger;
+    QCoro::Task<KeychainAnswer> read = backend->readAsync(kService.toString(), name);
     KeychainAnswer answer = co_await std::move(read);
     wipeSecret(answer.data);
-    co_return answer.error == QKeychain::NoError;
+    switch (answer.error) {
+    case QKeychain::NoError:
+        co_return SecretPresence::Stored;
+    case QKeychain::EntryNotFound:
+        co_return SecretPresence::NotStored;
+    default:
+        // A locked keychain, a refused prompt: the entry may well be there.
+        logger.warn(u"Keychain presence check failed ({0}) for {1}", int(answer.error), name);
+        co_return SecretPresence::Unknown;
+    }
 }
 
 QCoro::Task<void> KeychainSecretStore::deleteAsync(QString name)

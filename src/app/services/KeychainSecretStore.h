@@ -26,7 +26,8 @@ public:
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
     /// A read failure other than a missing entry is a Warn line and a failed read.
     QCoro::Task<SecretRead> loadAsync(QString name) override;
-    QCoro::Task<bool> existsAsync(QString name) override;
+    /// A failure other than a missing entry is a Warn line and "could not tell".
+    QCoro::Task<SecretPresence> existsAsync(QString name) override;
     /// A failure other than a missing entry is a Warn line.
     QCoro::Task<void> deleteAsync(QString name) override;
 

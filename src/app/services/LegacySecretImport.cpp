@@ -84,9 +84,14 @@ QCoro::Task<void> LegacySecretImport::runAsync(std::shared_ptr<ISecretStore> sto
             const QString secret = QString::fromUtf8(plain);
             wipeSecret(plain);
             if (!secret.trimmed().isEmpty()) {
-                QCoro::Task<bool> exists = store->existsAsync(name);
-                const bool present = co_await std::move(exists);
-                if (!present) {
+                QCoro::Task<SecretPresence> exists = store->existsAsync(name);
+                const SecretPresence presence = co_await std::move(exists);
+                // An entry the store cannot tell about may hold a newer secret: the file
+                // waits for a start that can tell.
+                if (presence == SecretPresence::Unknown)
+                    throw InvalidOperationException(
+                        u"The keychain could not tell whether it holds the entry"_s);
+                if (presence == SecretPresence::NotStored) {
                     QCoro::Task<void> save = store->saveAsync(name, secret);
                     co_await std::move(save);
                     m_logger.info(u"Moved {0} from the DPAPI file to Credential Manager", name);

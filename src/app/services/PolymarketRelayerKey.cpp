@@ -12,9 +12,9 @@ PolymarketRelayerKey::PolymarketRelayerKey(ISecretStore& store, Logger logger)
 
 QCoro::Task<bool> PolymarketRelayerKey::existsAsync()
 {
-    QCoro::Task<bool> exists = m_store.existsAsync(kEntry.toString());
-    const bool found = co_await std::move(exists);
-    co_return found;
+    QCoro::Task<SecretPresence> exists = m_store.existsAsync(kEntry.toString());
+    const SecretPresence presence = co_await std::move(exists);
+    co_return presence == SecretPresence::Stored;
 }
 
 QCoro::Task<void> PolymarketRelayerKey::saveAsync(QString key)
@@ -36,10 +36,10 @@ QCoro::Task<void> PolymarketRelayerKey::applyAsync(std::shared_ptr<IStock> stock
     auto* polymarket = qobject_cast<PolymarketStock*>(stock.get());
     if (!polymarket)
         co_return;
-    QCoro::Task<bool> exists = m_store.existsAsync(kEntry.toString());
-    const bool stored = co_await std::move(exists);
+    QCoro::Task<SecretPresence> exists = m_store.existsAsync(kEntry.toString());
+    const SecretPresence presence = co_await std::move(exists);
     std::optional<QString> key;
-    if (stored) {
+    if (presence == SecretPresence::Stored) {
         QCoro::Task<SecretRead> load = m_store.loadAsync(kEntry.toString());
         const SecretRead read = co_await std::move(load);
         key = read.value(); // a failed read leaves the adapter without a key, as none stored

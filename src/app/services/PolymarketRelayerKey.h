@@ -18,7 +18,8 @@ public:
     /// `store` must outlive this object.
     PolymarketRelayerKey(ISecretStore& store, Logger logger);
 
-    /// Whether the store holds the key (false on a store that keeps nothing).
+    /// Whether the store holds the key (false on a store that keeps nothing, and when the
+    /// store cannot tell).
     QCoro::Task<bool> existsAsync();
     /// Stores `key` trimmed. Throws what the store throws ("No secure secret store on this
     /// OS." where there is none); nothing is logged then.

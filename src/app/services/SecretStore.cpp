@@ -26,8 +26,10 @@ struct SecretStore::State {
 
 namespace {
 
-/// True when the keychain answered the probe's read, with or without an entry. A backend
-/// that failed or threw is no store. Waits as long as the keychain takes.
+/// True when the keychain answered the probe's read: with or without an entry, or by
+/// refusing it (a locked keychain whose prompt was dismissed is still there, and its later
+/// reads say that they failed). A backend that failed otherwise or threw is no store. Waits
+/// as long as the keychain takes.
 QCoro::Task<bool> probeAsync(std::shared_ptr<IKeychainBackend> backend)
 {
     try {
@@ -35,8 +37,17 @@ QCoro::Task<bool> probeAsync(std::shared_ptr<IKeychainBackend> backend)
             KeychainSecretStore::kService.toString(), SecretStore::kProbeEntry.toString());
         KeychainAnswer answer = co_await std::move(read);
         wipeSecret(answer.data);
-        co_return !answer.insecureFallback &&
-            (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound);
+        if (answer.insecureFallback)
+            co_return false;
+        switch (answer.error) {
+        case QKeychain::NoError:
+        case QKeychain::EntryNotFound:
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            co_return true;
+        default:
+            co_return false;
+        }
     } catch (...) {
         co_return false;
     }
@@ -171,15 +182,15 @@ QCoro::Task<SecretRead> SecretStore::loadAsync(QString name)
     co_return read;
 }
 
-QCoro::Task<bool> SecretStore::existsAsync(QString name)
+QCoro::Task<SecretPresence> SecretStore::existsAsync(QString name)
 {
     QCoro::Task<std::shared_ptr<ISecretStore>> choice = storeAsync();
     const std::shared_ptr<ISecretStore> store = co_await std::move(choice);
     if (!store)
-        co_return false;
-    QCoro::Task<bool> exists = store->existsAsync(std::move(name));
-    const bool found = co_await std::move(exists);
-    co_return found;
+        co_return SecretPresence::Unknown;
+    QCoro::Task<SecretPresence> exists = store->existsAsync(std::move(name));
+    const SecretPresence presence = co_await std::move(exists);
+    co_return presence;
 }
 
 QCoro::Task<void> SecretStore::deleteAsync(QString name)

@@ -14,8 +14,9 @@ class Clock;
 class LegacySecretImport;
 
 /// The secret store of the running system. When made it probes the keychain once (a read of
-/// an entry nobody writes): a keychain that answers, found or not found, gives a
-/// KeychainSecretStore; no backend or any other failure gives the UnavailableSecretStore.
+/// an entry nobody writes): a keychain that answers, found, not found or refused (locked, a
+/// dismissed prompt), gives a KeychainSecretStore; no backend or any other failure gives the
+/// UnavailableSecretStore.
 /// Where legacy secret files exist, they are imported next. Every operation waits for that
 /// choice and then goes to the store chosen.
 ///
@@ -61,7 +62,7 @@ public:
     QCoro::Task<bool> readyAsync() override;
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
     QCoro::Task<SecretRead> loadAsync(QString name) override;
-    QCoro::Task<bool> existsAsync(QString name) override;
+    QCoro::Task<SecretPresence> existsAsync(QString name) override;
     QCoro::Task<void> deleteAsync(QString name) override;
 
 private:

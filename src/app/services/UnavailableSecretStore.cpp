@@ -22,9 +22,9 @@ QCoro::Task<SecretRead> UnavailableSecretStore::loadAsync(QString)
     co_return SecretRead::missing();
 }
 
-QCoro::Task<bool> UnavailableSecretStore::existsAsync(QString)
+QCoro::Task<SecretPresence> UnavailableSecretStore::existsAsync(QString)
 {
-    co_return false;
+    co_return SecretPresence::NotStored;
 }
 
 QCoro::Task<void> UnavailableSecretStore::deleteAsync(QString)

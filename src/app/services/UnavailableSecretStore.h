@@ -14,7 +14,7 @@ public:
     QCoro::Task<bool> readyAsync() override;
     QCoro::Task<void> saveAsync(QString name, QString secret) override;
     QCoro::Task<SecretRead> loadAsync(QString name) override;
-    QCoro::Task<bool> existsAsync(QString name) override;
+    QCoro::Task<SecretPresence> existsAsync(QString name) override;
     QCoro::Task<void> deleteAsync(QString name) override;
 };
 

@@ -67,13 +67,14 @@ void SettingManager::load()
 void SettingManager::reject(const std::optional<QByteArray>& content, const std::exception& error)
 {
     m_settings = AppSettings();
-    const QString copy = QDir::toNativeSeparators(AppPaths::rejectedSettingsFile());
     if (!content) {
         programLog().error(error, u"Failed to read settings, using defaults.");
         return;
     }
+    const QDateTime now = m_clock.utcNow();
     QString reason;
-    if (const std::optional<QString> kept = keepRejected(*content, reason)) {
+    if (const std::optional<QString> kept =
+            AppFiles::keepAside(AppPaths::rejectedSettingsFile(), *content, now, reason)) {
         programLog().error(error,
                            u"Failed to read settings, using defaults. The file is kept "
                            u"as {Copy}.",
@@ -82,30 +83,12 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
     }
     // Without a copy the file must not be overwritten: the next save tries the copy again.
     m_unsavedRejected = *content;
-    programLog().error(error,
-                       u"Failed to read settings, using defaults. It could not be kept "
-                       u"as {Copy} ({Reason}); it stays in place until it can.",
-                       copy, reason);
-}
-
-std::optional<QString> SettingManager::keepRejected(const QByteArray& content, QString& reason)
-{
-    const QString usual = AppPaths::rejectedSettingsFile();
-    // A copy that cannot go to its usual name (a folder or a locked file there) must not
-    // block every later save: a second name, stamped with the time, is tried.
-    const QString stamped =
-        usual + u'-' + m_clock.utcNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QStringList reasons;
-    for (const QString& path : {usual, stamped}) {
-        try {
-            AppFiles::writeWhole(path, content);
-            return path;
-        } catch (const Error& e) {
-            reasons.append(e.message());
-        }
-    }
-    reason = reasons.join(QStringLiteral("; "));
-    return std::nullopt;
+    programLog().error(
+        error,
+        u"Failed to read settings, using defaults. It could not be kept "
+        u"as {Copy} ({Reason}); it stays in place until it can.",
+        QDir::toNativeSeparators(AppFiles::asideName(AppPaths::rejectedSettingsFile(), now)),
+        reason);
 }
 
 void SettingManager::save()
@@ -113,7 +96,8 @@ void SettingManager::save()
     try {
         if (m_unsavedRejected) {
             QString reason;
-            if (!keepRejected(*m_unsavedRejected, reason))
+            if (!AppFiles::keepAside(AppPaths::rejectedSettingsFile(), *m_unsavedRejected,
+                                     m_clock.utcNow(), reason))
                 throw IOException(
                     QStringLiteral("The rejected settings file could not be kept (%1)")
                         .arg(reason));

@@ -16,18 +16,19 @@ namespace vexlane {
 ///
 /// The file is read once, by the constructor: a missing file or one holding null leaves
 /// every default; a file that cannot be read or does not fit is logged ("Failed to read
-/// settings, using defaults."), leaves every default, and is kept as settings.json.bad
-/// (AppPaths::rejectedSettingsFile()) before anything is written over it. save() writes the
-/// whole record through a temporary file, so the previous file survives a failed write.
-/// When settings.json.bad cannot be written, the copy goes to a name stamped with the time
-/// (settings.json.bad-yyyyMMdd-HHmmss, UTC) instead; only when neither can be written is the
-/// file kept from being overwritten.
+/// settings, using defaults." and the copy's name), leaves every default, and is copied
+/// aside before anything is written over it, to a name of its own stamped with the time:
+/// settings.json.bad-yyyyMMdd-HHmmss (UTC; AppPaths::rejectedSettingsFile() and the stamp),
+/// with "-2", "-3"… when that name is taken (AppFiles::keepAside()). No copy replaces an
+/// earlier one. save() writes the whole record through a temporary file, so the previous
+/// file survives a failed write. Only when no copy can be written is the file kept from
+/// being overwritten.
 /// Not thread-safe: one save at a time, and no change to the record while it runs.
 class SettingManager final : public ISettingManager {
     Q_OBJECT
 
 public:
-    /// `clock` stamps the name of a rejected file's second copy (none: the system clock).
+    /// `clock` stamps the names of a rejected file's copies (none: the system clock).
     explicit SettingManager(QObject* parent = nullptr, Clock* clock = nullptr);
     ~SettingManager() override;
 
@@ -40,9 +41,6 @@ public:
 private:
     void load();
     void reject(const std::optional<QByteArray>& content, const std::exception& error);
-    /// Writes the rejected content to settings.json.bad, or else to the time-stamped name;
-    /// the path written, or none with the reasons when neither could be written.
-    std::optional<QString> keepRejected(const QByteArray& content, QString& reason);
 
     Clock& m_clock;
     AppSettings m_settings;

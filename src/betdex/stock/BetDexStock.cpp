@@ -233,6 +233,7 @@ void BetDexStock::dispose()
 QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, CancellationToken cancel)
 {
     requireClients();
+    const QPointer<BetDexStock> self(this);
     const ApiResponse<MarketResponse> answer =
         co_await m_rest->fetchMarketEnvelopeAsync(marketId, cancel);
     if (!answer.isSuccess || !answer.data)
@@ -243,13 +244,19 @@ QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, Cancel
         co_return {};
 
     QList<StockRunnerPtr> runners;
+    QList<MarketOutcomeSummary> outcomes;
     if (data.marketOutcomes) {
         for (const std::optional<MarketOutcomeSummary>& outcome : *data.marketOutcomes) {
-            if (outcome && outcome->id)
+            if (outcome && outcome->id) {
                 runners << std::make_shared<StockRunner>(*outcome->id,
                                                          outcome->title.value_or(QString()));
+                outcomes.append(*outcome);
+            }
         }
     }
+    // The order stream names an order's outcome by its index in the market.
+    if (self && market->id)
+        m_outcomes.insert(*market->id, indexOutcomes(outcomes));
 
     auto result = std::make_shared<StockMarket>();
     result->id = market->id.value_or(QString());
@@ -387,6 +394,14 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
     if (!request.reference.isEmpty())
         body.reference = request.reference;
     const ApiResponse<Order> answer = co_await m_rest->createOrderAsync(std::move(body), cancel);
+    // An order named without its status (or with one this program does not read, which the
+    // decoder drops with the order) may rest, be matched or be gone: "UNKNOWN" has the caller
+    // read it back rather than show a guess.
+    if (answer.isSuccess && answer.data && !answer.data->status)
+        co_return std::make_shared<StockOrder>(
+            StockOrder::refused(StockOrder::kUnknownError, u"BetDEX answered order "_s +
+                                                               answer.data->id.value_or(QString()) +
+                                                               u" without a status."_s));
     co_return toStockOrder(answer);
 }
 
@@ -510,11 +525,33 @@ StockOrderStatus BetDexStock::toNeutralStatus(std::optional<OrderStatus> status)
     return StockOrderStatus::Pending;
 }
 
-StockOrderUpdate BetDexStock::toOrderUpdate(const OrderUpdateMessage& message)
+BetDexStock::OutcomeIndex BetDexStock::indexOutcomes(const QList<MarketOutcomeSummary>& outcomes)
+{
+    OutcomeIndex index;
+    for (qsizetype at = 0; at < outcomes.size(); ++at) {
+        const MarketOutcomeSummary& outcome = outcomes[at];
+        if (!outcome.id)
+            continue;
+        index.insert(*outcome.id, *outcome.id);
+        const qint64 place = outcome.ordering ? qint64(*outcome.ordering) : qint64(at);
+        // An id that is itself a number keeps naming that outcome.
+        const QString key = QString::number(place);
+        if (!index.contains(key))
+            index.insert(key, *outcome.id);
+    }
+    return index;
+}
+
+StockOrderUpdate BetDexStock::toOrderUpdate(const OrderUpdateMessage& message,
+                                            const OutcomeIndex& outcomes)
 {
     StockOrderUpdate update;
     update.id = message.orderId.value_or(QString());
     update.marketId = message.marketId.value_or(QString());
+    if (message.outcomeIndexId && !message.outcomeIndexId->isEmpty())
+        update.runnerId = outcomes.value(*message.outcomeIndexId, *message.outcomeIndexId);
+    if (message.side && !message.side->isEmpty())
+        update.side = toNeutralSide(message.side);
     update.status = StockOrderStatus::Unmatched;
     if (message.status)
         update.status =
@@ -545,7 +582,8 @@ void BetDexStock::onOrderUpdate(const OrderUpdateMessage& message)
         return;
     if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated)))
         return;
-    Q_EMIT orderUpdated(toOrderUpdate(message));
+    Q_EMIT orderUpdated(
+        toOrderUpdate(message, m_outcomes.value(message.marketId.value_or(QString()))));
 }
 
 // ---- balances ------------------------------------------------------------------------------

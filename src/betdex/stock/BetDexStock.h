@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QSslConfiguration>
 #include <QString>
@@ -183,8 +184,15 @@ public:
     static StockOrderStatus toNeutralStatus(std::optional<OrderStatus> status);
     /// The neutral form of a stream price message.
     static StockPriceUpdate toPriceUpdate(const MarketPriceUpdateMessage& message);
-    /// The neutral form of a stream order message.
-    static StockOrderUpdate toOrderUpdate(const OrderUpdateMessage& message);
+    /// A market's outcome ids by the names the order stream gives them: each id by itself,
+    /// and by its index (its ordering when the venue gives one, else its place in the list).
+    using OutcomeIndex = QHash<QString, QString>;
+    /// The outcome index of `outcomes` in the venue's order.
+    static OutcomeIndex indexOutcomes(const QList<MarketOutcomeSummary>& outcomes);
+    /// The neutral form of a stream order message: its outcome is the id `outcomes` gives
+    /// for the message's outcome index, else the index as it came; its side as named.
+    static StockOrderUpdate toOrderUpdate(const OrderUpdateMessage& message,
+                                          const OutcomeIndex& outcomes = {});
 
 protected:
     void applyCredentials(const QString& appId, const QString& apiKey,
@@ -223,6 +231,8 @@ private:
     AsyncMutex m_streamLock;
     bool m_streamStarted = false;
     std::optional<StockAccount> m_account;
+    /// Market id → its outcome index, for every market read with getMarketAsync.
+    QHash<QString, OutcomeIndex> m_outcomes;
     StockLink m_link = StockLink::Up;
     /// Cancels the adapter's own detached work (balance pushes, the catalogue read) on dispose.
     CancellationSource m_life;

@@ -21,6 +21,7 @@ namespace {
 
 const QString kBetfairPrefix = QStringLiteral("Betfair: ");
 const QString kSuccess = QStringLiteral("SUCCESS");
+const QString kFailure = QStringLiteral("FAILURE");
 const QString kTimeout = QStringLiteral("TIMEOUT");
 const QString kComplete = QStringLiteral("EXECUTION_COMPLETE");
 const QString kTakenOrLapsed = QStringLiteral("BET_TAKEN_OR_LAPSED");
@@ -948,15 +949,29 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
         co_return order;
     }
 
+    order->size = request.size;
+    order->status = StockOrderStatus::Failed;
+    // Only a FAILURE refuses the bet: the instruction's own, or the report's when the
+    // instruction names no status. Any other answer (no report, a success without a bet id,
+    // a status this program does not know) leaves the bet's fate open.
+    const bool refused =
+        first && first->status ? *first->status == kFailure : report.status == kFailure;
+    if (!refused) {
+        const QString status =
+            first && first->status ? *first->status : report.status.value_or(QString());
+        logger().warn(u"ORDER Betfair place on {Market} not confirmed: status {Status}",
+                      request.marketId, status);
+        order->errorCode = StockOrder::kUnknownError;
+        order->error = status.isEmpty() ? StockOrder::kUnknownError
+                       : status == kSuccess
+                           ? QStringLiteral("Betfair answered SUCCESS without naming the bet.")
+                           : QStringLiteral("Betfair answered with the status ") + status + u'.';
+        co_return order;
+    }
     QString code = (first && first->errorCode)
                        ? *first->errorCode
                        : report.errorCode.value_or(report.status.value_or(QString()));
-    // An answer that says nothing about the bet leaves its fate open.
-    if (code.isEmpty())
-        code = StockOrder::kUnknownError;
     logger().warn(u"ORDER Betfair refused {Code} ({Report})", code, report.errorCode);
-    order->size = request.size;
-    order->status = StockOrderStatus::Failed;
     order->errorCode = code;
     order->error = code;
     co_return order;

@@ -41,10 +41,21 @@ PolyTickConfig PolyOrderMath::configForTick(const Decimal& tick)
                                       % tick.toString() % u'.');
 }
 
+Decimal PolyOrderMath::tickPrice(const Decimal& price, const PolyTickConfig& config)
+{
+    return price.round(config.priceDecimals, MidpointRounding::AwayFromZero);
+}
+
+Decimal PolyOrderMath::sharesFor(const Decimal& stake, const Decimal& tickPrice,
+                                 const PolyTickConfig& config)
+{
+    return roundDown(stake / tickPrice, config.sizeDecimals);
+}
+
 PolyOrderAmounts PolyOrderMath::amounts(bool buy, const Decimal& size, const Decimal& price,
                                         const PolyTickConfig& config)
 {
-    const Decimal roundedPrice = price.round(config.priceDecimals, MidpointRounding::AwayFromZero);
+    const Decimal roundedPrice = tickPrice(price, config);
     const Decimal shares = roundDown(size, config.sizeDecimals);
     const Decimal value = fixAmount(shares * roundedPrice, config.amountDecimals);
     if (buy)

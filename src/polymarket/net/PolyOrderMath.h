@@ -37,6 +37,14 @@ public:
     /// rounded half away from zero to the tick's decimals and the size cut to 2 decimals.
     static PolyOrderAmounts amounts(bool buy, const Decimal& size, const Decimal& price,
                                     const PolyTickConfig& config);
+    /// The price an order at `price` is signed at: rounded half away from zero to the tick's
+    /// decimals, as `amounts` does.
+    static Decimal tickPrice(const Decimal& price, const PolyTickConfig& config);
+    /// The shares a stake of collateral buys at a tick price: stake / price cut to the size
+    /// decimals, so that shares x price never exceeds the stake. The price must be above 0;
+    /// OverflowException when the quotient does not fit.
+    static Decimal sharesFor(const Decimal& stake, const Decimal& tickPrice,
+                             const PolyTickConfig& config);
 
     static Decimal roundDown(const Decimal& value, int decimals);
     static Decimal roundUp(const Decimal& value, int decimals);

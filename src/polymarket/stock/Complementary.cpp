@@ -31,9 +31,22 @@ Decimal Complementary::flipPrice(const Decimal& odds)
     return (odds / (odds - Decimal(1))).round(6);
 }
 
+Decimal Complementary::winOf(const Decimal& size, const Decimal& odds)
+{
+    // Venue odds are 1/p rounded to 6 places: size x (odds - 1) is off by that rounding,
+    // which on a large stake is cents, and the two outcomes of a market would disagree.
+    if (odds > Decimal(0)) {
+        const Decimal p = Decimal(1) / odds;
+        const Decimal r = p.round(4);
+        if (r > Decimal(0) && (p - r).abs() < kGridTolerance)
+            return size * (Decimal(1) - r) / r;
+    }
+    return size * (odds - Decimal(1));
+}
+
 Decimal Complementary::flipSize(const Decimal& size, const Decimal& odds)
 {
-    return size * (odds - Decimal(1));
+    return winOf(size, odds);
 }
 
 StockPositionLeg Complementary::flip(const StockPositionLeg& leg)

@@ -14,7 +14,11 @@ struct Complementary {
     /// grid when the complement lies on it, else o / (o - 1). Throws
     /// ArgumentOutOfRangeException for odds of 1 or less, which have no complement.
     static Decimal flipPrice(const Decimal& odds);
-    /// The stake on the other outcome with the same payoff: size x (odds - 1), unrounded.
+    /// What a back of `size` at `odds` wins: the shares it buys less the stake. Odds of a
+    /// probability p on the 4-place price grid (1/p rounded) win size x (1 - p) / p, as the
+    /// shares bought at p do; any other odds win size x (odds - 1). Unrounded.
+    static Decimal winOf(const Decimal& size, const Decimal& odds);
+    /// The stake on the other outcome with the same payoff: what the size wins (`winOf`).
     static Decimal flipSize(const Decimal& size, const Decimal& odds);
     /// The leg as seen on the other outcome: side turned, price and size flipped, cost kept.
     static StockPositionLeg flip(const StockPositionLeg& leg);

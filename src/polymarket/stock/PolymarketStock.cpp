@@ -16,6 +16,7 @@
 #include "base/format/DateTimeFormat.h"
 #include "base/format/Format.h"
 #include "eth/EthCrypto.h"
+#include "polymarket/net/PolyOrderMath.h"
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/net/PolymarketDataClient.h"
@@ -36,6 +37,16 @@ constexpr std::chrono::milliseconds kCatalogueTimeout{30'000};
 const QString kNoOrderId =
     QStringLiteral("The venue's answer named no order. Check the open orders before placing "
                    "it again.");
+
+// The four statuses a placement answer carries (live, matched, delayed, unmatched); each
+// names an order that the venue took.
+bool isPlacementStatus(const std::optional<QString>& status)
+{
+    if (!status)
+        return false;
+    const QString s = status->toLower();
+    return s == u"live" || s == u"matched" || s == u"delayed" || s == u"unmatched";
+}
 
 QString zeroBuilderCode()
 {
@@ -1018,13 +1029,32 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     const QList<ClobToken> tokens = market.tokens.value_or(QList<ClobToken>());
     const Decimal tick = *market.minimumTickSize;
 
+    PolyTickConfig config;
+    try {
+        config = PolyOrderMath::configForTick(tick);
+    } catch (const Error& e) {
+        co_return reject(u"BAD_ORDER"_qs, e.message());
+    }
     bool buy = request.side == StockSide::Back;
-    Decimal p = inverseOf(request.price, "The order price");
-    const Decimal shares = request.size * request.price;
+    // The probability the order is signed at. The stake buys stake / p shares at it (a lay
+    // sells, or buys the other outcome with, as many), cut to the venue's share decimals so
+    // that what is paid never exceeds the stake; stake x odds would be off by the rounding of
+    // the odds, most of all on large stakes.
+    Decimal p = PolyOrderMath::tickPrice(inverseOf(request.price, "The order price"), config);
+    if (p <= Decimal(0) || p >= Decimal(1))
+        co_return reject(u"BAD_ORDER"_qs, u"Odds of "_qs + request.price.toString() +
+                                              u" fall outside this market's prices (tick "_qs +
+                                              tick.normalized().toString() + u")."_qs);
+    Decimal shares;
+    try {
+        shares = PolyOrderMath::sharesFor(request.size, p, config);
+    } catch (const ArithmeticException&) {
+        co_return reject(u"BAD_ORDER"_qs, u"The stake is too large."_qs);
+    }
     if (market.minimumOrderSize && shares < *market.minimumOrderSize)
         co_return reject(u"MIN_ORDER"_qs, u"Stake buys "_qs + formatDecimal(shares, u"0.##") +
                                               u" shares, below the market minimum of "_qs +
-                                              formatDecimal(*market.minimumOrderSize, u"0.##") +
+                                              formatDecimal(*market.minimumOrderSize, u"0.######") +
                                               u'.');
     remember(conditionId, tokens);
     const QString maker = m_wallet ? *m_wallet : m_clob->signerAddress().value_or(QString());
@@ -1085,6 +1115,14 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
                           m_options.webSite);
     if (!answer.orderId || answer.orderId->isEmpty())
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
+    // A status outside the venue's four says nothing sure about the order: it may rest, be
+    // filled or be gone. The caller reads the open orders back instead of showing a guess.
+    if (!isPlacementStatus(answer.status))
+        co_return reject(StockOrder::kUnknownError,
+                         u"The venue answered order "_qs + *answer.orderId +
+                             (answer.status ? u" with the status \""_qs + *answer.status +
+                                                  u"\", which this program does not know."_qs
+                                            : u" without a status."_qs));
 
     const QString title = titleOf(tokens, tokenId).value_or(QString());
     PolymarketOnRunner shown{tokenId, title, side, p};

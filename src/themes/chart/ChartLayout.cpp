@@ -414,6 +414,11 @@ std::optional<double> ChartLayout::kickoffX() const
     return x(double(*m_data.kickoff()));
 }
 
+double ChartLayout::timeLabelLeft(double position, double labelWidth)
+{
+    return std::max(0.0, position - labelWidth / 2);
+}
+
 double ChartLayout::leftAxis(const ChartData& data)
 {
     return hasSecondary(data) ? kLeftStrip : 0;

@@ -152,6 +152,9 @@ public:
 
     /// 64 with a secondary series, else 0.
     static double leftAxis(const ChartData& data);
+    /// Where a time label `labelWidth` wide starts: centred under its line at `position`,
+    /// but never past the control's left edge (the first line may lie at the very left).
+    static double timeLabelLeft(double position, double labelWidth);
     /// Whether the secondary series is drawn: it holds more than one point.
     static bool hasSecondary(const ChartData& data);
     static ChartRange priceRange(const ChartData& data, double from, double to);

@@ -169,8 +169,8 @@ void ChartPainter::grids()
     }
     for (const ChartGridLine& g : m_layout.timeGrid()) {
         line({g.position, plot.top()}, {g.position, plot.bottom()}, m_colours.border);
-        text(g.position - width(g.label) / 2, plot.bottom() + kTimeLabelDrop, g.label,
-             m_colours.label);
+        text(ChartLayout::timeLabelLeft(g.position, width(g.label)), plot.bottom() + kTimeLabelDrop,
+             g.label, m_colours.label);
     }
     line(plot.topRight(), plot.bottomRight(), m_colours.border);
     line(plot.bottomLeft(), plot.bottomRight(), m_colours.border);
@@ -240,10 +240,10 @@ void ChartPainter::readout(QPointF p)
     const double t = m_layout.timeAt(p.x());
     const QString time = ChartLayout::elapsed(t, m_layout.data().kickoff());
     const double w = width(time);
-    m_painter.fillRect(QRectF(p.x() - w / 2 - kTimeBoxPadding, plot.bottom() + 1,
-                              w + 2 * kTimeBoxPadding, kTimeBoxHeight),
+    const double left = ChartLayout::timeLabelLeft(p.x(), w + 2 * kTimeBoxPadding);
+    m_painter.fillRect(QRectF(left, plot.bottom() + 1, w + 2 * kTimeBoxPadding, kTimeBoxHeight),
                        m_colours.readout);
-    text(p.x() - w / 2, plot.bottom() + kTimeLabelDrop, time, m_colours.readoutText);
+    text(left + kTimeBoxPadding, plot.bottom() + kTimeLabelDrop, time, m_colours.readoutText);
     if (const ChartEvent* e = ChartViewport::nearestEvent(m_layout.data(), t, p, m_layout))
         tooltip(p, *e);
 }

@@ -47,13 +47,22 @@ void ToastQueue::show(NotificationType type, const QString& title, const QString
             Qt::QueuedConnection);
         return;
     }
-    // The oldest makes room first, so the view never holds more than the maximum.
-    while (m_toasts.size() >= kMaxOpen)
-        closeAt(0);
-    const quint64 id = m_nextId++;
+    Toast toast{m_nextId++, type, title, message, 0};
+    // A full view keeps what it shows: the newcomer waits, so a burst cannot hide the first.
+    if (m_toasts.size() >= kMaxOpen) {
+        if (m_waiting.size() < kMaxWaiting)
+            m_waiting.push_back(std::move(toast));
+        return;
+    }
+    open(std::move(toast));
+}
+
+void ToastQueue::open(Toast toast)
+{
+    const quint64 id = toast.id;
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    m_toasts.push_back(Toast{id, type, title, message, 0});
+    m_toasts.push_back(std::move(toast));
     endInsertRows();
     m_toasts.back().expiry = m_clock.callAfter(kLifetimeMs, [this, id] { close(id); });
     Q_EMIT countChanged();
@@ -74,6 +83,11 @@ void ToastQueue::closeAt(size_t row)
     m_toasts.erase(m_toasts.begin() + static_cast<std::ptrdiff_t>(row));
     endRemoveRows();
     Q_EMIT countChanged();
+    if (!m_waiting.empty() && m_toasts.size() < kMaxOpen) {
+        Toast next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        open(std::move(next));
+    }
 }
 
 void ToastQueue::setWindow(QWindow* window)

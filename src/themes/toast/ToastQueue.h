@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <vector>
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
@@ -14,8 +17,9 @@ namespace vexlane {
 class ToastRegistry;
 
 /// The toasts open in one window, oldest first: at most `kMaxOpen`, each closing itself
-/// `kLifetimeMs` after it was shown, or earlier when the user closes it or when a newer one
-/// needs its place. `ToastHost` draws it. A window owns one and ties it to itself with
+/// `kLifetimeMs` after it was shown, or earlier when the user closes it. Toasts beyond
+/// those wait their turn (at most `kMaxWaiting`; later ones are dropped) and open, oldest
+/// first, as places free up. `ToastHost` draws it. A window owns one and ties it to itself with
 /// `setWindow`, which also enters it in the toast registry while the window lives.
 /// UI thread only; show() may be called from any thread and takes effect on the UI thread.
 class ToastQueue : public QAbstractListModel, public INotificationShow {
@@ -28,6 +32,7 @@ class ToastQueue : public QAbstractListModel, public INotificationShow {
 
 public:
     static constexpr int kMaxOpen = 3;
+    static constexpr int kMaxWaiting = 32;
     static constexpr qint64 kLifetimeMs = 10'000;
 
     enum Role {
@@ -53,12 +58,14 @@ public:
     ToastQueue(Clock& clock, ToastRegistry& registry, QObject* parent = nullptr);
     ~ToastQueue() override;
 
-    /// Opens a toast; when `kMaxOpen` are open already, the oldest closes first.
+    /// Opens a toast; when `kMaxOpen` are open already, it waits for a place.
     void show(NotificationType type, const QString& title, const QString& message) override;
     /// Closes the toast `toastId` (the user's close button); an unknown id is ignored.
     Q_INVOKABLE void close(quint64 toastId);
 
     int count() const { return static_cast<int>(m_toasts.size()); }
+    /// Toasts waiting for a place.
+    int waitingCount() const { return static_cast<int>(m_waiting.size()); }
     const std::vector<Toast>& toasts() const { return m_toasts; }
 
     QWindow* window() const { return m_window; }
@@ -77,12 +84,14 @@ Q_SIGNALS:
     void windowChanged();
 
 private:
+    void open(Toast toast);
     void closeAt(size_t row);
     void leaveWindow();
 
     Clock& m_clock;
     ToastRegistry& m_registry;
     std::vector<Toast> m_toasts;
+    std::deque<Toast> m_waiting;
     quint64 m_nextId = 1;
     QPointer<QWindow> m_window;
     QMetaObject::Connection m_activeWatch;

@@ -231,6 +231,21 @@ const Refused kRefused[] = {
     {"ValuesWithoutId", rootWith(R"("VisibleDockables":{"$values":[]})"), "\"$id\" and then"},
     {"ListWithAnotherMember", rootWith(R"("VisibleDockables":{"$id":"2","$values":[],"x":1})"),
      "\"$id\" and then"},
+    // Docks that hold themselves or what holds them, through references: drawn without end.
+    {"RootHoldsItself", rootWith(R"("VisibleDockables":[{"$ref":"1"}])"), "holds itself"},
+    {"DockHoldsItsParent",
+     rootWith(R"("VisibleDockables":[{"$id":"2","$type":"Vexlane.App.Docks.Layout.)"
+              R"(DocksProportionalDock","VisibleDockables":[{"$ref":"1"}]}])"),
+     "holds itself"},
+    {"DockHoldsTheListThatHoldsIt",
+     rootWith(R"("VisibleDockables":{"$id":"2","$values":[{"$id":"3","$type":"Vexlane.App.)"
+              R"(Docks.Layout.DocksProportionalDock","VisibleDockables":{"$ref":"2"}}]})"),
+     "holds itself"},
+    {"HiddenListHoldsTheRoot", rootWith(R"("HiddenDockables":[{"$ref":"1"}])"), "holds itself"},
+    {"WindowShowsTheRoot",
+     rootWith(R"("Windows":[{"$id":"2","$type":"Vexlane.App.Docks.Layout.DocksDockWindow",)"
+              R"("Layout":{"$ref":"1"}}])"),
+     "holds itself"},
 };
 
 class DockLayoutJsonRefused : public testing::TestWithParam<Refused> {};
@@ -288,6 +303,22 @@ TEST(DockLayoutJson, AcceptsWhatTheWriterNeverWrites)
     auto* row = dynamic_cast<DocksProportionalDock*>(root->visibleDockables()->at(1));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->orientation(), Orientation(7));
+}
+
+TEST(DockLayoutJson, ADockableShownTwiceIsNoCycle)
+{
+    // The same panel in two docks, and a window whose root holds a panel of the main root:
+    // shared, not nested in itself.
+    const auto layout = DockLayoutJson::read(rootWith(
+        R"("VisibleDockables":[{"$id":"2","$type":"Vexlane.App.Docks.Layout.DocksToolDock",)"
+        R"("VisibleDockables":[{"$id":"3","$type":"Vexlane.App.Docks.Panels.LogPanel"}]},)"
+        R"({"$id":"4","$type":"Vexlane.App.Docks.Layout.DocksToolDock",)"
+        R"("VisibleDockables":[{"$ref":"3"}]}],)"
+        R"("Windows":[{"$id":"5","$type":"Vexlane.App.Docks.Layout.DocksDockWindow",)"
+        R"("Layout":{"$id":"6","$type":"Vexlane.App.Docks.Layout.DocksRootDock",)"
+        R"("VisibleDockables":[{"$ref":"2"}]}}])"));
+    ASSERT_TRUE(layout && layout->root());
+    EXPECT_EQ(layout->root()->visibleDockables()->size(), 2);
 }
 
 TEST(DockLayoutJson, NullListEntryStaysANullEntry)

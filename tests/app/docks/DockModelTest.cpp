@@ -9,6 +9,8 @@
 #include "app/docks/layout/DocksFactory.h"
 #include "app/docks/panels/ChartPanel.h"
 #include "app/docks/panels/TablePanels.h"
+#include "app/mvvm/RelayCommand.h"
+#include "base/Error.h"
 
 namespace vexlane {
 namespace {
@@ -97,8 +99,8 @@ TEST(DockMemberTable, EveryClassListsItsContractWithTheSharedBlocksInPlace)
         }
     }
     EXPECT_EQ(total, 654);
-    EXPECT_EQ(withSetter, 607);
-    EXPECT_EQ(readOnly, 32);
+    EXPECT_EQ(withSetter, 613);
+    EXPECT_EQ(readOnly, 26);
     EXPECT_EQ(neverStored, 15);
 }
 
@@ -210,6 +212,7 @@ Defaults expectedDefaults()
                       {M::CanGoForward, val(false)},
                       {M::EnableGlobalDocking, val(true)}});
     add(L::DocumentDock, {{M::CanCreateDocument, val(false)},
+                          {M::DocumentFactory, val(DockDocumentFactory())},
                           {M::EnableWindowDrag, val(false)},
                           {M::LayoutMode, val<qint32>(0)},
                           {M::TabsLayout, val<qint32>(0)},
@@ -267,6 +270,13 @@ void expectDefaults(const ReactiveBase& object, std::initializer_list<DockMember
         if (!row.get || std::find(skip.begin(), skip.end(), row.member) != skip.end())
             continue;
         SCOPED_TRACE(std::string(row.key()));
+        // Every command member holds a command of this object's own (see DockCommandsTest).
+        if (row.kind == DockValueKind::Command) {
+            auto* command = std::get<RelayCommand*>(row.get(object));
+            ASSERT_TRUE(command);
+            EXPECT_EQ(command->parent(), &object);
+            continue;
+        }
         const auto found = expected.find({row.level, row.member});
         ASSERT_NE(found, expected.end());
         EXPECT_TRUE(sameDockValue(row.get(object), found->second));
@@ -495,6 +505,20 @@ std::vector<SetterCase> setterCases(DockableBase* other, DockableList* list,
          val(other),
          {},
          {u"focused:y"_s}},
+        {"CommandPlainStoreOfNone",
+         C::DocksDocumentDock,
+         M::CreateDocument,
+         {},
+         val<RelayCommand*>(nullptr),
+         {},
+         {}},
+        {"DocumentFactoryPlainStoreOfNone",
+         C::DocksDocumentDock,
+         M::DocumentFactory,
+         {},
+         val(DockDocumentFactory()),
+         {},
+         {}},
         {"PinnedBoundsSilent",
          C::LogPanel,
          M::PinnedBounds,
@@ -526,6 +550,11 @@ TEST(DockSetters, NotifyOnlyRealChangesAndCallTheFactoryHooks)
         test::ChangeLog log(*object);
         row.set(*object, c.value);
         EXPECT_EQ(log.names.join(u',').toStdString(), c.changes.join(u',').toStdString());
+        // Each change is announced as changing first; the navigation state only as changed.
+        QStringList changing = c.changes;
+        changing.removeAll(u"CanGoBack"_s);
+        changing.removeAll(u"CanGoForward"_s);
+        EXPECT_EQ(log.changing.join(u',').toStdString(), changing.join(u',').toStdString());
         EXPECT_EQ(factory.calls.join(u',').toStdString(), c.hooks.join(u',').toStdString());
         EXPECT_TRUE(sameDockValue(row.get(*object), c.value));
     }
@@ -539,6 +568,43 @@ TEST(DockSetters, ChangedIsRaisedAfterTheValueIsStored)
     QObject::connect(dock, &ReactiveBase::changed, [&](DockMember) { seen = dock->alignment(); });
     dock->setAlignment(Alignment::Top);
     EXPECT_EQ(seen, Alignment::Top);
+}
+
+TEST(DockSetters, ChangingIsRaisedBeforeChangedWithTheOldValueInPlace)
+{
+    DockLayout layout;
+    auto* dock = layout.create<DocksDocumentDock>();
+    auto* chart = layout.create<ChartPanel>();
+    dock->setLayoutMode(DocumentLayoutMode::Tabbed);
+    QStringList seen;
+    const auto describe = [&](const char* when, DockMember member) {
+        QString value;
+        if (member == DockMember::LayoutMode)
+            value = QString::number(qint32(dock->layoutMode()));
+        else if (member == DockMember::ActiveDockable)
+            value = dock->activeDockable() ? u"chart"_s : u"none"_s;
+        seen.append(QString::fromLatin1(when) + u':' + QString::fromLatin1(dockMemberKey(member)) +
+                    u'=' + value);
+    };
+    QObject::connect(dock, &ReactiveBase::changing,
+                     [&](DockMember member) { describe("changing", member); });
+    QObject::connect(dock, &ReactiveBase::changed,
+                     [&](DockMember member) { describe("changed", member); });
+    dock->setLayoutMode(DocumentLayoutMode::Mdi);
+    dock->setLayoutMode(DocumentLayoutMode::Mdi); // the same value: nothing
+    dock->setActiveDockable(chart);
+    EXPECT_EQ(seen.join(u' ').toStdString(),
+              "changing:LayoutMode=0 changed:LayoutMode=1 changing:ActiveDockable=none "
+              "changed:ActiveDockable=chart changed:CanGoBack= changed:CanGoForward=");
+}
+
+TEST(DockSetters, AFailingChangingSubscriberLeavesTheOldValue)
+{
+    DockLayout layout;
+    auto* dock = layout.create<DocksToolDock>();
+    QObject::connect(dock, &ReactiveBase::changing, [](DockMember) { throw Error(u"no"_s); });
+    EXPECT_THROW(dock->setAutoHide(false), Error);
+    EXPECT_TRUE(dock->autoHide());
 }
 
 TEST(DockSetters, PinnedBoundsArePresentOnlyWithAFiniteSize)

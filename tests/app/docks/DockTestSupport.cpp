@@ -24,6 +24,9 @@ ChangeLog::ChangeLog(ReactiveBase& object)
     QObject::connect(&object, &ReactiveBase::changed, [this](DockMember member) {
         names.append(QString::fromLatin1(dockMemberKey(member)));
     });
+    QObject::connect(&object, &ReactiveBase::changing, [this](DockMember member) {
+        changing.append(QString::fromLatin1(dockMemberKey(member)));
+    });
 }
 
 QByteArray goldenLayout(const char* name)

@@ -24,11 +24,13 @@ template <typename T> DockValue val(T value)
 /// The row of `member` in the table of `dockClass`; fails the test when there is none.
 const DockMemberInfo& memberRow(DockClass dockClass, DockMember member);
 
-/// Records the member names an object announces as changed.
+/// Records the member names an object announces as changed, and those it announces as
+/// changing.
 class ChangeLog {
 public:
     explicit ChangeLog(ReactiveBase& object);
     QStringList names;
+    QStringList changing;
 };
 
 /// The bytes of a file under tests/data/docks.

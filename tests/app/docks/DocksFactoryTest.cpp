@@ -300,12 +300,14 @@ TEST(DocksFactory, InitLayoutReachesFloatingWindowsAndPinnedPanelsOnce)
 
 TEST(DocksFactory, InitLayoutEndsOnADockThatHoldsItself)
 {
-    const auto layout = DockLayoutJson::read(
-        R"({"$id":"1","$type":"Vexlane.App.Docks.Layout.DocksRootDock",)"
-        R"("VisibleDockables":[{"$ref":"1"},{"$id":"3","$type":"Vexlane.App.Docks.Panels.LogPanel",)"
-        R"("Owner":{"$ref":"1"}}]})");
-    ASSERT_TRUE(layout);
+    // Made in code: the layout file reader refuses such a graph.
+    const auto layout = std::make_shared<DockLayout>();
     DocksFactory factory;
+    RootDock* root = factory.createRootDock(*layout);
+    layout->setRoot(root);
+    DockableBase* log = factory.createPanel(*layout, u"Log");
+    log->setOwner(root);
+    root->setVisibleDockables(factory.createList(*layout, {root, log}));
     factory.initLayout(layout->root());
     EXPECT_EQ(layout->root()->factory(), &factory);
     EXPECT_EQ(layout->root()->visibleDockables()->at(1)->factory(), &factory);

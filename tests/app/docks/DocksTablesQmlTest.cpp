@@ -89,6 +89,43 @@ TEST(DocksTablesQml, TableShowsPlainTextAndSelectsTheTappedRow)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
+TEST(DocksTablesQml, ColumnsWiderThanTheTableTakeWhatIsMissingFromTheWidest)
+{
+    TableModel table(columns()); // 120 + 80, 8 from each side
+    table.sync(entries());
+    test::QmlHarness qml;
+    QObject* root = qml.load(qmlUrl(u"views/docks/DocksTableView"),
+                             {{u"table"_s, QVariant::fromValue<QObject*>(&table)}});
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root);
+    ASSERT_NE(item, nullptr);
+    const struct {
+        int width;
+        double name;
+        bool statusShown; // the status column ends inside the table
+    } cases[] = {
+        {216, 120, true}, {400, 120, true}, {196, 100, true},
+        {116, 80, false}, // the widest keeps the width of the next widest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        qml.grab(QSize(c.width, 200));
+        for (const QString& text : {u"Name"_s, u"Second"_s}) {
+            ASSERT_EQ(textItems(item, text).size(), 1);
+            EXPECT_EQ(textItems(item, text)[0]->width(), c.name);
+        }
+        for (const QString& text :
+             {u"Status"_s, u"A status far too long for its eighty pixels"_s}) {
+            const QQuickItem* cell = textItems(item, text).value(0);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->width(), 80);
+            EXPECT_EQ(cell->mapToItem(item, QPointF(cell->width(), 0)).x() <= c.width - 8,
+                      c.statusShown);
+        }
+    }
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
 TEST(DocksTablesQml, TasksViewRunsNewTaskFromItsToolbar)
 {
     TableModel tasks(columns());

@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include "app/AppDataFolder.h"
 #include "ScriptedAutomation.h"
 #include "app/diagnostics/LogFeed.h"
+#include "app/docks/control/DockNode.h"
+#include "app/docks/control/DockSurface.h"
 #include "app/docks/layout/DockLayout.h"
 #include "app/docks/layout/DockLayoutJson.h"
 #include "app/docks/layout/DockWindow.h"
@@ -155,6 +158,15 @@ TEST_F(DocksWorkspaceTest, OpeningAPanel)
          u"Scanner", u"PropertiesDock", true},
         {"ChartClosed", [](DocksWorkspaceTest& t) { t.close({u"Chart"}); }, u"Chart",
          u"Documents", true},
+        {"OnlyInTheHiddenList",
+         [](DocksWorkspaceTest& t) {
+             DockableBase* log = t.find(u"Log"_s);
+             t.close({u"Log"});
+             RootDock* root = t.workspace->layout().root();
+             root->setHiddenDockables(
+                 t.workspace->factory().createList(t.workspace->layout(), {log}));
+         },
+         u"Log", u"BottomDock", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +193,9 @@ TEST_F(DocksWorkspaceTest, OpeningAPanel)
         if (auto* chart = dynamic_cast<ChartPanel*>(panel)) {
             EXPECT_EQ(chart->model(), workspace->model());
         }
+        if (DockableList* hidden = workspace->layout().root()->hiddenDockables()) {
+            EXPECT_FALSE(hidden->contains(panel));
+        }
         workspace.reset();
     }
 }
@@ -206,7 +221,13 @@ TEST_F(DocksWorkspaceTest, AFloatedPanelIsFoundNotMadeAgain)
         workspace->factory().floatDockable(workspace->layout(), orders, {100, 100, 400, 300});
     ASSERT_TRUE(window);
     workspace->factory().setActiveDockable(find(u"Events"_s));
+    DockWindowNode* node = workspace->surface()->nodeFor(window);
+    ASSERT_TRUE(node);
+    QSignalSpy raised(node, &DockWindowNode::raiseRequested);
     workspace->openPanel(u"Orders"_s);
+    EXPECT_EQ(raised.count(), 1);      // its window comes to the front
+    workspace->openPanel(u"Events"_s); // a panel of the main window raises no window
+    EXPECT_EQ(raised.count(), 1);
     EXPECT_EQ(find(u"Orders"_s), orders);
     EXPECT_EQ(countOf(u"Orders"_s), 1);
     auto* owner = dynamic_cast<DockBase*>(orders->owner());
@@ -252,6 +273,23 @@ TEST_F(DocksWorkspaceTest, NoDockToTakeAPanelResetsTheLayout)
         EXPECT_EQ(DockLayoutJson::write(*workspace->layout().root()), defaultLayoutText());
         workspace.reset();
     }
+}
+
+TEST_F(DocksWorkspaceTest, AStoredLayoutWhoseRootHoldsItselfGivesTheDefaultAndIsKept)
+{
+    const QByteArray cyclic = R"({"$id":"1","$type":"Vexlane.App.Docks.Layout.DocksRootDock",)"
+                              R"("VisibleDockables":[{"$id":"2","$type":"Vexlane.App.Docks.)"
+                              R"(Layout.DocksProportionalDock","VisibleDockables":)"
+                              R"([{"$ref":"1"}]}]})";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(LayoutStore::filePath()).absolutePath()));
+    {
+        QFile file(LayoutStore::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cyclic);
+    }
+    open();
+    EXPECT_EQ(DockLayoutJson::write(*workspace->layout().root()), defaultLayoutText());
+    EXPECT_EQ(stored(), cyclic);
 }
 
 TEST_F(DocksWorkspaceTest, ResetDeletesTheFileAtOnceAndTheNextCloseWritesTheDefault)

@@ -71,14 +71,23 @@ TEST_F(LayoutStoreTest, SaveLoadForget)
 TEST_F(LayoutStoreTest, UnusableFilesLoadAsNone)
 {
     const QByteArray golden = test::goldenLayout("default-layout.json");
+    // The last one's root holds itself: read, it would be drawn inside itself for ever.
     const QByteArray files[] = {
-        golden.left(golden.size() / 2), "not json", "null", "", golden.left(golden.size() - 1),
+        golden.left(golden.size() / 2),
+        "not json",
+        "null",
+        "",
+        golden.left(golden.size() - 1),
+        R"({"$id":"1","$type":"Vexlane.App.Docks.Layout.DocksRootDock",)"
+        R"("VisibleDockables":[{"$ref":"1"}]})",
     };
     for (const QByteArray& bytes : files) {
         SCOPED_TRACE(bytes.left(20).toStdString());
         writeFile(bytes);
         EXPECT_EQ(m_store.load(), nullptr);
-        EXPECT_TRUE(QFile::exists(LayoutStore::filePath())); // left for the next save
+        QFile file(LayoutStore::filePath()); // left as it was until the next save
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
     }
 }
 

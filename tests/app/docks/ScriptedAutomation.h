@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "app/services/IAutomationService.h"
+#include "base/Error.h"
 #include "base/async/OneShot.h"
 
 namespace vexlane::test {
@@ -27,6 +28,8 @@ public:
     QList<TaskHistory> history;
     /// The books loadPricesAsync gives per market row and runner id.
     QHash<std::pair<qint64, QString>, QList<StoredBook>> prices;
+    /// How many of the next loadPricesAsync calls fail (the store could not be read).
+    int failingPriceLoads = 0;
     /// Whether createDraftAsync and copyToDraftAsync make drafts (an account is set).
     bool makesDrafts = true;
     /// What startDraftAsync gives for a draft; none when empty. The draft is removed from
@@ -103,6 +106,10 @@ public:
         calls.append(QStringLiteral("loadPrices ") + QString::number(rowId) + u' ' + runnerId);
         QCoro::Task<void> wait = waitFor(m_prices);
         co_await std::move(wait);
+        if (failingPriceLoads > 0) {
+            --failingPriceLoads;
+            throw Error(QStringLiteral("The prices could not be read"));
+        }
         co_return prices.value({rowId, runnerId});
     }
 

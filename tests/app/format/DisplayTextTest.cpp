@@ -110,6 +110,13 @@ TEST(DisplayTextTest, TypedNumbers)
         {"   ", nullptr},
         {"1.2.3", nullptr},
         {"abc", nullptr},
+        // Below a trillion either way; beyond it, and beyond the decimal's range, refused.
+        {"999,999,999,999.99", "999999999999.99"},
+        {"-999999999999.99", "-999999999999.99"},
+        {"1,000,000,000,000", nullptr},
+        {"-1000000000000", nullptr},
+        {"12345678901234567890123456789", nullptr},
+        {"99999999999999999999999999999", nullptr},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -44,6 +44,8 @@
 #include "app/windows/connection/PolymarketViewModel.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeSecretStore.h"
+#include "app/services/MemoryKeychain.h"
+#include "app/services/SecretStore.h"
 #include "app/updates/IUpdatePlatform.h"
 #include "app/updates/IUpdateService.h"
 #include "app/windows/updates/UpdateViewModel.h"
@@ -445,6 +447,11 @@ struct CardScreen : QObject {
     test::MemorySettings settings;
     AppLifecycle lifecycle{AppLifecycle::Host{}};
     NotificationRelay relay;
+    /// A keychain that has not answered, under the program's store timed by `clock`; used
+    /// instead of `store` by makeWaiting().
+    FakeClock clock;
+    std::shared_ptr<test::MemoryKeychain> keychain;
+    std::unique_ptr<SecretStore> silentStore;
     std::unique_ptr<StockViewModel> card;
 
     CardScreen()
@@ -455,17 +462,41 @@ struct CardScreen : QObject {
     ~CardScreen() override
     {
         card.reset();
+        if (keychain) {
+            // Ends the waits of the unanswered keychain before the store goes.
+            keychain->hangUp();
+            test::spinUntil([&]() { return silentStore->absent(); });
+        }
         AppLifecycle::install(nullptr);
     }
 
-    template <typename Card> Card& make()
+    template <typename Card> Card& make(ISecretStore* with = nullptr)
     {
-        auto made = std::make_unique<Card>(ScreenServices::instance().services().session(), store,
-                                           settings, Logger(u"Screens"_s), &relay);
+        auto made =
+            std::make_unique<Card>(ScreenServices::instance().services().session(),
+                                   with ? *with : store, settings, Logger(u"Screens"_s), &relay);
         made->setMainWindowStarter([]() {});
         Card& shown = *made;
         card = std::move(made);
         test::spinUntil([&]() { return card->isOpened() && !card->isLoading(); });
+        return shown;
+    }
+
+    /// A card whose keychain keeps silent past the store's time limit.
+    template <typename Card> Card& makeWaiting()
+    {
+        keychain = std::make_shared<test::MemoryKeychain>();
+        keychain->silent = true;
+        SecretStore::Options options;
+        options.clock = &clock;
+        silentStore = std::make_unique<SecretStore>(keychain, Logger(u"Screens"_s), options);
+        auto made = std::make_unique<Card>(ScreenServices::instance().services().session(),
+                                           *silentStore, settings, Logger(u"Screens"_s), &relay);
+        Card& shown = *made;
+        card = std::move(made);
+        QCoreApplication::processEvents();
+        clock.advance(SecretStore::kProbeLimitMs);
+        test::spinUntil([&]() { return card->isOpened() && card->keychainWaiting(); });
         return shown;
     }
 };
@@ -527,6 +558,51 @@ ScreenSetup betDexRemembered(ScreenContext&)
     BetDexViewModel& card = screen->make<BetDexViewModel>();
     test::spinUntil([&]() { return card.verified(); });
     return cardSetup(std::move(screen));
+}
+
+// The keychain could not tell whether credentials are stored (locked, its prompt dismissed):
+// said, with Retry, and no remember box.
+ScreenSetup betDexKeychainLocked(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    for (const char16_t* entry : {u"BetDex-appid", u"BetDex-wallet", u"BetDex-signer"})
+        screen->store.entries.insert(QString::fromUtf16(entry), u"screens"_s);
+    screen->store.readFails = true;
+    screen->make<BetDexViewModel>();
+    return cardSetup(std::move(screen));
+}
+
+// Remembered credentials whose app ID the keychain would not give: no login, the part named.
+ScreenSetup betDexKeychainPart(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    for (const char16_t* entry : {u"BetDex-appid", u"BetDex-wallet", u"BetDex-signer"})
+        screen->store.entries.insert(QString::fromUtf16(entry), u"screens"_s);
+    screen->store.script(u"load BetDex-appid"_s, fakes::FakeSecretStore::Scripted::Fail);
+    BetDexViewModel& card = screen->make<BetDexViewModel>();
+    test::spinUntil([&]() { return !card.keychainNote().isEmpty() && !card.isLoading(); });
+    return cardSetup(std::move(screen));
+}
+
+// The keychain has not answered past its time limit (an unlock prompt left open).
+ScreenSetup polymarketKeychainWaiting(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    screen->makeWaiting<PolymarketViewModel>();
+    return cardSetup(std::move(screen));
+}
+
+// The Betfair card whose keychain could not tell whether a user name is stored.
+ScreenSetup cardBetfairKeychainLocked(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    screen->store.entries.insert(u"Betfair-user"_s, u"ann.lee"_s);
+    screen->store.readFails = true;
+    screen->make<BetfairViewModel>();
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->card.get())}};
+    setup.owned.push_back(std::move(screen));
+    return setup;
 }
 
 // The Betfair login card over the screen session's services, once its opening has ended.
@@ -1009,8 +1085,16 @@ const Screen kScreens[] = {
      QSize(380, 400)},
     {"card-betdex", betDexEmpty, "windows/connection/BetDexView", QSize(380, 400)},
     {"card-betdex-remembered", betDexRemembered, "windows/connection/BetDexView", QSize(380, 400)},
+    {"card-betdex-keychain-locked", betDexKeychainLocked, "windows/connection/BetDexView",
+     QSize(380, 400)},
+    {"card-betdex-keychain-part", betDexKeychainPart, "windows/connection/BetDexView",
+     QSize(380, 400)},
+    {"card-polymarket-keychain-waiting", polymarketKeychainWaiting,
+     "windows/connection/PolymarketView", QSize(380, 400)},
     {"card-betfair", cardBetfair, "windows/connection/BetfairView", QSize(330, 330)},
     {"card-betfair-code", cardBetfairCode, "windows/connection/BetfairView", QSize(330, 330)},
+    {"card-betfair-keychain-locked", cardBetfairKeychainLocked, "windows/connection/BetfairView",
+     QSize(330, 330)},
     {"update-available", updateAvailable, "windows/UpdateWindow", QSize(420, 210)},
     {"update-required", updateRequired, "windows/UpdateWindow", QSize(420, 210)},
     {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},

@@ -120,6 +120,16 @@ TEST_F(LegacySecretImportTest, AFileTheStoreRefusedIsKeptForTheNextStart)
     run(nowhere);
     EXPECT_TRUE(QFile::exists(file(u"Betfair-user.dat"_s)));
 
+    // A store that cannot tell whether it holds the entry may hold a newer one: nothing is
+    // written over it, and the file waits.
+    auto locked = std::make_shared<fakes::FakeSecretStore>();
+    locked->entries.insert(u"Betfair-user"_s, u"newer"_s);
+    locked->script(u"exists Betfair-user"_s, fakes::FakeSecretStore::Scripted::Fail);
+    run(locked);
+    EXPECT_EQ(locked->entries.value(u"Betfair-user"_s), u"newer"_s);
+    EXPECT_FALSE(locked->calls.contains(u"save Betfair-user"_s));
+    EXPECT_TRUE(QFile::exists(file(u"Betfair-user.dat"_s)));
+
     auto store = std::make_shared<fakes::FakeSecretStore>();
     run(store);
     EXPECT_EQ(store->entries.value(u"Betfair-user"_s), u"alice"_s);

@@ -16,7 +16,8 @@ namespace vexlane::test {
 /// A keychain in memory under the store's backend seam. Items are kept per "service/key" as
 /// the UTF-8 bytes of the text written. Each job is journaled ("read Vexlane.App/Probe",
 /// "write …", "remove …") and answers after a queued hop, as a real keychain answers later.
-/// Failures are set per job kind; a silent keychain never answers reads until it goes away.
+/// Failures are set per job kind, or scripted per job; a silent keychain never answers reads
+/// until it goes away.
 class MemoryKeychain final : public IKeychainBackend {
 public:
     struct Failure {
@@ -28,6 +29,7 @@ public:
     {
         const QString item = service + u'/' + key;
         calls.append(QStringLiteral("read ") + item);
+        const QString call = calls.last();
         if (silent) {
             // Only the keychain holds the answer: its end cancels the wait, so no job is left.
             m_unanswered.push_back(std::make_shared<OneShot<void>>());
@@ -36,7 +38,7 @@ public:
         }
         QCoro::Task<void> hop = queuedHop();
         co_await std::move(hop);
-        KeychainAnswer answer = failed(readFailure);
+        KeychainAnswer answer = failed(scriptedOr(call, readFailure));
         answer.insecureFallback = reportFallback;
         if (answer.error != QKeychain::NoError)
             co_return answer;
@@ -54,9 +56,10 @@ public:
     {
         const QString item = service + u'/' + key;
         calls.append(QStringLiteral("write ") + item);
+        const QString call = calls.last();
         QCoro::Task<void> hop = queuedHop();
         co_await std::move(hop);
-        KeychainAnswer answer = failed(writeFailure);
+        KeychainAnswer answer = failed(scriptedOr(call, writeFailure));
         if (answer.error == QKeychain::NoError)
             items.insert(item, secret.toUtf8());
         co_return answer;
@@ -66,9 +69,10 @@ public:
     {
         const QString item = service + u'/' + key;
         calls.append(QStringLiteral("remove ") + item);
+        const QString call = calls.last();
         QCoro::Task<void> hop = queuedHop();
         co_await std::move(hop);
-        KeychainAnswer answer = failed(removeFailure);
+        KeychainAnswer answer = failed(scriptedOr(call, removeFailure));
         if (answer.error != QKeychain::NoError)
             co_return answer;
         if (!items.remove(item) && missingRemoveIsError) {
@@ -90,6 +94,11 @@ public:
     /// Reads never answer.
     bool silent = false;
 
+    /// The next job journaled as `call` ("read Vexlane.App/BetDex-appid") answers `answer`,
+    /// whatever the keychain holds (EntryNotFound for an item it holds, say). Scripts are
+    /// used once each, in the order given.
+    void script(const QString& call, Failure answer) { m_scripts.append({call, answer}); }
+
     /// Ends the reads a silent keychain left waiting, as its going away does.
     void hangUp() { m_unanswered.clear(); }
     /// Answers the reads a silent keychain left waiting, late, and answers from now on.
@@ -102,6 +111,16 @@ public:
     }
 
 private:
+    /// The script for `call`, taken, or else `standing`.
+    std::optional<Failure> scriptedOr(const QString& call, const std::optional<Failure>& standing)
+    {
+        for (qsizetype i = 0; i < m_scripts.size(); ++i) {
+            if (m_scripts[i].first == call)
+                return m_scripts.takeAt(i).second;
+        }
+        return standing;
+    }
+
     static KeychainAnswer failed(const std::optional<Failure>& failure)
     {
         KeychainAnswer answer;
@@ -122,6 +141,7 @@ private:
     }
 
     std::vector<std::shared_ptr<OneShot<void>>> m_unanswered;
+    QList<std::pair<QString, Failure>> m_scripts;
 };
 
 } // namespace vexlane::test

@@ -128,12 +128,12 @@ TEST(RealKeychainTest, EntriesRoundTripOrSavingIsRefusedAndNothingIsPlaintext)
         test::await(store.saveAsync(empty, QString()));
         EXPECT_EQ(test::await(store.loadAsync(plain)).value(), secret);
         EXPECT_EQ(test::await(store.loadAsync(accented)).value(), accents);
-        EXPECT_TRUE(test::await(store.existsAsync(plain)));
-        EXPECT_TRUE(test::await(store.existsAsync(empty)));
+        EXPECT_EQ(test::await(store.existsAsync(plain)), SecretPresence::Stored);
+        EXPECT_EQ(test::await(store.existsAsync(empty)), SecretPresence::Stored);
         EXPECT_EQ(test::await(store.loadAsync(empty)).value(), std::nullopt);
         for (const QString& entry : {plain, accented, empty})
             test::await(store.deleteAsync(entry));
-        EXPECT_FALSE(test::await(store.existsAsync(plain)));
+        EXPECT_EQ(test::await(store.existsAsync(plain)), SecretPresence::NotStored);
         EXPECT_EQ(test::await(store.loadAsync(accented)).value(), std::nullopt);
         test::await(store.deleteAsync(plain)); // already gone: silent
     }

@@ -57,8 +57,11 @@ const ProbeCase kProbeCases[] = {
     {"OtherError",
      MemoryKeychain::Failure{QKeychain::OtherError, u"Cannot autolaunch D-Bus without X11"_s},
      false, false, false},
+    // A locked keychain whose prompt was dismissed is there: its reads say they failed.
     {"AccessDenied", MemoryKeychain::Failure{QKeychain::AccessDenied, u"Denied"_s}, false, false,
-     false},
+     true},
+    {"AccessDeniedByUser", MemoryKeychain::Failure{QKeychain::AccessDeniedByUser, u"Dismissed"_s},
+     false, false, true},
     {"NotImplemented", MemoryKeychain::Failure{QKeychain::NotImplemented, u"Not here"_s}, false,
      false, false},
     {"PlaintextFallback", std::nullopt, false, true, false},
@@ -238,7 +241,7 @@ TEST(SecretStoreTest, WithoutKeychainSavingFailsAndTheRestIsAnEmptyStore)
     EXPECT_EQ(thrown([&] { test::await(store.saveAsync(u"Betfair-user"_s, u"alice"_s)); }),
               u"PlatformNotSupportedException: No secure secret store on this OS."_s);
     EXPECT_TRUE(test::await(store.loadAsync(u"Betfair-user"_s)) == SecretRead::missing());
-    EXPECT_FALSE(test::await(store.existsAsync(u"Betfair-user"_s)));
+    EXPECT_EQ(test::await(store.existsAsync(u"Betfair-user"_s)), SecretPresence::NotStored);
     test::await(store.deleteAsync(u"Betfair-user"_s));
     EXPECT_TRUE(store.absent());
     EXPECT_EQ(keychain->calls, QStringList{u"read "_s + kProbeItem}) << "only the probe asked";
@@ -268,16 +271,16 @@ TEST(SecretStoreTest, KeychainEntriesAreKeptAsUtf8TextUnderTheServiceAndTheEntry
 
     EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)).value(), u"alice"_s);
     EXPECT_EQ(test::await(store.loadAsync(u"Polymarket-PrivateKey"_s)).value(), accents);
-    EXPECT_TRUE(test::await(store.existsAsync(u"Empty"_s)));
+    EXPECT_EQ(test::await(store.existsAsync(u"Empty"_s)), SecretPresence::Stored);
     EXPECT_TRUE(test::await(store.loadAsync(u"Empty"_s)) == SecretRead::missing())
         << "an empty secret is none";
     EXPECT_TRUE(test::await(store.loadAsync(u"Never-saved"_s)) == SecretRead::missing());
-    EXPECT_FALSE(test::await(store.existsAsync(u"Never-saved"_s)));
+    EXPECT_EQ(test::await(store.existsAsync(u"Never-saved"_s)), SecretPresence::NotStored);
 
     test::await(store.saveAsync(u"Betfair-user"_s, u"bob"_s));
     EXPECT_EQ(test::await(store.loadAsync(u"Betfair-user"_s)).value(), u"bob"_s) << "replaced";
     test::await(store.deleteAsync(u"Betfair-user"_s));
-    EXPECT_FALSE(test::await(store.existsAsync(u"Betfair-user"_s)));
+    EXPECT_EQ(test::await(store.existsAsync(u"Betfair-user"_s)), SecretPresence::NotStored);
     test::await(store.deleteAsync(u"Betfair-user"_s));
     keychain->missingRemoveIsError = false;
     test::await(store.deleteAsync(u"Betfair-user"_s));
@@ -303,15 +306,17 @@ TEST(SecretStoreTest, KeychainFailuresNameTheCodeAndTheEntryButNeverTheSecret)
     keychain->readFailure = MemoryKeychain::Failure{QKeychain::AccessDenied, u"Locked"_s};
     // A locked keychain is a failed read, never an entry that is not there.
     EXPECT_TRUE(test::await(store.loadAsync(u"Betfair-user"_s)).isFailed());
-    EXPECT_FALSE(test::await(store.existsAsync(u"Betfair-user"_s)));
+    EXPECT_EQ(test::await(store.existsAsync(u"Betfair-user"_s)), SecretPresence::Unknown);
 
     keychain->removeFailure = MemoryKeychain::Failure{QKeychain::CouldNotDeleteEntry, u"No"_s};
     test::await(store.deleteAsync(u"Betfair-user"_s));
     keychain->removeFailure = MemoryKeychain::Failure{QKeychain::EntryNotFound, u"Gone"_s};
     test::await(store.deleteAsync(u"Betfair-user"_s));
 
-    EXPECT_EQ(log->messages(), (QStringList{u"Keychain load failed (4) for Betfair-user"_s,
-                                            u"Keychain delete failed (2) for Betfair-user"_s}));
+    EXPECT_EQ(log->messages(),
+              (QStringList{u"Keychain load failed (4) for Betfair-user"_s,
+                           u"Keychain presence check failed (4) for Betfair-user"_s,
+                           u"Keychain delete failed (2) for Betfair-user"_s}));
     for (const LogRecord& record : log.sink().records())
         EXPECT_EQ(record.level, LogLevel::Warn);
 }

@@ -34,6 +34,41 @@ protected:
     }
 };
 
+TEST_F(BetDexStockMarketsTest, TheOrderStreamNamesAnOutcomeOfAReadMarketByItsIndex)
+{
+    http.enqueue(kGet, u"/markets/mkt-301"_qs,
+                 FakeHttpResponse::json(marketAnswer(R"("status":"Open")")));
+    ASSERT_TRUE(vt::await(stock->getMarketAsync(u"mkt-301"_qs, {})));
+    QList<StockOrderUpdate> updates;
+    QObject::connect(stock.get(), &IStock::orderUpdated,
+                     [&](const StockOrderUpdate& u) { updates << u; });
+    struct Case {
+        const char* market;
+        const char* index;
+        const char* side;
+        QString outcome;
+        StockSide expected;
+    };
+    const Case cases[] = {
+        {"mkt-301", "1", "For", u"out-2"_qs, StockSide::Back}, // its ordering
+        {"mkt-301", "2", "Against", u"out-1"_qs, StockSide::Lay},
+        {"mkt-301", "out-1", "Against", u"out-1"_qs, StockSide::Lay}, // its id
+        {"mkt-301", "7", "For", u"7"_qs, StockSide::Back},            // none such: as it came
+        {"mkt-999", "1", "For", u"1"_qs, StockSide::Back},            // a market not read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        updates.clear();
+        const QByteArray frame = QByteArray(R"({"orderId":"o","walletId":"wal-1","marketId":")") +
+                                 c.market + R"(","outcomeIndexId":")" + c.index + R"(","side":")" +
+                                 c.side + R"("})";
+        stock->streamClient()->route(frame);
+        ASSERT_EQ(updates.size(), 1);
+        EXPECT_EQ(updates[0].runnerId, c.outcome);
+        EXPECT_EQ(updates[0].side, c.expected);
+    }
+}
+
 TEST_F(BetDexStockMarketsTest, AMarketAnswerBecomesAMarketWithItsOutcomesInAnswerOrder)
 {
     http.enqueue(

@@ -97,6 +97,17 @@ TEST_F(BetDexStockOrdersTest, RefusalsAndUncertainAnswersBecomeFailedOrders)
          FakeHttpResponse::json(R"({"errorCode":"INTERNAL","errorMessage":"try later"})", 500),
          "UNKNOWN", "INTERNAL: try later"},
         {"ConnectionBrokenAfterTheRequest", FakeHttpResponse::drop(), "UNKNOWN", nullptr},
+        // An order whose status is missing or unknown may rest, be matched or be gone.
+        {"StatusUnknown",
+         orderAnswer(R"({"id":"ord-1","market":{"_ids":["mkt-1"]},"outcomeId":"out-1",)"
+                     R"("price":2.5,"stake":10,"stakeUnmatched":10,"status":"Settling"})"),
+         "UNKNOWN", nullptr},
+        {"NoStatus",
+         orderAnswer(R"({"id":"ord-1","market":{"_ids":["mkt-1"]},"outcomeId":"out-1",)"
+                     R"("price":2.5,"stake":10,"stakeUnmatched":10})"),
+         "UNKNOWN", "BetDEX answered order ord-1 without a status."},
+        {"BodyThatDoesNotDecode", FakeHttpResponse::json(R"({"orders":[{"id":)"), "UNKNOWN",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,8 +356,9 @@ TEST_F(BetDexStockOrdersTest, StreamOrderMessagesForTheWalletBecomeOrderUpdates)
     const StockOrderUpdate& u = updates[0];
     EXPECT_EQ(u.id, u"ord-5501"_qs);
     EXPECT_EQ(u.marketId, u"mkt-301"_qs);
-    EXPECT_EQ(u.runnerId, QString());
-    EXPECT_FALSE(u.side);
+    // The stream's outcome is passed on as it came when no market read names it otherwise.
+    EXPECT_EQ(u.runnerId, u"out-1"_qs);
+    EXPECT_EQ(u.side, StockSide::Back);
     EXPECT_EQ(u.status, StockOrderStatus::PartiallyMatched);
     EXPECT_EQ(u.price, dec("2.5"));
     EXPECT_EQ(u.size, dec("10"));

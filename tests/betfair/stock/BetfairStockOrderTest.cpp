@@ -55,6 +55,7 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
         std::optional<const char*> remaining;
         std::optional<const char*> average;
         const char* code;
+        const char* text = nullptr; // the error text when it is not the code
     };
     const Case cases[] = {
         {"MatchedAtOnce", "10",
@@ -80,10 +81,25 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
          R"({"status":"FAILURE"}]})",
          200, "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt,
          "MARKET_SUSPENDED"},
+        // Answers that say nothing sure about the bet: its fate is not known, never refused.
         {"SuccessWithoutBetId", "10",
          R"({"status":"SUCCESS","instructionReports":[{"status":"SUCCESS","betId":""}]})", 200, "",
-         StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "SUCCESS"},
-        // Answers that say nothing about the bet: its fate is not known.
+         StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
+         "Betfair answered SUCCESS without naming the bet."},
+        {"InstructionStatusUnknown", "10",
+         R"({"status":"SUCCESS","instructionReports":[{"status":"UNDECIDED","betId":"B4"}]})", 200,
+         "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
+         "Betfair answered with the status UNDECIDED."},
+        {"ReportStatusUnknown", "10", R"({"status":"UNDECIDED","errorCode":"ERROR_IN_ORDER"})", 200,
+         "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
+         "Betfair answered with the status UNDECIDED."},
+        {"BodyThatDoesNotDecode", "10", R"({"status":"SUCCESS","instructionReports":[{)", 200, "",
+         StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
+         "JSON parse error: Betfair JSON: Missing a name for object member (byte 43)"},
+        {"PartlyProcessedWithoutInstructionStatus", "10",
+         R"({"status":"PROCESSED_WITH_ERRORS","instructionReports":[{"errorCode":"X"}]})", 200, "",
+         StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
+         "Betfair answered with the status PROCESSED_WITH_ERRORS."},
         {"EmptyAnswer", "10", "{}", 200, "", StockOrderStatus::Failed, "", "10", "", std::nullopt,
          std::nullopt, "UNKNOWN"},
         {"NoInstructionReport", "10", R"({"marketId":"1.5"})", 200, "", StockOrderStatus::Failed,
@@ -121,7 +137,7 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
         EXPECT_EQ(order->price, dec("2.02"));
         EXPECT_EQ(order->size.toString(), QString::fromUtf8(c.orderSize));
         EXPECT_EQ(order->errorCode, QString::fromUtf8(c.code));
-        EXPECT_EQ(order->error, QString::fromUtf8(c.code));
+        EXPECT_EQ(order->error, QString::fromUtf8(c.text ? c.text : c.code));
         if (*c.matched) {
             EXPECT_EQ(order->matched, dec(c.matched));
         }

@@ -225,8 +225,9 @@ void BetDexVenue::open()
         out.insert(u"_meta"_s, page(int(list.size())));
         return jsonAnswer(out);
     });
-    route(u"GET"_s, u"/trades"_s, u"trades"_s, [](const FakeHttpRequest&) {
-        return jsonAnswer(QJsonObject{{u"trades"_s, QJsonArray()}, {u"_meta"_s, page(0)}});
+    route(u"GET"_s, u"/trades"_s, u"trades"_s, [this](const FakeHttpRequest&) {
+        return jsonAnswer(
+            QJsonObject{{u"trades"_s, m_trades}, {u"_meta"_s, page(int(m_trades.size()))}});
     });
 
     connect(&m_ws, &FakeWebSocketServer::textReceived, this,
@@ -432,11 +433,21 @@ void BetDexVenue::fill(const QString& orderId, Decimal stake)
     const Decimal taken = std::min(stake, o->unmatched());
     o->matched += taken;
     const QString tradeId = u"trd-"_s + QString::number(m_nextTrade++);
+    const QString at = isoTime(QDateTime::currentDateTimeUtc());
+    m_trades.prepend(QJsonObject{{u"id"_s, tradeId},
+                                 {u"walletId"_s, QLatin1String(kWalletId)},
+                                 {u"market"_s, ref(u"markets"_s, {o->marketId})},
+                                 {u"order"_s, ref(u"orders"_s, {o->id})},
+                                 {u"side"_s, o->side},
+                                 {u"outcomeId"_s, o->outcomeId},
+                                 {u"price"_s, num(o->price)},
+                                 {u"stake"_s, num(taken)},
+                                 {u"createdAt"_s, at}});
     sendOrder(*o, QJsonArray{QJsonObject{{u"tradeId"_s, tradeId},
                                          {u"side"_s, o->side},
                                          {u"price"_s, num(o->price)},
                                          {u"stake"_s, num(taken)},
-                                         {u"createdAt"_s, isoTime(QDateTime::currentDateTimeUtc())}}});
+                                         {u"createdAt"_s, at}}});
 }
 
 bool BetDexVenue::streams(const QString& marketId) const
@@ -499,8 +510,16 @@ void BetDexVenue::sendSnapshot(int c, const Market& m)
 
 void BetDexVenue::sendOrder(const Order& o, const QJsonArray& trades)
 {
+    // The stream names the outcome by its index in the market (the REST "ordering").
+    int outcomeIndex = 0;
+    if (const Market* m = market(o.marketId)) {
+        for (qsizetype i = 0; i < m->outcomes.size(); ++i)
+            if (m->outcomes[i].id == o.outcomeId)
+                outcomeIndex = int(i) + 1;
+    }
     QJsonObject update{{u"orderId"_s, o.id},
                        {u"marketId"_s, o.marketId},
+                       {u"outcomeIndexId"_s, QString::number(outcomeIndex)},
                        {u"walletId"_s, QLatin1String(kWalletId)},
                        {u"status"_s, o.status()},
                        {u"side"_s, o.side},

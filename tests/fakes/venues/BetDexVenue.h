@@ -134,6 +134,8 @@ private:
     int m_refused = 0;
     int m_nextOrder = 1;
     int m_nextTrade = 1;
+    /// Every fill so far as the trades read answers it, newest first.
+    QJsonArray m_trades;
     QDateTime m_start;
     QHash<int, QSet<QString>> m_priceSubs;
     QSet<int> m_orderSubs;

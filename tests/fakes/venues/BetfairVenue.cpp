@@ -679,15 +679,22 @@ void BetfairVenue::sendOrderImage(int c, qint32 id)
         for (const Runner& r : m.runners) {
             QJsonArray orders;
             for (const Bet& b : m_bets) {
-                if (b.marketId == m.id && b.selectionId == r.selectionId && !b.complete())
-                    orders.append(QJsonObject{{u"id"_s, b.betId},
-                                              {u"p"_s, num(b.price)},
-                                              {u"s"_s, num(b.size)},
-                                              {u"side"_s, b.side.left(1)},
-                                              {u"status"_s, u"E"_s},
-                                              {u"sm"_s, num(b.matched)},
-                                              {u"sr"_s, num(b.remaining())},
-                                              {u"sc"_s, num(b.cancelled)}});
+                if (b.marketId != m.id || b.selectionId != r.selectionId || b.complete())
+                    continue;
+                QJsonObject order{{u"id"_s, b.betId},
+                                  {u"p"_s, num(b.price)},
+                                  {u"s"_s, num(b.size)},
+                                  {u"side"_s, b.side.left(1)},
+                                  {u"status"_s, u"E"_s},
+                                  {u"sm"_s, num(b.matched)},
+                                  {u"sr"_s, num(b.remaining())},
+                                  {u"sc"_s, num(b.cancelled)}};
+                // As in a change: a matched order tells its average price and match time.
+                if (!b.matched.isZero()) {
+                    order.insert(u"avp"_s, num(b.price));
+                    order.insert(u"md"_s, QDateTime::currentMSecsSinceEpoch());
+                }
+                orders.append(order);
             }
             if (!orders.isEmpty())
                 runners.append(QJsonObject{{u"id"_s, r.selectionId},

@@ -770,6 +770,12 @@ void PolymarketVenue::dropMarketChannel()
     m_market.dropAll();
 }
 
+void PolymarketVenue::dropUserChannel()
+{
+    m_userSubs.clear();
+    m_user.dropAll();
+}
+
 void PolymarketVenue::fill(const QString& orderId, const Decimal& shares)
 {
     Order* o = order(orderId);

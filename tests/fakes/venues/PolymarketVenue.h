@@ -136,6 +136,8 @@ public:
     void hold(const QString& tokenId, const Decimal& shares, const Decimal& price);
     /// Aborts every market channel connection, as a server that died would.
     void dropMarketChannel();
+    /// Aborts every user channel connection: the own orders' changes stop until a rejoin.
+    void dropUserChannel();
 
     /// The signer whose credentials the venue issued; empty before a login.
     const QString& signer() const { return m_signer; }

@@ -188,6 +188,14 @@ TEST(PolymarketLegsTest, NoTokenFoldsOntoTheYesRunner)
     }
 }
 
+// Runners "1" (Alpha) and "2" (Beta), each the other's opposite.
+void setTwoTeams(PolymarketMarket& market)
+{
+    market.setRunners(
+        PolymarketStock::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
+                                  std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
+}
+
 // A two-outcome market of two teams: each runner is the other's opposite.
 class TwoRunnerMarketTest : public ::testing::Test {
 protected:
@@ -197,9 +205,7 @@ protected:
         market.name = u"Alpha vs. Beta: Moneyline"_qs;
         market.eventName = u"Alpha vs Beta"_qs;
         market.feeRate = dec("0.02");
-        market.setRunners(
-            PolymarketStock::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
-                                      std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
+        setTwoTeams(market);
     }
 
     PolymarketMarket market;
@@ -266,6 +272,50 @@ TEST_F(TwoRunnerMarketTest, TradesAndOrdersShowOnBothOutcomes)
     order->price = dec("2.5");
     market.apply(order);
     EXPECT_TRUE(market.runner(u"2"_qs)->orders().contains(u"o1~"_qs));
+}
+
+// A back on one outcome wins the shares it bought less its stake, and its mirror on the other
+// outcome loses exactly that: the odds' 6-place rounding never shows, however large the
+// stake. Expected wins are stake / p - stake (Python's decimal module).
+TEST(PolymarketPositionTest, BothOutcomesAgreeToTheCentAtAnySize)
+{
+    const struct {
+        const char* odds;
+        const char* stake;
+        const char* win;
+        const char* twice; // two such stakes, rounded once
+    } cases[] = {
+        {"7.29927", "13.70", "86.30", "172.60"},
+        {"9.615385", "99999.99", "861538.38", "1723076.75"},
+        {"3.003003", "5000", "10015.02", "20030.03"},
+        {"1.754386", "20000", "15087.72", "30175.44"},
+        {"10000", "2.5", "24997.50", "49995.00"},
+        {"1.0001", "123456.78", "12.35", "24.69"},
+        {"3", "10", "20", "40"}, // off the price grid: the odds as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.odds) + " x " + c.stake);
+        PolymarketMarket market;
+        setTwoTeams(market);
+        auto trade = std::make_shared<StockTrade>();
+        trade->id = u"t1"_qs;
+        trade->runnerId = u"1"_qs;
+        trade->side = StockSide::Back;
+        trade->price = dec(c.odds);
+        trade->size = dec(c.stake);
+        ASSERT_EQ(market.apply(trade).size(), 2);
+        const StockPnl alpha = market.runner(u"1"_qs)->position();
+        const StockPnl beta = market.runner(u"2"_qs)->position();
+        EXPECT_EQ(alpha.ifWin.round(2), dec(c.win));
+        EXPECT_EQ(alpha.ifLose, -dec(c.stake));
+        EXPECT_EQ(beta.ifLose.round(2), dec(c.win));
+        EXPECT_EQ(beta.ifWin.round(2), -dec(c.stake));
+        // A draft of the same stake staged on Alpha shows the same on Beta.
+        market.stage(u"1"_qs, {{StockSide::Back, dec(c.odds), dec(c.stake), Decimal()}});
+        const StockPnl staged = market.runner(u"2"_qs)->expected();
+        EXPECT_EQ(staged.ifLose.round(2), dec(c.twice));
+        EXPECT_EQ(staged.ifWin.round(2), -dec(c.stake) * Decimal(2));
+    }
 }
 
 TEST_F(TwoRunnerMarketTest, StagedDraftsShowFlippedOnTheOtherOutcome)

@@ -504,7 +504,43 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          {},
          StockOrderStatus::Failed,
          u"MIN_ORDER"_qs,
-         u"Stake buys 3.09 shares, below the market minimum of 5."_qs},
+         u"Stake buys 3.08 shares, below the market minimum of 5."_qs},
+        {"odds beyond the tick's prices",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "1000",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         {},
+         StockOrderStatus::Failed,
+         u"BAD_ORDER"_qs,
+         u"Odds of 1000 fall outside this market's prices (tick 0.01)."_qs},
+        {"a stake whose shares do not fit",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "4",
+         "79228162514264337593543950335",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         {},
+         StockOrderStatus::Failed,
+         u"BAD_ORDER"_qs,
+         u"The stake is too large."_qs},
+        {"a tick the venue does not use",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.02"),
+         {},
+         {},
+         StockOrderStatus::Failed,
+         u"BAD_ORDER"_qs,
+         u"Unsupported Polymarket tick size. (Parameter 'tick')\nActual value was 0.02."_qs},
         {"tick 0",
          u"0xc1"_qs,
          kYes,
@@ -675,6 +711,27 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          kYes,
          "10000000",
          "20000000"},
+        {"answer lost: a body that does not decode",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":true,"orderID":)"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"JSON parse error: Polymarket JSON: Invalid value (byte 26)"_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
         {"accepted without an order id",
          u"0xc1"_qs,
          kYes,
@@ -687,6 +744,51 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          StockOrderStatus::Failed,
          u"UNKNOWN"_qs,
          u"The venue's answer named no order. Check the open orders before placing it again."_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
+        // An answer whose status is not one of the venue's is neither a placed order nor a
+        // refusal: the order's fate is read back.
+        {"a status the program does not know",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":true,"orderID":"0xo9","status":"parked"})"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"The venue answered order 0xo9 with the status \"parked\", which this program does "
+         u"not know."_qs,
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kYes,
+         "10000000",
+         "20000000"},
+        {"no status",
+         u"0xc1"_qs,
+         kYes,
+         StockSide::Back,
+         "2",
+         "10",
+         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":true,"orderID":"0xo9"})"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"The venue answered order 0xo9 without a status."_qs,
          {},
          StockSide::Back,
          "0",
@@ -768,7 +870,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
 
         EXPECT_EQ(order->status, c.status);
         EXPECT_EQ(order->errorCode, c.code);
-        EXPECT_EQ(order->error, c.error);
+        EXPECT_EQ(order->error, c.error) << order->error.toStdString();
         if (c.status != StockOrderStatus::Failed) {
             EXPECT_FALSE(order->id.isEmpty());
             EXPECT_EQ(order->marketId, c.marketId);
@@ -801,6 +903,77 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
         }
     }
     EXPECT_EQ(countRequests(server, u"GET"_qs, u"/balance-allowance/update"_qs), 1);
+}
+
+// A stake buys stake / p shares at the tick price the ladder's odds stand for, never
+// stake x odds: the odds are 1 / p rounded, so that product falls just short of round share
+// counts (refusing an order for the exact minimum) and overshoots on large stakes (paying
+// more than the stake). Rows from placement_shares.py (Python's decimal module).
+TEST_F(PolymarketTradingTest, StakesBuyAtTheTickPrice)
+{
+    enum class Kind { Back, Sell, Other };
+    struct Case {
+        const char* tick;
+        Kind kind;
+        const char* odds;
+        const char* stake;
+        const char* minimum;
+        const char* makerAmount;
+        const char* takerAmount;
+    };
+    const Case cases[] = {
+        {"0.01", Kind::Back, "100", "0.05", "5", "50000", "5000000"},
+        {"0.01", Kind::Back, "14.285714", "0.35", "5", "350000", "5000000"},
+        {"0.01", Kind::Back, "7.692308", "0.65", "5", "650000", "5000000"},
+        {"0.01", Kind::Back, "3.448276", "1.45", "5", "1450000", "5000000"},
+        {"0.01", Kind::Back, "2.325581", "2.15", "5", "2150000", "5000000"},
+        {"0.01", Kind::Back, "1.754386", "2.85", "5", "2850000", "5000000"},
+        {"0.01", Kind::Back, "1.010101", "4.95", "5", "4950000", "5000000"},
+        {"0.01", Kind::Back, "33.333333", "0.45", "15", "450000", "15000000"},
+        {"0.001", Kind::Back, "1000", "0.005", "5", "5000", "5000000"},
+        {"0.001", Kind::Back, "7.29927", "0.685", "5", "685000", "5000000"},
+        {"0.001", Kind::Back, "5.780347", "0.865", "5", "865000", "5000000"},
+        {"0.001", Kind::Back, "3.003003", "1.665", "5", "1665000", "5000000"},
+        {"0.001", Kind::Back, "1.468429", "3.405", "5", "3405000", "5000000"},
+        {"0.001", Kind::Back, "1.001001", "4.995", "5", "4995000", "5000000"},
+        {"0.001", Kind::Back, "7.29927", "13.7", "5", "13700000", "100000000"},
+        {"0.01", Kind::Sell, "2.325581", "4.3", "5", "10000000", "4300000"},
+        {"0.01", Kind::Other, "2.325581", "4.3", "5", "5700000", "10000000"},
+        {"0.001", Kind::Back, "9.615385", "99999.99", "5", "99999989440", "961538360000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tick) + " " + c.odds + " " + c.stake);
+        server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
+                       FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, c.tick, c.minimum)));
+        if (c.kind != Kind::Back)
+            server.enqueue(u"GET"_qs, u"/balance-allowance"_qs,
+                           FakeHttpResponse::json(c.kind == Kind::Sell ? R"({"balance":"10000000"})"
+                                                                       : R"({"balance":"0"})"));
+        if (c.kind == Kind::Sell)
+            server.enqueue(u"GET"_qs, u"/balance-allowance/update"_qs,
+                           FakeHttpResponse::json("{}"));
+        server.enqueue(u"POST"_qs, u"/order"_qs,
+                       FakeHttpResponse::json(R"({"success":true,"orderID":"0xo1",)"
+                                              R"("status":"live"})"));
+        const qsizetype postedBefore = postedOrders().size();
+
+        StockOrderRequest request;
+        request.marketId = u"0xc1"_qs;
+        request.runnerId = kYes;
+        request.side = c.kind == Kind::Back ? StockSide::Back : StockSide::Lay;
+        request.price = dec(c.odds);
+        request.size = dec(c.stake);
+        const StockOrderPtr order = test::await(stock->placeOrderAsync(request, {}));
+
+        EXPECT_EQ(order->status, StockOrderStatus::Unmatched) << order->error.toStdString();
+        const QList<QJsonObject> posted = postedOrders();
+        ASSERT_EQ(posted.size() - postedBefore, 1);
+        const QJsonObject& wire = posted.last();
+        EXPECT_EQ(wire[u"side"].toString(), c.kind == Kind::Sell ? u"SELL" : u"BUY");
+        EXPECT_EQ(wire[u"tokenId"].toString(), c.kind == Kind::Other ? kNo : kYes);
+        EXPECT_EQ(wire[u"makerAmount"].toString(), QString::fromLatin1(c.makerAmount));
+        EXPECT_EQ(wire[u"takerAmount"].toString(), QString::fromLatin1(c.takerAmount));
+    }
 }
 
 TEST_F(PolymarketTradingTest, OrdersNeedASession)

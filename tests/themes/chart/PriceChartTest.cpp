@@ -127,6 +127,25 @@ TEST(PriceChartPaintTest, ReadoutDrawsTimeBoxAndTooltipNearAnEvent)
                   100);
 }
 
+TEST(PriceChartPaintTest, TimeTextsAtTheLeftEdgeAreDrawnWhole)
+{
+    // The plot starts at the control's left edge: a read-out there keeps its whole time box
+    // inside the control, as wide as one in the middle.
+    const ChartColours colours = fixedColours();
+    const auto boxWidth = [&](double x) {
+        const QImage image = draw(sample(), colours, QPointF(x, 60));
+        int n = 0;
+        for (int px = 0; px < image.width(); ++px)
+            n += near(image.pixel(px, 323), colours.readout) ? 1 : 0; // below the text
+        return n;
+    };
+    const int middle = boxWidth(300);
+    ASSERT_GT(middle, 20);
+    // Within a pixel: the box starts on a whole pixel at the edge, between two elsewhere.
+    EXPECT_NEAR(boxWidth(1), middle, 1);
+    EXPECT_NEAR(boxWidth(4), middle, 1);
+}
+
 TEST(PriceChartPaintTest, OnlyTheBackgroundWithoutEnoughData)
 {
     const ChartData one(listOf<ChartTick>({{0, 1.9, 2.1}}), nullptr, nullptr);

@@ -99,6 +99,10 @@ Item {
         queue_.show(NotificationType::Information, QString::fromLatin1(t), u"m"_s);
     QCoreApplication::processEvents();
     EXPECT_EQ(findItems(root, u"toastMessage"_s).size(), 3);
+    // The fourth waited for a place: it shows once the first three have gone.
+    clock_.advance(ToastQueue::kLifetimeMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(findItems(root, u"toastMessage"_s).size(), 1);
     clock_.advance(ToastQueue::kLifetimeMs);
     EXPECT_EQ(findItems(root, u"toastMessage"_s).size(), 0);
     EXPECT_TRUE(qml_.warnings().isEmpty()) << qml_.warningText().toStdString();

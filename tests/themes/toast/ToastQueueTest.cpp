@@ -44,17 +44,27 @@ protected:
                                      QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
-TEST_F(ToastQueueTest, AFourthToastClosesTheOldestAndKeepsTheRestInOrder)
+TEST_F(ToastQueueTest, AFourthToastWaitsForTheOldestToCloseAndOpensInOrder)
 {
-    showAll(queue_, {"A", "B", "C"});
+    showAll(queue_, {"A"});
+    clock_.advance(1'000);
+    showAll(queue_, {"B", "C"});
     EXPECT_EQ(titles(queue_), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     queue_.show(NotificationType::Error, u"D"_s, u"<b>x</b>"_s);
+    showAll(queue_, {"E"});
+    // The first ones stay: a burst cannot hide them.
+    EXPECT_EQ(titles(queue_), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(queue_.waitingCount(), 2);
+    EXPECT_EQ(clock_.pendingTimers(), 3);
+    // A's place goes to D, which then lives its own ten seconds.
+    clock_.advance(9'000);
     EXPECT_EQ(titles(queue_), (QStringList{u"B"_s, u"C"_s, u"D"_s}));
-    EXPECT_EQ(queue_.count(), 3);
-    // The closed one's timer went with it.
+    queue_.close(queue_.toasts()[0].id);
+    EXPECT_EQ(titles(queue_), (QStringList{u"C"_s, u"D"_s, u"E"_s}));
+    EXPECT_EQ(queue_.waitingCount(), 0);
     EXPECT_EQ(clock_.pendingTimers(), 3);
 
-    const QModelIndex last = queue_.index(2);
+    const QModelIndex last = queue_.index(1);
     EXPECT_EQ(queue_.data(last, ToastQueue::TypeRole).toInt(), int(NotificationType::Error));
     EXPECT_EQ(queue_.data(last, ToastQueue::MessageRole).toString(), u"<b>x</b>"_s);
     EXPECT_EQ(queue_.data(last, ToastQueue::TitleRole).toString(), u"D"_s);
@@ -198,10 +208,12 @@ TEST_F(NotificationRelayTest, ToastsBeforeAttachAppearOnAttachTheNewestThree)
     relay_.attach(&queue_);
     EXPECT_EQ(titles(queue_), (QStringList{u"B"_s, u"C"_s, u"D"_s}));
     EXPECT_EQ(relay_.keptCount(), 0);
-    // Once attached, at once; nothing is shown twice on a later attach.
+    // Once attached, at once (waiting its turn); nothing is shown twice on a later attach.
     relay_.show(NotificationType::Success, u"E"_s, u"m"_s);
     relay_.attach(&queue_);
-    EXPECT_EQ(titles(queue_), (QStringList{u"C"_s, u"D"_s, u"E"_s}));
+    EXPECT_EQ(queue_.waitingCount(), 1);
+    clock_.advance(10'000);
+    EXPECT_EQ(titles(queue_), QStringList{u"E"_s});
     EXPECT_EQ(queue_.toasts().back().type, NotificationType::Success);
 }
 

@@ -84,6 +84,7 @@ bool DockFactory::detach(DockableBase* dockable)
     if (index < 0)
         return false;
     children->removeAt(index);
+    dock->navigation().forget(dockable);
     DockableBase* next =
         children->isEmpty()
             ? nullptr
@@ -116,6 +117,7 @@ void DockFactory::collapse(DockBase* dock)
             return;
         const double total = shareSum(*row);
         children->removeAt(index);
+        row->navigation().forget(dock);
         // One neighbouring splitter goes with it: the one before, else the one after.
         if (index > 0 && isSplitter(children->at(index - 1)))
             children->removeAt(index - 1);
@@ -144,6 +146,7 @@ void DockFactory::collapse(DockBase* dock)
         return;
     if (DockableList* children = root->visibleDockables())
         children->removeOne(dock);
+    root->navigation().forget(dock);
     if (root->activeDockable() == dock)
         root->setActiveDockable(nullptr);
     if (root->focusedDockable() == dock)

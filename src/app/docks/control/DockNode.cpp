@@ -277,4 +277,35 @@ QString DockWindowNode::title() const
     return m_window ? m_window->title().value_or(QString()) : QString();
 }
 
+void DockWindowNode::setPresented(bool value)
+{
+    if (m_presented == value)
+        return;
+    m_presented = value;
+    Q_EMIT presentedChanged();
+}
+
+void DockWindowNode::present()
+{
+    setPresented(true);
+}
+
+void DockWindowNode::exit()
+{
+    setPresented(false);
+}
+
+DockRect DockWindowNode::bounds() const
+{
+    return {x(), y(), width(), height()};
+}
+
+void DockWindowNode::setBounds(const DockRect& bounds)
+{
+    setX(bounds.x);
+    setY(bounds.y);
+    setWidth(bounds.width);
+    setHeight(bounds.height);
+}
+
 } // namespace vexlane

@@ -116,8 +116,9 @@ private:
 };
 
 /// The QML face of a floating window: its place and size, written back to the layout as
-/// the window moves, and the node of the root dock it shows.
-class DockWindowNode : public QObject {
+/// the window moves, and the node of the root dock it shows. It is the window's host: the
+/// QML window is visible while the host record has presented it.
+class DockWindowNode : public QObject, public DockHostWindow {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by DockSurface")
@@ -129,6 +130,8 @@ class DockWindowNode : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     /// The node of the window's root dock; none when it has none.
     Q_PROPERTY(vexlane::DockNode* root READ root CONSTANT)
+    /// Whether the window is shown (present) rather than closed (exit).
+    Q_PROPERTY(bool presented READ presented NOTIFY presentedChanged)
 
 public:
     DockWindowNode(DockSurface& surface, DockWindow& window);
@@ -144,14 +147,31 @@ public:
     void setHeight(double value);
     QString title() const;
     DockNode* root() const { return m_root; }
+    /// Asks the platform window that shows this one to come to the front.
+    void raise() { Q_EMIT raiseRequested(); }
+    bool presented() const { return m_presented; }
+
+    void present() override;
+    void exit() override;
+    DockRect bounds() const override;
+    /// The QML window follows the layout's geometry: it is written there.
+    void setBounds(const DockRect& bounds) override;
+    /// The QML window shows the window's own title.
+    void setTitle(const QString&) override {}
 
 Q_SIGNALS:
     void geometryChanged();
     void titleChanged();
+    /// The window is wanted in front of the others, with the focus.
+    void raiseRequested();
+    void presentedChanged();
 
 private:
+    void setPresented(bool value);
+
     QPointer<DockWindow> m_window;
     DockNode* m_root = nullptr;
+    bool m_presented = false;
 };
 
 } // namespace vexlane

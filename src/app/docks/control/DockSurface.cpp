@@ -35,6 +35,9 @@ DockSurface::~DockSurface()
     for (QObject* node : std::as_const(m_nodes)) {
         if (auto* dockNode = qobject_cast<DockNode*>(node))
             dockNode->detach();
+        else if (auto* windowNode = qobject_cast<DockWindowNode*>(node);
+                 windowNode && windowNode->window().host() == windowNode)
+            windowNode->window().setHost(nullptr);
     }
 }
 
@@ -59,6 +62,9 @@ DockWindowNode* DockSurface::nodeFor(DockWindow* window)
         return static_cast<DockWindowNode*>(known);
     auto* node = new DockWindowNode(*this, *window);
     m_nodes.insert(window, node);
+    // The node shows the window: through the host record, as the root's ShowWindows does.
+    window->setHost(node);
+    window->hostRecord().present();
     return node;
 }
 

@@ -21,7 +21,8 @@ struct DockWindowRow {
 };
 
 /// The QML face of one dock factory and the layout it arranges: the node of the root dock,
-/// the root's floating windows, and the factory's operations as invokables. The layout is
+/// the root's floating windows (each node is its window's host and shows it as it is
+/// made), and the factory's operations as invokables. The layout is
 /// expected to be initialised by the factory (initLayout) before it is shown. UI thread
 /// only.
 class DockSurface : public QObject {

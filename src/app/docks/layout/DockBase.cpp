@@ -1,8 +1,31 @@
 #include "app/docks/layout/DockBase.h"
 
 #include "app/docks/layout/DockFactory.h"
+#include "app/mvvm/RelayCommand.h"
 
 namespace vexlane {
+
+DockBase::DockBase()
+    : m_goBack(new RelayCommand([this]() { m_navigation.goBack(); },
+                                [this]() { return m_navigation.canGoBack(); }, this)),
+      m_goForward(new RelayCommand([this]() { m_navigation.goForward(); },
+                                   [this]() { return m_navigation.canGoForward(); }, this)),
+      m_navigate(new RelayCommand(
+          RelayCommand::Action([this](const QVariant& target) { m_navigation.navigate(target); }),
+          {}, this)),
+      m_close(new RelayCommand([this]() { m_navigation.close(); },
+                               [this]() { return m_navigation.canClose(); }, this))
+{
+}
+
+void DockBase::navigationChanged()
+{
+    Q_EMIT changed(DockMember::CanGoBack);
+    Q_EMIT changed(DockMember::CanGoForward);
+    m_goBack->refresh();
+    m_goForward->refresh();
+    m_close->refresh();
+}
 
 void DockBase::setVisibleDockables(DockableList* value)
 {
@@ -14,8 +37,7 @@ void DockBase::setActiveDockable(DockableBase* value)
     setProperty(m_activeDockable, value, DockMember::ActiveDockable);
     if (DockFactory* f = factory())
         f->initActiveDockable(value, this);
-    Q_EMIT changed(DockMember::CanGoBack);
-    Q_EMIT changed(DockMember::CanGoForward);
+    navigationChanged();
 }
 
 void DockBase::setDefaultDockable(DockableBase* value)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/docks/layout/DockList.h"
+#include "app/docks/layout/DockNavigation.h"
 #include "app/docks/layout/DockableBase.h"
 
 namespace vexlane {
 
 class DockCapabilityPolicy;
+class RelayCommand;
 
 /// Base of every dock: a dockable that holds other dockables.
 class DockBase : public DockableBase {
@@ -16,9 +18,9 @@ public:
     DockableList* visibleDockables() const { return m_visibleDockables; }
     void setVisibleDockables(DockableList* value);
     DockableBase* activeDockable() const { return m_activeDockable; }
-    /// Stores the child (a change raises changed(ActiveDockable)); with a factory, lets it
-    /// initialise the new active child; then always raises changed for CanGoBack and
-    /// CanGoForward.
+    /// Stores the child (a change raises changing and changed(ActiveDockable)); with a
+    /// factory, lets it initialise the new active child; then always raises changed for
+    /// CanGoBack and CanGoForward. Records nothing: navigation().activate() does.
     void setActiveDockable(DockableBase* value);
     DockableBase* defaultDockable() const { return m_defaultDockable; }
     void setDefaultDockable(DockableBase* value);
@@ -34,17 +36,34 @@ public:
     void setCanCloseLastDockable(bool value);
     DockCapabilityPolicy* dockCapabilityPolicy() const { return m_dockCapabilityPolicy; }
     void setDockCapabilityPolicy(DockCapabilityPolicy* value);
-    /// This model keeps no navigation history: always false.
-    bool canGoBack() const { return false; }
-    /// This model keeps no navigation history: always false.
-    bool canGoForward() const { return false; }
+    /// Whether the back history of the navigation record holds an entry.
+    bool canGoBack() const { return m_navigation.canGoBack(); }
+    /// Whether the forward history of the navigation record holds an entry.
+    bool canGoForward() const { return m_navigation.canGoForward(); }
+    /// The dock's commands, made with it and kept for its life; each runs the operation of
+    /// the same name of navigation() while it can (Navigate takes the target as parameter).
+    RelayCommand* goBack() const { return m_goBack; }
+    RelayCommand* goForward() const { return m_goForward; }
+    RelayCommand* navigate() const { return m_navigate; }
+    RelayCommand* close() const { return m_close; }
     bool enableGlobalDocking() const { return m_enableGlobalDocking; }
     void setEnableGlobalDocking(bool value);
 
+    DockNavigation& navigation() { return m_navigation; }
+    const DockNavigation& navigation() const { return m_navigation; }
+    /// Raises changed for CanGoBack and CanGoForward and lets the commands' views read
+    /// whether they can run again.
+    void navigationChanged();
+
 protected:
-    DockBase() = default;
+    DockBase();
 
 private:
+    DockNavigation m_navigation{*this};
+    RelayCommand* m_goBack = nullptr;
+    RelayCommand* m_goForward = nullptr;
+    RelayCommand* m_navigate = nullptr;
+    RelayCommand* m_close = nullptr;
     DockableList* m_visibleDockables = nullptr;
     DockableBase* m_activeDockable = nullptr;
     DockableBase* m_defaultDockable = nullptr;

@@ -162,7 +162,7 @@ void DockFactory::setActiveDockable(DockableBase* dockable)
     if (!dockable)
         return;
     if (auto* dock = dynamic_cast<DockBase*>(dockable->owner()))
-        dock->setActiveDockable(dockable);
+        dock->navigation().activate(dockable);
 }
 
 void DockFactory::setFocusedDockable(DockBase* dock, DockableBase* dockable)
@@ -191,5 +191,11 @@ void DockFactory::onFocusedDockableChanged(DockableBase* dockable)
 }
 
 void DockFactory::onDockingWindowStatePropertyChanged(DockableBase*, DockMember) {}
+
+QObject* DockFactory::locateHostWindow(const QString& id) const
+{
+    const auto maker = m_hostWindowLocator.constFind(id);
+    return maker != m_hostWindowLocator.cend() && *maker ? (*maker)() : nullptr;
+}
 
 } // namespace vexlane

@@ -67,7 +67,8 @@ public:
     /// Appends `dockable` to the children of `dock` (making the list when the dock has none)
     /// and initialises it, and everything under it, with `dock` as owner.
     void addDockable(DockLayout& layout, DockBase* dock, DockableBase* dockable);
-    /// Makes `dockable` the active child of the dock that owns it.
+    /// Makes `dockable` the active child of the dock that owns it; the dock's navigation
+    /// record keeps the child it replaces.
     void setActiveDockable(DockableBase* dockable);
     /// Makes `dockable` the focused child of `dock`; the dock becomes the active one.
     void setFocusedDockable(DockBase* dock, DockableBase* dockable);
@@ -96,6 +97,13 @@ public:
     /// The root dock that holds `dockable` (itself when it is a root), following owners.
     static RootDock* rootOf(DockableBase* dockable);
 
+    /// Makers of the platform windows that show floating windows, by window id; each makes
+    /// an object that implements DockHostWindow (its owner is the maker's business).
+    using HostWindowLocator = QHash<QString, std::function<QObject*()>>;
+    HostWindowLocator& hostWindowLocator() { return m_hostWindowLocator; }
+    /// A new host window for the floating window `id`; none when no maker is known for it.
+    QObject* locateHostWindow(const QString& id) const;
+
     /// Hook: a dock with this factory took a new active child (also none).
     virtual void initActiveDockable(DockableBase* dockable, DockBase* owner);
     /// Hook: a dock with this factory was given its focused child.
@@ -116,6 +124,7 @@ private:
     QHash<const ReactiveBase*, QPointer<ReactiveBase>> m_initialised;
     // The dock whose IsActive this factory last set.
     QPointer<DockBase> m_activeDock;
+    HostWindowLocator m_hostWindowLocator;
 };
 
 } // namespace vexlane

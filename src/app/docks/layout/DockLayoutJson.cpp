@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <variant>
+#include <vector>
 
 #include <QHash>
 
@@ -321,6 +322,75 @@ std::string_view rootName()
     return "DocksRootDock";
 }
 
+// What a dock shows inside itself: the dockables of its lists and, for a root, the root
+// docks of its floating windows. Null entries are left out.
+QList<DockableBase*> shownInside(DockableBase* node)
+{
+    QList<DockableBase*> out;
+    const auto add = [&out](const DockableList* list) {
+        if (!list)
+            return;
+        for (DockableBase* d : *list) {
+            if (d)
+                out.append(d);
+        }
+    };
+    if (auto* dock = dynamic_cast<DockBase*>(node))
+        add(dock->visibleDockables());
+    if (auto* root = dynamic_cast<RootDock*>(node)) {
+        for (const DockableList* list :
+             {root->hiddenDockables(), root->leftPinnedDockables(), root->rightPinnedDockables(),
+              root->topPinnedDockables(), root->bottomPinnedDockables()})
+            add(list);
+        if (const DockWindowList* windows = root->windows()) {
+            for (DockWindow* window : *windows) {
+                if (window && window->layout())
+                    out.append(window->layout());
+            }
+        }
+    }
+    return out;
+}
+
+// Refuses a layout in which a dock holds itself or a dock that holds it (through "$ref"):
+// the views would draw it inside itself without end. A dockable shown in two places is no
+// cycle. Each object is walked once, without recursion.
+void refuseCycles(RootDock* root)
+{
+    if (!root)
+        return;
+    enum class Mark { Open, Done };
+    QHash<const DockableBase*, Mark> marks;
+    struct Frame {
+        DockableBase* node;
+        QList<DockableBase*> inside;
+        qsizetype next = 0;
+    };
+    std::vector<Frame> path;
+    const auto enter = [&](DockableBase* node) {
+        const auto mark = marks.constFind(node);
+        if (mark != marks.cend()) {
+            if (*mark == Mark::Open)
+                throw JsonException(QStringLiteral(
+                    "Dock layout JSON: a dock holds itself or a dock that holds it"));
+            return;
+        }
+        marks.insert(node, Mark::Open);
+        path.push_back({node, shownInside(node)});
+    };
+    enter(root);
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next < top.inside.size()) {
+            DockableBase* child = top.inside[top.next++];
+            enter(child); // may move `top`
+            continue;
+        }
+        marks[top.node] = Mark::Done;
+        path.pop_back();
+    }
+}
+
 class LayoutReader {
 public:
     std::shared_ptr<DockLayout> read(QByteArrayView json)
@@ -331,6 +401,7 @@ public:
             return nullptr;
         m_layout = std::make_shared<DockLayout>();
         m_layout->setRoot(dynamic_cast<RootDock*>(readNode(top, Declared::RootDock)));
+        refuseCycles(m_layout->root());
         return std::move(m_layout);
     }
 

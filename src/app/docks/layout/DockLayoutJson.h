@@ -31,8 +31,8 @@ public:
     /// have written: malformed JSON (comments and trailing commas included), nesting
     /// deeper than 64, metadata out of place, repeated or unknown, a duplicate "$id", a
     /// "$ref" to an identifier not read before or to an object of another kind, a missing
-    /// or unknown "$type", a value of the wrong JSON type, a pinned dock. A null list entry
-    /// stays a null entry.
+    /// or unknown "$type", a value of the wrong JSON type, a pinned dock, a dock that holds
+    /// itself or a dock that holds it. A null list entry stays a null entry.
     /// Members the classes do not store, or do not know, are skipped.
     static std::shared_ptr<DockLayout> read(QByteArrayView json);
 };

@@ -1,4 +1,5 @@
 // The member table of each program layout class, and the accessors behind its rows.
+#include <algorithm>
 #include <array>
 #include <type_traits>
 #include <vector>
@@ -109,9 +110,8 @@ template <auto Get> DockMemberInfo readOnly(M member, K kind, G getter)
     return {member, kind, A::Class::kLevel, getter, S::None, kRemoved, &read<Get>, nullptr};
 }
 
-// A member this model does not keep (commands, the document maker) or one that is never
-// stored (the panels' live table and model): listed, without accessors, and so with no
-// getter or setter kind that a caller could trust.
+// A member that is never stored (the panels' live table and model): listed, without
+// accessors, and so with no getter or setter kind that a caller could trust.
 DockMemberInfo inert(M member, K kind, L level, DockStorage storage)
 {
     return {member, kind, level, G::None, S::None, storage, nullptr, nullptr};
@@ -192,8 +192,10 @@ void addDockBlock(Table& t)
                                                                            K::Policy));
     t.push_back(readOnly<&D::canGoBack>(M::CanGoBack, K::Flag, G::Computed));
     t.push_back(readOnly<&D::canGoForward>(M::CanGoForward, K::Flag, G::Computed));
-    for (M command : {M::GoBack, M::GoForward, M::Navigate, M::Close})
-        t.push_back(inert(command, K::Command, L::DockBase, kRemoved));
+    t.push_back(readOnly<&D::goBack>(M::GoBack, K::Command, G::FieldRead));
+    t.push_back(readOnly<&D::goForward>(M::GoForward, K::Command, G::FieldRead));
+    t.push_back(readOnly<&D::navigate>(M::Navigate, K::Command, G::FieldRead));
+    t.push_back(readOnly<&D::close>(M::Close, K::Command, G::FieldRead));
     t.push_back(
         row<&D::enableGlobalDocking, &D::setEnableGlobalDocking>(M::EnableGlobalDocking, K::Flag));
 }
@@ -221,8 +223,8 @@ void addRootBlock(Table& t)
         M::FloatingWindowHostMode, K::Enumeration));
     t.push_back(row<&D::rootDockCapabilityPolicy, &D::setRootDockCapabilityPolicy>(
         M::RootDockCapabilityPolicy, K::Policy));
-    for (M command : {M::ShowWindows, M::ExitWindows})
-        t.push_back(inert(command, K::Command, L::RootDock, kRemoved));
+    t.push_back(readOnly<&D::showWindows>(M::ShowWindows, K::Command, G::FieldRead));
+    t.push_back(readOnly<&D::exitWindows>(M::ExitWindows, K::Command, G::FieldRead));
     t.push_back(row<&D::enableAdaptiveGlobalDockTargets, &D::setEnableAdaptiveGlobalDockTargets>(
         M::EnableAdaptiveGlobalDockTargets, K::Flag));
 }
@@ -232,10 +234,18 @@ void addDocumentDockBlock(Table& t)
     using D = DocumentDock;
     t.push_back(
         row<&D::canCreateDocument, &D::setCanCreateDocument>(M::CanCreateDocument, K::Flag));
-    for (M command : {M::CreateDocument, M::CascadeDocuments, M::TileDocumentsHorizontal,
-                      M::TileDocumentsVertical, M::RestoreDocuments})
-        t.push_back(inert(command, K::Command, L::DocumentDock, kRemoved));
-    t.push_back(inert(M::DocumentFactory, K::DocumentFactory, L::DocumentDock, kRemoved));
+    t.push_back(row<&D::createDocument, &D::setCreateDocument>(M::CreateDocument, K::Command,
+                                                               S::PlainStore, kRemoved));
+    t.push_back(row<&D::cascadeDocuments, &D::setCascadeDocuments>(M::CascadeDocuments, K::Command,
+                                                                   S::PlainStore, kRemoved));
+    t.push_back(row<&D::tileDocumentsHorizontal, &D::setTileDocumentsHorizontal>(
+        M::TileDocumentsHorizontal, K::Command, S::PlainStore, kRemoved));
+    t.push_back(row<&D::tileDocumentsVertical, &D::setTileDocumentsVertical>(
+        M::TileDocumentsVertical, K::Command, S::PlainStore, kRemoved));
+    t.push_back(row<&D::restoreDocuments, &D::setRestoreDocuments>(M::RestoreDocuments, K::Command,
+                                                                   S::PlainStore, kRemoved));
+    t.push_back(row<&D::documentFactory, &D::setDocumentFactory>(
+        M::DocumentFactory, K::DocumentFactory, S::PlainStore, kRemoved));
     t.push_back(row<&D::enableWindowDrag, &D::setEnableWindowDrag>(M::EnableWindowDrag, K::Flag));
     t.push_back(row<&D::layoutMode, &D::setLayoutMode>(M::LayoutMode, K::Enumeration));
     t.push_back(row<&D::tabsLayout, &D::setTabsLayout>(M::TabsLayout, K::Enumeration));
@@ -349,42 +359,97 @@ template <typename T> ReactiveBase* make(DockLayout& layout)
     return layout.create<T>();
 }
 
+// The constructors a creator runs, outermost first; the class's own name comes first and
+// is set per class.
+using Chain = std::array<std::string_view, 4>;
+
+Chain chainOf(DockClass c, std::string_view own)
+{
+    switch (c) {
+    case DockClass::DocksRootDock:
+        return {own, "RootDock", "DockBase", "DockableBase"};
+    case DockClass::DocksProportionalDock:
+        return {own, "ProportionalDock", "DockBase", "DockableBase"};
+    case DockClass::DocksToolDock:
+        return {own, "ToolDock", "DockBase", "DockableBase"};
+    case DockClass::DocksDocumentDock:
+        return {own, "DocumentDock", "DockBase", "DockableBase"};
+    case DockClass::DocksSplitter:
+        return {own, "ProportionalDockSplitter", "DockableBase"};
+    case DockClass::DocksDockWindow:
+        return {own, "DockWindow"};
+    case DockClass::ChartPanel:
+        return {own, "Document", "DockableBase"};
+    case DockClass::EventsPanel:
+    case DockClass::LogPanel:
+    case DockClass::OrdersPanel:
+    case DockClass::PropertiesPanel:
+    case DockClass::ScannerPanel:
+    case DockClass::TasksPanel:
+    case DockClass::WorkersPanel:
+        break;
+    }
+    return {own, "TablePanel", "Tool", "DockableBase"};
+}
+
 struct Registry {
     std::array<Table, kDockClassCount> tables;
+    std::array<Chain, kDockClassCount> chains;
+    std::array<DockConstructorInfo, kDockClassCount> constructors;
     std::array<DockClassInfo, kDockClassCount> classes;
 };
+
+const Registry& registry();
+
+template <DockClass C> const DockConstructorInfo& constructorOf()
+{
+    return registry().constructors[size_t(C)];
+}
 
 const Registry& registry()
 {
     static const Registry r = [] {
         Registry out;
         const auto add = [&out](DockClass c, std::string_view discriminator,
-                                ReactiveBase* (*create)(DockLayout&)) {
+                                ReactiveBase* (*create)(DockLayout&),
+                                const DockConstructorInfo& (*constructor)()) {
             const auto i = size_t(c);
+            const std::string_view own = discriminator.substr(discriminator.rfind('.') + 1);
             out.tables[i] = tableOf(c);
-            out.classes[i] = DockClassInfo{c, discriminator, out.tables[i], create};
+            out.chains[i] = chainOf(c, own);
+            const auto ran = std::find(out.chains[i].begin(), out.chains[i].end(), "");
+            out.constructors[i] = DockConstructorInfo{
+                own, std::span<const std::string_view>(out.chains[i].begin(), ran), 0};
+            out.classes[i] = DockClassInfo{c, discriminator, out.tables[i], create, constructor};
         };
         add(DockClass::DocksRootDock, "Vexlane.App.Docks.Layout.DocksRootDock",
-            &make<DocksRootDock>);
+            &make<DocksRootDock>, &constructorOf<DockClass::DocksRootDock>);
         add(DockClass::DocksProportionalDock, "Vexlane.App.Docks.Layout.DocksProportionalDock",
-            &make<DocksProportionalDock>);
+            &make<DocksProportionalDock>, &constructorOf<DockClass::DocksProportionalDock>);
         add(DockClass::DocksToolDock, "Vexlane.App.Docks.Layout.DocksToolDock",
-            &make<DocksToolDock>);
+            &make<DocksToolDock>, &constructorOf<DockClass::DocksToolDock>);
         add(DockClass::DocksDocumentDock, "Vexlane.App.Docks.Layout.DocksDocumentDock",
-            &make<DocksDocumentDock>);
+            &make<DocksDocumentDock>, &constructorOf<DockClass::DocksDocumentDock>);
         add(DockClass::DocksSplitter, "Vexlane.App.Docks.Layout.DocksSplitter",
-            &make<DocksSplitter>);
+            &make<DocksSplitter>, &constructorOf<DockClass::DocksSplitter>);
         add(DockClass::DocksDockWindow, "Vexlane.App.Docks.Layout.DocksDockWindow",
-            &make<DocksDockWindow>);
-        add(DockClass::ChartPanel, "Vexlane.App.Docks.Panels.ChartPanel", &make<ChartPanel>);
-        add(DockClass::EventsPanel, "Vexlane.App.Docks.Panels.EventsPanel", &make<EventsPanel>);
-        add(DockClass::LogPanel, "Vexlane.App.Docks.Panels.LogPanel", &make<LogPanel>);
-        add(DockClass::OrdersPanel, "Vexlane.App.Docks.Panels.OrdersPanel", &make<OrdersPanel>);
+            &make<DocksDockWindow>, &constructorOf<DockClass::DocksDockWindow>);
+        add(DockClass::ChartPanel, "Vexlane.App.Docks.Panels.ChartPanel", &make<ChartPanel>,
+            &constructorOf<DockClass::ChartPanel>);
+        add(DockClass::EventsPanel, "Vexlane.App.Docks.Panels.EventsPanel", &make<EventsPanel>,
+            &constructorOf<DockClass::EventsPanel>);
+        add(DockClass::LogPanel, "Vexlane.App.Docks.Panels.LogPanel", &make<LogPanel>,
+            &constructorOf<DockClass::LogPanel>);
+        add(DockClass::OrdersPanel, "Vexlane.App.Docks.Panels.OrdersPanel", &make<OrdersPanel>,
+            &constructorOf<DockClass::OrdersPanel>);
         add(DockClass::PropertiesPanel, "Vexlane.App.Docks.Panels.PropertiesPanel",
-            &make<PropertiesPanel>);
-        add(DockClass::ScannerPanel, "Vexlane.App.Docks.Panels.ScannerPanel", &make<ScannerPanel>);
-        add(DockClass::TasksPanel, "Vexlane.App.Docks.Panels.TasksPanel", &make<TasksPanel>);
-        add(DockClass::WorkersPanel, "Vexlane.App.Docks.Panels.WorkersPanel", &make<WorkersPanel>);
+            &make<PropertiesPanel>, &constructorOf<DockClass::PropertiesPanel>);
+        add(DockClass::ScannerPanel, "Vexlane.App.Docks.Panels.ScannerPanel", &make<ScannerPanel>,
+            &constructorOf<DockClass::ScannerPanel>);
+        add(DockClass::TasksPanel, "Vexlane.App.Docks.Panels.TasksPanel", &make<TasksPanel>,
+            &constructorOf<DockClass::TasksPanel>);
+        add(DockClass::WorkersPanel, "Vexlane.App.Docks.Panels.WorkersPanel", &make<WorkersPanel>,
+            &constructorOf<DockClass::WorkersPanel>);
         return out;
     }();
     return r;

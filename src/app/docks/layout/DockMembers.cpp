@@ -76,6 +76,8 @@ bool sameDockValue(const DockValue& a, const DockValue& b)
             const T& right = std::get<T>(b);
             if constexpr (std::is_same_v<T, double>)
                 return sameDouble(left, right);
+            else if constexpr (std::is_same_v<T, DockDocumentFactory>)
+                return !left && !right;
             else
                 return left == right;
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,6 +21,7 @@ class DockCapabilityPolicy;
 class DockFactory;
 class DockLayout;
 class ReactiveBase;
+class RelayCommand;
 class RootDock;
 class ToolDock;
 
@@ -164,8 +166,8 @@ enum class DockValueKind : quint8 {
     DockableList,        ///< DockableList*
     WindowList,          ///< DockWindowList*
     Object,              ///< QVariant (context, empty content) or a live QObject (panels)
-    Command,             ///< a dock command (not kept by this model)
-    DocumentFactory,     ///< a document dock's document maker (not kept by this model)
+    Command,             ///< RelayCommand*, a dock's command
+    DocumentFactory,     ///< DockDocumentFactory, a document dock's document maker
     Factory,             ///< DockFactory*
     HostWindow,          ///< QObject*
 };
@@ -191,14 +193,14 @@ enum class DockGetterKind : quint8 {
     FieldRead, ///< the stored value
     Computed,  ///< CanGoBack, CanGoForward
     KitGetter, ///< PinnedBounds, from the dockable's tracking numbers
-    None,      ///< no getter: members this model does not keep, never-stored members
+    None,      ///< no getter: never-stored members
 };
 
 enum class DockSetterKind : quint8 {
     NotifyingSet, ///< compares by the kind's equality; a change raises changed(member)
     KitSetter,    ///< the model's own setter with its factory hook
     PlainStore,   ///< stores without comparing or notifying
-    None,         ///< no setter: read-only, not kept by this model, or never stored
+    None,         ///< no setter: read-only or never stored
 };
 
 enum class DockStorage : quint8 {
@@ -226,16 +228,22 @@ enum class DockClass : quint8 {
 };
 inline constexpr int kDockClassCount = 14;
 
+/// What a document dock runs to make a new document: a dockable owned by the layout of
+/// the dock, or none.
+using DockDocumentFactory = std::function<DockableBase*()>;
+
 /// One member value, as the member table's accessors pass it. Enumerations travel as their
 /// numbers.
 using DockValue =
     std::variant<std::monostate, bool, std::optional<bool>, qint32, std::optional<qint32>, double,
                  std::optional<QString>, DockRect, std::optional<DockRect>, QVariant,
                  DockCapabilityPolicy*, DockCapabilityOverrides*, DockableBase*, RootDock*,
-                 ToolDock*, DockWindow*, DockableList*, DockWindowList*, DockFactory*, QObject*>;
+                 ToolDock*, DockWindow*, DockableList*, DockWindowList*, DockFactory*, QObject*,
+                 RelayCommand*, DockDocumentFactory>;
 
 /// The equality of the notifying set: NaN equals NaN and 0 equals -0, rectangles compare
-/// field by field, texts by their characters, references by identity.
+/// field by field, texts by their characters, references by identity. Two document makers
+/// are equal only when both are none (a function has no identity to compare).
 bool sameDockValue(const DockValue& a, const DockValue& b);
 
 /// One row of a class's member table.
@@ -246,13 +254,25 @@ struct DockMemberInfo {
     DockGetterKind getterKind;
     DockSetterKind setterKind;
     DockStorage storage;
-    /// Reads the member; null where this model keeps no such value (commands, never-stored
-    /// members). Throws InvalidCastException for an object of another class.
+    /// Reads the member; null for the never-stored members. Throws InvalidCastException for
+    /// an object of another class.
     DockValue (*get)(const ReactiveBase&) = nullptr;
     /// Sets the member through its setter kind; null where there is none.
     void (*set)(ReactiveBase&, const DockValue&) = nullptr;
 
     std::string_view key() const noexcept { return dockMemberKey(member); }
+};
+
+/// The description of a class's parameterless constructor, the one its creator runs.
+struct DockConstructorInfo {
+    /// The class's own name ("DocksToolDock").
+    std::string_view className;
+    /// The constructors that run, outermost first: the class's own, then those of its bases
+    /// that set values or make records and commands ("DocksToolDock", "ToolDock",
+    /// "DockBase", "DockableBase").
+    std::span<const std::string_view> chain;
+    /// Always 0: no class has a constructor with parameters.
+    int parameterCount = 0;
 };
 
 /// What the layout file and the factory know of one program class.
@@ -264,6 +284,8 @@ struct DockClassInfo {
     std::span<const DockMemberInfo> members;
     /// A new object with the class's initial values, owned by `layout`.
     ReactiveBase* (*create)(DockLayout& layout);
+    /// Looks up the constructor that `create` runs.
+    const DockConstructorInfo& (*constructor)();
 };
 
 const DockClassInfo& dockClassInfo(DockClass dockClass);

@@ -79,7 +79,11 @@ void DockWindow::setLayout(RootDock* value)
 
 void DockWindow::setHost(QObject* value)
 {
-    setProperty(m_host, value, DockMember::Host);
+    if (!setProperty(m_host, value, DockMember::Host))
+        return;
+    QObject::disconnect(m_hostGone);
+    if (value)
+        m_hostGone = connect(value, &QObject::destroyed, this, [this]() { setHost(nullptr); });
 }
 
 } // namespace vexlane

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/docks/layout/DockEnums.h"
+#include "app/docks/layout/DockHost.h"
 #include "app/docks/layout/ReactiveBase.h"
 
 namespace vexlane {
@@ -50,9 +51,13 @@ public:
     /// The root dock the window shows.
     RootDock* layout() const { return m_layout; }
     void setLayout(RootDock* value);
-    /// The platform window that shows this one, while it is shown.
+    /// The platform window that shows this one, while it is shown (a DockHostWindow).
+    /// Cleared when that object is destroyed.
     QObject* host() const { return m_host; }
     void setHost(QObject* value);
+
+    /// The window's host record: shows, saves and closes it through its Host.
+    DockHostRecord& hostRecord() { return m_hostRecord; }
 
 protected:
     DockWindow() = default;
@@ -74,6 +79,8 @@ private:
     DockFactory* m_factory = nullptr;
     RootDock* m_layout = nullptr;
     QObject* m_host = nullptr;
+    QMetaObject::Connection m_hostGone;
+    DockHostRecord m_hostRecord{*this};
 };
 
 } // namespace vexlane

@@ -7,7 +7,8 @@
 namespace vexlane {
 
 /// Base of every object of the docking model that has members: dockables and dock windows.
-/// It announces each change of a stored member; creation announces nothing.
+/// It announces each change of a stored member, before and after the value changes;
+/// creation announces nothing.
 class ReactiveBase : public QObject {
     Q_OBJECT
 public:
@@ -19,18 +20,23 @@ public:
     std::string_view typeName() const { return dockClassInfo(dockClass()).discriminator; }
 
 Q_SIGNALS:
+    /// `member` is about to take a new value. Raised synchronously before the value is
+    /// stored: the member still reads the old value.
+    void changing(vexlane::DockMember member);
     /// `member` took a new value. Raised synchronously after the value is stored.
     void changed(vexlane::DockMember member);
 
 protected:
     ReactiveBase() = default;
 
-    /// The notifying set: stores `value` and raises changed(member) unless it equals the
-    /// stored value by the member kind's equality. Returns whether it changed.
+    /// The notifying set: unless `value` equals the stored value by the member kind's
+    /// equality, raises changing(member), stores it and raises changed(member). Returns
+    /// whether it changed.
     template <typename T> bool setProperty(T& field, const T& value, DockMember member)
     {
         if (sameStored(field, value))
             return false;
+        Q_EMIT changing(member);
         field = value;
         Q_EMIT changed(member);
         return true;

@@ -1,6 +1,14 @@
 #include "app/docks/layout/RootDock.h"
 
+#include "app/mvvm/RelayCommand.h"
+
 namespace vexlane {
+
+RootDock::RootDock()
+    : m_showWindows(new RelayCommand([this]() { navigation().showWindows(); }, {}, this)),
+      m_exitWindows(new RelayCommand([this]() { navigation().exitWindows(); }, {}, this))
+{
+}
 
 void RootDock::setIsFocusableRoot(bool value)
 {

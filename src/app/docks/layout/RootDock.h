@@ -5,6 +5,7 @@
 namespace vexlane {
 
 class DockWindow;
+class RelayCommand;
 class ToolDock;
 
 /// The root of a layout: of the workspace's main layout and of each floating window's.
@@ -39,11 +40,17 @@ public:
     void setFloatingWindowHostMode(DockFloatingWindowHostMode value);
     DockCapabilityPolicy* rootDockCapabilityPolicy() const { return m_rootDockCapabilityPolicy; }
     void setRootDockCapabilityPolicy(DockCapabilityPolicy* value);
+    /// Shows the floating windows of Windows (navigation().showWindows()); made with the
+    /// root and kept for its life.
+    RelayCommand* showWindows() const { return m_showWindows; }
+    /// Saves the place of the floating windows of Windows and closes them
+    /// (navigation().exitWindows()); made with the root and kept for its life.
+    RelayCommand* exitWindows() const { return m_exitWindows; }
     bool enableAdaptiveGlobalDockTargets() const { return m_enableAdaptiveGlobalDockTargets; }
     void setEnableAdaptiveGlobalDockTargets(bool value);
 
 protected:
-    RootDock() = default;
+    RootDock();
 
 private:
     bool m_isFocusableRoot = true;
@@ -58,6 +65,8 @@ private:
     DockWindowList* m_windows = nullptr;
     DockFloatingWindowHostMode m_floatingWindowHostMode = DockFloatingWindowHostMode::Default;
     DockCapabilityPolicy* m_rootDockCapabilityPolicy = nullptr;
+    RelayCommand* m_showWindows = nullptr;
+    RelayCommand* m_exitWindows = nullptr;
     bool m_enableAdaptiveGlobalDockTargets = false;
 };
 

@@ -379,10 +379,12 @@ void DocksViewModel::trackFinished(quint64 generation, const std::vector<const T
     current.reserve(live.size());
     for (const TaskSnapshot* task : live)
         current.push_back(task->id);
-    // A new or vanished engine never counts its tasks as finished.
+    // A new or vanished engine never counts its tasks as finished, nor waits for the final
+    // rows of tasks that left the engine before it: those are not this engine's to report.
     if (generation != m_lastGeneration) {
         m_lastGeneration = generation;
         m_runningTaskIds = current;
+        m_pendingFinished.clear();
         m_reloadHistory = true;
     }
     for (const qint64 id : m_runningTaskIds) {
@@ -578,8 +580,12 @@ QCoro::Task<void> DocksViewModel::loadChart(ChartTarget target)
             m_automation.loadPricesAsync(target.stockMarketId, target.runnerId);
         books = co_await std::move(load);
     } catch (...) {
-        if (alive && alive->m_chartLoading && *alive->m_chartLoading == target)
+        if (alive && alive->m_chartLoading && *alive->m_chartLoading == target) {
             alive->m_chartLoading.reset();
+            // Not built: the next rebuild asks again, a stored worker's chart too.
+            if (alive->m_chartTarget && *alive->m_chartTarget == target)
+                alive->m_chartTarget.reset();
+        }
         throw;
     }
     if (!alive)

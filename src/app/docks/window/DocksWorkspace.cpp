@@ -3,6 +3,7 @@
 #include "app/docks/control/DockSurface.h"
 #include "app/docks/layout/DockLayout.h"
 #include "app/docks/layout/DocksFactory.h"
+#include "app/docks/layout/DockWindow.h"
 #include "app/docks/layout/DocumentDock.h"
 #include "app/docks/layout/RootDock.h"
 #include "app/docks/layout/ToolDock.h"
@@ -76,19 +77,25 @@ void DocksWorkspace::openPanel(const QString& id)
     if (id.isEmpty())
         return; // splitters and lists may carry an empty id: never a panel
     RootDock* root = m_layout->root();
-    if (DockableBase* found =
-            m_factory->findDockable(root, [&](DockableBase* d) { return d->id() == id; })) {
-        m_factory->setActiveDockable(found);
-        if (auto* owner = dynamic_cast<DockBase*>(found->owner()))
-            m_factory->setFocusedDockable(owner, found);
+    DockableBase* panel =
+        m_factory->findDockable(root, [&](DockableBase* d) { return d->id() == id; });
+    // A hidden panel is shown nowhere: it leaves the hidden list and is docked again.
+    if (panel && !unhide(panel)) {
+        m_factory->setActiveDockable(panel);
+        if (auto* owner = dynamic_cast<DockBase*>(panel->owner()))
+            m_factory->setFocusedDockable(owner, panel);
+        raiseWindowOf(panel);
         return;
     }
 
-    DockableBase* panel = m_factory->createPanel(*m_layout, id);
-    // Only the workspace's own panels are made again (the factory makes a chart for any
-    // other id, which would duplicate the chart); the unused panel goes with the layout.
-    if (panel->id() != id)
-        return;
+    if (!panel) {
+        panel = m_factory->createPanel(*m_layout, id);
+        // Only the workspace's own panels are made again (the factory makes a chart for
+        // any other id, which would duplicate the chart); the unused panel goes with the
+        // layout.
+        if (panel->id() != id)
+            return;
+    }
     DockBase* target = nullptr;
     if (dynamic_cast<ChartPanel*>(panel)) {
         target = dynamic_cast<DockBase*>(m_factory->findDockable(
@@ -108,6 +115,39 @@ void DocksWorkspace::openPanel(const QString& id)
     m_factory->addDockable(*m_layout, target, panel);
     m_factory->setActiveDockable(panel);
     m_factory->setFocusedDockable(target, panel);
+}
+
+bool DocksWorkspace::unhide(DockableBase* panel)
+{
+    bool hidden = false;
+    const auto take = [&](RootDock* root) {
+        if (root && root->hiddenDockables() && root->hiddenDockables()->removeOne(panel))
+            hidden = true;
+    };
+    take(m_layout->root());
+    if (DockWindowList* windows = m_layout->root()->windows()) {
+        for (DockWindow* window : *windows)
+            take(window->layout());
+    }
+    return hidden;
+}
+
+void DocksWorkspace::raiseWindowOf(DockableBase* panel)
+{
+    DockWindowList* windows = m_layout->root()->windows();
+    RootDock* root = DockFactory::rootOf(panel);
+    if (!windows || !root || root == m_layout->root())
+        return;
+    for (DockWindow* window : *windows) {
+        if (window->layout() == root) {
+            if (DockWindowNode* node = m_surface->nodeFor(window)) {
+                if (!node->presented())
+                    node->present(); // a window its root closed shows again
+                node->raise();
+            }
+            return;
+        }
+    }
 }
 
 void DocksWorkspace::resetLayout()

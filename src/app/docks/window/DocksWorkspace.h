@@ -14,6 +14,7 @@
 namespace vexlane {
 
 class DockLayout;
+class DockableBase;
 class DocksFactory;
 class DocksViewModel;
 
@@ -42,10 +43,12 @@ public:
     /// The layout shown now.
     DockLayout& layout() const { return *m_layout; }
 
-    /// Brings the panel `id` to the front of its dock; a panel that is not in the layout is
-    /// made and docked: the chart in the first document dock, any other panel in the dock
-    /// "BottomDock", else the first tool dock. With no dock to take it, the layout is reset.
-    /// An id that names none of the workspace's panels does nothing.
+    /// Brings the panel `id` to the front of its dock, and the floating window that holds
+    /// it to the front of the screen; a panel that is not in the layout is made, and one
+    /// only in the hidden list taken from it, and docked: the chart in the first document
+    /// dock, any other panel in the dock "BottomDock", else the first tool dock. With no
+    /// dock to take it, the layout is reset. An id that names none of the workspace's
+    /// panels does nothing.
     Q_INVOKABLE void openPanel(const QString& id);
     /// Shows the default layout and deletes the stored one.
     Q_INVOKABLE void resetLayout();
@@ -59,6 +62,10 @@ Q_SIGNALS:
 private:
     /// Initialises `layout` with the factory and shows it.
     void show(std::shared_ptr<DockLayout> layout);
+    /// Takes `panel` out of the hidden lists of the layout's roots; whether one held it.
+    bool unhide(DockableBase* panel);
+    /// Asks the floating window whose layout holds `panel`, if any, to come to the front.
+    void raiseWindowOf(DockableBase* panel);
 
     Logger m_log{QStringLiteral("Bot")};
     LayoutStore m_store;

@@ -54,7 +54,16 @@ bool OwnOrderViewModel::isUnaccepted() const
 
 bool OwnOrderViewModel::canCancel() const
 {
-    return !m_isWaiting && m_sizeRemaining.sign() > 0 && isResting(m_status);
+    return !m_isWaiting && !m_isBusy && m_sizeRemaining.sign() > 0 && isResting(m_status);
+}
+
+void OwnOrderViewModel::setIsBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged();
+    Q_EMIT canCancelChanged();
 }
 
 void OwnOrderViewModel::setPrice(const Decimal& price)
@@ -90,6 +99,11 @@ void OwnOrderViewModel::setSizeRemaining(const Decimal& sizeRemaining)
 QString OwnOrderViewModel::sizeRemainingText() const
 {
     return sizeText(m_sizeRemaining);
+}
+
+QString OwnOrderViewModel::plainSizeRemainingText() const
+{
+    return formatDecimal(m_sizeRemaining, u"0.##");
 }
 
 Decimal OwnOrderViewModel::profit() const

@@ -41,12 +41,20 @@ class OwnOrderViewModel : public QObject {
     Q_PROPERTY(bool isCurrent READ isCurrent NOTIFY isCurrentChanged)
     /// Pending or failed.
     Q_PROPERTY(bool isUnaccepted READ isUnaccepted NOTIFY isUnacceptedChanged)
-    /// Not a placeholder, something left unmatched, and still working.
+    /// Not a placeholder, something left unmatched, still working, and no cancel of it on
+    /// its way.
     Q_PROPERTY(bool canCancel READ canCancel NOTIFY canCancelChanged)
+    /// A cancel of the order is on its way.
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     /// The price with up to two decimals.
     Q_PROPERTY(QString priceText READ priceText NOTIFY priceChanged)
     /// The unmatched stake: empty at 0, up to two decimals below 100, whole from 100.
     Q_PROPERTY(QString sizeRemainingText READ sizeRemainingText NOTIFY sizeRemainingChanged)
+    /// The price in its own decimals, as the order holds it (the depth grid's strips).
+    Q_PROPERTY(QString plainPriceText READ plainPriceText NOTIFY priceChanged)
+    /// The unmatched stake with up to two decimals, 0 included (the depth grid's strips).
+    Q_PROPERTY(
+        QString plainSizeRemainingText READ plainSizeRemainingText NOTIFY sizeRemainingChanged)
     /// The win (back) or liability (lay) of the unmatched part, as "$0.##".
     Q_PROPERTY(QString profitText READ profitText NOTIFY profitTextChanged)
     /// Seconds of bet delay left (placeholders).
@@ -91,10 +99,15 @@ public:
     const Decimal& sizeRemaining() const { return m_sizeRemaining; }
     void setSizeRemaining(const Decimal& sizeRemaining);
     QString sizeRemainingText() const;
+    QString plainPriceText() const { return m_price.toString(); }
+    QString plainSizeRemainingText() const;
 
     /// sizeRemaining × (price − 1) above a price of 1, else 0.
     Decimal profit() const;
     QString profitText() const;
+
+    bool isBusy() const { return m_isBusy; }
+    void setIsBusy(bool busy);
 
     int delayLeft() const { return m_delayLeft; }
     void setDelayLeft(int seconds);
@@ -113,6 +126,7 @@ Q_SIGNALS:
     void profitTextChanged();
     void delayLeftChanged();
     void delayTextChanged();
+    void isBusyChanged();
 
 private:
     QString m_orderId;
@@ -126,6 +140,7 @@ private:
     Decimal m_size;
     Decimal m_sizeRemaining;
     int m_delayLeft = 0;
+    bool m_isBusy = false;
 };
 
 } // namespace vexlane

@@ -4,6 +4,7 @@
 
 #include "app/format/DisplayText.h"
 #include "app/mvvm/SetIfChanged.h"
+#include "base/format/Format.h"
 #include "themes/trading/BrushKeys.h"
 
 using namespace Qt::StringLiterals;
@@ -59,6 +60,11 @@ QString TradeViewModel::sizeText() const
 QString TradeViewModel::stakeText() const
 {
     return money(m_fill.size);
+}
+
+QString TradeViewModel::plainSizeText() const
+{
+    return formatDecimal(m_fill.size, u"0.##");
 }
 
 QString TradeViewModel::feeText() const

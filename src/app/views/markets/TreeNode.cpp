@@ -1,5 +1,7 @@
 #include "app/views/markets/TreeNode.h"
 
+#include <algorithm>
+
 namespace vexlane {
 
 ITreeObserver::~ITreeObserver() = default;
@@ -123,6 +125,42 @@ void TreeNode::adopt(TreeNode* child)
     Q_ASSERT(child && child != this && !child->m_parentNode);
     child->m_parentNode = this;
     child->setParent(this);
+}
+
+void TreeNode::hold(QObject* delegate)
+{
+    if (!delegate)
+        return;
+    ++m_holders;
+    connect(delegate, &QObject::destroyed, this, &TreeNode::holderGone);
+}
+
+void TreeNode::release()
+{
+    m_released = true;
+    if (!isHeld())
+        deleteLater();
+}
+
+bool TreeNode::isHeld() const
+{
+    if (m_holders > 0)
+        return true;
+    return std::any_of(m_children.cbegin(), m_children.cend(),
+                       [](const TreeNode* child) { return child->isHeld(); });
+}
+
+void TreeNode::holderGone()
+{
+    --m_holders;
+    // The released node may be this one or one above it (its subtree went with it).
+    for (TreeNode* node = this; node; node = node->m_parentNode) {
+        if (node->m_released) {
+            if (!node->isHeld())
+                node->deleteLater();
+            return;
+        }
+    }
 }
 
 void TreeNode::notifySubtree()

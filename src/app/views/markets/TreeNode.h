@@ -78,6 +78,14 @@ public:
     /// tree.
     void replaceChildren(const QList<TreeNode*>& children);
 
+    /// A view's delegate shows this node until `delegate` is destroyed. A list view keeps
+    /// the delegate of a removed row until its next layout, so a node let go of by
+    /// release() waits for that.
+    Q_INVOKABLE void hold(QObject* delegate);
+    /// Deletes the node, which has left its tree, once no delegate holds it or a node below
+    /// it (from the event loop; at the next turn when none does).
+    void release();
+
     /// The observer of the nearest node upwards that has one (the tree model sets itself on
     /// the node it shows the rows under); null when none.
     ITreeObserver* observer() const;
@@ -96,12 +104,17 @@ protected:
 private:
     void adopt(TreeNode* child);
     void notifySubtree();
+    /// Whether a delegate holds this node or one below it.
+    bool isHeld() const;
+    void holderGone();
 
     QList<TreeNode*> m_children;
     TreeNode* m_parentNode = nullptr;
     ITreeObserver* m_observer = nullptr;
+    int m_holders = 0;
     bool m_expanded = false;
     bool m_shown = true;
+    bool m_released = false;
 };
 
 } // namespace vexlane

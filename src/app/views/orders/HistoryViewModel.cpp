@@ -123,6 +123,8 @@ QString HistoryViewModel::dayText() const
 
 QString HistoryViewModel::reading() const
 {
+    // The fills' ids in order, each with what it settled for: a market that settles keeps
+    // its fills' ids, and must still move from open to settled.
     const QList<StockTradePtr>& trades = portfolio().trades();
     qsizetype length = trades.size();
     for (const StockTradePtr& trade : trades)
@@ -132,8 +134,11 @@ QString HistoryViewModel::reading() const
     for (qsizetype i = 0; i < trades.size(); ++i) {
         if (i > 0)
             out += u'|';
-        if (trades[i])
-            out += trades[i]->id;
+        if (const StockTrade* trade = trades[i].get()) {
+            out += trade->id;
+            BetDexHistoryRows::addSettlement(out, *trade);
+            BetfairHistoryRows::addSettlement(out, *trade);
+        }
     }
     return out;
 }

@@ -81,7 +81,7 @@ public:
     const KnownNames& knownNames() const { return m_knownNames; }
 
     /// The trade-id signature of the portfolio's trades now: their ids in order, joined by
-    /// "|".
+    /// "|", each followed by what the fill settled for once its exchange reports it.
     QString reading() const;
     /// The range of `marketId`'s result over its outcomes, (worst, best), from `trades`;
     /// (`fallback`, `fallback`) when a fill names no runner or there is no fill.

@@ -75,11 +75,8 @@ void OrdersSection::shownChanged()
 
 void OrdersSection::dropRows(const QList<TreeNode*>& rows)
 {
-    if (rows.isEmpty())
-        return;
-    m_items->setRoot(m_root.get()); // one reset: the views let go of every delegate now
     for (TreeNode* row : rows)
-        row->deleteLater();
+        row->release();
 }
 
 bool OrdersSection::matches(const QString& title) const
@@ -105,6 +102,9 @@ QCoro::Task<void> OrdersSection::onAttachedAsync()
     detach(); // never hooked twice
     m_portfolioHook = connect(&m_portfolio, &IPortfolioService::changed, this,
                               &OrdersSection::onPortfolioChanged);
+    // A read that ended while the section was hidden took its end with it: the busy bar
+    // stays only while the portfolio still reads the part.
+    setIsLoading(m_isLoading && m_portfolio.loading(m_part));
     build();
     if (!holdsNothing())
         co_return;
@@ -124,6 +124,8 @@ void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
         return;
     if (change.foreground)
         setIsLoading(m_portfolio.loading(m_part));
+    else if (!change.isLoading && !m_portfolio.loading(m_part))
+        setIsLoading(false); // reads are one at a time: no read of the user's is left either
     if (!change.error) {
         if (!change.isLoading)
             readEnded();

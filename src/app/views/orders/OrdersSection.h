@@ -103,9 +103,9 @@ protected:
     TreeNode& root() const { return *m_root; }
     /// Raise after the shown rows changed.
     void shownChanged();
-    /// Deletes rows that have left the tree. The views drop every row first (a view keeps a
-    /// removed row's delegate for a while, which must never see the row go), then the rows
-    /// go once control returns to the event loop.
+    /// Deletes rows that have left the tree once the views have let go of them (a view
+    /// keeps a removed row's delegate for a while, which must never see the row go). The
+    /// rows left shown keep their delegates, and the view its place.
     void dropRows(const QList<TreeNode*>& rows);
     /// The toast host; null once a host that is a QObject has gone.
     INotificationShow* toasts() const;

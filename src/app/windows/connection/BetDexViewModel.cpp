@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 
 using namespace Qt::StringLiterals;
@@ -76,6 +77,15 @@ std::optional<QString> BetDexViewModel::validate() const
     return std::nullopt;
 }
 
+QString BetDexViewModel::partName(const QString& suffix) const
+{
+    if (suffix == kAppIdSuffix)
+        return Loc::instance().t(u"Connect_AppId"_s);
+    if (suffix == kWalletSuffix)
+        return Loc::instance().t(u"Connect_Wallet"_s);
+    return Loc::instance().t(u"Connect_ApiKey"_s);
+}
+
 bool BetDexViewModel::canLogin() const
 {
     if (isLoading())
@@ -90,16 +100,17 @@ QCoro::Task<bool> BetDexViewModel::loginStockAsync()
     QString apiKey = m_apiKey.trimmed();
     QString walletId = m_walletId.trimmed();
     if (isStored()) {
-        // The fields hold masks: every credential comes back from the store.
-        QCoro::Task<QString> readAppId = restoreSecretAsync(kAppIdSuffix.toString());
+        // The fields hold masks: every credential comes back from the store, and none that
+        // the keychain does not give leaves as an empty text.
+        QCoro::Task<QString> readAppId = requireSecretAsync(kAppIdSuffix.toString());
         appId = co_await std::move(readAppId);
         if (!self)
             co_return false;
-        QCoro::Task<QString> readApiKey = restoreSecretAsync(kApiKeySuffix.toString());
+        QCoro::Task<QString> readApiKey = requireSecretAsync(kApiKeySuffix.toString());
         apiKey = co_await std::move(readApiKey);
         if (!self)
             co_return false;
-        QCoro::Task<QString> readWallet = restoreSecretAsync(kWalletSuffix.toString());
+        QCoro::Task<QString> readWallet = requireSecretAsync(kWalletSuffix.toString());
         walletId = co_await std::move(readWallet);
         if (!self)
             co_return false;

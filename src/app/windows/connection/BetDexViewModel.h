@@ -50,6 +50,8 @@ public:
     QCoro::Task<void> showStoredAsync() override;
     /// Idle, and verified, stored or filled in.
     bool canLogin() const override;
+    /// The field's label: "App ID", "Wallet" or "API key".
+    QString partName(const QString& suffix) const override;
 
 Q_SIGNALS:
     void appIdChanged();

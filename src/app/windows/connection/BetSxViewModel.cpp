@@ -49,11 +49,11 @@ QCoro::Task<bool> BetSxViewModel::loginStockAsync()
     QString signer = m_signerKey;
     if (isStored()) {
         // The fields hold the mask: the keys come back from the store, as they were stored.
-        QCoro::Task<QString> readAccount = restoreSecretAsync(kAccountSuffix.toString());
+        QCoro::Task<QString> readAccount = requireSecretAsync(kAccountSuffix.toString());
         account = co_await std::move(readAccount);
         if (!self)
             co_return false;
-        QCoro::Task<QString> readSigner = restoreSecretAsync(kSignerSuffix.toString());
+        QCoro::Task<QString> readSigner = requireSecretAsync(kSignerSuffix.toString());
         signer = co_await std::move(readSigner);
         if (!self)
             co_return false;

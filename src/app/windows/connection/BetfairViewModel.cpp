@@ -190,8 +190,26 @@ std::shared_ptr<BetfairRun> BetfairViewModel::newRun()
     return BetfairSignIn::newRun(m_settings);
 }
 
+QString BetfairViewModel::partName(const QString&) const
+{
+    return Loc::instance().t(u"Connect_Username"_s);
+}
+
 QCoro::Task<bool> BetfairViewModel::loginStockAsync()
 {
+    const QPointer<BetfairViewModel> alive(this);
+    // The remembered user name first: when the keychain does not give it, nothing is tried,
+    // the typed code stays and no attempt is reported.
+    QString user;
+    if (isStored()) {
+        QCoro::Task<QString> stored = requireSecretAsync(kUserSuffix);
+        user = co_await std::move(stored);
+        if (!alive)
+            co_return false;
+    } else {
+        user = m_username.trimmed();
+    }
+
     // Each code is sent once: the box empties as the attempt starts.
     const QString digits = BetfairSignIn::codeDigits(m_code);
     setCode(QString());
@@ -209,16 +227,6 @@ QCoro::Task<bool> BetfairViewModel::loginStockAsync()
             betfair->setRun(run);
     };
 
-    const QPointer<BetfairViewModel> alive(this);
-    QString user;
-    if (isStored()) {
-        QCoro::Task<QString> stored = restoreSecretAsync(kUserSuffix);
-        user = co_await std::move(stored);
-        if (!alive)
-            co_return false;
-    } else {
-        user = m_username.trimmed();
-    }
     // Betfair takes the two-step code appended to the password.
     const QString password = m_password.trimmed() + digits;
     const QString jurisdiction =

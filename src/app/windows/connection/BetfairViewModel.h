@@ -102,6 +102,8 @@ public:
     QCoro::Task<void> showStoredAsync() override;
     /// Not while busy; not while a needed code is incomplete; then verified, or complete.
     bool canLogin() const override;
+    /// The field's label, "Username".
+    QString partName(const QString& suffix) const override;
 
 Q_SIGNALS:
     void usernameChanged();

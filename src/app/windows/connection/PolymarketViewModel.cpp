@@ -117,13 +117,18 @@ std::optional<QString> PolymarketViewModel::validate() const
     return Loc::instance().t(u"Connect_KeyLength"_s);
 }
 
+QString PolymarketViewModel::partName(const QString&) const
+{
+    return Loc::instance().t(u"Connect_PrivateKey"_s);
+}
+
 QCoro::Task<bool> PolymarketViewModel::loginStockAsync()
 {
     const QPointer<PolymarketViewModel> self(this);
     // A typed "0x" stays: the adapter accepts it.
     QString key = m_signerKey.trimmed();
     if (isStored()) {
-        QCoro::Task<QString> read = restoreSecretAsync(kSuffix.toString());
+        QCoro::Task<QString> read = requireSecretAsync(kSuffix.toString());
         key = co_await std::move(read);
         if (!self)
             co_return false;

@@ -52,6 +52,8 @@ public:
     void clearCredentials() override;
     QCoro::Task<void> deleteSecretsAsync() override;
     QCoro::Task<void> showStoredAsync() override;
+    /// The field's label, "Private key".
+    QString partName(const QString& suffix) const override;
 
 Q_SIGNALS:
     void signerKeyChanged();

@@ -40,6 +40,10 @@ QString orDash(const QString& value)
     return value.isEmpty() ? u"-"_s : value;
 }
 
+/// A stored part of a login that the keychain did not give: the login is not sent. The card
+/// has set its note already.
+VEXLANE_DECLARE_ERROR(KeychainFault, Error)
+
 } // namespace
 
 const QString StockViewModel::kMask = QString(24, QChar(0x2022));
@@ -58,13 +62,19 @@ StockViewModel::StockViewModel(StockSession& session, ISecretStore& store,
       m_toggleWalletCommand(
           new RelayCommand([this]() { setWalletHidden(!m_walletHidden); }, {}, this)),
       m_toggleBalanceCommand(
-          new RelayCommand([this]() { setBalanceHidden(!m_balanceHidden); }, {}, this))
+          new RelayCommand([this]() { setBalanceHidden(!m_balanceHidden); }, {}, this)),
+      m_retryKeychainCommand(new RelayCommand([this]() { retryKeychain(); },
+                                              [this]() { return canRetryKeychain(); }, this))
 {
     // The context object ends each connection with the card.
     connect(&m_session, &StockSession::closed, this,
             [this]() { guardUi([this]() { onSessionClosed(); }); });
     m_lifecycle = &AppLifecycle::instance();
     connect(m_lifecycle, &AppLifecycle::ready, this, &StockViewModel::refreshLogin);
+    connect(&Loc::instance(), &Loc::languageChanged, this, [this]() {
+        if (m_note != KeychainNote::None)
+            Q_EMIT keychainNoteChanged();
+    });
 }
 
 StockViewModel::~StockViewModel()
@@ -80,7 +90,7 @@ void StockViewModel::setRemember(bool remember)
     if (!setIfChanged(m_remember, remember))
         return;
     m_logger.info(u"{0} remember set to {1}", stock(), remember);
-    if (remember && m_verified && !m_isStored && storeUsable())
+    if (remember && m_verified && canRemember())
         detach(rememberNowAsync(), u"Remembering the key"_s, m_logger);
     Q_EMIT rememberChanged();
 }
@@ -105,7 +115,47 @@ void StockViewModel::setBalanceHidden(bool hidden)
 
 bool StockViewModel::canRemember() const
 {
-    return storeUsable() && !m_isStored;
+    // Only once the keychain answered that nothing is stored: a key it could not tell about
+    // must not be written over.
+    return storeUsable() && !m_isStored && m_presence == SecretPresence::NotStored;
+}
+
+QString StockViewModel::keychainNote() const
+{
+    switch (m_note) {
+    case KeychainNote::None:
+        break;
+    case KeychainNote::Waiting:
+        return text(u"Connect_KeychainWaiting");
+    case KeychainNote::Unreadable:
+        return text(u"Connect_KeychainUnreadable");
+    case KeychainNote::PartUnreadable:
+        return Loc::instance().t(u"Connect_KeychainPartUnreadable"_s, partName(m_notePart));
+    case KeychainNote::PartMissing:
+        return Loc::instance().t(u"Connect_KeychainPartMissing"_s, partName(m_notePart));
+    }
+    return QString();
+}
+
+void StockViewModel::setNote(KeychainNote note, const QString& part)
+{
+    if (m_note == note && m_notePart == part)
+        return;
+    m_note = note;
+    m_notePart = part;
+    Q_EMIT keychainNoteChanged();
+    m_retryKeychainCommand->refresh();
+}
+
+bool StockViewModel::canRetryKeychain() const
+{
+    return m_opened && !m_isLoading && !m_verifying && m_note != KeychainNote::None &&
+           m_note != KeychainNote::Waiting;
+}
+
+void StockViewModel::retryKeychain()
+{
+    detach(reopenAsync(), u"Asking the keychain again"_s, m_logger);
 }
 
 void StockViewModel::setMainWindowStarter(MainWindowStarter starter)
@@ -119,6 +169,7 @@ void StockViewModel::setLoading(bool loading)
         return;
     Q_EMIT isLoadingChanged();
     refreshLogin();
+    m_retryKeychainCommand->refresh();
 }
 
 void StockViewModel::setIsEnabled(bool enabled)
@@ -215,6 +266,11 @@ bool StockViewModel::canLogin() const
     return !m_isLoading && m_verified;
 }
 
+QString StockViewModel::partName(const QString& suffix) const
+{
+    return suffix;
+}
+
 // ---- helpers -------------------------------------------------------------------------------
 
 QString StockViewModel::key(const QString& suffix) const
@@ -259,6 +315,9 @@ void StockViewModel::setVerifying(bool verifying)
         return;
     m_verifying = verifying;
     refreshLogin();
+    m_retryKeychainCommand->refresh();
+    if (!verifying && !m_isLoading && std::exchange(m_reopenPending, false))
+        retryKeychain();
 }
 
 void StockViewModel::resetState()
@@ -298,13 +357,15 @@ QCoro::Task<void> StockViewModel::deleteSecretAsync(QString suffix)
     co_await std::move(remove);
 }
 
-QCoro::Task<bool> StockViewModel::hasSecretAsync(QString suffix)
+QCoro::Task<SecretPresence> StockViewModel::hasSecretAsync(QString suffix)
 {
+    if (m_store.absent())
+        co_return SecretPresence::NotStored;
     if (!storeUsable())
-        co_return false;
-    QCoro::Task<bool> exists = m_store.existsAsync(key(suffix));
-    const bool found = co_await std::move(exists);
-    co_return found;
+        co_return SecretPresence::Unknown; // not decided yet
+    QCoro::Task<SecretPresence> exists = m_store.existsAsync(key(suffix));
+    const SecretPresence presence = co_await std::move(exists);
+    co_return presence;
 }
 
 QCoro::Task<QString> StockViewModel::restoreSecretAsync(QString suffix)
@@ -322,50 +383,77 @@ QCoro::Task<QString> StockViewModel::restoreSecretAsync(QString suffix)
     co_return read.secret;
 }
 
-QCoro::Task<StockViewModel::MainSecret> StockViewModel::readMainSecretAsync()
+QCoro::Task<QString> StockViewModel::requireSecretAsync(QString suffix)
 {
     const QPointer<StockViewModel> self(this);
-    if (!storeUsable())
-        co_return MainSecret::Unreadable;
-    QCoro::Task<SecretRead> load = m_store.loadAsync(key(keySuffix()));
-    SecretRead read = co_await std::move(load);
-    if (!self)
-        co_return MainSecret::Unreadable;
-    switch (read.outcome) {
-    case SecretRead::Outcome::Found:
-        m_mainRead = std::move(read.secret);
-        co_return MainSecret::Readable;
-    case SecretRead::Outcome::Missing:
-        co_return MainSecret::Empty;
-    case SecretRead::Outcome::Failed:
-        break;
+    if (m_mainRead && !m_mainRead->isEmpty() && suffix == keySuffix()) {
+        QString secret = std::move(*m_mainRead);
+        m_mainRead.reset();
+        co_return secret;
     }
-    // The store failed: it says nothing about the entry, which stays as it is.
-    m_mainRead = QString();
-    co_return MainSecret::Unreadable;
+    QCoro::Task<std::optional<QString>> read = readStoredPartAsync(suffix);
+    std::optional<QString> secret = co_await std::move(read);
+    if (!self || !secret)
+        throw KeychainFault(u"The keychain did not give the stored "_s + suffix);
+    co_return std::move(*secret);
 }
 
-QCoro::Task<bool> StockViewModel::dropUnreadableAsync(MainSecret secret)
+QCoro::Task<std::optional<QString>> StockViewModel::readStoredPartAsync(QString suffix)
 {
     const QPointer<StockViewModel> self(this);
-    m_mainRead.reset();
-    if (secret == MainSecret::Empty) {
-        m_logger.warn(u"Stored {0} key could not be read; dropping it", stock());
-        QCoro::Task<void> remove = deleteSecretsAsync();
-        co_await std::move(remove);
+    ISecretStore& store = m_store;
+    const QString name = key(suffix);
+    SecretRead read = SecretRead::failed();
+    // "Not found" for an entry that was found stored is the keychain's fault, not an
+    // answer: it is asked once more before the card says so.
+    for (int attempt = 0; attempt < 2 && !read.isFound(); ++attempt) {
+        if (!storeUsable())
+            break;
+        QCoro::Task<SecretRead> load = store.loadAsync(name);
+        read = co_await std::move(load);
         if (!self)
-            co_return false;
-        setIsStored(false);
-        m_unreadableShown = false;
-        notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadable_Body"));
-        co_return true;
+            co_return std::nullopt;
+        if (read.isFailed())
+            break;
     }
-    // Kept, and said once: the user may forget the key and paste it again.
-    if (!m_unreadableShown) {
-        m_unreadableShown = true;
-        notify(text(u"Connect_KeyUnreadable_Title"), text(u"Connect_KeyUnreadableKept_Body"));
+    if (read.isFound())
+        co_return std::move(read.secret);
+    if (read.isFailed()) {
+        m_logger.warn(u"{0} stored {1} could not be read from the keychain; kept", stock(), suffix);
+        setNote(KeychainNote::PartUnreadable, suffix);
+    } else {
+        m_logger.warn(u"{0} keychain lists the stored {1} but does not give it; kept", stock(),
+                      suffix);
+        setNote(KeychainNote::PartMissing, suffix);
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> StockViewModel::readMainSecretAsync()
+{
+    const QPointer<StockViewModel> self(this);
+    QCoro::Task<std::optional<QString>> read = readStoredPartAsync(keySuffix());
+    std::optional<QString> secret = co_await std::move(read);
+    if (!self)
+        co_return false;
+    if (!secret) {
+        // Kept as it is; the fields show the stored state without its value.
+        m_mainRead = QString();
+        co_return false;
+    }
+    m_mainRead = std::move(*secret);
+    if (m_note != KeychainNote::Waiting)
+        setNote(KeychainNote::None);
     co_return true;
+}
+
+void StockViewModel::reportKeychainFault()
+{
+    // Said once until a stored key reads again; the note stays on the card meanwhile.
+    if (m_unreadableShown)
+        return;
+    m_unreadableShown = true;
+    notify(text(u"Connect_KeyUnreadable_Title"), keychainNote());
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -378,40 +466,27 @@ void StockViewModel::openStage(bool verifyWhenStored)
 QCoro::Task<void> StockViewModel::openAsync(bool verifyWhenStored)
 {
     const QPointer<StockViewModel> self(this);
+    m_verifyWhenStored = verifyWhenStored;
     setLoading(true);
     setIsEnabled(false);
+    bool waiting = false;
     try {
         QCoro::Task<bool> ready = m_store.readyAsync();
-        co_await std::move(ready);
+        const bool usable = co_await std::move(ready);
         if (!self)
             co_return;
         Q_EMIT canRememberChanged(); // the store's usability is decided now
-        QCoro::Task<bool> has = hasSecretAsync(keySuffix());
-        const bool stored = co_await std::move(has);
-        if (!self)
-            co_return;
-        setIsStored(stored);
-        m_logger.info(u"{0} connect card opened (store={1}, stored={2})", stock(), storeUsable(),
-                      m_isStored);
-        // A card that verifies at once reads its key there: one read serves both.
-        if (m_isStored && !verifyWhenStored) {
-            QCoro::Task<MainSecret> read = readMainSecretAsync();
-            const MainSecret secret = co_await std::move(read);
-            if (!self)
-                co_return;
-            if (secret != MainSecret::Readable) {
-                QCoro::Task<bool> drop = dropUnreadableAsync(secret);
-                const bool alive = co_await std::move(drop);
-                if (!alive)
-                    co_return;
-            }
-        }
-        if (m_isStored) {
-            QCoro::Task<void> show = showStoredAsync();
-            co_await std::move(show);
-        } else {
+        if (!usable && !m_store.absent()) {
+            // The keychain has not answered within its time limit (an unlock prompt may be
+            // open): typed credentials work meanwhile, and its answer opens the card again.
+            waiting = true;
+            m_logger.info(u"{0} connect card opened (store=waiting, stored=False)", stock());
+            setNote(KeychainNote::Waiting);
             QCoro::Task<void> load = loadAsync();
             co_await std::move(load);
+        } else {
+            QCoro::Task<void> settle = settleStoredAsync(/*first=*/true);
+            co_await std::move(settle);
         }
     } catch (const std::exception& e) {
         if (!self)
@@ -425,9 +500,108 @@ QCoro::Task<void> StockViewModel::openAsync(bool verifyWhenStored)
     setLoading(false);
     setIsEnabled(true);
     refreshLogin();
+    m_retryKeychainCommand->refresh();
     Q_EMIT opened();
-    if (verifyWhenStored && m_isStored)
+    if (waiting)
+        detach(waitForKeychainAsync(), u"Waiting for the keychain"_s, m_logger);
+    else if (verifyWhenStored && m_isStored && m_note == KeychainNote::None)
         startVerify();
+}
+
+QCoro::Task<void> StockViewModel::settleStoredAsync(bool first)
+{
+    const QPointer<StockViewModel> self(this);
+    QCoro::Task<SecretPresence> has = hasSecretAsync(keySuffix());
+    const SecretPresence presence = co_await std::move(has);
+    if (!self)
+        co_return;
+    m_presence = presence;
+    const bool wasStored = m_isStored;
+    if (presence != SecretPresence::Unknown)
+        setIsStored(presence == SecretPresence::Stored);
+    if (wasStored && !m_isStored)
+        clearCredentials(); // the masks go
+    Q_EMIT canRememberChanged();
+    if (first)
+        m_logger.info(u"{0} connect card opened (store={1}, stored={2})", stock(), storeUsable(),
+                      m_isStored);
+    else
+        m_logger.info(u"{0} keychain answered (store={1}, stored={2})", stock(), storeUsable(),
+                      presence == SecretPresence::Unknown ? u"unknown"_s
+                                                          : (m_isStored ? u"True"_s : u"False"_s));
+    if (presence == SecretPresence::Unknown) {
+        // Not "nothing stored": the remember box is not offered, nothing is deleted, and the
+        // user can ask again once the keychain is unlocked.
+        m_logger.warn(u"{0} keychain could not tell whether a key is stored", stock());
+        setNote(KeychainNote::Unreadable);
+    } else {
+        setNote(KeychainNote::None);
+    }
+    // A card that verifies at once reads its key there: one read serves both.
+    if (presence == SecretPresence::Stored && !m_verifyWhenStored) {
+        QCoro::Task<bool> read = readMainSecretAsync();
+        const bool readable = co_await std::move(read);
+        if (!self)
+            co_return;
+        if (!readable)
+            reportKeychainFault();
+    }
+    if (presence == SecretPresence::Stored) {
+        QCoro::Task<void> show = showStoredAsync();
+        co_await std::move(show);
+    } else if (first && !m_isStored) {
+        QCoro::Task<void> load = loadAsync();
+        co_await std::move(load);
+    }
+}
+
+QCoro::Task<void> StockViewModel::reopenAsync()
+{
+    const QPointer<StockViewModel> self(this);
+    if (m_isLoading || m_verifying) {
+        m_reopenPending = true; // once the running step ends
+        co_return;
+    }
+    setLoading(true);
+    setIsEnabled(false);
+    try {
+        QCoro::Task<void> settle = settleStoredAsync(/*first=*/false);
+        co_await std::move(settle);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_logger.error(masked(e), u"{0} connect card could not read the store", stock());
+    }
+    if (!self)
+        co_return;
+    m_mainRead.reset();
+    setLoading(false);
+    setIsEnabled(true);
+    refreshLogin();
+    if (m_remember && m_verified && canRemember()) {
+        // Remember was asked for while the keychain could not tell; now it can.
+        detach(rememberNowAsync(), u"Remembering the key"_s, m_logger);
+    } else if (m_verifyWhenStored && m_isStored && !m_verified && m_note == KeychainNote::None) {
+        startVerify();
+    }
+}
+
+QCoro::Task<void> StockViewModel::waitForKeychainAsync()
+{
+    const QPointer<StockViewModel> self(this);
+    ISecretStore& store = m_store;
+    // Each wait is bounded by the store; the card waits as long as the keychain takes.
+    for (;;) {
+        QCoro::Task<bool> ready = store.readyAsync();
+        const bool usable = co_await std::move(ready);
+        if (!self)
+            co_return;
+        if (usable || store.absent())
+            break;
+    }
+    setNote(KeychainNote::None);
+    QCoro::Task<void> reopen = reopenAsync();
+    co_await std::move(reopen);
 }
 
 // ---- verification -------------------------------------------------------------------------
@@ -460,28 +634,24 @@ QCoro::Task<void> StockViewModel::verifyAsync()
     }
     setVerifying(true);
     if (m_isStored) {
-        MainSecret secret = MainSecret::Unreadable;
+        bool readable = false;
         try {
-            QCoro::Task<MainSecret> read = readMainSecretAsync();
-            secret = co_await std::move(read);
-            if (self && secret != MainSecret::Readable) {
-                QCoro::Task<bool> drop = dropUnreadableAsync(secret);
-                co_await std::move(drop);
-            }
+            QCoro::Task<bool> read = readMainSecretAsync();
+            readable = co_await std::move(read);
         } catch (const std::exception& e) {
             if (self)
                 m_logger.error(masked(e), u"{0} connect card could not read the store", stock());
         }
         if (!self)
             co_return;
-        if (secret != MainSecret::Readable) {
-            if (secret == MainSecret::Empty)
-                clearCredentials();
-            setKeyBad(true);
+        if (!readable) {
+            // The entries stay; the note says why nothing was sent.
+            m_mainRead.reset();
+            resetState();
+            reportKeychainFault();
             setVerifying(false);
             co_return;
         }
-        m_unreadableShown = false;
     }
     resetState();
     m_logger.info(u"{0} verify started (stored={1})", stock(), m_isStored);
@@ -508,24 +678,32 @@ QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> 
     if (!self)
         co_return;
     if (failure) {
-        setKeyBad(true);
         try {
             std::rethrow_exception(failure);
+        } catch (const KeychainFault&) {
+            // Nothing was sent: the keychain, not the exchange, is the cause.
+            reportKeychainFault();
         } catch (const ObjectDisposedException& e) {
+            setKeyBad(true);
             reportLoginError(e);
         } catch (const InvalidOperationException& e) {
             // The adapters' refusal with a reason written for the user.
+            setKeyBad(true);
             const MaskedError shown = masked(e);
             m_logger.warn(shown, u"{0} login refused", stock());
             notify(u"Could not log in"_s, shown.message());
         } catch (const std::exception& e) {
+            setKeyBad(true);
             reportLoginError(e);
         } catch (...) {
+            setKeyBad(true);
             reportLoginError(Error(u"Unknown error"_s));
         }
     }
     setLoading(false);
     setIsEnabled(true);
+    if (!m_verifying && std::exchange(m_reopenPending, false))
+        retryKeychain();
 }
 
 void StockViewModel::reportLoginError(const std::exception& e)
@@ -541,6 +719,10 @@ QCoro::Task<void> StockViewModel::loginStepAsync()
     const bool accepted = co_await std::move(login);
     if (!self)
         co_return;
+    // Every stored part was read: what the keychain kept back is given again.
+    m_unreadableShown = false;
+    if (m_note == KeychainNote::PartUnreadable || m_note == KeychainNote::PartMissing)
+        setNote(KeychainNote::None);
     if (accepted) {
         QCoro::Task<void> finish = finishAsync();
         co_await std::move(finish);
@@ -590,12 +772,16 @@ QCoro::Task<void> StockViewModel::finishAsync()
                    u"account could not be confirmed. Check the wallet address and try again."_s);
         co_return;
     }
-    // Without a usable store nothing is kept, so the card must not claim it is.
-    if (m_remember && !m_isStored && storeUsable()) {
+    // Without a usable store nothing is kept, so the card must not claim it is; a keychain
+    // that could not tell whether a key is stored keeps it from being written over.
+    if (m_remember && !m_isStored && storeUsable() && m_presence != SecretPresence::NotStored) {
+        m_logger.info(u"{0} key not stored: the keychain could not tell whether one is", stock());
+    } else if (m_remember && !m_isStored && storeUsable()) {
         QCoro::Task<void> save = saveSecretsAsync();
         co_await std::move(save); // a store failure reaches the guard
         if (!self)
             co_return;
+        m_presence = SecretPresence::Stored;
         setIsStored(true);
         QCoro::Task<void> show = showStoredAsync();
         co_await std::move(show);
@@ -684,6 +870,7 @@ QCoro::Task<void> StockViewModel::rememberNowAsync()
         notify(u"Key not stored"_s, failure);
         co_return;
     }
+    m_presence = SecretPresence::Stored;
     setIsStored(true);
     QCoro::Task<void> show = showStoredAsync();
     co_await std::move(show);
@@ -705,8 +892,11 @@ QCoro::Task<void> StockViewModel::forgetAsync()
     co_await std::move(remove);
     if (!self)
         co_return;
+    m_presence = SecretPresence::NotStored;
     setIsStored(false);
     m_unreadableShown = false;
+    setNote(KeychainNote::None);
+    Q_EMIT canRememberChanged();
     setRemember(false);
     resetState();
     clearCredentials();

@@ -14,6 +14,7 @@
 #include "api/StockType.h"
 #include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/RelayCommand.h"
+#include "app/services/ISecretStore.h"
 #include "app/services/StockSession.h"
 #include "base/Logger.h"
 #include "base/async/Cancellation.h"
@@ -23,7 +24,6 @@
 namespace vexlane {
 
 class AppLifecycle;
-class ISecretStore;
 class ISettingManager;
 
 /// The common part of every exchange login card of the connection window: the flags the
@@ -37,6 +37,11 @@ class ISettingManager;
 /// background: until the opening has ended the card is busy and Login is disabled. Nothing
 /// logs in before the program is ready (the terms were accepted). UI thread only; every
 /// await resumes on the UI thread, and a card destroyed meanwhile is never touched again.
+///
+/// No answer of the keychain deletes a stored entry (only Forget does) or lets a login go
+/// out with a stored part missing: a keychain that cannot tell, fails a read, contradicts
+/// itself or has not answered yet is said in keychainNote, and remembering is not offered
+/// until it has answered that nothing is stored.
 class StockViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -72,7 +77,7 @@ class StockViewModel : public QObject {
     /// The balance text is masked (kept in the settings).
     Q_PROPERTY(
         bool balanceHidden READ balanceHidden WRITE setBalanceHidden NOTIFY balanceHiddenChanged)
-    /// The store is usable and nothing is stored: the remember box shows.
+    /// The store is usable and answered that nothing is stored: the remember box shows.
     Q_PROPERTY(bool canRemember READ canRemember NOTIFY canRememberChanged)
     /// The credential boxes are editable: enabled and nothing stored.
     Q_PROPERTY(bool canEdit READ canEdit NOTIFY canEditChanged)
@@ -84,6 +89,14 @@ class StockViewModel : public QObject {
     Q_PROPERTY(vexlane::RelayCommand* toggleWalletCommand READ toggleWalletCommand CONSTANT)
     /// Flips balanceHidden.
     Q_PROPERTY(vexlane::RelayCommand* toggleBalanceCommand READ toggleBalanceCommand CONSTANT)
+    /// Why the keychain keeps the card from its stored credentials: it has not answered yet,
+    /// could not tell whether a key is stored, or did not give a stored part (named). Empty
+    /// while the keychain answers.
+    Q_PROPERTY(QString keychainNote READ keychainNote NOTIFY keychainNoteChanged)
+    /// The keychain has not answered yet; the card opens again once it does.
+    Q_PROPERTY(bool keychainWaiting READ keychainWaiting NOTIFY keychainNoteChanged)
+    /// Asks the keychain again after it failed to answer.
+    Q_PROPERTY(vexlane::RelayCommand* retryKeychainCommand READ retryKeychainCommand CONSTANT)
 
 public:
     /// The mask a card shows in a secret field while its credentials are stored: 24 "•".
@@ -125,11 +138,14 @@ public:
     void setBalanceHidden(bool hidden);
     bool canRemember() const;
     bool canEdit() const { return m_isEnabled && !m_isStored; }
+    QString keychainNote() const;
+    bool keychainWaiting() const { return m_note == KeychainNote::Waiting; }
 
     AsyncCommand* loginCommand() const { return m_loginCommand; }
     RelayCommand* forgetCommand() const { return m_forgetCommand; }
     RelayCommand* toggleWalletCommand() const { return m_toggleWalletCommand; }
     RelayCommand* toggleBalanceCommand() const { return m_toggleBalanceCommand; }
+    RelayCommand* retryKeychainCommand() const { return m_retryKeychainCommand; }
 
     /// Whether the opening (the secret-store reads of openStage()) has ended.
     bool isOpened() const { return m_opened; }
@@ -169,6 +185,9 @@ public:
     virtual QCoro::Task<void> showStoredAsync();
     /// 12. Whether Login may run: the base allows it when idle and verified.
     virtual bool canLogin() const;
+    /// The name of the credential kept under `suffix`, as the card labels it, for the
+    /// keychain note; the suffix itself by default.
+    virtual QString partName(const QString& suffix) const;
 
     /// "<kind>-<suffix>", the name of a secret entry of this card.
     QString key(const QString& suffix) const;
@@ -194,6 +213,7 @@ Q_SIGNALS:
     void balanceHiddenChanged();
     void canRememberChanged();
     void canEditChanged();
+    void keychainNoteChanged();
     /// The opening has ended (once).
     void opened();
 
@@ -228,11 +248,18 @@ protected:
     QCoro::Task<void> persistSecretAsync(QString suffix, QString value);
     /// Deletes the entry key(suffix) with a usable store.
     QCoro::Task<void> deleteSecretAsync(QString suffix);
-    /// Whether the store is usable and holds the entry key(suffix).
-    QCoro::Task<bool> hasSecretAsync(QString suffix);
-    /// The stored value of key(suffix); empty when there is none or it cannot be read. The
-    /// main entry, when the running step has read it already, comes from that read, once.
+    /// Whether the entry key(suffix) is stored: not stored without a usable store, unknown
+    /// while the store has not decided or when it cannot tell.
+    QCoro::Task<SecretPresence> hasSecretAsync(QString suffix);
+    /// The stored value of key(suffix), for showing; empty when there is none or it cannot
+    /// be read. The main entry, when the running step has read it already, comes from that
+    /// read, once.
     QCoro::Task<QString> restoreSecretAsync(QString suffix);
+    /// The stored value of key(suffix), for a login: never empty. An entry the keychain
+    /// does not give (a failed read, or "not found" twice for an entry that was stored)
+    /// throws, so that no login goes out without it; the card then names the part in its
+    /// keychain note, and the entry stays. The main entry comes from the step's read, once.
+    QCoro::Task<QString> requireSecretAsync(QString suffix);
     /// Shows a toast through the host, when there is one.
     void notify(const QString& title, const QString& body,
                 NotificationType kind = NotificationType::Error);
@@ -251,23 +278,41 @@ protected:
     const std::shared_ptr<IStock>& heldStock() const { return m_stock; }
 
 private:
-    /// What the store answers for the main entry.
-    enum class MainSecret {
-        /// Read: the value waits in m_mainRead for this step's restoreSecretAsync().
-        Readable,
-        /// It reads back empty or is gone: dropped.
-        Empty,
-        /// The store failed to answer: kept as it is.
+    /// What keeps the card from its stored credentials, as keychainNote() says it.
+    enum class KeychainNote {
+        None,
+        /// The store has not decided past its time limit.
+        Waiting,
+        /// The keychain could not tell whether the main entry is stored.
         Unreadable,
+        /// A stored part's read failed.
+        PartUnreadable,
+        /// A stored part read "not found" (or empty) twice after it was found stored.
+        PartMissing,
     };
 
     QCoro::Task<void> openAsync(bool verifyWhenStored);
-    /// Reads the main entry once for the running step.
-    QCoro::Task<MainSecret> readMainSecretAsync();
-    /// The main entry did not read back: an empty one is dropped with every entry of the
-    /// card, a failed read keeps them. Tells the user (a kept entry once per opening).
-    /// False when the card went away meanwhile.
-    QCoro::Task<bool> dropUnreadableAsync(MainSecret secret);
+    /// Decides isStored from the keychain's answer for the main entry, reads it for a card
+    /// that does not verify at once, and shows the stored state; `first` at the opening
+    /// (which puts the fields into their nothing-remembered state when nothing is stored).
+    /// An answer that cannot tell keeps isStored as it was.
+    QCoro::Task<void> settleStoredAsync(bool first);
+    /// Asks the keychain again (the retry, and the late answer of a store that had not
+    /// decided), then verifies a stored card that verifies at once.
+    QCoro::Task<void> reopenAsync();
+    /// Waits, without a limit, for a store that has not decided, then opens again.
+    QCoro::Task<void> waitForKeychainAsync();
+    /// Reads one stored part; on "not found" (or empty) reads once more. None when the
+    /// keychain did not give it: the note names the part and a Warn line is written.
+    QCoro::Task<std::optional<QString>> readStoredPartAsync(QString suffix);
+    /// Reads the main entry once for the running step; false when the keychain did not
+    /// give it (the note says why).
+    QCoro::Task<bool> readMainSecretAsync();
+    /// Tells once, by a toast, that a stored part could not be read (until one is read).
+    void reportKeychainFault();
+    void setNote(KeychainNote note, const QString& part = {});
+    void retryKeychain();
+    bool canRetryKeychain() const;
     void setVerifying(bool verifying);
     void reportLoginError(const std::exception& e);
     bool isProgramReady() const;
@@ -306,8 +351,17 @@ private:
     /// The main entry's secret as the running step read it (empty when the read failed),
     /// until restoreSecretAsync() takes it or the step ends.
     std::optional<QString> m_mainRead;
-    /// The toast for a kept, unreadable main entry was shown.
+    /// The toast for a stored part the keychain did not give was shown.
     bool m_unreadableShown = false;
+    /// What the keychain last answered for the main entry; unknown before that.
+    SecretPresence m_presence = SecretPresence::Unknown;
+    KeychainNote m_note = KeychainNote::None;
+    /// The suffix of the part the note names.
+    QString m_notePart;
+    /// The opening's choice: a stored card verifies at once.
+    bool m_verifyWhenStored = false;
+    /// The keychain answered while the card was busy: it opens again once the step ends.
+    bool m_reopenPending = false;
     bool m_isLoading = false;
     bool m_isEnabled = true;
     bool m_remember = false;
@@ -328,6 +382,7 @@ private:
     RelayCommand* m_forgetCommand = nullptr;
     RelayCommand* m_toggleWalletCommand = nullptr;
     RelayCommand* m_toggleBalanceCommand = nullptr;
+    RelayCommand* m_retryKeychainCommand = nullptr;
 };
 
 } // namespace vexlane

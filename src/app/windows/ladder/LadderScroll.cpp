@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QAbstractItemModel>
+
 #include "app/mvvm/PostToUi.h"
 #include "app/windows/ladder/LadderGlide.h"
 
@@ -37,8 +39,11 @@ void LadderScroll::setView(QQuickItem* view)
     if (view == m_scroll.view())
         return;
     m_scroll.follow(view, this, SLOT(onOffsetChanged()));
-    if (view)
+    if (view) {
         connect(view, SIGNAL(movementEnded()), this, SLOT(onMovementEnded()));
+        connect(view, SIGNAL(modelChanged()), this, SLOT(onModelChanged()));
+    }
+    onModelChanged();
     Q_EMIT viewChanged();
 }
 
@@ -49,6 +54,30 @@ void LadderScroll::setAnchorRow(int row)
     m_anchorRow = row;
     ++m_generation;
     Q_EMIT anchorRowChanged();
+    if (m_complete)
+        center(m_generation, kAttempts);
+}
+
+void LadderScroll::onModelChanged()
+{
+    QObject* model = nullptr;
+    if (QQuickItem* view = m_scroll.view())
+        model = view->property("model").value<QObject*>();
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (auto* rows = qobject_cast<QAbstractItemModel*>(model))
+        connect(rows, &QAbstractItemModel::modelReset, this, &LadderScroll::onRowsReplaced);
+    onRowsReplaced();
+}
+
+void LadderScroll::onRowsReplaced()
+{
+    // Another runner's rungs, or a new tick ladder: the list shows its top, wherever the
+    // anchor is.
+    ++m_generation;
     if (m_complete)
         center(m_generation, kAttempts);
 }

@@ -15,6 +15,8 @@ namespace vexlane {
 /// - each change of `anchorRow` centres that rung: up to 25 attempts, each a queued call
 ///   after the previous one, until the list has a height, rows that do not all fit and the
 ///   rung; a rung more than one row away from the centre glides there (LadderGlide);
+/// - so does a list whose rows were replaced (a new model, or its reset), even when the
+///   anchor keeps its row number: the new rows start at the top of the list;
 /// - a scroll that comes to rest (a wheel, key or scroll-bar move, or the end of a drag or
 ///   flick) is moved to the nearest whole row, except while the list glides.
 /// Every rung is kRowHeight high. UI thread only.
@@ -69,6 +71,8 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onOffsetChanged();
     void onMovementEnded();
+    void onModelChanged();
+    void onRowsReplaced();
 
 private:
     void center(quint64 generation, int attemptsLeft);
@@ -76,6 +80,8 @@ private:
     void keepRowsWhole();
 
     FlickableScroll m_scroll;
+    /// The list's rows, followed for their resets.
+    QPointer<QObject> m_model;
     int m_anchorRow = -1;
     /// Counts anchor changes: an attempt of an older anchor stops.
     quint64 m_generation = 0;

@@ -133,6 +133,15 @@ void OutcomeLadderColumn::hookOwner()
             [this] { fromOwner([this](W& o) { setCancelUnmatched(o.cancelUnmatched()); }); });
     connect(owner, &W::stakeIsLiabilityChanged, this,
             [this] { fromOwner([this](W& o) { setStakeIsLiability(o.stakeIsLiability()); }); });
+    connect(owner, &W::greeningChanged, this, [this](const QString& outcomeId) {
+        if (outcomeId == m_runnerId)
+            Q_EMIT isGreeningChanged();
+    });
+}
+
+bool OutcomeLadderColumn::isGreening() const
+{
+    return m_owner && m_owner->isGreening(m_runnerId);
 }
 
 void OutcomeLadderColumn::loadIcon(const QString& address)

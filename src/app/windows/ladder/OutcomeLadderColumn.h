@@ -112,6 +112,9 @@ class OutcomeLadderColumn : public QObject {
     Q_PROPERTY(QString winBrushKey READ winBrushKey NOTIFY profitIfWinChanged)
     Q_PROPERTY(QString loseBrushKey READ loseBrushKey NOTIFY profitIfLoseChanged)
     Q_PROPERTY(bool hasPosition READ hasPosition WRITE setHasPosition NOTIFY hasPositionChanged)
+    /// A green-up of this outcome is on its way: its cells show dimmed, and a green-up click
+    /// meanwhile sends nothing and says so.
+    Q_PROPERTY(bool isGreening READ isGreening NOTIFY isGreeningChanged)
     /// The same with resting orders and drafts included.
     Q_PROPERTY(QString expectedIfWinText READ expectedIfWinText NOTIFY expectedIfWinChanged)
     Q_PROPERTY(QString expectedIfLoseText READ expectedIfLoseText NOTIFY expectedIfLoseChanged)
@@ -190,6 +193,7 @@ public:
     const Decimal& profitIfLose() const { return m_profitIfLose; }
     void setProfitIfLose(const Decimal& value);
     bool hasPosition() const { return m_hasPosition; }
+    bool isGreening() const;
     void setHasPosition(bool value);
     const Decimal& expectedIfWin() const { return m_expectedIfWin; }
     void setExpectedIfWin(const Decimal& value);
@@ -343,6 +347,7 @@ Q_SIGNALS:
     void profitIfWinChanged();
     void profitIfLoseChanged();
     void hasPositionChanged();
+    void isGreeningChanged();
     void expectedIfWinChanged();
     void expectedIfLoseChanged();
     void hasExpectedChanged();

@@ -185,9 +185,11 @@ QCoro::Task<void> OutcomeLadderColumn::sendGreenAsync(StockSide side, Decimal pr
     const QPointer<MarketWindowViewModel> owner = m_owner;
     if (!owner)
         co_return;
-    QCoro::Task<bool> hedge = owner->hedgeAsync(m_runnerId, m_title, side, price, size);
-    const bool placed = co_await std::move(hedge);
-    if (alive && !placed) {
+    QCoro::Task<SendOutcome> hedge = owner->hedgeAsync(m_runnerId, m_title, side, price, size);
+    const SendOutcome outcome = co_await std::move(hedge);
+    // Only a plain refusal comes back as a draft: an unconfirmed green-up may rest at the
+    // venue (the re-read shows it), and a held one sent nothing while another is on its way.
+    if (alive && outcome == SendOutcome::Rejected) {
         m_greenDraft = stage(side, price, size, Decimal(),
                              [this](const Decimal& at) { return hedgeSize(at); });
     }
@@ -242,10 +244,11 @@ QCoro::Task<void> OutcomeLadderColumn::sendDraftAsync(QPointer<OrderModel> draft
         co_return;
     const BusyScope busy(draft);
     if (draft.data() == m_greenDraft.data()) {
-        QCoro::Task<bool> hedge =
+        QCoro::Task<SendOutcome> hedge =
             owner->hedgeAsync(m_runnerId, m_title, draft->side(), draft->price(), draft->size());
-        const bool placed = co_await std::move(hedge);
-        if (alive && draft && placed)
+        const SendOutcome outcome = co_await std::move(hedge);
+        // The draft stays only when nothing may have been sent from it.
+        if (alive && draft && outcome != SendOutcome::Rejected && outcome != SendOutcome::Busy)
             drop(draft);
     } else {
         QCoro::Task<SendOutcome> send = owner->sendOrderAsync(
@@ -274,7 +277,8 @@ QList<StockPositionLeg> OutcomeLadderColumn::staged() const
 void OutcomeLadderColumn::showPreview(int side, int row)
 {
     const LadderPriceRow* at = rung(row);
-    if (at && m_owner) {
+    // A marked stake box previews nothing: its text is not the amount a click would use.
+    if (at && m_owner && m_stakeValid) {
         const StockSide s = side == 0 ? StockSide::Back : StockSide::Lay;
         const Decimal size = sizeFor(s, at->price(), clickAmount());
         if (size.sign() > 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -169,9 +170,11 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* trades READ tradesModel CONSTANT)
     /// Staged orders of the depth grid (role `draft`), newest first.
     Q_PROPERTY(QAbstractItemModel* drafts READ draftsModel CONSTANT)
-    /// Cancels the ownOrder card given as parameter; one cancel at a time.
+    /// Cancels the ownOrder card given as parameter; cancels of different cards run side by
+    /// side, each card busy (canCancel false) until its answer.
     Q_PROPERTY(vexlane::AsyncCommand* cancelCommand READ cancelCommand CONSTANT)
-    /// Sends the draft given as parameter; one send at a time.
+    /// Sends the draft given as parameter; sends of different drafts run side by side, each
+    /// draft busy until its answer.
     Q_PROPERTY(vexlane::AsyncCommand* sendDraftCommand READ sendDraftCommand CONSTANT)
     Q_PROPERTY(vexlane::RelayCommand* removeDraftCommand READ removeDraftCommand CONSTANT)
 
@@ -181,8 +184,19 @@ public:
         Placed = 0,      ///< the venue accepted the order
         Rejected = 1,    ///< nothing was sent, or the venue refused it
         Unconfirmed = 2, ///< the venue's answer is unknown; the own orders are read again
+        Busy = 3,        ///< nothing was sent: a green-up of the outcome is still unanswered
     };
     Q_ENUM(SendOutcome)
+
+    /// What one send did: its outcome and, when placed, the order the venue answered.
+    struct SendResult {
+        SendOutcome outcome = SendOutcome::Rejected;
+        std::optional<QString> orderId;
+    };
+
+    /// Order updates kept for ids no card names yet: at most this many, for at most this long.
+    static constexpr qsizetype kEarlyUpdateLimit = 256;
+    static constexpr qint64 kEarlyUpdateMs = 60'000;
 
     ~MarketWindowViewModel() override;
 
@@ -353,7 +367,8 @@ public:
     AsyncCommand* cancelCommand();
     AsyncCommand* sendDraftCommand();
     RelayCommand* removeDraftCommand();
-    /// The order the last send placed; none after a send that placed nothing.
+    /// The order the last sendOrderAsync that ended placed; none after one that placed
+    /// nothing. Concurrent sends share it: the order road reads each send's own result.
     const std::optional<QString>& lastOrderId() const { return m_lastOrderId; }
 
     // --- the order road -------------------------------------------------------------------
@@ -362,16 +377,28 @@ public:
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle,
                                             StockSide side, Decimal price, Decimal size,
                                             bool keepInPlay);
+    /// sendOrderAsync answering the placed order's id with the outcome.
+    QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                       Decimal price, Decimal size, bool keepInPlay);
     /// Moves a resting order to a new price.
     QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
     /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given); true when the new order was placed.
+    /// price (and side and size, when given); true when the new order was placed. The new
+    /// order keeps the old one's keep-in-play choice.
     QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
                                         std::optional<StockSide> side,
                                         std::optional<Decimal> size);
-    /// A green-up: moves the working order of that outcome and side, else sends a new one.
-    QCoro::Task<bool> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                 Decimal price, Decimal size);
+    /// replaceOrderAsync answering the new order's id: Rejected when nothing new was sent.
+    QCoro::Task<SendResult> replaceAsync(QString orderId, Decimal price,
+                                         std::optional<StockSide> side,
+                                         std::optional<Decimal> size);
+    /// A green-up: moves the working order of that outcome and side, else sends a new one
+    /// (kept in play as the window's choice says). While a green-up of the outcome is
+    /// unanswered a second one sends nothing, says so and answers Busy.
+    QCoro::Task<SendOutcome> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                        Decimal price, Decimal size);
+    /// A green-up of the outcome is on its way to the venue.
+    bool isGreening(const QString& outcomeId) const { return m_greening.contains(outcomeId); }
     /// The working order a green-up of that outcome and side would move; none when none.
     std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
     /// A card with that id is working with something left.
@@ -429,6 +456,8 @@ Q_SIGNALS:
     void gameMinuteChanged();
     void hasBoardChanged();
     void eventMarketsChanged();
+    /// A green-up of the outcome went out or came back (isGreening).
+    void greeningChanged(const QString& outcomeId);
 
 protected:
     /// A model of `market` on `context`'s services; `toasts` (may be null) shows its notices
@@ -477,6 +506,13 @@ private:
                          const Decimal& price, const Decimal& size);
     void stopWaiting(Waiting& waiting);
     void countDown(ClockTimer* timer, QPointer<OwnOrderViewModel> card);
+    /// Keeps an update of an order no card names yet, for when a send's answer names it.
+    void keepEarly(const StockOrderUpdate& update);
+    /// Applies, in their order, the kept updates of an order a send's answer just named.
+    void applyEarly(const QString& orderId);
+    /// The link came back after a drop: the own orders and fills are read again.
+    void onLinkChanged(StockLink link);
+    QCoro::Task<void> rejoinAsync();
     void show(const QString& cardKey, const QString& sourceKey, const StockRunner& runner,
               const StockOrder& order);
     void reclassify(OwnOrderViewModel* card);
@@ -583,6 +619,20 @@ private:
     QSet<QString> m_seenFills;
     /// Outcome id → the order of its last green-up.
     QHash<QString, QString> m_hedges;
+    /// Outcomes whose green-up is on its way.
+    QSet<QString> m_greening;
+    /// Order id → the keep-in-play choice it was sent with.
+    QHash<QString, bool> m_keptInPlay;
+    /// Updates of orders no card named when they came, oldest first, with their arrival.
+    struct EarlyUpdate {
+        StockOrderUpdate update;
+        QDateTime at;
+    };
+    std::deque<EarlyUpdate> m_early;
+    /// Sends under way: an update of an unknown order that names no market may be theirs.
+    int m_sending = 0;
+    /// The adapter's link went down since the last own-state read.
+    bool m_linkLost = false;
     std::unique_ptr<ObjectListModel<OrderCardRow>> m_currentOrders;
     std::unique_ptr<ObjectListModel<OrderCardRow>> m_unacceptedOrders;
     std::unique_ptr<ObjectListModel<TradeCardRow>> m_trades;

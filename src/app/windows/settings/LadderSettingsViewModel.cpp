@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
@@ -44,7 +45,8 @@ std::optional<QList<Decimal>> LadderSettingsViewModel::parse(const QString& text
     QList<Decimal> values;
     values.reserve(pieces.size());
     for (const QString& piece : pieces) {
-        const std::optional<Decimal> value = Decimal::tryParse(piece, NumberStyles::Number);
+        // Read as the stake box reads it: a preset becomes the ladder's stake in one click.
+        const std::optional<Decimal> value = parseTypedDecimal(piece);
         if (!value || *value <= Decimal(0))
             return std::nullopt;
         values.append(*value);

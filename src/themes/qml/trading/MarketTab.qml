@@ -10,6 +10,8 @@ TabButton {
 
     /// Shows the close button.
     property bool closable: true
+    /// The close button's tool tip; none when empty.
+    property string closeTip
 
     signal closeRequested()
 
@@ -35,9 +37,16 @@ TabButton {
             textFormat: Text.PlainText
         }
         TabClose {
+            id: close
             anchors.verticalCenter: parent.verticalCenter
             visible: control.closable
             onClicked: control.closeRequested()
+
+            ToolTip {
+                objectName: "CloseTabTip"
+                text: control.closeTip
+                visible: close.pointerOver && control.closeTip !== ""
+            }
         }
     }
 }

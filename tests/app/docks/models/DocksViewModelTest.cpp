@@ -563,6 +563,26 @@ TEST_F(DocksViewModelTest, AChartForAWorkerNoLongerShownIsDropped)
     EXPECT_EQ(model->chartTitle(), QString());
 }
 
+TEST_F(DocksViewModelTest, AChartThatFailedToLoadIsAskedForAgainAtTheNextRebuild)
+{
+    fillWorld();
+    make();
+    ScopedLogCapture log;
+    automation->failingPriceLoads = 1;
+    ASSERT_TRUE(selectKey(*model->tasks(), TableKey(qint64(9)))); // a stored worker's chart
+    FakeClock::settle();
+    EXPECT_FALSE(model->chart());
+    EXPECT_EQ(model->chartTitle(), u"Arsenal v Chelsea — Arsenal"_s);
+    EXPECT_EQ(automation->count(u"loadPrices 8 r9"_s), 1);
+    clock.advance(1000);
+    FakeClock::settle();
+    EXPECT_EQ(automation->count(u"loadPrices 8 r9"_s), 2);
+    ASSERT_TRUE(model->chart());
+    // Built once: the stored chart is not read again.
+    clock.advance(3000);
+    EXPECT_EQ(automation->count(u"loadPrices 8 r9"_s), 2);
+}
+
 // ---- commands
 
 TEST_F(DocksViewModelTest, NewTaskWithoutALadderSaysSo)
@@ -750,6 +770,26 @@ TEST_F(DocksViewModelTest, ATaskWithoutAFinalRowIsGivenUpAfterFortyRebuilds)
     model->refresh();
     model->refresh();
     EXPECT_EQ(automation->count(u"loadHistory"_s), loads);
+}
+
+TEST_F(DocksViewModelTest, TasksThatLeftAnEngineAreNotAwaitedFromTheNextOne)
+{
+    for (const quint64 next : {quint64(0), quint64(2)}) { // stopped, or started again
+        SCOPED_TRACE(next);
+        fillWorld();
+        make();
+        ScopedLogCapture log;
+        automation->engine.tasks.clear(); // task 12 leaves: its final row is awaited
+        model->refresh();
+        automation->engine.generation = next;
+        automation->history.clear(); // the next engine's store holds none of it
+        for (int i = 0; i < 50; ++i)
+            model->refresh();
+        EXPECT_TRUE(log.sink().messages(LogLevel::Warn).isEmpty());
+        EXPECT_EQ(model->message(), QString());
+        model.reset();
+        testers.clear();
+    }
 }
 
 // ---- language

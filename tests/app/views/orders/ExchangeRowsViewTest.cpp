@@ -5,9 +5,12 @@
 // exchange groups show their settled value or their outcome lines.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ExchangeRecords.h"
@@ -129,6 +132,64 @@ TEST_F(ExchangeRowsViewTest, PositionsDrawEachExchangeRowWithItsOwnFile)
                        line->mapToScene(QPointF(20, line->height() / 2)).toPoint());
     FakeClock::settle();
     EXPECT_TRUE(opener.calls.isEmpty());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(ExchangeRowsViewTest, APositionThatClosesTakesOnlyItsRowAndTheTreeKeepsItsPlace)
+{
+    // An open Betfair market among enough plain positions to scroll.
+    QList<StockPositionPtr> positions;
+    for (int i = 0; i < 20; ++i)
+        positions.append(test::position(u"p"_s + QString::number(i),
+                                        u"Plain "_s + QString::number(i), "1", "0"));
+    positions.insert(8, test::betfairPosition(u"1.10"_s, u"Match Odds"_s, u"Arsenal v Chelsea"_s,
+                                              {exposure(u"Arsenal"_s, "12", "10", "2.2"),
+                                               exposure(u"Chelsea"_s, "-5", "0", "0", "5", "3")}));
+    exchange().positions = positions;
+    PositionsViewModel vm(session, portfolio, opener, catalog, icons, balance, Logger(u"T"_s),
+                          &toasts, test::kOrdersZone);
+    QAbstractItemModelTester tester(vm.items(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QObject* root = load(u"views/orders/PositionsView"_s, &vm);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return vm.allRows().size() == 21; }));
+    PositionRowViewModel* market = vm.allRows().at(8);
+    market->setIsExpanded(true);
+    grab();
+    QQuickItem* tree = named(root, u"OrdersTree"_s).value(0);
+    ASSERT_NE(tree, nullptr);
+    tree->setProperty("contentY", 200);
+    grab();
+    const double scrolled = tree->property("contentY").toDouble();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_EQ(textsOf(root, u"Runner"_s), (QStringList{u"Arsenal"_s, u"Chelsea"_s}));
+
+    // The position under the open market closes, on screen.
+    const QPointer<PositionRowViewModel> closing = vm.allRows().at(10);
+    ASSERT_EQ(closing->marketId(), u"p9"_s);
+    QSignalSpy resets(vm.items(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(vm.items(), &QAbstractItemModel::rowsRemoved);
+    positions.removeAt(10);
+    exchange().positions = positions;
+    poll(PortfolioPart::Positions);
+    // Deletions come round before the view has laid out again (a window not drawn): the
+    // row outlives the delegate that still shows it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closing.isNull());
+    grab();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), removed.at(0).at(2).toInt()); // one row
+    EXPECT_EQ(vm.allRows().size(), 20);
+    EXPECT_EQ(vm.allRows().at(8), market); // the same object, still open
+    EXPECT_TRUE(market->isExpanded());
+    grab();
+    EXPECT_EQ(tree->property("contentY").toDouble(), scrolled);
+    EXPECT_EQ(textsOf(root, u"Runner"_s), (QStringList{u"Arsenal"_s, u"Chelsea"_s}));
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

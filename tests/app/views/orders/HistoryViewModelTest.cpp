@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 
 #include "OrdersFakes.h"
+#include "betdex/stock/BetDexAccount.h"
+#include "betfair/stock/BetfairPositionRecords.h"
 #include "app/localization/Loc.h"
 #include "app/views/orders/HistoryViewModel.h"
 #include "common/TestSupport.h"
@@ -435,6 +437,64 @@ TEST_F(HistoryViewModelTest, OnlyANewListOfTradeIdsRebuilds)
     EXPECT_EQ(vm->groups().size(), 3);
     test::await(vm->onAttachedAsync());
     EXPECT_EQ(vm->groups().size(), 2);
+}
+
+TEST_F(HistoryViewModelTest, AMarketThatSettlesUnderTheSameTradeIdsShowsSettledOnTheNextPoll)
+{
+    // Each exchange's fill as it is read before and after its market settled: the same id,
+    // the same order, only the settlement added.
+    const auto betDex = [](const char* settled) {
+        auto t = std::make_shared<betdex::BetDexTrade>();
+        *static_cast<StockTrade*>(t.get()) =
+            *trade(u"t1"_s, u"m1"_s, u"Alpha"_s, ordersUtc(5, 14), u"A"_s, StockSide::Back, "3");
+        if (settled)
+            t->profitLoss = dec(settled);
+        return StockTradePtr(t);
+    };
+    const auto betfair = [](const char* settled, const char* commission = "0") {
+        auto t = std::make_shared<BetfairTrade>();
+        *static_cast<StockTrade*>(t.get()) =
+            *trade(u"t1"_s, u"m1"_s, u"Alpha"_s, ordersUtc(5, 14), u"A"_s, StockSide::Back, "3");
+        if (settled)
+            t->profit = dec(settled);
+        t->commission = dec(commission);
+        return StockTradePtr(t);
+    };
+    const struct {
+        const char* name;
+        StockTradePtr open;
+        StockTradePtr settled;
+        StockTradePtr amended; // settled again for another amount
+        const char* settledText;
+        const char* amendedText;
+    } cases[] = {
+        {"BetDex", betDex(nullptr), betDex("20"), betDex("-10"), "+$20.00", "-$10.00"},
+        {"Betfair", betfair(nullptr), betfair("20", "1"), betfair("20", "2"), "+$19.00", "+$18.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeStock& stock = exchange();
+        stock.trades = {c.open};
+        poll(PortfolioPart::Trades); // the portfolio still holds the case before
+        auto vm = shown({c.open});
+        ASSERT_EQ(vm->groups().size(), 1);
+        EXPECT_FALSE(group(*vm, 0)->property("isSettled").toBool());
+
+        stock.trades = {c.settled};
+        poll(PortfolioPart::Trades);
+        ASSERT_EQ(vm->groups().size(), 1);
+        EXPECT_TRUE(group(*vm, 0)->property("isSettled").toBool());
+        EXPECT_EQ(group(*vm, 0)->valueText(), QString::fromLatin1(c.settledText));
+
+        stock.trades = {c.amended};
+        poll(PortfolioPart::Trades);
+        EXPECT_EQ(group(*vm, 0)->valueText(), QString::fromLatin1(c.amendedText));
+
+        // The same settlement read again: nothing to redraw.
+        TreeNode* before = vm->groups().at(0);
+        poll(PortfolioPart::Trades);
+        EXPECT_EQ(vm->groups().at(0), before);
+    }
 }
 
 TEST_F(HistoryViewModelTest, TheDepthMenuSetsThePortfolioDepth)

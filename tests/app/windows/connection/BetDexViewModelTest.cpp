@@ -152,13 +152,22 @@ TEST_F(BetDexViewModelTest, LoginStaysDisabledWhileTheVerificationReadsTheStore)
     AppLifecycle::install(&lifecycle);
 }
 
-TEST_F(BetDexViewModelTest, AMissingStoredEntryGoesToTheLoginAsEmptyText)
+TEST_F(BetDexViewModelTest, AMissingStoredEntryKeepsTheLoginBack)
 {
+    // The API key is stored, the app id is not found (twice): no login goes out with an empty
+    // app id, the card names it, and what is stored stays.
     store.entries = {{u"BetDex-signer"_s, u"key"_s}, {u"BetDex-wallet"_s, u"wallet"_s}};
     std::unique_ptr<BetDexViewModel> card = open();
     EXPECT_TRUE(card->isStored());
-    EXPECT_TRUE(test::spinUntil([&]() { return !made.empty() && !card->isLoading(); }));
-    EXPECT_EQ(made[0]->credentials, (QStringList{QString(), u"key"_s, u"wallet"_s}));
+    ASSERT_TRUE(test::spinUntil([&]() { return !card->keychainNote().isEmpty(); }));
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(card->keychainNote().startsWith(u"App ID: "_s))
+        << card->keychainNote().toStdString();
+    EXPECT_EQ(store.calls.count(u"load BetDex-appid"_s), 2) << "asked once more";
+    EXPECT_EQ(store.entries.size(), 2);
+    EXPECT_TRUE(card->isStored());
+    EXPECT_FALSE(card->keyBad());
+    EXPECT_TRUE(card->forgetCommand()->canExecute());
 }
 
 TEST_F(BetDexViewModelTest, RememberStoresEachFieldTrimmedInOrder)

@@ -101,6 +101,34 @@ TEST_F(CardViewTest, BetDexViewEnablesLoginOnceAllThreeAreFilled)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
+TEST_F(CardViewTest, AKeychainThatCannotTellIsSaidWithRetryInPlaceOfTheRememberBox)
+{
+    store.entries = {{u"BetDex-appid"_s, u"app"_s},
+                     {u"BetDex-wallet"_s, u"wallet"_s},
+                     {u"BetDex-signer"_s, u"key"_s}};
+    store.script(u"exists BetDex-signer"_s, fakes::FakeSecretStore::Scripted::Fail);
+    BetDexViewModel& card = make<BetDexViewModel>();
+    QQuickItem* view = load(u"windows/connection/BetDexView", card);
+    ASSERT_NE(view, nullptr);
+    QQuickItem* note = child(view, u"KeychainNote"_s);
+    QQuickItem* retry = child(view, u"KeychainRetry"_s);
+    ASSERT_TRUE(note && retry);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(),
+              u"The keychain could not be read — unlock it and try again"_s);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_FALSE(child(view, u"RememberBox"_s)->isVisible());
+
+    // Retry asks again; the stored credentials come back and the note goes.
+    QMetaObject::invokeMethod(retry, "clicked");
+    ASSERT_TRUE(test::spinUntil([&]() { return card.isStored(); }));
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(child(view, u"ApiKeyBox"_s)->property("text").toString(), StockViewModel::kMask);
+    EXPECT_TRUE(child(view, u"ForgetLink"_s)->isVisible());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
 TEST_F(CardViewTest, ACardsToastShowsInTheWindowOfItsView)
 {
     PolymarketViewModel& card = make<PolymarketViewModel>();

@@ -19,8 +19,11 @@ using fakes::FakeSecretStore;
 using fakes::FakeStock;
 
 const QString kLogger = u"Test.Card"_s;
-const QString kKeptToast = u"Saved key unreadable | Forget the key, then paste it again — the "
-                           u"stored one could not be opened."_s;
+const QString kUnreadableNote = u"main: the keychain could not be read — unlock it and try again"_s;
+const QString kMissingNote = u"main: the keychain lists it but returns nothing — nothing was "
+                             u"deleted; try again, or forget the key and enter it again"_s;
+const QString kKeptToast = u"Saved key unreadable | "_s + kUnreadableNote;
+const QString kMissingToast = u"Saved key unreadable | "_s + kMissingNote;
 
 /// A card with one secret field under "main" and a second one under "other".
 class ProbeCard final : public StockViewModel {
@@ -49,7 +52,7 @@ public:
     {
         QString key = secret.trimmed();
         if (isStored()) {
-            QCoro::Task<QString> read = restoreSecretAsync(u"main"_s);
+            QCoro::Task<QString> read = requireSecretAsync(u"main"_s);
             key = co_await std::move(read);
         }
         StockSession::LoginHook hook;
@@ -140,6 +143,7 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
         QStringList lines;
         QStringList toasts;
         QStringList left; // entries still in the store
+        QString note;
     };
     const QString opened = u"INFO BetDex connect card opened (store=True, stored=True)"_s;
     const Case cases[] = {
@@ -152,7 +156,8 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          StockViewModel::kMask,
          {opened},
          {},
-         {u"BetDex-main"_s, u"BetDex-other"_s}},
+         {u"BetDex-main"_s, u"BetDex-other"_s},
+         QString()},
         {"ReadFailsAfterExists",
          true,
          {{u"BetDex-main"_s, u"k"_s}, {u"BetDex-other"_s, u"o"_s}},
@@ -160,19 +165,22 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          true,
          true,
          StockViewModel::kMask,
-         {opened},
+         {opened, u"WARN BetDex stored main could not be read from the keychain; kept"_s},
          {kKeptToast},
-         {u"BetDex-main"_s, u"BetDex-other"_s}},
+         {u"BetDex-main"_s, u"BetDex-other"_s},
+         kUnreadableNote},
+        // Listed, yet read back empty twice: kept, and said.
         {"ReadsBackEmpty",
          true,
          {{u"BetDex-main"_s, QString()}, {u"BetDex-other"_s, u"o"_s}},
          false,
          false,
-         false,
-         QString(),
-         {opened, u"WARN Stored BetDex key could not be read; dropping it"_s},
-         {u"Saved key unreadable | Paste the key again — the stored one could not be opened."_s},
-         {}},
+         true,
+         StockViewModel::kMask,
+         {opened, u"WARN BetDex keychain lists the stored main but does not give it; kept"_s},
+         {kMissingToast},
+         {u"BetDex-main"_s, u"BetDex-other"_s},
+         kMissingNote},
         {"StoreCannotRead",
          true,
          {{u"BetDex-main"_s, u"k"_s}},
@@ -180,9 +188,11 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          false,
          false,
          QString(),
-         {u"INFO BetDex connect card opened (store=True, stored=False)"_s},
+         {u"INFO BetDex connect card opened (store=True, stored=False)"_s,
+          u"WARN BetDex keychain could not tell whether a key is stored"_s},
          {},
-         {u"BetDex-main"_s}},
+         {u"BetDex-main"_s},
+         u"The keychain could not be read — unlock it and try again"_s},
         {"Unusable",
          false,
          {{u"BetDex-main"_s, u"k"_s}},
@@ -192,7 +202,8 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          QString(),
          {u"INFO BetDex connect card opened (store=False, stored=False)"_s},
          {},
-         {u"BetDex-main"_s}},
+         {u"BetDex-main"_s},
+         QString()},
         {"Nothing",
          true,
          {},
@@ -202,7 +213,8 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
          QString(),
          {u"INFO BetDex connect card opened (store=True, stored=False)"_s},
          {},
-         {}},
+         {},
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +229,10 @@ TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)
         EXPECT_EQ(card->isStored(), c.stored);
         EXPECT_EQ(card->secret, c.secret);
         EXPECT_EQ(card->canEdit(), !c.stored);
-        EXPECT_EQ(card->canRemember(), c.usable && !c.stored);
+        // Only a keychain that answered "not stored" is offered to be written.
+        EXPECT_EQ(card->canRemember(), c.usable && !c.stored && c.note.isEmpty());
+        EXPECT_EQ(card->keychainNote(), c.note);
+        EXPECT_EQ(card->retryKeychainCommand()->canExecute(), !c.note.isEmpty());
         EXPECT_FALSE(card->isLoading());
         EXPECT_TRUE(card->isEnabled());
         EXPECT_EQ(lines(), c.lines);
@@ -561,22 +576,23 @@ TEST_F(StockViewModelTest, AStoredKeyIsReadBackForTheLogin)
     EXPECT_TRUE(lines().contains(u"INFO BetDex verify started (stored=True)"_s));
 }
 
-TEST_F(StockViewModelTest, AnUnreadableEntryAtVerification)
+TEST_F(StockViewModelTest, AnUnreadableEntryAtVerificationIsKeptAndSaid)
 {
-    // Reads back empty: dropped, fields emptied, refused, told.
+    // Listed, but read back empty (twice): nothing sent, nothing deleted, said; the key is
+    // not marked refused, as the exchange never saw it.
     store.entries = {{u"BetDex-main"_s, u"k"_s}, {u"BetDex-other"_s, u"o"_s}};
     std::unique_ptr<ProbeCard> card = open();
     store.entries[u"BetDex-main"_s] = QString();
     card->other = u"o"_s;
     test::await(card->verifyAsync());
-    EXPECT_FALSE(card->isStored());
-    EXPECT_TRUE(card->keyBad());
-    EXPECT_TRUE(card->secret.isEmpty());
-    EXPECT_TRUE(card->other.isEmpty());
-    EXPECT_TRUE(store.entries.isEmpty());
+    EXPECT_TRUE(card->isStored());
+    EXPECT_FALSE(card->keyBad());
+    EXPECT_EQ(card->secret, StockViewModel::kMask);
+    EXPECT_EQ(card->other, u"o"_s);
+    EXPECT_EQ(store.entries.size(), 2);
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(host.toasts, QStringList{u"Saved key unreadable | Paste the key again — the stored "
-                                       u"one could not be opened."_s});
+    EXPECT_EQ(card->keychainNote(), kMissingNote);
+    EXPECT_EQ(host.toasts, QStringList{kMissingToast});
 
     // The store cannot read: the entry and the remembered state are kept.
     store.entries = {{u"BetDex-main"_s, u"k"_s}};
@@ -585,9 +601,10 @@ TEST_F(StockViewModelTest, AnUnreadableEntryAtVerification)
     host.toasts.clear();
     test::await(kept->verifyAsync());
     EXPECT_TRUE(kept->isStored());
-    EXPECT_TRUE(kept->keyBad());
+    EXPECT_FALSE(kept->keyBad());
     EXPECT_EQ(store.entries.value(u"BetDex-main"_s), u"k"_s);
-    EXPECT_EQ(host.toasts.size(), 1);
+    EXPECT_EQ(host.toasts, QStringList{kKeptToast});
+    EXPECT_EQ(kept->keychainNote(), kUnreadableNote);
     EXPECT_TRUE(made.empty());
 }
 
@@ -599,22 +616,23 @@ TEST_F(StockViewModelTest, AStoreThatFailsToReadAtVerificationNeverLosesTheKey)
     store.script(u"load BetDex-main"_s, FakeSecretStore::Scripted::Fail);
     store.script(u"load BetDex-main"_s, FakeSecretStore::Scripted::Fail);
     std::unique_ptr<ProbeCard> card = open(StockType::BetDex, nullptr, /*verifyWhenStored=*/true);
-    ASSERT_TRUE(test::spinUntil([&]() { return card->keyBad(); }));
+    ASSERT_TRUE(test::spinUntil([&]() { return !card->keychainNote().isEmpty(); }));
     test::await(card->verifyAsync());
     EXPECT_EQ(store.entries.size(), 2);
     EXPECT_TRUE(card->isStored());
     EXPECT_EQ(card->secret, StockViewModel::kMask);
-    EXPECT_TRUE(card->keyBad());
+    EXPECT_FALSE(card->keyBad()) << "the keychain, not the exchange, kept the key back";
+    EXPECT_EQ(card->keychainNote(), kUnreadableNote);
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(host.toasts, QStringList{kKeptToast}) << "once per opening";
+    EXPECT_EQ(host.toasts, QStringList{kKeptToast}) << "once until the key reads again";
     // What the toast asks for is possible: Forget is there and the card takes input.
     EXPECT_TRUE(card->isEnabled());
     EXPECT_TRUE(card->forgetCommand()->canExecute());
-    EXPECT_FALSE(lines().contains(u"WARN Stored BetDex key could not be read; dropping it"_s));
 
     // Once the store reads again, the kept key logs in.
     test::await(card->verifyAsync());
     EXPECT_TRUE(card->verified());
+    EXPECT_TRUE(card->keychainNote().isEmpty());
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->credentials.value(0), u"k"_s);
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QTest>
 
 #include "app/QmlPaths.h"
+#include "app/localization/Loc.h"
 #include "app/views/cards/DraftOrderViewModel.h"
 #include "app/windows/grid/GridViewModel.h"
 #include "app/windows/market/MarketWindowFixture.h"
@@ -97,6 +99,82 @@ TEST_F(DepthGridViewTest, TapsStageDraftsAndHeadersCountTheirLists)
     EXPECT_EQ(model.drafts()[1]->price(), dec("2.51"));
     // The drafts are listed above the working orders but not counted with them.
     EXPECT_TRUE(texts(view).contains(u"Current (1)"_s));
+    model.close();
+}
+
+/// The objects named `name` under `root`, each once: items, their own children (tool
+/// tips) and the items repeaters made, which have no object parent.
+QList<QObject*> objectsNamed(QQuickItem* root, const QString& name)
+{
+    QList<QObject*> found;
+    QSet<QObject*> seen;
+    QList<QObject*> todo{root};
+    while (!todo.isEmpty()) {
+        QObject* o = todo.takeFirst();
+        if (seen.contains(o))
+            continue;
+        seen.insert(o);
+        if (o->objectName() == name)
+            found.append(o);
+        todo.append(o->children());
+        if (auto* item = qobject_cast<QQuickItem*>(o)) {
+            for (QQuickItem* child : item->childItems())
+                todo.append(child);
+        }
+    }
+    return found;
+}
+
+TEST_F(DepthGridViewTest, StripsShowTheirFiguresAsTheyStandAndTheButtonsTheirTips)
+{
+    auto market = test::threeWayMarket();
+    GridViewModel model(context(), market, &toasts);
+    model.setPreloadedLadder(ticks(u"m1"_s, 350));
+    await(model.onAttachedAsync());
+    StockOrderUpdate resting;
+    resting.id = u"o1"_s;
+    resting.marketId = u"m1"_s;
+    resting.runnerId = u"r0"_s;
+    resting.side = StockSide::Back;
+    resting.status = StockOrderStatus::PartiallyMatched;
+    resting.price = dec("2.50");
+    resting.size = dec("200");
+    resting.remaining = dec("150.4");
+    resting.fills = {
+        {u"f1"_s, true, false, StockSide::Back, dec("2.50"), dec("12.345"), Decimal(), {}}};
+    stock->emitOrder(resting);
+    model.addDraft(u"r1"_s, StockSide::Lay, dec("3"));
+
+    QQuickItem* view = show(model);
+    ASSERT_NE(view, nullptr);
+    const auto textOf = [&](const char* name) {
+        const QList<QQuickItem*> found = test::visibleItemsNamed(view, QString::fromLatin1(name));
+        return found.isEmpty() ? u"<none>"_s : found.first()->property("text").toString();
+    };
+    // The price as the order holds it, the stake left with up to two decimals (not whole
+    // from 100), the fill's stake as a plain figure.
+    EXPECT_EQ(textOf("StripPrice"), u"@ 2.50"_s);
+    EXPECT_EQ(textOf("StripRemaining"), u"u 150.4"_s);
+    EXPECT_EQ(textOf("FillPrice"), u"@ 2.50"_s);
+    EXPECT_EQ(textOf("FillSize"), u"12.35"_s);
+
+    const struct {
+        const char* tip;
+        QString text;
+    } tips[] = {
+        {"DiscardTip", Loc::instance().t(u"Grid_Discard"_s)},
+        {"KeepInPlayTip", Loc::instance().t(u"Grid_KeepInPlay"_s)},
+        {"SendTip", Loc::instance().t(u"Grid_Send"_s)},
+        {"TitleTip", model.title()},
+        {"SubtitleTip", model.subtitle()},
+    };
+    for (const auto& t : tips) {
+        SCOPED_TRACE(t.tip);
+        const QList<QObject*> found = objectsNamed(view, QString::fromLatin1(t.tip));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_FALSE(t.text.isEmpty());
+        EXPECT_EQ(found.first()->property("text").toString(), t.text);
+    }
     model.close();
 }
 

@@ -218,6 +218,51 @@ TEST_F(LadderTableViewTest, HoveringALayOrBackCellPreviewsItsOrder)
     }
 }
 
+// A typed stake too large for any order (here 29 digits, inside the decimal's range) marks
+// the box: hovering previews nothing, a one-click sends nothing, and the staged draft's own
+// boxes take no such amount either; nothing overflows on the way.
+TEST_F(LadderTableViewTest, AStakeThatDoesNotFitIsMarkedAndNeitherPreviewedNorSent)
+{
+    window->setOneClick(true);
+    ASSERT_NE(show(c()), nullptr);
+    QQuickWindow* w = qml.window();
+    const QString huge = u"12345678901234567890123456789"_s;
+    c().setStakeText(huge);
+    EXPECT_FALSE(c().stakeValid());
+    EXPECT_EQ(c().stakeText(), huge);
+
+    QTest::mouseMove(w, at(3, Back));
+    EXPECT_TRUE(staged().isEmpty());
+    QTest::mouseMove(w, at(4, Lay));
+    EXPECT_TRUE(staged().isEmpty());
+    QTest::mouseClick(w, Qt::LeftButton, {}, at(4, Lay));
+    FakeClock::settle();
+    EXPECT_TRUE(stock->placedRequests.isEmpty());
+
+    // The click staged the box's last amount for correcting; its boxes refuse the huge one.
+    ASSERT_EQ(c().drafts().size(), 1);
+    OrderModel* draft = c().drafts().front();
+    for (const QString& typed : {huge, u"9999999999999999999999999999"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        draft->setSizeText(typed);
+        EXPECT_FALSE(draft->sizeValid());
+        EXPECT_FALSE(draft->canSend());
+        draft->setPriceText(typed);
+        EXPECT_FALSE(draft->priceValid());
+        EXPECT_FALSE(draft->profitText().isEmpty());
+        draft->send();
+        QTest::mouseMove(w, at(2, Back));
+    }
+    FakeClock::settle();
+    EXPECT_TRUE(stock->placedRequests.isEmpty());
+
+    // A stake that fits clears the mark and previews again.
+    c().setStakeText(u"25"_s);
+    EXPECT_TRUE(c().stakeValid());
+    QTest::mouseMove(w, at(3, Back));
+    EXPECT_EQ(staged().last(), u"B 1.97 25"_s);
+}
+
 TEST_F(LadderTableViewTest, TheTradedColumnLeavesAndComesBackLast)
 {
     c().rows().setTraded(0, dec("1250"));

@@ -20,6 +20,7 @@
 #include "app/services/StockSession.h"
 #include "app/windows/WindowManager.h"
 #include "app/windows/ladder/EventLadderViewModel.h"
+#include "app/windows/ladder/LadderGlide.h"
 #include "app/windows/ladder/LadderViewModel.h"
 #include "app/windows/ladder/LadderWindow.h"
 #include "app/windows/ladder/OutcomeLadderColumn.h"
@@ -401,6 +402,63 @@ TEST_F(LadderWindowTest, TheRunnerTitleFollowsTheShownColumns)
     EXPECT_EQ(marked, QStringList{tab->columns()[0]->title()});
 }
 
+TEST_F(LadderWindowTest, AColumnGivenAnotherRunnerCentresItsSpreadOnTheSameRungToo)
+{
+    FakeClock glideClock;
+    LadderGlide glide{glideClock};
+    LadderGlide::install(&glide);
+    const auto glideDone = [&](LadderWindow& w) {
+        for (int i = 0; i < 30; ++i)
+            FakeClock::settle();
+        glideClock.advance(300);
+        settle(w);
+    };
+    // Both runners' spreads in the middle of the 40 rungs, on the same rung.
+    StockMarketPtr market = marketOf(u"m1"_s, 2);
+    for (const StockRunnerPtr& runner : market->runners()) {
+        runner->book.set(0, test::dec("1.20"), test::dec("5"));
+        runner->book.set(1, test::dec("1.19"), test::dec("5"));
+    }
+    LadderWindow& window = open(market);
+    glideDone(window);
+    LadderViewModel* tab = window.events()->selected();
+    ASSERT_EQ(tab->columns().size(), 2);
+    ASSERT_EQ(tab->columns()[0]->anchorRow(), tab->columns()[1]->anchorRow());
+    const QList<QQuickItem*> lists = test::visibleItemsNamed(root(window), u"Rungs"_s);
+    ASSERT_EQ(lists.size(), 2);
+    const auto offsets = [&] {
+        return QList<double>{lists[0]->property("contentY").toDouble(),
+                             lists[1]->property("contentY").toDouble()};
+    };
+    const QList<double> centred = offsets();
+    ASSERT_GT(centred[0], 0);
+    ASSERT_EQ(centred[1], centred[0]);
+
+    // The two columns exchange their runners: each list gets new rows, its anchor keeps its
+    // row number.
+    OutcomeLadderColumn* first = tab->columns()[0];
+    tab->pickRunner(first, tab->columns()[1]);
+    ASSERT_EQ(tab->columns()[1], first);
+    settle(window);
+    glideDone(window);
+    EXPECT_EQ(offsets(), centred);
+
+    // A new tick ladder with one more tick at the bottom: every rung is new, the anchors
+    // keep their row numbers.
+    QList<Decimal> prices;
+    for (int i = 0; i < 41; ++i)
+        prices.append(Decimal(quint32(100 + i), 0, 0, false, 2));
+    StockPriceUpdate change;
+    change.marketId = u"m1"_s;
+    change.tickChange = StockTickChange{u"r0"_s, std::make_shared<StockLadder>(u"m1"_s, prices)};
+    stock->emitPrice(change);
+    settle(window);
+    ASSERT_EQ(tab->columns()[0]->anchorRow(), tab->columns()[1]->anchorRow());
+    glideDone(window);
+    EXPECT_EQ(offsets(), centred);
+    LadderGlide::install(nullptr);
+}
+
 TEST_F(LadderWindowTest, ALanguageSwitchRewritesTheTooltips)
 {
     LadderWindow& window = open(marketOf(u"m1"_s, 2));
@@ -411,7 +469,7 @@ TEST_F(LadderWindowTest, ALanguageSwitchRewritesTheTooltips)
     } tips[] = {{"MarketPickerTip", u"Ladder_AddMarket"}, {"FavouriteTip", u"Ladder_Favourite"},
                 {"PinSpreadTip", u"Ladder_PinSpread"},    {"ShowOrdersTip", u"Ladder_ShowOrders"},
                 {"PickRunnerTip", u"Ladder_PickRunner"},  {"CloseRunnerTip", u"Ladder_CloseRunner"},
-                {"AddRunnerTip", u"Ladder_ShowRunner"}};
+                {"AddRunnerTip", u"Ladder_ShowRunner"},   {"CloseTabTip", u"Ladder_CloseMarket"}};
     QStringList english;
     for (const auto& tip : tips) {
         QObject* found = objectsNamed(view, QString::fromLatin1(tip.name)).value(0);

@@ -238,6 +238,32 @@ TEST_F(OutcomeLadderColumnTradingTest, AOneClickGreenUpThatFailsWaitsAsTheGreenU
     EXPECT_FALSE(c().greenDraft());
 }
 
+TEST_F(OutcomeLadderColumnTradingTest, AnUnansweredOrUnconfirmedGreenUpLeavesNoDraft)
+{
+    window->setOneClick(true);
+    position("12", "-4");
+    // A second click while the first green-up is held sends nothing and stages nothing.
+    stock->hold(fakes::FakeCall::Place);
+    c().greenAt(row("2"));
+    settle();
+    EXPECT_TRUE(c().isGreening());
+    c().greenAt(row("2"));
+    settle();
+    EXPECT_EQ(stock->calls(fakes::FakeCall::Place), 1);
+    stock->release(fakes::FakeCall::Place);
+    settle();
+    EXPECT_FALSE(c().isGreening());
+    EXPECT_EQ(sent(), QStringList{u"L 2 8"_s});
+    EXPECT_TRUE(c().drafts().isEmpty());
+
+    // Unconfirmed: nothing waits to be sent a second time.
+    stock->failWith(fakes::FakeCall::Place, u"timed out"_s);
+    c().greenAt(row("2.2"));
+    settle();
+    EXPECT_EQ(sent().size(), 2);
+    EXPECT_TRUE(c().drafts().isEmpty());
+}
+
 TEST_F(OutcomeLadderColumnTradingTest, SendingADraft)
 {
     c().setStakeIsLiability(false);

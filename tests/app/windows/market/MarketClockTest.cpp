@@ -166,6 +166,48 @@ TEST_F(MarketClockTest, ScoreLineAndGameMinute)
     window->close();
 }
 
+// A venue whose price messages carry no in-play flag (the game's live state comes from its
+// sports stream) keeps the window in play between them.
+TEST_F(MarketClockTest, PriceUpdatesWithoutTheFlagLeaveTheGamesLiveState)
+{
+    auto market = threeWayMarket();
+    market->gameId = u"g1"_s;
+    auto window = make(market);
+    await(window->onAttachedAsync());
+    QSignalSpy flips(window.get(), &MarketWindowViewModel::isInPlayChanged);
+
+    StockGameUpdate live = game(u"12"_s);
+    live.isLive = true;
+    stock->emitGame(live);
+    ASSERT_TRUE(window->isInPlay());
+    const QString stateText = window->stateText();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        StockPriceUpdate price;
+        price.marketId = u"m1"_s;
+        price.levels.append(
+            StockPriceLevel{u"r0"_s, 0, Decimal(2) + Decimal::fromScaled(i, 2), Decimal(10)});
+        if (i == 4)
+            price.state = StockMarketState::Suspended;
+        if (i == 5)
+            price.state = StockMarketState::Open;
+        stock->emitPrice(price);
+        EXPECT_TRUE(window->isInPlay());
+        if (i > 5) {
+            EXPECT_EQ(window->stateText(), stateText);
+        }
+    }
+    EXPECT_EQ(flips.count(), 1);
+
+    // A flag that is carried still counts.
+    StockPriceUpdate off;
+    off.marketId = u"m1"_s;
+    off.inPlay = false;
+    stock->emitPrice(off);
+    EXPECT_FALSE(window->isInPlay());
+    window->close();
+}
+
 TEST_F(MarketClockTest, TheBoardNeedsTheScoreBoardCapability)
 {
     auto market = threeWayMarket();

@@ -19,6 +19,7 @@
 #include "app/windows/market/MarketWindowViewModel.h"
 #include "base/Error.h"
 #include "base/async/Clock.h"
+#include "base/async/OneShot.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
 
@@ -84,7 +85,8 @@ public:
     int invalidations = 0;
 };
 
-/// A balance service that counts the position refreshes asked for.
+/// A balance service that counts the position refreshes asked for; while `gate` is set a
+/// refresh waits for it.
 class CountingBalance final : public IBalanceService {
 public:
     void start() override {}
@@ -97,12 +99,14 @@ public:
     QCoro::Task<void> updatePositionsAsync(CancellationToken) override
     {
         ++refreshes;
+        if (const std::shared_ptr<OneShot<void>> held = gate)
+            co_await held->wait({});
         if (failure)
             throw InvalidOperationException(*failure);
-        co_return;
     }
     int refreshes = 0;
     std::optional<QString> failure;
+    std::shared_ptr<OneShot<void>> gate;
 };
 
 /// A ladder of `count` ticks from 1.01 in steps of 0.01.
@@ -123,9 +127,10 @@ inline StockMarketPtr threeWayMarket()
     market->eventId = QStringLiteral("e1");
     market->eventName = QStringLiteral("Alpha v Beta");
     market->state = StockMarketState::Open;
-    market->setRunners({std::make_shared<StockRunner>(QStringLiteral("r0"), QStringLiteral("Alpha")),
-                        std::make_shared<StockRunner>(QStringLiteral("r1"), QStringLiteral("Beta")),
-                        std::make_shared<StockRunner>(QStringLiteral("r2"), QString())});
+    market->setRunners(
+        {std::make_shared<StockRunner>(QStringLiteral("r0"), QStringLiteral("Alpha")),
+         std::make_shared<StockRunner>(QStringLiteral("r1"), QStringLiteral("Beta")),
+         std::make_shared<StockRunner>(QStringLiteral("r2"), QString())});
     return market;
 }
 

@@ -415,15 +415,20 @@ TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
     stock->emitOrder(streamed(u"o1"_s, StockOrderStatus::Unmatched, "10"));
     stock->openOrders = {answer(StockOrderStatus::Unmatched)};
     // A working back of the side is replaced; the map then follows the new order.
-    EXPECT_TRUE(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("3"), dec("4"))));
+    EXPECT_EQ(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("3"), dec("4"))),
+              Outcome::Placed);
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"o1"_s});
-    const QString hedge = *window->lastOrderId();
+    ASSERT_EQ(stock->openOrders.size(), 1);
+    const QString hedge = stock->openOrders.last()->id;
+    EXPECT_NE(hedge, u"o1"_s);
     EXPECT_EQ(window->findHedge(u"r0"_s, StockSide::Back), hedge);
 
     // Only a working lay: a new order.
-    EXPECT_TRUE(await(window->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Lay, dec("3"), dec("4"))));
+    EXPECT_EQ(await(window->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Lay, dec("3"), dec("4"))),
+              Outcome::Placed);
     stock->emitOrder(streamed(u"lay1"_s, StockOrderStatus::Unmatched, "5", u"r2"_s));
-    EXPECT_TRUE(await(window->hedgeAsync(u"r2"_s, u"r2"_s, StockSide::Lay, dec("3"), dec("4"))));
+    EXPECT_EQ(await(window->hedgeAsync(u"r2"_s, u"r2"_s, StockSide::Lay, dec("3"), dec("4"))),
+              Outcome::Placed);
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"o1"_s});
 
     // A stale map entry falls back to the cards.
@@ -440,7 +445,7 @@ TEST_F(MarketWindowOrdersTest, CancelAnswers)
     const QString id = *window->lastOrderId();
     sounds.played.clear();
     window->cancelCommand()->execute(QVariant::fromValue<QObject*>(window->card(id)));
-    test::spinUntil([&] { return !window->cancelCommand()->isRunning(); });
+    test::spinUntil([&] { return window->currentOrders().isEmpty(); });
     EXPECT_TRUE(window->currentOrders().isEmpty());
     EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderCancelled});
 
@@ -578,16 +583,16 @@ TEST_F(MarketWindowOrdersTest, Drafts)
     EXPECT_EQ(window->drafts(), QList<DraftOrderViewModel*>{kept});
     EXPECT_FALSE(kept->isBusy());
 
-    // Unconfirmed leaves too; no second send while one runs.
+    // Unconfirmed leaves too; no second send of a draft while its send runs.
     stock->placeAnswer = nullptr;
     stock->failWith(FakeCall::Place, u"lost"_s);
     stock->hold(FakeCall::Place);
     window->sendDraftCommand()->execute(QVariant::fromValue<QObject*>(kept));
     FakeClock::settle();
-    EXPECT_FALSE(window->sendDraftCommand()->canExecute());
+    EXPECT_FALSE(kept->canSend());
     window->sendDraftCommand()->execute(QVariant::fromValue<QObject*>(kept));
     stock->release(FakeCall::Place);
-    test::spinUntil([&] { return !window->sendDraftCommand()->isRunning(); });
+    test::spinUntil([&] { return window->drafts().isEmpty(); });
     EXPECT_TRUE(window->drafts().isEmpty());
     EXPECT_EQ(stock->calls(FakeCall::Place), 3);
 

@@ -71,6 +71,9 @@ TEST(LadderStakeText, ParseSplitsChecksAndKeepsTheOrder)
         {"Currency", u"$5"_s, std::nullopt},
         {"Parentheses", u"(5)"_s, std::nullopt},
         {"TwoSigns", u"+-5"_s, std::nullopt},
+        {"BelowATrillion", u"999999999999.99"_s, decs({"999999999999.99"})},
+        {"ATrillionOrMore", u"5 1000000000000"_s, std::nullopt},
+        {"TwentyNineDigits", u"12345678901234567890123456789"_s, std::nullopt},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);

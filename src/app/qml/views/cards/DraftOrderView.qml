@@ -73,11 +73,18 @@ Rectangle {
             spacing: 3
 
             SolidButton {
+                id: discard
                 objectName: "Discard"
                 role: "Tertiary"
                 small: true
                 text: "\u2715"
                 onClicked: view.removeRequested(view.viewModel)
+
+                ToolTip {
+                    objectName: "DiscardTip"
+                    text: Loc.t("Grid_Discard")
+                    visible: discard.hovered
+                }
             }
             DecimalField {
                 objectName: "Price"
@@ -90,6 +97,7 @@ Rectangle {
                 onDecrease: view.viewModel.stepPrice(-1)
             }
             SolidButton {
+                id: keepInPlay
                 objectName: "KeepInPlay"
                 visible: view.canKeepInPlay
                 role: checked ? "Primary" : "Tertiary"
@@ -98,6 +106,12 @@ Rectangle {
                 checked: view.viewModel.keepInPlay
                 text: "P"
                 onToggled: view.viewModel.keepInPlay = checked
+
+                ToolTip {
+                    objectName: "KeepInPlayTip"
+                    text: Loc.t("Grid_KeepInPlay")
+                    visible: keepInPlay.hovered
+                }
             }
             DecimalField {
                 objectName: "Stake"
@@ -118,12 +132,19 @@ Rectangle {
                 text: view.viewModel.profitText
             }
             SolidButton {
+                id: send
                 objectName: "Send"
                 role: "Primary"
                 small: true
                 enabled: view.viewModel.canSend
                 text: "\u2192"
                 onClicked: view.sendRequested(view.viewModel)
+
+                ToolTip {
+                    objectName: "SendTip"
+                    text: Loc.t("Grid_Send")
+                    visible: send.hovered
+                }
             }
         }
     }

@@ -82,13 +82,19 @@ Item {
                 if (height !== Math.max(1, window.height))
                     height = Math.max(1, window.height)
             }
+            // Shown while its host record has presented it: from the start, until the
+            // root's ExitWindows closes it.
             Component.onCompleted: {
                 follow()
-                visible = true
+                visible = Qt.binding(() => floating.window.presented)
             }
             Connections {
                 target: floating.window
                 function onGeometryChanged() { floating.follow() }
+                function onRaiseRequested() {
+                    floating.raise()
+                    floating.requestActivate()
+                }
             }
             onXChanged: if (window.x !== x) window.x = x
             onYChanged: if (window.y !== y) window.y = y

@@ -7,12 +7,34 @@ import Vexlane.App
 
 // One table of the automation workspace: a header line over a list of selectable rows. Both
 // start 8 from the left and every cell takes its column's width, so the cells stand under
-// their headers; a text too long for its column ends in an ellipsis. Texts are shown as
-// they are (order errors and log lines come from outside).
+// their headers; a text too long for its column ends in an ellipsis. Columns wider together
+// than the table take what is missing from the widest one (the free text of the table), down
+// to the width of the next widest, so that the columns after it come into view. Texts are
+// shown as they are (order errors and log lines come from outside).
 Rectangle {
     id: view
 
     required property TableModel table
+
+    /// The width each column is drawn at, in column order.
+    readonly property var widths: {
+        const out = view.table.columns.map(c => c.width)
+        const missing = view.table.columnsWidth - (view.width - 16)
+        if (missing > 0 && out.length > 1) {
+            let widest = 0
+            for (let i = 1; i < out.length; ++i) {
+                if (out[i] > out[widest])
+                    widest = i
+            }
+            let next = 0
+            for (let i = 0; i < out.length; ++i) {
+                if (i !== widest)
+                    next = Math.max(next, out[i])
+            }
+            out[widest] = Math.max(next, out[widest] - missing)
+        }
+        return out
+    }
 
     color: Theme.brush("WindowDefaultBackground")
 
@@ -34,7 +56,9 @@ Rectangle {
                 model: view.table.columns
                 Text {
                     required property var modelData
-                    width: modelData.width
+                    required property int index
+                    width: view.widths && index < view.widths.length ? view.widths[index]
+                                                                     : modelData.width
                     text: modelData.header
                     color: Theme.brush("SemiColorText2")
                     font.pixelSize: Theme.number("FontSizeNormal")
@@ -87,7 +111,9 @@ Rectangle {
                     model: row.cells
                     Text {
                         required property var modelData
-                        width: modelData.width
+                        required property int index
+                        width: view.widths && index < view.widths.length ? view.widths[index]
+                                                                     : modelData.width
                         text: modelData.text
                         color: Theme.brush("SemiColorText0")
                         font.pixelSize: Theme.number("FontSizeSmall")

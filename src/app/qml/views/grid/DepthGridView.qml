@@ -45,6 +45,15 @@ Rectangle {
                     font.pixelSize: 12
                     elide: Text.ElideRight
                     color: Theme.brush("SemiColorText0")
+
+                    HoverHandler {
+                        id: titlePointer
+                    }
+                    ToolTip {
+                        objectName: "TitleTip"
+                        text: view.viewModel.title
+                        visible: titlePointer.hovered && text !== ""
+                    }
                 }
                 Text {
                     objectName: "Subtitle"
@@ -56,6 +65,15 @@ Rectangle {
                     font.pixelSize: 12
                     elide: Text.ElideRight
                     color: view.secondaryText
+
+                    HoverHandler {
+                        id: subtitlePointer
+                    }
+                    ToolTip {
+                        objectName: "SubtitleTip"
+                        text: view.viewModel.subtitle
+                        visible: subtitlePointer.hovered && text !== ""
+                    }
                 }
                 Rectangle {
                     objectName: "InPlay"
@@ -327,12 +345,14 @@ Rectangle {
                 color: view.secondaryText
             }
             Text {
-                text: "@ " + strip.order.priceText
+                objectName: "StripPrice"
+                text: "@ " + strip.order.plainPriceText
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
-                text: "u " + strip.order.sizeRemainingText
+                objectName: "StripRemaining"
+                text: "u " + strip.order.plainSizeRemainingText
                 font.pixelSize: 11
                 color: view.secondaryText
             }
@@ -376,12 +396,14 @@ Rectangle {
                 color: view.secondaryText
             }
             Text {
-                text: "@ " + fillStrip.fill.priceText
+                objectName: "FillPrice"
+                text: "@ " + fillStrip.fill.plainPriceText
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
-                text: fillStrip.fill.stakeText
+                objectName: "FillSize"
+                text: fillStrip.fill.plainSizeText
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }

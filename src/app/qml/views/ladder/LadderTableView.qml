@@ -254,6 +254,8 @@ Item {
                     anchors.rightMargin: 3
                     visible: rung.hasGreen
                     text: rung.greenText
+                    // Dimmed while a green-up of the outcome is on its way.
+                    opacity: table.column.isGreening ? 0.4 : 1
                     font.pixelSize: 12
                     horizontalAlignment: Text.AlignRight
                     color: Theme.brush(rung.greenBrushKey)

@@ -128,6 +128,8 @@ Rectangle {
                     width: ListView.view.width
                     implicitHeight: rowLoader.item ? rowLoader.item.implicitHeight : 40
                     height: implicitHeight
+                    // A row that leaves the tree lives on until this delegate has gone.
+                    Component.onCompleted: slot.node.hold(slot)
 
                     TreeRowBackground {
                         anchors.fill: parent

@@ -110,6 +110,10 @@ Item {
             onEdited: text => root.viewModel.apiKey = text
         }
 
+        KeychainNote {
+            Layout.fillWidth: true
+            card: root.viewModel
+        }
         RememberRow {
             Layout.fillWidth: true
             card: root.viewModel

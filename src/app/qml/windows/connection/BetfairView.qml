@@ -209,6 +209,10 @@ Item {
             }
         }
 
+        KeychainNote {
+            Layout.fillWidth: true
+            card: root.viewModel
+        }
         // Remember, or forget a remembered user name: never both.
         Item {
             Layout.fillWidth: true

@@ -150,7 +150,11 @@ Item {
             }
         }
 
-        // Row 3: remember or forget.
+        // Row 3: what keeps the keychain from the card, then remember or forget.
+        KeychainNote {
+            Layout.fillWidth: true
+            card: root.viewModel
+        }
         RememberRow {
             Layout.fillWidth: true
             card: root.viewModel

@@ -238,6 +238,7 @@ Window {
         objectName: "TabHeader"
         text: header.tab.tabTitle
         closable: root.viewModel.canCloseTab
+        closeTip: Loc.t("Ladder_CloseMarket")
         onClicked: root.viewModel.selected = header.tab
         onCloseRequested: root.viewModel.closeTabCommand.execute(header.tab)
     }

@@ -106,4 +106,13 @@ void BetDexHistoryRows::fill(HistoryNodeViewModel& node, const QList<StockTradeP
     group->setExposures(outcomeLines(trades));
 }
 
+void BetDexHistoryRows::addSettlement(QString& reading, const StockTrade& trade)
+{
+    const auto* bet = dynamic_cast<const betdex::BetDexTrade*>(&trade);
+    if (!bet || !bet->profitLoss)
+        return;
+    reading += u'=';
+    reading += bet->profitLoss->toString();
+}
+
 } // namespace vexlane

@@ -28,6 +28,9 @@ public:
     /// (the sport picture and, for a market BetDex reports as settled, the settled result); leaves
     /// other nodes alone.
     static void fill(HistoryNodeViewModel& group, const QList<StockTradePtr>& trades);
+    /// Adds what `trade` settled for to the history's change signature `reading`: "=" and
+    /// the amount once BetDex reports it; nothing for an open or another exchange's fill.
+    static void addSettlement(QString& reading, const StockTrade& trade);
 };
 
 } // namespace vexlane

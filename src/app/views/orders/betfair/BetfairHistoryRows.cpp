@@ -63,4 +63,15 @@ void BetfairHistoryRows::fill(HistoryNodeViewModel& node, const QList<StockTrade
     group->setSettlement(net, net);
 }
 
+void BetfairHistoryRows::addSettlement(QString& reading, const StockTrade& trade)
+{
+    const auto* bet = dynamic_cast<const BetfairTrade*>(&trade);
+    if (!bet || !bet->profit)
+        return;
+    reading += u'=';
+    reading += bet->profit->toString();
+    reading += u'-';
+    reading += bet->commission.toString();
+}
+
 } // namespace vexlane

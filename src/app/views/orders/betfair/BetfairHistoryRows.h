@@ -28,6 +28,10 @@ public:
     /// (the sport picture, and for a market Betfair reports as settled the settled result net of
     /// commission); leaves other nodes alone.
     static void fill(HistoryNodeViewModel& group, const QList<StockTradePtr>& trades);
+    /// Adds what `trade` settled for to the history's change signature `reading`: "=", the
+    /// profit, "-" and the market's commission once the bet is settled; nothing for an open
+    /// bet or another exchange's fill.
+    static void addSettlement(QString& reading, const StockTrade& trade);
 };
 
 } // namespace vexlane

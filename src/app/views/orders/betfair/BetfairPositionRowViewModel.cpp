@@ -43,7 +43,7 @@ void BetfairPositionRowViewModel::setExposures(const QList<BetfairExposure>& exp
         while (childCount() > 0) {
             TreeNode* old = takeChildAt(childCount() - 1);
             old->setParent(this);
-            old->deleteLater();
+            old->release();
         }
         QList<TreeNode*> lines;
         lines.reserve(exposures.size());

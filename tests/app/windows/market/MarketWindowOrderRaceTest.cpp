@@ -1,0 +1,289 @@
+// A market window's order road when the venue's stream and answers come in an awkward
+// order or the trader clicks fast: stream updates that overtake the placement's answer, a
+// stream that drops and comes back, sends whose answers interleave, repeated green-ups,
+// cancels side by side and one market object shown by two windows.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "MarketWindowFixture.h"
+#include "app/mvvm/AsyncCommand.h"
+#include "app/views/cards/DraftOrderViewModel.h"
+#include "app/views/cards/OwnOrderViewModel.h"
+#include "app/views/cards/TradeViewModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using fakes::FakeCall;
+using test::await;
+using test::dec;
+using test::ProbeWindow;
+using Outcome = MarketWindowViewModel::SendOutcome;
+
+/// The stream's report of the fake's first order: `left` of 5 waiting at 2.0 on "r0", with
+/// one fill per entry of `fills` (its id and size).
+StockOrderUpdate report(StockOrderStatus status, const char* left,
+                        const QList<std::pair<QString, const char*>>& fills = {},
+                        const QString& id = u"fake-order-1"_s)
+{
+    StockOrderUpdate update;
+    update.id = id;
+    update.marketId = u"m1"_s;
+    update.runnerId = u"r0"_s;
+    update.side = StockSide::Back;
+    update.status = status;
+    update.price = dec("2");
+    update.size = dec("5");
+    update.remaining = dec(left);
+    for (const auto& [fillId, size] : fills)
+        update.fills.append(
+            {fillId, true, false, StockSide::Back, dec("2"), dec(size), Decimal(), {}});
+    return update;
+}
+
+class MarketWindowOrderRaceTest : public ::testing::Test, public test::MarketWindowFixture {
+protected:
+    void SetUp() override
+    {
+        window = make();
+        await(window->onAttachedAsync());
+        toasts.toasts.clear();
+    }
+    void TearDown() override
+    {
+        for (const auto& w : {window.get(), second.get()})
+            if (w)
+                w->close();
+    }
+
+    QCoro::Task<Outcome> sendBack(ProbeWindow& on, const char* size = "5")
+    {
+        return on.sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec(size), false);
+    }
+
+    std::unique_ptr<ProbeWindow> window;
+    std::unique_ptr<ProbeWindow> second;
+};
+
+TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
+{
+    struct Case {
+        const char* name;
+        StockOrderUpdate early;
+        qint64 waitMs;    // between the report and the answer
+        const char* left; // the card's size waiting afterwards
+        StockOrderStatus status;
+        bool current; // listed among the working orders
+        qsizetype fills;
+    };
+    StockOrderUpdate bare = report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}});
+    bare.runnerId.clear(); // a venue whose report names no outcome
+    bare.side.reset();
+    const Case cases[] = {
+        {"a fill of 2 of 5", report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}), 0,
+         "3", StockOrderStatus::PartiallyMatched, true, 1},
+        {"matched in full", report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}), 0, "0",
+         StockOrderStatus::Matched, false, 1},
+        {"a report without outcome or side", bare, 0, "3", StockOrderStatus::PartiallyMatched, true,
+         1},
+        {"a report too old to keep", bare, MarketWindowViewModel::kEarlyUpdateMs + 1000, "5",
+         StockOrderStatus::Unmatched, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        stock->hold(FakeCall::Place);
+        QCoro::Task<Outcome> send = sendBack(*window);
+        ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Place) == 1; }));
+        stock->emitOrder(c.early);
+        clock.advance(c.waitMs);
+        stock->release(FakeCall::Place);
+        EXPECT_EQ(await(std::move(send)), Outcome::Placed);
+
+        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->currentOrders().contains(card), c.current);
+        EXPECT_EQ(window->trades().size(), c.fills);
+        // The position counts the fill: the market holds it on the outcome.
+        EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
+{
+    // Reports of orders nobody names fill the store up to its limit; the oldest go first.
+    for (qsizetype i = 0; i < MarketWindowViewModel::kEarlyUpdateLimit; ++i)
+        stock->emitOrder(
+            report(StockOrderStatus::Pending, "5", {}, u"other-"_s + QString::number(i)));
+    stock->hold(FakeCall::Place);
+    QCoro::Task<Outcome> send = sendBack(*window);
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Place) == 1; }));
+    stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
+    stock->release(FakeCall::Place);
+    await(std::move(send));
+    EXPECT_EQ(window->card(u"fake-order-1"_s)->sizeRemaining(), dec("3"));
+}
+
+TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
+{
+    const int reads = ownState.reads;
+    stock->setLink(StockLink::Down);
+    auto state = std::make_shared<OwnState>();
+    auto fill = std::make_shared<StockTrade>();
+    fill->id = u"t9"_s;
+    fill->runnerId = u"r1"_s;
+    fill->side = StockSide::Lay;
+    fill->price = dec("3");
+    fill->size = dec("2");
+    state->trades = {fill};
+    ownState.state = state;
+    stock->setLink(StockLink::Connecting);
+    stock->setLink(StockLink::Up);
+    ASSERT_TRUE(test::spinUntil([&] { return window->trades().size() == 1; }));
+    EXPECT_EQ(ownState.reads, reads + 1);
+    EXPECT_EQ(window->trades()[0]->tradeId(), u"t9"_s);
+    // A link that was never lost reads nothing.
+    stock->setLink(StockLink::Up);
+    EXPECT_EQ(ownState.reads, reads + 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered)
+{
+    // The green-up on r0 waits at its balance refresh while a one-click back on r1 is
+    // answered: the hedge map still names r0's own order.
+    balance.gate = std::make_shared<OneShot<void>>();
+    QCoro::Task<Outcome> green =
+        window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("4"));
+    QCoro::Task<Outcome> click =
+        window->sendOrderAsync(u"r1"_s, u"Beta"_s, StockSide::Back, dec("2"), dec("5"), false);
+    const std::shared_ptr<OneShot<void>> gate = std::move(balance.gate);
+    gate->trySetResult();
+    EXPECT_EQ(await(std::move(green)), Outcome::Placed);
+    EXPECT_EQ(await(std::move(click)), Outcome::Placed);
+    EXPECT_EQ(window->findHedge(u"r0"_s, StockSide::Lay), u"fake-order-1"_s);
+
+    // A second green-up on r0 replaces r0's hedge and leaves r1's order alone.
+    EXPECT_EQ(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.5"), dec("4"))),
+              Outcome::Placed);
+    EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    ASSERT_EQ(stock->placedRequests.size(), 3);
+    EXPECT_EQ(stock->placedRequests[2].runnerId, u"r0"_s);
+    EXPECT_TRUE(window->card(u"fake-order-2"_s)->isWorking());
+    // A map entry whose order is on another side is passed over.
+    EXPECT_FALSE(window->findHedge(u"r0"_s, StockSide::Back));
+}
+
+TEST_F(MarketWindowOrderRaceTest, OneGreenUpPerOutcomeIsOnItsWay)
+{
+    stock->hold(FakeCall::Place);
+    QCoro::Task<Outcome> first =
+        window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("4"));
+    EXPECT_TRUE(window->isGreening(u"r0"_s));
+    EXPECT_EQ(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("4"))),
+              Outcome::Busy);
+    EXPECT_EQ(toasts.toasts, QStringList{u"Green-up on its way | The last green-up of this outcome "
+                                         u"has not been answered yet; nothing more was sent."_s});
+    // Another outcome is not held back.
+    EXPECT_FALSE(window->isGreening(u"r1"_s));
+    stock->release(FakeCall::Place);
+    EXPECT_EQ(await(std::move(first)), Outcome::Placed);
+    EXPECT_FALSE(window->isGreening(u"r0"_s));
+    EXPECT_EQ(stock->calls(FakeCall::Place), 1);
+
+    // An unconfirmed green-up answers so, and the own state is read back.
+    const int reads = ownState.reads;
+    stock->failWith(FakeCall::Place, u"timed out"_s);
+    EXPECT_EQ(await(window->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Back, dec("3"), dec("4"))),
+              Outcome::Unconfirmed);
+    EXPECT_EQ(ownState.reads, reads + 1);
+    EXPECT_FALSE(window->isGreening(u"r1"_s));
+}
+
+TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
+{
+    stock->capabilities = {StockCapability::KeepInPlay};
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        ASSERT_EQ(await(window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"),
+                                               dec("5"), kept)),
+                  Outcome::Placed);
+        ASSERT_TRUE(await(window->moveOrderAsync(*window->lastOrderId(), dec("2.5"))));
+        EXPECT_EQ(stock->placedRequests.last().keepInPlay, kept);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, CancelsAndDraftSendsGoSideBySide)
+{
+    await(sendBack(*window));
+    await(sendBack(*window));
+    OwnOrderViewModel* one = window->card(u"fake-order-1"_s);
+    OwnOrderViewModel* two = window->card(u"fake-order-2"_s);
+    stock->hold(FakeCall::Cancel);
+    window->cancelCommand()->execute(QVariant::fromValue<QObject*>(one));
+    window->cancelCommand()->execute(QVariant::fromValue<QObject*>(two));
+    // A second click on a card whose cancel is on its way sends nothing more.
+    window->cancelCommand()->execute(QVariant::fromValue<QObject*>(one));
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 2; }));
+    EXPECT_TRUE(one->isBusy());
+    EXPECT_FALSE(one->canCancel());
+    EXPECT_TRUE(window->cancelCommand()->canExecute());
+    stock->release(FakeCall::Cancel);
+    ASSERT_TRUE(test::spinUntil([&] { return window->currentOrders().isEmpty(); }));
+    EXPECT_EQ(stock->cancelledOrderIds, (QStringList{u"fake-order-1"_s, u"fake-order-2"_s}));
+    EXPECT_FALSE(one->isBusy());
+
+    DraftOrderViewModel* a = window->addDraft(u"r0"_s, StockSide::Back, dec("2"));
+    DraftOrderViewModel* b = window->addDraft(u"r1"_s, StockSide::Lay, dec("3"));
+    stock->hold(FakeCall::Place);
+    window->sendDraftCommand()->execute(QVariant::fromValue<QObject*>(a));
+    window->sendDraftCommand()->execute(QVariant::fromValue<QObject*>(b));
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Place) == 2; }));
+    EXPECT_FALSE(a->canSend());
+    stock->release(FakeCall::Place);
+    ASSERT_TRUE(test::spinUntil([&] { return window->drafts().isEmpty(); }));
+    EXPECT_EQ(stock->calls(FakeCall::Place), 4);
+}
+
+TEST_F(MarketWindowOrderRaceTest, TwoWindowsOnOneMarketShowEveryOrderAndFill)
+{
+    second = make(window->market());
+    await(second->onAttachedAsync());
+
+    // An order sent from one window, then its stream report: a card in both.
+    await(sendBack(*window));
+    stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
+    for (ProbeWindow* w : {window.get(), second.get()}) {
+        const OwnOrderViewModel* card = w->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec("3"));
+        ASSERT_EQ(w->trades().size(), 1);
+        EXPECT_EQ(w->trades()[0]->tradeId(), u"t1"_s);
+    }
+    EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), 1);
+
+    // A window opened again on the market lists the fill the own state holds.
+    auto state = std::make_shared<OwnState>();
+    auto fill = std::make_shared<StockTrade>();
+    fill->id = u"t1"_s;
+    fill->runnerId = u"r0"_s;
+    fill->price = dec("2");
+    fill->size = dec("2");
+    state->trades = {fill};
+    ownState.state = state;
+    second->close();
+    second = make(window->market());
+    await(second->onAttachedAsync());
+    ASSERT_EQ(second->trades().size(), 1);
+    EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), 1);
+}
+
+} // namespace
+} // namespace vexlane
