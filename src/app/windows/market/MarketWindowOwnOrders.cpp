@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QPointer>
+#include <QSet>
 
 #include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/UiExceptionSink.h"
@@ -160,6 +161,13 @@ RelayCommand* MarketWindowViewModel::removeDraftCommand()
 }
 // --- own orders and fills ---------------------------------------------------------------------
 
+CardWinRule MarketWindowViewModel::winRule() const
+{
+    return [market = m_market](const Decimal& size, const Decimal& price) {
+        return market ? market->positions().win(size, price) : size * (price - Decimal(1));
+    };
+}
+
 bool MarketWindowViewModel::isKnownOrder(const QString& orderId) const
 {
     return m_cards.contains(orderId);
@@ -204,7 +212,10 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         co_return;
     if (!state)
         state = OwnState::empty();
+    QSet<QString> resting;
     for (const StockOrderPtr& order : state->orders) {
+        if (order)
+            resting.insert(order->id);
         if (!order || !belongsHere(order->runnerId))
             continue;
         shownResting.remove(order->id);
@@ -227,6 +238,43 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         recomputeOutcome(trade->runnerId);
     }
     m_priming = false;
+    co_await settleAbsentAsync(std::move(resting));
+}
+
+QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting)
+{
+    const std::shared_ptr<IStock> stock = m_stock;
+    if (!stock)
+        co_return;
+    QStringList absent;
+    for (const OwnOrderViewModel* card : std::as_const(m_cardOrder)) {
+        if (!card->isMirror() && !card->isWaiting() && card->isWorking() &&
+            !resting.contains(card->orderId()))
+            absent.append(card->orderId());
+    }
+    QPointer<MarketWindowViewModel> self(this);
+    const Logger log = logger();
+    for (const QString& orderId : std::as_const(absent)) {
+        StockOrderPtr order;
+        try {
+            order = co_await stock->getOrderAsync(orderId, {});
+        } catch (const std::exception& e) {
+            log.warn(e, u"Failed to read order {0}; its card waits for the next read", orderId);
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (!self)
+            co_return;
+        const OwnOrderViewModel* known = m_cards.value(orderId);
+        // Nothing found is no proof the order is gone: the card stays.
+        if (!known || !order || order->id != orderId)
+            continue;
+        logger().debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
+                       order->remaining.value_or(Decimal()));
+        upsert(orderId, known->outcomeId(), known->outcomeTitle(), known->side(), order->price,
+               order->size, order->remaining.value_or(Decimal()), order->status);
+    }
 }
 
 void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnState& state)
@@ -365,6 +413,7 @@ void MarketWindowViewModel::show(const QString& cardKey, const QString& sourceKe
     if (!card) {
         card = new OwnOrderViewModel(cardKey, runner.id, runnerTitle(runner), sourceKey, order.side,
                                      false, this);
+        card->setWinRule(winRule());
         m_cards.insert(cardKey, card);
         m_cardOrder.append(card);
     }
@@ -475,6 +524,7 @@ void MarketWindowViewModel::addTrade(const TradeViewModel::Fill& fill)
                                  filed.isMaker, filed.feeKnown, filed.price, filed.size, filed.fee,
                                  filed.time},
             m_context.zone, this);
+        card->setWinRule(winRule());
         record(card);
         recomputeOutcome(entry.runner->id);
     }

@@ -26,6 +26,7 @@
 #include "app/mvvm/ObjectListModel.h"
 #include "app/mvvm/RelayCommand.h"
 #include "app/settings/AppEnums.h"
+#include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
 #include "app/windows/market/MarketOption.h"
@@ -203,6 +204,9 @@ public:
 
     // --- the market -----------------------------------------------------------------------
     const StockMarketPtr& market() const { return m_market; }
+    /// What a stake wins on this market, as its position book counts it: the rule the
+    /// window's order, draft and fill cards show their figures by.
+    CardWinRule winRule() const;
     const QString& marketId() const { return m_marketId; }
     const QString& title() const { return m_title; }
     const QString& subtitle() const { return m_subtitle; }
@@ -334,6 +338,10 @@ public:
     /// Reads the account's own orders and fills into the cards; the first load ends the
     /// priming (no order sounds before it).
     QCoro::Task<void> loadOwnStateAsync();
+    /// The snapshot lists resting orders only: each working card whose order `resting`
+    /// does not hold is settled by reading its order alone. A card whose read fails or
+    /// finds nothing stays for the next read-back.
+    QCoro::Task<void> settleAbsentAsync(QSet<QString> resting);
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
     /// An order update that passed the filter: its card and its new fills.
