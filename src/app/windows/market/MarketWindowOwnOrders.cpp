@@ -199,14 +199,6 @@ bool MarketWindowViewModel::supportsDetail() const
 QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
 {
     QPointer<MarketWindowViewModel> self(this);
-    // The orders shown resting before the read: one the read does not list left the book
-    // meanwhile (cancelled, matched or lapsed while the stream that would have told was
-    // down).
-    QSet<QString> shownResting;
-    for (const OwnOrderViewModel* card : std::as_const(m_cardOrder)) {
-        if (card->isWorking())
-            shownResting.insert(card->cancelId());
-    }
     OwnStatePtr state = co_await m_context.ownState.snapshotAsync({});
     if (!self)
         co_return;
@@ -218,13 +210,10 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
             resting.insert(order->id);
         if (!order || !belongsHere(order->runnerId))
             continue;
-        shownResting.remove(order->id);
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
                order->side, order->price, order->size, order->remaining.value_or(order->size),
                order->status);
     }
-    if (state->ordersRead)
-        settleGone(shownResting, *state);
     for (const StockTradePtr& trade : state->trades) {
         if (!trade || !belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
             continue;
@@ -238,10 +227,11 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         recomputeOutcome(trade->runnerId);
     }
     m_priming = false;
-    co_await settleAbsentAsync(std::move(resting));
+    co_await settleAbsentAsync(std::move(resting), state);
 }
 
-QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting)
+QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting,
+                                                            OwnStatePtr state)
 {
     const std::shared_ptr<IStock> stock = m_stock;
     if (!stock)
@@ -267,9 +257,16 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
         if (!self)
             co_return;
         const OwnOrderViewModel* known = m_cards.value(orderId);
-        // Nothing found is no proof the order is gone: the card stays.
-        if (!known || !order || order->id != orderId)
+        if (!known)
             continue;
+        if (!order || order->id != orderId) {
+            // The venue holds it neither resting nor anywhere it can read one order: it left
+            // the book while the stream was down. Only a successful read of the resting orders
+            // says so; after a failed one the card waits for the next read.
+            if (state && state->ordersRead)
+                settleGone({orderId}, *state);
+            continue;
+        }
         logger().debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
                        order->remaining.value_or(Decimal()));
         upsert(orderId, known->outcomeId(), known->outcomeTitle(), known->side(), order->price,

@@ -339,9 +339,11 @@ public:
     /// priming (no order sounds before it).
     QCoro::Task<void> loadOwnStateAsync();
     /// The snapshot lists resting orders only: each working card whose order `resting`
-    /// does not hold is settled by reading its order alone. A card whose read fails or
-    /// finds nothing stays for the next read-back.
-    QCoro::Task<void> settleAbsentAsync(QSet<QString> resting);
+    /// does not hold is settled by reading its order alone. A card whose read fails stays
+    /// for the next read-back; one the venue cannot find at all ends as `settleGone` says,
+    /// once `state` read the resting orders successfully.
+    QCoro::Task<void> settleAbsentAsync(QSet<QString> resting,
+                                        std::shared_ptr<const OwnState> state);
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
     /// An order update that passed the filter: its card and its new fills.

@@ -160,7 +160,7 @@ TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
 TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDownIsSettled)
 {
     // The read-back lists resting orders only; the card's order is read on its own.
-    enum class Read { Matched, Cancelled, NotFound, Fails, StillResting };
+    enum class Read { Matched, Cancelled, NotFound, NotFoundAfterAFailedRead, Fails, StillResting };
     struct Case {
         const char* name;
         Read read;
@@ -170,7 +170,10 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
     const Case cases[] = {
         {"matched in full", Read::Matched, false, 1},
         {"cancelled", Read::Cancelled, false, 0},
-        {"the venue finds nothing", Read::NotFound, true, 0},
+        // Neither resting nor found on its own: it left the book (no fill read: cancelled).
+        {"the venue finds nothing", Read::NotFound, false, 0},
+        // Unless the resting orders could not be read: then nothing is known of it.
+        {"nothing found, resting orders unread", Read::NotFoundAfterAFailedRead, true, 0},
         {"the read fails", Read::Fails, true, 0},
         {"still resting", Read::StillResting, true, 0},
     };
@@ -187,6 +190,7 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
 
         stock->setLink(StockLink::Down);
         auto state = std::make_shared<OwnState>();
+        state->ordersRead = c.read != Read::NotFoundAfterAFailedRead;
         auto answer = std::make_shared<StockOrder>(*stock->openOrders[0]);
         stock->openOrders.clear();
         answer->remaining = Decimal();
@@ -203,7 +207,7 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         } else if (c.read == Read::Cancelled) {
             answer->status = StockOrderStatus::Cancelled;
             answer->closed = dec("5");
-        } else if (c.read == Read::NotFound) {
+        } else if (c.read == Read::NotFound || c.read == Read::NotFoundAfterAFailedRead) {
             answer = std::make_shared<StockOrder>();
         } else if (c.read == Read::Fails) {
             stock->failWith(FakeCall::Order, u"read timed out"_s);
