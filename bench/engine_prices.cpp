@@ -119,6 +119,11 @@ public:
     QCoro::Task<QList<StoredTask>> loadTasksAsync(StockType, QString) override { co_return {}; }
     QCoro::Task<QList<StoredWorker>> loadWorkersAsync(qint64) override { co_return {}; }
     QCoro::Task<QList<StoredWorker>> loadFinishedWorkersAsync(qint64) override { co_return {}; }
+    QCoro::Task<QList<StoredUnsettledWorker>> loadUnsettledWorkersAsync(StockType,
+                                                                       QString) override
+    {
+        co_return {};
+    }
     QCoro::Task<QList<StoredExecutor>> loadExecutorsAsync(qint64, CancellationToken) override
     {
         co_return {};

@@ -18,8 +18,14 @@ if(VEXLANE_WERROR)
     target_compile_options(vexlane_common INTERFACE -Werror)
 endif()
 if(VEXLANE_SANITIZE)
+    # A target with the property VEXLANE_UNCHECKED (the benchmarks, which a sanitized build
+    # only proves to build) compiles its own sources without checks and debug information.
+    # The others keep line tables and function names only (-g1): the reports name file, line
+    # and function of every frame, and compiling and linking take less time and disk than -g.
+    set(checked "$<NOT:$<BOOL:$<TARGET_PROPERTY:VEXLANE_UNCHECKED>>>")
     target_compile_options(vexlane_common INTERFACE
-        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        "$<${checked}:-fsanitize=address,undefined;-fno-omit-frame-pointer;-fno-sanitize-recover=undefined;-g1>"
+        "$<$<NOT:${checked}>:-g0>")
     target_link_options(vexlane_common INTERFACE -fsanitize=address,undefined)
     # Every sanitized program carries the whole app with its checks' data: about 170 MB of
     # relative relocations each in the usual form, a few hundred kB packed.
@@ -46,7 +52,7 @@ if(VEXLANE_SANITIZE)
         # RapidJSON 1.1 (Debian) adds to its parse stack's null pointer before the first
         # push; that check must be able to continue so tests/ubsan.supp can skip it there.
         target_compile_options(vexlane_common INTERFACE
-            -fno-sanitize=function -fsanitize-recover=pointer-overflow)
+            "$<${checked}:-fno-sanitize=function;-fsanitize-recover=pointer-overflow>")
     endif()
 endif()
 # Fuzz builds instrument every library for libFuzzer's coverage feedback; the fuzz programs
@@ -60,10 +66,57 @@ set(VEXLANE_PCH_HEADERS
     <QtCore/QDateTime> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QVariant>
     <optional> <memory> <vector> <functional> <string> <coroutine>)
 
+# Unity builds: each library and test program compiles its sources in batches of
+# VEXLANE_UNITY_BATCH files, one compiler run per batch, which parses the shared headers and
+# emits the shared inline code once per batch instead of once per file (a cold build takes
+# about half the CPU time). A file whose file-local names clash with another's is compiled on
+# its own (the SEPARATE argument of vexlane_add_library/vexlane_add_test, or the source
+# property SKIP_UNITY_BUILD_INCLUSION). Turn it off for single-file rebuilds while editing.
+option(VEXLANE_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(VEXLANE_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
+
+# vexlane_unity(<target> [SEPARATE <regex...>]): the target compiles in unity batches; the
+# sources matching a SEPARATE expression are compiled on their own.
+function(vexlane_unity target)
+    cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
+    if(NOT VEXLANE_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VEXLANE_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC warns of a type with a member or base from an anonymous namespace unless the
+        # type is in the file being compiled; in a batch each source is an included file.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(ARG_SEPARATE)
+        get_target_property(srcs ${target} SOURCES)
+        get_target_property(dir ${target} SOURCE_DIR)
+        foreach(src IN LISTS srcs)
+            get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+            foreach(re IN LISTS ARG_SEPARATE)
+                if(path MATCHES "${re}")
+                    set_source_files_properties(${src} TARGET_DIRECTORY ${target}
+                        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+            endforeach()
+        endforeach()
+    endif()
+endfunction()
+
+# The precompiled headers are built twice, once for the libraries (by vexlane_libpch, which
+# compiles nothing else and is built first) and once for the test programs (vexlane_testpch
+# in tests/); every other target reuses one of the two.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/LibPch.cpp CONTENT "")
+add_library(vexlane_libpch OBJECT ${PROJECT_BINARY_DIR}/generated/LibPch.cpp)
+target_link_libraries(vexlane_libpch PRIVATE vexlane_common Qt6::Core Qt6::Network
+    Qt6::Concurrent QCoro6::Core QCoro6::Network spdlog::spdlog)
+target_precompile_headers(vexlane_libpch PRIVATE ${VEXLANE_PCH_HEADERS})
+
 # vexlane_add_library(<name> DIR <folder> LIBS <deps...>)
 # One static library per source folder; sources are picked up from the folder tree.
 function(vexlane_add_library name)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE;SEPARATE" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
@@ -75,7 +128,8 @@ function(vexlane_add_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC vexlane_common ${ARG_LIBS})
-    target_precompile_headers(${name} PRIVATE ${VEXLANE_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM vexlane_libpch)
+    vexlane_unity(${name} SEPARATE ${ARG_SEPARATE})
 endfunction()
 
 # vexlane_add_test(<label> DIR <folder> LIBS <deps...> EXCLUDE <regex...>)
@@ -91,7 +145,7 @@ endfunction()
 set(VEXLANE_TESTS_PER_SHARD 64 CACHE STRING "About how many tests one CTest shard runs")
 
 function(vexlane_add_test label)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE;SEPARATE" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
@@ -102,9 +156,10 @@ function(vexlane_add_test label)
     set(target tests_${label})
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlane_testmain GTest::gtest GTest::gmock)
-    target_precompile_headers(${target} PRIVATE ${VEXLANE_PCH_HEADERS} <gtest/gtest.h>)
+    target_precompile_headers(${target} REUSE_FROM vexlane_testpch)
     target_compile_definitions(${target} PRIVATE
         VEXLANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    vexlane_unity(${target} SEPARATE ${ARG_SEPARATE})
 
     # Size the shards from the test macros in the sources, and find the isolated tests. Read
     # at configure time: an isolated test added since then runs in a shard until the next

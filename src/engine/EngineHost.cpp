@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
+#include "engine/executors/EngineExecutor.h"
 #include "engine/executors/EngineExecutorFactory.h"
 #include "engine/journal/EngineActionRecorder.h"
 #include "engine/markets/EngineMarket.h"
@@ -195,6 +196,38 @@ QCoro::Task<void> EngineHost::restoreAsync(CancellationToken cancel)
                           qint64(task->workers().size()));
         } catch (const std::exception& e) {
             m_logger.error(e, u"[Engine] Task {TaskId} could not be restored", row.id);
+        }
+    }
+    QCoro::Task<void> settle = settleFinishedAsync(cancel);
+    co_await std::move(settle);
+}
+
+QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
+{
+    QCoro::Task<QList<StoredUnsettledWorker>> load =
+        m_store.loadUnsettledWorkersAsync(m_stockType, m_account);
+    const QList<StoredUnsettledWorker> rows = co_await std::move(load);
+    for (const StoredUnsettledWorker& row : rows) {
+        try {
+            // Kept apart from the tracked tasks: restored only to end its orders.
+            const std::shared_ptr<EngineTask> task = m_taskFactory->restore(row.task);
+            QCoro::Task<std::shared_ptr<EngineWorker>> restore =
+                m_workerFactory->restoreAsync(row.worker, task, cancel);
+            const std::shared_ptr<EngineWorker> worker = co_await std::move(restore);
+            std::vector<std::shared_ptr<EngineExecutor>> executors;
+            for (const auto& [role, executor] : worker->executors())
+                executors.push_back(executor);
+            for (const std::shared_ptr<EngineExecutor>& executor : executors) {
+                QCoro::Task<void> settle = executor->settleAsync(cancel);
+                co_await std::move(settle);
+            }
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& e) {
+            m_logger.error(e,
+                           u"[Engine] Worker {WorkerId} of task {TaskId}: its orders could not "
+                           u"be settled",
+                           row.worker.id, row.task.id);
         }
     }
 }

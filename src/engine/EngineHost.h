@@ -79,7 +79,9 @@ public:
     QCoro::Task<std::shared_ptr<EngineTask>>
     startAsync(std::shared_ptr<const EngineTaskSetting> setting, CancellationToken cancel);
     /// Restores the account's active tasks with their active workers, once, after
-    /// construction. A task or worker that cannot be restored is logged and skipped.
+    /// construction, then cancels what finished workers left working at the exchange
+    /// (waiting for those cancels and their retries). A task or worker that cannot be
+    /// restored is logged and skipped.
     QCoro::Task<void> restoreAsync(CancellationToken cancel);
     /// Opens a worker of `task` on `market`'s runner in `scope`; none when the market cannot
     /// be set up. Failures reach the caller.
@@ -110,6 +112,9 @@ private:
     /// Aligns a restored worker's orders again after a wait (growing from 1 s to 30 s)
     /// until the exchange can be read, then runs it; ends when the worker's task stops.
     QCoro::Task<void> retryResumeAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market);
+    /// Cancels, at the exchange, what finished workers (or workers of finished tasks) may
+    /// have left working, each worker restored only for that; a failure is logged.
+    QCoro::Task<void> settleFinishedAsync(CancellationToken cancel);
     /// A launch threw: fails the task's open workers, waits for their finishing work, then
     /// fails the task.
     QCoro::Task<void> failLaunchAsync(std::shared_ptr<EngineTask> task, QString error);

@@ -230,3 +230,86 @@ TEST_F(LimitFlowFixture, ATaskOpeningWhileTheLastOtherTaskOfItsMarketEndsStillGe
     EXPECT_EQ(executorOf(*second)->currentOrder()->sizeMatched, dec("4"));
     EXPECT_EQ(second->status(), EngineTaskStatus::Active);
 }
+
+TEST_F(LimitFlowFixture, AFinishedWorkersOrderStillWorkingIsCancelledAtTheNextStart)
+{
+    // The close of the worker gave up on its cancel: the worker and its task are stored
+    // finished while their order may still rest at the exchange.
+    enum class Venue { Resting, CancelFailsOnce, Gone, Matched };
+    struct Case {
+        const char* name;
+        Venue venue;
+        bool cancelSent;
+        EngineOrderStatus stored;
+    };
+    const Case cases[] = {
+        {"resting: cancelled", Venue::Resting, true, EngineOrderStatus::Cancelled},
+        {"cancel failing: tried again", Venue::CancelFailsOnce, true, EngineOrderStatus::Cancelled},
+        {"gone from the venue: closed", Venue::Gone, false, EngineOrderStatus::Cancelled},
+        {"matched meanwhile: completed", Venue::Matched, false, EngineOrderStatus::Completed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit fresh;
+        fresh.limitWorkers = true;
+        fresh.addMarket(u"M1"_s, {u"R1"_s});
+        await(fresh.host().startAsync(EngineKit::setting(), CancellationToken::none()));
+        fresh.settle();
+        ASSERT_EQ(fresh.stock->openOrders.size(), 1);
+        fresh.dropHost();
+        fresh.store.tasks.at(1).isActive = false;
+        fresh.store.tasks.at(1).status = EngineTaskStatus::Failed;
+        fresh.store.workers.at(1).isActive = false;
+        fresh.store.workers.at(1).status = EngineWorkerStatus::Failed;
+        fresh.store.executors.at(1).status = EngineExecutorStatus::Failed;
+        ASSERT_EQ(fresh.store.orders.at(1).status, EngineOrderStatus::Executable);
+        const StockOrderPtr resting = fresh.stock->openOrders.first();
+        if (c.venue == Venue::Gone)
+            fresh.stock->openOrders.clear();
+        if (c.venue == Venue::Matched) {
+            resting->status = StockOrderStatus::Matched;
+            resting->matched = dec("10");
+            resting->averagePrice = dec("0.45");
+            resting->remaining = dec("0");
+        }
+        if (c.venue == Venue::CancelFailsOnce)
+            fresh.stock->failWith(FakeCall::Cancel, u"cancel broke"_s);
+        fresh.journal.lines.clear();
+        ScopedLogCapture logs(LogLevel::Info);
+
+        Running restore(fresh.host().restoreAsync(CancellationToken::none()));
+        fresh.settle();
+        if (c.venue == Venue::CancelFailsOnce) {
+            EXPECT_FALSE(restore.done());
+            EXPECT_EQ(fresh.journal.linesOf(u"order "_s),
+                      (QStringList{u"order 1 fake-order-1 Canceling"_s,
+                                   u"order 1 fake-order-1 CancelRejected"_s}));
+            EXPECT_TRUE(logs->contains(u"cancel tried 1 times: again in 1000 ms"_s));
+            fresh.stock->clearFailure(FakeCall::Cancel);
+            fresh.clock.advance(1'000);
+            fresh.settle();
+        }
+        ASSERT_TRUE(restore.done());
+        EXPECT_EQ(restore.error(), nullptr);
+
+        EXPECT_EQ(fresh.stock->cancelledOrderIds.size(),
+                  c.cancelSent ? (c.venue == Venue::CancelFailsOnce ? 2 : 1) : 0);
+        if (c.cancelSent)
+            EXPECT_EQ(fresh.journal.linesOf(u"order "_s).last(),
+                      u"order 1 fake-order-1 Canceling"_s);
+        else
+            EXPECT_TRUE(fresh.journal.linesOf(u"order "_s).isEmpty());
+        EXPECT_EQ(fresh.store.orders.at(1).status, c.stored);
+        EXPECT_EQ(fresh.store.orders.at(1).sizeRemaining, dec("0"));
+        EXPECT_TRUE(fresh.host().tasks().isEmpty());
+        EXPECT_EQ(fresh.stock->placedRequests.size(), 1);
+        EXPECT_FALSE(fresh.store.workers.at(1).isActive);
+        fresh.dropHost();
+
+        // Settled: the next start sends nothing.
+        const qsizetype sent = fresh.stock->cancelledOrderIds.size();
+        await(fresh.host().restoreAsync(CancellationToken::none()));
+        fresh.settle();
+        EXPECT_EQ(fresh.stock->cancelledOrderIds.size(), sent);
+    }
+}

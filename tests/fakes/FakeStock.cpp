@@ -185,6 +185,8 @@ QCoro::Task<StockOrderPtr> FakeStock::getOrderAsync(QString orderId, Cancellatio
 {
     QCoro::Task<void> entered = enter(FakeCall::Order, std::move(cancel));
     co_await std::move(entered);
+    if (orderAnswer)
+        co_return orderAnswer(orderId);
     for (const StockOrderPtr& order : std::as_const(openOrders)) {
         if (order->id == orderId)
             co_return order;

@@ -66,7 +66,8 @@ public:
 
     QList<StockBalance> balances;
     QList<StockPositionPtr> positions;
-    /// Open orders; cancelOrderAsync removes the cancelled one, getOrderAsync reads them.
+    /// Open orders; cancelOrderAsync removes the cancelled one, getOrderAsync reads them
+    /// (unless `orderAnswer` is set).
     QList<StockOrderPtr> openOrders;
     /// Settled fills, newest first; getTradeHistoryAsync answers the first `limit`.
     QList<StockTradePtr> trades;
@@ -90,6 +91,9 @@ public:
     /// cancellation (nothing is taken off `openOrders`). Unset: a resting order comes back
     /// Cancelled and leaves `openOrders`; an unknown id gets an empty order.
     std::function<StockOrderPtr(const QString& orderId)> cancelAnswer;
+    /// Answer of getOrderAsync per order id, read in place of `openOrders` (an order that
+    /// left the book, matched or cancelled). Unset: the resting order, else an empty one.
+    std::function<StockOrderPtr(const QString& orderId)> orderAnswer;
     /// Answer of redeemAsync.
     StockRedeem redeemAnswer = StockRedeem::of(StockRedeemStatus::NotSupported);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "JourneyFixture.h"
+#include "JourneyMonkey.h"
 #include "JourneySteps.h"
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
@@ -362,6 +363,65 @@ TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
         expectRunAhead(*grid, *draw, order.id, dec("5") - dec(v.filled), gridFills, ladderFills);
         EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
     }
+}
+
+/// Random trader days on the BetDEX venue, over market mkt-1 in a depth grid and the
+/// event's ladder window.
+class BetDexDayIsolated : public BetDexJourney {
+protected:
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    {
+        logIn();
+        const QString key = QString::fromLatin1(BetDexVenue::kEventId);
+        test::monkey::DayVenue day;
+        day.outcomes = {u"out-1"_s, u"out-2"_s, u"out-3"_s};
+        day.orders = [this] {
+            QList<test::monkey::VenueOrder> out;
+            for (const BetDexVenue::Order& order : venue.orders()) {
+                if (order.marketId == u"mkt-1"_s)
+                    out.append({order.id, order.outcomeId,
+                                order.side == u"For"_s ? StockSide::Back : StockSide::Lay,
+                                order.price, order.stake, order.matched, order.unmatched()});
+            }
+            return out;
+        };
+        const auto outcome = [this](const QString& outcomeId) {
+            return venue.market(u"mkt-1"_s)->outcome(outcomeId);
+        };
+        day.bestPrice = [outcome](const QString& outcomeId) {
+            const BetDexVenue::Outcome* o = outcome(outcomeId);
+            return !o->forSide.empty()       ? o->forSide.rbegin()->first
+                   : !o->againstSide.empty() ? o->againstSide.begin()->first
+                                             : dec("3");
+        };
+        day.fill = [this](const QString& id, const Decimal& stake) { venue.fill(id, stake); };
+        day.dropStream = [this] { venue.dropStream(); };
+        day.moveOffers = [this, outcome](const QString& outcomeId, quint32 n) {
+            const BetDexVenue::Outcome* o = outcome(outcomeId);
+            const bool forSide = n % 2;
+            const auto& side = forSide ? o->forSide : o->againstSide;
+            if (!side.empty())
+                venue.setOffer(u"mkt-1"_s, outcomeId, forSide,
+                               forSide ? side.rbegin()->first : side.begin()->first,
+                               Decimal(qint64(n / 2 % 200)));
+        };
+        day.faults = &venue.faults();
+        day.placeOp = u"orders"_s;
+        day.cancelOp = u"cancel"_s;
+        test::monkey::DayWindows windows;
+        windows.openGrid = [this] { return openGrid(u"mkt-1"_s); };
+        windows.openLadder = [this, key] { return openLadder(u"mkt-1"_s, key); };
+        windows.gridToasts = [this] { return gridToasts(); };
+        windows.ladderClosed = [this, key] {
+            return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
+        };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+    }
+};
+
+TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
+{
+    runDay(20261219, 200);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "JourneyFixture.h"
+#include "JourneyMonkey.h"
 #include "JourneySteps.h"
 #include "app/views/markets/BetfairNode.h"
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
@@ -477,6 +478,92 @@ TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
         << ladder.toasts().join(u'\n').toStdString();
     EXPECT_TRUE(draw->drafts().isEmpty());
+}
+
+/// Random trader days on the Betfair venue, over market 1.201 in a depth grid and the
+/// event's ladder window.
+class BetfairDayIsolated : public BetfairJourney {
+protected:
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    {
+        logIn();
+        const QString key = QString::fromLatin1(BetfairVenue::kEventId);
+        test::monkey::DayVenue day;
+        day.outcomes = {u"1.201/101"_s, u"1.201/102"_s, u"1.201/103"_s};
+        day.orders = [this] {
+            QList<test::monkey::VenueOrder> out;
+            for (const BetfairVenue::Bet& bet : venue.bets()) {
+                if (bet.marketId == u"1.201"_s)
+                    out.append({bet.betId, u"1.201/"_s + QString::number(bet.selectionId),
+                                bet.side == u"BACK"_s ? StockSide::Back : StockSide::Lay,
+                                bet.price, bet.size, bet.matched, bet.remaining()});
+            }
+            return out;
+        };
+        const auto runner = [this](const QString& outcomeId) {
+            return venue.market(u"1.201"_s)->runner(outcomeId.section(u'/', 1).toLongLong());
+        };
+        day.bestPrice = [runner](const QString& outcomeId) {
+            const BetfairVenue::Runner* r = runner(outcomeId);
+            return !r->toBack.empty()  ? r->toBack.rbegin()->first
+                   : !r->toLay.empty() ? r->toLay.begin()->first
+                                       : dec("3");
+        };
+        day.fill = [this](const QString& betId, const Decimal& size) { venue.fill(betId, size); };
+        day.dropStream = [this] { venue.dropStream(); };
+        day.moveOffers = [this, runner](const QString& outcomeId, quint32 n) {
+            const BetfairVenue::Runner* r = runner(outcomeId);
+            const bool toBack = n % 2;
+            const auto& side = toBack ? r->toBack : r->toLay;
+            if (!side.empty())
+                venue.setOffer(u"1.201"_s, r->selectionId, toBack,
+                               toBack ? side.rbegin()->first : side.begin()->first,
+                               Decimal(qint64(n / 2 % 200)));
+        };
+        day.faults = &venue.faults();
+        day.placeOp = u"placeOrders"_s;
+        day.cancelOp = u"cancelOrders"_s;
+        day.advance = [this](int ms) { clock.advance(ms); };
+        test::monkey::DayWindows windows;
+        windows.openGrid = [this] { return openGrid(u"1.201"_s); };
+        windows.openLadder = [this, key] { return openLadder(u"1.201"_s, key); };
+        windows.gridToasts = [this] { return gridToasts(); };
+        windows.ladderClosed = [this, key] {
+            return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
+        };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+    }
+};
+
+TEST_F(BetfairDayIsolated, ARandomDayAgreesWithTheVenue)
+{
+    runDay(42, 120);
+}
+
+// Days that once failed, shrunk to the steps that showed the fault.
+TEST_F(BetfairDayIsolated, ACancelWhileTheStreamIsDownEndsTheCardInEveryWindow)
+{
+    // A lay draft sent from the ladder, the stream dropped, the order cancelled from the
+    // ladder's strip: the grid, told by nothing but its read after the rejoin, kept a
+    // working card.
+    runDay(20261219, 60, {32, 34, 35});
+}
+
+// Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
+class BetfairDayFailing : public BetfairDayIsolated {};
+
+// An order filled while the stream is down is read back with its size left moved, but no
+// fill card is made for what matched meanwhile: the grid lists less than the venue matched.
+TEST_F(BetfairDayFailing, DISABLED_AFillWhileTheStreamIsDownIsListed)
+{
+    runDay(20261219, 300, {126, 131, 132, 133, 134, 143, 144, 145, 146, 149, 150});
+}
+
+// A lay draft sent from the ladder, a green-up on the same runner, the stream dropped, the
+// draft's order cancelled from the ladder's strip: the grid keeps a working card for it.
+TEST_F(BetfairDayFailing, DISABLED_ACancelAfterAGreenUpWhileTheStreamIsDown)
+{
+    runDay(20261219, 140, {32, 33, 34, 35});
 }
 
 } // namespace

@@ -17,6 +17,9 @@ namespace vexlane {
 struct OwnState {
     QList<StockOrderPtr> orders;
     QList<StockTradePtr> trades;
+    /// The resting orders were read: an order not in `orders` rests no more. False when
+    /// the read failed (or there was no adapter), when `orders` tells nothing of the others.
+    bool ordersRead = false;
 
     /// The one snapshot with two empty lists.
     static const std::shared_ptr<const OwnState>& empty();

@@ -68,6 +68,7 @@ QCoro::Task<OwnStatePtr> OwnStateService::refreshAsync(CancellationToken cancel)
     try {
         QCoro::Task<QList<StockOrderPtr>> orders = stock->getOpenOrdersAsync(cancel);
         state->orders = co_await std::move(orders);
+        state->ordersRead = true;
     } catch (const OperationCanceledException&) {
         co_return alive.expired() ? OwnState::empty() : cached();
     } catch (const std::exception& e) {

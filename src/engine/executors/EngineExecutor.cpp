@@ -507,6 +507,78 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
                                tag(u"CloseAsync"), current->betId());
 }
 
+QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    std::shared_ptr<EngineOrder> working;
+    {
+        QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+        const AsyncMutex::Guard guard = co_await std::move(lock);
+        QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
+        QList<StoredOrder> rows = co_await std::move(load);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
+        m_orders.clear();
+        m_ordersByBet.clear();
+        m_currentOrder.reset();
+        for (const StoredOrder& row : rows) {
+            std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
+            m_orders.push_back(order);
+            if (!order->betId().isEmpty() && EngineOrderStatusExtensions::isLive(order->status))
+                working = std::move(order);
+        }
+        m_currentOrder = working;
+    }
+    if (!working)
+        co_return;
+    m_context.logger.warn(u"{Tag} bet={BetId} of a finished executor may still be working at "
+                          u"the exchange",
+                          tag(u"SettleAsync"), working->betId());
+    QCoro::Task<bool> before = readBackAsync(working, cancel);
+    if (co_await std::move(before))
+        co_return;
+    // Shown working (or unreadable): never left so, the size remaining counts as open.
+    if (!working->sizeRemaining || *working->sizeRemaining <= Decimal())
+        working->sizeRemaining = working->size;
+    QCoro::Task<void> close = closeAsync(cancel);
+    co_await std::move(close);
+    QCoro::Task<bool> after = readBackAsync(working, cancel);
+    co_await std::move(after);
+}
+
+QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> order,
+                                                CancellationToken cancel)
+{
+    const QString readTag = tag(u"SettleAsync");
+    QHash<QString, StockOrderPtr> current;
+    try {
+        QCoro::Task<QHash<QString, StockOrderPtr>> read =
+            m_context.orderApi.currentOrdersAsync({order->betId()}, cancel);
+        current = co_await std::move(read);
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read", readTag, order->betId());
+        co_return false;
+    }
+    const StockOrderPtr found = current.value(order->betId());
+    if (!found) {
+        order->status = EngineOrderStatus::Cancelled;
+        order->sizeRemaining = Decimal();
+        order->saveState();
+        m_context.logger.info(u"{Tag} bet={BetId} is no longer at the exchange: closed",
+                              readTag, order->betId());
+        co_return true;
+    }
+    order->reconcile(*found);
+    const bool closed = !EngineOrderStatusExtensions::isLive(order->status) ||
+                        !order->sizeRemaining || *order->sizeRemaining <= Decimal();
+    if (closed)
+        m_context.logger.info(u"{Tag} bet={BetId} closed at the exchange: {Status}", readTag,
+                              order->betId(), enumNames(order->status).toString(order->status));
+    co_return closed;
+}
+
 QCoro::Task<void> EngineExecutor::shutdownAsync()
 {
     const std::shared_ptr<EngineExecutor> self = shared_from_this();

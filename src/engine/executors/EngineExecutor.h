@@ -136,6 +136,13 @@ public:
     /// exchange, whatever the executor's status, allowing the cancel 10 seconds of the
     /// runtime's clock.
     virtual QCoro::Task<void> closeAsync(CancellationToken cancel);
+    /// At start, for an executor whose worker finished with an order that may still work at
+    /// the exchange: rebuilds the orders from the store, reads the last working one back
+    /// and, while the exchange still shows it working (or cannot be read), cancels it as
+    /// closeAsync does (same tries, waits, log and journal), then reads it back again and
+    /// stores what the exchange shows. An order the exchange no longer has is stored as
+    /// Cancelled with nothing remaining.
+    QCoro::Task<void> settleAsync(CancellationToken cancel);
     /// Engine stop: waits for the gate (so a placement in flight is recorded) and saves.
     virtual QCoro::Task<void> shutdownAsync();
     /// After a restore: rebuilds the orders from the store (again on every call), looks for
@@ -172,6 +179,10 @@ protected:
 
 private:
     template <typename T> using QueuePtr = std::shared_ptr<EngineQueue<T>>;
+
+    /// Reads `order` at the exchange and stores what it shows; true when it no longer
+    /// works there. A failed read is logged and answers false.
+    QCoro::Task<bool> readBackAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
 
     static QCoro::Task<void> runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
                                                  QueuePtr<bool> queue, CancellationToken cancel,

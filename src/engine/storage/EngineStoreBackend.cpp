@@ -1,6 +1,7 @@
 #include "engine/storage/EngineStoreBackend_p.h"
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 #include <QDir>
@@ -66,6 +67,14 @@ constexpr std::string_view kLoadWorkers =
     "SELECT Id, TaskId, StockMarketId, MarketId, Status, Reason, IsActive, Pnl, ClosedAt, Scope, "
     "Setting FROM Workers WHERE TaskId = $taskId AND ($activeOnly = 0 OR IsActive = 1) "
     "ORDER BY Id;";
+
+/// Working statuses: Accepted, CancelRejected, Executable, Traded (EngineOrderStatus).
+constexpr std::string_view kLoadUnsettledWorkers =
+    "SELECT DISTINCT w.TaskId, w.Id FROM Orders o "
+    "JOIN Executors e ON e.Id = o.ExecutorId JOIN Workers w ON w.Id = e.WorkerId "
+    "JOIN Tasks t ON t.Id = w.TaskId "
+    "WHERE t.Stock = $stock AND t.Account = $account AND (t.IsActive = 0 OR w.IsActive = 0) "
+    "AND o.BetId <> '' AND o.Status IN (21, 23, 31, 32) ORDER BY w.Id;";
 
 constexpr std::string_view kAddExecutor =
     "INSERT INTO Executors (WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, "
@@ -535,6 +544,36 @@ void EngineStoreBackend::saveWorker(const StoredWorker& w, const QString& now)
     b.text("$now", now);
     b.integer("$id", w.id);
     s.run();
+}
+
+QList<StoredUnsettledWorker> EngineStoreBackend::loadUnsettledWorkers(StockType stock,
+                                                                      const QString& account)
+{
+    QList<std::pair<qint64, qint64>> ids;
+    {
+        SqliteStatement s = m_db.prepare(kLoadUnsettledWorkers);
+        Binder b(s, m_scratch);
+        b.integer("$stock", stock);
+        b.text("$account", account);
+        const RowReader r(s, "Orders", 0);
+        while (s.step())
+            ids.append({r.int64(0), r.int64(1)});
+    }
+    QList<StoredUnsettledWorker> out;
+    if (ids.isEmpty())
+        return out;
+    const QList<StoredTask> tasks =
+        loadTasks(stock, account, false, std::numeric_limits<qint32>::max());
+    for (const auto& [taskId, workerId] : ids) {
+        const auto task = std::find_if(tasks.cbegin(), tasks.cend(),
+                                       [taskId](const StoredTask& t) { return t.id == taskId; });
+        if (task == tasks.cend())
+            continue;
+        for (const StoredWorker& worker : loadWorkers(taskId, false))
+            if (worker.id == workerId)
+                out.append(StoredUnsettledWorker{*task, worker});
+    }
+    return out;
 }
 
 QList<StoredWorker> EngineStoreBackend::loadWorkers(qint64 taskId, bool activeOnly)

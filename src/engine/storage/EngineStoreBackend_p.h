@@ -52,6 +52,7 @@ public:
     QList<StoredTask> loadTasks(StockType stock, const QString& account, bool activeOnly,
                                 qint32 limit);
     QList<StoredWorker> loadWorkers(qint64 taskId, bool activeOnly);
+    QList<StoredUnsettledWorker> loadUnsettledWorkers(StockType stock, const QString& account);
     QList<StoredExecutor> loadExecutors(qint64 workerId);
     QList<StoredOrder> loadOrders(qint64 executorId);
 

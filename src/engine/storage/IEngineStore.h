@@ -69,6 +69,11 @@ public:
     virtual QCoro::Task<QList<StoredWorker>> loadWorkersAsync(qint64 taskId) = 0;
     /// The task's workers that are no longer active, ascending id.
     virtual QCoro::Task<QList<StoredWorker>> loadFinishedWorkersAsync(qint64 taskId) = 0;
+    /// The account's workers that are no longer active, or whose task is not, and that own
+    /// an order with a bet id whose stored status is a working one (Accepted,
+    /// CancelRejected, Executable, Traded), each with its task; ascending worker id.
+    virtual QCoro::Task<QList<StoredUnsettledWorker>> loadUnsettledWorkersAsync(StockType stock,
+                                                                               QString account) = 0;
     /// Every executor of the worker, ascending id.
     virtual QCoro::Task<QList<StoredExecutor>> loadExecutorsAsync(qint64 workerId,
                                                                   CancellationToken cancel) = 0;

@@ -467,6 +467,15 @@ QCoro::Task<QList<StoredWorker>> SqliteEngineStore::loadFinishedWorkersAsync(qin
     co_return workers;
 }
 
+QCoro::Task<QList<StoredUnsettledWorker>>
+SqliteEngineStore::loadUnsettledWorkersAsync(StockType stock, QString account)
+{
+    return call<QList<StoredUnsettledWorker>>(
+        [stock, account = std::move(account)](EngineStoreBackend& b) {
+            return b.loadUnsettledWorkers(stock, account);
+        });
+}
+
 QCoro::Task<QList<StoredExecutor>> SqliteEngineStore::loadExecutorsAsync(qint64 workerId,
                                                                          CancellationToken)
 {

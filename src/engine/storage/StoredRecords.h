@@ -157,6 +157,15 @@ struct StoredOrder {
     friend bool operator==(const StoredOrder&, const StoredOrder&) = default;
 };
 
+/// A finished worker (or a worker of a finished task) with an order that may still work at
+/// the exchange: it has a bet id and its last stored status is a working one.
+struct StoredUnsettledWorker {
+    StoredTask task;
+    StoredWorker worker;
+
+    friend bool operator==(const StoredUnsettledWorker&, const StoredUnsettledWorker&) = default;
+};
+
 /// The top of one outcome's book at one moment (table Books), written behind.
 struct StoredBook {
     qint64 stockMarketId = 0;

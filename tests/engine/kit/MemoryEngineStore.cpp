@@ -1,6 +1,9 @@
 #include "engine/kit/MemoryEngineStore.h"
 
+#include <algorithm>
+
 #include "base/Error.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
 
 namespace vexlane::test {
 
@@ -204,6 +207,28 @@ QCoro::Task<QList<StoredWorker>> MemoryEngineStore::loadFinishedWorkersAsync(qin
     for (const auto& [id, row] : workers)
         if (row.taskId == taskId && !row.isActive)
             out.append(row);
+    co_return out;
+}
+
+QCoro::Task<QList<StoredUnsettledWorker>>
+MemoryEngineStore::loadUnsettledWorkersAsync(StockType stock, QString account)
+{
+    check(Op::LoadWorkers);
+    QList<StoredUnsettledWorker> out;
+    for (const auto& [workerId, worker] : workers) {
+        const auto task = tasks.find(worker.taskId);
+        if (task == tasks.end() || task->second.stock != stock ||
+            task->second.account != account || (task->second.isActive && worker.isActive))
+            continue;
+        const bool working = std::any_of(orders.cbegin(), orders.cend(), [&](const auto& entry) {
+            const StoredOrder& order = entry.second;
+            const auto executor = executors.find(order.executorId);
+            return executor != executors.end() && executor->second.workerId == workerId &&
+                   !order.betId.isEmpty() && EngineOrderStatusExtensions::isLive(order.status);
+        });
+        if (working)
+            out.append(StoredUnsettledWorker{task->second, worker});
+    }
     co_return out;
 }
 

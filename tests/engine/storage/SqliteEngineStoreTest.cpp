@@ -342,6 +342,79 @@ TEST(SqliteEngineStore, ExecutorsOrdersAndTheirFills)
     EXPECT_EQ(again[0], expectedOrder);
 }
 
+TEST(SqliteEngineStore, UnsettledWorkersAreTheFinishedOnesWithAnOrderStillWorking)
+{
+    Seeded s;
+    // One worker per row: its task's and its own active flags, its orders' bet ids and
+    // statuses, the account, and whether it is listed.
+    struct Row {
+        const char* name;
+        bool taskActive;
+        bool workerActive;
+        QList<std::pair<QString, EngineOrderStatus>> orders;
+        QString account;
+        bool listed;
+    };
+    const QList<Row> rows = {
+        {"running worker", true, true, {{u"B1"_s, EngineOrderStatus::Executable}}, u"acc"_s,
+         false},
+        {"finished worker, two working orders", true, false,
+         {{u"B2"_s, EngineOrderStatus::Executable}, {u"B3"_s, EngineOrderStatus::CancelRejected}},
+         u"acc"_s, true},
+        {"finished task", false, true, {{u"B4"_s, EngineOrderStatus::Traded}}, u"acc"_s, true},
+        {"accepted", false, false, {{u"B5"_s, EngineOrderStatus::Accepted}}, u"acc"_s, true},
+        {"orders ended", false, false,
+         {{u"B6"_s, EngineOrderStatus::Cancelled}, {u"B7"_s, EngineOrderStatus::Completed}},
+         u"acc"_s, false},
+        {"never answered", false, false, {{QString(), EngineOrderStatus::Accepted}}, u"acc"_s,
+         false},
+        {"another account", false, false, {{u"B8"_s, EngineOrderStatus::Executable}},
+         u"other"_s, false},
+    };
+    QList<qint64> expected;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qint64 task = test::await(
+            s.store->addTaskAsync(taskRow(row.account, QString::fromLatin1(row.name),
+                                          row.taskActive),
+                                  {}));
+        StoredWorker worker = workerRow(task, s.market);
+        worker.isActive = row.workerActive;
+        const qint64 workerId = test::await(s.store->addWorkerAsync(worker, {}));
+        StoredExecutor executor;
+        executor.workerId = workerId;
+        executor.marketId = u"m1"_s;
+        executor.runnerId = u"r1"_s;
+        executor.setting = u"{}"_s;
+        executor.price = dec("0.5");
+        executor.size = dec("10");
+        executor.id = test::await(s.store->addExecutorAsync(executor, {}));
+        for (const auto& [betId, status] : row.orders) {
+            StoredOrder order;
+            order.executorId = executor.id;
+            order.betId = betId;
+            order.status = status;
+            order.price = dec("0.5");
+            order.size = dec("10");
+            test::await(s.store->addOrderAsync(order, {}));
+        }
+        if (row.listed)
+            expected.append(workerId);
+    }
+
+    const QList<StoredUnsettledWorker> found =
+        test::await(s.store->loadUnsettledWorkersAsync(StockType::Polymarket, u"acc"_s));
+    QList<qint64> workers;
+    for (const StoredUnsettledWorker& row : found) {
+        workers.append(row.worker.id);
+        EXPECT_EQ(row.task.id, row.worker.taskId);
+        EXPECT_EQ(row.task.account, u"acc"_s);
+    }
+    EXPECT_EQ(workers, expected);
+    EXPECT_TRUE(test::await(s.store->loadUnsettledWorkersAsync(StockType::Betfair, u"acc"_s))
+                    .isEmpty());
+}
+
 TEST(SqliteEngineStore, WritesWithoutARowIdDoNothing)
 {
     Seeded s;

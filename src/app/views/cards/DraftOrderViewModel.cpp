@@ -36,6 +36,18 @@ void DraftOrderViewModel::setStake(const Decimal& stake)
     applyStake(stake, false);
 }
 
+void DraftOrderViewModel::setWinRule(CardWinRule rule)
+{
+    m_winRule = std::move(rule);
+    Q_EMIT profitChanged();
+}
+
+Decimal DraftOrderViewModel::profit() const
+{
+    return m_price > Decimal(1) ? cardWin(m_winRule, m_stake, m_price)
+                                : m_stake * (m_price - Decimal(1));
+}
+
 QString DraftOrderViewModel::profitText() const
 {
     return cardMoney(profit());

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TypedBox.h"
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
@@ -57,8 +58,12 @@ public:
     void setPrice(const Decimal& price);
     const Decimal& stake() const { return m_stake; }
     void setStake(const Decimal& stake);
-    /// stake × (price − 1), exact.
-    Decimal profit() const { return m_stake * (m_price - Decimal(1)); }
+    /// The market's rule for what the stake wins above a price of 1; unset: stake × (price
+    /// − 1).
+    void setWinRule(CardWinRule rule);
+    /// What the stake wins by the market's rule above a price of 1, else stake × (price −
+    /// 1), exact.
+    Decimal profit() const;
     QString profitText() const;
 
     QString priceText() const { return m_priceBox.text(m_price); }
@@ -106,6 +111,7 @@ private:
     StockSide m_side;
     Decimal m_price;
     Decimal m_stake;
+    CardWinRule m_winRule;
     bool m_keepInPlay = false;
     bool m_isBusy = false;
     TypedBox m_priceBox;

@@ -104,9 +104,15 @@ void OrderModel::setSizeText(const QString& text)
     }
 }
 
+void OrderModel::setWinRule(CardWinRule rule)
+{
+    m_winRule = std::move(rule);
+    profitMoved();
+}
+
 Decimal OrderModel::profit() const
 {
-    return m_price > Decimal(1) ? (m_price - Decimal(1)) * m_size : Decimal();
+    return m_price > Decimal(1) ? cardWin(m_winRule, m_size, m_price) : Decimal();
 }
 
 QString OrderModel::profitText() const

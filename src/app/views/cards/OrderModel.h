@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TypedBox.h"
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
@@ -75,7 +76,9 @@ public:
     bool priceValid() const { return m_priceBox.isValid(); }
     bool sizeValid() const { return m_sizeBox.isValid(); }
 
-    /// (price − 1) × size above a price of 1, else 0.
+    /// The market's rule for what the stake wins; unset: (price − 1) × size.
+    void setWinRule(CardWinRule rule);
+    /// What the stake wins by the market's rule above a price of 1, else 0.
     Decimal profit() const;
     QString profitText() const;
 
@@ -116,6 +119,7 @@ private:
 
     std::shared_ptr<const StockLadder> m_ladder;
     Sizer m_sizer;
+    CardWinRule m_winRule;
     Decimal m_liability;
     StockSide m_side;
     Decimal m_price;

@@ -106,9 +106,18 @@ QString OwnOrderViewModel::plainSizeRemainingText() const
     return formatDecimal(m_sizeRemaining, u"0.##");
 }
 
+void OwnOrderViewModel::setWinRule(CardWinRule rule)
+{
+    m_winRule = std::move(rule);
+    Q_EMIT profitChanged();
+    Q_EMIT profitTextChanged();
+}
+
 Decimal OwnOrderViewModel::profit() const
 {
-    return m_price > Decimal(1) ? m_sizeRemaining * (m_price - Decimal(1)) : Decimal();
+    if (m_price <= Decimal(1))
+        return {};
+    return cardWin(m_winRule, m_sizeRemaining, m_price);
 }
 
 QString OwnOrderViewModel::profitText() const

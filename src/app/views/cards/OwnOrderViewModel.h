@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/cards/CardWinRule.h"
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
 
@@ -102,7 +103,9 @@ public:
     QString plainPriceText() const { return m_price.toString(); }
     QString plainSizeRemainingText() const;
 
-    /// sizeRemaining × (price − 1) above a price of 1, else 0.
+    /// The market's rule for what the unmatched stake wins; unset: size × (price − 1).
+    void setWinRule(CardWinRule rule);
+    /// What the unmatched stake wins above a price of 1, else 0.
     Decimal profit() const;
     QString profitText() const;
 
@@ -136,6 +139,7 @@ private:
     StockSide m_side;
     bool m_isWaiting;
     StockOrderStatus m_status = StockOrderStatus::Pending;
+    CardWinRule m_winRule;
     Decimal m_price;
     Decimal m_size;
     Decimal m_sizeRemaining;

@@ -39,7 +39,10 @@ Decimal TradeViewModel::shares() const
 {
     if (m_fill.price.sign() <= 0)
         return Decimal();
-    return (m_fill.size * m_fill.price).round(2, MidpointRounding::ToEven);
+    const Decimal shares = m_winRule && m_fill.price > Decimal(1)
+                               ? m_fill.size + m_winRule(m_fill.size, m_fill.price)
+                               : m_fill.size * m_fill.price;
+    return shares.round(2, MidpointRounding::ToEven);
 }
 
 bool TradeViewModel::hasFee() const

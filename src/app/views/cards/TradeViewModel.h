@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QDateTime>
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/cards/CardWinRule.h"
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
 
@@ -91,7 +93,11 @@ public:
 
     /// size + fee for a back, size − fee for a lay.
     Decimal cash() const;
-    /// size × price to cents (ties to even); 0 at a price of 0 or below.
+    /// The market's rule for what a stake wins; set before the card is shown. Unset:
+    /// size × (price − 1).
+    void setWinRule(CardWinRule rule) { m_winRule = std::move(rule); }
+    /// The stake and what it wins by the market's rule (size × price without one) to cents
+    /// (ties to even); 0 at a price of 0 or below.
     Decimal shares() const;
     bool hasFee() const;
 
@@ -124,6 +130,7 @@ Q_SIGNALS:
 
 private:
     Fill m_fill;
+    CardWinRule m_winRule;
     QTimeZone m_zone;
     bool m_isOpen = false;
     bool m_showsStake = true;

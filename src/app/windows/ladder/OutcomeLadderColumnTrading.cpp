@@ -202,6 +202,8 @@ OrderModel* OutcomeLadderColumn::stage(StockSide side, const Decimal& price, con
 {
     auto* draft = new OrderModel(m_owner ? m_owner->ladder() : nullptr, side, price, size,
                                  liability, std::move(sizer), this);
+    if (m_owner)
+        draft->setWinRule(m_owner->winRule());
     connect(draft, &OrderModel::removeRequested, this, [this, draft] { drop(draft); });
     connect(draft, &OrderModel::sendRequested, this, [this, draft] {
         detach(sendDraftAsync(draft), u"Ladder draft send"_s, m_services.logger);

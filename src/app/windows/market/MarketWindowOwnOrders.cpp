@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QPointer>
+#include <QSet>
 
 #include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/UiExceptionSink.h"
@@ -160,6 +161,13 @@ RelayCommand* MarketWindowViewModel::removeDraftCommand()
 }
 // --- own orders and fills ---------------------------------------------------------------------
 
+CardWinRule MarketWindowViewModel::winRule() const
+{
+    return [market = m_market](const Decimal& size, const Decimal& price) {
+        return market ? market->positions().win(size, price) : size * (price - Decimal(1));
+    };
+}
+
 bool MarketWindowViewModel::isKnownOrder(const QString& orderId) const
 {
     return m_cards.contains(orderId);
@@ -196,7 +204,10 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         co_return;
     if (!state)
         state = OwnState::empty();
+    QSet<QString> resting;
     for (const StockOrderPtr& order : state->orders) {
+        if (order)
+            resting.insert(order->id);
         if (!order || !belongsHere(order->runnerId))
             continue;
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
@@ -216,6 +227,71 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         recomputeOutcome(trade->runnerId);
     }
     m_priming = false;
+    co_await settleAbsentAsync(std::move(resting), state);
+}
+
+QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting,
+                                                            OwnStatePtr state)
+{
+    const std::shared_ptr<IStock> stock = m_stock;
+    if (!stock)
+        co_return;
+    QStringList absent;
+    for (const OwnOrderViewModel* card : std::as_const(m_cardOrder)) {
+        if (!card->isMirror() && !card->isWaiting() && card->isWorking() &&
+            !resting.contains(card->orderId()))
+            absent.append(card->orderId());
+    }
+    QPointer<MarketWindowViewModel> self(this);
+    const Logger log = logger();
+    for (const QString& orderId : std::as_const(absent)) {
+        StockOrderPtr order;
+        try {
+            order = co_await stock->getOrderAsync(orderId, {});
+        } catch (const std::exception& e) {
+            log.warn(e, u"Failed to read order {0}; its card waits for the next read", orderId);
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (!self)
+            co_return;
+        const OwnOrderViewModel* known = m_cards.value(orderId);
+        if (!known)
+            continue;
+        if (!order || order->id != orderId) {
+            // The venue holds it neither resting nor anywhere it can read one order: it left
+            // the book while the stream was down. Only a successful read of the resting orders
+            // says so; after a failed one the card waits for the next read.
+            if (state && state->ordersRead)
+                settleGone({orderId}, *state);
+            continue;
+        }
+        logger().debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
+                       order->remaining.value_or(Decimal()));
+        upsert(orderId, known->outcomeId(), known->outcomeTitle(), known->side(), order->price,
+               order->size, order->remaining.value_or(Decimal()), order->status);
+    }
+}
+
+void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnState& state)
+{
+    for (const QString& orderId : orderIds) {
+        const OwnOrderViewModel* card = m_cards.value(orderId);
+        if (!card || !card->isWorking())
+            continue; // its end came in while the read ran
+        // Matched in full when the fills read tell so; else what was left is gone.
+        Decimal matched;
+        for (const StockTradePtr& trade : state.trades) {
+            if (trade && trade->orderId == orderId)
+                matched += trade->size;
+        }
+        const StockOrderStatus status =
+            matched >= card->size() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
+        logger().info(u"ACT Order {0} is no longer resting: {1}", orderId, status);
+        upsert(orderId, card->outcomeId(), card->outcomeTitle(), card->side(), card->price(),
+               card->size(), Decimal(), status);
+    }
 }
 
 void MarketWindowViewModel::keepEarly(const StockOrderUpdate& update)
@@ -334,6 +410,7 @@ void MarketWindowViewModel::show(const QString& cardKey, const QString& sourceKe
     if (!card) {
         card = new OwnOrderViewModel(cardKey, runner.id, runnerTitle(runner), sourceKey, order.side,
                                      false, this);
+        card->setWinRule(winRule());
         m_cards.insert(cardKey, card);
         m_cardOrder.append(card);
     }
@@ -444,6 +521,7 @@ void MarketWindowViewModel::addTrade(const TradeViewModel::Fill& fill)
                                  filed.isMaker, filed.feeKnown, filed.price, filed.size, filed.fee,
                                  filed.time},
             m_context.zone, this);
+        card->setWinRule(winRule());
         record(card);
         recomputeOutcome(entry.runner->id);
     }

@@ -229,6 +229,7 @@ DraftOrderViewModel* MarketWindowViewModel::addDraft(const QString& outcomeId, S
 {
     auto* draft = new DraftOrderViewModel(outcomeId, titleFor(outcomeId, std::nullopt), side, price,
                                           defaultStake(), this);
+    draft->setWinRule(winRule());
     m_drafts->insert(0, DraftRow{draft});
     return draft;
 }

@@ -26,6 +26,7 @@
 #include "app/mvvm/ObjectListModel.h"
 #include "app/mvvm/RelayCommand.h"
 #include "app/settings/AppEnums.h"
+#include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
 #include "app/windows/market/MarketOption.h"
@@ -47,6 +48,7 @@ class IMarketCatalog;
 class IMarketWindows;
 class INotificationShow;
 class IOwnStateService;
+struct OwnState;
 class ISettingManager;
 class ISoundService;
 class Loc;
@@ -202,6 +204,9 @@ public:
 
     // --- the market -----------------------------------------------------------------------
     const StockMarketPtr& market() const { return m_market; }
+    /// What a stake wins on this market, as its position book counts it: the rule the
+    /// window's order, draft and fill cards show their figures by.
+    CardWinRule winRule() const;
     const QString& marketId() const { return m_marketId; }
     const QString& title() const { return m_title; }
     const QString& subtitle() const { return m_subtitle; }
@@ -333,6 +338,12 @@ public:
     /// Reads the account's own orders and fills into the cards; the first load ends the
     /// priming (no order sounds before it).
     QCoro::Task<void> loadOwnStateAsync();
+    /// The snapshot lists resting orders only: each working card whose order `resting`
+    /// does not hold is settled by reading its order alone. A card whose read fails stays
+    /// for the next read-back; one the venue cannot find at all ends as `settleGone` says,
+    /// once `state` read the resting orders successfully.
+    QCoro::Task<void> settleAbsentAsync(QSet<QString> resting,
+                                        std::shared_ptr<const OwnState> state);
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
     /// An order update that passed the filter: its card and its new fills.
@@ -510,6 +521,9 @@ private:
     void keepEarly(const StockOrderUpdate& update);
     /// Applies, in their order, the kept updates of an order a send's answer just named.
     void applyEarly(const QString& orderId);
+    /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
+    /// their cards stop working, matched when the fills read cover them, else cancelled.
+    void settleGone(const QSet<QString>& orderIds, const OwnState& state);
     /// The link came back after a drop: the own orders and fills are read again.
     void onLinkChanged(StockLink link);
     QCoro::Task<void> rejoinAsync();

@@ -9,6 +9,7 @@
 #include "SignalLog.h"
 #include "app/views/cards/OrderModel.h"
 #include "common/TestSupport.h"
+#include "polymarket/stock/PolymarketPositionBook.h"
 #include "stock/StockLadder.h"
 
 namespace vexlane {
@@ -86,6 +87,20 @@ TEST(OrderModelTest, TextThatIsNoNumberIsKeptMarkedAndBlocksTheSend)
     draft.setIsBusy(true);
     draft.send();
     EXPECT_EQ(sent.count(), 1);
+}
+
+TEST(OrderModelTest, ProfitFollowsTheMarketsWinRule)
+{
+    // A Polymarket stake of 99,999.99 at p 0.104 (odds 9.615385) wins 861,538.3753...;
+    // stake x (odds - 1) would be 861,538.4138... (Python decimal).
+    const PolymarketPositionBook book;
+    OrderModel draft(nullptr, StockSide::Back, dec("9.615385"), dec("99999.99"));
+    EXPECT_EQ(draft.profitText(), u"$861538.41"_s);
+    QSignalSpy profit(&draft, &OrderModel::profitTextChanged);
+    draft.setWinRule(
+        [&book](const Decimal& size, const Decimal& price) { return book.win(size, price); });
+    EXPECT_EQ(profit.count(), 1);
+    EXPECT_EQ(draft.profitText(), u"$861538.38"_s);
 }
 
 TEST(OrderModelTest, ALayKeepsItsLiabilityWhenItsPriceMoves)

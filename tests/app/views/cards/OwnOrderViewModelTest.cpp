@@ -6,6 +6,7 @@
 #include "SignalLog.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "common/TestSupport.h"
+#include "polymarket/stock/PolymarketPositionBook.h"
 
 namespace vexlane {
 namespace {
@@ -18,6 +19,24 @@ std::unique_ptr<OwnOrderViewModel> card(const QString& orderId = u"o-1"_s,
 {
     return std::make_unique<OwnOrderViewModel>(orderId, u"r-7"_s, u"Arsenal"_s, sourceId,
                                                StockSide::Back, waiting);
+}
+
+TEST(OwnOrderViewModelTest, ProfitFollowsTheMarketsWinRule)
+{
+    // A Polymarket stake of 99,999.99 at p 0.104 (odds 9.615385) wins 99,999.99 x 0.896 /
+    // 0.104 = 861,538.3753...; stake x (odds - 1) would be 861,538.4138... (Python decimal).
+    const PolymarketPositionBook book;
+    auto order = card();
+    order->setPrice(dec("9.615385"));
+    order->setSizeRemaining(dec("99999.99"));
+    EXPECT_EQ(order->profitText(), u"$861538.41"_s);
+    order->setWinRule(
+        [&book](const Decimal& size, const Decimal& price) { return book.win(size, price); });
+    EXPECT_EQ(order->profit().round(2), dec("861538.38"));
+    EXPECT_EQ(order->profit(), book.win(dec("99999.99"), dec("9.615385")));
+    EXPECT_EQ(order->profitText(), u"$861538.38"_s);
+    order->setPrice(dec("1"));
+    EXPECT_EQ(order->profit(), Decimal());
 }
 
 TEST(OwnOrderViewModelTest, Texts)

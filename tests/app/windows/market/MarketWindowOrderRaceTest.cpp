@@ -11,6 +11,8 @@
 #include "app/views/cards/DraftOrderViewModel.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/views/cards/TradeViewModel.h"
+#include "polymarket/stock/PolymarketMarket.h"
+#include "polymarket/stock/PolymarketRunner.h"
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +155,145 @@ TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
     // A link that was never lost reads nothing.
     stock->setLink(StockLink::Up);
     EXPECT_EQ(ownState.reads, reads + 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDownIsSettled)
+{
+    // The read-back lists resting orders only; the card's order is read on its own.
+    enum class Read { Matched, Cancelled, NotFound, NotFoundAfterAFailedRead, Fails, StillResting };
+    struct Case {
+        const char* name;
+        Read read;
+        bool stays; // the card is still listed as working afterwards
+        qsizetype fills;
+    };
+    const Case cases[] = {
+        {"matched in full", Read::Matched, false, 1},
+        {"cancelled", Read::Cancelled, false, 0},
+        // Neither resting nor found on its own: it left the book (no fill read: cancelled).
+        {"the venue finds nothing", Read::NotFound, false, 0},
+        // Unless the resting orders could not be read: then nothing is known of it.
+        {"nothing found, resting orders unread", Read::NotFoundAfterAFailedRead, true, 0},
+        {"the read fails", Read::Fails, true, 0},
+        {"still resting", Read::StillResting, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        ownState.state = OwnState::empty();
+        SetUp();
+        ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        const QString id = u"fake-order-1"_s;
+        ASSERT_TRUE(window->currentOrders().contains(window->card(id)));
+
+        stock->setLink(StockLink::Down);
+        auto state = std::make_shared<OwnState>();
+        state->ordersRead = c.read != Read::NotFoundAfterAFailedRead;
+        auto answer = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        stock->openOrders.clear();
+        answer->remaining = Decimal();
+        if (c.read == Read::Matched) {
+            answer->status = StockOrderStatus::Matched;
+            answer->matched = dec("5");
+            auto fill = std::make_shared<StockTrade>();
+            fill->id = u"t1"_s;
+            fill->orderId = id;
+            fill->runnerId = u"r0"_s;
+            fill->price = dec("2");
+            fill->size = dec("5");
+            state->trades = {fill};
+        } else if (c.read == Read::Cancelled) {
+            answer->status = StockOrderStatus::Cancelled;
+            answer->closed = dec("5");
+        } else if (c.read == Read::NotFound || c.read == Read::NotFoundAfterAFailedRead) {
+            answer = std::make_shared<StockOrder>();
+        } else if (c.read == Read::Fails) {
+            stock->failWith(FakeCall::Order, u"read timed out"_s);
+        } else {
+            stock->openOrders = {std::make_shared<StockOrder>(*answer)};
+            state->orders = {stock->openOrders[0]};
+            state->orders[0]->remaining = dec("5");
+        }
+        stock->orderAnswer = [answer](const QString&) { return answer; };
+        ownState.state = state;
+        const int reads = stock->calls(FakeCall::Order);
+        const int snapshots = ownState.reads;
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == snapshots + 1; }));
+        if (c.read != Read::StillResting) {
+            ASSERT_TRUE(test::spinUntil([&] { return stock->calls(FakeCall::Order) == reads + 1; }));
+        }
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_EQ(stock->calls(FakeCall::Order), reads + (c.read == Read::StillResting ? 0 : 1));
+        EXPECT_EQ(window->currentOrders().contains(window->card(id)), c.stays);
+        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
+
+        if (c.read == Read::Fails) {
+            // The card waits for the next read-back, which settles it.
+            stock->clearFailure(FakeCall::Order);
+            answer->status = StockOrderStatus::Cancelled;
+            stock->setLink(StockLink::Down);
+            stock->setLink(StockLink::Up);
+            ASSERT_TRUE(test::spinUntil([&] { return window->currentOrders().isEmpty(); }));
+            EXPECT_EQ(window->card(id)->status(), StockOrderStatus::Cancelled);
+        }
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
+{
+    // 99,999.99 at p 0.104 (odds 9.615385): the position wins 99,999.99 x 0.896 / 0.104 =
+    // 861,538.3753...; stake x (odds - 1) would be 861,538.4138... (Python decimal).
+    TearDown();
+    stock = std::make_shared<fakes::FakeStock>(StockType::Polymarket);
+    current = stock;
+    kind = StockType::Polymarket;
+    auto market = std::make_shared<PolymarketMarket>();
+    market->id = u"m1"_s;
+    market->state = StockMarketState::Open;
+    market->setRunners({std::make_shared<PolymarketRunner>(u"yes"_s, u"Yes"_s, u"no"_s),
+                        std::make_shared<PolymarketRunner>(u"no"_s, u"No"_s, u"yes"_s)});
+    window = make(market);
+    await(window->onAttachedAsync());
+    const Decimal odds = dec("9.615385");
+    const Decimal stake = dec("99999.99");
+    const Decimal win = market->positions().win(stake, odds);
+    ASSERT_EQ(win.round(2), dec("861538.38"));
+
+    ASSERT_EQ(await(window->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, odds, stake,
+                                           false)),
+              Outcome::Placed);
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->profit(), win);
+    EXPECT_EQ(card->profitText(), u"$861538.38"_s);
+
+    DraftOrderViewModel* draft = window->addDraft(u"yes"_s, StockSide::Back, odds);
+    draft->setStake(stake);
+    EXPECT_EQ(draft->profit(), win);
+    EXPECT_EQ(draft->profitText(), u"$861538.38"_s);
+
+    StockOrderUpdate filled;
+    filled.id = u"fake-order-1"_s;
+    filled.marketId = u"m1"_s;
+    filled.runnerId = u"yes"_s;
+    filled.side = StockSide::Back;
+    filled.status = StockOrderStatus::Matched;
+    filled.price = odds;
+    filled.size = stake;
+    filled.remaining = Decimal();
+    filled.fills.append({u"t1"_s, true, false, StockSide::Back, odds, stake, Decimal(), {}});
+    stock->emitOrder(filled);
+    const TradeViewModel* fill = nullptr;
+    for (const TradeViewModel* trade : window->trades())
+        if (trade->outcomeId() == u"yes"_s)
+            fill = trade;
+    ASSERT_NE(fill, nullptr);
+    // 99,999.99 + 861,538.3753... to cents.
+    EXPECT_EQ(fill->shares(), dec("961538.37"));
 }
 
 TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered)

@@ -1,0 +1,638 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <tuple>
+
+#include <QCoreApplication>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include "JourneyFixture.h"
+#include "JourneyLadder.h"
+#include "app/views/cards/OwnOrderViewModel.h"
+#include "app/views/cards/TradeViewModel.h"
+#include "app/windows/grid/GridViewModel.h"
+#include "base/Decimal.h"
+#include "common/TestSupport.h"
+#include "fakes/venues/VenueFaults.h"
+
+namespace vexlane::test {
+
+/// A random trader's day: a seeded list of steps (trader actions and venue events), each
+/// followed by a check of what the windows show against what the venue holds. The steps
+/// are made from the seed before the first runs and each reads its numbers as it likes
+/// against the state it meets, so any subset of them is still a day that can be run: a
+/// failing day is shrunk by running subsets of its steps again, each in a fresh process of
+/// this test program.
+///
+/// VEXLANE_MONKEY_SEED and VEXLANE_MONKEY_STEPS choose the day (by hand, for longer runs);
+/// VEXLANE_MONKEY_KEEP (comma-separated step numbers) runs only those steps of it.
+namespace monkey {
+
+/// One step: its kind (an index into the day's kinds) and three numbers it picks with.
+struct Step {
+    int kind = 0;
+    quint32 a = 0;
+    quint32 b = 0;
+    quint32 c = 0;
+};
+
+/// A kind of step: its name (in reports), how often it comes, and what it does.
+struct Kind {
+    const char* name;
+    int weight;
+    std::function<void(const Step&)> run;
+};
+
+/// An order as the venue holds it for the account, in the window's terms.
+struct VenueOrder {
+    QString id;
+    QString outcomeId;
+    StockSide side = StockSide::Back;
+    Decimal price;
+    Decimal size;
+    Decimal matched;
+    Decimal remaining; ///< still on the book; 0 when matched, cancelled or lapsed
+};
+
+inline quint64 envNumber(const char* name, quint64 fallback)
+{
+    bool ok = false;
+    const quint64 value = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? value : fallback;
+}
+
+/// The steps of the day `seed` of `count` steps over `kinds`, drawn by their weights.
+inline QList<Step> plan(quint64 seed, int count, const QList<Kind>& kinds)
+{
+    std::mt19937_64 random(seed);
+    std::vector<int> weights;
+    for (const Kind& kind : kinds)
+        weights.push_back(kind.weight);
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    QList<Step> out;
+    for (int i = 0; i < count; ++i) {
+        Step step;
+        step.kind = pick(random);
+        step.a = quint32(random());
+        step.b = quint32(random());
+        step.c = quint32(random());
+        out.append(step);
+    }
+    return out;
+}
+
+inline QString describe(const QList<Kind>& kinds, const Step& step)
+{
+    return QStringLiteral("%1(%2,%3,%4)")
+        .arg(QLatin1String(kinds.at(step.kind).name))
+        .arg(step.a % 1000)
+        .arg(step.b % 1000)
+        .arg(step.c % 1000);
+}
+
+inline QString joined(const QList<int>& numbers)
+{
+    QStringList out;
+    for (int n : numbers)
+        out.append(QString::number(n));
+    return out.join(u',');
+}
+
+/// Whether the day `seed` of `count` steps, run with only the steps `keep`, fails: runs
+/// this test again in a child process.
+inline bool failsWith(quint64 seed, int count, const QList<int>& keep)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_FILTER"));
+    env.insert(QStringLiteral("VEXLANE_MONKEY_SEED"), QString::number(seed));
+    env.insert(QStringLiteral("VEXLANE_MONKEY_STEPS"), QString::number(count));
+    env.insert(QStringLiteral("VEXLANE_MONKEY_KEEP"), keep.isEmpty() ? QStringLiteral("none")
+                                                                      : joined(keep));
+    env.insert(QStringLiteral("VEXLANE_MONKEY_SHRINKING"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+    if (!child.waitForFinished(240'000)) {
+        child.kill();
+        child.waitForFinished();
+        return false;
+    }
+    return child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
+}
+
+/// The shortest subset of `failing` (step numbers of the day) found that still fails,
+/// keeping only its last steps, then dropping halves, quarters and single steps, within
+/// `budget` runs.
+inline QList<int> shrink(quint64 seed, int count, QList<int> failing, int budget)
+{
+    // A fault mostly needs only the last few steps before it: try those first.
+    for (qsizetype last = 1; last < failing.size() && budget > 0; last *= 2) {
+        const QList<int> tail = failing.mid(failing.size() - last);
+        --budget;
+        if (failsWith(seed, count, tail)) {
+            failing = tail;
+            break;
+        }
+    }
+    for (int chunk = std::max<qsizetype>(1, failing.size() / 2); chunk >= 1 && budget > 0;
+         chunk /= 2) {
+        for (qsizetype at = 0; at < failing.size() - 1 && budget > 0;) {
+            // The last step, where the fault showed, is always kept.
+            QList<int> fewer = failing;
+            fewer.remove(at, std::min<qsizetype>(chunk, failing.size() - 1 - at));
+            --budget;
+            if (failsWith(seed, count, fewer))
+                failing = fewer;
+            else
+                at += chunk;
+        }
+    }
+    return failing;
+}
+
+/// Runs the day `seed` of `count` steps (both from the environment when set there) over
+/// `kinds`: `beforeStep` runs before each step, and after it `settle` spins until `check`
+/// answers no fault or its time is up, and the first fault fails the test with the day's seed and the shortest run of its
+/// steps that still fails. `check` answers a fault's description, empty when none. `keep`
+/// (unless the environment names steps) runs only those steps of the day.
+inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
+                   const std::function<void()>& beforeStep, const std::function<QString()>& check,
+                   const std::function<QString(const std::function<QString()>&)>& settle,
+                   QList<int> keep = {})
+{
+    const bool shrinking = qEnvironmentVariableIsSet("VEXLANE_MONKEY_SHRINKING");
+    // A day kept as a regression test runs as kept, unless it is being shrunk.
+    if (keep.isEmpty() || shrinking) {
+        seed = envNumber("VEXLANE_MONKEY_SEED", seed);
+        count = int(envNumber("VEXLANE_MONKEY_STEPS", quint64(count)));
+        if (const QString kept = qEnvironmentVariable("VEXLANE_MONKEY_KEEP"); !kept.isEmpty()) {
+            keep.clear();
+            for (const QString& n : kept.split(u',', Qt::SkipEmptyParts)) {
+                if (n != u"none") // no step at all
+                    keep.append(n.toInt());
+            }
+        }
+    }
+    if (keep.isEmpty() && qEnvironmentVariable("VEXLANE_MONKEY_KEEP") != u"none") {
+        for (int i = 0; i < count; ++i)
+            keep.append(i);
+    }
+    const QList<Step> steps = plan(seed, count, kinds);
+    QList<int> ran;
+    for (int index : keep) {
+        if (index < 0 || index >= steps.size())
+            continue;
+        ran.append(index);
+        const Step& step = steps.at(index);
+        beforeStep();
+        kinds.at(step.kind).run(step);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
+            ADD_FAILURE() << "day " << seed << ": step " << index << " "
+                          << describe(kinds, step).toStdString() << " failed";
+            break;
+        }
+        const QString fault = settle(check);
+        if (fault.isEmpty())
+            continue;
+        QStringList report;
+        report.append(QStringLiteral("day %1 failed after step %2 %3: %4")
+                          .arg(seed)
+                          .arg(index)
+                          .arg(describe(kinds, step), fault));
+        if (!shrinking) {
+            const QList<int> shortest = shrink(seed, count, ran, 40);
+            QStringList described;
+            for (int n : shortest)
+                described.append(QString::number(n) + u' ' + describe(kinds, steps.at(n)));
+            report.append(QStringLiteral("shortest run found: VEXLANE_MONKEY_SEED=%1 "
+                                         "VEXLANE_MONKEY_STEPS=%2 VEXLANE_MONKEY_KEEP=%3")
+                              .arg(seed)
+                              .arg(count)
+                              .arg(joined(shortest)));
+            report.append(described);
+        }
+        ADD_FAILURE() << report.join(u'\n').toStdString();
+        return;
+    }
+}
+
+/// The faults between what the venue holds and what `grid` and the columns of `ladder`
+/// show: each order on the venue's book has exactly one working card in the grid and one
+/// in its column's strip, with its size left, and its rung a badge; no working card stands
+/// for an order the venue does not have on its book; the fills listed per outcome and side
+/// add up to what the venue matched. `fillsPerMatch` is how many fill cards one match
+/// makes in the grid (a prediction market lists it on both outcomes).
+inline QString compare(const QList<VenueOrder>& venue, const GridViewModel* grid,
+                       const JourneyLadder& ladder, int fillsPerMatch = 1)
+{
+    QStringList faults;
+    QHash<QString, const VenueOrder*> onBook;
+    std::map<std::tuple<QString, int>, Decimal> matched;
+    for (const VenueOrder& order : venue) {
+        matched[{order.outcomeId, int(order.side)}] += order.matched;
+        if (order.remaining.sign() > 0)
+            onBook.insert(order.id, &order);
+    }
+    const auto sizes = [](const QList<OwnOrderViewModel*>& cards, const QString& id) {
+        QStringList out;
+        for (const OwnOrderViewModel* card : cards) {
+            if (card->isWorking() && card->cancelId() == id)
+                out.append(card->sizeRemaining().toString());
+        }
+        return out;
+    };
+    for (const VenueOrder* order : onBook) {
+        const QString want = order->remaining.toString();
+        if (grid) {
+            const QStringList shown = sizes(grid->cards(), order->id);
+            if (shown.size() != fillsPerMatch || shown.first() != want)
+                faults.append(QStringLiteral("grid shows order %1 (%2 left) as [%3]")
+                                  .arg(order->id, want, shown.join(u',')));
+        }
+        if (ladder) {
+            const OutcomeLadderColumn* column = ladder.tab()->column(order->outcomeId);
+            const QStringList shown = column ? sizes(column->orders(), order->id) : QStringList();
+            if (shown != QStringList{want})
+                faults.append(QStringLiteral("ladder shows order %1 (%2 left) as [%3]")
+                                  .arg(order->id, want, shown.join(u',')));
+            const int rung = column ? JourneyLadder::rungOf(*column, order->price) : -1;
+            if (rung >= 0 && !column->rows().at(rung).hasBet())
+                faults.append(QStringLiteral("rung %1 of %2 has no badge for order %3")
+                                  .arg(order->price.toString(), order->outcomeId, order->id));
+        }
+    }
+    const auto unknown = [&](const QList<OwnOrderViewModel*>& cards, const QString& where) {
+        for (const OwnOrderViewModel* card : cards) {
+            if (card->isWorking() && !onBook.contains(card->cancelId()))
+                faults.append(QStringLiteral("%1 shows a working card for order %2 (%3 left) "
+                                             "the venue has not on its book")
+                                  .arg(where, card->orderId(), card->sizeRemainingText()));
+        }
+    };
+    if (grid)
+        unknown(grid->cards(), QStringLiteral("grid"));
+    if (ladder) {
+        for (const OutcomeLadderColumn* column : ladder.tab()->allColumns())
+            unknown(column->orders(), column->runnerId());
+    }
+    if (grid) {
+        std::map<std::tuple<QString, int>, Decimal> listed;
+        for (const TradeViewModel* trade : grid->trades())
+            listed[{trade->outcomeId(), int(trade->side())}] += trade->fill().size;
+        if (fillsPerMatch == 1) {
+            for (auto& [key, size] : matched) {
+                if (listed[key] != size)
+                    faults.append(QStringLiteral("grid lists fills of %1 on %2 side %3; the "
+                                                 "venue matched %4")
+                                      .arg(listed[key].toString(), std::get<0>(key))
+                                      .arg(std::get<1>(key))
+                                      .arg(size.toString()));
+            }
+        }
+    }
+    return faults.join(QStringLiteral("; "));
+}
+
+/// The toasts of `now` that `before` did not have.
+inline QStringList newToasts(const QStringList& before, const QStringList& now)
+{
+    QStringList out = now;
+    for (const QString& t : before)
+        out.removeOne(t);
+    return out;
+}
+
+/// Whether one of `toasts` says that an order was refused or that nothing rests.
+inline bool saidRefused(const QStringList& toasts)
+{
+    return std::any_of(toasts.cbegin(), toasts.cend(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Order rejected | ")) ||
+               t.startsWith(QStringLiteral("Bet not moved | "));
+    });
+}
+
+} // namespace monkey
+} // namespace vexlane::test
+
+namespace vexlane::test::monkey {
+
+/// What a trader's day needs of a loopback venue, in the window's terms.
+struct DayVenue {
+    QStringList outcomes;
+    /// What the venue holds for the account in the market.
+    std::function<QList<VenueOrder>()> orders;
+    /// The best price the venue offers on `outcomeId`, near which the trader clicks.
+    std::function<Decimal(const QString& outcomeId)> bestPrice;
+    /// Matches `size` more of an order.
+    std::function<void(const QString& orderId, const Decimal& size)> fill;
+    /// Ends the stream connection(s) that carry the account's orders.
+    std::function<void()> dropStream;
+    /// Moves the offers of outcome `outcome` (`n` picks the side and size).
+    std::function<void(const QString& outcomeId, quint32 n)> moveOffers;
+    fakes::VenueFaults* faults = nullptr;
+    QString placeOp; ///< the REST operation of a placement, as the faults name it
+    QString cancelOp;
+    /// Moves the adapter's clock on, when it runs on one.
+    std::function<void(int ms)> advance = [](int) {};
+    /// Which stakes the trader types (the smallest the venue takes, and some above).
+    QStringList stakes{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5"),
+                       QStringLiteral("2.5"), QStringLiteral("10")};
+};
+
+/// What a trader's day needs of the program: its windows, opened as the journeys open them.
+struct DayWindows {
+    std::function<GridViewModel*()> openGrid;
+    std::function<JourneyLadder()> openLadder;
+    std::function<QStringList()> gridToasts;
+    std::function<bool()> ladderClosed;
+};
+
+/// A random trader's day over one market of `venue`, in a depth grid and the ladder window
+/// of its event: one-click orders on rungs near the best, drafts from either window, moves,
+/// green-ups, cancels from the strip, the badge and the grid, one-click toggled, the ladder
+/// closed and opened again, and the venue's fills, held, lost and unknown answers, fills
+/// before an answer, held and lost cancels, stream drops and moving offers between them.
+class TraderDay {
+    /// The fixture's draft staging, a tap on a grid's best cell.
+    struct Stage : JourneyFixture {
+        using JourneyFixture::stageBest;
+    };
+
+public:
+    TraderDay(DayVenue venue, DayWindows windows)
+        : m_venue(std::move(venue)), m_windows(std::move(windows))
+    {
+    }
+
+    /// Runs the day `seed` of `steps` steps, only the steps `keep` when given.
+    void run(quint64 seed, int steps, const QList<int>& keep = {})
+    {
+        m_grid = m_windows.openGrid();
+        ASSERT_NE(m_grid, nullptr);
+        m_ladder = m_windows.openLadder();
+        ASSERT_TRUE(m_ladder);
+        qsizetype ordersBefore = 0;
+        QStringList toastsBefore;
+        const auto toastsNow = [this] { return m_windows.gridToasts() + m_ladder.toasts(); };
+        const auto check = [&]() -> QString {
+            const QList<VenueOrder> orders = m_venue.orders();
+            QString fault = compare(orders, m_grid, m_ladder);
+            if (orders.size() > m_asked)
+                fault += QStringLiteral("; the venue holds %1 orders, the trader asked for %2")
+                             .arg(orders.size())
+                             .arg(m_asked);
+            if (orders.size() > ordersBefore &&
+                saidRefused(newToasts(toastsBefore, toastsNow())))
+                fault += QStringLiteral("; a toast said refused for an order the venue placed");
+            return fault;
+        };
+        const auto settle = [this](const std::function<QString()>& faults) {
+            QString fault;
+            int agreed = 0;
+            for (int round = 0; round < 150 && agreed < 3; ++round) {
+                m_venue.advance(500); // the adapter's back-offs (up to 30 s) and heartbeats
+                spinUntil([] { return false; }, 40);
+                fault = faults();
+                agreed = fault.isEmpty() ? agreed + 1 : 0;
+            }
+            return agreed >= 3 ? QString() : fault;
+        };
+        runDay(
+            seed, steps, kinds(),
+            [&] {
+                ordersBefore = m_venue.orders().size();
+                toastsBefore = toastsNow();
+            },
+            check, settle, keep);
+    }
+
+private:
+    OutcomeLadderColumn* columnOf(quint32 n) const
+    {
+        return m_ladder.tab()->column(m_venue.outcomes.at(qsizetype(n % m_venue.outcomes.size())));
+    }
+    QString outcomeOf(quint32 n) const
+    {
+        return m_venue.outcomes.at(qsizetype(n % quint32(m_venue.outcomes.size())));
+    }
+    /// A rung near the best price of the column's outcome: `n` picks how far and which way.
+    int rungNear(const OutcomeLadderColumn& column, quint32 n) const
+    {
+        const int at = JourneyLadder::rungOf(column, m_venue.bestPrice(column.runnerId()));
+        const int rung = (at < 0 ? int(column.rows().count()) / 2 : at) + int(n % 9) - 4;
+        return std::clamp(rung, 0, int(column.rows().count()) - 1);
+    }
+    QString stakeOf(quint32 n) const
+    {
+        return m_venue.stakes.at(qsizetype(n % quint32(m_venue.stakes.size())));
+    }
+    /// A working card of the ladder's strips that is not busy, `n` picking which.
+    OwnOrderViewModel* workingCard(quint32 n, OutcomeLadderColumn*& in) const
+    {
+        QList<std::pair<OutcomeLadderColumn*, OwnOrderViewModel*>> cards;
+        for (OutcomeLadderColumn* column : m_ladder.tab()->allColumns()) {
+            for (OwnOrderViewModel* card : column->orders()) {
+                if (card->isWorking() && !card->isBusy() && !card->isMirror())
+                    cards.append({column, card});
+            }
+        }
+        if (cards.isEmpty())
+            return nullptr;
+        const auto& picked = cards.at(qsizetype(n % quint32(cards.size())));
+        in = picked.first;
+        return picked.second;
+    }
+    /// An order on the venue's book, `n` picking which.
+    std::optional<VenueOrder> onBook(quint32 n) const
+    {
+        QList<VenueOrder> resting;
+        for (const VenueOrder& order : m_venue.orders()) {
+            if (order.remaining.sign() > 0)
+                resting.append(order);
+        }
+        if (resting.isEmpty())
+            return std::nullopt;
+        return resting.at(qsizetype(n % quint32(resting.size())));
+    }
+    std::optional<VenueOrder> venueOrder(const QString& id) const
+    {
+        for (const VenueOrder& order : m_venue.orders()) {
+            if (order.id == id)
+                return order;
+        }
+        return std::nullopt;
+    }
+    void setOneClick(OutcomeLadderColumn* column, bool on, const QString& stake)
+    {
+        if (column->oneClick() != on)
+            m_ladder.click(m_ladder.itemIn(QStringLiteral("Orders"), column,
+                                           QStringLiteral("OneClick")));
+        column->setStakeText(stake);
+    }
+
+    QList<Kind> kinds()
+    {
+        return {
+            Kind{"OneClick", 6,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     setOneClick(column, true, stakeOf(s.c));
+                     ++m_asked;
+                     m_ladder.click(column, rungNear(*column, s.b),
+                                    s.c % 2 ? RungCell::Back : RungCell::Lay);
+                 }},
+            Kind{"LadderDraft", 3,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     setOneClick(column, false, stakeOf(s.c));
+                     const int rung = rungNear(*column, s.b);
+                     if (s.c % 2)
+                         column->backAt(rung);
+                     else
+                         column->layAt(rung);
+                     if (!column->drafts().isEmpty()) {
+                         ++m_asked;
+                         column->drafts().first()->send();
+                     }
+                 }},
+            Kind{"GridDraft", 3,
+                 [this](const Step& s) {
+                     DraftOrderViewModel* draft = Stage::stageBest(
+                         *m_grid, outcomeOf(s.a), s.b % 2 ? StockSide::Back : StockSide::Lay,
+                         stakeOf(s.c));
+                     if (draft) {
+                         ++m_asked;
+                         await(m_grid->sendDraftAsync(draft));
+                     }
+                 }},
+            Kind{"Move", 3,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = nullptr;
+                     OwnOrderViewModel* card = workingCard(s.a, column);
+                     const std::optional<VenueOrder> order =
+                         card ? venueOrder(card->cancelId()) : std::nullopt;
+                     if (!order)
+                         return;
+                     const int from = JourneyLadder::rungOf(*column, order->price);
+                     const int to = std::clamp(from + (s.b % 2 ? 1 : -1) * int(1 + s.c % 2), 0,
+                                               int(column->rows().count()) - 1);
+                     if (from < 0 || to == from)
+                         return;
+                     ++m_asked;
+                     column->moveBet(from, to);
+                 }},
+            Kind{"GreenUp", 2,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     setOneClick(column, true, stakeOf(s.c));
+                     ++m_asked;
+                     column->greenAt(rungNear(*column, s.b));
+                 }},
+            Kind{"CancelInStrip", 3,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = nullptr;
+                     if (OwnOrderViewModel* card = workingCard(s.a, column))
+                         column->cancelOrder(card);
+                 }},
+            Kind{"CancelAtBadge", 2,
+                 [this](const Step& s) {
+                     OutcomeLadderColumn* column = nullptr;
+                     OwnOrderViewModel* card = workingCard(s.a, column);
+                     const std::optional<VenueOrder> order =
+                         card ? venueOrder(card->cancelId()) : std::nullopt;
+                     if (order)
+                         m_ladder.cancelAtBadge(column,
+                                                JourneyLadder::rungOf(*column, order->price));
+                 }},
+            Kind{"CancelInGrid", 2,
+                 [this](const Step& s) {
+                     QList<OwnOrderViewModel*> cards;
+                     for (OwnOrderViewModel* card : m_grid->cards()) {
+                         if (card->isWorking() && !card->isBusy())
+                             cards.append(card);
+                     }
+                     if (!cards.isEmpty())
+                         await(m_grid->cancelAsync(
+                             cards.at(qsizetype(s.a % quint32(cards.size())))));
+                 }},
+            Kind{"ToggleOneClick", 1,
+                 [this](const Step& s) {
+                     m_ladder.click(m_ladder.itemIn(QStringLiteral("Orders"), columnOf(s.a),
+                                                    QStringLiteral("OneClick")));
+                 }},
+            Kind{"CloseAndReopen", 1,
+                 [this](const Step&) {
+                     m_ladder.window()->window()->close();
+                     ASSERT_TRUE(spinUntil(m_windows.ladderClosed));
+                     m_ladder = m_windows.openLadder();
+                     ASSERT_TRUE(m_ladder);
+                 }},
+            // The venue's side of the day.
+            Kind{"Fill", 5,
+                 [this](const Step& s) {
+                     if (const std::optional<VenueOrder> order = onBook(s.a)) {
+                         const Decimal part[] = {Decimal(1), Decimal(2), order->remaining};
+                         m_venue.fill(order->id, part[s.b % 3]);
+                     }
+                 }},
+            Kind{"HoldPlacement", 2,
+                 [this](const Step& s) {
+                     m_venue.faults->holdNext(m_venue.placeOp, 300 + int(s.a % 900));
+                 }},
+            Kind{"LosePlacement", 1,
+                 [this](const Step&) { m_venue.faults->loseNext(m_venue.placeOp); }},
+            Kind{"UnknownPlacement", 1,
+                 [this](const Step&) { m_venue.faults->unknownStatusNext(m_venue.placeOp); }},
+            Kind{"FillBeforeAnswer", 2,
+                 [this](const Step& s) {
+                     m_venue.faults->holdNext(m_venue.placeOp, 300 + int(s.a % 500));
+                     m_venue.faults->beforeAnswer(m_venue.placeOp, [this, s] {
+                         const QList<VenueOrder> orders = m_venue.orders();
+                         if (!orders.isEmpty())
+                             m_venue.fill(orders.last().id,
+                                          s.b % 2 ? orders.last().size : Decimal(1));
+                     });
+                 }},
+            Kind{"HoldCancel", 1,
+                 [this](const Step& s) {
+                     m_venue.faults->holdNext(m_venue.cancelOp, 300 + int(s.a % 900));
+                 }},
+            Kind{"LoseCancel", 1,
+                 [this](const Step&) { m_venue.faults->loseNext(m_venue.cancelOp); }},
+            Kind{"DropStream", 1,
+                 [this](const Step& s) {
+                     m_venue.dropStream();
+                     if (const std::optional<VenueOrder> order = onBook(s.a); order && s.b % 2)
+                         m_venue.fill(order->id, Decimal(1)); // told only by the rejoin
+                 }},
+            Kind{"OfferMoves", 3,
+                 [this](const Step& s) { m_venue.moveOffers(outcomeOf(s.a), s.b); }},
+        };
+    }
+
+    DayVenue m_venue;
+    DayWindows m_windows;
+    GridViewModel* m_grid = nullptr;
+    JourneyLadder m_ladder;
+    qsizetype m_asked = 0;
+};
+
+} // namespace vexlane::test::monkey
