@@ -213,7 +213,8 @@ public:
     int frames = 0; // frames the ladder window began to draw
 
 protected:
-    bool openAndArm(const QString& marketId, const QString& key)
+    /// `stake` buys at least the venue's minimum on every rung clicked.
+    bool openAndArm(const QString& marketId, const QString& key, const QString& stake = u"2"_s)
     {
         ladder = openLadder(marketId, key);
         if (!ladder || !column())
@@ -224,7 +225,7 @@ protected:
         if (!waitUntil([&] { return rowOf(centre()) >= 0 && hasBook(); }))
             return false;
         ladder.draw();
-        return column()->oneClick() || ladder.oneClickWith(column(), u"2"_s);
+        return column()->oneClick() || ladder.oneClickWith(column(), stake);
     }
     bool hasBook()
     {
@@ -573,7 +574,9 @@ public:
         });
         const StockMarketPtr market =
             test::await(services().session().current()->getMarketAsync(marketId, {}));
-        return market && openAndArm(marketId, WindowManager::ladderKey(*market));
+        // The venue's minimum is 5 shares: a stake of 2 buys fewer than that at odds under
+        // 2.5, and those orders are refused before anything is sent.
+        return market && openAndArm(marketId, WindowManager::ladderKey(*market), u"5"_s);
     }
     OutcomeLadderColumn* column() override
     {

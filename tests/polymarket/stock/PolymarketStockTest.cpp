@@ -898,6 +898,14 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
             // Refused before any balance or order call.
             EXPECT_EQ(s.requests().size() - before, 1);
         }
+        if (c.side == StockSide::Back && c.wireSide) {
+            // A back reads the market's terms and posts: no balance or allowance call
+            // stands between the click and the order.
+            QStringList made;
+            for (qsizetype i = before; i < s.requests().size(); ++i)
+                made.append(s.requests().at(i).method + u' ' + s.requests().at(i).path);
+            EXPECT_EQ(made, (QStringList{u"GET "_qs + marketPath, u"POST /order"_qs}));
+        }
         if (c.wireToken == kNo && c.side == StockSide::Lay) {
             EXPECT_TRUE(log->contains(u"Polymarket lay 40 of "_qs + kYes + u": "_qs));
         }
