@@ -22,9 +22,11 @@
 // missed. Goal: rss growth after minute 5 < 2 MB, cpu < 25 % each minute, p99 < 220 ms
 // each minute.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -73,6 +75,14 @@ double residentMb()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     }
     return 0;
+}
+
+/// The bytes malloc has handed out and not had back, in MB (what of the resident memory is
+/// live heap rather than free room the allocator keeps).
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
 }
 
 /// When the venue wrote each of the latest changes (a ring of kWindow), and how many it
@@ -232,6 +242,7 @@ public:
         m_journal.clear();
         cardToasts.shown.clear();
     }
+    QQuickWindow* shownMainWindow() const { return mainWindow(); }
     QQuickWindow* gridWindow()
     {
         AppWindow* window = windows().marketWindow(WindowManager::MarketKind::Grid, kMarketId);
@@ -428,10 +439,15 @@ void BM_LongRun(benchmark::State& state)
         ShownTimes gridTimes(written);
         watch(desk, ladderTimes, gridTimes);
         Trader trader(desk);
-        int frames = 0;
-        for (QQuickWindow* w : {desk.ladder.window()->window(), desk.gridWindow()}) {
-            if (w)
-                QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { ++frames; });
+        // Frames drawn by the ladder, grid and main windows.
+        std::array<int, 3> frames{};
+        std::array<int, 3> framesBefore{};
+        const std::array<QQuickWindow*, 3> drawn{desk.ladder.window()->window(), desk.gridWindow(),
+                                                 desk.shownMainWindow()};
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            if (drawn[i])
+                QObject::connect(drawn[i], &QQuickWindow::frameSwapped, drawn[i],
+                                 [&frames, i] { ++frames[i]; });
         }
 
         QEventLoop loop;
@@ -441,9 +457,9 @@ void BM_LongRun(benchmark::State& state)
         QObject::connect(&trading, &QTimer::timeout, &loop, [&] { trader.step(); });
         trading.start(500);
 
-        std::printf("%6s %8s %7s %9s %9s %9s %9s %9s %9s %7s %6s %7s %7s %6s %6s\n", "minute",
-                    "rss_mb", "cpu_%", "venue_%", "ladder50", "ladder99", "laddermax", "grid99",
-                    "gridmax", "shown", "fps", "placed", "cancel", "filled", "missed");
+        std::printf("%6s %8s %8s %7s %9s %9s %9s %9s %9s %9s %7s %6s %6s %6s %7s %7s %6s %6s\n", "minute",
+                    "rss_mb", "heap_mb", "cpu_%", "venue_%", "ladder50", "ladder99", "laddermax", "grid99",
+                    "gridmax", "shown", "fps_l", "fps_g", "fps_m", "placed", "cancel", "filled", "missed");
         std::fflush(stdout);
         double venueCpu = 0;
         double cpu = processCpuSeconds();
@@ -456,7 +472,6 @@ void BM_LongRun(benchmark::State& state)
         double ladderP99Max = 0;
         double gridP99Max = 0;
         int minute = 0;
-        int framesBefore = 0;
         TradeCounts before;
         const auto report = [&] {
             ++minute;
@@ -477,10 +492,12 @@ void BM_LongRun(benchmark::State& state)
             rss = residentMb();
             const ShownTimes::Minute l = ladderTimes.take();
             const ShownTimes::Minute g = gridTimes.take();
-            std::printf("%6d %8.1f %7.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7d %6.1f %7d %7d "
+            std::printf("%6d %8.1f %8.1f %7.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7d %6.1f %6.1f %6.1f %7d %7d "
                         "%6d %6d\n",
-                        minute, rss, programPct, venuePct, l.p50, l.p99, l.max, g.p99, g.max,
-                        l.shown + g.shown, (frames - framesBefore) / seconds,
+                        minute, rss, heapInUseMb(), programPct, venuePct, l.p50, l.p99, l.max, g.p99, g.max,
+                        l.shown + g.shown, (frames[0] - framesBefore[0]) / seconds,
+                        (frames[1] - framesBefore[1]) / seconds,
+                        (frames[2] - framesBefore[2]) / seconds,
                         trader.placed - before.placed, trader.cancelled - before.cancelled,
                         trader.matched - before.matched, trader.missed - before.missed);
             std::fflush(stdout);
