@@ -11,16 +11,18 @@
 // fills come in too. Each minute the venue forgets what it no longer needs (settled bets,
 // received requests), so what grows is the program.
 //
-// Printed at each minute: the process's resident memory (VmRSS), the program's share of one
-// core over the minute (process CPU time less the venue thread's, over wall time), the
-// venue thread's share, and per view the stream → row time of the changes shown in that
-// minute (p50, p99, max, in ms; measured as in app_journey_latency: from the venue writing
-// the change's line to the row model of the ladder column, or of the grid row, announcing
-// the rung or cell that shows it), with the orders placed, cancelled, half matched and
-// missed (a click that found no rung or no badge). Counters over the run: rss_growth_mb
-// (from the end of minute 5 to the end), cpu_pct_max, ladder_p99_max_ms, grid_p99_max_ms,
-// missed. Goal: rss growth after minute 5 < 2 MB, cpu < 25 % each minute, p99 < 220 ms
-// each minute.
+// Printed at each minute: the process's resident memory (VmRSS) and its live heap (what
+// malloc handed out and did not get back), the program's share of one core over the minute
+// (process CPU time less the venue thread's, over wall time), the venue thread's share, per
+// view the stream → row time of the changes shown in that minute (p50, p99, max, in ms;
+// measured as in app_journey_latency: from the venue writing the change's line to the row
+// model of the ladder column, or of the grid row, announcing the rung or cell that shows
+// it), the frames each window drew a second (ladder, grid, main), and the orders placed,
+// cancelled, half matched and missed (a click that found no rung or no badge). Counters
+// over the run: rss_growth_mb and heap_growth_mb (from the end of minute 5 to the end; the
+// heap is the steadier figure on a busy machine, whose page reclaim moves the resident
+// one), cpu_pct_max, ladder_p99_max_ms, grid_p99_max_ms, missed. Goal: rss growth after
+// minute 5 < 2 MB, cpu < 25 % each minute, p99 < 220 ms each minute.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -467,7 +469,9 @@ void BM_LongRun(benchmark::State& state)
         wall.start();
         qint64 lastWall = 0;
         double rssAtGrowthStart = 0;
+        double heapAtGrowthStart = 0;
         double rss = 0;
+        double heap = 0;
         double cpuMax = 0;
         double ladderP99Max = 0;
         double gridP99Max = 0;
@@ -490,11 +494,12 @@ void BM_LongRun(benchmark::State& state)
             venueCpu = venueNow;
             lastWall = wallNow;
             rss = residentMb();
+            heap = heapInUseMb();
             const ShownTimes::Minute l = ladderTimes.take();
             const ShownTimes::Minute g = gridTimes.take();
             std::printf("%6d %8.1f %8.1f %7.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7d %6.1f %6.1f %6.1f %7d %7d "
                         "%6d %6d\n",
-                        minute, rss, heapInUseMb(), programPct, venuePct, l.p50, l.p99, l.max, g.p99, g.max,
+                        minute, rss, heap, programPct, venuePct, l.p50, l.p99, l.max, g.p99, g.max,
                         l.shown + g.shown, (frames[0] - framesBefore[0]) / seconds,
                         (frames[1] - framesBefore[1]) / seconds,
                         (frames[2] - framesBefore[2]) / seconds,
@@ -503,8 +508,10 @@ void BM_LongRun(benchmark::State& state)
             std::fflush(stdout);
             framesBefore = frames;
             before = {trader.placed, trader.cancelled, trader.matched, trader.missed};
-            if (minute == kGrowthFrom)
+            if (minute == kGrowthFrom) {
                 rssAtGrowthStart = rss;
+                heapAtGrowthStart = heap;
+            }
             if (minute > 1) { // the first minute warms up
                 cpuMax = std::max(cpuMax, programPct);
                 ladderP99Max = std::max(ladderP99Max, l.p99);
@@ -536,6 +543,7 @@ void BM_LongRun(benchmark::State& state)
         state.counters["minutes"] = minute;
         state.counters["rss_mb"] = rss;
         state.counters["rss_growth_mb"] = minute >= kGrowthFrom ? rss - rssAtGrowthStart : 0;
+        state.counters["heap_growth_mb"] = minute >= kGrowthFrom ? heap - heapAtGrowthStart : 0;
         state.counters["cpu_pct_max"] = cpuMax;
         state.counters["ladder_p99_max_ms"] = ladderP99Max;
         state.counters["grid_p99_max_ms"] = gridP99Max;
