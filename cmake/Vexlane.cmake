@@ -157,8 +157,6 @@ function(vexlane_add_test label)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlane_testmain GTest::gtest GTest::gmock)
     target_precompile_headers(${target} REUSE_FROM vexlane_testpch)
-    target_compile_definitions(${target} PRIVATE
-        VEXLANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     vexlane_unity(${target} SEPARATE ${ARG_SEPARATE})
 
     # Size the shards from the test macros in the sources, and find the isolated tests. Read
