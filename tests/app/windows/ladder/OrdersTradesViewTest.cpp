@@ -207,14 +207,14 @@ TEST_F(OrdersTradesViewTest, ManyFillsShowTheNewestOnTopAndMakeCardsOnlyForThose
     OutcomeLadderColumn& column = this->column(nullptr, test::ticks(u"m1"_s, 20));
     QQuickItem* view = show(column);
     ASSERT_NE(view, nullptr);
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     constexpr int kFills = 120;
     for (int n = 1; n <= kFills; ++n) {
         column.addTrade(new TradeViewModel(
             TradeViewModel::Fill{u"t"_s + QString::number(n), u"r0"_s, u"Alpha"_s,
                                  StockSide::Back, false, true, dec("2.5"), Decimal(quint32(n)),
                                  Decimal(), start.addSecs(n)},
-            QTimeZone::UTC, &column));
+            QTimeZone::utc(), &column));
         if (n % 20 == 0)
             qml.grab(QSize(300, 216));
     }
