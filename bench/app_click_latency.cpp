@@ -16,7 +16,8 @@
 // the venue answers 404, so that its book does not change), timed from post() to the
 // venue holding it, on a connection kept open as the adapter's is.
 //
-// Counters per exchange, in ms: place_p50/p99/max, cancel_…, green_…, floor_…; _slow: the
+// Counters per exchange, in ms: first_place_ms (the window's first order, which sets up what
+// later ones reuse), place_p50/p99/max, cancel_…, green_…, floor_…; _slow: the
 // clicks over 2 ms, _slow_frame: those of them during which the ladder window began a frame
 // (the UI thread draws it); reads: the requests other than the order's own that reached the
 // venue between a click and its order (a click that waits on a balance or book read shows
@@ -55,6 +56,7 @@
 #include "fakes/venues/BetDexVenue.h"
 #include "fakes/venues/BetfairVenue.h"
 #include "fakes/venues/PolymarketVenue.h"
+#include "app/windows/ladder/LadderGlide.h"
 #include "journeys/JourneyFixture.h"
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -212,6 +214,10 @@ public:
     Wire wire;
     int frames = 0; // frames the ladder window began to draw
 
+    /// Whether the column's rungs glide to a new centre: a press and a release on a moving
+    /// list fall on different rungs, and such a click trades nowhere.
+    bool gliding() const { return m_rungs && LadderGlide::instance().isGliding(m_rungs); }
+
 protected:
     /// `stake` buys at least the venue's minimum on every rung clicked.
     bool openAndArm(const QString& marketId, const QString& key, const QString& stake = u"2"_s)
@@ -225,7 +231,8 @@ protected:
         if (!waitUntil([&] { return rowOf(centre()) >= 0 && hasBook(); }))
             return false;
         ladder.draw();
-        return column()->oneClick() || ladder.oneClickWith(column(), stake);
+        m_rungs = ladder.itemIn(u"Table"_s, column(), u"Rungs"_s);
+        return m_rungs && (column()->oneClick() || ladder.oneClickWith(column(), stake));
     }
     bool hasBook()
     {
@@ -239,6 +246,9 @@ protected:
 
 public:
     int rowOf(const Decimal& price) { return test::JourneyLadder::rungOf(*column(), price); }
+
+private:
+    QPointer<QQuickItem> m_rungs;
 };
 
 /// Presses and releases the left button on `item`; the release's time.
@@ -253,7 +263,8 @@ qint64 clickAt(const test::JourneyLadder& ladder, QQuickItem* item)
 }
 
 /// Waits until the venue has heard nothing for a while: what the last click's answer set off
-/// (a refresh of the balance, say) is not counted against the next click.
+/// (a refresh of the balance, say) is not counted against the next click. The rungs stand
+/// still then: the trader clicks a rung where it is drawn.
 void settle(Desk& desk)
 {
     constexpr qint64 kQuietNs = 60'000'000;
@@ -265,19 +276,25 @@ void settle(Desk& desk)
                 seen = desk.wire.size();
                 since = nowNs();
             }
-            return nowNs() - since >= kQuietNs;
+            return nowNs() - since >= kQuietNs && !desk.gliding();
         },
         2000);
 }
 
-/// Clicks `item` and waits for the request `is` takes; its time from the release in ms.
-std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& is, Samples& samples)
+using FindItem = std::function<QQuickItem*()>;
+
+/// Clicks the item `find` gives once all is quiet (where it is drawn then: the rungs may
+/// have scrolled while the bench waited) and waits for the request `is` takes; its time from
+/// the release in ms.
+std::optional<double> timeClick(Desk& desk, const FindItem& find, const IsRequest& is,
+                                Samples& samples)
 {
+    settle(desk);
+    QQuickItem* item = find();
     if (!item) {
         ++samples.missed;
         return std::nullopt;
     }
-    settle(desk);
     const size_t from = desk.wire.size();
     const int framesBefore = desk.frames;
     const qint64 released = clickAt(desk.ladder, item);
@@ -311,13 +328,18 @@ std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& i
     return ms;
 }
 
-/// The cross of the badge on rung `row`, once the rung shows its order.
+/// Waits until rung `row` shows its order.
+bool showsOrder(Desk& desk, int row)
+{
+    if (waitUntil([&] { return desk.column()->rows().at(row).hasBet(); }, 5000))
+        return true;
+    trace("the rung never showed its order");
+    return false;
+}
+
+/// The cross of the badge on rung `row`, drawn.
 QQuickItem* killOf(Desk& desk, int row)
 {
-    if (!waitUntil([&] { return desk.column()->rows().at(row).hasBet(); }, 5000)) {
-        trace("the rung never showed its order");
-        return nullptr;
-    }
     QQuickItem* rung = desk.ladder.rungItem(desk.column(), row);
     return rung ? test::visibleItemsNamed(rung, u"Kill"_s).value(0) : nullptr;
 }
@@ -341,24 +363,27 @@ int rungOf(Desk& desk, int n)
     return desk.rowOf(desk.centre()) - kRungs / 2 + n % kRungs;
 }
 
-void placeAndCancel(Desk& desk, Samples& place, Samples& cancel)
+void placeAndCancel(Desk& desk, Samples& first, Samples& place, Samples& cancel)
 {
     const auto isPlace = [&desk](const Wire::Arrival& a) { return desk.isPlacement(a); };
     const auto isCancel = [&desk](const Wire::Arrival& a) { return desk.isCancel(a); };
-    // A first click, not timed: the window's first order sets up what later ones reuse.
+    // The window's first order, timed on its own: it sets up what later ones reuse (the
+    // market's order terms, a connection to the venue).
     {
         Samples unused;
         const int row = rungOf(desk, kRungs - 1);
-        if (timeClick(desk, cellOf(desk, row, test::RungCell::Back), isPlace, unused) &&
-            timeClick(desk, killOf(desk, row), isCancel, unused))
+        if (timeClick(desk, [&] { return cellOf(desk, row, test::RungCell::Back); }, isPlace, first) &&
+            showsOrder(desk, row) &&
+            timeClick(desk, [&] { return killOf(desk, row); }, isCancel, unused))
             waitCleared(desk, row);
     }
     for (int n = 0; n < clicks; ++n) {
         const int row = rungOf(desk, n);
-        if (!timeClick(desk, cellOf(desk, row, test::RungCell::Back), isPlace, place))
+        if (!timeClick(desk, [&] { return cellOf(desk, row, test::RungCell::Back); }, isPlace, place))
             continue;
         desk.ladder.draw();
-        if (timeClick(desk, killOf(desk, row), isCancel, cancel))
+        if (showsOrder(desk, row) &&
+            timeClick(desk, [&] { return killOf(desk, row); }, isCancel, cancel))
             waitCleared(desk, row);
     }
 }
@@ -370,7 +395,7 @@ void greenUps(Desk& desk, Samples& green)
     // The position greened up: one order filled whole.
     const int first = rungOf(desk, 0);
     Samples unused;
-    if (!timeClick(desk, cellOf(desk, first, test::RungCell::Back), isPlace, unused))
+    if (!timeClick(desk, [&] { return cellOf(desk, first, test::RungCell::Back); }, isPlace, unused))
         return;
     waitUntil([&] { return desk.column()->rows().at(first).hasBet(); }, 5000);
     desk.fillNewest();
@@ -383,11 +408,12 @@ void greenUps(Desk& desk, Samples& green)
             trace("the rung shows no green-up");
             continue;
         }
-        if (!timeClick(desk, cellOf(desk, row, test::RungCell::Green), isPlace, green))
+        if (!timeClick(desk, [&] { return cellOf(desk, row, test::RungCell::Green); }, isPlace, green))
             continue;
         desk.ladder.draw();
         Samples cancelled;
-        if (timeClick(desk, killOf(desk, row), isCancel, cancelled))
+        if (showsOrder(desk, row) &&
+            timeClick(desk, [&] { return killOf(desk, row); }, isCancel, cancelled))
             waitCleared(desk, row);
     }
 }
@@ -637,13 +663,18 @@ template <typename D> void clickToWire(benchmark::State& state)
             desk.tearDownProgram();
             return;
         }
+        Samples first;
         Samples place;
         Samples cancel;
         Samples green;
         Samples bare;
-        placeAndCancel(desk, place, cancel);
+        placeAndCancel(desk, first, place, cancel);
         greenUps(desk, green);
         floor(desk, bare);
+        state.counters["first_place_ms"] = first.ms.empty() ? -1 : first.ms.front();
+        state.counters["first_place_reads"] = first.reads;
+        if (first.missed)
+            state.counters["first_place_missed"] = first.missed;
         report(state, "place", place);
         report(state, "cancel", cancel);
         report(state, "green", green);
