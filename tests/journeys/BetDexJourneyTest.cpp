@@ -369,7 +369,8 @@ TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
 /// event's ladder window.
 class BetDexDayIsolated : public BetDexJourney {
 protected:
-    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {},
+                test::monkey::TraderDay::Mix mix = test::monkey::TraderDay::Mix::All)
     {
         logIn();
         const QString key = QString::fromLatin1(BetDexVenue::kEventId);
@@ -408,6 +409,8 @@ protected:
         day.faults = &venue.faults();
         day.placeOp = u"orders"_s;
         day.cancelOp = u"cancel"_s;
+        day.readOps = {u"openOrders"_s, u"trades"_s};
+        day.reorders = true;
         test::monkey::DayWindows windows;
         windows.openGrid = [this] { return openGrid(u"mkt-1"_s); };
         windows.openLadder = [this, key] { return openLadder(u"mkt-1"_s, key); };
@@ -415,7 +418,8 @@ protected:
         windows.ladderClosed = [this, key] {
             return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+        windows.openOrders = [this] { return openOrdersTab(); };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep, mix);
     }
 };
 
