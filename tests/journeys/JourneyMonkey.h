@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/windows/grid/GridViewModel.h"
 #include "base/Decimal.h"
+#include "base/Logger.h"
 #include "common/TestSupport.h"
 #include "fakes/venues/VenueFaults.h"
 
@@ -38,7 +40,9 @@ namespace vexlane::test {
 /// this test program.
 ///
 /// VEXLANE_MONKEY_SEED and VEXLANE_MONKEY_STEPS choose the day (by hand, for longer runs);
-/// VEXLANE_MONKEY_KEEP (comma-separated step numbers) runs only those steps of it.
+/// VEXLANE_MONKEY_KEEP (comma-separated step numbers) runs only those steps of it;
+/// VEXLANE_MONKEY_LOG=1 prints what the program logged (debug and up) during the step that
+/// failed.
 namespace monkey {
 
 /// One step: its kind (an index into the day's kinds) and three numbers it picks with.
@@ -464,6 +468,9 @@ public:
     void run(quint64 seed, int steps, const QList<int>& keep = {}, Mix mix = Mix::All)
     {
         m_mix = mix;
+        std::optional<ScopedLogCapture> log;
+        if (qEnvironmentVariableIsSet("VEXLANE_MONKEY_LOG"))
+            log.emplace(LogLevel::Debug);
         m_grid = m_windows.openGrid();
         ASSERT_NE(m_grid, nullptr);
         m_ladder = m_windows.openLadder();
@@ -489,12 +496,24 @@ public:
                 fault += QStringLiteral("; the venue holds %1 orders, the trader asked for %2")
                              .arg(orders.size())
                              .arg(m_asked);
-            if (orders.size() > ordersBefore &&
-                saidRefused(newToasts(toastsBefore, toastsNow())))
-                fault += QStringLiteral("; a toast said refused for an order the venue placed");
+            if (const QStringList told = newToasts(toastsBefore, toastsNow());
+                orders.size() > ordersBefore && saidRefused(told))
+                fault += QStringLiteral("; a toast said refused for an order the venue placed (%1)")
+                             .arg(told.join(QStringLiteral(" / ")));
             return fault;
         };
-        const auto settle = [this](const std::function<QString()>& faults) {
+        qsizetype askedBefore = 0;
+        const auto settle = [&](const std::function<QString()>& faults) {
+            // A step that asked for an order has settled once the order reached the venue or
+            // a toast said what became of it: the windows and the venue agree before that
+            // too, and the order would land in a later step.
+            for (int round = 0; m_asked > askedBefore && round < 50 &&
+                                m_venue.orders().size() <= ordersBefore &&
+                                toastsNow() == toastsBefore;
+                 ++round) {
+                m_venue.advance(250);
+                spinUntil([] { return false; }, 30);
+            }
             QString fault;
             int agreed = 0;
             for (int round = 0; round < 150 && agreed < 3; ++round) {
@@ -508,11 +527,19 @@ public:
         runDay(
             seed, steps, kinds(),
             [&](int index, bool last) {
+                if (log)
+                    log->sink().clear();
                 checkpoint = last || index % kCheckpointEvery == kCheckpointEvery - 1;
+                askedBefore = m_asked;
                 ordersBefore = m_venue.orders().size();
                 toastsBefore = toastsNow();
             },
             check, settle, keep);
+        if (log && ::testing::Test::HasFailure()) {
+            for (const LogRecord& record : log->sink().records())
+                std::fprintf(stderr, "%s %s\n", qPrintable(record.logger),
+                             qPrintable(record.message));
+        }
     }
 
 private:

@@ -328,6 +328,21 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
 void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
 {
     if (const OwnOrderViewModel* known = m_cards.value(update.id)) {
+        // A stream may tell a change twice or two changes the other way round. An order that
+        // ended never rests again, and what is left of a resting one never grows: an update
+        // that says otherwise is older than what the card shows (its fills still count).
+        const bool ended =
+            !isResting(known->status()) && known->status() != StockOrderStatus::Failed;
+        if ((ended && isResting(update.status)) ||
+            (known->isCurrent() && isResting(update.status) &&
+             update.remaining > known->sizeRemaining())) {
+            logger().debug(u"ACT Stale update id={0} status={1} remaining={2}: the card shows "
+                           u"{3} with {4} left",
+                           update.id, update.status, update.remaining, known->status(),
+                           known->sizeRemaining());
+            appendTrades(update);
+            return;
+        }
         upsert(known->orderId(), known->outcomeId(), known->outcomeTitle(), known->side(),
                update.price, update.size, update.remaining, update.status);
     } else if (update.side && !update.runnerId.isEmpty() && update.remaining.sign() > 0 &&

@@ -119,6 +119,48 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AReportToldAgainOrLateNeverUndoesANewerOne)
+{
+    struct Case {
+        const char* name;
+        QList<StockOrderUpdate> reports; ///< after the answer placed 5 waiting
+        const char* left;
+        StockOrderStatus status;
+        qsizetype fills;
+    };
+    const StockOrderUpdate twoFilled =
+        report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}});
+    const StockOrderUpdate allFilled =
+        report(StockOrderStatus::Matched, "0", {{u"t1"_s, "2"}, {u"t2"_s, "3"}});
+    const StockOrderUpdate cancelled = report(StockOrderStatus::Cancelled, "0");
+    const StockOrderUpdate placed = report(StockOrderStatus::Unmatched, "5");
+    const Case cases[] = {
+        {"a fill told twice", {twoFilled, twoFilled}, "3", StockOrderStatus::PartiallyMatched, 1},
+        {"the placement told after a fill", {twoFilled, placed}, "3",
+         StockOrderStatus::PartiallyMatched, 1},
+        {"a fill told after the match in full", {allFilled, twoFilled}, "0",
+         StockOrderStatus::Matched, 2},
+        {"the placement told after the cancel", {cancelled, placed}, "0",
+         StockOrderStatus::Cancelled, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
+        for (const StockOrderUpdate& update : c.reports)
+            stock->emitOrder(update);
+        test::spinUntil([] { return false; }, 20);
+        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->trades().size(), c.fills);
+    }
+}
+
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
     // Reports of orders nobody names fill the store up to its limit; the oldest go first.
