@@ -428,5 +428,21 @@ TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
     runDay(20261219, 200);
 }
 
+// Days that once failed, shrunk to the steps that showed the fault.
+TEST_F(BetDexDayIsolated, FillsToldTheOtherWayRoundLeaveAMatchedOrderMatched)
+{
+    // Two fills of one order, the second matching the rest, their stream messages swapped:
+    // the first fill's message, told last, put the matched order back to work.
+    runDay(20261219, 200, {60, 61});
+}
+
+TEST_F(BetDexDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
+{
+    // The stream dropped and the read after the rejoin answered late: the order cancelled
+    // from the Orders tab meanwhile, and told so by the stream, came back to work in the
+    // grid.
+    runDay(20261219, 300, {75, 86, 87, 88, 89});
+}
+
 } // namespace
 } // namespace vexlane

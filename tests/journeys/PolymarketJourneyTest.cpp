@@ -524,5 +524,22 @@ TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
     runDay(20261219, 200);
 }
 
+// Days that once failed, shrunk to the steps that showed the fault.
+TEST_F(PolymarketDayIsolated, AnOrderCancelledWhileTheUserChannelIsDownEndsInEveryWindow)
+{
+    // A one-click order, the user channel dropped, the order moved from the ladder: the
+    // catch-up after the channel came back listed only what rests, so the grid kept the
+    // cancelled order working (and the ladder its copy on the other outcome).
+    runDay(20261219, 200, {75, 77, 78});
+}
+
+TEST_F(PolymarketDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
+{
+    // A lost placement answer made the ladder read the own orders; the read came back late,
+    // after the grid had cancelled the order and the channel had said so, and put the order
+    // back to work on the ladder.
+    runDay(20261219, 300, {213, 214, 216, 218, 222, 223});
+}
+
 } // namespace
 } // namespace vexlane

@@ -208,7 +208,8 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
     for (const StockOrderPtr& order : state->orders) {
         if (order)
             resting.insert(order->id);
-        if (!order || !belongsHere(order->runnerId))
+        if (!order || !belongsHere(order->runnerId) ||
+            olderThanShown(order->id, order->status, order->remaining.value_or(order->size)))
             continue;
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
                order->side, order->price, order->size, order->remaining.value_or(order->size),
@@ -328,19 +329,8 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
 void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
 {
     if (const OwnOrderViewModel* known = m_cards.value(update.id)) {
-        // A stream may tell a change twice or two changes the other way round. An order that
-        // ended never rests again, and what is left of a resting one never grows: an update
-        // that says otherwise is older than what the card shows (its fills still count).
-        const bool ended =
-            !isResting(known->status()) && known->status() != StockOrderStatus::Failed;
-        if ((ended && isResting(update.status)) ||
-            (known->isCurrent() && isResting(update.status) &&
-             update.remaining > known->sizeRemaining())) {
-            logger().debug(u"ACT Stale update id={0} status={1} remaining={2}: the card shows "
-                           u"{3} with {4} left",
-                           update.id, update.status, update.remaining, known->status(),
-                           known->sizeRemaining());
-            appendTrades(update);
+        if (olderThanShown(update.id, update.status, update.remaining)) {
+            appendTrades(update); // its fills still count, once each
             return;
         }
         upsert(known->orderId(), known->outcomeId(), known->outcomeTitle(), known->side(),
@@ -352,6 +342,21 @@ void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
                update.price, update.size, update.remaining, update.status);
     }
     appendTrades(update);
+}
+
+bool MarketWindowViewModel::olderThanShown(const QString& orderId, StockOrderStatus status,
+                                           const Decimal& remaining) const
+{
+    const OwnOrderViewModel* known = m_cards.value(orderId);
+    if (!known || !isResting(status))
+        return false;
+    const bool ended = !isResting(known->status()) && known->status() != StockOrderStatus::Failed;
+    if (!ended && !(known->isCurrent() && remaining > known->sizeRemaining()))
+        return false;
+    logger().debug(u"ACT Stale report id={0} status={1} remaining={2}: the card shows {3} with "
+                   u"{4} left",
+                   orderId, status, remaining, known->status(), known->sizeRemaining());
+    return true;
 }
 
 void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
