@@ -436,6 +436,14 @@ TEST_F(BetDexDayIsolated, FillsToldTheOtherWayRoundLeaveAMatchedOrderMatched)
     runDay(20261219, 200, {60, 61});
 }
 
+TEST_F(BetDexDayIsolated, AnOrderPlacedWhileTheStreamIsDownReachesTheOrdersTab)
+{
+    // The stream dropped; a draft sent from the ladder before it was back: the Orders tab,
+    // which reads again only after order changes the stream tells, lacked the order until
+    // its next poll half a minute later.
+    runDay(11, 300, {18, 19, 27});
+}
+
 TEST_F(BetDexDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
 {
     // The stream dropped and the read after the rejoin answered late: the order cancelled

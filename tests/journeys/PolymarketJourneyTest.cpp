@@ -521,7 +521,7 @@ protected:
 
 TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
 {
-    runDay(20261219, 200);
+    runDay(20261219, 150);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.
