@@ -444,6 +444,14 @@ TEST_F(BetDexDayIsolated, AnOrderPlacedWhileTheStreamIsDownReachesTheOrdersTab)
     runDay(11, 300, {18, 19, 27});
 }
 
+TEST_F(BetDexDayIsolated, AnOrderWhoseMatchIsToldBeforeItsPlacementEndsInTheOtherWindow)
+{
+    // A draft sent from the ladder, matched in full before its answer, the stream's two
+    // messages of it swapped: the grid kept the match (no card yet) and then made a working
+    // card from the placement told after it.
+    runDay(11, 300, {16, 21, 27});
+}
+
 TEST_F(BetDexDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
 {
     // The stream dropped and the read after the rejoin answered late: the order cancelled

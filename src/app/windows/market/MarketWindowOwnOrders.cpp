@@ -340,6 +340,9 @@ void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
                 update.status == StockOrderStatus::PartiallyMatched)) {
         upsert(update.id, update.runnerId, titleFor(update.runnerId, std::nullopt), *update.side,
                update.price, update.size, update.remaining, update.status);
+        // A report kept before this one made the card (the order's end, told first) is
+        // newer than it.
+        applyEarly(update.id);
     }
     appendTrades(update);
 }

@@ -161,6 +161,19 @@ TEST_F(MarketWindowOrderRaceTest, AReportToldAgainOrLateNeverUndoesANewerOne)
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AnOrderOfAnotherWindowWhoseEndIsToldFirstEnds)
+{
+    // The other window's order: its match in full told before its placement.
+    stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+    test::spinUntil([] { return false; }, 20);
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->status(), StockOrderStatus::Matched);
+    EXPECT_FALSE(card->isWorking());
+    EXPECT_EQ(window->trades().size(), 1);
+}
+
 TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNothing)
 {
     struct Case {
