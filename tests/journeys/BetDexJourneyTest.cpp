@@ -369,7 +369,8 @@ TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
 /// event's ladder window.
 class BetDexDayIsolated : public BetDexJourney {
 protected:
-    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {},
+                test::monkey::TraderDay::Mix mix = test::monkey::TraderDay::Mix::All)
     {
         logIn();
         const QString key = QString::fromLatin1(BetDexVenue::kEventId);
@@ -408,6 +409,8 @@ protected:
         day.faults = &venue.faults();
         day.placeOp = u"orders"_s;
         day.cancelOp = u"cancel"_s;
+        day.readOps = {u"openOrders"_s, u"trades"_s};
+        day.reorders = true;
         test::monkey::DayWindows windows;
         windows.openGrid = [this] { return openGrid(u"mkt-1"_s); };
         windows.openLadder = [this, key] { return openLadder(u"mkt-1"_s, key); };
@@ -415,13 +418,46 @@ protected:
         windows.ladderClosed = [this, key] {
             return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+        windows.openOrders = [this] { return openOrdersTab(); };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep, mix);
     }
 };
 
 TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
 {
     runDay(20261219, 200);
+}
+
+// Days that once failed, shrunk to the steps that showed the fault.
+TEST_F(BetDexDayIsolated, FillsToldTheOtherWayRoundLeaveAMatchedOrderMatched)
+{
+    // Two fills of one order, the second matching the rest, their stream messages swapped:
+    // the first fill's message, told last, put the matched order back to work.
+    runDay(20261219, 200, {60, 61});
+}
+
+TEST_F(BetDexDayIsolated, AnOrderPlacedWhileTheStreamIsDownReachesTheOrdersTab)
+{
+    // The stream dropped; a draft sent from the ladder before it was back: the Orders tab,
+    // which reads again only after order changes the stream tells, lacked the order until
+    // its next poll half a minute later.
+    runDay(11, 300, {18, 19, 27});
+}
+
+TEST_F(BetDexDayIsolated, AnOrderWhoseMatchIsToldBeforeItsPlacementEndsInTheOtherWindow)
+{
+    // A draft sent from the ladder, matched in full before its answer, the stream's two
+    // messages of it swapped: the grid kept the match (no card yet) and then made a working
+    // card from the placement told after it.
+    runDay(11, 300, {16, 21, 27});
+}
+
+TEST_F(BetDexDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
+{
+    // The stream dropped and the read after the rejoin answered late: the order cancelled
+    // from the Orders tab meanwhile, and told so by the stream, came back to work in the
+    // grid.
+    runDay(20261219, 300, {75, 86, 87, 88, 89});
 }
 
 } // namespace

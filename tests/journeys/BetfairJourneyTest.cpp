@@ -484,7 +484,8 @@ TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
 /// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {
 protected:
-    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {},
+                test::monkey::TraderDay::Mix mix = test::monkey::TraderDay::Mix::All)
     {
         logIn();
         const QString key = QString::fromLatin1(BetfairVenue::kEventId);
@@ -523,6 +524,7 @@ protected:
         day.faults = &venue.faults();
         day.placeOp = u"placeOrders"_s;
         day.cancelOp = u"cancelOrders"_s;
+        day.readOps = {u"listCurrentOrders"_s, u"listClearedOrders"_s};
         day.advance = [this](int ms) { clock.advance(ms); };
         test::monkey::DayWindows windows;
         windows.openGrid = [this] { return openGrid(u"1.201"_s); };
@@ -531,7 +533,8 @@ protected:
         windows.ladderClosed = [this, key] {
             return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+        windows.openOrders = [this] { return openOrdersTab(); };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep, mix);
     }
 };
 
@@ -546,7 +549,7 @@ TEST_F(BetfairDayIsolated, ACancelWhileTheStreamIsDownEndsTheCardInEveryWindow)
     // A lay draft sent from the ladder, the stream dropped, the order cancelled from the
     // ladder's strip: the grid, told by nothing but its read after the rejoin, kept a
     // working card.
-    runDay(20261219, 60, {32, 34, 35});
+    runDay(20261219, 60, {32, 34, 35}, test::monkey::TraderDay::Mix::First);
 }
 
 // Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
@@ -556,14 +559,15 @@ class BetfairDayFailing : public BetfairDayIsolated {};
 // fill card is made for what matched meanwhile: the grid lists less than the venue matched.
 TEST_F(BetfairDayFailing, DISABLED_AFillWhileTheStreamIsDownIsListed)
 {
-    runDay(20261219, 300, {126, 131, 132, 133, 134, 143, 144, 145, 146, 149, 150});
+    runDay(20261219, 300, {126, 131, 132, 133, 134, 143, 144, 145, 146, 149, 150},
+           test::monkey::TraderDay::Mix::First);
 }
 
 // A lay draft sent from the ladder, a green-up on the same runner, the stream dropped, the
 // draft's order cancelled from the ladder's strip: the grid keeps a working card for it.
 TEST_F(BetfairDayFailing, DISABLED_ACancelAfterAGreenUpWhileTheStreamIsDown)
 {
-    runDay(20261219, 140, {32, 33, 34, 35});
+    runDay(20261219, 140, {32, 33, 34, 35}, test::monkey::TraderDay::Mix::First);
 }
 
 } // namespace

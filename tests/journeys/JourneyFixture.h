@@ -275,6 +275,21 @@ protected:
         return orders;
     }
 
+    /// Opens the main window's Orders tab on its open orders; their section's model.
+    OpenOrdersViewModel* openOrdersTab()
+    {
+        auto* main = qobject_cast<MainViewModel*>(m_windows->mainWindow()->viewModel());
+        EXPECT_NE(main, nullptr);
+        if (!main)
+            return nullptr;
+        main->setSectionIndex(1);
+        auto* orders = mainViewModel<OrdersViewModel>(QStringLiteral("OrdersView"));
+        if (!orders)
+            return nullptr;
+        orders->setSection(OrdersViewModel::Open);
+        return orders->openOrders();
+    }
+
     /// After the venue filled 2 of the 5 of `card`'s order at the price shown as
     /// `priceText`: one fill card of 2 at that price, and the order's card keeps 3.
     static void expectTwoOfFiveFilled(const GridViewModel& grid, const OwnOrderViewModel& card,

@@ -644,6 +644,75 @@ TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
                            u"reading the order again"_qs}));
 }
 
+TEST_F(PolymarketLiveTest, TheCatchUpTellsTheEndOfAnOrderThatLeftTheBookWhileTheChannelWasDown)
+{
+    struct Case {
+        const char* order;
+        const char* read; ///< the venue's status and matched shares of the order (of 10)
+        bool openRead;    ///< the catch-up's read of the resting orders succeeds
+        std::optional<StockOrderStatus> told; ///< the order's update after the catch-up
+    };
+    const Case cases[] = {
+        {"o3", R"("CANCELED","size_matched":"4")", true, StockOrderStatus::Cancelled},
+        {"o4", R"("MATCHED","size_matched":"10")", true, StockOrderStatus::Matched},
+        // A failed read of the resting orders says nothing of the ones it does not list.
+        {"o5", R"("CANCELED","size_matched":"0")", false, std::nullopt},
+    };
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    http.on(u"GET"_qs, u"/data/trades"_qs,
+            [](const FakeHttpRequest&) { return FakeHttpResponse::json(R"({"data":[]})"); });
+    bool openRead = true;
+    http.on(u"GET"_qs, u"/data/orders"_qs, [&openRead](const FakeHttpRequest&) {
+        return openRead ? FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})")
+                        : FakeHttpResponse::text(QByteArray(), 503);
+    });
+    test::await(stock->subscribeMarketsAsync({u"0xc2"_qs}, {}));
+    const int user = connection(u"/ws/user"_qs);
+    ASSERT_GE(user, 0);
+    // The subscription's own catch-up first.
+    ASSERT_TRUE(test::spinUntil([&] {
+        return std::any_of(http.requests().begin(), http.requests().end(),
+                           [](const FakeHttpRequest& r) { return r.path == u"/data/orders"; });
+    }));
+    test::spinUntil([] { return false; }, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString id = QString::fromLatin1(c.order);
+        http.on(u"GET"_qs, u"/data/order/"_qs + id, [c](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(QByteArray(R"({"id":")") + c.order +
+                                          R"(","market":"0xc2","asset_id":"1111","side":"BUY",)"
+                                          R"("price":"0.40","original_size":"10","status":)" +
+                                          c.read + "}");
+        });
+        // The order rests, as the channel said; it then leaves the book while the channel is
+        // down, and the catch-up after the next subscription no longer lists it.
+        ASSERT_TRUE(sockets.sendText(
+            user, QString::fromUtf8(R"({"event_type":"order","id":"%1","market":"0xc2",)"
+                                    R"("asset_id":"1111","side":"BUY","price":"0.40",)"
+                                    R"("original_size":"10","size_matched":"0",)"
+                                    R"("type":"PLACEMENT"})")
+                      .arg(id)));
+        ASSERT_TRUE(test::spinUntil([&] { return stock->knownOrders().contains(id); }));
+        orders.clear();
+        openRead = c.openRead;
+        test::await(stock->reconcileOwnStateAsync());
+        test::spinUntil([] { return false; }, 50);
+        QList<StockOrderUpdate> told;
+        for (const StockOrderUpdate& u : std::as_const(orders))
+            if (u.id == id)
+                told.append(u);
+        if (!c.told) {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_TRUE(stock->knownOrders().contains(id));
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].status, *c.told);
+        EXPECT_EQ(told[0].runnerId, kAlpha);
+        EXPECT_FALSE(stock->knownOrders().contains(id));
+    }
+}
+
 TEST_F(PolymarketLiveTest, WatchedGamesBecomeScores)
 {
     stock->setCredentials({}, {}, {});

@@ -119,6 +119,109 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AReportToldAgainOrLateNeverUndoesANewerOne)
+{
+    struct Case {
+        const char* name;
+        QList<StockOrderUpdate> reports; ///< after the answer placed 5 waiting
+        const char* left;
+        StockOrderStatus status;
+        qsizetype fills;
+    };
+    const StockOrderUpdate twoFilled =
+        report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}});
+    const StockOrderUpdate allFilled =
+        report(StockOrderStatus::Matched, "0", {{u"t1"_s, "2"}, {u"t2"_s, "3"}});
+    const StockOrderUpdate cancelled = report(StockOrderStatus::Cancelled, "0");
+    const StockOrderUpdate placed = report(StockOrderStatus::Unmatched, "5");
+    const Case cases[] = {
+        {"a fill told twice", {twoFilled, twoFilled}, "3", StockOrderStatus::PartiallyMatched, 1},
+        {"the placement told after a fill", {twoFilled, placed}, "3",
+         StockOrderStatus::PartiallyMatched, 1},
+        {"a fill told after the match in full", {allFilled, twoFilled}, "0",
+         StockOrderStatus::Matched, 2},
+        {"the placement told after the cancel", {cancelled, placed}, "0",
+         StockOrderStatus::Cancelled, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
+        for (const StockOrderUpdate& update : c.reports)
+            stock->emitOrder(update);
+        test::spinUntil([] { return false; }, 20);
+        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->trades().size(), c.fills);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, AnOrderOfAnotherWindowWhoseEndIsToldFirstEnds)
+{
+    // The other window's order: its match in full told before its placement.
+    stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+    test::spinUntil([] { return false; }, 20);
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->status(), StockOrderStatus::Matched);
+    EXPECT_FALSE(card->isWorking());
+    EXPECT_EQ(window->trades().size(), 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNothing)
+{
+    struct Case {
+        const char* name;
+        StockOrderUpdate told; ///< by the stream, after the answer placed 5 waiting
+        const char* left;
+        StockOrderStatus status;
+    };
+    const Case cases[] = {
+        {"filled 2", report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}), "3",
+         StockOrderStatus::PartiallyMatched},
+        {"cancelled", report(StockOrderStatus::Cancelled, "0"), "0", StockOrderStatus::Cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
+        // The read after a rejoin was taken while the order still rested untouched; the
+        // stream's newer report comes first.
+        auto resting = std::make_shared<StockOrder>();
+        resting->id = u"fake-order-1"_s;
+        resting->marketId = u"m1"_s;
+        resting->runnerId = u"r0"_s;
+        resting->side = StockSide::Back;
+        resting->status = StockOrderStatus::Unmatched;
+        resting->price = dec("2");
+        resting->size = dec("5");
+        resting->remaining = dec("5");
+        auto state = std::make_shared<OwnState>();
+        state->orders = {resting};
+        state->ordersRead = true;
+        ownState.state = state;
+        const int reads = ownState.reads;
+        stock->setLink(StockLink::Down);
+        stock->emitOrder(c.told);
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
+        test::spinUntil([] { return false; }, 20);
+        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+    }
+}
+
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
     // Reports of orders nobody names fill the store up to its limit; the oldest go first.
