@@ -549,19 +549,17 @@ TEST_F(BetfairDayIsolated, ACancelWhileTheStreamIsDownEndsTheCardInEveryWindow)
     runDay(20261219, 60, {32, 34, 35});
 }
 
-// Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
-class BetfairDayFailing : public BetfairDayIsolated {};
-
-// An order filled while the stream is down is read back with its size left moved, but no
-// fill card is made for what matched meanwhile: the grid lists less than the venue matched.
-TEST_F(BetfairDayFailing, DISABLED_AFillWhileTheStreamIsDownIsListed)
+// A lay order filled in full while the stream was down: the stream's image after the rejoin
+// lists resting orders only, so the fill was told by nothing and never listed.
+TEST_F(BetfairDayIsolated, AFillWhileTheStreamIsDownIsListed)
 {
     runDay(20261219, 300, {126, 131, 132, 133, 134, 143, 144, 145, 146, 149, 150});
 }
 
 // A lay draft sent from the ladder, a green-up on the same runner, the stream dropped, the
-// draft's order cancelled from the ladder's strip: the grid keeps a working card for it.
-TEST_F(BetfairDayFailing, DISABLED_ACancelAfterAGreenUpWhileTheStreamIsDown)
+// draft's order cancelled from the ladder's strip while the stream subscribed again: the
+// grid's read of the own orders, made before the cancel, kept a working card for it.
+TEST_F(BetfairDayIsolated, ACancelAfterAGreenUpWhileTheStreamIsDown)
 {
     runDay(20261219, 140, {32, 33, 34, 35});
 }

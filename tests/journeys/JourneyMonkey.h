@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "app/views/cards/TradeViewModel.h"
 #include "app/windows/grid/GridViewModel.h"
 #include "base/Decimal.h"
+#include "base/Logger.h"
 #include "common/TestSupport.h"
 #include "fakes/venues/VenueFaults.h"
 
@@ -63,6 +65,49 @@ struct VenueOrder {
     Decimal size;
     Decimal matched;
     Decimal remaining; ///< still on the book; 0 when matched, cancelled or lapsed
+};
+
+/// With VEXLANE_MONKEY_LOG set, the program's log (from debug up) goes to stderr for the
+/// life of the object, each step's start marked in it: to read what led to a fault.
+class DayLog {
+    struct ToStderr final : LogSink {
+        void write(const LogRecord& record) override
+        {
+            std::fprintf(stderr, "%s %s %s %s %s\n",
+                         qPrintable(record.time.toString(u"HH:mm:ss.zzz")),
+                         qPrintable(logLevelName(record.level)), qPrintable(record.logger),
+                         qPrintable(record.message), qPrintable(record.exception));
+        }
+    };
+
+public:
+    DayLog()
+    {
+        if (!qEnvironmentVariableIsSet("VEXLANE_MONKEY_LOG"))
+            return;
+        m_sink = std::make_shared<ToStderr>();
+        m_previous = LogManager::minimumLevel();
+        LogManager::setMinimumLevel(LogLevel::Debug);
+        LogManager::addSink(m_sink);
+    }
+    DayLog(const DayLog&) = delete;
+    DayLog& operator=(const DayLog&) = delete;
+    ~DayLog()
+    {
+        if (!m_sink)
+            return;
+        LogManager::removeSink(m_sink);
+        LogManager::setMinimumLevel(m_previous);
+    }
+    void mark(const QString& text) const
+    {
+        if (m_sink)
+            std::fprintf(stderr, "==== %s\n", qPrintable(text));
+    }
+
+private:
+    std::shared_ptr<LogSink> m_sink;
+    LogLevel m_previous = LogLevel::Info;
 };
 
 inline quint64 envNumber(const char* name, quint64 fallback)
@@ -118,6 +163,7 @@ inline bool failsWith(quint64 seed, int count, const QList<int>& keep)
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_FILTER"));
+    env.remove(QStringLiteral("VEXLANE_MONKEY_LOG"));
     env.insert(QStringLiteral("VEXLANE_MONKEY_SEED"), QString::number(seed));
     env.insert(QStringLiteral("VEXLANE_MONKEY_STEPS"), QString::number(count));
     env.insert(QStringLiteral("VEXLANE_MONKEY_KEEP"), keep.isEmpty() ? QStringLiteral("none")
@@ -196,12 +242,14 @@ inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
             keep.append(i);
     }
     const QList<Step> steps = plan(seed, count, kinds);
+    const DayLog log;
     QList<int> ran;
     for (int index : keep) {
         if (index < 0 || index >= steps.size())
             continue;
         ran.append(index);
         const Step& step = steps.at(index);
+        log.mark(QStringLiteral("step %1 %2").arg(index).arg(describe(kinds, step)));
         beforeStep();
         kinds.at(step.kind).run(step);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {

@@ -41,6 +41,28 @@ QList<Item*> itemsOf(const ObjectListModel<Row>& list, Item* Row::*member)
     return out;
 }
 
+/// Whether a read that shows an order resting with `remaining` left is older than what the
+/// order's card already knows: an order that ended does not rest again, and what is left of
+/// an accepted order only ever shrinks.
+bool isBehind(const OwnOrderViewModel& card, const Decimal& remaining)
+{
+    switch (card.status()) {
+    case StockOrderStatus::Matched:
+    case StockOrderStatus::Cancelled:
+    case StockOrderStatus::Won:
+    case StockOrderStatus::Lost:
+    case StockOrderStatus::Voided:
+        return true;
+    case StockOrderStatus::Unmatched:
+    case StockOrderStatus::PartiallyMatched:
+        return remaining > card.sizeRemaining();
+    case StockOrderStatus::Pending:
+    case StockOrderStatus::Failed:
+        return false;
+    }
+    return false;
+}
+
 /// Runs `task` to its end; what it throws goes to the UI's exception sink.
 QCoro::Task<void> reported(QCoro::Task<void> task)
 {
@@ -210,6 +232,15 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
             resting.insert(order->id);
         if (!order || !belongsHere(order->runnerId))
             continue;
+        if (const OwnOrderViewModel* known = m_cards.value(order->id);
+            known && isBehind(*known, order->remaining.value_or(order->size))) {
+            // The read was made before the stream's last word on this order (a snapshot
+            // kept for other windows, or one whose answer was on its way meanwhile).
+            logger().debug(u"ACT Read of order {0} skipped: the card knows a later state "
+                           u"({1}, {2} left)",
+                           order->id, known->status(), known->sizeRemaining());
+            continue;
+        }
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
                order->side, order->price, order->size, order->remaining.value_or(order->size),
                order->status);
