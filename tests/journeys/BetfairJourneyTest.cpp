@@ -480,6 +480,44 @@ TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     EXPECT_TRUE(draw->drafts().isEmpty());
 }
 
+TEST_F(BetfairJourney, TwoCancelClicksOnTwoOrdersBothReachTheVenue)
+{
+    logIn();
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"2"_s));
+    // Two backs above the offers, both resting.
+    const int rungs[] = {test::JourneyLadder::rungOf(*draw, dec("4.5")),
+                         test::JourneyLadder::rungOf(*draw, dec("4.6"))};
+    for (int rung : rungs) {
+        ASSERT_GE(rung, 0);
+        const qsizetype bets = venue.bets().size();
+        ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
+        ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == bets + 1; }));
+        ladder.expectOrderShown(draw, rung, venue.bets().last().betId, u"2"_s);
+    }
+
+    // The first cancel's answer is held; the second cross, clicked at once, does not wait
+    // for it: both cancels reach the venue while the first is unanswered.
+    // (A second cancel queued behind the first would reach the venue after the hold.)
+    venue.faults().holdNext(u"cancelOrders"_s, 4000);
+    ASSERT_TRUE(ladder.cancelAtBadge(draw, rungs[0]));
+    ASSERT_TRUE(ladder.cancelAtBadge(draw, rungs[1]));
+    ASSERT_TRUE(spinUntil([&] { return venue.cancels().size() == 2; }, 2500))
+        << venue.cancels().size();
+    for (int rung : rungs) {
+        EXPECT_TRUE(spinUntil([&] { return ladder.cleared(draw, rung); }, 5000))
+            << ladder.rungTexts(draw, rung).join(u", "_s).toStdString();
+    }
+    for (const BetfairVenue::Bet& bet : venue.bets())
+        EXPECT_EQ(bet.remaining(), Decimal()) << bet.betId.toStdString();
+}
+
 /// Random trader days on the Betfair venue, over market 1.201 in a depth grid and the
 /// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {
