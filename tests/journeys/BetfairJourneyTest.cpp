@@ -3,6 +3,7 @@
 // Betfair venue.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -505,11 +506,16 @@ TEST_F(BetfairJourney, TwoCancelClicksOnTwoOrdersBothReachTheVenue)
     // The first cancel's answer is held; the second cross, clicked at once, does not wait
     // for it: both cancels reach the venue while the first is unanswered.
     // (A second cancel queued behind the first would reach the venue after the hold.)
-    venue.faults().holdNext(u"cancelOrders"_s, 4000);
+    constexpr int kHoldMs = 3000;
+    venue.faults().holdNext(u"cancelOrders"_s, kHoldMs);
+    QElapsedTimer held;
+    held.start();
     ASSERT_TRUE(ladder.cancelAtBadge(draw, rungs[0]));
     ASSERT_TRUE(ladder.cancelAtBadge(draw, rungs[1]));
-    ASSERT_TRUE(spinUntil([&] { return venue.cancels().size() == 2; }, 2500))
-        << venue.cancels().size();
+    const bool both = spinUntil([&] { return venue.cancels().size() == 2; }, 2000);
+    // The held answer comes back before the venue goes with the test.
+    spinUntil([&] { return held.elapsed() > kHoldMs + 500; }, kHoldMs + 2000);
+    ASSERT_TRUE(both) << venue.cancels().size();
     for (int rung : rungs) {
         EXPECT_TRUE(spinUntil([&] { return ladder.cleared(draw, rung); }, 5000))
             << ladder.rungTexts(draw, rung).join(u", "_s).toStdString();
