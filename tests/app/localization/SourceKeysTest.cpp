@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "app/localization/Loc.h"
+#include "common/TestSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +55,7 @@ TEST(SourceKeys, EveryKeyUsedInTheSourcesExists)
 {
     const QJsonObject en = QJsonDocument::fromJson(Loc::readResourceFile(u"en"_s)).object();
     ASSERT_FALSE(en.isEmpty());
-    const QDir src(QStringLiteral(VEXLANE_TEST_DATA "/../../src"));
+    const QDir src(test::testData(u"../../src"_s));
     ASSERT_TRUE(src.exists());
     QDirIterator it(src.absolutePath(), {u"*.qml"_s, u"*.js"_s, u"*.cpp"_s, u"*.h"_s}, QDir::Files,
                     QDirIterator::Subdirectories);
