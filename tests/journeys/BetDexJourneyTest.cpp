@@ -466,5 +466,14 @@ TEST_F(BetDexDayIsolated, AReopenedLadderShowsTheOrdersAsTheyAreNow)
     runDay(11, 200, {112, 113, 121, 122, 123, 127});
 }
 
+TEST_F(BetDexDayIsolated, ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
+{
+    // The stream dropped, the ladder closed and opened again, and an order cancelled from
+    // its strip just as the stream came back: the grid's read, made before the cancel, still
+    // listed the order, and the stream (not subscribed again yet) never told the cancel.
+    // The fault showed in about one run of two.
+    runDay(101, 2500, test::monkey::stepsIn({{59, 79}, {101, 116}, {146, 174}, {233, 238}}));
+}
+
 } // namespace
 } // namespace vexlane

@@ -608,5 +608,13 @@ TEST_F(BetfairDayIsolated, ACancelAfterAGreenUpWhileTheStreamIsDown)
     runDay(20261219, 140, {32, 33, 34, 35});
 }
 
+// Cancels and fills streamed while a read of the market's book (with the own orders) was on
+// its way: its list of the orders, older than the stream's word, put ended orders back on
+// the rungs and in the grid as working, or put back sizes already matched.
+TEST_F(BetfairDayIsolated, AnOlderReadOfTheBookDoesNotUndoWhatTheStreamSaid)
+{
+    runDay(303, 2500, test::monkey::stepsIn({{98, 195}, {294, 303}, {316, 339}, {364, 392}}));
+}
+
 } // namespace
 } // namespace vexlane

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <random>
@@ -115,6 +116,18 @@ inline quint64 envNumber(const char* name, quint64 fallback)
     bool ok = false;
     const quint64 value = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? value : fallback;
+}
+
+/// The step numbers of the ranges `from`..`to` (both included), in order: a shrunk day
+/// that kept whole stretches of its steps.
+inline QList<int> stepsIn(std::initializer_list<std::pair<int, int>> ranges)
+{
+    QList<int> out;
+    for (const auto& [from, to] : ranges) {
+        for (int n = from; n <= to; ++n)
+            out.append(n);
+    }
+    return out;
 }
 
 /// The steps of the day `seed` of `count` steps over `kinds`, drawn by their weights.

@@ -41,10 +41,9 @@ QList<Item*> itemsOf(const ObjectListModel<Row>& list, Item* Row::*member)
     return out;
 }
 
-/// Whether a read that shows an order resting with `remaining` left is older than what the
-/// order's card already knows: an order that ended does not rest again, and what is left of
-/// an accepted order only ever shrinks.
-bool isBehind(const OwnOrderViewModel& card, const Decimal& remaining)
+/// Whether the card's order ended (matched, cancelled, settled or voided): it never rests
+/// again.
+bool hasEnded(const OwnOrderViewModel& card)
 {
     switch (card.status()) {
     case StockOrderStatus::Matched:
@@ -53,14 +52,26 @@ bool isBehind(const OwnOrderViewModel& card, const Decimal& remaining)
     case StockOrderStatus::Lost:
     case StockOrderStatus::Voided:
         return true;
+    case StockOrderStatus::Pending:
     case StockOrderStatus::Unmatched:
     case StockOrderStatus::PartiallyMatched:
-        return remaining > card.sizeRemaining();
-    case StockOrderStatus::Pending:
     case StockOrderStatus::Failed:
         return false;
     }
     return false;
+}
+
+/// Whether a read that shows an order resting with `remaining` left is older than what the
+/// order's card already knows: an order that ended does not rest again, and what is left of
+/// an accepted order only ever shrinks.
+bool isBehind(const OwnOrderViewModel& card, const Decimal& remaining)
+{
+    if (hasEnded(card))
+        return true;
+    const StockOrderStatus status = card.status();
+    return (status == StockOrderStatus::Unmatched ||
+            status == StockOrderStatus::PartiallyMatched) &&
+           remaining > card.sizeRemaining();
 }
 
 /// Runs `task` to its end; what it throws goes to the UI's exception sink.
@@ -357,13 +368,8 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
     for (const StockOrderUpdate& update : kept) {
         logger().debug(u"ACT Early update id={0} status={1} remaining={2} fills={3}", update.id,
                        update.status, update.remaining, update.fills.size());
-        const OwnOrderViewModel* card = m_cards.value(update.id);
-        if (card && isResting(update.status) && isBehind(*card, update.remaining)) {
-            // Older than what made the card (an answer or a read that came after it): only
-            // its fills are news.
-            appendTrades(update);
-            continue;
-        }
+        // One older than what made the card (an answer or a read that came after it) adds
+        // only its fills.
         applyOrder(update);
     }
 }
@@ -371,6 +377,15 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
 void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
 {
     if (const OwnOrderViewModel* known = m_cards.value(update.id)) {
+        if (isResting(update.status) && isBehind(*known, update.remaining)) {
+            // Older than what the card knows: it comes from a read made before the stream's
+            // last word (a book read's list of the own orders answered after it).
+            logger().debug(u"ACT Update of order {0} skipped: the card knows a later state "
+                           u"({1}, {2} left)",
+                           update.id, known->status(), known->sizeRemaining());
+            appendTrades(update);
+            return;
+        }
         upsert(known->orderId(), known->outcomeId(), known->outcomeTitle(), known->side(),
                update.price, update.size, update.remaining, update.status);
     } else if (update.side && !update.runnerId.isEmpty() && update.remaining.sign() > 0 &&

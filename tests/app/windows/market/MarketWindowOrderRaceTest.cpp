@@ -295,6 +295,17 @@ TEST_F(MarketWindowOrderRaceTest, AReadOlderThanTheStreamsLastWordLeavesTheCardA
         EXPECT_EQ(card->status(), c.status);
         EXPECT_EQ(window->currentOrders().contains(card), c.current);
     }
+    // Nor does an order update that comes from a read (a book read's list of the own
+    // orders, answered after the stream's word); its fills still count.
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+    EXPECT_EQ(window->card(u"fake-order-1"_s)->sizeRemaining(), dec("2"));
+    stock->emitOrder(report(StockOrderStatus::Cancelled, "0"));
+    const qsizetype fills = window->trades().size();
+    stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"late"_s, "1"}}));
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+    EXPECT_FALSE(window->currentOrders().contains(card));
+    EXPECT_EQ(window->trades().size(), fills + 1);
 }
 
 TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
