@@ -312,28 +312,36 @@ inline QString compare(const QList<VenueOrder>& venue, const GridViewModel* grid
         if (order.remaining.sign() > 0)
             onBook.insert(order.id, &order);
     }
+    // What a card shows left, by value: "1.40" is the 1.4 the venue holds.
     const auto sizes = [](const QList<OwnOrderViewModel*>& cards, const QString& id) {
-        QStringList out;
+        QList<Decimal> out;
         for (const OwnOrderViewModel* card : cards) {
             if (card->isWorking() && card->cancelId() == id)
-                out.append(card->sizeRemaining().toString());
+                out.append(card->sizeRemaining());
         }
         return out;
+    };
+    const auto text = [](const QList<Decimal>& amounts) {
+        QStringList out;
+        for (const Decimal& amount : amounts)
+            out.append(amount.toString());
+        return out.join(u',');
     };
     for (const VenueOrder* order : onBook) {
         const QString want = order->remaining.toString();
         if (grid) {
-            const QStringList shown = sizes(grid->cards(), order->id);
-            if (shown.size() != fillsPerMatch || shown.first() != want)
+            const QList<Decimal> shown = sizes(grid->cards(), order->id);
+            if (shown.size() != fillsPerMatch || shown.first() != order->remaining)
                 faults.append(QStringLiteral("grid shows order %1 (%2 left) as [%3]")
-                                  .arg(order->id, want, shown.join(u',')));
+                                  .arg(order->id, want, text(shown)));
         }
         if (ladder) {
             const OutcomeLadderColumn* column = ladder.tab()->column(order->outcomeId);
-            const QStringList shown = column ? sizes(column->orders(), order->id) : QStringList();
-            if (shown != QStringList{want})
+            const QList<Decimal> shown =
+                column ? sizes(column->orders(), order->id) : QList<Decimal>();
+            if (shown != QList<Decimal>{order->remaining})
                 faults.append(QStringLiteral("ladder shows order %1 (%2 left) as [%3]")
-                                  .arg(order->id, want, shown.join(u',')));
+                                  .arg(order->id, want, text(shown)));
             const int rung = column ? JourneyLadder::rungOf(*column, order->price) : -1;
             if (rung >= 0 && !column->rows().at(rung).hasBet())
                 faults.append(QStringLiteral("rung %1 of %2 has no badge for order %3")
