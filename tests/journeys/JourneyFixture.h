@@ -74,9 +74,7 @@ protected:
         f.telemetry = [this](AppServices&) {
             return std::make_unique<JournalTelemetry>(m_journal);
         };
-        f.automation = [this](AppServices&) {
-            return std::make_unique<JournalAutomation>(m_journal);
-        };
+        f.automation = [this](AppServices&) { return makeAutomation(); };
         f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
         f.sounds = [](AppServices&) { return std::make_unique<CountingSounds>(); };
         f.terms = [](AppServices&) { return std::unique_ptr<ITermsService>(); };
@@ -111,6 +109,12 @@ protected:
 
     /// The session's adapter of `kind`, pointed at the journey's venue.
     virtual std::shared_ptr<BetStock> makeStock(StockType kind) = 0;
+    /// The container's automation service: one that only journals its starts and stops,
+    /// unless a journey runs the engine.
+    virtual std::unique_ptr<IAutomationService> makeAutomation()
+    {
+        return std::make_unique<JournalAutomation>(m_journal);
+    }
 
     AppServices& services() { return *m_services; }
     WindowManager& windows() { return *m_windows; }

@@ -6,12 +6,9 @@
 
 #include <QQmlEngine>
 
-#include "JourneySteps.h"
-#include "JourneyFixture.h"
-#include "app/services/PolymarketRelayerKey.h"
+#include "PolymarketJourneyFixture.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/orders/PositionRowViewModel.h"
-#include "app/windows/connection/PolymarketViewModel.h"
 #include "app/windows/ladder/EventLadderViewModel.h"
 #include "app/windows/ladder/LadderViewModel.h"
 #include "app/windows/ladder/LadderWindow.h"
@@ -29,68 +26,7 @@ using test::await;
 using test::dec;
 using test::spinUntil;
 
-class PolymarketJourney : public test::JourneyFixture {
-protected:
-    void SetUp() override
-    {
-        venue.open();
-        test::JourneyFixture::SetUp();
-        // The relayer key the user stored earlier: the session hands it to the adapter.
-        await(services().relayerKey().saveAsync(QString::fromLatin1(PolymarketVenue::kRelayerKey)));
-    }
-
-    std::shared_ptr<BetStock> makeStock(StockType kind) override
-    {
-        if (kind != StockType::Polymarket)
-            return nullptr;
-        return std::make_shared<PolymarketStock>(venue.stockOptions(nullptr));
-    }
-
-    /// Logs in with the account's signer key. A pasted key is verified at once (the venue
-    /// hands out credentials and the card shows wallet and balance); Login then opens the
-    /// main window.
-    void logIn()
-    {
-        PolymarketViewModel& card =
-            test::JourneyFixture::logIn<PolymarketViewModel>([this](PolymarketViewModel& c) {
-                c.setSignerKey(QString::fromLatin1(PolymarketVenue::kSignerKey));
-                EXPECT_TRUE(spinUntil([&] { return c.verified() && !c.isLoading(); }, 15'000))
-                    << cardToasts.shown.join(u'\n').toStdString();
-            });
-        ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
-        ASSERT_NE(mainWindow(), nullptr);
-    }
-
-    /// The venue's book of a token as the grid shows it, in odds and money: the asks are
-    /// where one backs, the bids where one lays.
-    test::ShownBook venueBook(const QString& tokenId)
-    {
-        test::ShownBook out;
-        const PolymarketVenue::Token* token =
-            venue.marketOfToken(tokenId) ? venue.marketOfToken(tokenId)->token(tokenId) : nullptr;
-        if (!token)
-            return out;
-        const auto add = [&](StockSide side, const fakes::venue::Levels& levels) {
-            for (const auto& [price, shares] : levels)
-                out[{side, (Decimal(1) / price).round(6)}] = (shares * price).round(2);
-        };
-        add(StockSide::Back, token->asks);
-        add(StockSide::Lay, token->bids);
-        return out;
-    }
-
-    bool gridShowsVenue(const GridViewModel& grid)
-    {
-        return gridShows(grid, [this](const QString& tokenId) { return venueBook(tokenId); });
-    }
-
-    int placeRequests() { return test::requestsTo(venue.clob(), u"POST"_s, u"/order"_s); }
-
-    const QString& alpha() { return venue.markets()[0].tokens[0].id; }
-    const QString& beta() { return venue.markets()[0].tokens[1].id; }
-
-    PolymarketVenue venue;
-};
+class PolymarketJourney : public test::PolymarketJourneyFixture {};
 
 TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
 {

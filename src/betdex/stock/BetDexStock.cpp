@@ -438,16 +438,34 @@ QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, Cancellat
 
 QCoro::Task<QList<StockOrderPtr>> BetDexStock::getOpenOrdersAsync(CancellationToken cancel)
 {
+    QCoro::Task<QList<StockOrderPtr>> read =
+        ordersAsync({u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s}, std::move(cancel));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<QList<StockOrderPtr>>
+BetDexStock::getMarketOrdersAsync(QString marketId, QDateTime since, CancellationToken cancel)
+{
+    QCoro::Task<QList<StockOrderPtr>> read = ordersAsync(
+        {u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s, u"Matched"_s, u"Cancelled"_s},
+        std::move(cancel));
+    QList<StockOrderPtr> orders = co_await std::move(read);
+    orders.removeIf([&](const StockOrderPtr& o) { return !placedIn(o, marketId, since); });
+    co_return orders;
+}
+
+QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
+                                                           CancellationToken cancel)
+{
     requireClients();
     const QPointer<BetDexStock> self(this);
     QList<StockOrderPtr> orders;
     for (int page = 0; page < kOrderPages; ++page) {
-        const QueryParams query{{u"walletIds"_s, m_walletId},
-                                {u"statuses"_s, u"Pending"_s},
-                                {u"statuses"_s, u"Unmatched"_s},
-                                {u"statuses"_s, u"PartiallyMatched"_s},
-                                {u"size"_s, QString::number(kOrderPageSize)},
-                                {u"page"_s, QString::number(page)}};
+        QueryParams query{{u"walletIds"_s, m_walletId}};
+        for (const QString& status : statuses)
+            query.append({u"statuses"_s, status});
+        query.append({u"size"_s, QString::number(kOrderPageSize)});
+        query.append({u"page"_s, QString::number(page)});
         const ApiResponse<OrderResponse> answer =
             co_await m_rest->fetchOrdersEnvelopeAsync(query, cancel);
         if (!self)

@@ -1098,14 +1098,15 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
     co_return order;
 }
 
-QCoro::Task<QList<CurrentOrderSummary>> BetfairStock::currentOrdersAsync(QString projection,
-                                                                         CancellationToken cancel)
+QCoro::Task<QList<CurrentOrderSummary>>
+BetfairStock::currentOrdersAsync(QString projection, CancellationToken cancel,
+                                 std::optional<QStringList> marketIds)
 {
     QList<CurrentOrderSummary> orders;
     qint32 from = 0;
     for (;;) {
         const auto answer = co_await rest().listCurrentOrdersAsync(
-            BetfairRecipes::currentOrdersPage(projection, from), cancel);
+            BetfairRecipes::currentOrdersPage(projection, from, marketIds), cancel);
         requireSuccess(answer);
         if (!answer.data)
             break;
@@ -1130,6 +1131,23 @@ QCoro::Task<QList<StockOrderPtr>> BetfairStock::getOpenOrdersAsync(CancellationT
     orders.reserve(summaries.size());
     for (const CurrentOrderSummary& s : summaries)
         orders.append(BetfairOrderMap::toOrder(s));
+    co_return orders;
+}
+
+QCoro::Task<QList<StockOrderPtr>>
+BetfairStock::getMarketOrdersAsync(QString marketId, QDateTime since, CancellationToken cancel)
+{
+    QStringList marketIds;
+    marketIds.append(marketId);
+    QCoro::Task<QList<CurrentOrderSummary>> read =
+        currentOrdersAsync(QStringLiteral("ALL"), std::move(cancel), std::move(marketIds));
+    const QList<CurrentOrderSummary> summaries = co_await std::move(read);
+    QList<StockOrderPtr> orders;
+    for (const CurrentOrderSummary& s : summaries) {
+        StockOrderPtr order = BetfairOrderMap::toOrder(s);
+        if (placedIn(order, marketId, since))
+            orders.append(std::move(order));
+    }
     co_return orders;
 }
 
