@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include <QJsonArray>
@@ -431,6 +433,92 @@ TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
     EXPECT_EQ(orders[4].remaining, dec("0"));
     ASSERT_EQ(orders[4].fills.size(), 1);
     EXPECT_FALSE(orders[4].fills[0].isMaker);
+}
+
+// Clicks on a market the window follows go straight to the order: its terms were read once
+// and the market channel carries every change of its tick. They are read again after a
+// refusal and while the channel is down, when a change may have passed unseen.
+TEST_F(PolymarketLiveTest, OrdersOnAFollowedMarketReadItsTermsOnlyWhenTheyMayHaveChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    http.on(u"POST"_qs, u"/order"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"({"success":true,"orderID":"0xo1","status":"live",)"
+                                      R"("makingAmount":"0","takingAmount":"0"})");
+    });
+    test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
+    const int market = connection(u"/ws/market"_qs);
+    ASSERT_GE(market, 0);
+    ASSERT_TRUE(test::spinUntil([&] { return !sockets.frames(market).isEmpty(); }));
+    const auto reads = [&] {
+        return std::count_if(http.requests().begin(), http.requests().end(),
+                             [](const FakeHttpRequest& r) { return r.path == u"/markets/0xc1"; });
+    };
+    // Backs 10 at odds 2.9 (p 0.3448): the tick decides the price signed.
+    const auto back = [&] {
+        StockOrderRequest request;
+        request.marketId = u"0xc1"_qs;
+        request.runnerId = kYes;
+        request.side = StockSide::Back;
+        request.price = dec("2.9");
+        request.size = dec("10");
+        return test::await(stock->placeOrderAsync(request, {}));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        qsizetype reads;        // reads of the market this click makes
+        const char* price;      // the odds of the order, or null when refused
+    };
+    const Step steps[] = {
+        {"the first order reads the market", {}, 1, "2.941176"},
+        {"the next goes straight to the order", {}, 0, "2.941176"},
+        {"a tick change from the channel is signed with",
+         [&] {
+             const QByteArray tick =
+                 R"({"event_type":"tick_size_change","market":"0xc1","asset_id":")" +
+                 kYes.toUtf8() + R"(","old_tick_size":"0.01","new_tick_size":"0.001"})";
+             const qsizetype before = prices.size();
+             send(market, tick.constData());
+             ASSERT_TRUE(test::spinUntil([&] { return prices.size() > before; }));
+         },
+         0, "2.898551"},
+        {"a refused order",
+         [&] {
+             http.enqueue(u"POST"_qs, u"/order"_qs,
+                          FakeHttpResponse::json(
+                              R"({"success":false,"errorMsg":"invalid tick size"})"));
+         },
+         0, nullptr},
+        {"has the next read the market again", {}, 1, "2.941176"},
+        {"which is kept again", {}, 0, "2.941176"},
+        {"a channel that dropped and came back has the next read it",
+         [&] {
+             const int before = sockets.connectionCount();
+             sockets.dropAll();
+             ASSERT_TRUE(test::spinUntil([&] { return stock->link() != StockLink::Up; }));
+             clock.advance(1'000);
+             ASSERT_TRUE(sockets.waitForConnections(before + 1));
+             ASSERT_TRUE(test::spinUntil([&] { return stock->link() == StockLink::Up; }));
+         },
+         1, "2.941176"},
+        {"and keeps it again", {}, 0, "2.941176"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before) {
+            ASSERT_NO_FATAL_FAILURE(step.before());
+        }
+        const qsizetype before = reads();
+        const StockOrderPtr order = back();
+        ASSERT_TRUE(order);
+        EXPECT_EQ(reads() - before, step.reads);
+        if (step.price) {
+            EXPECT_EQ(order->status, StockOrderStatus::Unmatched) << order->error.toStdString();
+            EXPECT_EQ(order->price, dec(step.price));
+        } else {
+            EXPECT_EQ(order->status, StockOrderStatus::Failed);
+        }
+    }
 }
 
 TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
