@@ -365,6 +365,39 @@ TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
     }
 }
 
+TEST_F(BetDexJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
+{
+    logIn();
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"4"_s));
+    // A back of 4 matched in full: a position the green-up cells level.
+    const int backRung = test::JourneyLadder::rungOf(*draw, dec("3.5"));
+    ASSERT_TRUE(ladder.click(draw, backRung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 1; }));
+    venue.fill(venue.orders().last().id, dec("4"));
+    const int greenRung = test::JourneyLadder::rungOf(*draw, dec("3"));
+    ASSERT_TRUE(spinUntil([&] { return draw->rows().at(greenRung).hasGreen(); }));
+
+    // The green-up's answer is held: a second click meanwhile sends nothing and says so.
+    venue.faults().holdNext(u"orders"_s, 1500);
+    ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    EXPECT_TRUE(draw->isGreening());
+    ASSERT_TRUE(ladder.click(draw, greenRung, test::RungCell::Green));
+    EXPECT_TRUE(spinUntil([&] { return !draw->isGreening(); }, 15'000));
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(venue.orders().size(), 2);
+    EXPECT_EQ(venue.orders().last().side, u"Against"_s);
+    EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
+        << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_TRUE(draw->drafts().isEmpty());
+}
+
 /// Random trader days on the BetDEX venue, over market mkt-1 in a depth grid and the
 /// event's ladder window.
 class BetDexDayIsolated : public BetDexJourney {
@@ -458,6 +491,29 @@ TEST_F(BetDexDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
     // from the Orders tab meanwhile, and told so by the stream, came back to work in the
     // grid.
     runDay(20261219, 300, {75, 86, 87, 88, 89});
+}
+
+TEST_F(BetDexDayIsolated, AReopenedLadderShowsTheOrdersAsTheyAreNow)
+{
+    // Fills and a stream drop, then the ladder closed and opened again within the own-state
+    // snapshot's ten seconds: it was primed with that snapshot, older than what the stream
+    // had told since, and showed sizes the orders no longer had.
+    runDay(11, 200, {112, 113, 121, 122, 123, 127}, test::monkey::TraderDay::Mix::First);
+}
+
+// Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
+class BetDexDayFailing : public BetDexDayIsolated {};
+
+// The stream dropped, the ladder closed and opened again, and an order cancelled from its
+// strip just as the stream came back: the grid's read, made before the cancel, still listed
+// the order, and the stream (not subscribed again yet) never told the cancel. Fixed (the
+// cancel's answer is told to every window), but the same day also shows what is still open:
+// a fill the venue makes while the stream subscribes again is told by nothing (steps
+// 74,75,76,78,79,101,102: the grid keeps 8 left where the venue holds 6).
+TEST_F(BetDexDayFailing, DISABLED_ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
+{
+    runDay(101, 2500, test::monkey::stepsIn({{59, 79}, {101, 116}, {146, 174}, {233, 238}}),
+           test::monkey::TraderDay::Mix::First);
 }
 
 } // namespace

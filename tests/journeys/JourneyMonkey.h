@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <random>
@@ -71,11 +72,66 @@ struct VenueOrder {
     Decimal remaining; ///< still on the book; 0 when matched, cancelled or lapsed
 };
 
+/// With VEXLANE_MONKEY_LOG set, the program's log (from debug up) goes to stderr for the
+/// life of the object, each step's start marked in it: to read what led to a fault.
+class DayLog {
+    struct ToStderr final : LogSink {
+        void write(const LogRecord& record) override
+        {
+            std::fprintf(stderr, "%s %s %s %s %s\n",
+                         qPrintable(record.time.toString(u"HH:mm:ss.zzz")),
+                         qPrintable(logLevelName(record.level)), qPrintable(record.logger),
+                         qPrintable(record.message), qPrintable(record.exception));
+        }
+    };
+
+public:
+    DayLog()
+    {
+        if (!qEnvironmentVariableIsSet("VEXLANE_MONKEY_LOG"))
+            return;
+        m_sink = std::make_shared<ToStderr>();
+        m_previous = LogManager::minimumLevel();
+        LogManager::setMinimumLevel(LogLevel::Debug);
+        LogManager::addSink(m_sink);
+    }
+    DayLog(const DayLog&) = delete;
+    DayLog& operator=(const DayLog&) = delete;
+    ~DayLog()
+    {
+        if (!m_sink)
+            return;
+        LogManager::removeSink(m_sink);
+        LogManager::setMinimumLevel(m_previous);
+    }
+    void mark(const QString& text) const
+    {
+        if (m_sink)
+            std::fprintf(stderr, "==== %s\n", qPrintable(text));
+    }
+
+private:
+    std::shared_ptr<LogSink> m_sink;
+    LogLevel m_previous = LogLevel::Info;
+};
+
 inline quint64 envNumber(const char* name, quint64 fallback)
 {
     bool ok = false;
     const quint64 value = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? value : fallback;
+}
+
+/// The step numbers of the ranges `from`..`to` (both included), in order: a shrunk day
+/// that kept whole stretches of its steps.
+inline QList<int> stepsIn(std::initializer_list<std::pair<int, int>> ranges)
+{
+    QList<int> out;
+    for (const auto& [from, to] : ranges) {
+        for (int n = from; n <= to; ++n)
+            out.append(n);
+    }
+    return out;
 }
 
 /// The steps of the day `seed` of `count` steps over `kinds`, drawn by their weights.
@@ -124,6 +180,7 @@ inline bool failsWith(quint64 seed, int count, const QList<int>& keep)
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_FILTER"));
+    env.remove(QStringLiteral("VEXLANE_MONKEY_LOG"));
     env.insert(QStringLiteral("VEXLANE_MONKEY_SEED"), QString::number(seed));
     env.insert(QStringLiteral("VEXLANE_MONKEY_STEPS"), QString::number(count));
     env.insert(QStringLiteral("VEXLANE_MONKEY_KEEP"), keep.isEmpty() ? QStringLiteral("none")
@@ -205,10 +262,12 @@ inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
     }
     const QList<Step> steps = plan(seed, count, kinds);
     keep.removeIf([&](int index) { return index < 0 || index >= steps.size(); });
+    const DayLog log;
     QList<int> ran;
     for (int index : keep) {
         ran.append(index);
         const Step& step = steps.at(index);
+        log.mark(QStringLiteral("step %1 %2").arg(index).arg(describe(kinds, step)));
         beforeStep(index, ran.size() == keep.size());
         kinds.at(step.kind).run(step);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
@@ -259,30 +318,39 @@ inline QString compare(const QList<VenueOrder>& venue, const GridViewModel* grid
         if (order.remaining.sign() > 0)
             onBook.insert(order.id, &order);
     }
+    // What a card shows left, by value: "1.40" is the 1.4 the venue holds. `mirrors` picks
+    // the cards that stand for the order on the other outcome instead.
     const auto sizes = [](const QList<OwnOrderViewModel*>& cards, const QString& id,
                           bool mirrors = false) {
-        QStringList out;
+        QList<Decimal> out;
         for (const OwnOrderViewModel* card : cards) {
             if (card->isWorking() && card->cancelId() == id && card->isMirror() == mirrors)
-                out.append(card->sizeRemaining().toString());
+                out.append(card->sizeRemaining());
         }
         return out;
+    };
+    const auto text = [](const QList<Decimal>& amounts) {
+        QStringList out;
+        for (const Decimal& amount : amounts)
+            out.append(amount.toString());
+        return out.join(u',');
     };
     for (const VenueOrder* order : onBook) {
         const QString want = order->remaining.toString();
         if (grid) {
-            const QStringList shown = sizes(grid->cards(), order->id);
-            const QStringList mirrored = sizes(grid->cards(), order->id, true);
-            if (shown != QStringList{want} || mirrored.size() != fillsPerMatch - 1)
+            const QList<Decimal> shown = sizes(grid->cards(), order->id);
+            const QList<Decimal> mirrored = sizes(grid->cards(), order->id, true);
+            if (shown != QList<Decimal>{order->remaining} || mirrored.size() != fillsPerMatch - 1)
                 faults.append(QStringLiteral("grid shows order %1 (%2 left) as [%3] and [%4]")
-                                  .arg(order->id, want, shown.join(u','), mirrored.join(u',')));
+                                  .arg(order->id, want, text(shown), text(mirrored)));
         }
         if (ladder) {
             const OutcomeLadderColumn* column = ladder.tab()->column(order->outcomeId);
-            const QStringList shown = column ? sizes(column->orders(), order->id) : QStringList();
-            if (shown != QStringList{want})
+            const QList<Decimal> shown =
+                column ? sizes(column->orders(), order->id) : QList<Decimal>();
+            if (shown != QList<Decimal>{order->remaining})
                 faults.append(QStringLiteral("ladder shows order %1 (%2 left) as [%3]")
-                                  .arg(order->id, want, shown.join(u',')));
+                                  .arg(order->id, want, text(shown)));
             const int rung = column ? JourneyLadder::rungOf(*column, order->price) : -1;
             if (rung >= 0 && !column->rows().at(rung).hasBet())
                 faults.append(QStringLiteral("rung %1 of %2 has no badge for order %3")

@@ -477,5 +477,45 @@ TEST_F(PolymarketDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
     runDay(20261219, 300, {213, 214, 216, 218, 222, 223});
 }
 
+TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
+{
+    logIn();
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    test::JourneyLadder ladder =
+        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(alpha());
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        const int rung = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        return rung >= 0 && column->rows().at(rung).laySize().sign() > 0;
+    })) << ladder.shownText().toStdString();
+    ASSERT_TRUE(ladder.oneClickWith(column, u"5"_s));
+    // A back of 5 at 2.5 (12.5 shares) matched in full: a position the green-up cells level.
+    const int backRung = test::JourneyLadder::rungOf(*column, dec("2.5"));
+    ASSERT_GE(backRung, 0);
+    ASSERT_TRUE(ladder.click(column, backRung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 1; }));
+    venue.fill(venue.orders().last().id, dec("12.5"));
+    const int greenRung = test::JourneyLadder::rungOf(*column, dec("2.564103"));
+    ASSERT_GE(greenRung, 0);
+    ASSERT_TRUE(spinUntil([&] { return column->rows().at(greenRung).hasGreen(); }));
+
+    // The green-up's answer is held: a second click meanwhile sends nothing and says so.
+    venue.faults().holdNext(u"order"_s, 1500);
+    ASSERT_TRUE(ladder.click(column, greenRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    EXPECT_TRUE(column->isGreening());
+    ASSERT_TRUE(ladder.click(column, greenRung, test::RungCell::Green));
+    EXPECT_TRUE(spinUntil([&] { return !column->isGreening(); }, 15'000));
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(venue.orders().size(), 2);
+    EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
+        << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_TRUE(column->drafts().isEmpty());
+}
+
 } // namespace
 } // namespace vexlane

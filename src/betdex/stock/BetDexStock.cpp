@@ -408,8 +408,25 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
 QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, CancellationToken cancel)
 {
     requireClients();
+    const QPointer<BetDexStock> self(this);
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
-    co_return toStockOrder(answer);
+    StockOrderPtr order = toStockOrder(answer);
+    // The cancel is told to every listener as the stream tells it: a stream that is
+    // subscribing again after a drop (it sends no image of the orders) would not.
+    if (self && answer.isSuccess && order && !order->id.isEmpty() && !order->runnerId.isEmpty() &&
+        isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated))) {
+        StockOrderUpdate update;
+        update.id = order->id;
+        update.marketId = order->marketId;
+        update.runnerId = order->runnerId;
+        update.status = order->status;
+        update.side = order->side;
+        update.price = order->price;
+        update.size = order->size;
+        update.remaining = order->remaining.value_or(Decimal());
+        Q_EMIT orderUpdated(update);
+    }
+    co_return order;
 }
 
 QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, CancellationToken cancel)

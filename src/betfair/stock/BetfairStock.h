@@ -226,6 +226,11 @@ protected:
     /// Raises orderUpdated for every own order of the book, with its new fill, or every
     /// fill known for it when it did not grow.
     void publishOrders(const QString& marketId, const MarketBook& book);
+    /// Feeds the fill tracker with the current orders a REST read listed and raises
+    /// orderUpdated for each whose matched size grew past what the tracker knew, with that
+    /// fill: a match made while the stream was down (an order the stream's image no longer
+    /// lists once it is complete) is told this way. False when a handler ended the adapter.
+    bool publishReadFills(const QList<CurrentOrderSummary>& orders);
 
 private:
     /// An empty level of a runner: a snapshot clears the book of every runner it names, and

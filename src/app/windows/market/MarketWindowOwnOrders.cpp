@@ -211,9 +211,14 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
         if (!order || !belongsHere(order->runnerId) ||
             olderThanShown(order->id, order->status, order->remaining.value_or(order->size)))
             continue;
+        const bool known = m_cards.contains(order->id);
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
                order->side, order->price, order->size, order->remaining.value_or(order->size),
                order->status);
+        // What the stream told of it while this window did not know it yet (it opened, or
+        // the order came from elsewhere, while the read was on its way).
+        if (!known)
+            applyEarly(order->id);
     }
     for (const StockTradePtr& trade : state->trades) {
         if (!trade || !belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
@@ -322,6 +327,8 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
     for (const StockOrderUpdate& update : kept) {
         logger().debug(u"ACT Early update id={0} status={1} remaining={2} fills={3}", update.id,
                        update.status, update.remaining, update.fills.size());
+        // One older than what made the card (an answer or a read that came after it) adds
+        // only its fills.
         applyOrder(update);
     }
 }

@@ -346,6 +346,71 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AReadOlderThanTheStreamsLastWordLeavesTheCardAsTheStreamSaid)
+{
+    // The read-back after a rejoin (or a snapshot kept for other windows) was made before
+    // the stream's last report of the order: it must not bring back what the order was.
+    struct Case {
+        const char* name;
+        StockOrderUpdate streamed;
+        const char* readLeft; // what the read lists waiting
+        const char* left;     // what the card shows afterwards
+        StockOrderStatus status;
+        bool current;
+    };
+    const Case cases[] = {
+        {"a fill streamed after the read", report(StockOrderStatus::PartiallyMatched, "3"), "5",
+         "3", StockOrderStatus::PartiallyMatched, true},
+        {"a cancel streamed after the read", report(StockOrderStatus::Cancelled, "0"), "5", "0",
+         StockOrderStatus::Cancelled, false},
+        {"matched in full after the read", report(StockOrderStatus::Matched, "0"), "3", "0",
+         StockOrderStatus::Matched, false},
+        // A read that knows more than the stream told is taken.
+        {"a read newer than the stream", report(StockOrderStatus::PartiallyMatched, "3"), "2",
+         "2", StockOrderStatus::PartiallyMatched, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        ownState.state = OwnState::empty();
+        SetUp();
+        ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        const QString id = u"fake-order-1"_s;
+        stock->setLink(StockLink::Down);
+        stock->emitOrder(c.streamed);
+        auto state = std::make_shared<OwnState>();
+        state->ordersRead = true;
+        auto read = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        read->remaining = dec(c.readLeft);
+        read->status = read->remaining == read->size ? StockOrderStatus::Unmatched
+                                                     : StockOrderStatus::PartiallyMatched;
+        state->orders = {read};
+        ownState.state = state;
+        const int snapshots = ownState.reads;
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == snapshots + 1; }));
+        test::spinUntil([] { return false; }, 50);
+        const OwnOrderViewModel* card = window->card(id);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->currentOrders().contains(card), c.current);
+    }
+    // Nor does an order update that comes from a read (a book read's list of the own
+    // orders, answered after the stream's word); its fills still count.
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+    EXPECT_EQ(window->card(u"fake-order-1"_s)->sizeRemaining(), dec("2"));
+    stock->emitOrder(report(StockOrderStatus::Cancelled, "0"));
+    const qsizetype fills = window->trades().size();
+    stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"late"_s, "1"}}));
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+    EXPECT_FALSE(window->currentOrders().contains(card));
+    EXPECT_EQ(window->trades().size(), fills + 1);
+}
+
 TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
 {
     // 99,999.99 at p 0.104 (odds 9.615385): the position wins 99,999.99 x 0.896 / 0.104 =
