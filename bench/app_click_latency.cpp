@@ -14,14 +14,18 @@
 // The floor, in the same run: the placement body of the last click sent again by a bare
 // QNetworkAccessManager of the UI thread to the same venue server (its own path, which
 // the venue answers 404, so that its book does not change), timed from post() to the
-// venue holding it, on a connection kept open as the adapter's is.
+// venue holding it, on a connection kept open as the adapter's is. Each post waits first for
+// the quiet each click waits for, so that both start from idle threads (a thread that slept
+// takes a while to wake, most of all on a busy host); floor_hot: the same posts back to back.
 //
-// Counters per exchange, in ms: place_p50/p99/max, cancel_…, green_…, floor_…; _slow: the
+// Counters per exchange, in ms: first_place_ms (the window's first order, which sets up what
+// later ones reuse), place_p50/p99/max, cancel_…, green_…, floor_…; _slow: the
 // clicks over 2 ms, _slow_frame: those of them during which the ladder window began a frame
 // (the UI thread draws it); reads: the requests other than the order's own that reached the
 // venue between a click and its order (a click that waits on a balance or book read shows
-// here). Goal: p99 within
-// 1.5 × the floor's p99 plus 1 ms on every exchange, and no reads.
+// here; the scores a Betfair window polls on a timer of its own are not counted). Goal: p99
+// within 1.5 × the floor's p99 plus 1 ms on every exchange, and no reads. VEXLANE_CLICK_EVENTS=1
+// prints what the UI thread did while each slow click waited.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -55,6 +59,7 @@
 #include "fakes/venues/BetDexVenue.h"
 #include "fakes/venues/BetfairVenue.h"
 #include "fakes/venues/PolymarketVenue.h"
+#include "app/windows/ladder/LadderGlide.h"
 #include "journeys/JourneyFixture.h"
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -162,6 +167,63 @@ bool waitUntil(const std::function<bool()>& done, int ms = 10'000)
 
 using IsRequest = std::function<bool(const Wire::Arrival&)>;
 
+/// With VEXLANE_CLICK_EVENTS set: every event the UI thread delivers while a click waits for
+/// its request, with the wall and thread CPU time; a slow click's list is printed, so that a
+/// gap shows whether the UI thread was busy (CPU time ran) or waited for another thread.
+class EventTape final : public QObject {
+public:
+    struct Entry {
+        qint64 ns;
+        qint64 cpuNs;
+        int type;
+        const char* receiver;
+    };
+
+    void start()
+    {
+        m_entries.clear();
+        m_on = true;
+    }
+    /// Stops, and prints the list when the click took over 2 ms.
+    void stop(qint64 releasedNs, const Wire::Arrival& arrival)
+    {
+        m_on = false;
+        const double ms = double(arrival.ns - releasedNs) / 1e6;
+        if (ms <= 2)
+            return;
+        std::fprintf(stderr, "slow click %.2f ms: %s %s\n", ms, arrival.method.toUtf8().constData(),
+                     arrival.path.toUtf8().constData());
+        qint64 lastNs = releasedNs;
+        qint64 lastCpu = m_entries.empty() ? 0 : m_entries.front().cpuNs;
+        for (const Entry& e : m_entries) {
+            if (e.ns > arrival.ns)
+                break;
+            std::fprintf(stderr, "  %+8.3f ms (gap %.3f, UI thread CPU %.3f) event %d to %s\n",
+                         double(e.ns - releasedNs) / 1e6, double(e.ns - lastNs) / 1e6,
+                         double(e.cpuNs - lastCpu) / 1e6, e.type, e.receiver);
+            lastNs = e.ns;
+            lastCpu = e.cpuNs;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (m_on && m_entries.size() < 10'000) {
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            m_entries.push_back({nowNs(), qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec,
+                                 int(event->type()), receiver->metaObject()->className()});
+        }
+        return false;
+    }
+
+private:
+    bool m_on = false;
+    std::vector<Entry> m_entries;
+};
+EventTape* tape = nullptr; // set in main when asked for
+
 bool tracing()
 {
     static const bool on = qEnvironmentVariableIsSet("VEXLANE_CLICK_TRACE");
@@ -198,6 +260,9 @@ public:
     virtual Decimal centre() const = 0;
     virtual bool isPlacement(const Wire::Arrival& a) const = 0;
     virtual bool isCancel(const Wire::Arrival& a) const = 0;
+    /// A request the program makes on a timer of its own, which no click waits on (not
+    /// counted as a read).
+    virtual bool isPoll(const Wire::Arrival&) const { return false; }
     /// Fills the newest order whole, on the venue's thread.
     virtual void fillNewest() = 0;
     /// The server that takes orders, for the floor.
@@ -212,6 +277,10 @@ public:
     Wire wire;
     int frames = 0; // frames the ladder window began to draw
 
+    /// Whether the column's rungs glide to a new centre: a press and a release on a moving
+    /// list fall on different rungs, and such a click trades nowhere.
+    bool gliding() const { return m_rungs && LadderGlide::instance().isGliding(m_rungs); }
+
 protected:
     /// `stake` buys at least the venue's minimum on every rung clicked.
     bool openAndArm(const QString& marketId, const QString& key, const QString& stake = u"2"_s)
@@ -225,7 +294,8 @@ protected:
         if (!waitUntil([&] { return rowOf(centre()) >= 0 && hasBook(); }))
             return false;
         ladder.draw();
-        return column()->oneClick() || ladder.oneClickWith(column(), stake);
+        m_rungs = ladder.itemIn(u"Table"_s, column(), u"Rungs"_s);
+        return m_rungs && (column()->oneClick() || ladder.oneClickWith(column(), stake));
     }
     bool hasBook()
     {
@@ -239,6 +309,9 @@ protected:
 
 public:
     int rowOf(const Decimal& price) { return test::JourneyLadder::rungOf(*column(), price); }
+
+private:
+    QPointer<QQuickItem> m_rungs;
 };
 
 /// Presses and releases the left button on `item`; the release's time.
@@ -253,7 +326,8 @@ qint64 clickAt(const test::JourneyLadder& ladder, QQuickItem* item)
 }
 
 /// Waits until the venue has heard nothing for a while: what the last click's answer set off
-/// (a refresh of the balance, say) is not counted against the next click.
+/// (a refresh of the balance, say) is not counted against the next click. The rungs stand
+/// still then: the trader clicks a rung where it is drawn.
 void settle(Desk& desk)
 {
     constexpr qint64 kQuietNs = 60'000'000;
@@ -265,21 +339,29 @@ void settle(Desk& desk)
                 seen = desk.wire.size();
                 since = nowNs();
             }
-            return nowNs() - since >= kQuietNs;
+            return nowNs() - since >= kQuietNs && !desk.gliding();
         },
         2000);
 }
 
-/// Clicks `item` and waits for the request `is` takes; its time from the release in ms.
-std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& is, Samples& samples)
+using FindItem = std::function<QQuickItem*()>;
+
+/// Clicks the item `find` gives once all is quiet (where it is drawn then: the rungs may
+/// have scrolled while the bench waited) and waits for the request `is` takes; its time from
+/// the release in ms.
+std::optional<double> timeClick(Desk& desk, const FindItem& find, const IsRequest& is,
+                                Samples& samples)
 {
+    settle(desk);
+    QQuickItem* item = find();
     if (!item) {
         ++samples.missed;
         return std::nullopt;
     }
-    settle(desk);
     const size_t from = desk.wire.size();
     const int framesBefore = desk.frames;
+    if (tape)
+        tape->start();
     const qint64 released = clickAt(desk.ladder, item);
     std::optional<Wire::Arrival> arrival;
     int others = 0;
@@ -289,17 +371,21 @@ std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& i
         trace("no request after a click");
         return std::nullopt;
     }
-    if (tracing()) {
-        for (size_t i = from; i < from + size_t(others); ++i) {
-            const std::optional<Wire::Arrival> a =
-                desk.wire.find(i, [](const Wire::Arrival&) { return true; });
-            trace(QString(u"  before the order: "_s + a->method + u" "_s + a->path)
+    for (size_t i = from; i < from + size_t(others); ++i) {
+        const std::optional<Wire::Arrival> a =
+            desk.wire.find(i, [](const Wire::Arrival&) { return true; });
+        const bool polled = desk.isPoll(*a);
+        if (!polled)
+            ++samples.reads;
+        if (tracing())
+            trace(QString(u"  before the order: "_s + a->method + u" "_s + a->path +
+                          (polled ? u" (a poll of its own)"_s : QString()))
                       .toUtf8()
                       .constData());
-        }
     }
-    samples.reads += others;
     const double ms = double(arrival->ns - released) / 1e6;
+    if (tape)
+        tape->stop(released, *arrival);
     samples.ms.push_back(ms);
     if (ms > 2) {
         ++samples.slow;
@@ -311,13 +397,18 @@ std::optional<double> timeClick(Desk& desk, QQuickItem* item, const IsRequest& i
     return ms;
 }
 
-/// The cross of the badge on rung `row`, once the rung shows its order.
+/// Waits until rung `row` shows its order.
+bool showsOrder(Desk& desk, int row)
+{
+    if (waitUntil([&] { return desk.column()->rows().at(row).hasBet(); }, 5000))
+        return true;
+    trace("the rung never showed its order");
+    return false;
+}
+
+/// The cross of the badge on rung `row`, drawn.
 QQuickItem* killOf(Desk& desk, int row)
 {
-    if (!waitUntil([&] { return desk.column()->rows().at(row).hasBet(); }, 5000)) {
-        trace("the rung never showed its order");
-        return nullptr;
-    }
     QQuickItem* rung = desk.ladder.rungItem(desk.column(), row);
     return rung ? test::visibleItemsNamed(rung, u"Kill"_s).value(0) : nullptr;
 }
@@ -341,24 +432,27 @@ int rungOf(Desk& desk, int n)
     return desk.rowOf(desk.centre()) - kRungs / 2 + n % kRungs;
 }
 
-void placeAndCancel(Desk& desk, Samples& place, Samples& cancel)
+void placeAndCancel(Desk& desk, Samples& first, Samples& place, Samples& cancel)
 {
     const auto isPlace = [&desk](const Wire::Arrival& a) { return desk.isPlacement(a); };
     const auto isCancel = [&desk](const Wire::Arrival& a) { return desk.isCancel(a); };
-    // A first click, not timed: the window's first order sets up what later ones reuse.
+    // The window's first order, timed on its own: it sets up what later ones reuse (the
+    // market's order terms, a connection to the venue).
     {
         Samples unused;
         const int row = rungOf(desk, kRungs - 1);
-        if (timeClick(desk, cellOf(desk, row, test::RungCell::Back), isPlace, unused) &&
-            timeClick(desk, killOf(desk, row), isCancel, unused))
+        if (timeClick(desk, [&] { return cellOf(desk, row, test::RungCell::Back); }, isPlace, first) &&
+            showsOrder(desk, row) &&
+            timeClick(desk, [&] { return killOf(desk, row); }, isCancel, unused))
             waitCleared(desk, row);
     }
     for (int n = 0; n < clicks; ++n) {
         const int row = rungOf(desk, n);
-        if (!timeClick(desk, cellOf(desk, row, test::RungCell::Back), isPlace, place))
+        if (!timeClick(desk, [&] { return cellOf(desk, row, test::RungCell::Back); }, isPlace, place))
             continue;
         desk.ladder.draw();
-        if (timeClick(desk, killOf(desk, row), isCancel, cancel))
+        if (showsOrder(desk, row) &&
+            timeClick(desk, [&] { return killOf(desk, row); }, isCancel, cancel))
             waitCleared(desk, row);
     }
 }
@@ -370,7 +464,7 @@ void greenUps(Desk& desk, Samples& green)
     // The position greened up: one order filled whole.
     const int first = rungOf(desk, 0);
     Samples unused;
-    if (!timeClick(desk, cellOf(desk, first, test::RungCell::Back), isPlace, unused))
+    if (!timeClick(desk, [&] { return cellOf(desk, first, test::RungCell::Back); }, isPlace, unused))
         return;
     waitUntil([&] { return desk.column()->rows().at(first).hasBet(); }, 5000);
     desk.fillNewest();
@@ -383,18 +477,20 @@ void greenUps(Desk& desk, Samples& green)
             trace("the rung shows no green-up");
             continue;
         }
-        if (!timeClick(desk, cellOf(desk, row, test::RungCell::Green), isPlace, green))
+        if (!timeClick(desk, [&] { return cellOf(desk, row, test::RungCell::Green); }, isPlace, green))
             continue;
         desk.ladder.draw();
         Samples cancelled;
-        if (timeClick(desk, killOf(desk, row), isCancel, cancelled))
+        if (showsOrder(desk, row) &&
+            timeClick(desk, [&] { return killOf(desk, row); }, isCancel, cancelled))
             waitCleared(desk, row);
     }
 }
 
 /// The last placement's body sent by a bare network manager of the UI thread, timed from
-/// post() to the venue holding it.
-void floor(Desk& desk, Samples& floor)
+/// post() to the venue holding it. `quiet`: each post waits for the quiet a click waits for
+/// (the program's threads idle, as they are when a trader clicks); else back to back.
+void floor(Desk& desk, Samples& floor, bool quiet)
 {
     const std::optional<Wire::Arrival> placed =
         desk.wire.last([&](const Wire::Arrival& a) { return desk.isPlacement(a); });
@@ -413,6 +509,8 @@ void floor(Desk& desk, Samples& floor)
     }
     const auto isFloor = [](const Wire::Arrival& a) { return a.path == u"/bench/floor"; };
     for (int n = 0; n < kFloorWarmUp + clicks; ++n) {
+        if (quiet)
+            settle(desk);
         const size_t from = desk.wire.size();
         const qint64 sent = nowNs();
         QNetworkReply* reply = manager.post(request, model.body);
@@ -462,6 +560,10 @@ public:
     bool isCancel(const Wire::Arrival& a) const override
     {
         return a.path == fakes::BetfairVenue::betting(u"cancelOrders"_s);
+    }
+    bool isPoll(const Wire::Arrival& a) const override
+    {
+        return a.path.startsWith(u"/inplayservice/"); // the scores, every 10 s
     }
     void fillNewest() override
     {
@@ -637,17 +739,25 @@ template <typename D> void clickToWire(benchmark::State& state)
             desk.tearDownProgram();
             return;
         }
+        Samples first;
         Samples place;
         Samples cancel;
         Samples green;
         Samples bare;
-        placeAndCancel(desk, place, cancel);
+        Samples hot;
+        placeAndCancel(desk, first, place, cancel);
         greenUps(desk, green);
-        floor(desk, bare);
+        floor(desk, bare, true);
+        floor(desk, hot, false);
+        state.counters["first_place_ms"] = first.ms.empty() ? -1 : first.ms.front();
+        state.counters["first_place_reads"] = first.reads;
+        if (first.missed)
+            state.counters["first_place_missed"] = first.missed;
         report(state, "place", place);
         report(state, "cancel", cancel);
         report(state, "green", green);
         report(state, "floor", bare);
+        report(state, "floor_hot", hot);
         state.counters["reads"] = place.reads + cancel.reads + green.reads;
         const double goal = 1.5 * bench::percentile(bare.ms, 0.99) + 1;
         state.counters["goal_ms"] = goal;
@@ -668,6 +778,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
     LogManager::setMinimumLevel(LogLevel::Info);
+    if (qEnvironmentVariableIsSet("VEXLANE_CLICK_EVENTS")) {
+        tape = new EventTape;
+        app.installEventFilter(tape);
+    }
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg.startsWith("--clicks="))

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include "OffscreenBench.h"
@@ -234,10 +236,14 @@ void BM_FirstFrame(benchmark::State& state)
     HeapTuning::preferLargePages();
     double worst = 0;
     double first = -1;
+    double firstCpu = 0;
+    long firstFaults = 0;
     double later = 0;
     int laterCount = 0;
     bool software = false;
     for (auto _ : state) {
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
         QElapsedTimer clock;
         clock.start();
         auto window = std::make_unique<LadderWindow>(b.engine, *b.services, b.market, b.ladder);
@@ -245,12 +251,18 @@ void BM_FirstFrame(benchmark::State& state)
         window->show();
         firstFrame(*window->window());
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
         const QSGRendererInterface* renderer = window->window()->rendererInterface();
         software = renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds * 1000);
         if (first < 0) {
             first = seconds * 1000;
+            const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+            firstCpu = ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) -
+                       ms(before.ru_stime);
+            firstFaults = after.ru_minflt - before.ru_minflt;
         } else {
             later += seconds * 1000;
             ++laterCount;
@@ -263,7 +275,11 @@ void BM_FirstFrame(benchmark::State& state)
     main.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // first_ms: the first ladder window of the process; later_mean_ms: the ones after it.
+    // first_cpu_ms and first_faults: the UI thread's CPU time (user and kernel) and minor page
+    // faults in the first: a first_ms well above first_cpu_ms waited on something else.
     state.counters["first_ms"] = first;
+    state.counters["first_cpu_ms"] = firstCpu;
+    state.counters["first_faults"] = double(firstFaults);
     state.counters["later_mean_ms"] = laterCount > 0 ? later / laterCount : 0;
     state.counters["worst_ms"] = worst;
     state.SetLabel(std::string(software ? "software" : "hardware") +

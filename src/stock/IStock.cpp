@@ -36,6 +36,21 @@ QCoro::Task<StockRedeem> IStock::redeemAsync(QString marketId, CancellationToken
     co_return StockRedeem::of(StockRedeemStatus::NotSupported);
 }
 
+QCoro::Task<QList<StockOrderPtr>> IStock::getMarketOrdersAsync(QString marketId, QDateTime since,
+                                                               CancellationToken cancel)
+{
+    QCoro::Task<QList<StockOrderPtr>> read = getOpenOrdersAsync(std::move(cancel));
+    QList<StockOrderPtr> orders = co_await std::move(read);
+    orders.removeIf([&](const StockOrderPtr& o) { return !placedIn(o, marketId, since); });
+    co_return orders;
+}
+
+bool IStock::placedIn(const StockOrderPtr& order, const QString& marketId, const QDateTime& since)
+{
+    return order && order->marketId == marketId &&
+           (!order->placedAt || !since.isValid() || *order->placedAt >= since);
+}
+
 bool IStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
                        const Decimal& size) const
 {

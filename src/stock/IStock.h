@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -77,6 +78,12 @@ public:
     virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) = 0;
     /// Own resting orders in all markets.
     virtual QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) = 0;
+    /// Own orders of `marketId` placed at or after `since`, whatever became of them (resting,
+    /// matched in full, cancelled), as far as the venue still lists them; an order without a
+    /// placing time is kept. Here: the market's resting orders; an adapter whose venue lists
+    /// its finished orders too replaces it.
+    virtual QCoro::Task<QList<StockOrderPtr>>
+    getMarketOrdersAsync(QString marketId, QDateTime since, CancellationToken cancel);
     /// Whether an order the venue lists at `price` for `size` can be one placed as `sent`,
     /// given how the venue rounds what it takes. Here: both equal to what was sent.
     virtual bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
@@ -99,6 +106,12 @@ public:
 
     /// Stops the adapter's loops and streams. Safe to call more than once.
     virtual void dispose() = 0;
+
+protected:
+    /// Whether `order` is one of `marketId` placed at or after `since` (an order without a
+    /// placing time, or an invalid `since`, counts as placed since).
+    static bool placedIn(const StockOrderPtr& order, const QString& marketId,
+                         const QDateTime& since);
 
 Q_SIGNALS:
     /// Book, traded, last-trade and state changes of subscribed markets.

@@ -248,8 +248,15 @@ TEST_F(LimitFlowFixture, AFinishedWorkersOrderStillWorkingIsCancelledAtTheNextSt
         {"gone from the venue: closed", Venue::Gone, false, EngineOrderStatus::Cancelled},
         {"matched meanwhile: completed", Venue::Matched, false, EngineOrderStatus::Completed},
     };
-    for (const Case& c : cases) {
+    // The same when only the executor was stored finished: the program ended before its
+    // worker finished, or the worker's close had not got through.
+    std::vector<std::pair<Case, bool>> runs;
+    for (const bool workerActive : {false, true})
+        for (const Case& c : cases)
+            runs.emplace_back(c, workerActive);
+    for (const auto& [c, workerActive] : runs) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(workerActive ? "worker still active" : "worker finished");
         EngineKit fresh;
         fresh.limitWorkers = true;
         fresh.addMarket(u"M1"_s, {u"R1"_s});
@@ -257,10 +264,12 @@ TEST_F(LimitFlowFixture, AFinishedWorkersOrderStillWorkingIsCancelledAtTheNextSt
         fresh.settle();
         ASSERT_EQ(fresh.stock->openOrders.size(), 1);
         fresh.dropHost();
-        fresh.store.tasks.at(1).isActive = false;
-        fresh.store.tasks.at(1).status = EngineTaskStatus::Failed;
-        fresh.store.workers.at(1).isActive = false;
-        fresh.store.workers.at(1).status = EngineWorkerStatus::Failed;
+        if (!workerActive) {
+            fresh.store.tasks.at(1).isActive = false;
+            fresh.store.tasks.at(1).status = EngineTaskStatus::Failed;
+            fresh.store.workers.at(1).isActive = false;
+            fresh.store.workers.at(1).status = EngineWorkerStatus::Failed;
+        }
         fresh.store.executors.at(1).status = EngineExecutorStatus::Failed;
         ASSERT_EQ(fresh.store.orders.at(1).status, EngineOrderStatus::Executable);
         const StockOrderPtr resting = fresh.stock->openOrders.first();
@@ -301,6 +310,9 @@ TEST_F(LimitFlowFixture, AFinishedWorkersOrderStillWorkingIsCancelledAtTheNextSt
             EXPECT_TRUE(fresh.journal.linesOf(u"order "_s).isEmpty());
         EXPECT_EQ(fresh.store.orders.at(1).status, c.stored);
         EXPECT_EQ(fresh.store.orders.at(1).sizeRemaining, dec("0"));
+        // A close the exchange never confirmed is told apart from a cancel it took.
+        EXPECT_EQ(fresh.store.orders.at(1).error == u"no longer at the exchange"_s,
+                  c.venue == Venue::Gone);
         EXPECT_TRUE(fresh.host().tasks().isEmpty());
         EXPECT_EQ(fresh.stock->placedRequests.size(), 1);
         EXPECT_FALSE(fresh.store.workers.at(1).isActive);

@@ -3,6 +3,7 @@
 // Betfair venue.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -480,11 +481,55 @@ TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     EXPECT_TRUE(draw->drafts().isEmpty());
 }
 
+TEST_F(BetfairJourney, TwoCancelClicksOnTwoOrdersBothReachTheVenue)
+{
+    logIn();
+    test::JourneyLadder ladder =
+        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(ladder.oneClickWith(draw, u"2"_s));
+    // Two backs above the offers, both resting.
+    const int rungs[] = {test::JourneyLadder::rungOf(*draw, dec("4.5")),
+                         test::JourneyLadder::rungOf(*draw, dec("4.6"))};
+    for (int rung : rungs) {
+        ASSERT_GE(rung, 0);
+        const qsizetype bets = venue.bets().size();
+        ASSERT_TRUE(ladder.click(draw, rung, test::RungCell::Back));
+        ASSERT_TRUE(spinUntil([&] { return venue.bets().size() == bets + 1; }));
+        ladder.expectOrderShown(draw, rung, venue.bets().last().betId, u"2"_s);
+    }
+
+    // The first cancel's answer is held; the second cross, clicked at once, does not wait
+    // for it: both cancels reach the venue while the first is unanswered.
+    // (A second cancel queued behind the first would reach the venue after the hold.)
+    constexpr int kHoldMs = 3000;
+    venue.faults().holdNext(u"cancelOrders"_s, kHoldMs);
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(ladder.cancelAtBadge(draw, rungs[0]));
+    ASSERT_TRUE(ladder.cancelAtBadge(draw, rungs[1]));
+    const bool both = spinUntil([&] { return venue.cancels().size() == 2; }, 2000);
+    // The held answer comes back before the venue goes with the test.
+    spinUntil([&] { return held.elapsed() > kHoldMs + 500; }, kHoldMs + 2000);
+    ASSERT_TRUE(both) << venue.cancels().size();
+    for (int rung : rungs) {
+        EXPECT_TRUE(spinUntil([&] { return ladder.cleared(draw, rung); }, 5000))
+            << ladder.rungTexts(draw, rung).join(u", "_s).toStdString();
+    }
+    for (const BetfairVenue::Bet& bet : venue.bets())
+        EXPECT_EQ(bet.remaining(), Decimal()) << bet.betId.toStdString();
+}
+
 /// Random trader days on the Betfair venue, over market 1.201 in a depth grid and the
 /// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {
 protected:
-    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {},
+                test::monkey::TraderDay::Mix mix = test::monkey::TraderDay::Mix::All)
     {
         logIn();
         const QString key = QString::fromLatin1(BetfairVenue::kEventId);
@@ -523,6 +568,7 @@ protected:
         day.faults = &venue.faults();
         day.placeOp = u"placeOrders"_s;
         day.cancelOp = u"cancelOrders"_s;
+        day.readOps = {u"listCurrentOrders"_s, u"listClearedOrders"_s};
         day.advance = [this](int ms) { clock.advance(ms); };
         test::monkey::DayWindows windows;
         windows.openGrid = [this] { return openGrid(u"1.201"_s); };
@@ -531,7 +577,8 @@ protected:
         windows.ladderClosed = [this, key] {
             return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+        windows.openOrders = [this] { return openOrdersTab(); };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep, mix);
     }
 };
 
@@ -546,24 +593,32 @@ TEST_F(BetfairDayIsolated, ACancelWhileTheStreamIsDownEndsTheCardInEveryWindow)
     // A lay draft sent from the ladder, the stream dropped, the order cancelled from the
     // ladder's strip: the grid, told by nothing but its read after the rejoin, kept a
     // working card.
-    runDay(20261219, 60, {32, 34, 35});
+    runDay(20261219, 60, {32, 34, 35}, test::monkey::TraderDay::Mix::First);
 }
 
-// Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
-class BetfairDayFailing : public BetfairDayIsolated {};
-
-// An order filled while the stream is down is read back with its size left moved, but no
-// fill card is made for what matched meanwhile: the grid lists less than the venue matched.
-TEST_F(BetfairDayFailing, DISABLED_AFillWhileTheStreamIsDownIsListed)
+// A lay order filled in full while the stream was down: the stream's image after the rejoin
+// lists resting orders only, so the fill was told by nothing and never listed.
+TEST_F(BetfairDayIsolated, AFillWhileTheStreamIsDownIsListed)
 {
-    runDay(20261219, 300, {126, 131, 132, 133, 134, 143, 144, 145, 146, 149, 150});
+    runDay(20261219, 300, {126, 131, 132, 133, 134, 143, 144, 145, 146, 149, 150},
+           test::monkey::TraderDay::Mix::First);
 }
 
 // A lay draft sent from the ladder, a green-up on the same runner, the stream dropped, the
-// draft's order cancelled from the ladder's strip: the grid keeps a working card for it.
-TEST_F(BetfairDayFailing, DISABLED_ACancelAfterAGreenUpWhileTheStreamIsDown)
+// draft's order cancelled from the ladder's strip while the stream subscribed again: the
+// grid's read of the own orders, made before the cancel, kept a working card for it.
+TEST_F(BetfairDayIsolated, ACancelAfterAGreenUpWhileTheStreamIsDown)
 {
-    runDay(20261219, 140, {32, 33, 34, 35});
+    runDay(20261219, 140, {32, 33, 34, 35}, test::monkey::TraderDay::Mix::First);
+}
+
+// Cancels and fills streamed while a read of the market's book (with the own orders) was on
+// its way: its list of the orders, older than the stream's word, put ended orders back on
+// the rungs and in the grid as working, or put back sizes already matched.
+TEST_F(BetfairDayIsolated, AnOlderReadOfTheBookDoesNotUndoWhatTheStreamSaid)
+{
+    runDay(303, 2500, test::monkey::stepsIn({{98, 195}, {294, 303}, {316, 339}, {364, 392}}),
+           test::monkey::TraderDay::Mix::First);
 }
 
 } // namespace

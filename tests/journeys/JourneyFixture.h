@@ -74,9 +74,7 @@ protected:
         f.telemetry = [this](AppServices&) {
             return std::make_unique<JournalTelemetry>(m_journal);
         };
-        f.automation = [this](AppServices&) {
-            return std::make_unique<JournalAutomation>(m_journal);
-        };
+        f.automation = [this](AppServices&) { return makeAutomation(); };
         f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
         f.sounds = [](AppServices&) { return std::make_unique<CountingSounds>(); };
         f.terms = [](AppServices&) { return std::unique_ptr<ITermsService>(); };
@@ -111,6 +109,12 @@ protected:
 
     /// The session's adapter of `kind`, pointed at the journey's venue.
     virtual std::shared_ptr<BetStock> makeStock(StockType kind) = 0;
+    /// The container's automation service: one that only journals its starts and stops,
+    /// unless a journey runs the engine.
+    virtual std::unique_ptr<IAutomationService> makeAutomation()
+    {
+        return std::make_unique<JournalAutomation>(m_journal);
+    }
 
     AppServices& services() { return *m_services; }
     WindowManager& windows() { return *m_windows; }
@@ -269,6 +273,21 @@ protected:
         orders->positions()->reload();
         EXPECT_TRUE(spinUntil([&] { return !orders->positions()->allRows().isEmpty(); }));
         return orders;
+    }
+
+    /// Opens the main window's Orders tab on its open orders; their section's model.
+    OpenOrdersViewModel* openOrdersTab()
+    {
+        auto* main = qobject_cast<MainViewModel*>(m_windows->mainWindow()->viewModel());
+        EXPECT_NE(main, nullptr);
+        if (!main)
+            return nullptr;
+        main->setSectionIndex(1);
+        auto* orders = mainViewModel<OrdersViewModel>(QStringLiteral("OrdersView"));
+        if (!orders)
+            return nullptr;
+        orders->setSection(OrdersViewModel::Open);
+        return orders->openOrders();
     }
 
     /// After the venue filled 2 of the 5 of `card`'s order at the price shown as

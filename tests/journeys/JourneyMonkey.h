@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <random>
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QProcess>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -21,8 +24,10 @@
 #include "JourneyLadder.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/views/cards/TradeViewModel.h"
+#include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/windows/grid/GridViewModel.h"
 #include "base/Decimal.h"
+#include "base/Logger.h"
 #include "common/TestSupport.h"
 #include "fakes/venues/VenueFaults.h"
 
@@ -36,7 +41,9 @@ namespace vexlane::test {
 /// this test program.
 ///
 /// VEXLANE_MONKEY_SEED and VEXLANE_MONKEY_STEPS choose the day (by hand, for longer runs);
-/// VEXLANE_MONKEY_KEEP (comma-separated step numbers) runs only those steps of it.
+/// VEXLANE_MONKEY_KEEP (comma-separated step numbers) runs only those steps of it;
+/// VEXLANE_MONKEY_LOG=1 prints what the program logged (debug and up) during the step that
+/// failed.
 namespace monkey {
 
 /// One step: its kind (an index into the day's kinds) and three numbers it picks with.
@@ -65,11 +72,66 @@ struct VenueOrder {
     Decimal remaining; ///< still on the book; 0 when matched, cancelled or lapsed
 };
 
+/// With VEXLANE_MONKEY_LOG set, the program's log (from debug up) goes to stderr for the
+/// life of the object, each step's start marked in it: to read what led to a fault.
+class DayLog {
+    struct ToStderr final : LogSink {
+        void write(const LogRecord& record) override
+        {
+            std::fprintf(stderr, "%s %s %s %s %s\n",
+                         qPrintable(record.time.toString(u"HH:mm:ss.zzz")),
+                         qPrintable(logLevelName(record.level)), qPrintable(record.logger),
+                         qPrintable(record.message), qPrintable(record.exception));
+        }
+    };
+
+public:
+    DayLog()
+    {
+        if (!qEnvironmentVariableIsSet("VEXLANE_MONKEY_LOG"))
+            return;
+        m_sink = std::make_shared<ToStderr>();
+        m_previous = LogManager::minimumLevel();
+        LogManager::setMinimumLevel(LogLevel::Debug);
+        LogManager::addSink(m_sink);
+    }
+    DayLog(const DayLog&) = delete;
+    DayLog& operator=(const DayLog&) = delete;
+    ~DayLog()
+    {
+        if (!m_sink)
+            return;
+        LogManager::removeSink(m_sink);
+        LogManager::setMinimumLevel(m_previous);
+    }
+    void mark(const QString& text) const
+    {
+        if (m_sink)
+            std::fprintf(stderr, "==== %s\n", qPrintable(text));
+    }
+
+private:
+    std::shared_ptr<LogSink> m_sink;
+    LogLevel m_previous = LogLevel::Info;
+};
+
 inline quint64 envNumber(const char* name, quint64 fallback)
 {
     bool ok = false;
     const quint64 value = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? value : fallback;
+}
+
+/// The step numbers of the ranges `from`..`to` (both included), in order: a shrunk day
+/// that kept whole stretches of its steps.
+inline QList<int> stepsIn(std::initializer_list<std::pair<int, int>> ranges)
+{
+    QList<int> out;
+    for (const auto& [from, to] : ranges) {
+        for (int n = from; n <= to; ++n)
+            out.append(n);
+    }
+    return out;
 }
 
 /// The steps of the day `seed` of `count` steps over `kinds`, drawn by their weights.
@@ -118,6 +180,7 @@ inline bool failsWith(quint64 seed, int count, const QList<int>& keep)
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_FILTER"));
+    env.remove(QStringLiteral("VEXLANE_MONKEY_LOG"));
     env.insert(QStringLiteral("VEXLANE_MONKEY_SEED"), QString::number(seed));
     env.insert(QStringLiteral("VEXLANE_MONKEY_STEPS"), QString::number(count));
     env.insert(QStringLiteral("VEXLANE_MONKEY_KEEP"), keep.isEmpty() ? QStringLiteral("none")
@@ -169,12 +232,14 @@ inline QList<int> shrink(quint64 seed, int count, QList<int> failing, int budget
 }
 
 /// Runs the day `seed` of `count` steps (both from the environment when set there) over
-/// `kinds`: `beforeStep` runs before each step, and after it `settle` spins until `check`
-/// answers no fault or its time is up, and the first fault fails the test with the day's seed and the shortest run of its
+/// `kinds`: `beforeStep` runs before each step (told the step's number and whether it is the
+/// last to run), and after it `settle` spins until `check` answers no fault or its time is
+/// up, and the first fault fails the test with the day's seed and the shortest run of its
 /// steps that still fails. `check` answers a fault's description, empty when none. `keep`
 /// (unless the environment names steps) runs only those steps of the day.
 inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
-                   const std::function<void()>& beforeStep, const std::function<QString()>& check,
+                   const std::function<void(int index, bool last)>& beforeStep,
+                   const std::function<QString()>& check,
                    const std::function<QString(const std::function<QString()>&)>& settle,
                    QList<int> keep = {})
 {
@@ -196,13 +261,14 @@ inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
             keep.append(i);
     }
     const QList<Step> steps = plan(seed, count, kinds);
+    keep.removeIf([&](int index) { return index < 0 || index >= steps.size(); });
+    const DayLog log;
     QList<int> ran;
     for (int index : keep) {
-        if (index < 0 || index >= steps.size())
-            continue;
         ran.append(index);
         const Step& step = steps.at(index);
-        beforeStep();
+        log.mark(QStringLiteral("step %1 %2").arg(index).arg(describe(kinds, step)));
+        beforeStep(index, ran.size() == keep.size());
         kinds.at(step.kind).run(step);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
             ADD_FAILURE() << "day " << seed << ": step " << index << " "
@@ -238,8 +304,9 @@ inline void runDay(quint64 seed, int count, const QList<Kind>& kinds,
 /// show: each order on the venue's book has exactly one working card in the grid and one
 /// in its column's strip, with its size left, and its rung a badge; no working card stands
 /// for an order the venue does not have on its book; the fills listed per outcome and side
-/// add up to what the venue matched. `fillsPerMatch` is how many fill cards one match
-/// makes in the grid (a prediction market lists it on both outcomes).
+/// add up to what the venue matched. `fillsPerMatch` is how many cards one order or match
+/// makes in the grid: a prediction market lists each on both outcomes, the second as the
+/// first's mirror, which is counted but not summed.
 inline QString compare(const QList<VenueOrder>& venue, const GridViewModel* grid,
                        const JourneyLadder& ladder, int fillsPerMatch = 1)
 {
@@ -251,28 +318,39 @@ inline QString compare(const QList<VenueOrder>& venue, const GridViewModel* grid
         if (order.remaining.sign() > 0)
             onBook.insert(order.id, &order);
     }
-    const auto sizes = [](const QList<OwnOrderViewModel*>& cards, const QString& id) {
-        QStringList out;
+    // What a card shows left, by value: "1.40" is the 1.4 the venue holds. `mirrors` picks
+    // the cards that stand for the order on the other outcome instead.
+    const auto sizes = [](const QList<OwnOrderViewModel*>& cards, const QString& id,
+                          bool mirrors = false) {
+        QList<Decimal> out;
         for (const OwnOrderViewModel* card : cards) {
-            if (card->isWorking() && card->cancelId() == id)
-                out.append(card->sizeRemaining().toString());
+            if (card->isWorking() && card->cancelId() == id && card->isMirror() == mirrors)
+                out.append(card->sizeRemaining());
         }
         return out;
+    };
+    const auto text = [](const QList<Decimal>& amounts) {
+        QStringList out;
+        for (const Decimal& amount : amounts)
+            out.append(amount.toString());
+        return out.join(u',');
     };
     for (const VenueOrder* order : onBook) {
         const QString want = order->remaining.toString();
         if (grid) {
-            const QStringList shown = sizes(grid->cards(), order->id);
-            if (shown.size() != fillsPerMatch || shown.first() != want)
-                faults.append(QStringLiteral("grid shows order %1 (%2 left) as [%3]")
-                                  .arg(order->id, want, shown.join(u',')));
+            const QList<Decimal> shown = sizes(grid->cards(), order->id);
+            const QList<Decimal> mirrored = sizes(grid->cards(), order->id, true);
+            if (shown != QList<Decimal>{order->remaining} || mirrored.size() != fillsPerMatch - 1)
+                faults.append(QStringLiteral("grid shows order %1 (%2 left) as [%3] and [%4]")
+                                  .arg(order->id, want, text(shown), text(mirrored)));
         }
         if (ladder) {
             const OutcomeLadderColumn* column = ladder.tab()->column(order->outcomeId);
-            const QStringList shown = column ? sizes(column->orders(), order->id) : QStringList();
-            if (shown != QStringList{want})
+            const QList<Decimal> shown =
+                column ? sizes(column->orders(), order->id) : QList<Decimal>();
+            if (shown != QList<Decimal>{order->remaining})
                 faults.append(QStringLiteral("ladder shows order %1 (%2 left) as [%3]")
-                                  .arg(order->id, want, shown.join(u',')));
+                                  .arg(order->id, want, text(shown)));
             const int rung = column ? JourneyLadder::rungOf(*column, order->price) : -1;
             if (rung >= 0 && !column->rows().at(rung).hasBet())
                 faults.append(QStringLiteral("rung %1 of %2 has no badge for order %3")
@@ -295,18 +373,69 @@ inline QString compare(const QList<VenueOrder>& venue, const GridViewModel* grid
     }
     if (grid) {
         std::map<std::tuple<QString, int>, Decimal> listed;
-        for (const TradeViewModel* trade : grid->trades())
-            listed[{trade->outcomeId(), int(trade->side())}] += trade->fill().size;
-        if (fillsPerMatch == 1) {
-            for (auto& [key, size] : matched) {
-                if (listed[key] != size)
-                    faults.append(QStringLiteral("grid lists fills of %1 on %2 side %3; the "
-                                                 "venue matched %4")
-                                      .arg(listed[key].toString(), std::get<0>(key))
-                                      .arg(std::get<1>(key))
-                                      .arg(size.toString()));
-            }
+        qsizetype mirrors = 0;
+        for (const TradeViewModel* trade : grid->trades()) {
+            if (trade->tradeId().endsWith(u'~'))
+                ++mirrors; // a match seen on the other outcome
+            else
+                listed[{trade->outcomeId(), int(trade->side())}] += trade->fill().size;
         }
+        for (auto& [key, size] : matched) {
+            if (listed[key] != size)
+                faults.append(QStringLiteral("grid lists fills of %1 on %2 side %3; the "
+                                             "venue matched %4")
+                                  .arg(listed[key].toString(), std::get<0>(key))
+                                  .arg(std::get<1>(key))
+                                  .arg(size.toString()));
+        }
+        if (mirrors != (grid->trades().size() - mirrors) * (fillsPerMatch - 1))
+            faults.append(QStringLiteral("grid lists %1 fills and %2 mirrors of them")
+                              .arg(grid->trades().size() - mirrors)
+                              .arg(mirrors));
+    }
+    return faults.join(QStringLiteral("; "));
+}
+
+/// The faults between what the venue holds and the Orders tab's open orders: each order on
+/// the venue's book is listed once, with its size, and no other order is listed.
+inline QString compare(const QList<VenueOrder>& venue, const OpenOrdersViewModel& tab)
+{
+    QStringList faults;
+    QHash<QString, QList<Decimal>> listed;
+    for (const OpenOrderRowViewModel* row : tab.allRows())
+        listed[row->orderId()].append(row->value());
+    for (const VenueOrder& order : venue) {
+        if (order.remaining.sign() <= 0)
+            continue;
+        const QList<Decimal> shown = listed.take(order.id);
+        if (shown.size() != 1 || shown.first() != order.size) {
+            QStringList texts;
+            for (const Decimal& size : shown)
+                texts.append(size.toString());
+            faults.append(QStringLiteral("the Orders tab lists order %1 (size %2) as [%3]")
+                              .arg(order.id, order.size.toString(), texts.join(u',')));
+        }
+    }
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        faults.append(QStringLiteral("the Orders tab lists order %1, which the venue has not on "
+                                     "its book")
+                          .arg(it.key()));
+    return faults.join(QStringLiteral("; "));
+}
+
+/// The faults between the positions per outcome the venue holds and those the program
+/// holds; an outcome missing on one side counts as 0.
+inline QString compare(const QMap<QString, Decimal>& venue, const QMap<QString, Decimal>& shown)
+{
+    QStringList faults;
+    QMap<QString, Decimal> all = venue;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        all.insert(it.key(), venue.value(it.key()));
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.value() != shown.value(it.key()))
+            faults.append(QStringLiteral("the position on %1 is %2; the venue holds %3")
+                              .arg(it.key(), shown.value(it.key()).toString(),
+                                   it.value().toString()));
     }
     return faults.join(QStringLiteral("; "));
 }
@@ -355,6 +484,16 @@ struct DayVenue {
     /// Which stakes the trader types (the smallest the venue takes, and some above).
     QStringList stakes{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5"),
                        QStringLiteral("2.5"), QStringLiteral("10")};
+    /// The REST operations that read the account's orders back (for slow reads).
+    QStringList readOps;
+    /// Whether the venue's order stream can deliver two messages the other way round (it
+    /// numbers none of them).
+    bool reorders = false;
+    /// How many cards an order makes in the grid (a two-outcome prediction market mirrors
+    /// it on the other outcome).
+    int cardsPerOrder = 1;
+    /// The account's position per outcome as the venue holds it; unset when not compared.
+    std::function<QMap<QString, Decimal>()> positions;
 };
 
 /// What a trader's day needs of the program: its windows, opened as the journeys open them.
@@ -363,13 +502,20 @@ struct DayWindows {
     std::function<JourneyLadder()> openLadder;
     std::function<QStringList()> gridToasts;
     std::function<bool()> ladderClosed;
+    /// The main window's Orders tab on its open orders; unset when the day leaves it out.
+    std::function<OpenOrdersViewModel*()> openOrders;
+    /// The program's position per outcome; unset when not compared.
+    std::function<QMap<QString, Decimal>()> positions;
 };
 
 /// A random trader's day over one market of `venue`, in a depth grid and the ladder window
 /// of its event: one-click orders on rungs near the best, drafts from either window, moves,
-/// green-ups, cancels from the strip, the badge and the grid, one-click toggled, the ladder
-/// closed and opened again, and the venue's fills, held, lost and unknown answers, fills
-/// before an answer, held and lost cancels, stream drops and moving offers between them.
+/// green-ups, cancels from the strip, the badge, the grid and the Orders tab, one-click
+/// toggled, the ladder closed and opened again, and the venue's fills, held, lost, failed
+/// and unknown answers, fills before an answer and during a cancel, held and lost cancels,
+/// slow reads, duplicated and swapped stream messages, stream drops and moving offers
+/// between them. The Orders tab and the positions are compared every few steps and after
+/// the last (the tab reads the orders again only once they rest a while).
 class TraderDay {
     /// The fixture's draft staging, a tap on a grid's best cell.
     struct Stage : JourneyFixture {
@@ -377,34 +523,65 @@ class TraderDay {
     };
 
 public:
+    /// Which kinds of step a day draws from: those of the first days (the days kept from
+    /// then draw the same steps as then), or all.
+    enum class Mix { First, All };
+
     TraderDay(DayVenue venue, DayWindows windows)
         : m_venue(std::move(venue)), m_windows(std::move(windows))
     {
     }
 
-    /// Runs the day `seed` of `steps` steps, only the steps `keep` when given.
-    void run(quint64 seed, int steps, const QList<int>& keep = {})
+    /// Runs the day `seed` of `steps` steps over `mix`, only the steps `keep` when given.
+    void run(quint64 seed, int steps, const QList<int>& keep = {}, Mix mix = Mix::All)
     {
+        m_mix = mix;
+        std::optional<ScopedLogCapture> log;
+        if (qEnvironmentVariableIsSet("VEXLANE_MONKEY_LOG"))
+            log.emplace(LogLevel::Debug);
         m_grid = m_windows.openGrid();
         ASSERT_NE(m_grid, nullptr);
         m_ladder = m_windows.openLadder();
         ASSERT_TRUE(m_ladder);
+        if (m_windows.openOrders) {
+            m_tab = m_windows.openOrders();
+            ASSERT_NE(m_tab, nullptr);
+        }
+        bool checkpoint = false;
         qsizetype ordersBefore = 0;
         QStringList toastsBefore;
         const auto toastsNow = [this] { return m_windows.gridToasts() + m_ladder.toasts(); };
         const auto check = [&]() -> QString {
             const QList<VenueOrder> orders = m_venue.orders();
-            QString fault = compare(orders, m_grid, m_ladder);
+            QStringList faults{compare(orders, m_grid, m_ladder, m_venue.cardsPerOrder)};
+            if (checkpoint && m_tab)
+                faults.append(compare(orders, *m_tab));
+            if (checkpoint && m_venue.positions && m_windows.positions)
+                faults.append(compare(m_venue.positions(), m_windows.positions()));
+            faults.removeAll(QString());
+            QString fault = faults.join(QStringLiteral("; "));
             if (orders.size() > m_asked)
                 fault += QStringLiteral("; the venue holds %1 orders, the trader asked for %2")
                              .arg(orders.size())
                              .arg(m_asked);
-            if (orders.size() > ordersBefore &&
-                saidRefused(newToasts(toastsBefore, toastsNow())))
-                fault += QStringLiteral("; a toast said refused for an order the venue placed");
+            if (const QStringList told = newToasts(toastsBefore, toastsNow());
+                orders.size() > ordersBefore && saidRefused(told))
+                fault += QStringLiteral("; a toast said refused for an order the venue placed (%1)")
+                             .arg(told.join(QStringLiteral(" / ")));
             return fault;
         };
-        const auto settle = [this](const std::function<QString()>& faults) {
+        qsizetype askedBefore = 0;
+        const auto settle = [&](const std::function<QString()>& faults) {
+            // A step that asked for an order has settled once the order reached the venue or
+            // a toast said what became of it: the windows and the venue agree before that
+            // too, and the order would land in a later step.
+            for (int round = 0; m_asked > askedBefore && round < 50 &&
+                                m_venue.orders().size() <= ordersBefore &&
+                                toastsNow() == toastsBefore;
+                 ++round) {
+                m_venue.advance(250);
+                spinUntil([] { return false; }, 30);
+            }
             QString fault;
             int agreed = 0;
             for (int round = 0; round < 150 && agreed < 3; ++round) {
@@ -417,14 +594,26 @@ public:
         };
         runDay(
             seed, steps, kinds(),
-            [&] {
+            [&](int index, bool last) {
+                if (log)
+                    log->sink().clear();
+                checkpoint = last || index % kCheckpointEvery == kCheckpointEvery - 1;
+                askedBefore = m_asked;
                 ordersBefore = m_venue.orders().size();
                 toastsBefore = toastsNow();
             },
             check, settle, keep);
+        if (log && ::testing::Test::HasFailure()) {
+            for (const LogRecord& record : log->sink().records())
+                std::fprintf(stderr, "%s %s\n", qPrintable(record.logger),
+                             qPrintable(record.message));
+        }
     }
 
 private:
+    /// Every how many steps the Orders tab and the positions are compared.
+    static constexpr int kCheckpointEvery = 8;
+
     OutcomeLadderColumn* columnOf(quint32 n) const
     {
         return m_ladder.tab()->column(m_venue.outcomes.at(qsizetype(n % m_venue.outcomes.size())));
@@ -490,7 +679,7 @@ private:
 
     QList<Kind> kinds()
     {
-        return {
+        QList<Kind> out{
             Kind{"OneClick", 6,
                  [this](const Step& s) {
                      OutcomeLadderColumn* column = columnOf(s.a);
@@ -626,11 +815,75 @@ private:
             Kind{"OfferMoves", 3,
                  [this](const Step& s) { m_venue.moveOffers(outcomeOf(s.a), s.b); }},
         };
+        if (m_mix == Mix::First)
+            return out;
+        out += QList<Kind>{
+            Kind{"ServerError", 1,
+                 [this](const Step& s) {
+                     m_venue.faults->failNext(s.a % 2 ? m_venue.placeOp : m_venue.cancelOp);
+                 }},
+            Kind{"FillDuringCancel", 2,
+                 [this](const Step& s) {
+                     // The venue matches part of the order between the cancel's arrival
+                     // and its work: the cancel ends what is left, its answer comes late.
+                     OutcomeLadderColumn* column = nullptr;
+                     OwnOrderViewModel* card = workingCard(s.a, column);
+                     const std::optional<VenueOrder> order =
+                         card ? venueOrder(card->cancelId()) : std::nullopt;
+                     if (!order || order->remaining.sign() <= 0)
+                         return;
+                     const QString id = order->id;
+                     const Decimal part = s.b % 3 ? Decimal(1) : order->remaining;
+                     m_venue.faults->beforeWork(m_venue.cancelOp,
+                                                [this, id, part] { m_venue.fill(id, part); });
+                     m_venue.faults->holdNext(m_venue.cancelOp, 200 + int(s.c % 800));
+                     column->cancelOrder(card);
+                 }},
+            Kind{"SlowRead", 2,
+                 [this](const Step& s) {
+                     // The next read of the own orders answers what the venue held when it
+                     // arrived, late; a drop makes the rejoin read now.
+                     if (m_venue.readOps.isEmpty())
+                         return;
+                     m_venue.faults->holdNext(
+                         m_venue.readOps.at(qsizetype(s.a % quint32(m_venue.readOps.size()))),
+                         500 + int(s.b % 1500));
+                     if (s.c % 2)
+                         m_venue.dropStream();
+                 }},
+            Kind{"DuplicateMessage", 2,
+                 [this](const Step& s) {
+                     m_venue.faults->duplicateNextMessage();
+                     if (const std::optional<VenueOrder> order = onBook(s.a); order && s.b % 2)
+                         m_venue.fill(order->id, Decimal(1));
+                 }},
+        };
+        if (m_venue.reorders)
+            out.append(Kind{"SwapMessages", 2, [this](const Step& s) {
+                                // Two fills of one order, the first's message told last.
+                                m_venue.faults->swapNextMessages();
+                                if (const std::optional<VenueOrder> order = onBook(s.a)) {
+                                    m_venue.fill(order->id, Decimal(1));
+                                    if (s.b % 3)
+                                        m_venue.fill(order->id, Decimal(1));
+                                }
+                            }});
+        if (m_windows.openOrders)
+            out.append(Kind{"CancelInOrdersTab", 2, [this](const Step& s) {
+                                if (!m_tab || m_tab->allRows().isEmpty())
+                                    return;
+                                const QList<OpenOrderRowViewModel*>& rows = m_tab->allRows();
+                                await(m_tab->cancelAsync(
+                                    rows.at(qsizetype(s.a % quint32(rows.size())))));
+                            }});
+        return out;
     }
 
     DayVenue m_venue;
     DayWindows m_windows;
     GridViewModel* m_grid = nullptr;
+    QPointer<OpenOrdersViewModel> m_tab;
+    Mix m_mix = Mix::All;
     JourneyLadder m_ladder;
     qsizetype m_asked = 0;
 };

@@ -6,12 +6,10 @@
 
 #include <QQmlEngine>
 
-#include "JourneySteps.h"
-#include "JourneyFixture.h"
-#include "app/services/PolymarketRelayerKey.h"
+#include "JourneyMonkey.h"
+#include "PolymarketJourneyFixture.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/orders/PositionRowViewModel.h"
-#include "app/windows/connection/PolymarketViewModel.h"
 #include "app/windows/ladder/EventLadderViewModel.h"
 #include "app/windows/ladder/LadderViewModel.h"
 #include "app/windows/ladder/LadderWindow.h"
@@ -29,68 +27,7 @@ using test::await;
 using test::dec;
 using test::spinUntil;
 
-class PolymarketJourney : public test::JourneyFixture {
-protected:
-    void SetUp() override
-    {
-        venue.open();
-        test::JourneyFixture::SetUp();
-        // The relayer key the user stored earlier: the session hands it to the adapter.
-        await(services().relayerKey().saveAsync(QString::fromLatin1(PolymarketVenue::kRelayerKey)));
-    }
-
-    std::shared_ptr<BetStock> makeStock(StockType kind) override
-    {
-        if (kind != StockType::Polymarket)
-            return nullptr;
-        return std::make_shared<PolymarketStock>(venue.stockOptions(nullptr));
-    }
-
-    /// Logs in with the account's signer key. A pasted key is verified at once (the venue
-    /// hands out credentials and the card shows wallet and balance); Login then opens the
-    /// main window.
-    void logIn()
-    {
-        PolymarketViewModel& card =
-            test::JourneyFixture::logIn<PolymarketViewModel>([this](PolymarketViewModel& c) {
-                c.setSignerKey(QString::fromLatin1(PolymarketVenue::kSignerKey));
-                EXPECT_TRUE(spinUntil([&] { return c.verified() && !c.isLoading(); }, 15'000))
-                    << cardToasts.shown.join(u'\n').toStdString();
-            });
-        ASSERT_TRUE(card.verified()) << cardToasts.shown.join(u'\n').toStdString();
-        ASSERT_NE(mainWindow(), nullptr);
-    }
-
-    /// The venue's book of a token as the grid shows it, in odds and money: the asks are
-    /// where one backs, the bids where one lays.
-    test::ShownBook venueBook(const QString& tokenId)
-    {
-        test::ShownBook out;
-        const PolymarketVenue::Token* token =
-            venue.marketOfToken(tokenId) ? venue.marketOfToken(tokenId)->token(tokenId) : nullptr;
-        if (!token)
-            return out;
-        const auto add = [&](StockSide side, const fakes::venue::Levels& levels) {
-            for (const auto& [price, shares] : levels)
-                out[{side, (Decimal(1) / price).round(6)}] = (shares * price).round(2);
-        };
-        add(StockSide::Back, token->asks);
-        add(StockSide::Lay, token->bids);
-        return out;
-    }
-
-    bool gridShowsVenue(const GridViewModel& grid)
-    {
-        return gridShows(grid, [this](const QString& tokenId) { return venueBook(tokenId); });
-    }
-
-    int placeRequests() { return test::requestsTo(venue.clob(), u"POST"_s, u"/order"_s); }
-
-    const QString& alpha() { return venue.markets()[0].tokens[0].id; }
-    const QString& beta() { return venue.markets()[0].tokens[1].id; }
-
-    PolymarketVenue venue;
-};
+class PolymarketJourney : public test::PolymarketJourneyFixture {};
 
 TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
 {
@@ -405,6 +342,179 @@ TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
         expectRunAhead(*grid, *column, order.id, dec(v.left), gridFills, ladderFills, 2);
         EXPECT_FALSE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
     }
+}
+
+/// Random trader days on the Polymarket venue, over the two-team market in a depth grid
+/// and its ladder window. The venue prices in probabilities and holds shares; the windows
+/// show odds and money, an order's money being its shares times its probability to the
+/// cent, as each of its fills is.
+class PolymarketDayIsolated : public PolymarketJourney {
+protected:
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    {
+        logIn();
+        const QString marketId = PolymarketVenue::moneylineId();
+        const StockMarketPtr market =
+            await(services().session().current()->getMarketAsync(marketId, {}));
+        ASSERT_NE(market, nullptr);
+        const QString key = WindowManager::ladderKey(*market);
+        const auto money = [](const Decimal& shares, const Decimal& p) {
+            return (shares * p).round(2);
+        };
+        test::monkey::DayVenue day;
+        day.outcomes = {alpha(), beta()};
+        day.orders = [this, marketId, money] {
+            QList<test::monkey::VenueOrder> out;
+            for (const PolymarketVenue::Order& order : venue.orders()) {
+                if (order.conditionId != marketId)
+                    continue;
+                out.append({order.id, order.tokenId,
+                            order.side == u"BUY"_s ? StockSide::Back : StockSide::Lay,
+                            (Decimal(1) / order.price).round(6), money(order.size, order.price),
+                            m_matched.value(order.id), money(order.open(), order.price)});
+            }
+            return out;
+        };
+        const auto token = [this](const QString& tokenId) {
+            return venue.marketOfToken(tokenId)->token(tokenId);
+        };
+        // Where one backs: the lowest ask, as odds.
+        day.bestPrice = [token](const QString& tokenId) {
+            const PolymarketVenue::Token* t = token(tokenId);
+            return !t->asks.empty()   ? (Decimal(1) / t->asks.begin()->first).round(6)
+                   : !t->bids.empty() ? (Decimal(1) / t->bids.rbegin()->first).round(6)
+                                      : dec("2");
+        };
+        // Money to shares at the order's probability; the rest of the order when it covers
+        // what is left.
+        day.fill = [this, money](const QString& id, const Decimal& stake) {
+            const PolymarketVenue::Order* order = venue.order(id);
+            if (!order || order->open().sign() <= 0)
+                return;
+            const Decimal open = order->open();
+            Decimal shares = stake >= money(open, order->price)
+                                 ? open
+                                 : std::min(open, (stake / order->price).round(2));
+            if (shares.sign() <= 0)
+                return;
+            m_matched[id] += money(shares, order->price);
+            venue.fill(id, shares);
+        };
+        day.dropStream = [this] { venue.dropUserChannel(); };
+        day.moveOffers = [this, token](const QString& tokenId, quint32 n) {
+            const PolymarketVenue::Token* t = token(tokenId);
+            const bool bid = n % 2;
+            const fakes::venue::Levels& side = bid ? t->bids : t->asks;
+            if (!side.empty())
+                venue.setLevel(tokenId, bid, bid ? side.rbegin()->first : side.begin()->first,
+                               Decimal(qint64(n / 2 % 200)));
+        };
+        day.faults = &venue.faults();
+        day.placeOp = u"order"_s;
+        day.cancelOp = u"cancel"_s;
+        day.readOps = {u"openOrders"_s, u"trades"_s};
+        day.reorders = true;
+        day.cardsPerOrder = 2;
+        // The venue's minimum is 5 shares: 2 of money at 0.4, 3.5 at 0.7.
+        day.stakes = {u"5"_s, u"6"_s, u"8"_s, u"10"_s, u"4"_s};
+        // The Orders tab shows a market's holdings as one position, named by the largest of
+        // them (the first on a tie) and of its size.
+        day.positions = [this, marketId] {
+            const PolymarketVenue::Holding* largest = nullptr;
+            for (const PolymarketVenue::Holding& held : venue.holdings()) {
+                const PolymarketVenue::Market* m = venue.marketOfToken(held.tokenId);
+                if (m && m->conditionId == marketId && held.shares.sign() > 0 &&
+                    (!largest || held.shares > largest->shares))
+                    largest = &held;
+            }
+            QMap<QString, Decimal> out;
+            if (largest)
+                out.insert(largest->tokenId, largest->shares);
+            return out;
+        };
+        test::monkey::DayWindows windows;
+        windows.openGrid = [this, marketId] { return openGrid(marketId); };
+        windows.openLadder = [this, marketId, key] { return openLadder(marketId, key); };
+        windows.gridToasts = [this] { return gridToasts(); };
+        windows.ladderClosed = [this, key] {
+            return !this->windows().marketWindow(WindowManager::MarketKind::Ladder, key);
+        };
+        windows.openOrders = [this] { return openOrdersTab(); };
+        windows.positions = [this, marketId] {
+            QMap<QString, Decimal> out;
+            for (const StockPositionPtr& position : services().portfolio().positions()) {
+                if (position && position->marketId == marketId)
+                    out[position->runnerId] += position->size;
+            }
+            return out;
+        };
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+    }
+
+    /// Money matched per order, as the windows list its fills.
+    QHash<QString, Decimal> m_matched;
+};
+
+TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
+{
+    runDay(20261219, 150);
+}
+
+// Days that once failed, shrunk to the steps that showed the fault.
+TEST_F(PolymarketDayIsolated, AnOrderCancelledWhileTheUserChannelIsDownEndsInEveryWindow)
+{
+    // A one-click order, the user channel dropped, the order moved from the ladder: the
+    // catch-up after the channel came back listed only what rests, so the grid kept the
+    // cancelled order working (and the ladder its copy on the other outcome).
+    runDay(20261219, 200, {75, 77, 78});
+}
+
+TEST_F(PolymarketDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
+{
+    // A lost placement answer made the ladder read the own orders; the read came back late,
+    // after the grid had cancelled the order and the channel had said so, and put the order
+    // back to work on the ladder.
+    runDay(20261219, 300, {213, 214, 216, 218, 222, 223});
+}
+
+TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
+{
+    logIn();
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    test::JourneyLadder ladder =
+        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(alpha());
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        const int rung = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        return rung >= 0 && column->rows().at(rung).laySize().sign() > 0;
+    })) << ladder.shownText().toStdString();
+    ASSERT_TRUE(ladder.oneClickWith(column, u"5"_s));
+    // A back of 5 at 2.5 (12.5 shares) matched in full: a position the green-up cells level.
+    const int backRung = test::JourneyLadder::rungOf(*column, dec("2.5"));
+    ASSERT_GE(backRung, 0);
+    ASSERT_TRUE(ladder.click(column, backRung, test::RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 1; }));
+    venue.fill(venue.orders().last().id, dec("12.5"));
+    const int greenRung = test::JourneyLadder::rungOf(*column, dec("2.564103"));
+    ASSERT_GE(greenRung, 0);
+    ASSERT_TRUE(spinUntil([&] { return column->rows().at(greenRung).hasGreen(); }));
+
+    // The green-up's answer is held: a second click meanwhile sends nothing and says so.
+    venue.faults().holdNext(u"order"_s, 1500);
+    ASSERT_TRUE(ladder.click(column, greenRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    EXPECT_TRUE(column->isGreening());
+    ASSERT_TRUE(ladder.click(column, greenRung, test::RungCell::Green));
+    EXPECT_TRUE(spinUntil([&] { return !column->isGreening(); }, 15'000));
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(venue.orders().size(), 2);
+    EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
+        << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_TRUE(column->drafts().isEmpty());
 }
 
 } // namespace

@@ -19,10 +19,25 @@ OwnStateService::OwnStateService(StockSession& session, Logger logger, Clock& cl
 {
 }
 
-OwnStateService::~OwnStateService() = default;
+OwnStateService::~OwnStateService()
+{
+    QObject::disconnect(m_watch);
+}
+
+void OwnStateService::watch(const std::shared_ptr<IStock>& stock)
+{
+    if (!stock || m_watched == stock.get())
+        return;
+    QObject::disconnect(m_watch);
+    m_watched = stock.get();
+    // A snapshot read before the change would show a window opened now the order as it was.
+    m_watch = QObject::connect(stock.get(), &IStock::orderUpdated,
+                               [this](const StockOrderUpdate&) { invalidate(); });
+}
 
 QCoro::Task<OwnStatePtr> OwnStateService::snapshotAsync(CancellationToken cancel)
 {
+    watch(m_session.current());
     if (fresh())
         co_return cached();
     QCoro::Task<OwnStatePtr> refresh = refreshAsync(std::move(cancel));

@@ -1,5 +1,7 @@
 #include "app/services/PortfolioService.h"
 
+#include <utility>
+
 #include <QPointer>
 
 #include "app/services/StockSession.h"
@@ -90,6 +92,15 @@ void PortfolioService::hook()
     // Changes raised on another thread are queued to this one by the connections.
     m_orderHook = connect(m_followed.get(), &IStock::orderUpdated, this,
                           [this](const StockOrderUpdate&) { nudge(); });
+    // Orders placed, filled or cancelled while the stream was down were never told: the
+    // lists are read again once it is back.
+    m_linkLost = false;
+    m_linkHook = connect(m_followed.get(), &IStock::linkChanged, this, [this](StockLink link) {
+        if (link != StockLink::Up)
+            m_linkLost = true;
+        else if (std::exchange(m_linkLost, false))
+            nudge();
+    });
     m_priceHook = connect(m_followed.get(), &IStock::priceUpdated, this,
                           [this](const StockPriceUpdate& update) {
                               if (update.lastTrade)
@@ -103,6 +114,7 @@ void PortfolioService::unhook()
         return;
     disconnect(m_orderHook);
     disconnect(m_priceHook);
+    disconnect(m_linkHook);
     m_followed.reset();
 }
 

@@ -82,6 +82,9 @@ private:
     std::shared_ptr<IStock> m_followed;
     QMetaObject::Connection m_orderHook;
     QMetaObject::Connection m_priceHook;
+    QMetaObject::Connection m_linkHook;
+    /// The followed adapter's link went down: what its stream carried meanwhile is lost.
+    bool m_linkLost = false;
     QList<StockPositionPtr> m_positions;
     QList<StockOrderPtr> m_openOrders;
     QList<StockTradePtr> m_trades;

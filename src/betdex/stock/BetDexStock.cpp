@@ -408,8 +408,25 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
 QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, CancellationToken cancel)
 {
     requireClients();
+    const QPointer<BetDexStock> self(this);
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
-    co_return toStockOrder(answer);
+    StockOrderPtr order = toStockOrder(answer);
+    // The cancel is told to every listener as the stream tells it: a stream that is
+    // subscribing again after a drop (it sends no image of the orders) would not.
+    if (self && answer.isSuccess && order && !order->id.isEmpty() && !order->runnerId.isEmpty() &&
+        isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated))) {
+        StockOrderUpdate update;
+        update.id = order->id;
+        update.marketId = order->marketId;
+        update.runnerId = order->runnerId;
+        update.status = order->status;
+        update.side = order->side;
+        update.price = order->price;
+        update.size = order->size;
+        update.remaining = order->remaining.value_or(Decimal());
+        Q_EMIT orderUpdated(update);
+    }
+    co_return order;
 }
 
 QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, CancellationToken cancel)
@@ -421,16 +438,34 @@ QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, Cancellat
 
 QCoro::Task<QList<StockOrderPtr>> BetDexStock::getOpenOrdersAsync(CancellationToken cancel)
 {
+    QCoro::Task<QList<StockOrderPtr>> read =
+        ordersAsync({u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s}, std::move(cancel));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<QList<StockOrderPtr>>
+BetDexStock::getMarketOrdersAsync(QString marketId, QDateTime since, CancellationToken cancel)
+{
+    QCoro::Task<QList<StockOrderPtr>> read = ordersAsync(
+        {u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s, u"Matched"_s, u"Cancelled"_s},
+        std::move(cancel));
+    QList<StockOrderPtr> orders = co_await std::move(read);
+    orders.removeIf([&](const StockOrderPtr& o) { return !placedIn(o, marketId, since); });
+    co_return orders;
+}
+
+QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
+                                                           CancellationToken cancel)
+{
     requireClients();
     const QPointer<BetDexStock> self(this);
     QList<StockOrderPtr> orders;
     for (int page = 0; page < kOrderPages; ++page) {
-        const QueryParams query{{u"walletIds"_s, m_walletId},
-                                {u"statuses"_s, u"Pending"_s},
-                                {u"statuses"_s, u"Unmatched"_s},
-                                {u"statuses"_s, u"PartiallyMatched"_s},
-                                {u"size"_s, QString::number(kOrderPageSize)},
-                                {u"page"_s, QString::number(page)}};
+        QueryParams query{{u"walletIds"_s, m_walletId}};
+        for (const QString& status : statuses)
+            query.append({u"statuses"_s, status});
+        query.append({u"size"_s, QString::number(kOrderPageSize)});
+        query.append({u"page"_s, QString::number(page)});
         const ApiResponse<OrderResponse> answer =
             co_await m_rest->fetchOrdersEnvelopeAsync(query, cancel);
         if (!self)

@@ -117,6 +117,10 @@ public:
     /// titles and sport), at most 20 pages of 200. Throws InvalidOperationException with the
     /// REST error text ("Failed to load orders" when there is none) when a page fails.
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
+    /// The market's orders of the wallet also when matched in full or cancelled, read as
+    /// getOpenOrdersAsync reads (same pages, same failure).
+    QCoro::Task<QList<StockOrderPtr>> getMarketOrdersAsync(QString marketId, QDateTime since,
+                                                           CancellationToken cancel) override;
     /// One BetDexPosition per market with a non-zero exposure, in BetDEX's order; a market
     /// that cannot be read is left out. At most 8 market reads run at a time. Throws
     /// InvalidOperationException with the REST error text ("Failed to load positions" when
@@ -203,6 +207,8 @@ private:
     void wire(std::unique_ptr<BetDexRestClient> rest, std::unique_ptr<BetDexStreamClient> stream,
               QString appId, QString apiKey, QString walletId);
     QCoro::Task<void> keepSessionAsync(CancellationToken cancel);
+    /// The wallet's orders of `statuses`, page by page; a failed page throws.
+    QCoro::Task<QList<StockOrderPtr>> ordersAsync(QStringList statuses, CancellationToken cancel);
     void onSocketStatus(FastWebStatus status, const QString& channel);
     void onMarketPrice(const MarketPriceUpdateMessage& message);
     void onMarketStatus(const MarketStatusUpdateMessage& message);

@@ -159,7 +159,11 @@ QCoro::Task<bool> BetfairStreamClient::ensureAsync(CancellationToken cancel)
             m_logger.info(u"Betfair stream authenticated, connections available {Available}",
                           answer->connectionsAvailable);
             m_authenticated = true;
-            if (m_link != StockLink::Up)
+            // A reconnect tells the link is up once it has subscribed again (below): whoever
+            // reads the own orders again when the link comes back must read after the order
+            // subscription stands, or what changed between that read and the stream's image
+            // of the orders would be told by neither.
+            if (m_link != StockLink::Up && !m_reconnecting)
                 setLink(StockLink::Up);
             detach(heartbeatAsync(socket, m_life.token()),
                    QStringLiteral("BetfairStreamClient.heartbeat"), m_logger);
@@ -348,6 +352,8 @@ QCoro::Task<void> BetfairStreamClient::reconnectAsync()
                 // attempt, and the loop goes on.
                 back = false;
             }
+            if (guard && m_authenticated && m_link != StockLink::Up)
+                setLink(StockLink::Up);
             lock.unlock();
             if (!guard)
                 co_return;

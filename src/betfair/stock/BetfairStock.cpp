@@ -537,6 +537,42 @@ void BetfairStock::publishOrders(const QString& marketId, const MarketBook& book
     }
 }
 
+bool BetfairStock::publishReadFills(const QList<CurrentOrderSummary>& orders)
+{
+    const bool listened = isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated));
+    const QPointer<BetfairStock> self(this);
+    for (const CurrentOrderSummary& s : orders) {
+        if (!hasText(s.betId) || !hasText(s.marketId))
+            continue;
+        const QString& betId = *s.betId;
+        m_fills.setMarket(betId, *s.marketId);
+        const StockSide side = BetfairOrderMap::side(s.side);
+        const Decimal matched = orZero(s.sizeMatched);
+        std::optional<StockOrderTrade> fill =
+            m_fills.advance(betId, side, matched, s.averagePriceMatched, s.matchedDate);
+        if (!fill || !listened)
+            continue;
+        const StockOrderPtr order = BetfairOrderMap::toOrder(s);
+        logger().info(u"ORDER Betfair read {BetId} {Status} matched {Matched}: a fill the stream "
+                      u"did not tell",
+                      betId, enumName(order->status), matched);
+        StockOrderUpdate update;
+        update.id = betId;
+        update.marketId = *s.marketId;
+        update.runnerId = order->runnerId;
+        update.fills.append(std::move(*fill));
+        update.status = order->status;
+        update.side = side;
+        update.price = order->price;
+        update.size = order->size;
+        update.remaining = order->remaining.value_or(Decimal());
+        Q_EMIT orderUpdated(update);
+        if (!self)
+            return false;
+    }
+    return true;
+}
+
 Decimal BetfairStock::averagePrice(const QList<const CurrentOrderSummary*>& orders)
 {
     Decimal total;
@@ -984,10 +1020,12 @@ QCoro::Task<StockOrderPtr> BetfairStock::findOrderAsync(QString betId, Cancellat
     requireSuccess(answer);
     if (!answer.data || !answer.data->currentOrders || answer.data->currentOrders->isEmpty())
         co_return {};
-    const CurrentOrderSummary& summary = answer.data->currentOrders->constFirst();
+    const CurrentOrderSummary summary = answer.data->currentOrders->constFirst();
+    StockOrderPtr order = BetfairOrderMap::toOrder(summary);
     if (hasText(summary.marketId))
         m_fills.setMarket(betId, *summary.marketId);
-    co_return BetfairOrderMap::toOrder(summary);
+    publishReadFills({summary});
+    co_return order;
 }
 
 QCoro::Task<StockOrderPtr> BetfairStock::getOrderAsync(QString orderId, CancellationToken cancel)
@@ -1060,23 +1098,20 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
     co_return order;
 }
 
-QCoro::Task<QList<CurrentOrderSummary>> BetfairStock::currentOrdersAsync(QString projection,
-                                                                         CancellationToken cancel)
+QCoro::Task<QList<CurrentOrderSummary>>
+BetfairStock::currentOrdersAsync(QString projection, CancellationToken cancel,
+                                 std::optional<QStringList> marketIds)
 {
     QList<CurrentOrderSummary> orders;
     qint32 from = 0;
     for (;;) {
         const auto answer = co_await rest().listCurrentOrdersAsync(
-            BetfairRecipes::currentOrdersPage(projection, from), cancel);
+            BetfairRecipes::currentOrdersPage(projection, from, marketIds), cancel);
         requireSuccess(answer);
         if (!answer.data)
             break;
         const QList<CurrentOrderSummary> page =
             answer.data->currentOrders.value_or(QList<CurrentOrderSummary>());
-        for (const CurrentOrderSummary& s : page) {
-            if (hasText(s.betId) && hasText(s.marketId))
-                m_fills.setMarket(*s.betId, *s.marketId);
-        }
         orders.append(page);
         const std::optional<qint32> next =
             BetfairRecipes::nextPageFrom(*answer.data, from + qint32(page.size()));
@@ -1084,6 +1119,7 @@ QCoro::Task<QList<CurrentOrderSummary>> BetfairStock::currentOrdersAsync(QString
             break;
         from = *next;
     }
+    publishReadFills(orders);
     co_return orders;
 }
 
@@ -1095,6 +1131,23 @@ QCoro::Task<QList<StockOrderPtr>> BetfairStock::getOpenOrdersAsync(CancellationT
     orders.reserve(summaries.size());
     for (const CurrentOrderSummary& s : summaries)
         orders.append(BetfairOrderMap::toOrder(s));
+    co_return orders;
+}
+
+QCoro::Task<QList<StockOrderPtr>>
+BetfairStock::getMarketOrdersAsync(QString marketId, QDateTime since, CancellationToken cancel)
+{
+    QStringList marketIds;
+    marketIds.append(marketId);
+    QCoro::Task<QList<CurrentOrderSummary>> read =
+        currentOrdersAsync(QStringLiteral("ALL"), std::move(cancel), std::move(marketIds));
+    const QList<CurrentOrderSummary> summaries = co_await std::move(read);
+    QList<StockOrderPtr> orders;
+    for (const CurrentOrderSummary& s : summaries) {
+        StockOrderPtr order = BetfairOrderMap::toOrder(s);
+        if (placedIn(order, marketId, since))
+            orders.append(std::move(order));
+    }
     co_return orders;
 }
 

@@ -105,6 +105,9 @@ public:
     /// Throws "Betfair: bet <id> is not among current orders" when Betfair has none.
     QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) override;
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
+    /// The market's current bets of every projection: resting and taken in full alike.
+    QCoro::Task<QList<StockOrderPtr>> getMarketOrdersAsync(QString marketId, QDateTime since,
+                                                           CancellationToken cancel) override;
     /// One BetfairPosition per market with matched bets, with one exposure per runner.
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
     /// Settled bets as BetfairTrade rows with their market's commission, newest first.
@@ -223,6 +226,11 @@ protected:
     /// Raises orderUpdated for every own order of the book, with its new fill, or every
     /// fill known for it when it did not grow.
     void publishOrders(const QString& marketId, const MarketBook& book);
+    /// Feeds the fill tracker with the current orders a REST read listed and raises
+    /// orderUpdated for each whose matched size grew past what the tracker knew, with that
+    /// fill: a match made while the stream was down (an order the stream's image no longer
+    /// lists once it is complete) is told this way. False when a handler ended the adapter.
+    bool publishReadFills(const QList<CurrentOrderSummary>& orders);
 
 private:
     /// An empty level of a runner: a snapshot clears the book of every runner it names, and
@@ -242,8 +250,10 @@ private:
     QCoro::Task<void> ensureOrdersAsync(CancellationToken cancel);
     QCoro::Task<void> orderSubscriptionAsync(std::shared_ptr<OrdersWait> wait);
     QCoro::Task<StockOrderPtr> findOrderAsync(QString betId, CancellationToken cancel);
-    QCoro::Task<QList<CurrentOrderSummary>> currentOrdersAsync(QString projection,
-                                                               CancellationToken cancel);
+    /// Every page of the current bets of `projection`; of `marketIds` only, when given.
+    QCoro::Task<QList<CurrentOrderSummary>>
+    currentOrdersAsync(QString projection, CancellationToken cancel,
+                       std::optional<QStringList> marketIds = std::nullopt);
     QCoro::Task<QHash<QString, BetfairMarketNames>> namesAsync(QStringList marketIds,
                                                                CancellationToken cancel);
     QCoro::Task<QHash<QString, Decimal>> commissionsAsync(QStringList marketIds,

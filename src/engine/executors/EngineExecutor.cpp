@@ -534,7 +534,7 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
     m_context.logger.warn(u"{Tag} bet={BetId} of a finished executor may still be working at "
                           u"the exchange",
                           tag(u"SettleAsync"), working->betId());
-    QCoro::Task<bool> before = readBackAsync(working, cancel);
+    QCoro::Task<bool> before = readBackAsync(working, false, cancel);
     if (co_await std::move(before))
         co_return;
     // Shown working (or unreadable): never left so, the size remaining counts as open.
@@ -542,11 +542,11 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
         working->sizeRemaining = working->size;
     QCoro::Task<void> close = closeAsync(cancel);
     co_await std::move(close);
-    QCoro::Task<bool> after = readBackAsync(working, cancel);
+    QCoro::Task<bool> after = readBackAsync(working, true, cancel);
     co_await std::move(after);
 }
 
-QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> order,
+QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> order, bool cancelSent,
                                                 CancellationToken cancel)
 {
     const QString readTag = tag(u"SettleAsync");
@@ -563,8 +563,12 @@ QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> ord
     }
     const StockOrderPtr found = current.value(order->betId());
     if (!found) {
+        // Gone: closed as cancelled, what it matched kept. Gone before any cancel was sent,
+        // how is not known, and the row says so.
         order->status = EngineOrderStatus::Cancelled;
         order->sizeRemaining = Decimal();
+        if (!cancelSent && !order->error)
+            order->error = QStringLiteral("no longer at the exchange");
         order->saveState();
         m_context.logger.info(u"{Tag} bet={BetId} is no longer at the exchange: closed",
                               readTag, order->betId());
@@ -589,9 +593,15 @@ QCoro::Task<void> EngineExecutor::shutdownAsync()
 
 QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
 {
-    if (isFinal(m_status))
-        co_return;
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    if (isFinal(m_status)) {
+        // Finished, but its worker was not: the worker's close never ran, or did not get
+        // its cancel through. What the order does at the exchange is read back, and what
+        // still works there is cancelled, before the worker goes on.
+        QCoro::Task<void> settle = settleAsync(cancel);
+        co_await std::move(settle);
+        co_return;
+    }
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
     const QString reconcileTag = tag(u"ReconcileAsync");

@@ -148,7 +148,8 @@ public:
     /// After a restore: rebuilds the orders from the store (again on every call), looks for
     /// the ones whose placement was never answered at the exchange, and aligns the open
     /// ones with the exchange. A failed read of the exchange is thrown (the rows stay, and
-    /// the caller may call again); an order the exchange lacks fails the executor.
+    /// the caller may call again); an order the exchange lacks fails the executor. A
+    /// finished executor (of a worker that was not) is settled instead (settleAsync).
     virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
 
     /// One guarded pass of `processAsync`: a failure becomes a status, nothing escapes.
@@ -181,8 +182,11 @@ private:
     template <typename T> using QueuePtr = std::shared_ptr<EngineQueue<T>>;
 
     /// Reads `order` at the exchange and stores what it shows; true when it no longer
-    /// works there. A failed read is logged and answers false.
-    QCoro::Task<bool> readBackAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
+    /// works there. A failed read is logged and answers false. An order the exchange no
+    /// longer has is stored Cancelled, with "no longer at the exchange" as its error unless
+    /// `cancelSent` (a cancel of it was tried first).
+    QCoro::Task<bool> readBackAsync(std::shared_ptr<EngineOrder> order, bool cancelSent,
+                                    CancellationToken cancel);
 
     static QCoro::Task<void> runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
                                                  QueuePtr<bool> queue, CancellationToken cancel,

@@ -215,13 +215,19 @@ void EngineOrder::reconcile(const StockOrder& current)
     const EngineExecutor& executor = *m_executor;
     const Decimal exchangeMatched = current.matched.value_or(Decimal());
     const Decimal booked = bookedSize();
-    if (exchangeMatched > booked && current.averagePrice) {
+    if (exchangeMatched > booked) {
         const Decimal delta = exchangeMatched - booked;
-        Decimal missingPrice = (exchangeMatched * *current.averagePrice - bookedNotional()) / delta;
-        // Fills booked at prices the exchange does not average to can leave no sensible
-        // price for the rest; its own average is the best known.
-        if (!positive(missingPrice))
-            missingPrice = *current.averagePrice;
+        // Without the exchange's average the order's own price is the best known: a limit
+        // order matches there or better. Unbooked, the match would be lost to the next
+        // update, which counts what is booked.
+        Decimal missingPrice = price;
+        if (current.averagePrice) {
+            missingPrice = (exchangeMatched * *current.averagePrice - bookedNotional()) / delta;
+            // Fills booked at prices the exchange does not average to can leave no sensible
+            // price for the rest; its own average is the best known.
+            if (!positive(missingPrice))
+                missingPrice = *current.averagePrice;
+        }
         EngineTrade trade;
         trade.orderId = id;
         trade.size = delta;

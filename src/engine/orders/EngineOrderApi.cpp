@@ -1,5 +1,7 @@
 #include "engine/orders/EngineOrderApi.h"
 
+#include <QDateTime>
+
 #include "engine/executors/EngineExecutor.h"
 #include "engine/orders/EngineOrder.h"
 
@@ -78,10 +80,14 @@ QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineO
             co_return Found{};
         co_return Found{std::move(byId), 1};
     }
-    QCoro::Task<QList<StockOrderPtr>> read = stock->getOpenOrdersAsync(std::move(cancel));
-    const QList<StockOrderPtr> open = co_await std::move(read);
+    // The market's orders wherever the venue lists them: one matched in full at once
+    // never rested among the open orders.
+    const QDateTime since = QDateTime::fromMSecsSinceEpoch(recordedAt - kPlacedSlackMs, Qt::UTC);
+    QCoro::Task<QList<StockOrderPtr>> read =
+        stock->getMarketOrdersAsync(sent.marketId, since, std::move(cancel));
+    const QList<StockOrderPtr> listed = co_await std::move(read);
     Found found;
-    for (const StockOrderPtr& candidate : open) {
+    for (const StockOrderPtr& candidate : listed) {
         if (!candidate || candidate->id.isEmpty() || known.contains(candidate->id) ||
             (claims && claims->contains(candidate->id)) || candidate->marketId != sent.marketId ||
             candidate->runnerId != sent.runnerId || candidate->side != sent.side ||

@@ -66,9 +66,11 @@ public:
 
     /// The exchange's order that `order` became when its placement gave no clear answer.
     /// With the venue's id of the order: that order, read by its id wherever it is (resting,
-    /// matched or gone). Without: among the account's open orders, the one on the executor's
-    /// market, runner and side whose price and size the venue's rounding of the request
-    /// gives (IStock::sameTerms), not placed before the order was recorded, neither one of
+    /// matched or gone). Without: among the orders the venue lists for the executor's market
+    /// (IStock::getMarketOrdersAsync: also one matched in full, where the venue lists those),
+    /// the one on the executor's runner and side whose price and size the venue's rounding
+    /// of the request gives (IStock::sameTerms), not placed before the order was recorded,
+    /// neither one of
     /// `known` nor claimed by another executor; none when more than one could be it. A
     /// failed read is thrown.
     QCoro::Task<Found> findPlacedAsync(const EngineOrder& order, QSet<QString> known,

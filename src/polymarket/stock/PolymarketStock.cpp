@@ -111,6 +111,9 @@ bool PolymarketStock::hasSession() const
 
 void PolymarketStock::onSocketStatus(FastWebStatus status, const QString& channel)
 {
+    // Tick changes may pass unseen until the channel is up again: the kept order terms go.
+    if (status != FastWebStatus::Connected)
+        m_orderTerms.clear();
     StockLink mapped = StockLink::Down;
     if (status == FastWebStatus::Connecting)
         mapped = StockLink::Connecting;
@@ -753,6 +756,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
         if (ids.isEmpty() || m_subscribed.contains(conditionId))
             continue;
         m_subscribed.insert(conditionId, ids);
+        keepOrderTerms(conditionId, *book.data);
         ++newConditions;
         for (const QString& token : ids) {
             m_tokenConditions.insert(token, conditionId);

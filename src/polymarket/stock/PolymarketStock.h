@@ -228,6 +228,14 @@ public:
     void rememberTerms(const GammaMarket& market);
     void remember(const QString& conditionId, const QList<ClobToken>& tokens);
     std::optional<PolymarketLegs> knownLegs(const QString& conditionId) const;
+    /// Whether the market channel is up and carries the condition's changes.
+    bool followsTicks(const QString& conditionId) const;
+    /// The order-book market a placement on `conditionId` needs (tokens, tick, minimum size,
+    /// neg-risk), as last read; none unless the condition is subscribed and the market
+    /// channel is up, which pushes every change of its tick.
+    std::optional<ClobMarket> followedOrderTerms(const QString& conditionId) const;
+    /// Keeps `market` for placements on `conditionId` when the market channel follows it.
+    void keepOrderTerms(const QString& conditionId, const ClobMarket& market);
 
     // ---- own orders ----
     /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
@@ -397,6 +405,8 @@ private:
 
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
     QHash<QString, PolymarketLegs> m_legs;
+    /// Order-book markets kept for placements; emptied whenever the market channel is not up.
+    QHash<QString, ClobMarket> m_orderTerms;
     OrderedMap<QString, StockOrderUpdate> m_knownOrders;
     PolyTradeMemory m_trades;
     QHash<QString, QList<EventRunner>> m_eventRunners;

@@ -56,6 +56,30 @@ std::optional<PolymarketLegs> PolymarketStock::knownLegs(const QString& conditio
     return *it;
 }
 
+bool PolymarketStock::followsTicks(const QString& conditionId) const
+{
+    return m_stream && m_stream->marketSocket().status() == FastWebStatus::Connected &&
+           m_subscribed.contains(conditionId);
+}
+
+std::optional<ClobMarket> PolymarketStock::followedOrderTerms(const QString& conditionId) const
+{
+    if (!followsTicks(conditionId))
+        return std::nullopt;
+    const auto found = m_orderTerms.constFind(conditionId);
+    if (found == m_orderTerms.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void PolymarketStock::keepOrderTerms(const QString& conditionId, const ClobMarket& market)
+{
+    const bool hasTick = market.minimumTickSize && *market.minimumTickSize > Decimal(0) &&
+                         *market.minimumTickSize < Decimal(1);
+    if (hasTick && followsTicks(conditionId))
+        m_orderTerms.insert(conditionId, market);
+}
+
 void PolymarketStock::rememberTerms(const GammaMarket& market)
 {
     if (!market.conditionId || market.conditionId->isEmpty())

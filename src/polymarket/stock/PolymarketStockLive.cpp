@@ -326,6 +326,13 @@ void PolymarketStock::onTickSizeChange(const PolyTickSizeChangeMessage& message)
     logger().info(u"ACT TickSize market={Market} asset={Asset} {Old} -> {New}", market,
                   orEmpty(message.assetId), decimalText(message.oldTickSize),
                   decimalText(message.newTickSize));
+    if (const auto kept = m_orderTerms.find(market); kept != m_orderTerms.end()) {
+        if (message.newTickSize && *message.newTickSize > Decimal(0) &&
+            *message.newTickSize < Decimal(1))
+            kept->minimumTickSize = *message.newTickSize;
+        else
+            m_orderTerms.erase(kept);
+    }
     if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
         return;
     StockPriceUpdate update;
@@ -346,6 +353,7 @@ void PolymarketStock::onMarketResolved(const PolyMarketResolvedMessage& message)
     }
     logger().info(u"STATUS Polymarket market {Market} resolved, winner={Winner} -> Closed", market,
                   orEmpty(message.winningOutcome));
+    m_orderTerms.remove(market);
     if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
         return;
     StockPriceUpdate update;

@@ -74,13 +74,20 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
             co_return reject(u"MARKET"_qs, u"That runner does not belong to this event."_qs);
         conditionId = *found;
     }
-    const ApiResponse<ClobMarket> read = co_await m_clob->fetchMarketAsync(conditionId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
-    if (!read.isSuccess || !read.data || !read.data->minimumTickSize ||
-        *read.data->minimumTickSize <= Decimal(0) || *read.data->minimumTickSize >= Decimal(1))
-        co_return reject(u"MARKET"_qs, u"Market not found or has no tick size."_qs);
-    const ClobMarket& market = *read.data;
+    // A market the channel follows was read before and its tick changes came since: the
+    // click goes straight to the order. Any other is read first.
+    std::optional<ClobMarket> known = followedOrderTerms(conditionId);
+    if (!known) {
+        ApiResponse<ClobMarket> read = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+        if (!self)
+            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        if (!read.isSuccess || !read.data || !read.data->minimumTickSize ||
+            *read.data->minimumTickSize <= Decimal(0) || *read.data->minimumTickSize >= Decimal(1))
+            co_return reject(u"MARKET"_qs, u"Market not found or has no tick size."_qs);
+        known = std::move(read.data);
+        keepOrderTerms(conditionId, *known);
+    }
+    const ClobMarket& market = *known;
     const QList<ClobToken> tokens = market.tokens.value_or(QList<ClobToken>());
     const Decimal tick = *market.minimumTickSize;
 
@@ -157,6 +164,11 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
         orderType, sessionSigner, cancel, request.beforeSend);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // The market is read again for the next order unless this one was taken: a refusal may
+    // come from terms that changed unseen.
+    const bool taken = placed.isSuccess && placed.data && placed.data->success != false;
+    if (!taken)
+        m_orderTerms.remove(conditionId);
     // A lost answer is no refusal: the order may stand, and placing it again could double it.
     if (!placed.isSuccess && placed.errorCode == PolymarketClobClient::kAnswerLost)
         co_return reject(StockOrder::kUnknownError, placed.error.value_or(kNoOrderId));

@@ -9,6 +9,7 @@
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSet>
 
 #include "base/Error.h"
 #include "base/Text.h"
@@ -220,8 +221,10 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         // The open orders are known before the fills go out, so that each fill carries its
         // order's status and remaining size instead of calling a resting order done.
         QList<StockOrderPtr> orders;
+        bool ordersRead = false;
         try {
             orders = co_await getOpenOrdersAsync({});
+            ordersRead = true;
         } catch (const OperationCanceledException&) {
             throw;
         } catch (const std::exception& e) {
@@ -232,11 +235,22 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         if (!self)
             co_return;
         QList<StockOrderUpdate> open;
+        QSet<QString> resting;
         for (const StockOrderPtr& order : orders) {
             if (order->id.isEmpty())
                 continue;
             open.append(updateOf(*order));
             m_knownOrders.insert(order->id, open.constLast());
+            resting.insert(order->id);
+        }
+        // An order known to rest that the read no longer lists ended while the channel was
+        // down (cancelled, or matched in full), and the channel will not say so again.
+        QStringList ended;
+        if (ordersRead) {
+            for (const auto& [orderId, known] : m_knownOrders) {
+                if (!resting.contains(orderId))
+                    ended.append(orderId);
+            }
         }
         for (const OwnFill& own : fills) {
             if (own.failed)
@@ -249,6 +263,12 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         }
         for (const StockOrderUpdate& update : std::as_const(open)) {
             Q_EMIT orderUpdated(update);
+            if (!self)
+                co_return;
+        }
+        // Read one by one, each told with its end.
+        for (const QString& orderId : std::as_const(ended)) {
+            co_await reReadOrderAsync(orderId);
             if (!self)
                 co_return;
         }

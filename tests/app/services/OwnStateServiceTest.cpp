@@ -89,6 +89,33 @@ TEST_F(OwnStateServiceTest, InvalidateMakesTheNextCallReadAgain)
     EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
 }
 
+TEST_F(OwnStateServiceTest, AnOwnOrderUpdateMakesTheSnapshotStale)
+{
+    // A window that opens after a fill or a cancel streamed must not be primed with the
+    // orders as they were before it.
+    const auto stock = connect();
+    const OwnStatePtr first = snapshot();
+    clock.advance(1'000);
+    stock->emitOrder(StockOrderUpdate{});
+    const OwnStatePtr second = snapshot();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
+    // One streamed while a read is on its way: that read is handed out, not kept fresh.
+    stock->hold(FakeCall::OpenOrders);
+    service.invalidate();
+    Pending reading(service);
+    FakeClock::settle();
+    stock->emitOrder(StockOrderUpdate{});
+    stock->release(FakeCall::OpenOrders);
+    ASSERT_TRUE(reading.finish());
+    EXPECT_NE(snapshot(), *reading.result);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 4);
+    // Without updates the snapshot is shared as before.
+    const OwnStatePtr kept = snapshot();
+    EXPECT_EQ(snapshot(), kept);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 4);
+}
+
 TEST_F(OwnStateServiceTest, AnInvalidateDuringAReadForcesTheNextRead)
 {
     // A window's refresh is reading when another window places an order and invalidates:

@@ -113,6 +113,27 @@ TEST_F(PortfolioServiceTest, ABurstOfOrderChangesGivesOneFullReadAfterItsLastCha
     EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
 }
 
+TEST_F(PortfolioServiceTest, AStreamThatComesBackGivesOneFullRead)
+{
+    const auto stock = connect();
+    service.start();
+    FakeClock::settle();
+    // Up without a loss first, then a loss and its return: only the return reads again.
+    stock->setLink(StockLink::Up);
+    clock.advance(1'500);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 1);
+    stock->setLink(StockLink::Down);
+    stock->setLink(StockLink::Connecting);
+    stock->setLink(StockLink::Up);
+    clock.advance(1'500);
+    EXPECT_EQ(stock->calls(FakeCall::Positions), 2);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
+    EXPECT_EQ(stock->calls(FakeCall::TradeHistory), 2);
+    stock->setLink(StockLink::Up);
+    clock.advance(1'500);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), 2);
+}
+
 TEST_F(PortfolioServiceTest, TradesInAHeldMarketReadThePositionsAtMostEveryTwoSeconds)
 {
     const auto stock = connect();

@@ -139,6 +139,29 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     EXPECT_EQ(cancelled->closed, dec("10"));
     EXPECT_EQ(cancelled->marketTitle, QString());
 
+    // Every window hears of a cancel's answer, as the stream tells it: one without its
+    // outcome (above) names no card and is not told.
+    QList<StockOrderUpdate> told;
+    QObject::connect(stock.get(), &IStock::orderUpdated,
+                     [&](const StockOrderUpdate& u) { told.append(u); });
+    http.enqueue(kPost, u"/orders/ord-2/cancel"_qs,
+                 orderAnswer(R"({"id":"ord-2","status":"Cancelled","stake":10,"stakeUnmatched":0,)"
+                             R"("stakeVoided":10,"outcomeId":"out-1","side":"Against","price":2.5,)"
+                             R"("market":{"_ids":["mkt-1"]}})"));
+    vt::await(stock->cancelOrderAsync(u"ord-2"_qs, {}));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].id, u"ord-2"_qs);
+    EXPECT_EQ(told[0].marketId, u"mkt-1"_qs);
+    EXPECT_EQ(told[0].runnerId, u"out-1"_qs);
+    EXPECT_EQ(told[0].side, StockSide::Lay);
+    EXPECT_EQ(told[0].status, StockOrderStatus::Cancelled);
+    EXPECT_EQ(told[0].remaining, dec("0"));
+    // A refused cancel changes nothing.
+    http.enqueue(kPost, u"/orders/ord-3/cancel"_qs,
+                 FakeHttpResponse::text(R"({"title":"OrderNotCancellable"})", 400));
+    vt::await(stock->cancelOrderAsync(u"ord-3"_qs, {}));
+    EXPECT_EQ(told.size(), 1);
+
     http.enqueue(kGet, u"/orders/ord-1"_qs, orderAnswer());
     const auto read =
         std::dynamic_pointer_cast<BetDexOrder>(vt::await(stock->getOrderAsync(u"ord-1"_qs, {})));

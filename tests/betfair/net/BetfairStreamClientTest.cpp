@@ -82,7 +82,11 @@ struct StreamFixture {
         client = std::make_unique<BetfairStreamClient>(
             u"APP-KEY"_qs, [this] { return session; }, Logger(u"Betfair"_qs), options);
         QObject::connect(client.get(), &BetfairStreamClient::linkChanged,
-                         [this](StockLink l) { links.append(l); });
+                         [this](StockLink l) {
+                             links.append(l);
+                             if (l == StockLink::Up && server.connectionCount() > 0)
+                                 linesAtUp = server.lines(server.connectionCount() - 1);
+                         });
         QObject::connect(client.get(), &BetfairStreamClient::marketChanged,
                          [this](const MarketChange& c, const std::optional<QDateTime>& at) {
                              markets.append(c.id.value_or(u"?"_qs) + (c.img == true ? u" img"_qs : u""_qs));
@@ -179,6 +183,8 @@ struct StreamFixture {
     QList<qint64> resolvedAt;
     std::unique_ptr<BetfairStreamClient> client;
     QList<StockLink> links;
+    /// What the server had read on the last connection when the link last came up.
+    QByteArrayList linesAtUp;
     QStringList markets;
     QList<std::optional<QDateTime>> marketTimes;
     QStringList orders;
@@ -224,6 +230,9 @@ TEST(BetfairStreamClient, SubscribesReceivesAndSurvivesADroppedConnection)
     f.advance(1);
     ASSERT_TRUE(test::spinUntil([&] { return f.links.size() == 3; }));
     EXPECT_EQ(f.links, (QList<StockLink>{StockLink::Down, StockLink::Connecting, StockLink::Up}));
+    // Up only once the order subscription stands again: a read of the own orders made on
+    // Up misses nothing that the stream then does not tell.
+    EXPECT_EQ(f.linesAtUp.size(), 3);
     ASSERT_TRUE(test::spinUntil([&] { return f.server.lines(1).size() == 3; }));
     EXPECT_EQ(f.server.lines(1),
               (QByteArrayList{authentication(6), marketSubscription(7, R"("1.1","1.2")"),
@@ -410,14 +419,15 @@ TEST(BetfairStreamClient, ClosingWhileAnAnswerIsAwaited)
     // The client must have seen the second drop and armed its next wait before the clock
     // moves on; on a slow machine that can take longer than one step of the clock, so the
     // clock goes on in steps until the third attempt starts.
-    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() >= 4; }, 20'000));
-    for (int i = 0; i < 10 && f.links.size() < 5; ++i) {
+    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() >= 3; }, 20'000));
+    for (int i = 0; i < 10 && f.links.size() < 4; ++i) {
         f.advance(2'000);
-        test::spinUntil([&] { return f.links.size() >= 5; }, 1'000);
+        test::spinUntil([&] { return f.links.size() >= 4; }, 1'000);
     }
-    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() == 6; }, 20'000));
-    EXPECT_EQ(f.links, (QList<StockLink>{StockLink::Down, StockLink::Connecting, StockLink::Up,
-                                         StockLink::Down, StockLink::Connecting, StockLink::Up}));
+    ASSERT_TRUE(test::spinUntil([&] { return f.links.size() == 5; }, 20'000));
+    // The connection that dropped while it subscribed again never was up.
+    EXPECT_EQ(f.links, (QList<StockLink>{StockLink::Down, StockLink::Connecting, StockLink::Down,
+                                         StockLink::Connecting, StockLink::Up}));
     ASSERT_TRUE(test::spinUntil([&] { return f.infos().last().startsWith(u"Betfair stream back"_qs); }));
     EXPECT_EQ(f.infos().last(), u"Betfair stream back after 2 attempts"_qs);
 }

@@ -466,6 +466,55 @@ TEST_F(BetfairStockOrderTest, CurrentOrdersArePagedAndMapped)
     EXPECT_EQ(stock->fills().marketOf(u"77"_qs), u"1.9"_qs);
 }
 
+TEST_F(BetfairStockOrderTest, AMatchOnlyAReadTellsIsPublishedOnce)
+{
+    // The stream told 2 of bet 77 matched and went down; the rest matched meanwhile, and the
+    // stream's image after the rejoin no longer lists the complete bet.
+    make();
+    QList<StockOrderUpdate> updates;
+    QObject::connect(stock.get(), &IStock::orderUpdated,
+                     [&](const StockOrderUpdate& u) { updates.append(u); });
+    ASSERT_TRUE(stock->fills().advance(u"77"_qs, StockSide::Back, dec("2"), dec("2.5"), {}));
+    const QString current = betting(u"listCurrentOrders"_qs);
+    const auto bet = [](const char* id, const char* matched, const char* status) -> QByteArray {
+        return QByteArray(R"({"betId":")") + id +
+               R"(","marketId":"1.5","selectionId":47972,"priceSize":{"price":2.5,"size":10},)"
+               R"("side":"BACK","status":")" +
+               status + R"(","averagePriceMatched":2.5,"sizeMatched":)" + matched +
+               R"(,"sizeRemaining":)" + QByteArray::number(10 - QByteArray(matched).toInt()) +
+               "}";
+    };
+    const QByteArray complete = R"({"currentOrders":[)" + bet("77", "10", "EXECUTION_COMPLETE") +
+                                R"(],"moreAvailable":false})";
+
+    reply(current, complete);
+    EXPECT_EQ(await(stock->getOrderAsync(u"77"_qs, {}))->status, StockOrderStatus::Matched);
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0].id, u"77"_qs);
+    EXPECT_EQ(updates[0].runnerId, u"1.5/47972"_qs);
+    EXPECT_EQ(updates[0].status, StockOrderStatus::Matched);
+    EXPECT_EQ(updates[0].remaining, dec("0"));
+    ASSERT_EQ(updates[0].fills.size(), 1);
+    EXPECT_EQ(updates[0].fills[0].id, u"77:10"_qs); // the id the stream gives the same growth
+    EXPECT_EQ(updates[0].fills[0].size, dec("8"));
+    EXPECT_EQ(updates[0].fills[0].price, dec("2.5"));
+
+    // Read again, or listed among the current orders: nothing new, nothing told twice.
+    reply(current, complete);
+    await(stock->getOrderAsync(u"77"_qs, {}));
+    reply(current, R"({"currentOrders":[)" + bet("77", "10", "EXECUTION_COMPLETE") + "," +
+                       bet("78", "0", "EXECUTABLE") + "," + bet("79", "3", "EXECUTABLE") +
+                       R"(],"moreAvailable":false})");
+    EXPECT_EQ(await(stock->getOpenOrdersAsync({})).size(), 3);
+    ASSERT_EQ(updates.size(), 2);
+    EXPECT_EQ(updates[1].id, u"79"_qs);
+    EXPECT_EQ(updates[1].status, StockOrderStatus::PartiallyMatched);
+    EXPECT_EQ(updates[1].remaining, dec("7"));
+    ASSERT_EQ(updates[1].fills.size(), 1);
+    EXPECT_EQ(updates[1].fills[0].size, dec("3"));
+    EXPECT_EQ(stock->fills().matchedOf(u"79"_qs), dec("3"));
+}
+
 TEST_F(BetfairStockOrderTest, OrderStreamIsAskedForOnceAndAgainAfterAFailure)
 {
     make();

@@ -245,7 +245,9 @@ TEST_F(OrderFixture, ReconcileBooksWhatWasMatchedWhileDown)
         // (10 x 2.0 - 4 x 2.5) / 6
         {"WithAverage", exchangeCopy("10", "2.0"), dec("10"),
          dec("1.6666666666666666666666666667")},
-        {"WithoutAverage", exchangeCopy("10", std::nullopt), dec("10"), std::nullopt},
+        // Booked at the order's own price: unbooked, the next update (which counts what is
+        // booked) would lose the 6.
+        {"WithoutAverage", exchangeCopy("10", std::nullopt), dec("10"), dec("2.5")},
         {"NothingMatched", exchangeCopy("0", std::nullopt, StockOrderStatus::Unmatched),
          std::nullopt, std::nullopt},
         // (5 x 1.5 - 4 x 2.5) / 1 is not a price: the exchange's average stands in.
@@ -274,6 +276,15 @@ TEST_F(OrderFixture, ReconcileBooksWhatWasMatchedWhileDown)
             EXPECT_EQ(kit.store.orders.at(row.id).trades.size(), 2);
         } else {
             EXPECT_EQ(order->trades().size(), trades);
+        }
+        // A later update without fills keeps what the exchange said was matched.
+        if (c.matched) {
+            StockOrderUpdate later;
+            later.id = u"B1"_s;
+            later.status = c.copy.status;
+            later.remaining = Decimal();
+            order->update(later);
+            EXPECT_EQ(order->sizeMatched, c.matched);
         }
         if (std::string(c.name) == "WithAverage") {
             EXPECT_EQ(order->trades().back().size, dec("6"));

@@ -530,9 +530,11 @@ void BetDexVenue::sendOrder(const Order& o, const QJsonArray& trades)
         update.insert(u"priceAvg"_s, num(o.price));
         update.insert(u"trades"_s, trades);
     }
-    const QString text = QString::fromUtf8(QJsonDocument(update).toJson(QJsonDocument::Compact));
-    for (int c : std::as_const(m_orderSubs))
-        m_ws.sendText(c, text);
+    m_faults.stream(this, QString::fromUtf8(QJsonDocument(update).toJson(QJsonDocument::Compact)),
+                    [this](const QString& text) {
+                        for (int c : std::as_const(m_orderSubs))
+                            m_ws.sendText(c, text);
+                    });
     // Every order change moves the money at risk: the wallet says so.
     const QString wallet = QString::fromUtf8(
         QJsonDocument(QJsonObject{{u"walletId"_s, QLatin1String(kWalletId)},

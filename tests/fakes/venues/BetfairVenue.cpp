@@ -765,12 +765,16 @@ void BetfairVenue::sendOrderChange(const Bet& b)
     const QJsonObject change{
         {u"id"_s, b.marketId},
         {u"orc"_s, QJsonArray{QJsonObject{{u"id"_s, b.selectionId}, {u"uo"_s, QJsonArray{order}}}}}};
-    for (auto it = m_orderSub.cbegin(); it != m_orderSub.cend(); ++it)
-        m_stream.sendLine(it.key(), compact(QJsonObject{{u"op"_s, u"ocm"_s},
-                                                        {u"id"_s, it.value()},
-                                                        {u"clk"_s, QString::number(++m_clk)},
-                                                        {u"pt"_s, now},
-                                                        {u"oc"_s, QJsonArray{change}}}));
+    for (auto it = m_orderSub.cbegin(); it != m_orderSub.cend(); ++it) {
+        const int c = it.key();
+        m_faults.stream(this,
+                        QString::fromUtf8(compact(QJsonObject{{u"op"_s, u"ocm"_s},
+                                                              {u"id"_s, it.value()},
+                                                              {u"clk"_s, QString::number(++m_clk)},
+                                                              {u"pt"_s, now},
+                                                              {u"oc"_s, QJsonArray{change}}})),
+                        [this, c](const QString& line) { m_stream.sendLine(c, line.toUtf8()); });
+    }
 }
 
 } // namespace vexlane::fakes

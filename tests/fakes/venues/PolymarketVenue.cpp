@@ -914,9 +914,10 @@ void PolymarketVenue::onUserFrame(int c, const QString& frame)
 
 void PolymarketVenue::sendToUser(const QJsonObject& message)
 {
-    const QString frame = compact(message);
-    for (int c : std::as_const(m_userSubs))
-        m_user.sendText(c, frame);
+    m_faults.stream(this, compact(message), [this](const QString& frame) {
+        for (int c : std::as_const(m_userSubs))
+            m_user.sendText(c, frame);
+    });
 }
 
 void PolymarketVenue::sendOrder(const Order& o, const QString& type)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "fakes/FakeHttpServer.h"
 
@@ -16,7 +20,8 @@ namespace vexlane::fakes {
 /// operation's name): hold the answer back for a while, lose it (the venue does the work,
 /// then answers 502 with no body, as a gateway that lost the exchange's answer would), or
 /// answer with a status no client knows (the venue does the work, then every "status" of its
-/// JSON answer reads "UNDECIDED").
+/// JSON answer reads "UNDECIDED"). On the stream of the account's own orders it can send its
+/// next message twice, or its next two messages the other way round.
 class VenueFaults {
 public:
     /// The next `op` is answered only after `ms` milliseconds.
@@ -34,6 +39,46 @@ public:
     void failNext(const QString& op, int times = 1) { m_fail.insert(op, times); }
     /// The next `op` is carried out, but its answer's statuses all read "UNDECIDED".
     void unknownStatusNext(const QString& op) { m_unknownStatus.insert(op, true); }
+    /// When the next `op` arrives, and before the venue carries it out, `first` runs: what
+    /// it changes (a part of the order matched as its cancel arrives) is what the work meets.
+    void beforeWork(const QString& op, std::function<void()> first)
+    {
+        m_first.insert(op, std::move(first));
+    }
+
+    /// The next message of the account's order stream is sent twice.
+    void duplicateNextMessage() { m_duplicate = true; }
+    /// The next two messages of the account's order stream are sent the other way round: the
+    /// first is held back until the second went, or for `ms` at most when no second comes.
+    void swapNextMessages(int ms = 400) { m_swapMs = ms; }
+
+    /// Sends `message` of the account's order stream through `send`, as the stream faults
+    /// set say; `context` (the venue) ends a held message's wait when it goes.
+    void stream(QObject* context, const QString& message,
+                const std::function<void(const QString&)>& send)
+    {
+        if (m_held) {
+            // The second message overtakes the one held back.
+            const Held held = *std::exchange(m_held, std::nullopt);
+            send(message);
+            held.send(held.message);
+            return;
+        }
+        if (const int ms = std::exchange(m_swapMs, 0); ms > 0) {
+            m_held = Held{message, send};
+            const int serial = ++m_heldSerial;
+            QTimer::singleShot(ms, context, [this, serial] {
+                if (m_held && m_heldSerial == serial) {
+                    const Held held = *std::exchange(m_held, std::nullopt);
+                    held.send(held.message);
+                }
+            });
+            return;
+        }
+        send(message);
+        if (std::exchange(m_duplicate, false))
+            send(message);
+    }
 
     /// `answer` (which does the work) with the fault set for `op`, if any; a fault is used
     /// once.
@@ -43,6 +88,8 @@ public:
             --*failing;
             return FakeHttpResponse::text(QByteArray(), 503);
         }
+        if (const std::function<void()> first = m_first.take(op))
+            first();
         FakeHttpResponse response = answer();
         if (const std::function<void()> meanwhile = m_meanwhile.take(op))
             meanwhile();
@@ -81,6 +128,15 @@ private:
     QHash<QString, std::function<void()>> m_meanwhile;
     QHash<QString, int> m_fail;
     QHash<QString, bool> m_unknownStatus;
+    QHash<QString, std::function<void()>> m_first;
+    struct Held {
+        QString message;
+        std::function<void(const QString&)> send;
+    };
+    bool m_duplicate = false;
+    int m_swapMs = 0;
+    std::optional<Held> m_held;
+    int m_heldSerial = 0;
 };
 
 } // namespace vexlane::fakes

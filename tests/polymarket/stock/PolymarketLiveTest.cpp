@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include <QJsonArray>
@@ -433,6 +435,92 @@ TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
     EXPECT_FALSE(orders[4].fills[0].isMaker);
 }
 
+// Clicks on a market the window follows go straight to the order: its terms were read once
+// and the market channel carries every change of its tick. They are read again after a
+// refusal and while the channel is down, when a change may have passed unseen.
+TEST_F(PolymarketLiveTest, OrdersOnAFollowedMarketReadItsTermsOnlyWhenTheyMayHaveChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    http.on(u"POST"_qs, u"/order"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"({"success":true,"orderID":"0xo1","status":"live",)"
+                                      R"("makingAmount":"0","takingAmount":"0"})");
+    });
+    test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
+    const int market = connection(u"/ws/market"_qs);
+    ASSERT_GE(market, 0);
+    ASSERT_TRUE(test::spinUntil([&] { return !sockets.frames(market).isEmpty(); }));
+    const auto reads = [&] {
+        return std::count_if(http.requests().begin(), http.requests().end(),
+                             [](const FakeHttpRequest& r) { return r.path == u"/markets/0xc1"; });
+    };
+    // Backs 10 at odds 2.9 (p 0.3448): the tick decides the price signed.
+    const auto back = [&] {
+        StockOrderRequest request;
+        request.marketId = u"0xc1"_qs;
+        request.runnerId = kYes;
+        request.side = StockSide::Back;
+        request.price = dec("2.9");
+        request.size = dec("10");
+        return test::await(stock->placeOrderAsync(request, {}));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        qsizetype reads;        // reads of the market this click makes
+        const char* price;      // the odds of the order, or null when refused
+    };
+    const Step steps[] = {
+        {"the first order reads the market", {}, 1, "2.941176"},
+        {"the next goes straight to the order", {}, 0, "2.941176"},
+        {"a tick change from the channel is signed with",
+         [&] {
+             const QByteArray tick =
+                 R"({"event_type":"tick_size_change","market":"0xc1","asset_id":")" +
+                 kYes.toUtf8() + R"(","old_tick_size":"0.01","new_tick_size":"0.001"})";
+             const qsizetype before = prices.size();
+             send(market, tick.constData());
+             ASSERT_TRUE(test::spinUntil([&] { return prices.size() > before; }));
+         },
+         0, "2.898551"},
+        {"a refused order",
+         [&] {
+             http.enqueue(u"POST"_qs, u"/order"_qs,
+                          FakeHttpResponse::json(
+                              R"({"success":false,"errorMsg":"invalid tick size"})"));
+         },
+         0, nullptr},
+        {"has the next read the market again", {}, 1, "2.941176"},
+        {"which is kept again", {}, 0, "2.941176"},
+        {"a channel that dropped and came back has the next read it",
+         [&] {
+             const int before = sockets.connectionCount();
+             sockets.dropAll();
+             ASSERT_TRUE(test::spinUntil([&] { return stock->link() != StockLink::Up; }));
+             clock.advance(1'000);
+             ASSERT_TRUE(sockets.waitForConnections(before + 1));
+             ASSERT_TRUE(test::spinUntil([&] { return stock->link() == StockLink::Up; }));
+         },
+         1, "2.941176"},
+        {"and keeps it again", {}, 0, "2.941176"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before) {
+            ASSERT_NO_FATAL_FAILURE(step.before());
+        }
+        const qsizetype before = reads();
+        const StockOrderPtr order = back();
+        ASSERT_TRUE(order);
+        EXPECT_EQ(reads() - before, step.reads);
+        if (step.price) {
+            EXPECT_EQ(order->status, StockOrderStatus::Unmatched) << order->error.toStdString();
+            EXPECT_EQ(order->price, dec(step.price));
+        } else {
+            EXPECT_EQ(order->status, StockOrderStatus::Failed);
+        }
+    }
+}
+
 TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
 {
     ASSERT_NO_FATAL_FAILURE(logIn());
@@ -554,6 +642,75 @@ TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
     EXPECT_EQ(log->messages(LogLevel::Warn).filter(u"failed after its fill was raised"_qs),
               (QStringList{u"ACT UserTrade id=x7 order=o7 failed after its fill was raised: "
                            u"reading the order again"_qs}));
+}
+
+TEST_F(PolymarketLiveTest, TheCatchUpTellsTheEndOfAnOrderThatLeftTheBookWhileTheChannelWasDown)
+{
+    struct Case {
+        const char* order;
+        const char* read; ///< the venue's status and matched shares of the order (of 10)
+        bool openRead;    ///< the catch-up's read of the resting orders succeeds
+        std::optional<StockOrderStatus> told; ///< the order's update after the catch-up
+    };
+    const Case cases[] = {
+        {"o3", R"("CANCELED","size_matched":"4")", true, StockOrderStatus::Cancelled},
+        {"o4", R"("MATCHED","size_matched":"10")", true, StockOrderStatus::Matched},
+        // A failed read of the resting orders says nothing of the ones it does not list.
+        {"o5", R"("CANCELED","size_matched":"0")", false, std::nullopt},
+    };
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    http.on(u"GET"_qs, u"/data/trades"_qs,
+            [](const FakeHttpRequest&) { return FakeHttpResponse::json(R"({"data":[]})"); });
+    bool openRead = true;
+    http.on(u"GET"_qs, u"/data/orders"_qs, [&openRead](const FakeHttpRequest&) {
+        return openRead ? FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})")
+                        : FakeHttpResponse::text(QByteArray(), 503);
+    });
+    test::await(stock->subscribeMarketsAsync({u"0xc2"_qs}, {}));
+    const int user = connection(u"/ws/user"_qs);
+    ASSERT_GE(user, 0);
+    // The subscription's own catch-up first.
+    ASSERT_TRUE(test::spinUntil([&] {
+        return std::any_of(http.requests().begin(), http.requests().end(),
+                           [](const FakeHttpRequest& r) { return r.path == u"/data/orders"; });
+    }));
+    test::spinUntil([] { return false; }, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString id = QString::fromLatin1(c.order);
+        http.on(u"GET"_qs, u"/data/order/"_qs + id, [c](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(QByteArray(R"({"id":")") + c.order +
+                                          R"(","market":"0xc2","asset_id":"1111","side":"BUY",)"
+                                          R"("price":"0.40","original_size":"10","status":)" +
+                                          c.read + "}");
+        });
+        // The order rests, as the channel said; it then leaves the book while the channel is
+        // down, and the catch-up after the next subscription no longer lists it.
+        ASSERT_TRUE(sockets.sendText(
+            user, QString::fromUtf8(R"({"event_type":"order","id":"%1","market":"0xc2",)"
+                                    R"("asset_id":"1111","side":"BUY","price":"0.40",)"
+                                    R"("original_size":"10","size_matched":"0",)"
+                                    R"("type":"PLACEMENT"})")
+                      .arg(id)));
+        ASSERT_TRUE(test::spinUntil([&] { return stock->knownOrders().contains(id); }));
+        orders.clear();
+        openRead = c.openRead;
+        test::await(stock->reconcileOwnStateAsync());
+        test::spinUntil([] { return false; }, 50);
+        QList<StockOrderUpdate> told;
+        for (const StockOrderUpdate& u : std::as_const(orders))
+            if (u.id == id)
+                told.append(u);
+        if (!c.told) {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_TRUE(stock->knownOrders().contains(id));
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].status, *c.told);
+        EXPECT_EQ(told[0].runnerId, kAlpha);
+        EXPECT_FALSE(stock->knownOrders().contains(id));
+    }
 }
 
 TEST_F(PolymarketLiveTest, WatchedGamesBecomeScores)

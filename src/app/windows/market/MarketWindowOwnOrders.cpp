@@ -208,11 +208,17 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
     for (const StockOrderPtr& order : state->orders) {
         if (order)
             resting.insert(order->id);
-        if (!order || !belongsHere(order->runnerId))
+        if (!order || !belongsHere(order->runnerId) ||
+            olderThanShown(order->id, order->status, order->remaining.value_or(order->size)))
             continue;
+        const bool known = m_cards.contains(order->id);
         upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
                order->side, order->price, order->size, order->remaining.value_or(order->size),
                order->status);
+        // What the stream told of it while this window did not know it yet (it opened, or
+        // the order came from elsewhere, while the read was on its way).
+        if (!known)
+            applyEarly(order->id);
     }
     for (const StockTradePtr& trade : state->trades) {
         if (!trade || !belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
@@ -321,6 +327,8 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
     for (const StockOrderUpdate& update : kept) {
         logger().debug(u"ACT Early update id={0} status={1} remaining={2} fills={3}", update.id,
                        update.status, update.remaining, update.fills.size());
+        // One older than what made the card (an answer or a read that came after it) adds
+        // only its fills.
         applyOrder(update);
     }
 }
@@ -328,6 +336,10 @@ void MarketWindowViewModel::applyEarly(const QString& orderId)
 void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
 {
     if (const OwnOrderViewModel* known = m_cards.value(update.id)) {
+        if (olderThanShown(update.id, update.status, update.remaining)) {
+            appendTrades(update); // its fills still count, once each
+            return;
+        }
         upsert(known->orderId(), known->outcomeId(), known->outcomeTitle(), known->side(),
                update.price, update.size, update.remaining, update.status);
     } else if (update.side && !update.runnerId.isEmpty() && update.remaining.sign() > 0 &&
@@ -335,8 +347,26 @@ void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
                 update.status == StockOrderStatus::PartiallyMatched)) {
         upsert(update.id, update.runnerId, titleFor(update.runnerId, std::nullopt), *update.side,
                update.price, update.size, update.remaining, update.status);
+        // A report kept before this one made the card (the order's end, told first) is
+        // newer than it.
+        applyEarly(update.id);
     }
     appendTrades(update);
+}
+
+bool MarketWindowViewModel::olderThanShown(const QString& orderId, StockOrderStatus status,
+                                           const Decimal& remaining) const
+{
+    const OwnOrderViewModel* known = m_cards.value(orderId);
+    if (!known || !isResting(status))
+        return false;
+    const bool ended = !isResting(known->status()) && known->status() != StockOrderStatus::Failed;
+    if (!ended && !(known->isCurrent() && remaining > known->sizeRemaining()))
+        return false;
+    logger().debug(u"ACT Stale report id={0} status={1} remaining={2}: the card shows {3} with "
+                   u"{4} left",
+                   orderId, status, remaining, known->status(), known->sizeRemaining());
+    return true;
 }
 
 void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)

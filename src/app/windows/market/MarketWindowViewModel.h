@@ -348,6 +348,12 @@ public:
     QCoro::Task<void> refreshBalanceAsync();
     /// An order update that passed the filter: its card and its new fills.
     void applyOrder(const StockOrderUpdate& update);
+    /// Whether a report of order `orderId` with `status` and `remaining` left is older than
+    /// what its card shows: an order that ended never rests again, and what is left of a
+    /// resting one never grows. A stream may tell a change twice or two the other way round,
+    /// and a read may answer after the stream told newer.
+    bool olderThanShown(const QString& orderId, StockOrderStatus status,
+                        const Decimal& remaining) const;
     /// The update's fills not shown yet.
     void appendTrades(const StockOrderUpdate& update);
     /// One order into the market and its cards (a Polymarket market adds a copy on the

@@ -119,6 +119,109 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AReportToldAgainOrLateNeverUndoesANewerOne)
+{
+    struct Case {
+        const char* name;
+        QList<StockOrderUpdate> reports; ///< after the answer placed 5 waiting
+        const char* left;
+        StockOrderStatus status;
+        qsizetype fills;
+    };
+    const StockOrderUpdate twoFilled =
+        report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}});
+    const StockOrderUpdate allFilled =
+        report(StockOrderStatus::Matched, "0", {{u"t1"_s, "2"}, {u"t2"_s, "3"}});
+    const StockOrderUpdate cancelled = report(StockOrderStatus::Cancelled, "0");
+    const StockOrderUpdate placed = report(StockOrderStatus::Unmatched, "5");
+    const Case cases[] = {
+        {"a fill told twice", {twoFilled, twoFilled}, "3", StockOrderStatus::PartiallyMatched, 1},
+        {"the placement told after a fill", {twoFilled, placed}, "3",
+         StockOrderStatus::PartiallyMatched, 1},
+        {"a fill told after the match in full", {allFilled, twoFilled}, "0",
+         StockOrderStatus::Matched, 2},
+        {"the placement told after the cancel", {cancelled, placed}, "0",
+         StockOrderStatus::Cancelled, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
+        for (const StockOrderUpdate& update : c.reports)
+            stock->emitOrder(update);
+        test::spinUntil([] { return false; }, 20);
+        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->trades().size(), c.fills);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, AnOrderOfAnotherWindowWhoseEndIsToldFirstEnds)
+{
+    // The other window's order: its match in full told before its placement.
+    stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+    test::spinUntil([] { return false; }, 20);
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->status(), StockOrderStatus::Matched);
+    EXPECT_FALSE(card->isWorking());
+    EXPECT_EQ(window->trades().size(), 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNothing)
+{
+    struct Case {
+        const char* name;
+        StockOrderUpdate told; ///< by the stream, after the answer placed 5 waiting
+        const char* left;
+        StockOrderStatus status;
+    };
+    const Case cases[] = {
+        {"filled 2", report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}), "3",
+         StockOrderStatus::PartiallyMatched},
+        {"cancelled", report(StockOrderStatus::Cancelled, "0"), "0", StockOrderStatus::Cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
+        // The read after a rejoin was taken while the order still rested untouched; the
+        // stream's newer report comes first.
+        auto resting = std::make_shared<StockOrder>();
+        resting->id = u"fake-order-1"_s;
+        resting->marketId = u"m1"_s;
+        resting->runnerId = u"r0"_s;
+        resting->side = StockSide::Back;
+        resting->status = StockOrderStatus::Unmatched;
+        resting->price = dec("2");
+        resting->size = dec("5");
+        resting->remaining = dec("5");
+        auto state = std::make_shared<OwnState>();
+        state->orders = {resting};
+        state->ordersRead = true;
+        ownState.state = state;
+        const int reads = ownState.reads;
+        stock->setLink(StockLink::Down);
+        stock->emitOrder(c.told);
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
+        test::spinUntil([] { return false; }, 20);
+        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+    }
+}
+
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
     // Reports of orders nobody names fill the store up to its limit; the oldest go first.
@@ -241,6 +344,71 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
             EXPECT_EQ(window->card(id)->status(), StockOrderStatus::Cancelled);
         }
     }
+}
+
+TEST_F(MarketWindowOrderRaceTest, AReadOlderThanTheStreamsLastWordLeavesTheCardAsTheStreamSaid)
+{
+    // The read-back after a rejoin (or a snapshot kept for other windows) was made before
+    // the stream's last report of the order: it must not bring back what the order was.
+    struct Case {
+        const char* name;
+        StockOrderUpdate streamed;
+        const char* readLeft; // what the read lists waiting
+        const char* left;     // what the card shows afterwards
+        StockOrderStatus status;
+        bool current;
+    };
+    const Case cases[] = {
+        {"a fill streamed after the read", report(StockOrderStatus::PartiallyMatched, "3"), "5",
+         "3", StockOrderStatus::PartiallyMatched, true},
+        {"a cancel streamed after the read", report(StockOrderStatus::Cancelled, "0"), "5", "0",
+         StockOrderStatus::Cancelled, false},
+        {"matched in full after the read", report(StockOrderStatus::Matched, "0"), "3", "0",
+         StockOrderStatus::Matched, false},
+        // A read that knows more than the stream told is taken.
+        {"a read newer than the stream", report(StockOrderStatus::PartiallyMatched, "3"), "2",
+         "2", StockOrderStatus::PartiallyMatched, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        ownState.state = OwnState::empty();
+        SetUp();
+        ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        const QString id = u"fake-order-1"_s;
+        stock->setLink(StockLink::Down);
+        stock->emitOrder(c.streamed);
+        auto state = std::make_shared<OwnState>();
+        state->ordersRead = true;
+        auto read = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        read->remaining = dec(c.readLeft);
+        read->status = read->remaining == read->size ? StockOrderStatus::Unmatched
+                                                     : StockOrderStatus::PartiallyMatched;
+        state->orders = {read};
+        ownState.state = state;
+        const int snapshots = ownState.reads;
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == snapshots + 1; }));
+        test::spinUntil([] { return false; }, 50);
+        const OwnOrderViewModel* card = window->card(id);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->currentOrders().contains(card), c.current);
+    }
+    // Nor does an order update that comes from a read (a book read's list of the own
+    // orders, answered after the stream's word); its fills still count.
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+    EXPECT_EQ(window->card(u"fake-order-1"_s)->sizeRemaining(), dec("2"));
+    stock->emitOrder(report(StockOrderStatus::Cancelled, "0"));
+    const qsizetype fills = window->trades().size();
+    stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"late"_s, "1"}}));
+    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+    EXPECT_FALSE(window->currentOrders().contains(card));
+    EXPECT_EQ(window->trades().size(), fills + 1);
 }
 
 TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
