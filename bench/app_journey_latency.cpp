@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,7 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "OffscreenBench.h"
-#include "VenueThread.h"
+#include "StreamFlood.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,7 +54,6 @@
 #include "base/Logger.h"
 #include "themes/toast/INotificationShow.h"
 #include "betfair/stock/BetfairStock.h"
-#include "betfair/stock/BetfairTicks.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/venues/BetfairVenue.h"
 
@@ -68,86 +66,18 @@ using fakes::BetfairVenue;
 
 namespace {
 
-constexpr int kRunners = 20;
-constexpr int kLevels = 10; // offers per side of a runner that the stream changes
 constexpr int kPerSecond = 1000;
 constexpr int kSeconds = 10;
 constexpr int kChanges = kPerSecond * kSeconds;
-/// Changes between two changes of the same offer: every runner, side and level once.
-constexpr int kCycle = kRunners * 2 * kLevels;
-const QString kMarketId = u"1.301"_s;
-
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-qint64 nowNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-/// The tick index at the middle of runner `r`'s book: its backs below, its lays above.
-int centreOf(int r)
-{
-    return int(BetfairTicks::prices().indexOf(Decimal(2))) + 8 * r;
-}
-
-/// The size change n sets: one more each time its offer comes round, so never one that
-/// offer has had.
-Decimal sizeOf(int n)
-{
-    return Decimal(quint32(2 + n / kCycle));
-}
-
-/// Change n of the stream: runner n % 20, then each side and level of it in turn, to
-/// sizeOf(n).
-BetfairVenue::OfferChange changeOf(int n)
-{
-    const int runner = n % kRunners;
-    const int step = n / kRunners;
-    const bool back = step % 2 == 0;
-    const int level = (step / 2) % kLevels;
-    const int centre = centreOf(runner);
-    const QList<Decimal>& ticks = BetfairTicks::prices();
-    return {kMarketId, 501 + runner, back, ticks[back ? centre - 1 - level : centre + 1 + level],
-            sizeOf(n)};
-}
-
-/// The venue on a thread of its own, with the 20-runner market added to its exchange.
-class VenueThread : public bench::VenueThread<BetfairVenue> {
-public:
-    VenueThread()
-        : bench::VenueThread<BetfairVenue>([](BetfairVenue& venue) {
-              venue.open();
-              BetfairVenue::Market market{kMarketId, u"To Win"_s, u"WIN"_s, {}};
-              const QList<Decimal>& ticks = BetfairTicks::prices();
-              for (int r = 0; r < kRunners; ++r) {
-                  BetfairVenue::Runner runner{
-                      501 + r, u"Runner "_s + QString::number(r + 1), {}, {}};
-                  for (int level = 0; level < kLevels; ++level) {
-                      runner.toBack[ticks[centreOf(r) - 1 - level]] =
-                          Decimal(quint32(1000 + level));
-                      runner.toLay[ticks[centreOf(r) + 1 + level]] = Decimal(quint32(1000 + level));
-                  }
-                  market.runners.append(runner);
-              }
-              venue.markets().append(market);
-          })
-    {
-    }
-};
+using bench::flood::changeOf;
+using bench::flood::kCycle;
+using bench::flood::kMarketId;
+using bench::flood::kRunners;
+using bench::flood::nowNs;
+using bench::flood::processCpuSeconds;
+using bench::flood::sizeOf;
+using bench::flood::threadCpuSeconds;
+using VenueThread = bench::flood::FloodVenue;
 
 /// Says why a market did not open.
 struct PrintedToasts final : INotificationShow {

@@ -78,6 +78,8 @@ public:
     void enqueue(const QString& method, const QString& path, FakeHttpResponse response);
 
     const QList<FakeHttpRequest>& requests() const { return m_requests; }
+    /// Drops the requests recorded so far (a long run keeps only what came after).
+    void forgetRequests() { m_requests.clear(); }
     /// Spins the event loop until `count` requests were recorded or `timeoutMs` pass.
     bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
     /// TCP connections accepted so far.

@@ -119,6 +119,13 @@ void FakeTlsLineServer::readLines(int connection)
     }
 }
 
+void FakeTlsLineServer::forgetLines()
+{
+    for (Connection& c : m_connections)
+        c.lines.clear();
+    m_allLines.clear();
+}
+
 QTcpSocket* FakeTlsLineServer::openSocket(int connection) const
 {
     if (connection < 0 || connection >= connectionCount())

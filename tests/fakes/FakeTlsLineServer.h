@@ -38,6 +38,9 @@ public:
     QList<QByteArray> lines(int connection) const;
     /// Lines received on all connections, in order of arrival.
     const QList<QByteArray>& allLines() const { return m_allLines; }
+    /// Drops the lines recorded so far on every connection (a long run keeps only what came
+    /// after).
+    void forgetLines();
 
     /// Spins the event loop until `count` connections were accepted or `timeoutMs` pass.
     bool waitForConnections(int count, int timeoutMs = 5000) const;

@@ -146,7 +146,7 @@ BetfairVenue::Bet* BetfairVenue::bet(const QString& betId)
 
 Decimal BetfairVenue::exposure() const
 {
-    Decimal liability;
+    Decimal liability = m_forgottenLiability;
     for (const Bet& b : m_bets) {
         liability += venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled);
     }
@@ -156,6 +156,20 @@ Decimal BetfairVenue::exposure() const
 Decimal BetfairVenue::available() const
 {
     return Decimal(kFunds) + exposure();
+}
+
+void BetfairVenue::forgetHistory()
+{
+    m_bets.removeIf([this](const Bet& b) {
+        if (!b.complete())
+            return false;
+        m_forgottenLiability += venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled);
+        return true;
+    });
+    m_placements.clear();
+    m_cancels.clear();
+    m_http.forgetRequests();
+    m_stream.forgetLines();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -146,6 +146,10 @@ public:
     /// What the account may still bet: the opening funds less every bet's liability.
     Decimal available() const;
     Decimal exposure() const;
+    /// Forgets what a long run has no more use for: the bets no longer live (what they
+    /// matched stays in the funds), the placement and cancel bodies, the requests the
+    /// server received and the stream's lines.
+    void forgetHistory();
     static constexpr int kFunds = 1000;
 
 Q_SIGNALS:
@@ -182,6 +186,7 @@ private:
     QList<QJsonObject> m_placements;
     QList<QJsonObject> m_cancels;
     int m_refusedForSession = 0;
+    Decimal m_forgottenLiability; // of the bets forgetHistory() dropped
     qint64 m_nextBet = 400000000001;
     QDateTime m_start;
     // Per stream connection: the market subscription's id and markets, the order one's id.

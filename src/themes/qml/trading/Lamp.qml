@@ -4,7 +4,9 @@ import QtQuick
 import Vexlane.Themes
 
 // The small round status lamp of a ladder tab: dimmed grey while off, full green while on;
-// it fades between the two over 0.18 s while its colour changes at once.
+// it fades between the two over 0.18 s while its colour changes at once. A busy market
+// relights it five times a second, so the fade moves in a few steps on a plain timer
+// rather than as an animation, which would draw the whole window at the display's rate.
 Rectangle {
     id: control
 
@@ -16,11 +18,11 @@ Rectangle {
     implicitHeight: 8
     radius: width / 2
     color: TradingStyle.brush(_look.background, ThemeRegistry.variant)
-    opacity: _look.opacity
+    opacity: fade.value
 
-    Behavior on opacity {
-        NumberAnimation {
-            duration: TradingStyle.lampFadeMs()
-        }
+    StepFade {
+        id: fade
+        durationMs: TradingStyle.lampFadeMs()
+        target: control._look.opacity
     }
 }

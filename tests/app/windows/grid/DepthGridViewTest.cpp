@@ -3,6 +3,8 @@
 // and parts without data hide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QQuickItem>
 #include <QSet>
 #include <QQuickWindow>
@@ -176,6 +178,45 @@ TEST_F(DepthGridViewTest, StripsShowTheirFiguresAsTheyStandAndTheButtonsTheirTip
         EXPECT_EQ(found.first()->property("text").toString(), t.text);
     }
     model.close();
+}
+
+// A long session's fills, a list never shortened: the heading counts them all, the column
+// makes strips only for those in sight, the newest on top.
+TEST_F(DepthGridViewTest, ManyFillsAreCountedAndOnlyThoseInSightGetStrips)
+{
+    auto market = test::threeWayMarket();
+    GridViewModel model(context(), market, &toasts);
+    model.setPreloadedLadder(ticks(u"m1"_s, 350));
+    await(model.onAttachedAsync());
+    constexpr int kFills = 120;
+    StockOrderUpdate filled;
+    filled.id = u"o1"_s;
+    filled.marketId = u"m1"_s;
+    filled.runnerId = u"r0"_s;
+    filled.side = StockSide::Back;
+    filled.status = StockOrderStatus::PartiallyMatched;
+    filled.price = dec("2.50");
+    filled.size = dec("1000");
+    filled.remaining = dec("1000");
+    for (int n = 1; n <= kFills; ++n) {
+        filled.remaining -= Decimal(1);
+        filled.fills = {{u"f"_s + QString::number(n), true, false, StockSide::Back, dec("2.50"),
+                         Decimal(quint32(n)), Decimal(), {}}};
+        stock->emitOrder(filled);
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return model.trades().size() == kFills; }));
+
+    QQuickItem* view = show(model);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(texts(view).contains(u"Trades (120)"_s));
+    QList<QQuickItem*> sizes = test::visibleItemsNamed(view, u"FillSize"_s);
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_LT(sizes.size(), 30) << "a strip for every fill";
+    std::sort(sizes.begin(), sizes.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    EXPECT_EQ(sizes.first()->property("text").toString(), QString::number(kFills));
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
 } // namespace

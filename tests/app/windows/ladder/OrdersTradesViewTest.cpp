@@ -5,12 +5,15 @@
 // rewrites the tooltips and menu entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include "LadderColumnFixture.h"
 #include "app/QmlPaths.h"
+#include "app/views/cards/TradeViewModel.h"
 #include "common/QmlHarness.h"
 
 using namespace Qt::StringLiterals;
@@ -194,6 +197,40 @@ TEST_F(OrdersTradesViewTest, TheToolbarWritesTheColumnsOptionsAndMarksABadStake)
     type("7.5");
     EXPECT_EQ(column.stake(), dec("7.5"));
     EXPECT_TRUE(test::visibleItemsNamed(view, u"InvalidMark"_s).isEmpty());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+// A long session fills a column many times and its fill list is never shortened: the strip
+// shows the newest fill on top and makes cards only for the fills in sight.
+TEST_F(OrdersTradesViewTest, ManyFillsShowTheNewestOnTopAndMakeCardsOnlyForThoseInSight)
+{
+    OutcomeLadderColumn& column = this->column(nullptr, test::ticks(u"m1"_s, 20));
+    QQuickItem* view = show(column);
+    ASSERT_NE(view, nullptr);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    constexpr int kFills = 120;
+    for (int n = 1; n <= kFills; ++n) {
+        column.addTrade(new TradeViewModel(
+            TradeViewModel::Fill{u"t"_s + QString::number(n), u"r0"_s, u"Alpha"_s,
+                                 StockSide::Back, false, true, dec("2.5"), Decimal(quint32(n)),
+                                 Decimal(), start.addSecs(n)},
+            QTimeZone::utc(), &column));
+        if (n % 20 == 0)
+            qml.grab(QSize(300, 216));
+    }
+    ASSERT_EQ(column.trades().size(), kFills);
+
+    QQuickItem* list = test::visibleItemsNamed(view, u"TradesList"_s).value(0);
+    ASSERT_NE(list, nullptr);
+    QList<QQuickItem*> cards = test::visibleItemsNamed(list, u"TradeView"_s);
+    ASSERT_FALSE(cards.isEmpty());
+    EXPECT_LT(cards.size(), 30) << "a card for every fill";
+    std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    TradeViewModel* newest = column.trades().first();
+    EXPECT_EQ(newest->tradeId(), u"t"_s + QString::number(kFills));
+    EXPECT_EQ(cards.first()->property("viewModel").value<QObject*>(), newest);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

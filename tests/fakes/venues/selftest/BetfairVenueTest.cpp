@@ -227,5 +227,32 @@ TEST_F(BetfairVenueTest, ALostAnswerStillPlacesTheBetAndAHeldOneComesLate)
     EXPECT_GT(venue.http().requests().size(), before);
 }
 
+TEST_F(BetfairVenueTest, ForgettingItsHistoryKeepsTheLiveBetsAndTheFunds)
+{
+    // A long run trims the venue now and then: the funds must still count what the
+    // forgotten bets matched, and the bets still live must stay cancellable.
+    login();
+    const StockOrderPtr done = await(stock->placeOrderAsync(request("2.5", "5"), {}));
+    const StockOrderPtr live = await(stock->placeOrderAsync(request("3.1", "4", u"1.201/102"_s), {}));
+    venue.fill(done->id, dec("2"));
+    await(stock->cancelOrderAsync(done->id, {}));
+    ASSERT_EQ(venue.available(), dec("994"));
+
+    venue.forgetHistory();
+    ASSERT_EQ(venue.bets().size(), 1);
+    EXPECT_EQ(venue.bets().first().betId, live->id);
+    EXPECT_EQ(venue.available(), dec("994"));
+    EXPECT_TRUE(venue.http().requests().isEmpty());
+    EXPECT_TRUE(venue.placements().isEmpty());
+    EXPECT_TRUE(venue.cancels().isEmpty());
+
+    await(stock->cancelOrderAsync(live->id, {}));
+    EXPECT_EQ(venue.bets().first().cancelled, dec("4"));
+    EXPECT_EQ(venue.available(), dec("998"));
+    const StockOrderPtr next = await(stock->placeOrderAsync(request("2.5", "2"), {}));
+    EXPECT_NE(next->id, done->id);
+    EXPECT_NE(next->id, live->id);
+}
+
 } // namespace
 } // namespace vexlane

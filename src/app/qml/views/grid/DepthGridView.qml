@@ -260,17 +260,33 @@ Rectangle {
                         }
                     }
                 }
-                OrdersColumn {
+                // The fills: the list is never shortened, so a list view makes only the
+                // strips in sight.
+                ColumnLayout {
                     objectName: "TradesColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: 1
-                    heading: "Trades (" + trades.count + ")"
-                    Repeater {
+                    spacing: 0
+                    ColumnHeading {
+                        text: "Trades (" + trades.count + ")"
+                    }
+                    ListView {
                         id: trades
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.leftMargin: 6
+                        Layout.rightMargin: 6
+                        Layout.bottomMargin: 4
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ThinScrollBar {
+                            policy: ScrollBar.AlwaysOn
+                        }
                         model: view.viewModel.trades
                         delegate: FillStrip {
                             required property TradeViewModel trade
+                            width: ListView.view.width - 11
                             fill: trade
                         }
                     }
@@ -285,14 +301,8 @@ Rectangle {
         property string heading
         default property alias strips: list.data
         spacing: 0
-        Text {
-            Layout.leftMargin: 8
-            Layout.topMargin: 4
-            Layout.bottomMargin: 3
+        ColumnHeading {
             text: ordersColumn.heading
-            font.bold: true
-            font.pixelSize: 12
-            color: Theme.brush("SemiColorText0")
         }
         Flickable {
             id: scroller
@@ -313,6 +323,16 @@ Rectangle {
                 spacing: 0
             }
         }
+    }
+
+    // The heading of a column of the orders panel.
+    component ColumnHeading: Text {
+        Layout.leftMargin: 8
+        Layout.topMargin: 4
+        Layout.bottomMargin: 3
+        font.bold: true
+        font.pixelSize: 12
+        color: Theme.brush("SemiColorText0")
     }
 
     // One working or unaccepted order: outcome, side, price, stake left and cancel.

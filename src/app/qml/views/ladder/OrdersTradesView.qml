@@ -246,18 +246,28 @@ Item {
                     Layout.preferredWidth: 1
                     color: Theme.brush("SemiColorBackground4")
                 }
-                Strip {
+                // The fills: the list is never shortened, so a list view makes only the
+                // cards in sight.
+                ListView {
                     objectName: "TradesList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 2
-
-                    Repeater {
-                        objectName: "Trades"
-                        model: view.column.trades
-                        delegate: TradeView {
-                            required property TradeViewModel trade
-                            width: parent ? parent.width : 0
-                            viewModel: trade
-                        }
+                    clip: true
+                    topMargin: 3
+                    bottomMargin: 3
+                    leftMargin: 2
+                    rightMargin: 4
+                    spacing: 3
+                    boundsBehavior: Flickable.StopAtBounds
+                    C.ScrollBar.vertical: ThinScrollBar {
+                        policy: C.ScrollBar.AsNeeded
+                    }
+                    model: view.column.trades
+                    delegate: TradeView {
+                        required property TradeViewModel trade
+                        width: ListView.view.width - 6
+                        viewModel: trade
                     }
                 }
             }
