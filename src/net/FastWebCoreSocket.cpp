@@ -303,7 +303,13 @@ void FastWebCoreSocket::retireConnection(const QString& closeReason)
     if (!ws)
         return;
     disconnect(ws, nullptr, this, nullptr);
-    if (closeReason.isNull()) {
+    if (ws->state() == QAbstractSocket::UnconnectedState) {
+        ws->deleteLater();
+        return;
+    }
+    // A close frame only goes out on an open connection: one still looking up the host or
+    // connecting is dropped, as is one retired without a reason.
+    if (closeReason.isNull() || ws->state() != QAbstractSocket::ConnectedState) {
         // Deferred: this may run inside one of the web socket's own signals.
         QMetaObject::invokeMethod(
             ws,
@@ -312,10 +318,6 @@ void FastWebCoreSocket::retireConnection(const QString& closeReason)
                 ws->deleteLater();
             },
             Qt::QueuedConnection);
-        return;
-    }
-    if (ws->state() == QAbstractSocket::UnconnectedState) {
-        ws->deleteLater();
         return;
     }
     connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);

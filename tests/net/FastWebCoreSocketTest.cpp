@@ -436,19 +436,27 @@ TEST_F(FastWebCoreSocketTest, UnfinishedHandshakeEndsAndClosesItsSocket)
 
 TEST_F(FastWebCoreSocketTest, DisposeDuringConnectOpensNoFurtherSocket)
 {
-    SilentServer silent;
-    auto socket = makeSocket(options(silent.uri()));
-    QCoro::Task<bool> first = socket->connectAsync();
-    QCoro::Task<bool> second = socket->connectAsync(); // waits for the first to finish
-    ASSERT_TRUE(test::spinUntil([&] { return silent.accepted() == 1; }));
-    socket->dispose();
-    EXPECT_FALSE(test::await(std::move(first)));
-    EXPECT_FALSE(test::await(std::move(second)));
-    clock.advance(60000);
-    EXPECT_EQ(silent.accepted(), 1);
-    EXPECT_TRUE(test::spinUntil([&] { return silent.allClosed(); }));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(socket->stats().connectFail(), 0);
+    // Disposed while the TCP connect is still under way, or once the server has the
+    // connection and the handshake waits: no close frame goes to a socket that is not up.
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "handshake waiting" : "TCP connecting");
+        errors.clear();
+        SilentServer silent;
+        auto socket = makeSocket(options(silent.uri()));
+        QCoro::Task<bool> first = socket->connectAsync();
+        QCoro::Task<bool> second = socket->connectAsync(); // waits for the first to finish
+        if (accepted) {
+            ASSERT_TRUE(test::spinUntil([&] { return silent.accepted() == 1; }));
+        }
+        socket->dispose();
+        EXPECT_FALSE(test::await(std::move(first)));
+        EXPECT_FALSE(test::await(std::move(second)));
+        clock.advance(60000);
+        EXPECT_LE(silent.accepted(), 1);
+        EXPECT_TRUE(test::spinUntil([&] { return silent.allClosed(); }));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(socket->stats().connectFail(), 0);
+    }
 }
 
 /// A WebSocket server that completes the opening handshake (RFC 6455) and then only counts
