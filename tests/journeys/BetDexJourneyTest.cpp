@@ -501,17 +501,13 @@ TEST_F(BetDexDayIsolated, AReopenedLadderShowsTheOrdersAsTheyAreNow)
     runDay(11, 200, {112, 113, 121, 122, 123, 127}, test::monkey::TraderDay::Mix::First);
 }
 
-// Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
-class BetDexDayFailing : public BetDexDayIsolated {};
-
-// The stream dropped, the ladder closed and opened again, and an order cancelled from its
-// strip just as the stream came back: the grid's read, made before the cancel, still listed
-// the order, and the stream (not subscribed again yet) never told the cancel. Fixed (the
-// cancel's answer is told to every window), but the same day also shows what is still open:
-// a fill the venue makes while the stream subscribes again is told by nothing (steps
-// 74,75,76,78,79,101,102: the grid keeps 8 left where the venue holds 6).
-TEST_F(BetDexDayFailing, DISABLED_ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
+TEST_F(BetDexDayIsolated, ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
 {
+    // The stream dropped, the ladder closed and opened again, and an order cancelled from its
+    // strip just as the stream came back: the grid's read, made before the cancel, still listed
+    // the order, and the stream (not subscribed again yet) never told the cancel. The same
+    // day also showed a fill the venue made while the stream subscribed again, told by
+    // nothing (steps 74,75,76,78,79,101,102: the grid kept 8 left where the venue held 6).
     runDay(101, 2500, test::monkey::stepsIn({{59, 79}, {101, 116}, {146, 174}, {233, 238}}),
            test::monkey::TraderDay::Mix::First);
 }
