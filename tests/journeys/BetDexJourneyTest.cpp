@@ -548,6 +548,14 @@ TEST_F(BetDexDayIsolated, AReopenedLadderShowsTheOrdersAsTheyAreNow)
     runDay(11, 200, {112, 113, 121, 122, 123, 127}, test::monkey::TraderDay::Mix::First);
 }
 
+TEST_F(BetDexDayIsolated, AMatchToldBeforeItsOrderIsListedOnTheOrdersSide)
+{
+    // A lay order matched in full before its placement was answered, the stream's two
+    // messages of it swapped: the match came first, named by no card, and its fill (which
+    // names no side of its own) was listed as a back.
+    runDay(1002, 1250, {238, 244, 246});
+}
+
 TEST_F(BetDexDayIsolated, ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
 {
     // The stream dropped, the ladder closed and opened again, and an order cancelled from its

@@ -222,6 +222,48 @@ TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNot
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AFillThatNamesNoSideIsOfItsOrdersSide)
+{
+    // A lay order matched in full, its match told before its placement (no card names it
+    // yet); the venue's fill names no side of its own.
+    struct Case {
+        const char* name;
+        bool backCardAtThatPrice; // the window shows a back order of the outcome at that price
+    };
+    const Case cases[] = {{"no card at that price", false}, {"a back card at that price", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        if (c.backCardAtThatPrice) {
+            ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        }
+        StockOrderUpdate matched = report(StockOrderStatus::Matched, "0", {{u"t7"_s, "2"}},
+                                          u"lay-1"_s);
+        matched.side = StockSide::Lay;
+        matched.size = dec("2");
+        matched.fills[0].side.reset();
+        stock->emitOrder(matched);
+        ASSERT_EQ(window->trades().size(), 1);
+        EXPECT_EQ(window->trades()[0]->side(), StockSide::Lay);
+        // Its own card, once made, says the same.
+        StockOrderUpdate placed = matched;
+        placed.status = StockOrderStatus::Unmatched;
+        placed.remaining = dec("2");
+        placed.fills.clear();
+        stock->emitOrder(placed);
+        ASSERT_EQ(window->trades().size(), 1);
+        EXPECT_EQ(window->card(u"lay-1"_s)->status(), StockOrderStatus::Matched);
+        StockOrderUpdate later = matched;
+        later.fills[0].id = u"t8"_s;
+        stock->emitOrder(later);
+        ASSERT_EQ(window->trades().size(), 2);
+        EXPECT_EQ(window->trades()[0]->side(), StockSide::Lay);
+    }
+}
+
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
     // Reports of orders nobody names fill the store up to its limit; the oldest go first.
