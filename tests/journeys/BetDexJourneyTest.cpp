@@ -3,6 +3,8 @@
 // BetDEX venue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "JourneyFixture.h"
 #include "JourneyMonkey.h"
 #include "JourneySteps.h"
@@ -365,6 +367,51 @@ TEST_F(BetDexJourney, TheStreamRunsAheadOfTheAnswer)
     }
 }
 
+TEST_F(BetDexJourney, AFillWhileTheStreamSubscribesAgainIsShown)
+{
+    logIn();
+    GridViewModel* grid = openGrid(u"mkt-1"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    ASSERT_TRUE(ladder);
+    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+        << ladder.shownText().toStdString();
+    OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
+    ASSERT_NE(draw, nullptr);
+    DraftOrderViewModel* draft = stageBest(*grid, u"out-2"_s, StockSide::Back, u"5"_s);
+    ASSERT_NE(draft, nullptr);
+    await(grid->sendDraftAsync(draft));
+    ASSERT_EQ(venue.orders().size(), 1);
+    const QString id = venue.orders().last().id;
+    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, id) != nullptr; }));
+
+    // The stream drops and connects again; its order subscription stands only a while
+    // later, and the venue fills 2 of 5 just after the windows' read of the own orders.
+    const int connections = venue.stream().connectionCount();
+    venue.delayNextOrderSubscription(1500);
+    venue.faults().beforeAnswer(u"openOrders"_s, [this, id] { venue.fill(id, dec("2")); });
+    venue.dropStream();
+    ASSERT_TRUE(spinUntil([&] { return venue.stream().connectionCount() > connections; }, 20'000));
+    // The read once more, a few seconds after the rejoin's, shows it in both windows.
+    const auto shows = [&](const Decimal& left, qsizetype fills) {
+        const OwnOrderViewModel* card = cardOf(*grid, id);
+        const QList<OwnOrderViewModel*> onLadder = draw->orders();
+        return card && card->sizeRemaining() == left && grid->trades().size() == fills &&
+               draw->trades().size() == fills &&
+               std::any_of(onLadder.cbegin(), onLadder.cend(), [&](const OwnOrderViewModel* c) {
+                   return c->orderId() == id && c->sizeRemaining() == left;
+               });
+    };
+    EXPECT_TRUE(spinUntil([&] { return shows(dec("3"), 1); }, 15'000))
+        << cardOf(*grid, id)->sizeRemainingText().toStdString() << " " << grid->trades().size();
+    // The stream tells the next fill; nothing is listed twice.
+    venue.fill(id, dec("1"));
+    EXPECT_TRUE(spinUntil([&] { return shows(dec("2"), 2); }));
+    spinUntil([] { return false; }, 500);
+    EXPECT_TRUE(shows(dec("2"), 2)) << grid->trades().size() << " " << draw->trades().size();
+}
+
 TEST_F(BetDexJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
 {
     logIn();
@@ -502,17 +549,21 @@ TEST_F(BetDexDayIsolated, AReopenedLadderShowsTheOrdersAsTheyAreNow)
     runDay(11, 200, {112, 113, 121, 122, 123, 127}, test::monkey::TraderDay::Mix::First);
 }
 
-// Days still failing, kept shrunk for whoever fixes them (see the notes of their faults).
-class BetDexDayFailing : public BetDexDayIsolated {};
-
-// The stream dropped, the ladder closed and opened again, and an order cancelled from its
-// strip just as the stream came back: the grid's read, made before the cancel, still listed
-// the order, and the stream (not subscribed again yet) never told the cancel. Fixed (the
-// cancel's answer is told to every window), but the same day also shows what is still open:
-// a fill the venue makes while the stream subscribes again is told by nothing (steps
-// 74,75,76,78,79,101,102: the grid keeps 8 left where the venue holds 6).
-TEST_F(BetDexDayFailing, DISABLED_ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
+TEST_F(BetDexDayIsolated, AMatchToldBeforeItsOrderIsListedOnTheOrdersSide)
 {
+    // A lay order matched in full before its placement was answered, the stream's two
+    // messages of it swapped: the match came first, named by no card, and its fill (which
+    // names no side of its own) was listed as a back.
+    runDay(1002, 1250, {238, 244, 246});
+}
+
+TEST_F(BetDexDayIsolated, ACancelWhileTheStreamSubscribesAgainIsToldToEveryWindow)
+{
+    // The stream dropped, the ladder closed and opened again, and an order cancelled from its
+    // strip just as the stream came back: the grid's read, made before the cancel, still listed
+    // the order, and the stream (not subscribed again yet) never told the cancel. The same
+    // day also showed a fill the venue made while the stream subscribed again, told by
+    // nothing (steps 74,75,76,78,79,101,102: the grid kept 8 left where the venue held 6).
     runDay(101, 2500, test::monkey::stepsIn({{59, 79}, {101, 116}, {146, 174}, {233, 238}}),
            test::monkey::TraderDay::Mix::First);
 }

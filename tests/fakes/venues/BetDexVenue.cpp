@@ -1,7 +1,10 @@
 #include "fakes/venues/BetDexVenue.h"
 
+#include <utility>
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include "fakes/venues/VenueBook.h"
 
@@ -484,7 +487,10 @@ void BetDexVenue::onFrame(int c, const QString& frame)
                 sendSnapshot(c, *m);
         }
     } else if (type == u"OrderUpdate"_s) {
-        m_orderSubs.insert(c);
+        if (const int ms = std::exchange(m_orderSubscriptionDelayMs, 0); ms > 0)
+            QTimer::singleShot(ms, this, [this, c] { m_orderSubs.insert(c); });
+        else
+            m_orderSubs.insert(c);
     } else if (type == u"WalletUpdate"_s && ids.contains(QLatin1String(kWalletId))) {
         m_walletSubs.insert(c);
     }

@@ -99,6 +99,9 @@ public:
     bool streams(const QString& marketId) const;
     /// Aborts every stream connection, as a server that died would.
     void dropStream();
+    /// The next order subscription stands only `ms` after it arrives (the exchange answers
+    /// none and sends no image): what is streamed of the orders meanwhile misses it.
+    void delayNextOrderSubscription(int ms) { m_orderSubscriptionDelayMs = ms; }
 
     const QList<Order>& orders() const { return m_orders; }
     Order* order(const QString& orderId);
@@ -139,6 +142,7 @@ private:
     QDateTime m_start;
     QHash<int, QSet<QString>> m_priceSubs;
     QSet<int> m_orderSubs;
+    int m_orderSubscriptionDelayMs = 0;
     QSet<int> m_walletSubs;
 };
 

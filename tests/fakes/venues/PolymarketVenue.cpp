@@ -772,8 +772,7 @@ void PolymarketVenue::setLevelQuietly(const QString& tokenId, bool bid, const De
         venue::setLevel(bid ? t->bids : t->asks, price, shares);
 }
 
-void PolymarketVenue::setLevel(const QString& tokenId, bool bid, const Decimal& price,
-                               const Decimal& shares)
+void PolymarketVenue::setLevel(const QString& tokenId, bool bid, Decimal price, Decimal shares)
 {
     setLevelQuietly(tokenId, bid, price, shares);
     const Market* m = marketOfToken(tokenId);

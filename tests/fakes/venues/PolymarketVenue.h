@@ -122,8 +122,9 @@ public:
     /// The market that lists `tokenId`; null when none does.
     Market* marketOfToken(const QString& tokenId);
 
-    /// Sets one level (0 shares remove it) and sends the change on the market channel.
-    void setLevel(const QString& tokenId, bool bid, const Decimal& price, const Decimal& shares);
+    /// Sets one level (0 shares remove it) and sends the change on the market channel. The
+    /// price is a copy: it may be read from the level it removes.
+    void setLevel(const QString& tokenId, bool bid, Decimal price, Decimal shares);
     /// Changes a level without sending it (seen in the next book only).
     void setLevelQuietly(const QString& tokenId, bool bid, const Decimal& price,
                          const Decimal& shares);

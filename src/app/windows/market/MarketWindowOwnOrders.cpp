@@ -377,6 +377,11 @@ void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
     if (update.fills.isEmpty())
         return;
     const OwnOrderViewModel* owner = m_cards.value(update.id);
+    // A fill that names no side is of its order's side: the order's card, else the side the
+    // update names. Another card at that price (an order of either side) only stands in when
+    // neither says.
+    const std::optional<StockSide> orderSide =
+        owner ? std::optional<StockSide>(owner->side()) : update.side;
     if (!owner)
         owner = matchOwn(update.runnerId, update.price);
     const QString outcome = owner ? owner->outcomeId() : update.runnerId;
@@ -387,7 +392,10 @@ void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
         if (m_seenFills.contains(fill.id))
             continue;
         m_seenFills.insert(fill.id);
-        const StockSide side = fill.side ? *fill.side : (owner ? owner->side() : StockSide::Back);
+        const StockSide side = fill.side       ? *fill.side
+                               : orderSide ? *orderSide
+                               : owner     ? owner->side()
+                                           : StockSide::Back;
         addTrade({fill.id, outcome, owner ? owner->outcomeTitle() : titleFor(outcome, std::nullopt),
                   side, fill.isMaker, fill.feeKnown, fill.price, fill.size, fill.fee, fill.time});
         logger().debug(u"LIVE trade {0} price={1} size={2} fee={3} maker={4} at={5}", fill.id,

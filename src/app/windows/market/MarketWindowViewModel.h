@@ -199,6 +199,11 @@ public:
     /// Order updates kept for ids no card names yet: at most this many, for at most this long.
     static constexpr qsizetype kEarlyUpdateLimit = 256;
     static constexpr qint64 kEarlyUpdateMs = 60'000;
+    /// After a rejoin's read of the own orders, they are read once more this long after it
+    /// ended: a stream may stand only a while after its link is up (it subscribes again,
+    /// unanswered and with no image of the orders), and what the venue did before that is
+    /// told by nothing else.
+    static constexpr qint64 kRejoinReadAgainMs = 3'000;
 
     ~MarketWindowViewModel() override;
 
@@ -530,9 +535,11 @@ private:
     /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
     /// their cards stop working, matched when the fills read cover them, else cancelled.
     void settleGone(const QSet<QString>& orderIds, const OwnState& state);
-    /// The link came back after a drop: the own orders and fills are read again.
+    /// The link came back after a drop: the own orders and fills are read again, and once
+    /// more a while later (`kRejoinReadAgainMs`) unless the link drops again meanwhile.
     void onLinkChanged(StockLink link);
-    QCoro::Task<void> rejoinAsync();
+    /// `again`: the second read of a rejoin, which arms nothing more.
+    QCoro::Task<void> rejoinAsync(bool again);
     void show(const QString& cardKey, const QString& sourceKey, const StockRunner& runner,
               const StockOrder& order);
     void reclassify(OwnOrderViewModel* card);
@@ -611,6 +618,8 @@ private:
     ClockTimer m_clockTimer;
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
+    /// Armed after a rejoin's read: the read once more.
+    ClockTimer m_rejoinTimer;
 
     // Clock line, score line and board.
     std::optional<QDateTime> m_inPlaySince;

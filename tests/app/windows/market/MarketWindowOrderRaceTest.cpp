@@ -222,6 +222,48 @@ TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNot
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AFillThatNamesNoSideIsOfItsOrdersSide)
+{
+    // A lay order matched in full, its match told before its placement (no card names it
+    // yet); the venue's fill names no side of its own.
+    struct Case {
+        const char* name;
+        bool backCardAtThatPrice; // the window shows a back order of the outcome at that price
+    };
+    const Case cases[] = {{"no card at that price", false}, {"a back card at that price", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        SetUp();
+        if (c.backCardAtThatPrice) {
+            ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        }
+        StockOrderUpdate matched = report(StockOrderStatus::Matched, "0", {{u"t7"_s, "2"}},
+                                          u"lay-1"_s);
+        matched.side = StockSide::Lay;
+        matched.size = dec("2");
+        matched.fills[0].side.reset();
+        stock->emitOrder(matched);
+        ASSERT_EQ(window->trades().size(), 1);
+        EXPECT_EQ(window->trades()[0]->side(), StockSide::Lay);
+        // Its own card, once made, says the same.
+        StockOrderUpdate placed = matched;
+        placed.status = StockOrderStatus::Unmatched;
+        placed.remaining = dec("2");
+        placed.fills.clear();
+        stock->emitOrder(placed);
+        ASSERT_EQ(window->trades().size(), 1);
+        EXPECT_EQ(window->card(u"lay-1"_s)->status(), StockOrderStatus::Matched);
+        StockOrderUpdate later = matched;
+        later.fills[0].id = u"t8"_s;
+        stock->emitOrder(later);
+        ASSERT_EQ(window->trades().size(), 2);
+        EXPECT_EQ(window->trades()[0]->side(), StockSide::Lay);
+    }
+}
+
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
     // Reports of orders nobody names fill the store up to its limit; the oldest go first.
@@ -258,6 +300,139 @@ TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
     // A link that was never lost reads nothing.
     stock->setLink(StockLink::Up);
     EXPECT_EQ(ownState.reads, reads + 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTheStreamStood)
+{
+    // The link is up and the rejoin's read made before the stream stands again (it
+    // subscribes unanswered, with no image): what the venue does in between is told by no
+    // stream message, only by the read once more a few seconds later.
+    enum class Between { Fill, FullMatch, OtherWindowsOrder };
+    struct Case {
+        const char* name;
+        Between between;
+        const char* left; // what the card of the window's order shows afterwards
+        StockOrderStatus status;
+        qsizetype fills;
+    };
+    const Case cases[] = {
+        {"a fill of 2 of 5", Between::Fill, "3", StockOrderStatus::PartiallyMatched, 1},
+        {"matched in full", Between::FullMatch, "0", StockOrderStatus::Matched, 1},
+        {"an order placed from another window", Between::OtherWindowsOrder, "5",
+         StockOrderStatus::Unmatched, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        ownState.state = OwnState::empty();
+        SetUp();
+        ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        const QString id = u"fake-order-1"_s;
+        auto resting = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        auto first = std::make_shared<OwnState>();
+        first->ordersRead = true;
+        first->orders = {resting};
+        ownState.state = first;
+
+        stock->setLink(StockLink::Down);
+        const int reads = ownState.reads;
+        const int invalidations = ownState.invalidations;
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
+
+        // Then, before the stream stands, the venue acts; nothing is streamed.
+        auto fill = std::make_shared<StockTrade>();
+        fill->id = u"t1"_s;
+        fill->orderId = id;
+        fill->runnerId = u"r0"_s;
+        fill->side = StockSide::Back;
+        fill->price = dec("2");
+        auto second = std::make_shared<OwnState>();
+        second->ordersRead = true;
+        if (c.between == Between::Fill) {
+            auto filled = std::make_shared<StockOrder>(*resting);
+            filled->status = StockOrderStatus::PartiallyMatched;
+            filled->remaining = dec("3");
+            filled->matched = dec("2");
+            fill->size = dec("2");
+            second->orders = {filled};
+            second->trades = {fill};
+        } else if (c.between == Between::FullMatch) {
+            auto matched = std::make_shared<StockOrder>(*resting);
+            matched->status = StockOrderStatus::Matched;
+            matched->remaining = Decimal();
+            matched->matched = dec("5");
+            stock->orderAnswer = [matched](const QString&) { return matched; };
+            fill->size = dec("5");
+            second->trades = {fill};
+        } else {
+            auto other = std::make_shared<StockOrder>(*resting);
+            other->id = u"other-1"_s;
+            other->runnerId = u"r1"_s;
+            other->side = StockSide::Lay;
+            other->price = dec("3");
+            other->size = dec("4");
+            other->remaining = dec("4");
+            second->orders = {resting, other};
+        }
+        ownState.state = second;
+        clock.advance(MarketWindowViewModel::kRejoinReadAgainMs - 1);
+        test::spinUntil([] { return false; }, 20);
+        EXPECT_EQ(ownState.reads, reads + 1);
+        clock.advance(1);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 2; }));
+        test::spinUntil([] { return false; }, 20);
+        // Each read skipped the snapshot kept for opening windows.
+        EXPECT_EQ(ownState.invalidations, invalidations + 2);
+
+        const OwnOrderViewModel* card = window->card(id);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
+        if (c.between == Between::OtherWindowsOrder) {
+            const OwnOrderViewModel* other = window->card(u"other-1"_s);
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(other->sizeRemaining(), dec("4"));
+            EXPECT_TRUE(window->currentOrders().contains(other));
+        }
+        // The stream, standing now, tells the fill late: it is listed once.
+        if (c.between == Between::Fill)
+            stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
+        EXPECT_EQ(window->trades().size(), c.fills);
+        // A rejoin reads twice, no more.
+        clock.advance(10 * MarketWindowViewModel::kRejoinReadAgainMs);
+        test::spinUntil([] { return false; }, 20);
+        EXPECT_EQ(ownState.reads, reads + 2);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, TheSecondReadOfARejoinIsDroppedWithItsLinkOrWindow)
+{
+    const int reads = ownState.reads;
+    stock->setLink(StockLink::Down);
+    stock->setLink(StockLink::Up);
+    ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
+    // The link drops again before the read once more: the next rejoin reads twice.
+    stock->setLink(StockLink::Down);
+    clock.advance(MarketWindowViewModel::kRejoinReadAgainMs);
+    test::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(ownState.reads, reads + 1);
+    stock->setLink(StockLink::Up);
+    ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 2; }));
+    clock.advance(MarketWindowViewModel::kRejoinReadAgainMs);
+    ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 3; }));
+    // A window closed before it reads nothing more.
+    stock->setLink(StockLink::Down);
+    stock->setLink(StockLink::Up);
+    ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 4; }));
+    window->close();
+    clock.advance(MarketWindowViewModel::kRejoinReadAgainMs);
+    test::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(ownState.reads, reads + 4);
 }
 
 TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDownIsSettled)

@@ -149,7 +149,9 @@ TEST_F(PolymarketVenueTest, TheMarketChannelSendsTheBookThenItsChangesAndTheBook
     EXPECT_EQ(book.size(1, dec("2.5")), dec("20"));
     EXPECT_EQ(book.size(1, dec("2.439024")), dec("41"));
 
-    venue.setLevel(alpha().id, false, dec("0.4"), dec("0"));
+    // The level removed is named by the book's own price (as the trader days do): the
+    // change still says which.
+    venue.setLevel(alpha().id, false, alpha().asks.begin()->first, dec("0"));
     venue.setLevel(alpha().id, true, dec("0.39"), dec("80"));
     ASSERT_TRUE(spinUntil([&] { return book.size(0, dec("2.564103")) == dec("31.2"); }));
     EXPECT_EQ(book.size(1, dec("2.5")), Decimal());
