@@ -69,6 +69,9 @@ struct StockOrder {
     std::optional<Decimal> matched;
     std::optional<Decimal> remaining;
     std::optional<Decimal> closed; ///< size that lapsed or was cancelled
+    /// The caller's reference the venue keeps with the order ("" for an order placed
+    /// without one); absent where the venue does not say.
+    std::optional<QString> reference;
 };
 
 using StockOrderPtr = std::shared_ptr<StockOrder>;

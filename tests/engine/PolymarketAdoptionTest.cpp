@@ -243,6 +243,41 @@ TEST_F(PolymarketAdoptionTest, ARestartFindsTheOrderWhereverItIsAndReadsItInStak
     }
 }
 
+TEST_F(PolymarketAdoptionTest, ALookForALostOrderNeverOutlivesItsDisposedHost)
+{
+    const auto reads = [this] {
+        return std::count_if(venue().clob().requests().cbegin(), venue().clob().requests().cend(),
+                             [](const fakes::FakeHttpRequest& r) {
+                                 return r.path.startsWith(u"/data/order/"_s);
+                             });
+    };
+    // The answer is lost and the first look for the order fails at once; the second look
+    // is held for a second, then fails too.
+    venue().faults().loseNext(u"order"_s);
+    venue().faults().failNext(u"readOrder"_s);
+    venue().faults().loseNext(u"readOrder"_s);
+    venue().faults().holdNext(u"readOrder"_s, 1'000);
+    Process& p = start();
+    await(p.host->startAsync(back("2.5", "10"), CancellationToken::none()));
+    ASSERT_TRUE(spinUntil([&] {
+        clock.advance(100);
+        return reads() == 2;
+    })) << logs->messages(LogLevel::Info).join(u'\n').toStdString();
+    const std::shared_ptr<EngineExecutor> x = executorOf(*p.host);
+    ASSERT_NE(x, nullptr);
+    // While the second look waits, one more pass of the executor is asked for and the
+    // engine stops: the stop waits for the look under way, and the pass asked for after
+    // it never runs (a third look would find the order, and adopt it into a host that is
+    // gone).
+    venue().faults().holdNext(u"readOrder"_s, 300);
+    x->wake();
+    await(p.host->disposeAsync());
+    p.host.reset();
+    spinUntil([] { return false; }, 800);
+    EXPECT_EQ(reads(), 2);
+    EXPECT_TRUE(p.store.orders.begin()->second.betId.isEmpty());
+}
+
 TEST_F(PolymarketAdoptionTest, TwoLostAnswersAdoptOneOrderEachAndNeverATradersOwn)
 {
     // A trader's own order at the same price and size, placed by hand before the tasks.

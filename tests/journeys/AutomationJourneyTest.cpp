@@ -388,13 +388,11 @@ TEST_P(AutomationJourneyCases, TheTaskWorksTheOneOrderTheVenueHolds)
     // A fill of 10 shares is booked in stakes: 10 at the order's price. (Sent once the
     // worker follows its market: what the venue streams before that reaches no one.)
     ASSERT_TRUE(until([this] { return workerFollowsItsMarket(); })) << engineState();
-    if (c.restart != Restart::Kill) {
-        venue.fill(orderId, dec("10"));
-        ASSERT_TRUE(until([&] {
-            return engineOrder() &&
-                   engineOrder()->matched == std::optional<Decimal>(dec("10") * placed.price);
-        })) << engineState();
-    }
+    venue.fill(orderId, dec("10"));
+    ASSERT_TRUE(until([&] {
+        return engineOrder() &&
+               engineOrder()->matched == std::optional<Decimal>(dec("10") * placed.price);
+    })) << engineState();
     ASSERT_TRUE(until([&] { return shownOrder(*model) == venueOrder(); }))
         << shownOrder(*model).toStdString() << " vs " << venueOrder().toStdString() << "\n"
         << rowsOf(*model->orders()) << "\n"

@@ -307,12 +307,16 @@ public:
         return out;
     }
 
-    /// The toasts `window` shows, as "title | body".
+    /// The toasts `window` shows or has waiting for a place (oldest first), as
+    /// "title | body": a toast raised while three are open shows only when one closes, which
+    /// may be steps later.
     static QStringList toastsOf(const AppWindow* window)
     {
         QStringList out;
         if (window && window->toasts()) {
             for (const auto& toast : window->toasts()->toasts())
+                out.append(toast.title + QStringLiteral(" | ") + toast.message);
+            for (const auto& toast : window->toasts()->waiting())
                 out.append(toast.title + QStringLiteral(" | ") + toast.message);
         }
         return out;

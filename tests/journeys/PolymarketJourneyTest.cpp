@@ -501,6 +501,14 @@ TEST_F(PolymarketDayIsolated, AReadAnsweredLateBringsBackNoCancelledOrder)
     runDay(20261219, 300, {213, 214, 216, 218, 222, 223});
 }
 
+TEST_F(PolymarketDayIsolated, AFillBeforeTheAnswerWhileTheUserChannelRejoinsIsTheOwnOrders)
+{
+    // The venue matched a one-click order before answering it while the user channel came
+    // back: the catch-up read of the trades booked the maker fill on the taker's order, so
+    // both windows kept the matched order working.
+    runDay(779, 2000, {52, 53, 54});
+}
+
 TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
 {
     logIn();

@@ -536,6 +536,7 @@ std::shared_ptr<BetDexOrder> BetDexStock::toStockOrder(const Order& order, const
             *order.stake - *order.stakeUnmatched - order.stakeVoided.value_or(Decimal());
     result->remaining = order.stakeUnmatched;
     result->closed = order.stakeVoided;
+    result->reference = order.reference;
     return result;
 }
 

@@ -76,6 +76,8 @@ StockOrderPtr toOrder(const CurrentOrderSummary& s)
     order->matched = s.sizeMatched;
     order->remaining = s.sizeRemaining;
     order->closed = orZero(s.sizeLapsed) + orZero(s.sizeCancelled);
+    // The venue leaves the reference out of an order placed without one.
+    order->reference = s.customerOrderRef.value_or(QString());
     return order;
 }
 

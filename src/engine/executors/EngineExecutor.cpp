@@ -477,6 +477,8 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
     const std::shared_ptr<EngineOrder> current = m_currentOrder;
     const auto working = [&current] {
         return current && !current->betId().isEmpty() &&
@@ -512,8 +514,11 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
     std::shared_ptr<EngineOrder> working;
     {
+        // The reads back run under the gate too: an engine stop waits for them.
         QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
         const AsyncMutex::Guard guard = co_await std::move(lock);
+        if (m_shutDown)
+            co_return;
         QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
         QList<StoredOrder> rows = co_await std::move(load);
         std::stable_sort(rows.begin(), rows.end(),
@@ -528,20 +533,24 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
                 working = std::move(order);
         }
         m_currentOrder = working;
+        if (!working)
+            co_return;
+        m_context.logger.warn(u"{Tag} bet={BetId} of a finished executor may still be working "
+                              u"at the exchange",
+                              tag(u"SettleAsync"), working->betId());
+        QCoro::Task<bool> before = readBackAsync(working, false, cancel);
+        if (co_await std::move(before))
+            co_return;
+        // Shown working (or unreadable): never left so, the size remaining counts as open.
+        if (!working->sizeRemaining || *working->sizeRemaining <= Decimal())
+            working->sizeRemaining = working->size;
     }
-    if (!working)
-        co_return;
-    m_context.logger.warn(u"{Tag} bet={BetId} of a finished executor may still be working at "
-                          u"the exchange",
-                          tag(u"SettleAsync"), working->betId());
-    QCoro::Task<bool> before = readBackAsync(working, false, cancel);
-    if (co_await std::move(before))
-        co_return;
-    // Shown working (or unreadable): never left so, the size remaining counts as open.
-    if (!working->sizeRemaining || *working->sizeRemaining <= Decimal())
-        working->sizeRemaining = working->size;
     QCoro::Task<void> close = closeAsync(cancel);
     co_await std::move(close);
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
     QCoro::Task<bool> after = readBackAsync(working, true, cancel);
     co_await std::move(after);
 }
@@ -588,6 +597,10 @@ QCoro::Task<void> EngineExecutor::shutdownAsync()
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock();
     const AsyncMutex::Guard guard = co_await std::move(lock);
+    // A pass queued behind this one (a wake-up, an update, the retry of a failed read)
+    // would run on after the host is gone: it finds the executor shut down instead.
+    m_shutDown = true;
+    m_retry.stop();
     saveState();
 }
 
@@ -604,6 +617,8 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
     }
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
     const QString reconcileTag = tag(u"ReconcileAsync");
     QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
     QList<StoredOrder> rows = co_await std::move(load);
@@ -695,6 +710,8 @@ QCoro::Task<void> EngineExecutor::wakePassAsync(CancellationToken cancel, qint32
         ++taken;
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
     QCoro::Task<void> resolve = resolveUnansweredAsync();
     co_await std::move(resolve);
     QCoro::Task<void> confirm = confirmCompletionsAsync(cancel);
@@ -707,6 +724,8 @@ QCoro::Task<void> EngineExecutor::applyOrdersAsync(CancellationToken cancel, qin
 {
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
     bool changed = false;
     while (std::optional<StockOrderUpdate> update = m_orderQueue->tryRead()) {
         ++taken;

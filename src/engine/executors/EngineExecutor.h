@@ -143,7 +143,9 @@ public:
     /// stores what the exchange shows. An order the exchange no longer has is stored as
     /// Cancelled with nothing remaining.
     QCoro::Task<void> settleAsync(CancellationToken cancel);
-    /// Engine stop: waits for the gate (so a placement in flight is recorded) and saves.
+    /// Engine stop: waits for the gate (so a placement or a look for an order in flight is
+    /// recorded) and saves; every pass, close, settle or reconcile that gets the gate after
+    /// it does nothing, so that none outlives the host.
     virtual QCoro::Task<void> shutdownAsync();
     /// After a restore: rebuilds the orders from the store (again on every call), looks for
     /// the ones whose placement was never answered at the exchange, and aligns the open
@@ -245,6 +247,9 @@ private:
     QueuePtr<bool> m_processQueue;
     /// The current order was sent without a clear answer and the exchange could not be read.
     bool m_unanswered = false;
+    /// The engine stopped: shutdownAsync had the gate last, and nothing runs under it again
+    /// (what runs under the gate uses the host's journal, store and order calls).
+    bool m_shutDown = false;
     ClockTimer m_retry;
     qint64 m_retryMs = 0;
 };

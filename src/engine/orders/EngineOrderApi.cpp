@@ -91,6 +91,7 @@ QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineO
         if (!candidate || candidate->id.isEmpty() || known.contains(candidate->id) ||
             (claims && claims->contains(candidate->id)) || candidate->marketId != sent.marketId ||
             candidate->runnerId != sent.runnerId || candidate->side != sent.side ||
+            (candidate->reference && *candidate->reference != sent.reference) ||
             !stock->sameTerms(sent, candidate->price, candidate->size))
             continue;
         // An order the account held before this one was recorded is someone else's.

@@ -69,8 +69,8 @@ public:
     /// matched or gone). Without: among the orders the venue lists for the executor's market
     /// (IStock::getMarketOrdersAsync: also one matched in full, where the venue lists those),
     /// the one on the executor's runner and side whose price and size the venue's rounding
-    /// of the request gives (IStock::sameTerms), not placed before the order was recorded,
-    /// neither one of
+    /// of the request gives (IStock::sameTerms), with the executor's reference where the
+    /// venue keeps references, not placed before the order was recorded, neither one of
     /// `known` nor claimed by another executor; none when more than one could be it. A
     /// failed read is thrown.
     QCoro::Task<Found> findPlacedAsync(const EngineOrder& order, QSet<QString> known,

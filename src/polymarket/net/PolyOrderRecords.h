@@ -49,6 +49,7 @@ struct PolyFeeSchedule {
 
 /// One resting order that a trade of the account matched against.
 struct PolyMakerOrder {
+    std::optional<QString> orderId; ///< the resting order's id (the order's hash)
     std::optional<QString> makerAddress;
     std::optional<Decimal> matchedAmount;
     std::optional<Decimal> price;

@@ -395,6 +395,7 @@ void writeJson(JsonOut& out, const PolyFeeSchedule& r)
 
 void readJson(const JsonIn& in, PolyMakerOrder& r)
 {
+    in.read("order_id", r.orderId);
     in.read("maker_address", r.makerAddress);
     in.read("matched_amount", r.matchedAmount);
     in.read("price", r.price);
@@ -405,6 +406,7 @@ void readJson(const JsonIn& in, PolyMakerOrder& r)
 
 void writeJson(JsonOut& out, const PolyMakerOrder& r)
 {
+    out.write("order_id", r.orderId);
     out.write("maker_address", r.makerAddress);
     out.write("matched_amount", r.matchedAmount);
     out.write("price", r.price);

@@ -89,6 +89,7 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
         if (!t.market)
             continue;
         const bool taker = equalsIgnoreCase(t.traderSide.value_or(QString()), u"TAKER");
+        QString orderId = t.takerOrderId.value_or(QString());
         QString outcome;
         QString side;
         QString asset;
@@ -115,6 +116,10 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
                 weighted += m.matchedAmount.value_or(Decimal()) * m.price.value_or(Decimal());
             }
             price = size > Decimal(0) ? weighted / size : mine[0].price.value_or(Decimal());
+            // A maker fill is of the account's resting order, never of the taker's order,
+            // which is another account's.
+            if (mine[0].orderId && !mine[0].orderId->isEmpty())
+                orderId = *mine[0].orderId;
             outcome = mine[0].outcome.value_or(QString());
             side = mine[0].side.value_or(QString());
             asset = mine[0].assetId.value_or(QString());
@@ -137,7 +142,7 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
             price = shown.probability;
         }
         OwnFill fill;
-        fill.fill = PolyFills::make(tradeId, t.takerOrderId.value_or(QString()), *t.market, asset,
+        fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset,
                                     outcome, side, price, size, taker, terms(*t.market), matchedAt);
         fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
         out.append(std::move(fill));

@@ -67,6 +67,8 @@ public:
     /// Toasts waiting for a place.
     int waitingCount() const { return static_cast<int>(m_waiting.size()); }
     const std::vector<Toast>& toasts() const { return m_toasts; }
+    /// The toasts waiting for a place, oldest first.
+    const std::deque<Toast>& waiting() const { return m_waiting; }
 
     QWindow* window() const { return m_window; }
     /// Ties the queue to `window`: the registry lists it (in opening order) while the window

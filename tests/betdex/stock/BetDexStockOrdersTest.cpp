@@ -196,6 +196,8 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
         Decimal price;
         Decimal size;
         StockSide side;
+        /// The reference the exchange keeps with the order, absent where it tells none.
+        std::optional<QString> reference = std::nullopt;
     };
     const auto order = [](std::optional<Decimal> stake, std::optional<Decimal> unmatched,
                           std::optional<Decimal> voided, std::optional<Side> side) {
@@ -208,6 +210,8 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
         return o;
     };
     Order bare;
+    Order referenced = order(dec("10"), dec("10"), std::nullopt, Side::For);
+    referenced.reference = u"3-17-5"_qs;
     const Case cases[] = {
         {"UnmatchedPart", order(dec("10"), dec("4"), std::nullopt, Side::For), dec("6"), dec("3"),
          dec("10"), StockSide::Back},
@@ -216,6 +220,8 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
         {"NoUnmatchedNoMatched", order(dec("10"), std::nullopt, dec("1"), std::nullopt),
          std::nullopt, dec("3"), dec("10"), StockSide::Back},
         {"NoPriceNoStake", bare, std::nullopt, dec("0"), dec("0"), StockSide::Back},
+        {"WithItsReference", referenced, dec("0"), dec("3"), dec("10"), StockSide::Back,
+         u"3-17-5"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +230,7 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
         EXPECT_EQ(mapped->price, c.price);
         EXPECT_EQ(mapped->size, c.size);
         EXPECT_EQ(mapped->side, c.side);
+        EXPECT_EQ(mapped->reference, c.reference);
         EXPECT_EQ(mapped->id, QString());
     }
 }

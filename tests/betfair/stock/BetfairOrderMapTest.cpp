@@ -99,6 +99,7 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
     s.sizeRemaining = d("0");
     s.sizeLapsed = d("2");
     s.sizeCancelled = d("3");
+    s.customerOrderRef = u"3-17-5"_qs;
     const StockOrderPtr rest = BetfairOrderMap::toOrder(s);
     EXPECT_EQ(rest->id, u"31"_qs);
     EXPECT_EQ(rest->runnerId, u"1.5/47972"_qs);
@@ -110,6 +111,7 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
     EXPECT_EQ(rest->matched, d("15"));
     EXPECT_EQ(rest->closed, d("5"));
     EXPECT_EQ(rest->placedAt, s.placedDate);
+    EXPECT_EQ(rest->reference, u"3-17-5"_qs);
 
     CurrentOrderSummary bare; // nothing but a selection
     const StockOrderPtr empty = BetfairOrderMap::toOrder(bare);
@@ -119,6 +121,8 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
     EXPECT_EQ(empty->price, Decimal());
     EXPECT_FALSE(empty->averagePrice);
     EXPECT_EQ(empty->closed, Decimal());
+    // Placed without a reference: known to have none, which is not "not told".
+    EXPECT_EQ(empty->reference, std::optional<QString>(QString()));
 
     UnmatchedOrder o;
     o.id = u"77"_qs;

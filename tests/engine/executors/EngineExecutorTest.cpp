@@ -601,10 +601,13 @@ TEST_F(ExecutorFixture, AnOrderIsStoredBeforeItIsSent)
 
 TEST_F(ExecutorFixture, AnUnknownPlacementOutcomeIsLookedForAmongTheOpenOrders)
 {
-    /// The open order that the placement of 10 back at 2.5 on M1/R1 became.
-    const auto standing = [](const QString& id, const char* price) {
+    /// The open order that the placement of 10 back at 2.5 on M1/R1 became; with
+    /// `reference`, the venue keeps that reference with it.
+    const auto standing = [](const QString& id, const char* price,
+                             std::optional<QString> reference = std::nullopt) {
         auto o = std::make_shared<StockOrder>();
         o->id = id;
+        o->reference = std::move(reference);
         o->marketId = u"M1"_s;
         o->runnerId = u"R1"_s;
         o->side = StockSide::Back;
@@ -643,6 +646,19 @@ TEST_F(ExecutorFixture, AnUnknownPlacementOutcomeIsLookedForAmongTheOpenOrders)
          {standing(u"X9"_s, "2.5")},
          true,
          u"placed X9"_s},
+        // Where the venue keeps references, only the executor's own ("3-17-5") is it:
+        // another task's order and one placed by hand at the same terms are not.
+        {"OnlyTheOwnReferenceAdopted",
+         lost,
+         {standing(u"X1"_s, "2.5", u"3-18-6"_s), standing(u"X2"_s, "2.5", QString()),
+          standing(u"X9"_s, "2.5", u"3-17-5"_s)},
+         true,
+         u"placed X9"_s},
+        {"AnotherReferenceNotAdopted",
+         lost,
+         {standing(u"X1"_s, "2.5", u"3-18-6"_s)},
+         false,
+         u"rejected answer lost"_s},
         {"OpenOrdersUnreadable",
          [lost](fakes::FakeStock& s) {
              lost(s);

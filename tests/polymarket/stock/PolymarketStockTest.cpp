@@ -1272,6 +1272,69 @@ TEST_F(PolymarketTradingTest, ACatchUpFillCarriesItsOrdersStatusAndRemainingSize
     EXPECT_EQ(o7.id, u"o7"_qs);
 }
 
+TEST_F(PolymarketTradingTest, ACatchUpMakerFillIsBookedOnTheOwnRestingOrder)
+{
+    // o7 was placed by an earlier run of the program (this adapter never saw it placed) and
+    // rests half filled; o9 was filled in full. Another account's taker order "0xtaker"
+    // matched each: the catch-up books each fill on the own maker order, with its status.
+    const QByteArray own = kWallet.toLower().toUtf8();
+    const auto makerTrade = [&](const char* id, const char* order) -> QByteArray {
+        return R"({"id":")" + QByteArray(id) +
+               R"(","taker_order_id":"0xtaker","market":"0xc1","asset_id":")" + kYes.toUtf8() +
+               R"(","side":"SELL","size":"20","price":"0.25","status":"MATCHED",)"
+               R"("outcome":"Yes","match_time":"1700000000","trader_side":"MAKER",)"
+               R"("maker_orders":[{"order_id":")" +
+               order + R"(","maker_address":")" + own +
+               R"(","matched_amount":"20","price":"0.25","asset_id":")" + kYes.toUtf8() +
+               R"(","side":"BUY","outcome":"Yes"}]})";
+    };
+    const QByteArray trades = R"({"data":[)" + makerTrade("t5", "o7") + "," +
+                              makerTrade("t6", "o9") + R"(],"next_cursor":"LTE="})";
+    server.on(u"GET"_qs, u"/data/trades"_qs,
+              [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
+    server.on(u"GET"_qs, u"/data/orders"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json("{\"data\":[" +
+                                      openOrder("o7", kYes, "BUY", R"(,"size_matched":"20")") +
+                                      "],\"next_cursor\":\"LTE=\"}");
+    });
+    server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"([{"conditionId":"0xc1","feesEnabled":false}])");
+    });
+    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
+                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+
+    QSignalSpy updates(stock.get(), &PolymarketStock::orderUpdated);
+    test::await(stock->reconcileOwnStateAsync());
+
+    QList<StockOrderUpdate> fills;
+    for (const QList<QVariant>& args : updates) {
+        const auto u = args[0].value<StockOrderUpdate>();
+        if (!u.fills.isEmpty())
+            fills.append(u);
+    }
+    ASSERT_EQ(fills.size(), 2);
+    const struct {
+        QString order;
+        StockOrderStatus status;
+        Decimal remaining;
+    } expected[] = {{u"o7"_qs, StockOrderStatus::PartiallyMatched, dec("5.00")},
+                    {u"o9"_qs, StockOrderStatus::Matched, Decimal()}};
+    for (qsizetype i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].order.toStdString());
+        EXPECT_EQ(fills[i].id, expected[i].order);
+        EXPECT_EQ(fills[i].status, expected[i].status);
+        EXPECT_EQ(fills[i].remaining, expected[i].remaining);
+        ASSERT_EQ(fills[i].fills.size(), 1);
+        EXPECT_TRUE(fills[i].fills[0].isMaker);
+        EXPECT_EQ(fills[i].fills[0].side, StockSide::Back);
+        EXPECT_EQ(fills[i].fills[0].size, dec("5.00"));
+    }
+    // The trade history names the own order too.
+    const QList<StockTradePtr> history = test::await(stock->getTradeHistoryAsync(10, {}));
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0]->orderId, u"o7"_qs);
+}
+
 TEST_F(PolymarketTradingTest, RaisedTradesAreRememberedOnlyWhileTheyCanComeAgain)
 {
     const auto fill = [](qsizetype i) {
