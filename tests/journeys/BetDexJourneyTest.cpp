@@ -458,10 +458,11 @@ protected:
             const BetDexVenue::Outcome* o = outcome(outcomeId);
             const bool forSide = n % 2;
             const auto& side = forSide ? o->forSide : o->againstSide;
-            if (!side.empty())
-                venue.setOffer(u"mkt-1"_s, outcomeId, forSide,
-                               forSide ? side.rbegin()->first : side.begin()->first,
-                               Decimal(qint64(n / 2 % 200)));
+            if (side.empty())
+                return;
+            // A copy: emptying the level erases the key the price would refer to.
+            const Decimal price = forSide ? side.rbegin()->first : side.begin()->first;
+            venue.setOffer(u"mkt-1"_s, outcomeId, forSide, price, Decimal(qint64(n / 2 % 200)));
         };
         day.faults = &venue.faults();
         day.placeOp = u"orders"_s;

@@ -584,10 +584,11 @@ protected:
             const BetfairVenue::Runner* r = runner(outcomeId);
             const bool toBack = n % 2;
             const auto& side = toBack ? r->toBack : r->toLay;
-            if (!side.empty())
-                venue.setOffer(u"1.201"_s, r->selectionId, toBack,
-                               toBack ? side.rbegin()->first : side.begin()->first,
-                               Decimal(qint64(n / 2 % 200)));
+            if (side.empty())
+                return;
+            // A copy: emptying the level erases the key the price would refer to.
+            const Decimal price = toBack ? side.rbegin()->first : side.begin()->first;
+            venue.setOffer(u"1.201"_s, r->selectionId, toBack, price, Decimal(qint64(n / 2 % 200)));
         };
         day.faults = &venue.faults();
         day.placeOp = u"placeOrders"_s;
@@ -643,6 +644,15 @@ TEST_F(BetfairDayIsolated, AnOlderReadOfTheBookDoesNotUndoWhatTheStreamSaid)
 {
     runDay(303, 2500, test::monkey::stepsIn({{98, 195}, {294, 303}, {316, 339}, {364, 392}}),
            test::monkey::TraderDay::Mix::First);
+}
+
+TEST_F(BetfairDayIsolated, AnOrderReadOnItsOwnAfterItsCancelStaysCancelled)
+{
+    // A lost answer made the windows read the own orders, late; the read missed an order
+    // placed meanwhile, so the ladder read that order on its own, also late. The order was
+    // moved (cancelled and sent again) before that read came back, and its answer put the
+    // cancelled order back to work.
+    runDay(782, 2500, {1557, 1558, 1568, 1569, 1570, 1571, 1574, 1575, 1579});
 }
 
 } // namespace

@@ -429,9 +429,11 @@ protected:
             const PolymarketVenue::Token* t = token(tokenId);
             const bool bid = n % 2;
             const fakes::venue::Levels& side = bid ? t->bids : t->asks;
-            if (!side.empty())
-                venue.setLevel(tokenId, bid, bid ? side.rbegin()->first : side.begin()->first,
-                               Decimal(qint64(n / 2 % 200)));
+            if (side.empty())
+                return;
+            // A copy: emptying the level erases the key the price would refer to.
+            const Decimal price = bid ? side.rbegin()->first : side.begin()->first;
+            venue.setLevel(tokenId, bid, price, Decimal(qint64(n / 2 % 200)));
         };
         day.faults = &venue.faults();
         day.placeOp = u"order"_s;

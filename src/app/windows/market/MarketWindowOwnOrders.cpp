@@ -273,6 +273,9 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
                 settleGone({orderId}, *state);
             continue;
         }
+        // The read may come back after the stream (or a cancel's answer) ended the card.
+        if (olderThanShown(orderId, order->status, order->remaining.value_or(Decimal())))
+            continue;
         logger().debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
                        order->remaining.value_or(Decimal()));
         upsert(orderId, known->outcomeId(), known->outcomeTitle(), known->side(), order->price,

@@ -263,7 +263,16 @@ TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
 TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDownIsSettled)
 {
     // The read-back lists resting orders only; the card's order is read on its own.
-    enum class Read { Matched, Cancelled, NotFound, NotFoundAfterAFailedRead, Fails, StillResting };
+    enum class Read {
+        Matched,
+        Cancelled,
+        NotFound,
+        NotFoundAfterAFailedRead,
+        Fails,
+        StillResting,
+        // The read says it rests, but comes back after the stream said it was cancelled.
+        RestingUntilTheStreamCancels,
+    };
     struct Case {
         const char* name;
         Read read;
@@ -279,6 +288,8 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         {"nothing found, resting orders unread", Read::NotFoundAfterAFailedRead, true, 0},
         {"the read fails", Read::Fails, true, 0},
         {"still resting", Read::StillResting, true, 0},
+        {"a read answered after the stream's cancel", Read::RestingUntilTheStreamCancels, false,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +325,10 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
             answer = std::make_shared<StockOrder>();
         } else if (c.read == Read::Fails) {
             stock->failWith(FakeCall::Order, u"read timed out"_s);
+        } else if (c.read == Read::RestingUntilTheStreamCancels) {
+            answer->status = StockOrderStatus::Unmatched;
+            answer->remaining = dec("5");
+            stock->hold(FakeCall::Order);
         } else {
             stock->openOrders = {std::make_shared<StockOrder>(*answer)};
             state->orders = {stock->openOrders[0]};
@@ -327,6 +342,11 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == snapshots + 1; }));
         if (c.read != Read::StillResting) {
             ASSERT_TRUE(test::spinUntil([&] { return stock->calls(FakeCall::Order) == reads + 1; }));
+        }
+        if (c.read == Read::RestingUntilTheStreamCancels) {
+            ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Order) == 1; }));
+            stock->emitOrder(report(StockOrderStatus::Cancelled, "0"));
+            stock->release(FakeCall::Order);
         }
         test::spinUntil([] { return false; }, 50);
         EXPECT_EQ(stock->calls(FakeCall::Order), reads + (c.read == Read::StillResting ? 0 : 1));
