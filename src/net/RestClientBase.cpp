@@ -312,9 +312,12 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
     // Set once the request has gone out: from then on a failure leaves its fate open.
     const auto sent = std::make_shared<bool>(false);
 
-    CancellationSource linked = CancellationSource::createLinked(cancel);
+    const CancellationToken closed = m_closed.token();
+    CancellationSource linked = CancellationSource::createLinked(cancel, closed);
     linked.cancelAfter(m_timeout.count(), *m_clock);
     ReplyDeleter replyGuard;
+    // Set once the request is handed to the network: it may go out from then on.
+    bool handedOver = false;
     int status = 0;
     try {
         const QString url = buildUrl(path, call.query);
@@ -350,6 +353,7 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             replyGuard.reply = m_http->sendCustomRequest(request, method.toLatin1(), once);
             once->setParent(replyGuard.reply);
         }
+        handedOver = true;
         QObject::connect(replyGuard.reply, &QNetworkReply::requestSent, replyGuard.reply,
                          [sent] { *sent = true; });
         co_await waitForReply(replyGuard.reply, linked.token(), ReplyWait::Finished);
@@ -430,6 +434,13 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
     } catch (const OperationCanceledException&) {
         if (alive.expired())
             throw;
+        if (closed.isCancellationRequested() && !cancel.isCancellationRequested()) {
+            m_logger.warn(u"Canceled on {Method} {Path}: the client was closed", method, path);
+            meter(RestOutcome::Canceled);
+            if (handedOver)
+                co_return lost(QStringLiteral("Request canceled"));
+            co_return fail(QStringLiteral("Request canceled"));
+        }
         if (!cancel.isCancellationRequested()) {
             const double seconds = static_cast<double>(m_timeout.count()) / 1000.0;
             m_logger.warn(u"Timed out after {Seconds:0.#}s on {Method} {Path}",

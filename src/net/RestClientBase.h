@@ -72,6 +72,13 @@ public:
     bool logRaw() const { return m_logRaw; }
     void setLogRaw(bool on) { m_logRaw = on; }
 
+    /// Ends the calls under way and every later one, for an owner done with the client while
+    /// someone may still wait on an answer (an adapter disposed at the end of its session):
+    /// no call then waits on the clock, which may go with the owner. A call that had not
+    /// handed its request to the network fails as "Request canceled"; one that had ends as
+    /// lost (same text), since the exchange may have carried it out. Safe to repeat.
+    virtual void close() { m_closed.cancel(); }
+
     /// `baseUri` without its trailing "/", one "/", `path` without its leading "/"; then
     /// "?" and the pairs with a value, each name and value escaped as `escapeDataString`.
     QString buildUrl(QStringView path, const QueryParams& query = {}) const;
@@ -183,6 +190,7 @@ private:
     ApiMeter* m_meter;
     bool m_logRaw = false;
     std::optional<JsonOptions> m_jsonOptions;
+    CancellationSource m_closed;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -106,6 +106,11 @@ public:
 
     /// Stops the adapter's loops and streams. Safe to call more than once.
     virtual void dispose() = 0;
+    /// Ends the calls under way and refuses later ones, once nothing is to use the adapter
+    /// any more (its session has ended): a call still awaited, such as a placement whose
+    /// window closed, waits on nothing of the adapter's owner, its clock included, after
+    /// that. A call whose request may have gone out ends as lost. Here: nothing to end.
+    virtual void endCalls() {}
 
 protected:
     /// Whether `order` is one of `marketId` placed at or after `since` (an order without a

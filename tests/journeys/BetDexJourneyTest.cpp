@@ -445,6 +445,30 @@ TEST_F(BetDexJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     EXPECT_TRUE(draw->drafts().isEmpty());
 }
 
+// A journey that ends while the venue still holds a placement's answer: the adapter,
+// disposed with the session, ends the call; the next journey runs untouched by it.
+TEST_F(BetDexJourney, EndsWithAPlacementStillUnanswered)
+{
+    logIn();
+    GridViewModel* grid = openGrid(u"mkt-1"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    venue.faults().holdNext(u"orders"_s, 120'000);
+    DraftOrderViewModel* draft = stageBest(*grid, u"out-1"_s, StockSide::Back, u"5"_s);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_TRUE(
+        logOutWhileTheAnswerIsHeld(*grid, draft, [&] { return venue.orders().size() == 1; }));
+    EXPECT_EQ(placeRequests(), 1);
+}
+
+TEST_F(BetDexJourney, RunsAfterAJourneyThatEndedWithAnAnswerHeld)
+{
+    logIn();
+    GridViewModel* grid = openGrid(u"mkt-1"_s);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+}
+
 /// Random trader days on the BetDEX venue, over market mkt-1 in a depth grid and the
 /// event's ladder window.
 class BetDexDayIsolated : public BetDexJourney {

@@ -524,6 +524,30 @@ TEST_F(BetfairJourney, TwoCancelClicksOnTwoOrdersBothReachTheVenue)
         EXPECT_EQ(bet.remaining(), Decimal()) << bet.betId.toStdString();
 }
 
+// A journey that ends while the venue still holds a placement's answer: the session's
+// adapter, disposed with it, ends the call, so nothing of it waits on the clock that goes
+// with the journey. The journey after it, in the same process, runs untouched by it.
+TEST_F(BetfairJourney, EndsWithAPlacementStillUnanswered)
+{
+    logIn();
+    GridViewModel* grid = openGrid(u"1.201"_s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    venue.faults().holdNext(u"placeOrders"_s, 120'000);
+    DraftOrderViewModel* draft = stageBestBack(*grid, 103, u"4"_s);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_TRUE(logOutWhileTheAnswerIsHeld(*grid, draft, [&] { return venue.bets().size() == 1; }));
+    EXPECT_EQ(placeRequests(), 1);
+}
+
+TEST_F(BetfairJourney, RunsAfterAJourneyThatEndedWithAnAnswerHeld)
+{
+    logIn();
+    GridViewModel* grid = openGrid(u"1.201"_s);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+}
+
 /// Random trader days on the Betfair venue, over market 1.201 in a depth grid and the
 /// event's ladder window.
 class BetfairDayIsolated : public BetfairJourney {

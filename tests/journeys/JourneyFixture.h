@@ -329,6 +329,19 @@ protected:
         EXPECT_EQ(spinUntil(onLadder, left.sign() > 0 ? 5000 : 200), left.sign() > 0);
     }
 
+    /// Sends `draft` from `grid` while the venue holds the answer back, and closes the
+    /// session once the venue has the order (`received`): true when the send has ended by
+    /// then, as it must once the session's adapter is disposed, the answer still held.
+    bool logOutWhileTheAnswerIsHeld(GridViewModel& grid, DraftOrderViewModel* draft,
+                                    const std::function<bool()>& received)
+    {
+        QCoro::Task<void> send = grid.sendDraftAsync(draft);
+        if (!spinUntil(received))
+            return false;
+        m_windows->backToConnection();
+        return spinUntil([&] { return send.isReady(); }, 5000);
+    }
+
     /// The card of order `orderId` in the grid's lists; null when none.
     static OwnOrderViewModel* cardOf(const GridViewModel& grid, const QString& orderId)
     {

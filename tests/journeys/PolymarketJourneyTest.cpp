@@ -295,6 +295,30 @@ TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
     }
 }
 
+// A journey that ends while the venue still holds a placement's answer: the adapter,
+// disposed with the session, ends the call; the next journey runs untouched by it.
+TEST_F(PolymarketJourney, EndsWithAPlacementStillUnanswered)
+{
+    logIn();
+    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+    venue.faults().holdNext(u"order"_s, 120'000);
+    DraftOrderViewModel* draft = stageBest(*grid, beta(), StockSide::Back, u"8"_s);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_TRUE(
+        logOutWhileTheAnswerIsHeld(*grid, draft, [&] { return venue.orders().size() == 1; }));
+    EXPECT_EQ(placeRequests(), 1);
+}
+
+TEST_F(PolymarketJourney, RunsAfterAJourneyThatEndedWithAnAnswerHeld)
+{
+    logIn();
+    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+}
+
 TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
 {
     struct Variation {

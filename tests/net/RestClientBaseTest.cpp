@@ -395,6 +395,30 @@ TEST_F(RestClientTest, TimeOutIsNotCancellation)
     EXPECT_EQ(stats->httpErrors + stats->networkErrors + stats->parseErrors, 0);
 }
 
+// A closed client ends the call under way at once, though its answer is still held and its
+// time-out far off, and leaves no timer on the clock; a call after the close sends nothing.
+TEST_F(RestClientTest, CloseEndsTheCallUnderWayAndRefusesLaterOnes)
+{
+    FakeHttpResponse held = FakeHttpResponse::json(R"({"id":"late"})");
+    held.delayMs = 60'000;
+    server.enqueue(u"GET"_qs, u"/quote"_qs, held);
+    std::optional<ApiResponse<Quote>> underWay;
+    QCoro::Task<void> call = storeResult(client.getQuoteAsync(), &underWay);
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(clock.pendingTimers(), 1); // the time-out
+    client.close();
+    ASSERT_TRUE(test::spinUntil([&] { return underWay.has_value(); }));
+    // The request had gone out: the exchange may have carried it out.
+    EXPECT_EQ(*underWay, ApiResponse<Quote>::lost(u"Request canceled"_qs));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+
+    const ApiResponse<Quote> later = test::await(client.getQuoteAsync());
+    EXPECT_EQ(later, ApiResponse<Quote>::fail(u"Request canceled"_qs));
+    EXPECT_EQ(server.requests().size(), 1);
+    client.close();
+    EXPECT_EQ(row(u"GET quote")->total, 2);
+}
+
 TEST_F(RestClientTest, NetworkErrorWhenNothingAnswers)
 {
     TestRestClient lost(&http, u"http://127.0.0.1:"_qs + QString::number(closedPort()), clock,

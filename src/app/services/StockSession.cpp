@@ -39,8 +39,9 @@ void disposeQuietly(const std::shared_ptr<IStock>& stock)
     }
 }
 
-/// Waits for the automation stop, then disposes each adapter in turn. Uses nothing of the
-/// session, which may be gone by then.
+/// Waits for the automation stop, then disposes each adapter in turn and ends its calls
+/// still under way (a window that closed with the session may still wait on one). Uses
+/// nothing of the session, which may be gone by then.
 QCoro::Task<void> disposeAfterAsync(QCoro::Task<void> stop, QList<std::shared_ptr<IStock>> stocks)
 {
     try {
@@ -50,8 +51,10 @@ QCoro::Task<void> disposeAfterAsync(QCoro::Task<void> stop, QList<std::shared_pt
         // session.
         appLogger().warn(e, u"Automation stop failed");
     }
-    for (const std::shared_ptr<IStock>& stock : std::as_const(stocks))
+    for (const std::shared_ptr<IStock>& stock : std::as_const(stocks)) {
         disposeQuietly(stock);
+        stock->endCalls();
+    }
 }
 
 } // namespace

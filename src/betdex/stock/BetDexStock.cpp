@@ -228,6 +228,12 @@ void BetDexStock::dispose()
     m_streamStarted = false;
 }
 
+void BetDexStock::endCalls()
+{
+    if (m_rest)
+        m_rest->close();
+}
+
 // ---- markets, ladder and live prices -------------------------------------------------------
 
 QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, CancellationToken cancel)

@@ -140,6 +140,7 @@ public:
     QCoro::Task<void> subscribeGamesAsync(QStringList gameIds, CancellationToken cancel) override;
     /// Stops the session keeper and closes the stream for good. Safe to call more than once.
     void dispose() override;
+    void endCalls() override;
 
     // ---- browsing ----
     /// Most pages read per category of the catalogue and per event of the sections.

@@ -221,6 +221,14 @@ void BetfairStock::dispose()
         m_stream->dispose();
 }
 
+void BetfairStock::endCalls()
+{
+    if (m_rest)
+        m_rest->close();
+    if (m_score)
+        m_score->close();
+}
+
 // ---- login chain ------------------------------------------------------------------------
 
 QString BetfairStock::reason(const std::exception& error)

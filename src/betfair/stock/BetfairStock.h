@@ -126,6 +126,7 @@ public:
                                                       CancellationToken cancel = {}) override;
     /// Ends keep-alive and balance loop and closes the stream. Safe to call more than once.
     void dispose() override;
+    void endCalls() override;
 
     // ---- the Betfair market browser (throw the REST error text on failure) ----
     /// Event types, sorted by name ignoring case.

@@ -97,6 +97,12 @@ PolymarketClobClient::PolymarketClobClient(QNetworkAccessManager* http, QString 
 
 PolymarketClobClient::~PolymarketClobClient() = default;
 
+void PolymarketClobClient::close()
+{
+    RestClientBase::close();
+    m_post->close();
+}
+
 JsonOptions PolymarketClobClient::typeInfo() const
 {
     return PolymarketJson::options();

@@ -51,6 +51,8 @@ public:
     ~PolymarketClobClient() override;
 
     QString meterSource() const override { return QStringLiteral("Polymarket CLOB"); }
+    /// Closes the order posts' road with the client's.
+    void close() override;
 
     /// The checksummed address of the signer key; set by authenticateAsync.
     const std::optional<QString>& signerAddress() const { return m_signerAddress; }

@@ -99,6 +99,15 @@ void PolymarketStock::dispose()
     disposeStreams();
 }
 
+void PolymarketStock::endCalls()
+{
+    for (RestClientBase* client : std::initializer_list<RestClientBase*>{
+             m_gamma.get(), m_clob.get(), m_data.get(), m_relayer.get()}) {
+        if (client)
+            client->close();
+    }
+}
+
 QDateTime PolymarketStock::now() const
 {
     return m_clock->utcNow();

@@ -174,6 +174,7 @@ public:
     QCoro::Task<StockRedeem> redeemAsync(QString marketId, CancellationToken cancel) override;
     /// Stops the balance check. Safe to call more than once.
     void dispose() override;
+    void endCalls() override;
 
     // ---- account ----
     bool sessionMode() const { return m_sessionMode; }

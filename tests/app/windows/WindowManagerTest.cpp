@@ -14,6 +14,7 @@
 #include "app/windows/WindowManager.h"
 #include "base/Error.h"
 #include "common/TestSupport.h"
+#include "fakes/FakeSecretStore.h"
 #include "themes/ThemeRegistry.h"
 
 namespace vexlane {
@@ -71,6 +72,12 @@ protected:
         // No audio device is opened in tests: the container's sounds are journalled too.
         factories.sounds = [this](AppServices&) {
             return std::make_unique<test::JournalSounds>(journal);
+        };
+        // Nor the system keychain: the session's set-up steps reach the secret store, whose
+        // probe of a real keychain would still be on its way when the test ends, its
+        // coroutines then resumed by nothing once the event loop no longer runs.
+        factories.secretStore = [](AppServices&) {
+            return std::make_unique<fakes::FakeSecretStore>();
         };
         m_container = std::make_unique<AppServices>(std::move(factories));
         QObject::connect(&m_container->session(), &StockSession::closed, &m_container->session(),
