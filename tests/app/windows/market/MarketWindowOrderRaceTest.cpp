@@ -61,6 +61,16 @@ protected:
                 w->close();
     }
 
+    /// A new window on a new Betfair fake whose own-state reads find nothing yet.
+    void startAfresh()
+    {
+        TearDown();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        current = stock;
+        ownState.state = OwnState::empty();
+        SetUp();
+    }
+
     QCoro::Task<Outcome> sendBack(ProbeWindow& on, const char* size = "5")
     {
         return on.sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec(size), false);
@@ -323,11 +333,7 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        ownState.state = OwnState::empty();
-        SetUp();
+        startAfresh();
         ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         const QString id = u"fake-order-1"_s;
         auto resting = std::make_shared<StockOrder>(*stock->openOrders[0]);
@@ -468,11 +474,7 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        ownState.state = OwnState::empty();
-        SetUp();
+        startAfresh();
         ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         const QString id = u"fake-order-1"_s;
         ASSERT_TRUE(window->currentOrders().contains(window->card(id)));
@@ -566,11 +568,7 @@ TEST_F(MarketWindowOrderRaceTest, AReadOlderThanTheStreamsLastWordLeavesTheCardA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        ownState.state = OwnState::empty();
-        SetUp();
+        startAfresh();
         ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         const QString id = u"fake-order-1"_s;
         stock->setLink(StockLink::Down);
