@@ -10,13 +10,14 @@ namespace vexlane::bench {
 
 template <typename Venue> class VenueThread {
 public:
-    /// Makes the venue on its thread and runs `setUp` on it there.
-    template <typename SetUp> explicit VenueThread(SetUp setUp)
+    /// Makes the venue on its thread (from `args`) and runs `setUp` on it there.
+    template <typename SetUp, typename... Args>
+    explicit VenueThread(SetUp setUp, Args... args)
     {
         m_thread.start();
         m_home.moveToThread(&m_thread);
         run([&] {
-            m_venue = std::make_unique<Venue>();
+            m_venue = std::make_unique<Venue>(args...);
             setUp(*m_venue);
         });
     }

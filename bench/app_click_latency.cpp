@@ -3,7 +3,9 @@
 // Each exchange's loopback venue runs on a thread of its own, as a remote exchange would;
 // the program is the journeys' one (its real container, the exchange's adapter, the login
 // card, the market opener and the ladder window, drawn offscreen by the software scene
-// graph). With one-click trading on, the back cell of a rung is clicked and the time is
+// graph). Betfair's REST and login go over TLS, as the exchange's do (the test certificate,
+// whose CA the process trusts); BetDEX's and Polymarket's loopback venues speak plain HTTP.
+// With one-click trading on, the back cell of a rung is clicked and the time is
 // taken from the mouse release to the venue holding the whole placement request (read on
 // the venue's thread as the request's last byte is parsed); then the cross of the order's
 // badge is clicked, timed the same way to the whole cancel request. The rungs clicked go
@@ -14,7 +16,7 @@
 // The floor, in the same run: the placement body of the last click sent again by a bare
 // QNetworkAccessManager of the UI thread to the same venue server (its own path, which
 // the venue answers 404, so that its book does not change), timed from post() to the
-// venue holding it, on a connection kept open as the adapter's is. Each post waits first for
+// venue holding it, on a connection kept open as the adapter's is (TLS where the adapter's is). Each post waits first for
 // the quiet each click waits for, so that both start from idle threads (a thread that slept
 // takes a while to wake, most of all on a busy host); floor_hot: the same posts back to back.
 //
@@ -46,6 +48,7 @@
 #include <QNetworkRequest>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
@@ -56,6 +59,7 @@
 #include "app/windows/connection/PolymarketViewModel.h"
 #include "betdex/stock/BetDexStock.h"
 #include "betfair/stock/BetfairStock.h"
+#include "fakes/TestTls.h"
 #include "fakes/venues/BetDexVenue.h"
 #include "fakes/venues/BetfairVenue.h"
 #include "fakes/venues/PolymarketVenue.h"
@@ -535,7 +539,8 @@ public:
         : m_venue([this](fakes::BetfairVenue& v) {
               v.open();
               wire.watch(v.http());
-          })
+          },
+                  fakes::FakeTransport::Tls)
     {
     }
     bool start() override
@@ -778,6 +783,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
     LogManager::setMinimumLevel(LogLevel::Info);
+    // Every network manager of the process (the adapters', the floor's) trusts the test CA
+    // the TLS venues' certificates come from.
+    QSslConfiguration::setDefaultConfiguration(fakes::clientConfigTrustingTestCa());
     if (qEnvironmentVariableIsSet("VEXLANE_CLICK_EVENTS")) {
         tape = new EventTape;
         app.installEventFilter(tape);

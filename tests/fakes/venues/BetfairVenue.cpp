@@ -75,7 +75,9 @@ BetfairVenue::Runner* BetfairVenue::Market::runner(qint64 selectionId)
     return venue::findBy(runners, selectionId, &Runner::selectionId);
 }
 
-BetfairVenue::BetfairVenue(QObject* parent) : QObject(parent)
+BetfairVenue::BetfairVenue(QObject* parent) : BetfairVenue(FakeTransport::Plain, parent) {}
+
+BetfairVenue::BetfairVenue(FakeTransport rest, QObject* parent) : QObject(parent), m_http(rest)
 {
     connect(&m_stream, &FakeTlsLineServer::clientConnected, this, [this](int c) {
         m_stream.sendLine(c, R"({"op":"connection","connectionId":"c)" + QByteArray::number(c) +

@@ -83,6 +83,9 @@ public:
     static constexpr char kToken[] = "TOKEN";
 
     explicit BetfairVenue(QObject* parent = nullptr);
+    /// `rest`: whether REST and identity are plain HTTP (the default) or TLS with the test
+    /// certificate (a client must trust the test CA).
+    explicit BetfairVenue(FakeTransport rest, QObject* parent = nullptr);
     ~BetfairVenue() override;
 
     // ---- the wire ----
