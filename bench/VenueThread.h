@@ -11,8 +11,7 @@ namespace vexlane::bench {
 template <typename Venue> class VenueThread {
 public:
     /// Makes the venue on its thread (from `args`) and runs `setUp` on it there.
-    template <typename SetUp, typename... Args>
-    explicit VenueThread(SetUp setUp, Args... args)
+    template <typename SetUp, typename... Args> explicit VenueThread(SetUp setUp, Args... args)
     {
         m_thread.start();
         m_home.moveToThread(&m_thread);

@@ -16,9 +16,10 @@
 // The floor, in the same run: the placement body of the last click sent again by a bare
 // QNetworkAccessManager of the UI thread to the same venue server (its own path, which
 // the venue answers 404, so that its book does not change), timed from post() to the
-// venue holding it, on a connection kept open as the adapter's is (TLS where the adapter's is). Each post waits first for
-// the quiet each click waits for, so that both start from idle threads (a thread that slept
-// takes a while to wake, most of all on a busy host); floor_hot: the same posts back to back.
+// venue holding it, on a connection kept open as the adapter's is (TLS where the adapter's
+// is). Each post waits first for the quiet each click waits for, so that both start from idle
+// threads (a thread that slept takes a while to wake, most of all on a busy host); floor_hot:
+// the same posts back to back.
 //
 // Counters per exchange, in ms: first_place_ms (the window's first order, which sets up what
 // later ones reuse), place_p50/p99/max, cancel_…, green_…, floor_…; _slow: the
@@ -536,11 +537,12 @@ void floor(Desk& desk, Samples& floor, bool quiet)
 class BetfairDesk final : public Desk {
 public:
     BetfairDesk()
-        : m_venue([this](fakes::BetfairVenue& v) {
-              v.open();
-              wire.watch(v.http());
-          },
-                  fakes::FakeTransport::Tls)
+        : m_venue(
+              [this](fakes::BetfairVenue& v) {
+                  v.open();
+                  wire.watch(v.http());
+              },
+              fakes::FakeTransport::Tls) // REST and login over TLS, as the exchange's
     {
     }
     bool start() override
