@@ -1056,6 +1056,25 @@ QByteArray openOrder(const char* id, const QString& asset, const char* side, con
            "}";
 }
 
+/// A venue for a catch-up: `trades` (the whole page) as the account's trades, o7 resting on
+/// Yes with `sizeMatched` matched as its one open order, `markets` as the market list (fees),
+/// and the order book's record of 0xc1 once.
+void serveCatchUp(FakeHttpServer& server, QByteArray trades, const char* sizeMatched,
+                  QByteArray markets)
+{
+    server.on(u"GET"_qs, u"/data/trades"_qs,
+              [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
+    const QByteArray matched = R"(,"size_matched":")" + QByteArray(sizeMatched) + '"';
+    const QByteArray open = "{\"data\":[" + openOrder("o7", kYes, "BUY", matched.constData()) +
+                            "],\"next_cursor\":\"LTE=\"}";
+    server.on(u"GET"_qs, u"/data/orders"_qs,
+              [open](const FakeHttpRequest&) { return FakeHttpResponse::json(open); });
+    server.on(u"GET"_qs, u"/markets"_qs,
+              [markets](const FakeHttpRequest&) { return FakeHttpResponse::json(markets); });
+    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
+                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+}
+
 TEST_F(PolymarketTradingTest, OrderReadsAreInStakesOnRunnersAndTellNotFoundFromFailed)
 {
     server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
@@ -1182,19 +1201,9 @@ TEST_F(PolymarketTradingTest, ReconcileRaisesEachTradeOnce)
         own + R"(","matched_amount":"10","price":"0.3","asset_id":")" + kYes.toUtf8() +
         R"(","side":"SELL","outcome":"Yes"},{"maker_address":"0x1","matched_amount":"20",)"
         R"("price":"0.3","asset_id":"1","side":"SELL"}]}],"next_cursor":"LTE="})";
-    server.on(u"GET"_qs, u"/data/trades"_qs,
-              [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
-    server.on(u"GET"_qs, u"/data/orders"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json("{\"data\":[" +
-                                      openOrder("o7", kYes, "BUY", R"(,"size_matched":"0")") +
-                                      "],\"next_cursor\":\"LTE=\"}");
-    });
-    server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(
-            R"([{"conditionId":"0xc1","feesEnabled":true,"feeSchedule":{"rate":0.02,"takerOnly":true}}])");
-    });
-    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+    serveCatchUp(
+        server, trades, "0",
+        R"([{"conditionId":"0xc1","feesEnabled":true,"feeSchedule":{"rate":0.02,"takerOnly":true}}])");
 
     QSignalSpy updates(stock.get(), &PolymarketStock::orderUpdated);
     test::await(stock->reconcileOwnStateAsync());
@@ -1238,18 +1247,7 @@ TEST_F(PolymarketTradingTest, ACatchUpFillCarriesItsOrdersStatusAndRemainingSize
     };
     const QByteArray trades =
         R"({"data":[)" + trade("t5", "o7") + "," + trade("t6", "o9") + R"(],"next_cursor":"LTE="})";
-    server.on(u"GET"_qs, u"/data/trades"_qs,
-              [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
-    server.on(u"GET"_qs, u"/data/orders"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json("{\"data\":[" +
-                                      openOrder("o7", kYes, "BUY", R"(,"size_matched":"20")") +
-                                      "],\"next_cursor\":\"LTE=\"}");
-    });
-    server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(R"([{"conditionId":"0xc1","feesEnabled":false}])");
-    });
-    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+    serveCatchUp(server, trades, "20", R"([{"conditionId":"0xc1","feesEnabled":false}])");
 
     QSignalSpy updates(stock.get(), &PolymarketStock::orderUpdated);
     test::await(stock->reconcileOwnStateAsync());
@@ -1290,18 +1288,7 @@ TEST_F(PolymarketTradingTest, ACatchUpMakerFillIsBookedOnTheOwnRestingOrder)
     };
     const QByteArray trades = R"({"data":[)" + makerTrade("t5", "o7") + "," +
                               makerTrade("t6", "o9") + R"(],"next_cursor":"LTE="})";
-    server.on(u"GET"_qs, u"/data/trades"_qs,
-              [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
-    server.on(u"GET"_qs, u"/data/orders"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json("{\"data\":[" +
-                                      openOrder("o7", kYes, "BUY", R"(,"size_matched":"20")") +
-                                      "],\"next_cursor\":\"LTE=\"}");
-    });
-    server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(R"([{"conditionId":"0xc1","feesEnabled":false}])");
-    });
-    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+    serveCatchUp(server, trades, "20", R"([{"conditionId":"0xc1","feesEnabled":false}])");
 
     QSignalSpy updates(stock.get(), &PolymarketStock::orderUpdated);
     test::await(stock->reconcileOwnStateAsync());

@@ -61,14 +61,19 @@ protected:
                 w->close();
     }
 
-    /// A new window on a new Betfair fake whose own-state reads find nothing yet.
-    void startAfresh()
+    /// A new window on a new Betfair fake; the own-state reads answer as they did.
+    void restart()
     {
         TearDown();
         stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
         current = stock;
-        ownState.state = OwnState::empty();
         SetUp();
+    }
+    /// A new window on a new Betfair fake whose own-state reads find nothing yet.
+    void startAfresh()
+    {
+        ownState.state = OwnState::empty();
+        restart();
     }
 
     QCoro::Task<Outcome> sendBack(ProbeWindow& on, const char* size = "5")
@@ -106,10 +111,7 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        SetUp();
+        restart();
         stock->hold(FakeCall::Place);
         QCoro::Task<Outcome> send = sendBack(*window);
         ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Place) == 1; }));
@@ -155,10 +157,7 @@ TEST_F(MarketWindowOrderRaceTest, AReportToldAgainOrLateNeverUndoesANewerOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        SetUp();
+        restart();
         EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
         for (const StockOrderUpdate& update : c.reports)
             stock->emitOrder(update);
@@ -199,10 +198,7 @@ TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNot
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        SetUp();
+        restart();
         EXPECT_EQ(await(sendBack(*window)), Outcome::Placed);
         // The read after a rejoin was taken while the order still rested untouched; the
         // stream's newer report comes first.
@@ -243,10 +239,7 @@ TEST_F(MarketWindowOrderRaceTest, AFillThatNamesNoSideIsOfItsOrdersSide)
     const Case cases[] = {{"no card at that price", false}, {"a back card at that price", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        current = stock;
-        SetUp();
+        restart();
         if (c.backCardAtThatPrice) {
             ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         }
