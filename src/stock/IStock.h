@@ -67,14 +67,28 @@ public:
                                                                 CancellationToken cancel) = 0;
 
     /// The placed order, or a refused one with status Failed and errorCode/error ("UNKNOWN"
-    /// when the venue gave no code: the order's fate is not known).
+    /// when the venue gave no code: the order's fate is not known). The answer's status
+    /// follows its amounts, whatever word the venue used: something matched with some still
+    /// open is PartiallyMatched, all of it matched is Matched.
     /// WARNING: places a real order.
     virtual QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                        CancellationToken cancel) = 0;
-    /// The order after the cancel.
+    /// The order after the cancel. Status Cancelled: the order no longer works. Its `closed`
+    /// is what the cancel took off the book and `matched` what had matched, set whenever the
+    /// venue says so; when the venue only says the order is gone (already cancelled or
+    /// matched), `closed` is absent: the split is not known, and a caller that needs it reads
+    /// the order (getOrderAsync) or its trades first, never taking the answer for "all of it
+    /// cancelled". A cancel that did not take (refused, or its answer lost) is status Failed
+    /// with the venue's or the transport's code and text, or throws: the order may still work.
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;
-    /// One own order; an empty id stands for an order the venue cannot find.
+    /// One own order, one of three answers on every adapter:
+    /// - the order as the venue lists it, whatever became of it (resting, matched in part or
+    ///   in full, cancelled, lapsed);
+    /// - an order with an empty id: the venue says it has no such order (neither among its
+    ///   working nor among its finished orders);
+    /// - a throw (a vexlane::Error with the venue's or the transport's text): the order could
+    ///   not be read. A refused, failed, timed-out or lost read is never "no such order".
     virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) = 0;
     /// Own resting orders in all markets.
     virtual QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) = 0;
