@@ -1,0 +1,183 @@
+#include "engine/executors/EngineExecutor.h"
+
+#include <algorithm>
+
+#include "engine/orders/EngineOrder.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
+#include "engine/storage/IEngineStore.h"
+
+namespace vexlane {
+
+QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    std::shared_ptr<EngineOrder> working;
+    {
+        // The reads back run under the gate too: an engine stop waits for them.
+        QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+        const AsyncMutex::Guard guard = co_await std::move(lock);
+        if (m_shutDown)
+            co_return;
+        QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
+        QList<StoredOrder> rows = co_await std::move(load);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
+        m_orders.clear();
+        m_ordersByBet.clear();
+        m_currentOrder.reset();
+        for (const StoredOrder& row : rows) {
+            std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
+            m_orders.push_back(order);
+            if (!order->betId().isEmpty() && EngineOrderStatusExtensions::isLive(order->status))
+                working = std::move(order);
+        }
+        m_currentOrder = working;
+        if (!working)
+            co_return;
+        m_context.logger.warn(u"{Tag} bet={BetId} of a finished executor may still be working "
+                              u"at the exchange",
+                              tag(u"SettleAsync"), working->betId());
+        QCoro::Task<bool> before = readBackAsync(working, false, cancel);
+        if (co_await std::move(before))
+            co_return;
+        // Shown working (or unreadable): never left so, the size remaining counts as open.
+        if (!working->sizeRemaining || *working->sizeRemaining <= Decimal())
+            working->sizeRemaining = working->size;
+    }
+    QCoro::Task<void> close = closeAsync(cancel);
+    co_await std::move(close);
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
+    QCoro::Task<bool> after = readBackAsync(working, true, cancel);
+    co_await std::move(after);
+}
+
+QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> order, bool cancelSent,
+                                                CancellationToken cancel)
+{
+    const QString readTag = tag(u"SettleAsync");
+    QHash<QString, StockOrderPtr> current;
+    try {
+        QCoro::Task<QHash<QString, StockOrderPtr>> read =
+            m_context.orderApi.currentOrdersAsync({order->betId()}, cancel);
+        current = co_await std::move(read);
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read", readTag, order->betId());
+        co_return false;
+    }
+    const StockOrderPtr found = current.value(order->betId());
+    if (!found) {
+        // Gone: closed as cancelled, what it matched kept. Gone before any cancel was sent,
+        // how is not known, and the row says so.
+        order->status = EngineOrderStatus::Cancelled;
+        order->sizeRemaining = Decimal();
+        if (!cancelSent && !order->error)
+            order->error = QStringLiteral("no longer at the exchange");
+        order->saveState();
+        m_context.logger.info(u"{Tag} bet={BetId} is no longer at the exchange: closed",
+                              readTag, order->betId());
+        co_return true;
+    }
+    order->reconcile(*found);
+    const bool closed = !EngineOrderStatusExtensions::isLive(order->status) ||
+                        !order->sizeRemaining || *order->sizeRemaining <= Decimal();
+    if (closed)
+        m_context.logger.info(u"{Tag} bet={BetId} closed at the exchange: {Status}", readTag,
+                              order->betId(), enumNames(order->status).toString(order->status));
+    co_return closed;
+}
+
+QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    if (isFinal(m_status)) {
+        // Finished, but its worker was not: the worker's close never ran, or did not get
+        // its cancel through. What the order does at the exchange is read back, and what
+        // still works there is cancelled, before the worker goes on.
+        QCoro::Task<void> settle = settleAsync(cancel);
+        co_await std::move(settle);
+        co_return;
+    }
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    if (m_shutDown)
+        co_return;
+    const QString reconcileTag = tag(u"ReconcileAsync");
+    QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
+    QList<StoredOrder> rows = co_await std::move(load);
+    if (rows.isEmpty())
+        co_return;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
+    // Built again from the rows on every call: a call that could not read the exchange
+    // leaves nothing behind for the next one.
+    m_orders.clear();
+    m_ordersByBet.clear();
+    m_currentOrder.reset();
+    m_unanswered = false;
+    std::vector<std::shared_ptr<EngineOrder>> open;
+    std::vector<std::shared_ptr<EngineOrder>> unknown;
+    for (const StoredOrder& row : rows) {
+        std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
+        m_orders.push_back(order);
+        if (order->status != EngineOrderStatus::Rejected)
+            m_currentOrder = order;
+        if (order->betId().isEmpty()) {
+            // Recorded before it was sent, and never answered: it may stand.
+            if (order->status != EngineOrderStatus::Rejected)
+                unknown.push_back(std::move(order));
+        } else if (!EngineOrderStatusExtensions::isFinished(order->status)) {
+            open.push_back(std::move(order));
+        }
+    }
+    m_fill.setTotals(EngineExecutorFill::Progress{ledgerAvgPrice(), ledgerSize()});
+    // A failed read of the exchange is thrown: the rows stay as they are for the next try.
+    for (const std::shared_ptr<EngineOrder>& order : unknown) {
+        QCoro::Task<EngineOrderApi::Found> find =
+            m_context.orderApi.findPlacedAsync(*order, knownBetIds(), cancel);
+        const EngineOrderApi::Found found = co_await std::move(find);
+        if (!found.order) {
+            m_context.logger.warn(
+                u"{Tag} placement outcome unknown: check the exchange for an open order",
+                reconcileTag);
+            const QString failure =
+                found.candidates > 1
+                    ? QString::number(found.candidates) +
+                          QStringLiteral(" orders of the exchange could be it: none adopted")
+                    : QStringLiteral("placement outcome unknown");
+            setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception, reconcileTag,
+                      failure);
+            co_return;
+        }
+        QCoro::Task<void> create = order->create(*found.order);
+        co_await std::move(create);
+        m_context.logger.info(u"{Tag} order bet={BetId} adopted", reconcileTag, order->betId());
+    }
+    if (open.empty()) {
+        saveState();
+        co_return;
+    }
+    QStringList betIds;
+    for (const std::shared_ptr<EngineOrder>& order : open)
+        if (!betIds.contains(order->betId()))
+            betIds.append(order->betId());
+    QCoro::Task<QHash<QString, StockOrderPtr>> read =
+        m_context.orderApi.currentOrdersAsync(betIds, cancel);
+    const QHash<QString, StockOrderPtr> current = co_await std::move(read);
+    for (const std::shared_ptr<EngineOrder>& order : open) {
+        const auto it = current.constFind(order->betId());
+        if (it == current.cend()) {
+            setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::BetNotFound, reconcileTag,
+                      QStringLiteral("bet=") + order->betId());
+            co_return;
+        }
+        order->reconcile(**it);
+    }
+    saveState();
+}
+
+} // namespace vexlane
