@@ -187,6 +187,9 @@ QCoro::Task<void> EngineExecutor::safeProcessAsync(CancellationToken cancel)
 QCoro::Task<void> EngineExecutor::shutdownAsync()
 {
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    // A close between two tries of its cancel stops at once; one under way has its own
+    // time-out.
+    m_closeStop.cancel();
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock();
     const AsyncMutex::Guard guard = co_await std::move(lock);
     // A pass queued behind this one (a wake-up, an update, the retry of a failed read)

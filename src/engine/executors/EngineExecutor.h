@@ -20,6 +20,7 @@
 #include "engine/executors/EngineExecutorFill.h"
 #include "engine/prices/EnginePrice.h"
 #include "engine/runtime/EngineQueue.h"
+#include "engine/storage/StoredRecords.h"
 #include "stock/StockEnums.h"
 #include "stock/StockStreamRecords.h"
 
@@ -129,28 +130,36 @@ public:
     /// WARNING: places a real order.
     QCoro::Task<bool> placeAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// Cancels `order` at the exchange under the gate the caller holds; true when the
-    /// exchange cancelled it. A refusal is kept on the order and leaves the status as it is.
-    /// Throws InvalidOperationException when `order` has no bet id.
+    /// exchange cancelled it. A refusal (or no answer) is kept on the order and leaves the
+    /// status as it is. The cancelled size is what the exchange says the cancel took; when it
+    /// only says that the order is gone, the order is read first, and the size stays unknown
+    /// (absent) when the read does not tell. Throws InvalidOperationException when `order`
+    /// has no bet id.
     QCoro::Task<bool> cancelAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// The worker finished: cancels the current order while it still works at the
-    /// exchange, whatever the executor's status, allowing the cancel 10 seconds of the
-    /// runtime's clock.
+    /// exchange, whatever the executor's status, allowing each cancel 10 seconds of the
+    /// runtime's clock. A cancel that fails is tried again (five tries in all) after a wait
+    /// during which the gate is free: an update saying that the order ended is applied and
+    /// ends the close. The engine's stop ends the waits (shutdownAsync).
     virtual QCoro::Task<void> closeAsync(CancellationToken cancel);
     /// At start, for an executor whose worker finished with an order that may still work at
-    /// the exchange: rebuilds the orders from the store, reads the last working one back
-    /// and, while the exchange still shows it working (or cannot be read), cancels it as
-    /// closeAsync does (same tries, waits, log and journal), then reads it back again and
-    /// stores what the exchange shows. An order the exchange no longer has is stored as
-    /// Cancelled with nothing remaining.
+    /// the exchange: rebuilds the orders from the store, looks again for the ones sent
+    /// without an answer (lookAgainAsync), reads the last working one back and, while the
+    /// exchange still shows it working (or cannot be read), cancels it as closeAsync does
+    /// (same tries, waits, log and journal), then reads it back again and stores what the
+    /// exchange shows. An order the exchange says it has no such order of is stored as
+    /// Cancelled with nothing remaining; one that cannot be read stays as it is stored, to
+    /// be settled at the next start.
     QCoro::Task<void> settleAsync(CancellationToken cancel);
-    /// Engine stop: waits for the gate (so a placement or a look for an order in flight is
-    /// recorded) and saves; every pass, close, settle or reconcile that gets the gate after
+    /// Engine stop: ends a closing cancel's waits between its tries, waits for the gate (so a
+    /// placement, a look for an order or a cancel in flight is recorded) and saves; every pass, close, settle or reconcile that gets the gate after
     /// it does nothing, so that none outlives the host.
     virtual QCoro::Task<void> shutdownAsync();
     /// After a restore: rebuilds the orders from the store (again on every call), looks for
     /// the ones whose placement was never answered at the exchange, and aligns the open
     /// ones with the exchange. A failed read of the exchange is thrown (the rows stay, and
-    /// the caller may call again); an order the exchange lacks fails the executor. A
+    /// the caller may call again); an order the exchange says it has no such order of is
+    /// stored gone and fails the executor (BetNotFound). A
     /// finished executor (of a worker that was not) is settled instead (settleAsync).
     virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
 
@@ -183,12 +192,31 @@ protected:
 private:
     template <typename T> using QueuePtr = std::shared_ptr<EngineQueue<T>>;
 
+    /// The executor's orders rebuilt from `rows` (in row order), none current.
+    void restoreOrders(QList<StoredOrder> rows);
     /// Reads `order` at the exchange and stores what it shows; true when it no longer
-    /// works there. A failed read is logged and answers false. An order the exchange no
-    /// longer has is stored Cancelled, with "no longer at the exchange" as its error unless
-    /// `cancelSent` (a cancel of it was tried first).
+    /// works there. A failed read is logged and answers false: the order stays the
+    /// executor's. An order the exchange says it has no such order of is stored gone
+    /// (storeGone).
     QCoro::Task<bool> readBackAsync(std::shared_ptr<EngineOrder> order, bool cancelSent,
                                     CancellationToken cancel);
+    /// `order`, which the exchange says it has no such order of, stored Cancelled with
+    /// nothing remaining, and "no longer at the exchange" as its error unless `cancelSent`
+    /// (a cancel of it was tried first).
+    void storeGone(EngineOrder& order, bool cancelSent, const QString& logTag);
+    /// A finished executor's order that was sent without an answer, looked for again: the
+    /// exchange's order it became is adopted; one that the venue shows was never made
+    /// (EngineOrderApi::neverPlacedAsync) is stored Rejected, "never placed at the
+    /// exchange"; otherwise (a failed read included) it stays to be looked for at the next
+    /// start.
+    QCoro::Task<void> lookAgainAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
+
+    /// After a cancel whose answer did not say what it took: reads `order` and aligns it
+    /// with what the exchange shows; the cancelled size stays absent when the read does not
+    /// tell.
+    QCoro::Task<void> readSplitAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
+    /// Whether `order` still works at the exchange with size left to cancel.
+    static bool closing(const std::shared_ptr<EngineOrder>& order);
 
     static QCoro::Task<void> runProcessLoopAsync(std::weak_ptr<EngineExecutor> self,
                                                  QueuePtr<bool> queue, CancellationToken cancel,
@@ -250,6 +278,8 @@ private:
     /// The engine stopped: shutdownAsync had the gate last, and nothing runs under it again
     /// (what runs under the gate uses the host's journal, store and order calls).
     bool m_shutDown = false;
+    /// Cancelled by the engine's stop: a closing cancel tries no more.
+    CancellationSource m_closeStop;
     ClockTimer m_retry;
     qint64 m_retryMs = 0;
 };

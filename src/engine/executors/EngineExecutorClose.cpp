@@ -38,13 +38,24 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
         const std::shared_ptr<IStock> stock = m_context.orderApi.stock();
         QCoro::Task<StockOrderPtr> call = stock->cancelOrderAsync(order->betId(), cancel);
         const StockOrderPtr answer = co_await std::move(call);
-        if (answer && !answer->error.isEmpty()) {
-            order->rejectCancel(answer->error);
+        if (!answer || !answer->error.isEmpty() || answer->status == StockOrderStatus::Failed) {
+            // Not taken: the order may still work.
+            QString error = QStringLiteral("no answer");
+            if (answer)
+                error = answer->error.isEmpty() ? answer->errorCode : answer->error;
+            order->rejectCancel(error);
             m_context.logger.warn(u"{Tag} bet={BetId} cancel failed: {Error}", cancelTag,
-                                  order->betId(), answer->error);
+                                  order->betId(), error);
             co_return false;
         }
-        order->sizeCancelled = answer ? answer->closed : std::nullopt;
+        if (answer->closed) {
+            order->sizeCancelled = answer->closed;
+        } else {
+            // The venue only said that the order is gone: how much of it the cancel took,
+            // and how much had matched, only the order itself tells.
+            QCoro::Task<void> split = readSplitAsync(order, cancel);
+            co_await std::move(split);
+        }
         order->saveState();
         setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
                   QStringLiteral("bet=") + order->betId() + QStringLiteral(" cancelled=") +
@@ -66,42 +77,87 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
     co_return false;
 }
 
+QCoro::Task<void> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> order,
+                                                 CancellationToken cancel)
+{
+    const QString cancelTag = tag(u"CancelAsync");
+    order->sizeCancelled.reset();
+    StockOrderPtr found;
+    try {
+        QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(order->betId(), cancel);
+        found = co_await std::move(read);
+    } catch (const OperationCanceledException&) {
+        m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known",
+                              cancelTag, order->betId());
+        co_return;
+    } catch (const std::exception& e) {
+        m_context.logger.warn(e, u"{Tag} bet={BetId} cancelled: what it took is not known",
+                              cancelTag, order->betId());
+        co_return;
+    }
+    if (!found) {
+        m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known",
+                              cancelTag, order->betId());
+        co_return;
+    }
+    order->reconcile(*found);
+    if (found->closed)
+        order->sizeCancelled = found->closed;
+    else if (!EngineOrderStatusExtensions::isLive(order->status))
+        order->sizeCancelled = order->size - order->sizeMatched.value_or(Decimal());
+}
+
+bool EngineExecutor::closing(const std::shared_ptr<EngineOrder>& order)
+{
+    return order && !order->betId().isEmpty() && EngineOrderStatusExtensions::isLive(order->status) &&
+           order->sizeRemaining && *order->sizeRemaining > Decimal();
+}
+
 QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
 {
     // Whatever the status: a failed or finished executor may still have an order working.
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
-    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
-    const AsyncMutex::Guard guard = co_await std::move(lock);
-    if (m_shutDown)
-        co_return;
-    const std::shared_ptr<EngineOrder> current = m_currentOrder;
-    const auto working = [&current] {
-        return current && !current->betId().isEmpty() &&
-               EngineOrderStatusExtensions::isLive(current->status) && current->sizeRemaining &&
-               *current->sizeRemaining > Decimal();
-    };
+    const QString closeTag = tag(u"CloseAsync");
+    std::shared_ptr<EngineOrder> current;
     // A cancel that fails is tried again, after a longer wait each time, while the order
-    // still works; the stop of the engine ends the waits.
+    // still works. The gate is free between tries, so that the order's updates are applied
+    // meanwhile (an order the stream says has ended is not cancelled again); the stop of
+    // the worker or of the engine ends the waits.
     qint64 waitMs = kFirstRetryMs;
-    for (int attempt = 1; working(); ++attempt) {
-        CancellationSource timeout;
-        timeout.cancelAfter(kCloseCancelMs, m_context.runtime.clock());
-        QCoro::Task<bool> call = cancelAsync(current, timeout.token());
-        if (co_await std::move(call) || attempt >= kCloseCancelTries)
-            break;
-        m_context.logger.warn(u"{Tag} bet={BetId} cancel tried {Attempt} times: again in {Wait} ms",
-                              tag(u"CloseAsync"), current->betId(), qint64(attempt), waitMs);
+    for (int attempt = 1;; ++attempt) {
+        {
+            QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+            const AsyncMutex::Guard guard = co_await std::move(lock);
+            if (m_shutDown)
+                break;
+            if (attempt == 1)
+                current = m_currentOrder;
+            if (!closing(current))
+                co_return;
+            CancellationSource timeout;
+            timeout.cancelAfter(kCloseCancelMs, m_context.runtime.clock());
+            QCoro::Task<bool> call = cancelAsync(current, timeout.token());
+            if (co_await std::move(call))
+                co_return;
+            if (attempt >= kCloseCancelTries || m_closeStop.isCancellationRequested())
+                break;
+            m_context.logger.warn(u"{Tag} bet={BetId} cancel tried {Attempt} times: again in "
+                                  u"{Wait} ms",
+                                  closeTag, current->betId(), qint64(attempt), waitMs);
+        }
         try {
-            QCoro::Task<void> wait = delay(waitMs, cancel, m_context.runtime.clock());
+            const CancellationSource stop =
+                CancellationSource::createLinked(cancel, m_closeStop.token());
+            QCoro::Task<void> wait = delay(waitMs, stop.token(), m_context.runtime.clock());
             co_await std::move(wait);
         } catch (const OperationCanceledException&) {
             break;
         }
         waitMs = std::min(waitMs * 2, kLongestRetryMs);
     }
-    if (working())
+    if (closing(current))
         m_context.logger.error(u"{Tag} bet={BetId} may still be working at the exchange",
-                               tag(u"CloseAsync"), current->betId());
+                               closeTag, current->betId());
 }
 
 } // namespace vexlane

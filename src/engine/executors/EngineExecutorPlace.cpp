@@ -231,11 +231,10 @@ QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken canc
     for (const std::shared_ptr<EngineOrder>& order : std::vector(m_orders)) {
         if (!order->completionUnconfirmed() || order->betId().isEmpty())
             continue;
-        QHash<QString, StockOrderPtr> current;
+        StockOrderPtr found;
         try {
-            QCoro::Task<QHash<QString, StockOrderPtr>> read =
-                m_context.orderApi.currentOrdersAsync({order->betId()}, cancel);
-            current = co_await std::move(read);
+            QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(order->betId(), cancel);
+            found = co_await std::move(read);
         } catch (const OperationCanceledException&) {
             throw;
         } catch (const std::exception& e) {
@@ -246,7 +245,6 @@ QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken canc
             retryLater();
             continue;
         }
-        const StockOrderPtr found = current.value(order->betId());
         order->confirmCompletion(found.get());
     }
 }

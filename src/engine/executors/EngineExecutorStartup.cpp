@@ -2,11 +2,36 @@
 
 #include <algorithm>
 
+#include "base/Error.h"
 #include "engine/orders/EngineOrder.h"
 #include "engine/orders/EngineOrderStatusExtensions.h"
 #include "engine/storage/IEngineStore.h"
 
 namespace vexlane {
+
+namespace {
+
+/// Sent, and never answered: the row of the intent, without a bet id.
+bool unanswered(const EngineOrder& order)
+{
+    return order.betId().isEmpty() && order.status == EngineOrderStatus::Pending;
+}
+
+} // namespace
+
+void EngineExecutor::restoreOrders(QList<StoredOrder> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
+    // Built again from the rows on every call: a call that could not read the exchange
+    // leaves nothing behind for the next one.
+    m_orders.clear();
+    m_ordersByBet.clear();
+    m_currentOrder.reset();
+    m_unanswered = false;
+    for (const StoredOrder& row : rows)
+        m_orders.push_back(EngineOrder::restore(*this, row));
+}
 
 QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
 {
@@ -19,18 +44,16 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
         if (m_shutDown)
             co_return;
         QCoro::Task<QList<StoredOrder>> load = m_context.store->loadOrdersAsync(m_id, cancel);
-        QList<StoredOrder> rows = co_await std::move(load);
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
-        m_orders.clear();
-        m_ordersByBet.clear();
-        m_currentOrder.reset();
-        for (const StoredOrder& row : rows) {
-            std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
-            m_orders.push_back(order);
-            if (!order->betId().isEmpty() && EngineOrderStatusExtensions::isLive(order->status))
-                working = std::move(order);
+        restoreOrders(co_await std::move(load));
+        for (const std::shared_ptr<EngineOrder>& order : std::vector(m_orders)) {
+            if (!unanswered(*order))
+                continue;
+            QCoro::Task<void> look = lookAgainAsync(order, cancel);
+            co_await std::move(look);
         }
+        for (const std::shared_ptr<EngineOrder>& order : m_orders)
+            if (!order->betId().isEmpty() && EngineOrderStatusExtensions::isLive(order->status))
+                working = order;
         m_currentOrder = working;
         if (!working)
             co_return;
@@ -54,32 +77,67 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
     co_await std::move(after);
 }
 
+QCoro::Task<void> EngineExecutor::lookAgainAsync(std::shared_ptr<EngineOrder> order,
+                                                 CancellationToken cancel)
+{
+    const QString settleTag = tag(u"SettleAsync");
+    EngineOrderApi::Found found;
+    bool never = false;
+    try {
+        QCoro::Task<EngineOrderApi::Found> find =
+            m_context.orderApi.findPlacedAsync(*order, knownBetIds(), cancel);
+        found = co_await std::move(find);
+        if (!found.order && found.candidates == 0) {
+            QCoro::Task<bool> look =
+                m_context.orderApi.neverPlacedAsync(*order, knownBetIds(), cancel);
+            never = co_await std::move(look);
+        }
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        m_context.logger.warn(e,
+                              u"{Tag} the exchange could not be read: order {OrderId} is "
+                              u"looked for again",
+                              settleTag, order->id);
+        co_return;
+    }
+    if (found.order) {
+        QCoro::Task<void> create = order->create(*found.order);
+        co_await std::move(create);
+        m_context.logger.info(u"{Tag} order bet={BetId} adopted", settleTag, order->betId());
+        co_return;
+    }
+    if (!never) {
+        m_context.logger.warn(u"{Tag} placement outcome unknown: order {OrderId} is looked for "
+                              u"again at the next start",
+                              settleTag, order->id);
+        co_return;
+    }
+    // Neither among the market's orders nor among the fills since it was sent.
+    order->status = EngineOrderStatus::Rejected;
+    order->error = QStringLiteral("never placed at the exchange");
+    order->saveState();
+    m_context.logger.info(u"{Tag} order {OrderId} was never placed at the exchange", settleTag,
+                          order->id);
+}
+
 QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> order, bool cancelSent,
                                                 CancellationToken cancel)
 {
     const QString readTag = tag(u"SettleAsync");
-    QHash<QString, StockOrderPtr> current;
+    StockOrderPtr found;
     try {
-        QCoro::Task<QHash<QString, StockOrderPtr>> read =
-            m_context.orderApi.currentOrdersAsync({order->betId()}, cancel);
-        current = co_await std::move(read);
+        QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(order->betId(), cancel);
+        found = co_await std::move(read);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
+        // Not an answer: the order is still the executor's, to be read again.
         m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read", readTag, order->betId());
         co_return false;
     }
-    const StockOrderPtr found = current.value(order->betId());
     if (!found) {
-        // Gone: closed as cancelled, what it matched kept. Gone before any cancel was sent,
-        // how is not known, and the row says so.
-        order->status = EngineOrderStatus::Cancelled;
-        order->sizeRemaining = Decimal();
-        if (!cancelSent && !order->error)
-            order->error = QStringLiteral("no longer at the exchange");
-        order->saveState();
-        m_context.logger.info(u"{Tag} bet={BetId} is no longer at the exchange: closed",
-                              readTag, order->betId());
+        storeGone(*order, cancelSent, readTag);
         co_return true;
     }
     order->reconcile(*found);
@@ -89,6 +147,19 @@ QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> ord
         m_context.logger.info(u"{Tag} bet={BetId} closed at the exchange: {Status}", readTag,
                               order->betId(), enumNames(order->status).toString(order->status));
     co_return closed;
+}
+
+void EngineExecutor::storeGone(EngineOrder& order, bool cancelSent, const QString& logTag)
+{
+    // Closed as cancelled, what it matched kept. Gone before any cancel was sent, how is not
+    // known, and the row says so.
+    order.status = EngineOrderStatus::Cancelled;
+    order.sizeRemaining = Decimal();
+    if (!cancelSent && !order.error)
+        order.error = QStringLiteral("no longer at the exchange");
+    order.saveState();
+    m_context.logger.info(u"{Tag} bet={BetId} is no longer at the exchange: closed", logTag,
+                          order.betId());
 }
 
 QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
@@ -111,27 +182,18 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
     QList<StoredOrder> rows = co_await std::move(load);
     if (rows.isEmpty())
         co_return;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const StoredOrder& a, const StoredOrder& b) { return a.id < b.id; });
-    // Built again from the rows on every call: a call that could not read the exchange
-    // leaves nothing behind for the next one.
-    m_orders.clear();
-    m_ordersByBet.clear();
-    m_currentOrder.reset();
-    m_unanswered = false;
+    restoreOrders(std::move(rows));
     std::vector<std::shared_ptr<EngineOrder>> open;
     std::vector<std::shared_ptr<EngineOrder>> unknown;
-    for (const StoredOrder& row : rows) {
-        std::shared_ptr<EngineOrder> order = EngineOrder::restore(*this, row);
-        m_orders.push_back(order);
+    for (const std::shared_ptr<EngineOrder>& order : m_orders) {
         if (order->status != EngineOrderStatus::Rejected)
             m_currentOrder = order;
         if (order->betId().isEmpty()) {
             // Recorded before it was sent, and never answered: it may stand.
             if (order->status != EngineOrderStatus::Rejected)
-                unknown.push_back(std::move(order));
+                unknown.push_back(order);
         } else if (!EngineOrderStatusExtensions::isFinished(order->status)) {
-            open.push_back(std::move(order));
+            open.push_back(order);
         }
     }
     m_fill.setTotals(EngineExecutorFill::Progress{ledgerAvgPrice(), ledgerSize()});
@@ -141,6 +203,7 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
             m_context.orderApi.findPlacedAsync(*order, knownBetIds(), cancel);
         const EngineOrderApi::Found found = co_await std::move(find);
         if (!found.order) {
+            // The row stays as it is: the start after the worker finished looks again.
             m_context.logger.warn(
                 u"{Tag} placement outcome unknown: check the exchange for an open order",
                 reconcileTag);
@@ -171,6 +234,9 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
     for (const std::shared_ptr<EngineOrder>& order : open) {
         const auto it = current.constFind(order->betId());
         if (it == current.cend()) {
+            // The exchange says it has no such order: it works no more, and the close that
+            // follows sends no cancel for it.
+            storeGone(*order, false, reconcileTag);
             setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::BetNotFound, reconcileTag,
                       QStringLiteral("bet=") + order->betId());
             co_return;

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "base/Error.h"
+
 #include "engine/executors/EngineExecutor.h"
 #include "engine/orders/EngineOrder.h"
 
@@ -12,6 +14,15 @@ namespace {
 /// How much earlier than the order's record the exchange may stamp it and still have it be
 /// the order: its stamps are whole seconds, and its clock is not ours.
 constexpr qint64 kPlacedSlackMs = 2'000;
+/// How many of the latest fills are read to learn whether an order was ever made.
+constexpr qint32 kTradesLooked = 200;
+
+/// A read that gave nothing back: not an answer, so never "no such order".
+InvalidOperationException noAnswer(const QString& orderId)
+{
+    return InvalidOperationException(QStringLiteral("order ") + orderId +
+                                     QStringLiteral(" could not be read: no answer"));
+}
 
 } // namespace
 
@@ -57,7 +68,9 @@ EngineOrderApi::currentOrdersAsync(QStringList betIds, CancellationToken cancel)
     for (const QString& betId : betIds) {
         QCoro::Task<StockOrderPtr> read = stock->getOrderAsync(betId, cancel);
         StockOrderPtr order = co_await std::move(read);
-        if (order && !order->id.isEmpty())
+        if (!order)
+            throw noAnswer(betId);
+        if (!order->id.isEmpty())
             found.insert(betId, std::move(order));
     }
     co_return found;
@@ -68,7 +81,6 @@ QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineO
                                                                    CancellationToken cancel) const
 {
     const std::shared_ptr<IStock> stock = m_stock;
-    const std::shared_ptr<EngineOrderClaims> claims = m_claims;
     const StockOrderRequest sent = requestOf(order);
     const qint64 recordedAt = order.placedAt;
     if (!order.venueOrderId.isEmpty()) {
@@ -76,7 +88,9 @@ QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineO
         // never rested among the open orders.
         QCoro::Task<StockOrderPtr> read = stock->getOrderAsync(order.venueOrderId, cancel);
         StockOrderPtr byId = co_await std::move(read);
-        if (!byId || byId->id.isEmpty())
+        if (!byId)
+            throw noAnswer(order.venueOrderId);
+        if (byId->id.isEmpty())
             co_return Found{};
         co_return Found{std::move(byId), 1};
     }
@@ -88,15 +102,7 @@ QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineO
     const QList<StockOrderPtr> listed = co_await std::move(read);
     Found found;
     for (const StockOrderPtr& candidate : listed) {
-        if (!candidate || candidate->id.isEmpty() || known.contains(candidate->id) ||
-            (claims && claims->contains(candidate->id)) || candidate->marketId != sent.marketId ||
-            candidate->runnerId != sent.runnerId || candidate->side != sent.side ||
-            (candidate->reference && *candidate->reference != sent.reference) ||
-            !stock->sameTerms(sent, candidate->price, candidate->size))
-            continue;
-        // An order the account held before this one was recorded is someone else's.
-        if (candidate->placedAt &&
-            candidate->placedAt->toMSecsSinceEpoch() + kPlacedSlackMs < recordedAt)
+        if (!couldBe(*stock, order, candidate, known))
             continue;
         ++found.candidates;
         found.order = candidate;
@@ -104,6 +110,68 @@ QCoro::Task<EngineOrderApi::Found> EngineOrderApi::findPlacedAsync(const EngineO
     if (found.candidates != 1)
         found.order.reset();
     co_return found;
+}
+
+QCoro::Task<StockOrderPtr> EngineOrderApi::readAsync(QString betId, CancellationToken cancel) const
+{
+    QCoro::Task<QHash<QString, StockOrderPtr>> read =
+        currentOrdersAsync({betId}, std::move(cancel));
+    co_return (co_await std::move(read)).value(betId);
+}
+
+QCoro::Task<bool> EngineOrderApi::neverPlacedAsync(const EngineOrder& order, QSet<QString> known,
+                                                   CancellationToken cancel) const
+{
+    const std::shared_ptr<IStock> stock = m_stock;
+    const StockOrderRequest sent = requestOf(order);
+    const qint64 recordedAt = order.placedAt;
+    const QDateTime since = QDateTime::fromMSecsSinceEpoch(recordedAt - kPlacedSlackMs, Qt::UTC);
+    QCoro::Task<QList<StockOrderPtr>> list = stock->getMarketOrdersAsync(sent.marketId, since, cancel);
+    const QList<StockOrderPtr> listed = co_await std::move(list);
+    for (const StockOrderPtr& candidate : listed)
+        if (couldBe(*stock, order, candidate, known))
+            co_return false;
+    QCoro::Task<QList<StockTradePtr>> history =
+        stock->getTradeHistoryAsync(kTradesLooked, std::move(cancel));
+    const QList<StockTradePtr> trades = co_await std::move(history);
+    bool reachesBack = false;
+    for (const StockTradePtr& trade : trades) {
+        if (!trade)
+            continue;
+        if (trade->time && trade->time->toMSecsSinceEpoch() + kPlacedSlackMs < recordedAt) {
+            reachesBack = true;
+            continue;
+        }
+        const bool itsOwn = order.venueOrderId.isEmpty()
+                                ? trade->marketId == sent.marketId &&
+                                      trade->runnerId == sent.runnerId &&
+                                      trade->side == sent.side && !known.contains(trade->orderId) &&
+                                      !claimed(trade->orderId)
+                                : trade->orderId == order.venueOrderId;
+        if (itsOwn)
+            co_return false;
+    }
+    // A full page of fills, all made since the send, may not be all of them.
+    co_return reachesBack || trades.size() < kTradesLooked;
+}
+
+bool EngineOrderApi::couldBe(const IStock& stock, const EngineOrder& order,
+                             const StockOrderPtr& candidate, const QSet<QString>& known) const
+{
+    if (!candidate || candidate->id.isEmpty())
+        return false;
+    if (!order.venueOrderId.isEmpty())
+        return candidate->id == order.venueOrderId;
+    const StockOrderRequest sent = requestOf(order);
+    if (known.contains(candidate->id) || claimed(candidate->id) ||
+        candidate->marketId != sent.marketId || candidate->runnerId != sent.runnerId ||
+        candidate->side != sent.side ||
+        (candidate->reference && *candidate->reference != sent.reference) ||
+        !stock.sameTerms(sent, candidate->price, candidate->size))
+        return false;
+    // An order the account held before this one was recorded is someone else's.
+    return !candidate->placedAt ||
+           candidate->placedAt->toMSecsSinceEpoch() + kPlacedSlackMs >= order.placedAt;
 }
 
 } // namespace vexlane

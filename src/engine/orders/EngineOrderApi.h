@@ -59,8 +59,9 @@ public:
     placeAsync(const EngineOrder& order, CancellationToken cancel,
                std::function<QCoro::Task<void>(QString venueOrderId)> beforeSend = {}) const;
 
-    /// Reads each bet of `betIds` in turn; an order the exchange cannot find (no answer or an
-    /// empty id) is left out. The first failure ends the read and is thrown.
+    /// Reads each bet of `betIds` in turn; an order the exchange says it has no such order of
+    /// (an empty id) is left out. A read that fails, or gives nothing back, is no answer: it
+    /// ends the whole read and is thrown.
     QCoro::Task<QHash<QString, StockOrderPtr>> currentOrdersAsync(QStringList betIds,
                                                                   CancellationToken cancel) const;
 
@@ -76,9 +77,27 @@ public:
     QCoro::Task<Found> findPlacedAsync(const EngineOrder& order, QSet<QString> known,
                                        CancellationToken cancel) const;
 
+    /// One order: the exchange's copy, or null when it says it has no such order. A read
+    /// that fails, or gives nothing back, is thrown.
+    QCoro::Task<StockOrderPtr> readAsync(QString betId, CancellationToken cancel) const;
+
+    /// Whether the venue shows that `order`, sent without a clear answer, was never made:
+    /// none of the market's orders it lists since the order was recorded could be it (as
+    /// findPlacedAsync tells), and none of the latest fills since then could be of it (by
+    /// the venue's id of the order where it is known, else a fill on the executor's market,
+    /// runner and side of an order neither in `known` nor claimed). False as long as either
+    /// could be, or the fills read do not reach back to the send. A failed read is thrown.
+    QCoro::Task<bool> neverPlacedAsync(const EngineOrder& order, QSet<QString> known,
+                                       CancellationToken cancel) const;
+
     friend bool operator==(const EngineOrderApi&, const EngineOrderApi&) = default;
 
 private:
+    /// Whether `candidate`, listed by the venue, can be `order`: its venue id where that is
+    /// known, else the terms, reference and time as findPlacedAsync says.
+    bool couldBe(const IStock& stock, const EngineOrder& order, const StockOrderPtr& candidate,
+                 const QSet<QString>& known) const;
+
     std::shared_ptr<IStock> m_stock;
     std::shared_ptr<EngineOrderClaims> m_claims;
 };

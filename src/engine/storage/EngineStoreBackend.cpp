@@ -74,7 +74,8 @@ constexpr std::string_view kLoadUnsettledWorkers =
     "JOIN Executors e ON e.Id = o.ExecutorId JOIN Workers w ON w.Id = e.WorkerId "
     "JOIN Tasks t ON t.Id = w.TaskId "
     "WHERE t.Stock = $stock AND t.Account = $account AND (t.IsActive = 0 OR w.IsActive = 0) "
-    "AND o.BetId <> '' AND o.Status IN (21, 23, 31, 32) ORDER BY w.Id;";
+    "AND ((o.BetId <> '' AND o.Status IN (21, 23, 31, 32)) OR (o.BetId = '' AND o.Status = 0)) "
+    "ORDER BY w.Id;";
 
 constexpr std::string_view kAddExecutor =
     "INSERT INTO Executors (WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, "

@@ -71,7 +71,8 @@ public:
     virtual QCoro::Task<QList<StoredWorker>> loadFinishedWorkersAsync(qint64 taskId) = 0;
     /// The account's workers that are no longer active, or whose task is not, and that own
     /// an order with a bet id whose stored status is a working one (Accepted,
-    /// CancelRejected, Executable, Traded), each with its task; ascending worker id.
+    /// CancelRejected, Executable, Traded), or one sent without an answer (Pending, no bet
+    /// id), each with its task; ascending worker id.
     virtual QCoro::Task<QList<StoredUnsettledWorker>> loadUnsettledWorkersAsync(StockType stock,
                                                                                QString account) = 0;
     /// Every executor of the worker, ascending id.

@@ -223,8 +223,11 @@ MemoryEngineStore::loadUnsettledWorkersAsync(StockType stock, QString account)
         const bool working = std::any_of(orders.cbegin(), orders.cend(), [&](const auto& entry) {
             const StoredOrder& order = entry.second;
             const auto executor = executors.find(order.executorId);
+            const bool unanswered =
+                order.betId.isEmpty() && order.status == EngineOrderStatus::Pending;
             return executor != executors.end() && executor->second.workerId == workerId &&
-                   !order.betId.isEmpty() && EngineOrderStatusExtensions::isLive(order.status);
+                   (unanswered ||
+                    (!order.betId.isEmpty() && EngineOrderStatusExtensions::isLive(order.status)));
         });
         if (working)
             out.append(StoredUnsettledWorker{task->second, worker});

@@ -368,6 +368,9 @@ TEST(SqliteEngineStore, UnsettledWorkersAreTheFinishedOnesWithAnOrderStillWorkin
          u"acc"_s, false},
         {"never answered", false, false, {{QString(), EngineOrderStatus::Accepted}}, u"acc"_s,
          false},
+        {"sent, its answer lost", false, false, {{QString(), EngineOrderStatus::Pending}},
+         u"acc"_s, true},
+        {"refused", false, false, {{QString(), EngineOrderStatus::Rejected}}, u"acc"_s, false},
         {"another account", false, false, {{u"B8"_s, EngineOrderStatus::Executable}},
          u"other"_s, false},
     };
