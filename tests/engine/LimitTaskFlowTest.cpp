@@ -325,3 +325,186 @@ TEST_F(LimitFlowFixture, AFinishedWorkersOrderStillWorkingIsCancelledAtTheNextSt
         EXPECT_EQ(fresh.stock->cancelledOrderIds.size(), sent);
     }
 }
+
+namespace {
+
+/// Advances the clock a second at a time until `running` ends (the retries of a closing
+/// cancel wait on it); at most `seconds`.
+void runOut(EngineKit& kit, const Running& running, int seconds = 120)
+{
+    kit.settle();
+    for (int s = 0; s < seconds && !running.done(); ++s) {
+        kit.clock.advance(1'000);
+        kit.settle();
+    }
+}
+
+} // namespace
+
+TEST_F(LimitFlowFixture, AKilledTasksOrderIsClosedOnlyOnWhatTheVenueSays)
+{
+    // Killed while its order worked, after the executor had finished; the next start finds
+    // the network down (no read, no cancel gets through), the one after it up.
+    enum class Unread { Throws, GivesNothing };
+    struct Case {
+        const char* name;
+        Unread unread;
+        bool workerActive;
+    };
+    const Case cases[] = {
+        {"read fails, worker finished", Unread::Throws, false},
+        {"read fails, worker still active", Unread::Throws, true},
+        {"read gives nothing back, worker finished", Unread::GivesNothing, false},
+        {"read gives nothing back, worker still active", Unread::GivesNothing, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit fresh;
+        fresh.limitWorkers = true;
+        fresh.addMarket(u"M1"_s, {u"R1"_s});
+        await(fresh.host().startAsync(EngineKit::setting(), CancellationToken::none()));
+        fresh.settle();
+        ASSERT_EQ(fresh.stock->openOrders.size(), 1);
+        fresh.dropHost();
+        if (!c.workerActive) {
+            fresh.store.tasks.at(1).isActive = false;
+            fresh.store.workers.at(1).isActive = false;
+        }
+        fresh.store.executors.at(1).status = EngineExecutorStatus::Failed;
+
+        if (c.unread == Unread::Throws)
+            fresh.stock->failWith(FakeCall::Order, u"network down"_s);
+        else
+            fresh.stock->orderAnswer = [](const QString&) { return StockOrderPtr(); };
+        fresh.stock->failWith(FakeCall::Cancel, u"network down"_s);
+        Running down(fresh.host().restoreAsync(CancellationToken::none()));
+        runOut(fresh, down);
+        ASSERT_TRUE(down.done());
+        EXPECT_EQ(down.error(), nullptr);
+
+        // Not read, so not gone: still the executor's, its closing cancel tried in full (and
+        // again by the close of a worker that was still active).
+        const qsizetype sent = fresh.stock->cancelledOrderIds.size();
+        EXPECT_GE(sent, 5);
+        EXPECT_EQ(fresh.stock->cancelledOrderIds, QStringList(sent, u"fake-order-1"_s));
+        EXPECT_EQ(fresh.store.orders.at(1).status, EngineOrderStatus::Executable);
+        EXPECT_EQ(fresh.store.orders.at(1).sizeRemaining, dec("10"));
+        EXPECT_NE(fresh.store.orders.at(1).error, u"no longer at the exchange"_s);
+        EXPECT_EQ(fresh.stock->openOrders.size(), 1);
+        fresh.dropHost();
+
+        fresh.stock->clearFailure(FakeCall::Order);
+        fresh.stock->orderAnswer = nullptr;
+        fresh.stock->clearFailure(FakeCall::Cancel);
+        Running up(fresh.host().restoreAsync(CancellationToken::none()));
+        runOut(fresh, up);
+        ASSERT_TRUE(up.done());
+        EXPECT_EQ(fresh.stock->cancelledOrderIds.size(), sent + 1);
+        EXPECT_TRUE(fresh.stock->openOrders.isEmpty());
+        EXPECT_EQ(fresh.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+        EXPECT_EQ(fresh.store.orders.at(1).sizeRemaining, dec("0"));
+        EXPECT_EQ(fresh.store.orders.at(1).sizeCancelled, dec("10"));
+        EXPECT_EQ(fresh.stock->placedRequests.size(), 1);
+        fresh.dropHost();
+
+        // Settled: the next start neither reads nor sends.
+        const int reads = fresh.stock->calls(FakeCall::Order);
+        await(fresh.host().restoreAsync(CancellationToken::none()));
+        fresh.settle();
+        EXPECT_EQ(fresh.stock->calls(FakeCall::Order), reads);
+        EXPECT_EQ(fresh.stock->cancelledOrderIds.size(), sent + 1);
+    }
+}
+
+TEST_F(LimitFlowFixture, APlacementWhoseAnswerWasLostIsLookedForAgainAtTheNextStart)
+{
+    // The venue signs the order (its id V1 is stored before the send), the answer is lost
+    // and the first read of V1 says "no such order": the executor fails, its row keeps no
+    // bet id. What the venue shows at the next start decides.
+    enum class Venue { ListsIt, HasAFillOfIt, NeverHadIt };
+    struct Case {
+        const char* name;
+        Venue venue;
+    };
+    const Case cases[] = {
+        {"listed at the next start: adopted and cancelled", Venue::ListsIt},
+        {"a fill of it but not listed: looked for again", Venue::HasAFillOfIt},
+        {"neither listed nor filled: never placed", Venue::NeverHadIt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit fresh;
+        fresh.limitWorkers = true;
+        fresh.addMarket(u"M1"_s, {u"R1"_s});
+        fresh.stock->venueOrderId = u"V1"_s;
+        fresh.stock->placeAnswer = [](const StockOrderRequest&) {
+            return std::make_shared<StockOrder>(
+                StockOrder::refused(StockOrder::kUnknownError, u"answer lost"_s));
+        };
+        await(fresh.host().startAsync(EngineKit::setting(), CancellationToken::none()));
+        fresh.settle();
+        ASSERT_EQ(fresh.stock->calls(FakeCall::Order), 1);
+        ASSERT_EQ(fresh.store.executors.at(1).status, EngineExecutorStatus::Failed);
+        ASSERT_FALSE(fresh.store.workers.at(1).isActive);
+        ASSERT_EQ(fresh.store.orders.at(1).betId, QString());
+        ASSERT_EQ(fresh.store.orders.at(1).venueOrderId, u"V1"_s);
+        fresh.dropHost();
+        fresh.stock->placeAnswer = nullptr;
+
+        if (c.venue == Venue::ListsIt) {
+            auto o = std::make_shared<StockOrder>();
+            o->id = u"V1"_s;
+            o->marketId = u"M1"_s;
+            o->runnerId = u"R1"_s;
+            o->price = dec("0.45");
+            o->size = dec("10");
+            o->status = StockOrderStatus::Unmatched;
+            o->matched = Decimal();
+            o->remaining = dec("10");
+            fresh.stock->openOrders.append(o);
+        }
+        if (c.venue == Venue::HasAFillOfIt) {
+            auto t = std::make_shared<StockTrade>();
+            t->id = u"T1"_s;
+            t->orderId = u"V1"_s;
+            t->marketId = u"M1"_s;
+            t->runnerId = u"R1"_s;
+            t->price = dec("0.45");
+            t->size = dec("3");
+            t->time = fresh.clock.utcNow();
+            fresh.stock->trades.append(t);
+        }
+        await(fresh.host().restoreAsync(CancellationToken::none()));
+        fresh.settle();
+        const StoredOrder& row = fresh.store.orders.at(1);
+        switch (c.venue) {
+        case Venue::ListsIt:
+            EXPECT_EQ(fresh.stock->cancelledOrderIds, QStringList{u"V1"_s});
+            EXPECT_TRUE(fresh.stock->openOrders.isEmpty());
+            EXPECT_EQ(row.betId, u"V1"_s);
+            EXPECT_EQ(row.status, EngineOrderStatus::Cancelled);
+            EXPECT_EQ(row.sizeCancelled, dec("10"));
+            break;
+        case Venue::HasAFillOfIt:
+            EXPECT_TRUE(fresh.stock->cancelledOrderIds.isEmpty());
+            EXPECT_EQ(row.betId, QString());
+            EXPECT_EQ(row.status, EngineOrderStatus::Pending);
+            break;
+        case Venue::NeverHadIt:
+            EXPECT_TRUE(fresh.stock->cancelledOrderIds.isEmpty());
+            EXPECT_EQ(row.status, EngineOrderStatus::Rejected);
+            EXPECT_EQ(row.error, u"never placed at the exchange"_s);
+            break;
+        }
+        EXPECT_EQ(fresh.stock->placedRequests.size(), 1);
+        fresh.dropHost();
+
+        // Only an order still unaccounted for is looked for again.
+        const int reads = fresh.stock->calls(FakeCall::Order);
+        await(fresh.host().restoreAsync(CancellationToken::none()));
+        fresh.settle();
+        EXPECT_EQ(fresh.stock->calls(FakeCall::Order) > reads, c.venue == Venue::HasAFillOfIt);
+        EXPECT_EQ(fresh.stock->placedRequests.size(), 1);
+        fresh.dropHost();
+    }
+}

@@ -144,6 +144,10 @@ QCoro::Task<StockOrderPtr> FakeStock::placeOrderAsync(StockOrderRequest request,
     placedRequests.append(request);
     QCoro::Task<void> entered = enter(FakeCall::Place, std::move(cancel));
     co_await std::move(entered);
+    if (!venueOrderId.isEmpty() && request.beforeSend) {
+        QCoro::Task<void> before = request.beforeSend(venueOrderId);
+        co_await std::move(before);
+    }
     if (placeAnswer)
         co_return placeAnswer(request);
     auto order = std::make_shared<StockOrder>();

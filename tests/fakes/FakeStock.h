@@ -87,6 +87,10 @@ public:
     /// Answer of placeOrderAsync. Unset: an Unmatched order "fake-order-<n>" with the
     /// request's fields, also added to `openOrders`.
     std::function<StockOrderPtr(const StockOrderRequest&)> placeAnswer;
+    /// When set, placeOrderAsync hands it to the request's beforeSend (where there is one)
+    /// as the venue's id of the order before it answers, as a venue that signs its orders
+    /// gives one before the send. Empty: beforeSend is never called.
+    QString venueOrderId;
     /// Answer of cancelOrderAsync per order id, given in place of the resting order's
     /// cancellation (nothing is taken off `openOrders`). Unset: a resting order comes back
     /// Cancelled and leaves `openOrders`; an unknown id gets an empty order.
