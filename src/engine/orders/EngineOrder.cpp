@@ -14,6 +14,10 @@ namespace vexlane {
 
 namespace {
 
+/// How much later than a booking from the exchange's figures a fill's own time may be and
+/// still be one of the matches it stands for: the exchange's clock is not ours.
+constexpr qint64 kProvisionalSlackMs = 2'000;
+
 bool positive(const Decimal& d)
 {
     return d > Decimal();
@@ -166,6 +170,14 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     const EngineOrderStatus before = status;
     const EngineExecutor& executor = *m_executor;
     bool booked = false;
+    // What the exchange counts as matched after this update, where it says: a working order's
+    // size less what remains, all of a matched one.
+    std::optional<Decimal> exchangeMatched;
+    if (update.status == StockOrderStatus::Pending || update.status == StockOrderStatus::Unmatched ||
+        update.status == StockOrderStatus::PartiallyMatched)
+        exchangeMatched = size - update.remaining;
+    else if (update.status == StockOrderStatus::Matched)
+        exchangeMatched = size;
     for (const StockOrderTrade& fill : update.fills) {
         if (!positive(fill.size) || m_seenTradeIds.contains(fill.id))
             continue;
@@ -178,12 +190,14 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         trade.time = fill.time ? fill.time->toMSecsSinceEpoch()
                                : executor.context().runtime.nowMilliseconds();
         const qint64 time = trade.time;
+        const Decimal before = bookedSize();
         book(std::move(trade));
         // A fill first confirms what was booked from the exchange's figures for it; only
         // its excess adds to the matched size.
         confirmProvisional(
             fill.size,
-            fill.time ? std::optional<qint64>(fill.time->toMSecsSinceEpoch()) : std::nullopt, time);
+            fill.time ? std::optional<qint64>(fill.time->toMSecsSinceEpoch()) : std::nullopt, time,
+            before, exchangeMatched);
         booked = true;
     }
     const Decimal matched = bookedSize();
@@ -292,35 +306,46 @@ void EngineOrder::bookProvisional(EngineTrade trade)
 }
 
 void EngineOrder::confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt,
-                                     qint64 time)
+                                     qint64 time, const Decimal& bookedBefore,
+                                     const std::optional<Decimal>& exchangeMatched)
 {
     const Decimal cent = Decimal::parse(u"0.01");
-    auto carried = m_pending.end();
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        const Decimal gap = it->size > size ? it->size - size : size - it->size;
-        if (gap <= cent || (matchedAt && *matchedAt <= it->time)) {
-            carried = it;
-            break;
-        }
+    Decimal open;
+    if (matchedAt) {
+        // Only a booking made after the fill had matched can stand for it.
+        open = size;
+    } else {
+        // When it matched is not said: it confirms what it would count twice, by what the
+        // exchange says has matched (the order's size at most).
+        const Decimal cap = exchangeMatched.value_or(this->size);
+        open = bookedBefore + size - cap;
+        if (open >= size - cent)
+            open = size;
+        if (open <= cent)
+            return;
     }
-    if (carried == m_pending.end())
-        return;
-    const Decimal confirmed = size < carried->size ? size : carried->size;
-    const Decimal price = carried->price;
-    carried->size -= confirmed;
-    if (!positive(carried->size))
-        m_pending.erase(carried);
-    m_provisional -= confirmed;
-    if (!positive(confirmed))
-        return;
-    // Stored like any trade, so that a restart knows both the fill and what it confirmed.
-    EngineTrade back;
-    back.orderId = id;
-    back.size = -confirmed;
-    back.price = price;
-    back.time = time;
-    keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: confirmed "
-                          u"by a fill");
+    for (auto it = m_pending.begin(); it != m_pending.end() && positive(open);) {
+        if (matchedAt && *matchedAt > it->time + kProvisionalSlackMs) {
+            ++it;
+            continue;
+        }
+        const Decimal confirmed = open < it->size ? open : it->size;
+        const Decimal price = it->price;
+        it->size -= confirmed;
+        open -= confirmed;
+        m_provisional -= confirmed;
+        it = positive(it->size) ? it + 1 : m_pending.erase(it);
+        if (!positive(confirmed))
+            continue;
+        // Stored like any trade, so that a restart knows both the fill and what it confirmed.
+        EngineTrade back;
+        back.orderId = id;
+        back.size = -confirmed;
+        back.price = price;
+        back.time = time;
+        keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: confirmed "
+                              u"by a fill");
+    }
 }
 
 const EngineTrade& EngineOrder::book(EngineTrade trade)

@@ -119,11 +119,16 @@ private:
     /// the fills reported later confirm it instead of adding to it.
     void bookProvisional(EngineTrade trade);
     /// A reported fill of `size`, matched at `matchedAt` (Unix ms, when the exchange says),
-    /// confirms the provisional booking it carries: one of the same size (to the cent), or
-    /// one made after the fill had matched. That booking is taken back up to the fill's
-    /// size (a negative trade at its price, stamped `time`), so that the fill, booked in
-    /// full, replaces it. Any other fill is a new match and confirms nothing.
-    void confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt, qint64 time);
+    /// confirms the provisional bookings it could be part of: with a time, those booked at
+    /// or after it matched (give or take the exchange's clock), up to its size; without,
+    /// only what it would count twice, that is `bookedBefore` (booked before it) plus its
+    /// size beyond what `exchangeMatched` says has matched (the order's size when the
+    /// exchange does not say). What it confirms is taken back from those bookings (a
+    /// negative trade at each one's price, stamped `time`), so that the fill, booked in full,
+    /// replaces it. A fill that matched after every booking confirms nothing.
+    void confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt, qint64 time,
+                            const Decimal& bookedBefore,
+                            const std::optional<Decimal>& exchangeMatched);
     /// Keeps, stores and logs one trade (`line` is the log template).
     const EngineTrade& keep(EngineTrade trade, QStringView line);
 

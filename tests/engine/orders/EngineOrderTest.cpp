@@ -158,30 +158,47 @@ TEST_F(OrderFixture, AnImmediateMatchIsBookedOnceWhenTheStreamReportsItAgain)
     EXPECT_EQ(kit.store.orders.at(order->id).trades.size(), 4);
 
     // A trade event that matched before the answer was taken carries the immediate match:
-    // it books only its excess. One that matched later, of another size, is a new match
-    // booked in full, however many trade events of the immediate match were missed.
+    // it books only its excess. One that matched later is a new match booked in full, of
+    // whatever size, however many trade events of the immediate match were missed. One that
+    // does not say when it matched confirms what the venue's remaining size says it would
+    // count twice; a match split in two is confirmed by both parts.
     struct Case {
         const char* name;
         const char* size;
-        /// Seconds after the answer that the fill matched; none: not said.
+        /// A second fill of the same update, or none.
+        const char* second;
+        /// Seconds after the answer that the fills matched; none: not said.
         std::optional<int> after;
+        /// What the venue says remains of the order of 10.
+        const char* remaining;
         const char* matched;
     };
     const Case cases[] = {
-        {"matched before the answer, larger", "7", -1, "7"},
-        {"its size, time not said", "5", std::nullopt, "5"},
-        {"its size to the cent", "5.01", std::nullopt, "5.01"},
-        {"later, another size", "3", 60, "8"},
-        {"time not said, another size", "3", std::nullopt, "8"},
+        {"matched before the answer, larger", "7", nullptr, -1, "3", "7"},
+        {"its size, time not said", "5", nullptr, std::nullopt, "5", "5"},
+        {"its size to the cent", "5.01", nullptr, std::nullopt, "5", "5.01"},
+        {"later, another size", "3", nullptr, 60, "2", "8"},
+        {"time not said, another size", "3", nullptr, std::nullopt, "2", "8"},
+        {"later, its size", "5", nullptr, 60, "0", "10"},
+        {"its size, time not said, on top of it", "5", nullptr, std::nullopt, "0", "10"},
+        {"split in two, time not said", "2", "3", std::nullopt, "5", "5"},
+        {"split in two, matched before the answer", "2", "3", -1, "5", "5"},
+        {"split in two, later", "2", "3", 60, "0", "10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<EngineOrder> second = created(answer);
-        StockOrderTrade trade = fill(u"t3"_s, c.size);
+        QList<StockOrderTrade> trades{fill(u"t3"_s, c.size)};
+        if (c.second)
+            trades.append(fill(u"t4"_s, c.second));
         if (c.after)
-            trade.time = kit.clock.utcNow().addSecs(*c.after);
-        second->update(update(u"B1"_s, {trade}, StockOrderStatus::PartiallyMatched, "2"));
+            for (StockOrderTrade& trade : trades)
+                trade.time = kit.clock.utcNow().addSecs(*c.after);
+        second->update(update(u"B1"_s, trades, StockOrderStatus::PartiallyMatched, c.remaining));
         EXPECT_EQ(second->sizeMatched, dec(c.matched));
+        // What the fills do not account for is the immediate match still to be confirmed.
+        const Decimal filled = dec(c.size) + (c.second ? dec(c.second) : Decimal());
+        EXPECT_EQ(second->provisionalSize(), dec(c.matched) - filled);
     }
 }
 
