@@ -272,7 +272,7 @@ bool EngineOrder::confirmCompletion(const StockOrder* current)
     const QString confirmTag = tag(u"ConfirmCompletion");
     if (!current) {
         executor.logger().warn(u"{Tag} bet {BetId} was reported complete with {Booked} of {Size} "
-                               u"booked and could not be read: it is kept as working",
+                               u"booked and the exchange has no such order: it is kept as working",
                                confirmTag, m_betId, bookedSize(), size);
         return false;
     }

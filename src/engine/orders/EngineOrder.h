@@ -93,7 +93,8 @@ public:
     /// Aligns the order with the exchange's copy after a restart, booking what was matched
     /// meanwhile.
     void reconcile(const StockOrder& current);
-    /// Answers a held completion with a fresh read of the order (null: not found). When the
+    /// Answers a held completion with a fresh read of the order (null: the exchange has no
+    /// such order). When the
     /// exchange shows nothing remaining, the order takes its status with remaining 0;
     /// otherwise it stays working. Either way the claim is answered; true when the order
     /// changed.

@@ -401,8 +401,15 @@ TEST_F(OrderFixture, TheGatewaySendsTheExecutorsOrderAndReadsBetsBack)
     const QHash<QString, StockOrderPtr> found =
         await(api.currentOrdersAsync({answer->id, u"gone"_s}, CancellationToken::none()));
     EXPECT_EQ(found.keys(), QStringList{answer->id});
+    // A read that fails, or gives nothing back, is no answer: never "no such order".
     kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s);
     EXPECT_THROW(await(api.currentOrdersAsync({answer->id}, CancellationToken::none())),
+                 InvalidOperationException);
+    kit.stock->clearFailure(fakes::FakeCall::Order);
+    kit.stock->orderAnswer = [](const QString&) { return StockOrderPtr(); };
+    EXPECT_THROW(await(api.currentOrdersAsync({u"gone"_s}, CancellationToken::none())),
+                 InvalidOperationException);
+    EXPECT_THROW(await(api.readAsync(answer->id, CancellationToken::none())),
                  InvalidOperationException);
 }
 
