@@ -132,9 +132,9 @@ public:
     /// Cancels `order` at the exchange under the gate the caller holds; true when the
     /// exchange cancelled it. A refusal (or no answer) is kept on the order and leaves the
     /// status as it is. The cancelled size is what the exchange says the cancel took; when it
-    /// only says that the order is gone, the order is read first, and the size stays unknown
-    /// (absent) when the read does not tell. Throws InvalidOperationException when `order`
-    /// has no bet id.
+    /// only says that the order is gone, the order is read first (a read showing it still
+    /// working: the cancel did not take), and the size stays unknown (absent) when the read
+    /// does not tell. Throws InvalidOperationException when `order` has no bet id.
     QCoro::Task<bool> cancelAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// The worker finished: cancels the current order while it still works at the
     /// exchange, whatever the executor's status, allowing each cancel 10 seconds of the
@@ -213,8 +213,8 @@ private:
 
     /// After a cancel whose answer did not say what it took: reads `order` and aligns it
     /// with what the exchange shows; the cancelled size stays absent when the read does not
-    /// tell.
-    QCoro::Task<void> readSplitAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
+    /// tell. True when the read shows the order still working with size left.
+    QCoro::Task<bool> readSplitAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// Whether `order` still works at the exchange with size left to cancel.
     static bool closing(const std::shared_ptr<EngineOrder>& order);
 

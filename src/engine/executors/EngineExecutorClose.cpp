@@ -53,8 +53,15 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
         } else {
             // The venue only said that the order is gone: how much of it the cancel took,
             // and how much had matched, only the order itself tells.
-            QCoro::Task<void> split = readSplitAsync(order, cancel);
-            co_await std::move(split);
+            QCoro::Task<bool> split = readSplitAsync(order, cancel);
+            if (co_await std::move(split)) {
+                // The order itself says it still works: the cancel did not take.
+                m_context.logger.warn(u"{Tag} bet={BetId} still works at the exchange after its "
+                                      u"cancel",
+                                      cancelTag, order->betId());
+                m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelRejected);
+                co_return false;
+            }
         }
         order->saveState();
         setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
@@ -77,7 +84,7 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
     co_return false;
 }
 
-QCoro::Task<void> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> order,
+QCoro::Task<bool> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> order,
                                                  CancellationToken cancel)
 {
     const QString cancelTag = tag(u"CancelAsync");
@@ -89,22 +96,25 @@ QCoro::Task<void> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> or
     } catch (const OperationCanceledException&) {
         m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known",
                               cancelTag, order->betId());
-        co_return;
+        co_return false;
     } catch (const std::exception& e) {
         m_context.logger.warn(e, u"{Tag} bet={BetId} cancelled: what it took is not known",
                               cancelTag, order->betId());
-        co_return;
+        co_return false;
     }
     if (!found) {
         m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known",
                               cancelTag, order->betId());
-        co_return;
+        co_return false;
     }
     order->reconcile(*found);
+    if (closing(order))
+        co_return true;
     if (found->closed)
         order->sizeCancelled = found->closed;
     else if (!EngineOrderStatusExtensions::isLive(order->status))
         order->sizeCancelled = order->size - order->sizeMatched.value_or(Decimal());
+    co_return false;
 }
 
 bool EngineExecutor::closing(const std::shared_ptr<EngineOrder>& order)

@@ -44,9 +44,10 @@ StockOrderPtr cancelled(std::optional<Decimal> closed, const char* matched)
 
 TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
 {
-    enum class Read { NotAsked, Answers, NoSuchOrder, Fails };
+    enum class Read { NotAsked, Answers, StillWorking, NoSuchOrder, Fails };
     struct Case {
         const char* name;
+        bool took;
         std::optional<Decimal> closed;
         Read read;
         int reads;
@@ -56,12 +57,14 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         std::optional<Decimal> booked;
     };
     const Case cases[] = {
-        {"split said", dec("6"), Read::NotAsked, 0, dec("6"), dec("0"), std::nullopt},
-        {"gone, the read shows 4 matched", std::nullopt, Read::Answers, 1, dec("6"), dec("4"),
-         dec("4")},
-        {"gone, no such order", std::nullopt, Read::NoSuchOrder, 1, std::nullopt, dec("0"),
+        {"split said", true, dec("6"), Read::NotAsked, 0, dec("6"), dec("0"), std::nullopt},
+        {"gone, the read shows 4 matched", true, std::nullopt, Read::Answers, 1, dec("6"),
+         dec("4"), dec("4")},
+        {"gone, the read shows it working", false, std::nullopt, Read::StillWorking, 1,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"gone, no such order", true, std::nullopt, Read::NoSuchOrder, 1, std::nullopt, dec("0"),
          std::nullopt},
-        {"gone, the read fails", std::nullopt, Read::Fails, 1, std::nullopt, dec("0"),
+        {"gone, the read fails", true, std::nullopt, Read::Fails, 1, std::nullopt, dec("0"),
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -76,13 +79,15 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         k.stock->cancelAnswer = [closed](const QString&) { return cancelled(closed, "4"); };
         if (c.read == Read::Answers)
             k.stock->orderAnswer = [](const QString&) { return cancelled(std::nullopt, "4"); };
+        if (c.read == Read::StillWorking)
+            k.stock->orderAnswer = [](const QString&) { return resting(u"B1"_s); };
         if (c.read == Read::NoSuchOrder)
             k.stock->orderAnswer = [](const QString&) { return std::make_shared<StockOrder>(); };
         if (c.read == Read::Fails)
             k.stock->failWith(FakeCall::Order, u"network down"_s);
         ScopedLogCapture logs(LogLevel::Info);
 
-        EXPECT_TRUE(await(one.executor->cancelAsync(order, CancellationToken::none())));
+        EXPECT_EQ(await(one.executor->cancelAsync(order, CancellationToken::none())), c.took);
 
         EXPECT_EQ(k.stock->cancelledOrderIds, QStringList{u"B1"_s});
         EXPECT_EQ(k.stock->calls(FakeCall::Order), c.reads);
@@ -92,8 +97,11 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         EXPECT_EQ(one.executor->ledgerSize(), c.booked);
         EXPECT_EQ(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancelled: what it took is not "
                                  u"known"_s),
-                  !c.sizeCancelled);
-        EXPECT_EQ(one.executor->status(), EngineExecutorStatus::Cancelled);
+                  c.took && !c.sizeCancelled);
+        EXPECT_EQ(one.executor->status(), c.took ? EngineExecutorStatus::Cancelled
+                                                 : EngineExecutorStatus::Active);
+        EXPECT_EQ(k.journal.linesOf(u"order "_s).last(),
+                  c.took ? u"order 1 B1 Canceling"_s : u"order 1 B1 CancelRejected"_s);
     }
 }
 
