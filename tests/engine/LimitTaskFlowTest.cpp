@@ -508,3 +508,33 @@ TEST_F(LimitFlowFixture, APlacementWhoseAnswerWasLostIsLookedForAgainAtTheNextSt
         fresh.dropHost();
     }
 }
+
+TEST_F(LimitFlowFixture, AnEngineStopDuringAHangingClosingCancelWaitsForThatCancelOnly)
+{
+    const std::shared_ptr<EngineTask> task = start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->openOrders.size(), 1);
+    // The network goes down as the task ends with its order working: the worker's close
+    // sends a cancel that is never answered.
+    kit.stock->hold(FakeCall::Cancel);
+    executorOf(*task)->setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception,
+                                 u"[test]"_s, u"gave up"_s);
+    kit.settle();
+    ASSERT_EQ(kit.stock->heldCount(FakeCall::Cancel), 1);
+    ScopedLogCapture logs(LogLevel::Info);
+
+    Running stop(kit.host().disposeAsync());
+    kit.settle();
+    kit.clock.advance(9'999);
+    kit.settle();
+    EXPECT_FALSE(stop.done());
+    kit.clock.advance(1);
+    kit.settle();
+
+    ASSERT_TRUE(stop.done());
+    EXPECT_EQ(stop.error(), nullptr);
+    EXPECT_EQ(kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    EXPECT_TRUE(logs->contains(u"bet=fake-order-1 may still be working at the exchange"_s));
+    // Left for the next start to settle.
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Executable);
+}
