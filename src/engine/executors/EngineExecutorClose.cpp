@@ -136,8 +136,16 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
     qint64 waitMs = kFirstRetryMs;
     for (int attempt = 1;; ++attempt) {
         {
-            QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
-            const AsyncMutex::Guard guard = co_await std::move(lock);
+            AsyncMutex::Guard guard;
+            try {
+                QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+                guard = co_await std::move(lock);
+            } catch (const OperationCanceledException&) {
+                // Stopped before the first try: nothing was sent.
+                if (attempt == 1)
+                    throw;
+                break;
+            }
             if (m_shutDown)
                 break;
             if (attempt == 1)
