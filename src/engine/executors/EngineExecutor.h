@@ -152,8 +152,9 @@ public:
     /// be settled at the next start.
     QCoro::Task<void> settleAsync(CancellationToken cancel);
     /// Engine stop: ends a closing cancel's waits between its tries, waits for the gate (so a
-    /// placement, a look for an order or a cancel in flight is recorded) and saves; every pass, close, settle or reconcile that gets the gate after
-    /// it does nothing, so that none outlives the host.
+    /// placement, a look for an order or a cancel in flight is recorded) and saves; every pass,
+    /// close, settle or reconcile that gets the gate after it does nothing, so that none outlives
+    /// the host.
     virtual QCoro::Task<void> shutdownAsync();
     /// After a restore: rebuilds the orders from the store (again on every call), looks for
     /// the ones whose placement was never answered at the exchange, and aligns the open

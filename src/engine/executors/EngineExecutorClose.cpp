@@ -94,8 +94,8 @@ QCoro::Task<bool> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> or
         QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(order->betId(), cancel);
         found = co_await std::move(read);
     } catch (const OperationCanceledException&) {
-        m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known",
-                              cancelTag, order->betId());
+        m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known", cancelTag,
+                              order->betId());
         co_return false;
     } catch (const std::exception& e) {
         m_context.logger.warn(e, u"{Tag} bet={BetId} cancelled: what it took is not known",
@@ -103,8 +103,8 @@ QCoro::Task<bool> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> or
         co_return false;
     }
     if (!found) {
-        m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known",
-                              cancelTag, order->betId());
+        m_context.logger.warn(u"{Tag} bet={BetId} cancelled: what it took is not known", cancelTag,
+                              order->betId());
         co_return false;
     }
     order->reconcile(*found);
@@ -119,8 +119,9 @@ QCoro::Task<bool> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> or
 
 bool EngineExecutor::closing(const std::shared_ptr<EngineOrder>& order)
 {
-    return order && !order->betId().isEmpty() && EngineOrderStatusExtensions::isLive(order->status) &&
-           order->sizeRemaining && *order->sizeRemaining > Decimal();
+    return order && !order->betId().isEmpty() &&
+           EngineOrderStatusExtensions::isLive(order->status) && order->sizeRemaining &&
+           *order->sizeRemaining > Decimal();
 }
 
 QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
@@ -174,8 +175,8 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
         waitMs = std::min(waitMs * 2, kLongestRetryMs);
     }
     if (closing(current))
-        m_context.logger.error(u"{Tag} bet={BetId} may still be working at the exchange",
-                               closeTag, current->betId());
+        m_context.logger.error(u"{Tag} bet={BetId} may still be working at the exchange", closeTag,
+                               current->betId());
 }
 
 } // namespace vexlane

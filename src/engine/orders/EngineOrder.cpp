@@ -173,7 +173,8 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     // What the exchange counts as matched after this update, where it says: a working order's
     // size less what remains, all of a matched one.
     std::optional<Decimal> exchangeMatched;
-    if (update.status == StockOrderStatus::Pending || update.status == StockOrderStatus::Unmatched ||
+    if (update.status == StockOrderStatus::Pending ||
+        update.status == StockOrderStatus::Unmatched ||
         update.status == StockOrderStatus::PartiallyMatched)
         exchangeMatched = size - update.remaining;
     else if (update.status == StockOrderStatus::Matched)
@@ -194,10 +195,10 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         book(std::move(trade));
         // A fill first confirms what was booked from the exchange's figures for it; only
         // its excess adds to the matched size.
-        confirmProvisional(
-            fill.size,
-            fill.time ? std::optional<qint64>(fill.time->toMSecsSinceEpoch()) : std::nullopt, time,
-            before, exchangeMatched);
+        confirmProvisional(fill.size,
+                           fill.time ? std::optional<qint64>(fill.time->toMSecsSinceEpoch())
+                                     : std::nullopt,
+                           time, before, exchangeMatched);
         booked = true;
     }
     const Decimal matched = bookedSize();

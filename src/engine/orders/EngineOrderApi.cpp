@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include "base/Error.h"
-
 #include "engine/executors/EngineExecutor.h"
 #include "engine/orders/EngineOrder.h"
 
@@ -126,7 +125,8 @@ QCoro::Task<bool> EngineOrderApi::neverPlacedAsync(const EngineOrder& order, QSe
     const StockOrderRequest sent = requestOf(order);
     const qint64 recordedAt = order.placedAt;
     const QDateTime since = QDateTime::fromMSecsSinceEpoch(recordedAt - kPlacedSlackMs, Qt::UTC);
-    QCoro::Task<QList<StockOrderPtr>> list = stock->getMarketOrdersAsync(sent.marketId, since, cancel);
+    QCoro::Task<QList<StockOrderPtr>> list =
+        stock->getMarketOrdersAsync(sent.marketId, since, cancel);
     const QList<StockOrderPtr> listed = co_await std::move(list);
     for (const StockOrderPtr& candidate : listed)
         if (couldBe(*stock, order, candidate, known))

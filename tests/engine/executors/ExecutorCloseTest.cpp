@@ -58,8 +58,8 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
     };
     const Case cases[] = {
         {"split said", true, dec("6"), Read::NotAsked, 0, dec("6"), dec("0"), std::nullopt},
-        {"gone, the read shows 4 matched", true, std::nullopt, Read::Answers, 1, dec("6"),
-         dec("4"), dec("4")},
+        {"gone, the read shows 4 matched", true, std::nullopt, Read::Answers, 1, dec("6"), dec("4"),
+         dec("4")},
         {"gone, the read shows it working", false, std::nullopt, Read::StillWorking, 1,
          std::nullopt, std::nullopt, std::nullopt},
         {"gone, no such order", true, std::nullopt, Read::NoSuchOrder, 1, std::nullopt, dec("0"),
@@ -98,8 +98,8 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         EXPECT_EQ(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancelled: what it took is not "
                                  u"known"_s),
                   c.took && !c.sizeCancelled);
-        EXPECT_EQ(one.executor->status(), c.took ? EngineExecutorStatus::Cancelled
-                                                 : EngineExecutorStatus::Active);
+        EXPECT_EQ(one.executor->status(),
+                  c.took ? EngineExecutorStatus::Cancelled : EngineExecutorStatus::Active);
         EXPECT_EQ(k.journal.linesOf(u"order "_s).last(),
                   c.took ? u"order 1 B1 Canceling"_s : u"order 1 B1 CancelRejected"_s);
     }
