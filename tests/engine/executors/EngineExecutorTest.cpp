@@ -423,6 +423,12 @@ TEST_F(ExecutorFixture, ReconcileStopsAtTheFirstBetTheExchangeLacks)
     EXPECT_EQ(executor->orders()[2]->sizeRemaining, dec("10"));
     EXPECT_EQ(executor->status(), EngineExecutorStatus::Failed);
     EXPECT_EQ(executor->reason(), EngineExecutorReason::BetNotFound);
+    // The exchange said it has no such order: stored gone, so that the close that follows
+    // sends no cancel for it.
+    EXPECT_EQ(kit.store.orders.at(2).status, EngineOrderStatus::Cancelled);
+    EXPECT_EQ(kit.store.orders.at(2).sizeRemaining, dec("0"));
+    EXPECT_EQ(kit.store.orders.at(2).error, u"no longer at the exchange"_s);
+    EXPECT_EQ(kit.store.orders.at(3).status, EngineOrderStatus::Executable);
     EXPECT_EQ(kit.store.executorSaves.back().status, EngineExecutorStatus::Failed);
     EXPECT_FALSE(executor->gate().isLocked());
 }
