@@ -245,19 +245,49 @@ Rectangle {
             implicitHeight: 210
             color: Theme.brush("SemiColorBackground4")
 
-            // Each column takes the width its widest card needs, and an equal part of
-            // what is left over; short of room, each gives up its share in proportion.
+            // The columns share the width 1.6 : 1 : 1, but none gets less than its widest
+            // card needs while the others can give it room; short of room for all, each
+            // gives up width in proportion to its need.
             RowLayout {
                 id: ordersRow
                 anchors.fill: parent
                 spacing: 0
 
-                readonly property real needed: currentColumn.need + unacceptedColumn.need
-                                               + tradesColumn.need
+                readonly property var columnWidths: shares([currentColumn.need,
+                                                            unacceptedColumn.need,
+                                                            tradesColumn.need], [1.6, 1, 1])
 
-                function share(need: real): real {
-                    return width >= needed ? need + (width - needed) / 3
-                                           : need * width / Math.max(needed, 1)
+                function shares(needs: list<real>, weights: list<real>): list<real> {
+                    const needed = needs.reduce((sum, need) => sum + need, 0)
+                    if (width <= needed)
+                        return needs.map(need => need * width / Math.max(needed, 1))
+                    // Columns held at their need leave the rest to the others, by weight.
+                    const held = needs.map(() => false)
+                    let out = []
+                    for (let pass = 0; pass < needs.length; ++pass) {
+                        let room = width
+                        let weight = 0
+                        for (let i = 0; i < needs.length; ++i) {
+                            if (held[i])
+                                room -= needs[i]
+                            else
+                                weight += weights[i]
+                        }
+                        let changed = false
+                        out = needs.map((need, i) => {
+                            if (held[i])
+                                return need
+                            const share = room * weights[i] / weight
+                            if (share < need) {
+                                held[i] = true
+                                changed = true
+                            }
+                            return share
+                        })
+                        if (!changed)
+                            break
+                    }
+                    return out
                 }
 
                 OrdersColumn {
@@ -265,7 +295,7 @@ Rectangle {
                     objectName: "CurrentColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: ordersRow.share(need)
+                    Layout.preferredWidth: ordersRow.columnWidths[0]
                     heading: "Current (" + currentCount.count + ")"
                     Repeater {
                         model: view.viewModel.drafts
@@ -292,7 +322,7 @@ Rectangle {
                     objectName: "UnacceptedColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: ordersRow.share(need)
+                    Layout.preferredWidth: ordersRow.columnWidths[1]
                     heading: "Unaccepted (" + unaccepted.count + ")"
                     Repeater {
                         id: unaccepted
@@ -310,7 +340,7 @@ Rectangle {
                     objectName: "TradesColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: ordersRow.share(need)
+                    Layout.preferredWidth: ordersRow.columnWidths[2]
                     spacing: 0
                     readonly property real need: view.columnNeed(tradesHeading,
                                                                  trades.contentItem.children)
