@@ -318,30 +318,12 @@ public:
     }
 
     qint64 int64(int column) const { return m_s.int64(column); }
-    std::optional<qint64> optInt64(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return m_s.int64(column);
-    }
-    std::optional<qint32> optInt32(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return static_cast<qint32>(m_s.int64(column));
-    }
     template <typename E> E enumValue(int column) const
     {
         return static_cast<E>(static_cast<std::underlying_type_t<E>>(m_s.int64(column)));
     }
     bool flag(int column) const { return m_s.int64(column) != 0; }
     QString text(int column) const { return m_s.text(column); }
-    std::optional<QString> optText(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return m_s.text(column);
-    }
 
     /// Invariant number text: blanks around, a leading or trailing sign, group separators
     /// and an exponent are accepted.
@@ -355,12 +337,6 @@ public:
             return *value;
         fail(column, "is not a number");
     }
-    std::optional<Decimal> optDecimal(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return decimal(column);
-    }
 
     /// A date-time text, taken as UTC when it names no zone.
     QDateTime date(int column) const
@@ -371,12 +347,6 @@ public:
                 parseDateTimeEnUs(m_s.text(column), MissingOffset::Utc))
             return value->toUTC();
         fail(column, "is not a date-time");
-    }
-    std::optional<QDateTime> optDate(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return date(column);
     }
 
     /// The column as a `T`, in the store's forms that Binder writes.
