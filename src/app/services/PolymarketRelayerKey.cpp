@@ -12,9 +12,14 @@ PolymarketRelayerKey::PolymarketRelayerKey(ISecretStore& store, Logger logger)
 
 QCoro::Task<bool> PolymarketRelayerKey::existsAsync()
 {
-    QCoro::Task<SecretPresence> exists = m_store.existsAsync(kEntry.toString());
+    QCoro::Task<SecretPresence> exists = presenceAsync();
     const SecretPresence presence = co_await std::move(exists);
     co_return presence == SecretPresence::Stored;
+}
+
+QCoro::Task<SecretPresence> PolymarketRelayerKey::presenceAsync()
+{
+    return m_store.existsAsync(kEntry.toString());
 }
 
 QCoro::Task<void> PolymarketRelayerKey::saveAsync(QString key)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/services/ISecretStore.h"
 #include "app/services/IStockSetup.h"
 #include "base/Logger.h"
 
 namespace vexlane {
-
-class ISecretStore;
 
 /// The Polymarket relayer key, kept only in the secret store under "Polymarket-RelayerKey".
 /// The settings page saves and deletes it; as a session set-up step it hands the stored key
@@ -21,6 +20,9 @@ public:
     /// Whether the store holds the key (false on a store that keeps nothing, and when the
     /// store cannot tell).
     QCoro::Task<bool> existsAsync();
+    /// Whether the store holds the key, does not, or could not tell (a locked keychain, a
+    /// dismissed prompt): the last says nothing about the key.
+    QCoro::Task<SecretPresence> presenceAsync();
     /// Stores `key` trimmed. Throws what the store throws ("No secure secret store on this
     /// OS." where there is none); nothing is logged then.
     QCoro::Task<void> saveAsync(QString key);

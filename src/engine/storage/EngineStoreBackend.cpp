@@ -1,6 +1,8 @@
 #include "engine/storage/EngineStoreBackend_p.h"
 
 #include <algorithm>
+#include <bitset>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -17,12 +19,16 @@ namespace vexlane {
 namespace {
 
 // ---- statements ----
+//
+// A parameter named after a column, "$MarketId", takes the record's value for that column
+// (the column tables below); the others ("$now", "$updatedAt", the filters) are bound by
+// hand.
 
 constexpr std::string_view kSaveMarket =
     "INSERT INTO StockMarkets (Stock, MarketId, Name, EventId, EventName, SportId, SportName, "
     "GameId, State, InPlay, StartAt, LiveAt, DateUpdated) "
-    "VALUES ($stock, $marketId, $name, $eventId, $eventName, $sportId, $sportName, $gameId, "
-    "$state, $inPlay, $startAt, $liveAt, $now) "
+    "VALUES ($Stock, $MarketId, $Name, $EventId, $EventName, $SportId, $SportName, $GameId, "
+    "$State, $InPlay, $StartAt, $LiveAt, $now) "
     "ON CONFLICT (Stock, MarketId) DO UPDATE SET Name = excluded.Name, "
     "EventId = excluded.EventId, EventName = excluded.EventName, SportId = excluded.SportId, "
     "SportName = excluded.SportName, GameId = excluded.GameId, State = excluded.State, "
@@ -33,20 +39,20 @@ constexpr std::string_view kSaveMarket =
 
 constexpr std::string_view kSaveRunner =
     "INSERT INTO StockRunners (StockMarketId, RunnerId, Title, SortOrder) "
-    "VALUES ($marketRowId, $runnerId, $title, $sortOrder) "
+    "VALUES ($StockMarketId, $RunnerId, $Title, $SortOrder) "
     "ON CONFLICT (StockMarketId, RunnerId) DO UPDATE SET Title = excluded.Title, "
     "SortOrder = excluded.SortOrder;";
 
 constexpr std::string_view kAddTask =
     "INSERT INTO Tasks (Stock, Account, Type, Name, Status, StopReason, IsActive, Setting, "
     "DateCreated, ClosedAt, DateUpdated) "
-    "VALUES ($stock, $account, $type, $name, $status, $stopReason, $isActive, $setting, "
-    "$dateCreated, $closedAt, $now) RETURNING Id;";
+    "VALUES ($Stock, $Account, $Type, $Name, $Status, $StopReason, $IsActive, $Setting, "
+    "$DateCreated, $ClosedAt, $now) RETURNING Id;";
 
 constexpr std::string_view kSaveTask =
-    "UPDATE Tasks SET Name = $name, Status = $status, StopReason = $stopReason, "
-    "IsActive = $isActive, Setting = $setting, ClosedAt = $closedAt, DateUpdated = $now "
-    "WHERE Id = $id;";
+    "UPDATE Tasks SET Name = $Name, Status = $Status, StopReason = $StopReason, "
+    "IsActive = $IsActive, Setting = $Setting, ClosedAt = $ClosedAt, DateUpdated = $now "
+    "WHERE Id = $Id;";
 
 constexpr std::string_view kLoadTasks =
     "SELECT Id, Stock, Account, Type, Name, Status, StopReason, IsActive, Setting, DateCreated, "
@@ -56,12 +62,12 @@ constexpr std::string_view kLoadTasks =
 constexpr std::string_view kAddWorker =
     "INSERT INTO Workers (TaskId, StockMarketId, MarketId, Status, Reason, IsActive, Pnl, "
     "ClosedAt, Scope, Setting, DateUpdated) "
-    "VALUES ($taskId, $marketRowId, $marketId, $status, $reason, $isActive, $pnl, $closedAt, "
-    "$scope, $setting, $now) RETURNING Id;";
+    "VALUES ($TaskId, $StockMarketId, $MarketId, $Status, $Reason, $IsActive, $Pnl, $ClosedAt, "
+    "$Scope, $Setting, $now) RETURNING Id;";
 
 constexpr std::string_view kSaveWorker =
-    "UPDATE Workers SET Status = $status, Reason = $reason, IsActive = $isActive, Pnl = $pnl, "
-    "ClosedAt = $closedAt, Setting = $setting, DateUpdated = $now WHERE Id = $id;";
+    "UPDATE Workers SET Status = $Status, Reason = $Reason, IsActive = $IsActive, Pnl = $Pnl, "
+    "ClosedAt = $ClosedAt, Setting = $Setting, DateUpdated = $now WHERE Id = $Id;";
 
 constexpr std::string_view kLoadWorkers =
     "SELECT Id, TaskId, StockMarketId, MarketId, Status, Reason, IsActive, Pnl, ClosedAt, Scope, "
@@ -80,14 +86,14 @@ constexpr std::string_view kLoadUnsettledWorkers =
 constexpr std::string_view kAddExecutor =
     "INSERT INTO Executors (WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, "
     "Price, Size, AvgPriceMatched, SizeMatched, Status, Reason, CreatedAt, UpdatedAt) "
-    "VALUES ($workerId, $marketId, $runnerId, $type, $role, $setting, $keepInPlay, $side, "
-    "$price, $size, $avgPriceMatched, $sizeMatched, $status, $reason, $createdAt, $updatedAt) "
+    "VALUES ($WorkerId, $MarketId, $RunnerId, $Type, $Role, $Setting, $KeepInPlay, $Side, "
+    "$Price, $Size, $AvgPriceMatched, $SizeMatched, $Status, $Reason, $CreatedAt, $updatedAt) "
     "RETURNING Id;";
 
 constexpr std::string_view kSaveExecutor =
-    "UPDATE Executors SET Setting = $setting, AvgPriceMatched = $avgPriceMatched, "
-    "SizeMatched = $sizeMatched, Status = $status, Reason = $reason, UpdatedAt = $updatedAt "
-    "WHERE Id = $id;";
+    "UPDATE Executors SET Setting = $Setting, AvgPriceMatched = $AvgPriceMatched, "
+    "SizeMatched = $SizeMatched, Status = $Status, Reason = $Reason, UpdatedAt = $updatedAt "
+    "WHERE Id = $Id;";
 
 constexpr std::string_view kLoadExecutors =
     "SELECT Id, WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, Price, Size, "
@@ -97,18 +103,18 @@ constexpr std::string_view kLoadExecutors =
 constexpr std::string_view kAddOrder =
     "INSERT INTO Orders (ExecutorId, BetId, Status, Price, Size, AvgPriceMatched, SizeMatched, "
     "SizeRemaining, SizeCancelled, Error, RejectCode, PlacedAt, UpdatedAt, VenueOrderId) "
-    "VALUES ($executorId, $betId, $status, $price, $size, $avgPriceMatched, $sizeMatched, "
-    "$sizeRemaining, $sizeCancelled, $error, $rejectCode, $placedAt, $updatedAt, "
-    "$venueOrderId) RETURNING Id;";
+    "VALUES ($ExecutorId, $BetId, $Status, $Price, $Size, $AvgPriceMatched, $SizeMatched, "
+    "$SizeRemaining, $SizeCancelled, $Error, $RejectCode, $PlacedAt, $updatedAt, "
+    "$VenueOrderId) RETURNING Id;";
 
 constexpr std::string_view kSaveOrder =
-    "UPDATE Orders SET BetId = $betId, Status = $status, AvgPriceMatched = $avgPriceMatched, "
-    "SizeMatched = $sizeMatched, SizeRemaining = $sizeRemaining, SizeCancelled = $sizeCancelled, "
-    "Error = $error, RejectCode = $rejectCode, UpdatedAt = $updatedAt, "
-    "VenueOrderId = $venueOrderId WHERE Id = $id;";
+    "UPDATE Orders SET BetId = $BetId, Status = $Status, AvgPriceMatched = $AvgPriceMatched, "
+    "SizeMatched = $SizeMatched, SizeRemaining = $SizeRemaining, SizeCancelled = $SizeCancelled, "
+    "Error = $Error, RejectCode = $RejectCode, UpdatedAt = $updatedAt, "
+    "VenueOrderId = $VenueOrderId WHERE Id = $Id;";
 
 constexpr std::string_view kAddTrade = "INSERT INTO Trades (OrderId, TradeId, Time, Price, Size) "
-                                       "VALUES ($orderId, $tradeId, $time, $price, $size);";
+                                       "VALUES ($OrderId, $TradeId, $Time, $Price, $Size);";
 
 constexpr std::string_view kLoadTrades =
     "SELECT t.Id, t.OrderId, t.TradeId, t.Time, t.Price, t.Size FROM Trades t "
@@ -121,7 +127,7 @@ constexpr std::string_view kLoadOrders =
 
 constexpr std::string_view kAddDraft =
     "INSERT INTO TaskDrafts (Stock, Account, Type, Setting, DateCreated, DateUpdated) "
-    "VALUES ($stock, $account, $type, $setting, $dateCreated, $now) RETURNING Id;";
+    "VALUES ($Stock, $Account, $Type, $Setting, $DateCreated, $now) RETURNING Id;";
 
 constexpr std::string_view kSaveDraft =
     "UPDATE TaskDrafts SET Setting = $setting, DateUpdated = $now WHERE Id = $id;";
@@ -139,6 +145,7 @@ constexpr std::string_view kLoadBooks =
     "WHERE StockMarketId = $market AND RunnerId = $outcome ORDER BY Id DESC LIMIT $limit) "
     "ORDER BY TimePublish ASC;";
 
+// The positions are written, not read back.
 constexpr std::string_view kLoadActions =
     "SELECT a.Id, a.Time, a.StockMarketId, a.WorkerId, w.TaskId, a.RunnerId, a.ActionType, "
     "a.MarketState, a.Back, a.Lay, a.OrderId, a.Side, a.OrderPrice, a.OrderSize, a.OrderStatus, "
@@ -147,19 +154,22 @@ constexpr std::string_view kLoadActions =
     "JOIN Tasks t ON t.Id = w.TaskId WHERE t.Stock = $stock AND t.Account = $account "
     "ORDER BY a.Id DESC LIMIT $limit;";
 
+// The inserts reused row after row name their parameters in the order of the record's
+// columns.
 constexpr std::string_view kInsertBook =
     "INSERT INTO Books (StockMarketId, RunnerId, Level, TimePublish, TimeReceived, InPlay, "
-    "BackPrice, BackSize, LayPrice, LaySize, State) VALUES ($market, $outcome, $level, "
-    "$publish, $received, $inPlay, $backPrice, $backSize, $layPrice, $laySize, $state);";
+    "BackPrice, BackSize, LayPrice, LaySize, State) VALUES ($StockMarketId, $RunnerId, $Level, "
+    "$TimePublish, $TimeReceived, $InPlay, $BackPrice, $BackSize, $LayPrice, $LaySize, $State);";
 
 constexpr std::string_view kInsertAction =
     "INSERT INTO Actions (Time, StockMarketId, WorkerId, RunnerId, ActionType, MarketState, "
     "Back, Lay, OrderId, Side, OrderPrice, OrderSize, OrderStatus, ExecutorId, Role, Kind, "
     "Reason, ExecutorPrice, ExecutorSize, FillMatched, FillAvgPrice, PosBackStake, "
-    "PosBackValue, PosLayStake, PosLayValue, Book) VALUES ($time, $market, $worker, $outcome, "
-    "$type, $marketState, $back, $lay, $orderId, $side, $orderPrice, $orderSize, $orderStatus, "
-    "$executorId, $role, $kind, $reason, $executorPrice, $executorSize, $fillMatched, "
-    "$fillAvgPrice, $posBackStake, $posBackValue, $posLayStake, $posLayValue, $book);";
+    "PosBackValue, PosLayStake, PosLayValue, Book) VALUES ($Time, $StockMarketId, $WorkerId, "
+    "$RunnerId, $ActionType, $MarketState, $Back, $Lay, $OrderId, $Side, $OrderPrice, "
+    "$OrderSize, $OrderStatus, $ExecutorId, $Role, $Kind, $Reason, $ExecutorPrice, "
+    "$ExecutorSize, $FillMatched, $FillAvgPrice, $PosBackStake, $PosBackValue, $PosLayStake, "
+    "$PosLayValue, $Book);";
 
 // ---- binding ----
 
@@ -182,79 +192,99 @@ void appendUtf8(std::string& out, QStringView text)
     out.append(utf8.constData(), size_t(utf8.size()));
 }
 
+template <typename T> struct IsOptional : std::false_type {
+};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {
+};
+
 /// Binds values in the store's forms: enums and numbers as integers, flags as 1/0, texts
 /// as UTF-8, decimals as invariant text keeping their scale, dates as round-trip UTC text,
 /// absent optionals as NULL.
 ///
 /// By name (one statement run once), or, for an insert reused row after row, in the order
-/// of its parameters: each name is only checked against its position, and texts are kept
-/// in one buffer per parameter that the statement reads without a copy.
+/// of its parameters: a column is only checked against the next parameter, and texts are
+/// kept in one buffer per parameter that the statement reads without a copy.
 class Binder {
 public:
-    Binder(SqliteStatement& s, std::string& scratch) : m_s(s), m_scratch(&scratch) {}
+    Binder(SqliteStatement& s, std::string& scratch) : m_s(s), m_scratch(&scratch) { check(); }
     Binder(SqliteStatement& s, std::vector<std::string>& buffers) : m_s(s), m_buffers(&buffers)
     {
+        check();
         m_buffers->resize(size_t(s.parameterCount()) + 1);
     }
 
-    template <typename I>
-    requires(std::is_integral_v<I> || std::is_enum_v<I>) void integer(const char* name, I value)
+    /// Binds `value` to the parameter `name`, which the statement has.
+    template <typename T> void param(const char* name, const T& value)
     {
-        m_s.bindInt64(slot(name), static_cast<qint64>(value));
+        bind(m_s.index(name), value);
     }
-    template <typename I> void integer(const char* name, const std::optional<I>& value)
+    /// Binds the column "$<column>" when the statement has it; whether it has.
+    template <typename T> bool column(std::string_view column, const T& value)
     {
-        if (value)
-            integer(name, *value);
-        else
-            m_s.bindNull(slot(name));
+        const int i = find(column);
+        if (i > 0)
+            bind(i, value);
+        return i > 0;
     }
-    void flag(const char* name, bool value) { integer(name, value ? 1 : 0); }
-    void text(const char* name, const QString& value)
+    /// Throws unless every parameter of the statement is bound.
+    void requireAll() const
     {
-        const int i = slot(name);
-        appendUtf8(start(i), value);
-        bind(i);
-    }
-    void text(const char* name, const std::optional<QString>& value)
-    {
-        if (value)
-            text(name, *value);
-        else
-            m_s.bindNull(slot(name));
-    }
-    void decimal(const char* name, const Decimal& value)
-    {
-        const int i = slot(name);
-        value.appendTo(start(i));
-        bind(i);
-    }
-    void decimal(const char* name, const std::optional<Decimal>& value)
-    {
-        if (value)
-            decimal(name, *value);
-        else
-            m_s.bindNull(slot(name));
-    }
-    void date(const char* name, const QDateTime& value) { text(name, storedDateText(value)); }
-    void date(const char* name, const std::optional<QDateTime>& value)
-    {
-        if (value)
-            date(name, *value);
-        else
-            m_s.bindNull(slot(name));
+        for (int i = 1; i <= m_s.parameterCount(); ++i) {
+            if (!m_bound.test(size_t(i)))
+                throw SqliteException(25, u"Parameter " +
+                                              QString::fromUtf8(m_s.parameterName(i).data()) +
+                                              u" is not bound");
+        }
     }
 
 private:
-    int slot(const char* name)
+    static constexpr int kMaxParameters = 63;
+
+    void check() const
     {
-        if (!m_buffers)
-            return m_s.index(name);
-        ++m_next;
-        if (m_s.parameterName(m_next) != name)
-            throw SqliteException(25, u"Parameter " + QString::number(m_next) + u" is not " +
-                                          QString::fromLatin1(name));
-        return m_next;
+        if (m_s.parameterCount() > kMaxParameters)
+            throw SqliteException(25, QStringLiteral("Too many parameters in one statement"));
+    }
+    static bool names(std::string_view parameter, std::string_view column)
+    {
+        return parameter.size() == column.size() + 1 && parameter.front() == '$' &&
+               parameter.substr(1) == column;
+    }
+    int find(std::string_view column)
+    {
+        if (m_buffers) {
+            if (m_next < m_s.parameterCount() && names(m_s.parameterName(m_next + 1), column))
+                return ++m_next;
+            return 0;
+        }
+        for (int i = 1; i <= m_s.parameterCount(); ++i)
+            if (names(m_s.parameterName(i), column))
+                return i;
+        return 0;
+    }
+
+    template <typename T> void bind(int i, const T& value)
+    {
+        m_bound.set(size_t(i));
+        if constexpr (IsOptional<T>::value) {
+            if (value)
+                bind(i, *value);
+            else
+                m_s.bindNull(i);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            m_s.bindInt64(i, value ? 1 : 0);
+        } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+            m_s.bindInt64(i, static_cast<qint64>(value));
+        } else if constexpr (std::is_same_v<T, QString>) {
+            appendUtf8(start(i), value);
+            bindText(i);
+        } else if constexpr (std::is_same_v<T, Decimal>) {
+            value.appendTo(start(i));
+            bindText(i);
+        } else {
+            static_assert(std::is_same_v<T, QDateTime>);
+            bind(i, storedDateText(value));
+        }
     }
     std::string& start(int i)
     {
@@ -262,7 +292,7 @@ private:
         buffer.clear();
         return buffer;
     }
-    void bind(int i)
+    void bindText(int i)
     {
         if (m_buffers)
             m_s.bindStaticText(i, (*m_buffers)[size_t(i)]);
@@ -274,6 +304,7 @@ private:
     std::string* m_scratch = nullptr;
     std::vector<std::string>* m_buffers = nullptr;
     int m_next = 0;
+    std::bitset<kMaxParameters + 1> m_bound;
 };
 
 // ---- reading ----
@@ -288,30 +319,12 @@ public:
     }
 
     qint64 int64(int column) const { return m_s.int64(column); }
-    std::optional<qint64> optInt64(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return m_s.int64(column);
-    }
-    std::optional<qint32> optInt32(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return static_cast<qint32>(m_s.int64(column));
-    }
     template <typename E> E enumValue(int column) const
     {
         return static_cast<E>(static_cast<std::underlying_type_t<E>>(m_s.int64(column)));
     }
     bool flag(int column) const { return m_s.int64(column) != 0; }
     QString text(int column) const { return m_s.text(column); }
-    std::optional<QString> optText(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return m_s.text(column);
-    }
 
     /// Invariant number text: blanks around, a leading or trailing sign, group separators
     /// and an exponent are accepted.
@@ -325,12 +338,6 @@ public:
             return *value;
         fail(column, "is not a number");
     }
-    std::optional<Decimal> optDecimal(int column) const
-    {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return decimal(column);
-    }
 
     /// A date-time text, taken as UTC when it names no zone.
     QDateTime date(int column) const
@@ -342,11 +349,28 @@ public:
             return value->toUTC();
         fail(column, "is not a date-time");
     }
-    std::optional<QDateTime> optDate(int column) const
+
+    /// The column as a `T`, in the store's forms that Binder writes.
+    template <typename T> T value(int column) const
     {
-        if (m_s.isNull(column))
-            return std::nullopt;
-        return date(column);
+        if constexpr (IsOptional<T>::value) {
+            if (m_s.isNull(column))
+                return std::nullopt;
+            return value<typename T::value_type>(column);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return flag(column);
+        } else if constexpr (std::is_enum_v<T>) {
+            return enumValue<T>(column);
+        } else if constexpr (std::is_integral_v<T>) {
+            return static_cast<T>(int64(column));
+        } else if constexpr (std::is_same_v<T, QString>) {
+            return text(column);
+        } else if constexpr (std::is_same_v<T, Decimal>) {
+            return decimal(column);
+        } else {
+            static_assert(std::is_same_v<T, QDateTime>);
+            return date(column);
+        }
     }
 
 private:
@@ -373,6 +397,281 @@ qint64 returnedId(SqliteStatement& s)
     const qint64 id = s.int64(0);
     s.reset();
     return id;
+}
+
+// ---- column tables ----
+
+/// How a member stands for "none" in its column.
+enum class Unset {
+    /// It is always a value.
+    Never,
+    /// Its empty text or non-positive id is stored as NULL, and NULL is read back as it.
+    AsNull,
+};
+
+/// One column of a record's table: its name, which is also the parameter "$<name>" that
+/// writes it, and how the record's member is bound and read.
+template <typename R> struct Column {
+    std::string_view name;
+    bool (*bind)(Binder&, std::string_view, const R&);
+    void (*read)(const RowReader&, int, R&);
+};
+
+template <typename C, typename T> C classOf(T C::*);
+template <typename C, typename T> T typeOf(T C::*);
+
+template <auto Member, Unset U> bool bindMember(Binder& b, std::string_view name,
+                                               const decltype(classOf(Member))& record)
+{
+    const auto& value = record.*Member;
+    if constexpr (U == Unset::AsNull) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, QString>)
+            return b.column(name, value.isEmpty() ? std::nullopt : std::optional<T>(value));
+        else
+            return b.column(name, value > 0 ? std::optional<T>(value) : std::nullopt);
+    } else {
+        return b.column(name, value);
+    }
+}
+
+template <auto Member, Unset U> void readMember(const RowReader& r, int column,
+                                                decltype(classOf(Member))& record)
+{
+    using T = decltype(typeOf(Member));
+    if constexpr (U == Unset::AsNull)
+        record.*Member = r.value<std::optional<T>>(column).value_or(T());
+    else
+        record.*Member = r.value<T>(column);
+}
+
+template <auto Member, Unset U = Unset::Never>
+constexpr Column<decltype(classOf(Member))> column(std::string_view name)
+{
+    return {name, &bindMember<Member, U>, &readMember<Member, U>};
+}
+
+// Each record's columns, in the order of its members; a new column is one line here.
+
+constexpr Column<StoredMarket> kMarketColumns[] = {
+    column<&StoredMarket::id>("Id"),
+    column<&StoredMarket::stock>("Stock"),
+    column<&StoredMarket::marketId>("MarketId"),
+    column<&StoredMarket::name>("Name"),
+    column<&StoredMarket::eventId>("EventId"),
+    column<&StoredMarket::eventName>("EventName"),
+    column<&StoredMarket::sportId>("SportId"),
+    column<&StoredMarket::sportName>("SportName"),
+    column<&StoredMarket::gameId>("GameId"),
+    column<&StoredMarket::state>("State"),
+    column<&StoredMarket::inPlay>("InPlay"),
+    column<&StoredMarket::startAt>("StartAt"),
+    column<&StoredMarket::liveAt>("LiveAt"),
+};
+
+constexpr Column<StoredRunner> kRunnerColumns[] = {
+    column<&StoredRunner::runnerId>("RunnerId"),
+    column<&StoredRunner::title>("Title"),
+    column<&StoredRunner::sortOrder>("SortOrder"),
+};
+
+constexpr Column<StoredTask> kTaskColumns[] = {
+    column<&StoredTask::id>("Id"),
+    column<&StoredTask::stock>("Stock"),
+    column<&StoredTask::account>("Account"),
+    column<&StoredTask::type>("Type"),
+    column<&StoredTask::name>("Name"),
+    column<&StoredTask::status>("Status"),
+    column<&StoredTask::stopReason>("StopReason"),
+    column<&StoredTask::isActive>("IsActive"),
+    column<&StoredTask::setting>("Setting"),
+    column<&StoredTask::dateCreated>("DateCreated"),
+    column<&StoredTask::closedAt>("ClosedAt"),
+};
+
+constexpr Column<StoredWorker> kWorkerColumns[] = {
+    column<&StoredWorker::id>("Id"),
+    column<&StoredWorker::taskId>("TaskId"),
+    column<&StoredWorker::marketRowId, Unset::AsNull>("StockMarketId"),
+    column<&StoredWorker::marketId>("MarketId"),
+    column<&StoredWorker::status>("Status"),
+    column<&StoredWorker::reason>("Reason"),
+    column<&StoredWorker::isActive>("IsActive"),
+    column<&StoredWorker::pnl>("Pnl"),
+    column<&StoredWorker::closedAt>("ClosedAt"),
+    column<&StoredWorker::scope>("Scope"),
+    column<&StoredWorker::setting>("Setting"),
+};
+
+constexpr Column<StoredExecutor> kExecutorColumns[] = {
+    column<&StoredExecutor::id>("Id"),
+    column<&StoredExecutor::workerId>("WorkerId"),
+    column<&StoredExecutor::marketId>("MarketId"),
+    column<&StoredExecutor::runnerId>("RunnerId"),
+    column<&StoredExecutor::type>("Type"),
+    column<&StoredExecutor::role>("Role"),
+    column<&StoredExecutor::setting>("Setting"),
+    column<&StoredExecutor::keepInPlay>("KeepInPlay"),
+    column<&StoredExecutor::side>("Side"),
+    column<&StoredExecutor::price>("Price"),
+    column<&StoredExecutor::size>("Size"),
+    column<&StoredExecutor::avgPriceMatched>("AvgPriceMatched"),
+    column<&StoredExecutor::sizeMatched>("SizeMatched"),
+    column<&StoredExecutor::status>("Status"),
+    column<&StoredExecutor::reason>("Reason"),
+    column<&StoredExecutor::createdAt>("CreatedAt"),
+};
+
+constexpr Column<StoredTrade> kTradeColumns[] = {
+    column<&StoredTrade::id>("Id"),
+    column<&StoredTrade::orderId>("OrderId"),
+    column<&StoredTrade::tradeId>("TradeId"),
+    column<&StoredTrade::time>("Time"),
+    column<&StoredTrade::price>("Price"),
+    column<&StoredTrade::size>("Size"),
+};
+
+constexpr Column<StoredOrder> kOrderColumns[] = {
+    column<&StoredOrder::id>("Id"),
+    column<&StoredOrder::executorId>("ExecutorId"),
+    column<&StoredOrder::betId>("BetId"),
+    column<&StoredOrder::venueOrderId, Unset::AsNull>("VenueOrderId"),
+    column<&StoredOrder::status>("Status"),
+    column<&StoredOrder::price>("Price"),
+    column<&StoredOrder::size>("Size"),
+    column<&StoredOrder::avgPriceMatched>("AvgPriceMatched"),
+    column<&StoredOrder::sizeMatched>("SizeMatched"),
+    column<&StoredOrder::sizeRemaining>("SizeRemaining"),
+    column<&StoredOrder::sizeCancelled>("SizeCancelled"),
+    column<&StoredOrder::error>("Error"),
+    column<&StoredOrder::rejectCode>("RejectCode"),
+    column<&StoredOrder::placedAt>("PlacedAt"),
+};
+
+constexpr Column<StoredDraft> kDraftColumns[] = {
+    column<&StoredDraft::id>("Id"),
+    column<&StoredDraft::stock>("Stock"),
+    column<&StoredDraft::account>("Account"),
+    column<&StoredDraft::type>("Type"),
+    column<&StoredDraft::setting>("Setting"),
+    column<&StoredDraft::dateCreated>("DateCreated"),
+};
+
+constexpr Column<StoredBook> kBookColumns[] = {
+    column<&StoredBook::stockMarketId>("StockMarketId"),
+    column<&StoredBook::runnerId>("RunnerId"),
+    column<&StoredBook::level>("Level"),
+    column<&StoredBook::timePublish>("TimePublish"),
+    column<&StoredBook::timeReceived>("TimeReceived"),
+    column<&StoredBook::inPlay>("InPlay"),
+    column<&StoredBook::backPrice>("BackPrice"),
+    column<&StoredBook::backSize>("BackSize"),
+    column<&StoredBook::layPrice>("LayPrice"),
+    column<&StoredBook::laySize>("LaySize"),
+    column<&StoredBook::state>("State"),
+};
+
+constexpr Column<StoredAction> kActionColumns[] = {
+    column<&StoredAction::id>("Id"),
+    column<&StoredAction::time>("Time"),
+    column<&StoredAction::stockMarketId>("StockMarketId"),
+    column<&StoredAction::workerId>("WorkerId"),
+    column<&StoredAction::taskId>("TaskId"),
+    column<&StoredAction::runnerId>("RunnerId"),
+    column<&StoredAction::actionType>("ActionType"),
+    column<&StoredAction::marketState>("MarketState"),
+    column<&StoredAction::back>("Back"),
+    column<&StoredAction::lay>("Lay"),
+    column<&StoredAction::orderId>("OrderId"),
+    column<&StoredAction::side>("Side"),
+    column<&StoredAction::orderPrice>("OrderPrice"),
+    column<&StoredAction::orderSize>("OrderSize"),
+    column<&StoredAction::orderStatus>("OrderStatus"),
+    column<&StoredAction::executorId>("ExecutorId"),
+    column<&StoredAction::role>("Role"),
+    column<&StoredAction::kind>("Kind"),
+    column<&StoredAction::reason>("Reason"),
+    column<&StoredAction::executorPrice>("ExecutorPrice"),
+    column<&StoredAction::executorSize>("ExecutorSize"),
+    column<&StoredAction::fillMatched>("FillMatched"),
+    column<&StoredAction::fillAvgPrice>("FillAvgPrice"),
+    column<&StoredAction::posBackStake>("PosBackStake"),
+    column<&StoredAction::posBackValue>("PosBackValue"),
+    column<&StoredAction::posLayStake>("PosLayStake"),
+    column<&StoredAction::posLayValue>("PosLayValue"),
+    column<&StoredAction::book>("Book"),
+};
+
+/// Binds every column of `columns` that the statement names.
+template <typename R, size_t N> void bindRecord(Binder& b, const Column<R> (&columns)[N],
+                                                const R& record)
+{
+    for (const Column<R>& c : columns)
+        c.bind(b, c.name, record);
+}
+
+/// `sql` prepared with every parameter bound: the columns of `record`, and `value` under
+/// `name` when given.
+template <typename R, size_t N, typename T = std::nullptr_t>
+SqliteStatement prepareBound(SqliteDb& db, std::string& scratch, std::string_view sql,
+                             const Column<R> (&columns)[N], const R& record,
+                             const char* name = nullptr, const T& value = nullptr)
+{
+    SqliteStatement s = db.prepare(sql);
+    Binder b(s, scratch);
+    bindRecord(b, columns, record);
+    if constexpr (!std::is_same_v<T, std::nullptr_t>)
+        b.param(name, value);
+    b.requireAll();
+    return s;
+}
+
+/// Reads the rows of a selection into records: each result column that names a column of
+/// the table is read into its member; the others (a row id read along) are passed over.
+template <typename R> class RecordReader {
+public:
+    template <size_t N>
+    RecordReader(SqliteStatement& s, const Column<R> (&columns)[N], const char* table,
+                 int idColumn)
+        : m_s(s), m_row(s, table, idColumn)
+    {
+        for (int i = 0; i < s.columnCount(); ++i) {
+            const QString name = s.columnName(i);
+            const auto found = std::find_if(std::begin(columns), std::end(columns),
+                                            [&name](const Column<R>& c) {
+                                                return name == QLatin1StringView(c.name);
+                                            });
+            m_read.push_back(found == std::end(columns) ? nullptr : found->read);
+        }
+    }
+
+    /// Steps to the next row and reads it into `record`; false after the last.
+    bool next(R& record)
+    {
+        if (!m_s.step())
+            return false;
+        for (size_t i = 0; i < m_read.size(); ++i)
+            if (m_read[i])
+                m_read[i](m_row, int(i), record);
+        return true;
+    }
+
+private:
+    SqliteStatement& m_s;
+    RowReader m_row;
+    std::vector<void (*)(const RowReader&, int, R&)> m_read;
+};
+
+/// Every row of the selection, as records.
+template <typename R, size_t N>
+QList<R> readAll(SqliteStatement& s, const Column<R> (&columns)[N], const char* table,
+                 int idColumn)
+{
+    QList<R> out;
+    RecordReader<R> rows(s, columns, table, idColumn);
+    for (R record; rows.next(record); record = R())
+        out.append(std::move(record));
+    return out;
 }
 
 } // namespace
@@ -416,31 +715,16 @@ void EngineStoreBackend::close() noexcept
 qint64 EngineStoreBackend::saveMarket(const StoredMarket& m, const QString& now)
 {
     SqliteTransaction transaction(m_db);
-    SqliteStatement s = m_db.prepare(kSaveMarket);
-    Binder b(s, m_scratch);
-    b.integer("$stock", m.stock);
-    b.text("$marketId", m.marketId);
-    b.text("$name", m.name);
-    b.text("$eventId", m.eventId);
-    b.text("$eventName", m.eventName);
-    b.text("$sportId", m.sportId);
-    b.text("$sportName", m.sportName);
-    b.text("$gameId", m.gameId);
-    b.integer("$state", m.state);
-    b.flag("$inPlay", m.inPlay);
-    b.date("$startAt", m.startAt);
-    b.date("$liveAt", m.liveAt);
-    b.text("$now", now);
+    SqliteStatement s = prepareBound(m_db, m_scratch, kSaveMarket, kMarketColumns, m, "$now", now);
     const qint64 rowId = returnedId(s);
 
     SqliteStatement r = m_db.prepare(kSaveRunner);
-    Binder rb(r, m_scratch);
     for (const StoredRunner& runner : m.runners) {
         r.clearBindings();
-        rb.integer("$marketRowId", rowId);
-        rb.text("$runnerId", runner.runnerId);
-        rb.text("$title", runner.title);
-        rb.integer("$sortOrder", runner.sortOrder);
+        Binder rb(r, m_scratch);
+        rb.param("$StockMarketId", rowId);
+        bindRecord(rb, kRunnerColumns, runner);
+        rb.requireAll();
         r.run();
         r.reset();
     }
@@ -452,35 +736,13 @@ qint64 EngineStoreBackend::saveMarket(const StoredMarket& m, const QString& now)
 
 qint64 EngineStoreBackend::addTask(const StoredTask& t, const QString& now)
 {
-    SqliteStatement s = m_db.prepare(kAddTask);
-    Binder b(s, m_scratch);
-    b.integer("$stock", t.stock);
-    b.text("$account", t.account);
-    b.integer("$type", t.type);
-    b.text("$name", t.name);
-    b.integer("$status", t.status);
-    b.integer("$stopReason", t.stopReason);
-    b.flag("$isActive", t.isActive);
-    b.text("$setting", t.setting);
-    b.date("$dateCreated", t.dateCreated);
-    b.date("$closedAt", t.closedAt);
-    b.text("$now", now);
+    SqliteStatement s = prepareBound(m_db, m_scratch, kAddTask, kTaskColumns, t, "$now", now);
     return returnedId(s);
 }
 
 void EngineStoreBackend::saveTask(const StoredTask& t, const QString& now)
 {
-    SqliteStatement s = m_db.prepare(kSaveTask);
-    Binder b(s, m_scratch);
-    b.text("$name", t.name);
-    b.integer("$status", t.status);
-    b.integer("$stopReason", t.stopReason);
-    b.flag("$isActive", t.isActive);
-    b.text("$setting", t.setting);
-    b.date("$closedAt", t.closedAt);
-    b.text("$now", now);
-    b.integer("$id", t.id);
-    s.run();
+    prepareBound(m_db, m_scratch, kSaveTask, kTaskColumns, t, "$now", now).run();
 }
 
 QList<StoredTask> EngineStoreBackend::loadTasks(StockType stock, const QString& account,
@@ -488,63 +750,24 @@ QList<StoredTask> EngineStoreBackend::loadTasks(StockType stock, const QString& 
 {
     SqliteStatement s = m_db.prepare(kLoadTasks);
     Binder b(s, m_scratch);
-    b.integer("$stock", stock);
-    b.text("$account", account);
-    b.flag("$activeOnly", activeOnly);
-    b.integer("$limit", limit);
-    QList<StoredTask> tasks;
-    const RowReader r(s, "Tasks", 0);
-    while (s.step()) {
-        StoredTask& t = tasks.emplace_back();
-        t.id = r.int64(0);
-        t.stock = r.enumValue<StockType>(1);
-        t.account = r.text(2);
-        t.type = r.enumValue<EngineTaskType>(3);
-        t.name = r.text(4);
-        t.status = r.enumValue<EngineTaskStatus>(5);
-        t.stopReason = r.enumValue<EngineTaskStopReason>(6);
-        t.isActive = r.flag(7);
-        t.setting = r.text(8);
-        t.dateCreated = r.date(9);
-        t.closedAt = r.optDate(10);
-    }
-    return tasks;
+    b.param("$stock", stock);
+    b.param("$account", account);
+    b.param("$activeOnly", activeOnly);
+    b.param("$limit", limit);
+    return readAll(s, kTaskColumns, "Tasks", 0);
 }
 
 // ---- workers ----
 
 qint64 EngineStoreBackend::addWorker(const StoredWorker& w, const QString& now)
 {
-    SqliteStatement s = m_db.prepare(kAddWorker);
-    Binder b(s, m_scratch);
-    b.integer("$taskId", w.taskId);
-    b.integer("$marketRowId",
-              w.marketRowId > 0 ? std::optional<qint64>(w.marketRowId) : std::nullopt);
-    b.text("$marketId", w.marketId);
-    b.integer("$status", w.status);
-    b.integer("$reason", w.reason);
-    b.flag("$isActive", w.isActive);
-    b.decimal("$pnl", w.pnl);
-    b.date("$closedAt", w.closedAt);
-    b.text("$scope", w.scope);
-    b.text("$setting", w.setting);
-    b.text("$now", now);
+    SqliteStatement s = prepareBound(m_db, m_scratch, kAddWorker, kWorkerColumns, w, "$now", now);
     return returnedId(s);
 }
 
 void EngineStoreBackend::saveWorker(const StoredWorker& w, const QString& now)
 {
-    SqliteStatement s = m_db.prepare(kSaveWorker);
-    Binder b(s, m_scratch);
-    b.integer("$status", w.status);
-    b.integer("$reason", w.reason);
-    b.flag("$isActive", w.isActive);
-    b.decimal("$pnl", w.pnl);
-    b.date("$closedAt", w.closedAt);
-    b.text("$setting", w.setting);
-    b.text("$now", now);
-    b.integer("$id", w.id);
-    s.run();
+    prepareBound(m_db, m_scratch, kSaveWorker, kWorkerColumns, w, "$now", now).run();
 }
 
 QList<StoredUnsettledWorker> EngineStoreBackend::loadUnsettledWorkers(StockType stock,
@@ -554,8 +777,8 @@ QList<StoredUnsettledWorker> EngineStoreBackend::loadUnsettledWorkers(StockType 
     {
         SqliteStatement s = m_db.prepare(kLoadUnsettledWorkers);
         Binder b(s, m_scratch);
-        b.integer("$stock", stock);
-        b.text("$account", account);
+        b.param("$stock", stock);
+        b.param("$account", account);
         const RowReader r(s, "Orders", 0);
         while (s.step())
             ids.append({r.int64(0), r.int64(1)});
@@ -581,148 +804,51 @@ QList<StoredWorker> EngineStoreBackend::loadWorkers(qint64 taskId, bool activeOn
 {
     SqliteStatement s = m_db.prepare(kLoadWorkers);
     Binder b(s, m_scratch);
-    b.integer("$taskId", taskId);
-    b.flag("$activeOnly", activeOnly);
-    QList<StoredWorker> workers;
-    const RowReader r(s, "Workers", 0);
-    while (s.step()) {
-        StoredWorker& w = workers.emplace_back();
-        w.id = r.int64(0);
-        w.taskId = r.int64(1);
-        w.marketRowId = r.optInt64(2).value_or(0);
-        w.marketId = r.text(3);
-        w.status = r.enumValue<EngineWorkerStatus>(4);
-        w.reason = r.enumValue<EngineWorkerReason>(5);
-        w.isActive = r.flag(6);
-        w.pnl = r.decimal(7);
-        w.closedAt = r.optDate(8);
-        w.scope = r.text(9);
-        w.setting = r.text(10);
-    }
-    return workers;
+    b.param("$taskId", taskId);
+    b.param("$activeOnly", activeOnly);
+    return readAll(s, kWorkerColumns, "Workers", 0);
 }
 
 // ---- executors ----
 
 qint64 EngineStoreBackend::addExecutor(const StoredExecutor& e, qint64 updatedAt)
 {
-    SqliteStatement s = m_db.prepare(kAddExecutor);
-    Binder b(s, m_scratch);
-    b.integer("$workerId", e.workerId);
-    b.text("$marketId", e.marketId);
-    b.text("$runnerId", e.runnerId);
-    b.integer("$type", e.type);
-    b.integer("$role", e.role);
-    b.text("$setting", e.setting);
-    b.flag("$keepInPlay", e.keepInPlay);
-    b.integer("$side", e.side);
-    b.decimal("$price", e.price);
-    b.decimal("$size", e.size);
-    b.decimal("$avgPriceMatched", e.avgPriceMatched);
-    b.decimal("$sizeMatched", e.sizeMatched);
-    b.integer("$status", e.status);
-    b.integer("$reason", e.reason);
-    b.integer("$createdAt", e.createdAt);
-    b.integer("$updatedAt", updatedAt);
+    SqliteStatement s =
+        prepareBound(m_db, m_scratch, kAddExecutor, kExecutorColumns, e, "$updatedAt", updatedAt);
     return returnedId(s);
 }
 
 void EngineStoreBackend::saveExecutor(const StoredExecutor& e, qint64 updatedAt)
 {
-    SqliteStatement s = m_db.prepare(kSaveExecutor);
-    Binder b(s, m_scratch);
-    b.text("$setting", e.setting);
-    b.decimal("$avgPriceMatched", e.avgPriceMatched);
-    b.decimal("$sizeMatched", e.sizeMatched);
-    b.integer("$status", e.status);
-    b.integer("$reason", e.reason);
-    b.integer("$updatedAt", updatedAt);
-    b.integer("$id", e.id);
-    s.run();
+    prepareBound(m_db, m_scratch, kSaveExecutor, kExecutorColumns, e, "$updatedAt", updatedAt)
+        .run();
 }
 
 QList<StoredExecutor> EngineStoreBackend::loadExecutors(qint64 workerId)
 {
     SqliteStatement s = m_db.prepare(kLoadExecutors);
     Binder b(s, m_scratch);
-    b.integer("$workerId", workerId);
-    QList<StoredExecutor> executors;
-    const RowReader r(s, "Executors", 0);
-    while (s.step()) {
-        StoredExecutor& e = executors.emplace_back();
-        e.id = r.int64(0);
-        e.workerId = r.int64(1);
-        e.marketId = r.text(2);
-        e.runnerId = r.text(3);
-        e.type = r.enumValue<EngineExecutorType>(4);
-        e.role = r.enumValue<EngineExecutorRole>(5);
-        e.setting = r.text(6);
-        e.keepInPlay = r.flag(7);
-        e.side = r.enumValue<StockSide>(8);
-        e.price = r.decimal(9);
-        e.size = r.decimal(10);
-        e.avgPriceMatched = r.optDecimal(11);
-        e.sizeMatched = r.optDecimal(12);
-        e.status = r.enumValue<EngineExecutorStatus>(13);
-        e.reason = r.enumValue<EngineExecutorReason>(14);
-        e.createdAt = r.int64(15);
-    }
-    return executors;
+    b.param("$workerId", workerId);
+    return readAll(s, kExecutorColumns, "Executors", 0);
 }
 
 // ---- orders and fills ----
 
 qint64 EngineStoreBackend::addOrder(const StoredOrder& o, qint64 updatedAt)
 {
-    SqliteStatement s = m_db.prepare(kAddOrder);
-    Binder b(s, m_scratch);
-    b.integer("$executorId", o.executorId);
-    b.text("$betId", o.betId);
-    b.integer("$status", o.status);
-    b.decimal("$price", o.price);
-    b.decimal("$size", o.size);
-    b.decimal("$avgPriceMatched", o.avgPriceMatched);
-    b.decimal("$sizeMatched", o.sizeMatched);
-    b.decimal("$sizeRemaining", o.sizeRemaining);
-    b.decimal("$sizeCancelled", o.sizeCancelled);
-    b.text("$error", o.error);
-    b.text("$rejectCode", o.rejectCode);
-    b.integer("$placedAt", o.placedAt);
-    b.integer("$updatedAt", updatedAt);
-    b.text("$venueOrderId",
-           o.venueOrderId.isEmpty() ? std::nullopt : std::optional<QString>(o.venueOrderId));
+    SqliteStatement s =
+        prepareBound(m_db, m_scratch, kAddOrder, kOrderColumns, o, "$updatedAt", updatedAt);
     return returnedId(s);
 }
 
 void EngineStoreBackend::saveOrder(const StoredOrder& o, qint64 updatedAt)
 {
-    SqliteStatement s = m_db.prepare(kSaveOrder);
-    Binder b(s, m_scratch);
-    b.text("$betId", o.betId);
-    b.integer("$status", o.status);
-    b.decimal("$avgPriceMatched", o.avgPriceMatched);
-    b.decimal("$sizeMatched", o.sizeMatched);
-    b.decimal("$sizeRemaining", o.sizeRemaining);
-    b.decimal("$sizeCancelled", o.sizeCancelled);
-    b.text("$error", o.error);
-    b.text("$rejectCode", o.rejectCode);
-    b.integer("$updatedAt", updatedAt);
-    b.text("$venueOrderId",
-           o.venueOrderId.isEmpty() ? std::nullopt : std::optional<QString>(o.venueOrderId));
-    b.integer("$id", o.id);
-    s.run();
+    prepareBound(m_db, m_scratch, kSaveOrder, kOrderColumns, o, "$updatedAt", updatedAt).run();
 }
 
 void EngineStoreBackend::addTrade(const StoredTrade& t)
 {
-    SqliteStatement s = m_db.prepare(kAddTrade);
-    Binder b(s, m_scratch);
-    b.integer("$orderId", t.orderId);
-    b.text("$tradeId", t.tradeId);
-    b.integer("$time", t.time);
-    b.decimal("$price", t.price);
-    b.decimal("$size", t.size);
-    s.run();
+    prepareBound(m_db, m_scratch, kAddTrade, kTradeColumns, t).run();
 }
 
 QList<StoredOrder> EngineStoreBackend::loadOrders(qint64 executorId)
@@ -732,42 +858,17 @@ QList<StoredOrder> EngineStoreBackend::loadOrders(qint64 executorId)
     {
         SqliteStatement s = m_db.prepare(kLoadTrades);
         Binder b(s, m_scratch);
-        b.integer("$executorId", executorId);
-        const RowReader r(s, "Trades", 0);
-        while (s.step()) {
-            StoredTrade t;
-            t.id = r.int64(0);
-            t.orderId = r.int64(1);
-            t.tradeId = r.text(2);
-            t.time = r.int64(3);
-            t.price = r.decimal(4);
-            t.size = r.decimal(5);
+        b.param("$executorId", executorId);
+        RecordReader<StoredTrade> rows(s, kTradeColumns, "Trades", 0);
+        for (StoredTrade t; rows.next(t); t = StoredTrade())
             fills[t.orderId].append(std::move(t));
-        }
     }
     SqliteStatement s = m_db.prepare(kLoadOrders);
     Binder b(s, m_scratch);
-    b.integer("$executorId", executorId);
-    QList<StoredOrder> orders;
-    const RowReader r(s, "Orders", 0);
-    while (s.step()) {
-        StoredOrder& o = orders.emplace_back();
-        o.id = r.int64(0);
-        o.executorId = r.int64(1);
-        o.betId = r.text(2);
-        o.status = r.enumValue<EngineOrderStatus>(3);
-        o.price = r.decimal(4);
-        o.size = r.decimal(5);
-        o.avgPriceMatched = r.optDecimal(6);
-        o.sizeMatched = r.optDecimal(7);
-        o.sizeRemaining = r.optDecimal(8);
-        o.sizeCancelled = r.optDecimal(9);
-        o.error = r.optText(10);
-        o.rejectCode = r.optText(11);
-        o.placedAt = r.int64(12);
-        o.venueOrderId = r.optText(13).value_or(QString());
+    b.param("$executorId", executorId);
+    QList<StoredOrder> orders = readAll(s, kOrderColumns, "Orders", 0);
+    for (StoredOrder& o : orders)
         o.trades = fills.take(o.id);
-    }
     return orders;
 }
 
@@ -775,14 +876,7 @@ QList<StoredOrder> EngineStoreBackend::loadOrders(qint64 executorId)
 
 qint64 EngineStoreBackend::addDraft(const StoredDraft& d, const QString& now)
 {
-    SqliteStatement s = m_db.prepare(kAddDraft);
-    Binder b(s, m_scratch);
-    b.integer("$stock", d.stock);
-    b.text("$account", d.account);
-    b.integer("$type", d.type);
-    b.text("$setting", d.setting);
-    b.date("$dateCreated", d.dateCreated);
-    b.text("$now", now);
+    SqliteStatement s = prepareBound(m_db, m_scratch, kAddDraft, kDraftColumns, d, "$now", now);
     return returnedId(s);
 }
 
@@ -790,9 +884,9 @@ void EngineStoreBackend::saveDraft(qint64 id, const QString& setting, const QStr
 {
     SqliteStatement s = m_db.prepare(kSaveDraft);
     Binder b(s, m_scratch);
-    b.text("$setting", setting);
-    b.text("$now", now);
-    b.integer("$id", id);
+    b.param("$setting", setting);
+    b.param("$now", now);
+    b.param("$id", id);
     s.run();
 }
 
@@ -800,7 +894,7 @@ void EngineStoreBackend::deleteDraft(qint64 id)
 {
     SqliteStatement s = m_db.prepare(kDeleteDraft);
     Binder b(s, m_scratch);
-    b.integer("$id", id);
+    b.param("$id", id);
     s.run();
 }
 
@@ -808,20 +902,9 @@ QList<StoredDraft> EngineStoreBackend::loadDrafts(StockType stock, const QString
 {
     SqliteStatement s = m_db.prepare(kLoadDrafts);
     Binder b(s, m_scratch);
-    b.integer("$stock", stock);
-    b.text("$account", account);
-    QList<StoredDraft> drafts;
-    const RowReader r(s, "TaskDrafts", 0);
-    while (s.step()) {
-        StoredDraft& d = drafts.emplace_back();
-        d.id = r.int64(0);
-        d.stock = r.enumValue<StockType>(1);
-        d.account = r.text(2);
-        d.type = r.enumValue<EngineTaskType>(3);
-        d.setting = r.text(4);
-        d.dateCreated = r.date(5);
-    }
-    return drafts;
+    b.param("$stock", stock);
+    b.param("$account", account);
+    return readAll(s, kDraftColumns, "TaskDrafts", 0);
 }
 
 // ---- books and actions ----
@@ -831,26 +914,10 @@ QList<StoredBook> EngineStoreBackend::loadBooks(qint64 marketRowId, const QStrin
 {
     SqliteStatement s = m_db.prepare(kLoadBooks);
     Binder b(s, m_scratch);
-    b.integer("$market", marketRowId);
-    b.text("$outcome", runnerId);
-    b.integer("$limit", limit);
-    QList<StoredBook> books;
-    const RowReader r(s, "Books", 11);
-    while (s.step()) {
-        StoredBook& k = books.emplace_back();
-        k.stockMarketId = r.int64(0);
-        k.runnerId = r.text(1);
-        k.level = static_cast<qint32>(r.int64(2));
-        k.timePublish = r.int64(3);
-        k.timeReceived = r.int64(4);
-        k.inPlay = r.flag(5);
-        k.backPrice = r.decimal(6);
-        k.backSize = r.decimal(7);
-        k.layPrice = r.decimal(8);
-        k.laySize = r.decimal(9);
-        k.state = static_cast<qint32>(r.int64(10));
-    }
-    return books;
+    b.param("$market", marketRowId);
+    b.param("$outcome", runnerId);
+    b.param("$limit", limit);
+    return readAll(s, kBookColumns, "Books", 11);
 }
 
 QList<StoredAction> EngineStoreBackend::loadActions(StockType stock, const QString& account,
@@ -858,99 +925,34 @@ QList<StoredAction> EngineStoreBackend::loadActions(StockType stock, const QStri
 {
     SqliteStatement s = m_db.prepare(kLoadActions);
     Binder b(s, m_scratch);
-    b.integer("$stock", stock);
-    b.text("$account", account);
-    b.integer("$limit", limit);
-    QList<StoredAction> actions;
-    const RowReader r(s, "Actions", 0);
-    while (s.step()) {
-        StoredAction& a = actions.emplace_back();
-        a.id = r.int64(0);
-        a.time = r.int64(1);
-        a.stockMarketId = r.int64(2);
-        a.workerId = r.int64(3);
-        a.taskId = r.int64(4);
-        a.runnerId = r.text(5);
-        a.actionType = static_cast<qint32>(r.int64(6));
-        a.marketState = static_cast<qint32>(r.int64(7));
-        a.back = r.optDecimal(8);
-        a.lay = r.optDecimal(9);
-        a.orderId = r.optInt64(10);
-        a.side = r.optInt32(11);
-        a.orderPrice = r.optDecimal(12);
-        a.orderSize = r.optDecimal(13);
-        a.orderStatus = r.optInt32(14);
-        a.executorId = r.optInt64(15);
-        a.role = r.optInt32(16);
-        a.kind = r.optInt32(17);
-        a.reason = r.optInt32(18);
-        a.executorPrice = r.optDecimal(19);
-        a.executorSize = r.optDecimal(20);
-        a.fillMatched = r.optDecimal(21);
-        a.fillAvgPrice = r.optDecimal(22);
-        a.book = r.optText(23);
-    }
+    b.param("$stock", stock);
+    b.param("$account", account);
+    b.param("$limit", limit);
+    QList<StoredAction> actions = readAll(s, kActionColumns, "Actions", 0);
     std::reverse(actions.begin(), actions.end());
     return actions;
 }
 
 void EngineStoreBackend::insertRow(const WriteBehindRow& row)
 {
+    const auto insert = [](SqliteStatement& s, std::vector<std::string>& buffers,
+                           const auto& columns, const auto& record) {
+        s.clearBindings();
+        Binder b(s, buffers);
+        bindRecord(b, columns, record);
+        b.requireAll();
+        s.run();
+        s.reset();
+    };
     if (const auto* book = std::get_if<StoredBook>(&row)) {
         if (!m_insertBook)
             m_insertBook.emplace(m_db.prepare(kInsertBook));
-        SqliteStatement& s = *m_insertBook;
-        s.clearBindings();
-        Binder b(s, m_bookBuffers);
-        b.integer("$market", book->stockMarketId);
-        b.text("$outcome", book->runnerId);
-        b.integer("$level", book->level);
-        b.integer("$publish", book->timePublish);
-        b.integer("$received", book->timeReceived);
-        b.flag("$inPlay", book->inPlay);
-        b.decimal("$backPrice", book->backPrice);
-        b.decimal("$backSize", book->backSize);
-        b.decimal("$layPrice", book->layPrice);
-        b.decimal("$laySize", book->laySize);
-        b.integer("$state", book->state);
-        s.run();
-        s.reset();
+        insert(*m_insertBook, m_bookBuffers, kBookColumns, *book);
         return;
     }
-    const StoredAction& a = std::get<StoredAction>(row);
     if (!m_insertAction)
         m_insertAction.emplace(m_db.prepare(kInsertAction));
-    SqliteStatement& s = *m_insertAction;
-    s.clearBindings();
-    Binder b(s, m_actionBuffers);
-    b.integer("$time", a.time);
-    b.integer("$market", a.stockMarketId);
-    b.integer("$worker", a.workerId);
-    b.text("$outcome", a.runnerId);
-    b.integer("$type", a.actionType);
-    b.integer("$marketState", a.marketState);
-    b.decimal("$back", a.back);
-    b.decimal("$lay", a.lay);
-    b.integer("$orderId", a.orderId);
-    b.integer("$side", a.side);
-    b.decimal("$orderPrice", a.orderPrice);
-    b.decimal("$orderSize", a.orderSize);
-    b.integer("$orderStatus", a.orderStatus);
-    b.integer("$executorId", a.executorId);
-    b.integer("$role", a.role);
-    b.integer("$kind", a.kind);
-    b.integer("$reason", a.reason);
-    b.decimal("$executorPrice", a.executorPrice);
-    b.decimal("$executorSize", a.executorSize);
-    b.decimal("$fillMatched", a.fillMatched);
-    b.decimal("$fillAvgPrice", a.fillAvgPrice);
-    b.decimal("$posBackStake", a.posBackStake);
-    b.decimal("$posBackValue", a.posBackValue);
-    b.decimal("$posLayStake", a.posLayStake);
-    b.decimal("$posLayValue", a.posLayValue);
-    b.text("$book", a.book);
-    s.run();
-    s.reset();
+    insert(*m_insertAction, m_actionBuffers, kActionColumns, std::get<StoredAction>(row));
 }
 
 WriteBehindLoss EngineStoreBackend::writeBatch(const std::vector<WriteBehindRow>& rows)

@@ -241,6 +241,11 @@ QString SqliteStatement::columnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
+int SqliteStatement::columnCount() const noexcept
+{
+    return sqlite3_column_count(m_stmt);
+}
+
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db)
 {
     m_db.exec("BEGIN;");

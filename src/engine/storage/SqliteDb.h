@@ -111,6 +111,8 @@ public:
     std::string_view utf8(int column) const noexcept;
     /// The column's name as the statement's result names it.
     QString columnName(int column) const;
+    /// How many columns each row of the result has.
+    int columnCount() const noexcept;
 
 private:
     const SqliteDb* m_db = nullptr;

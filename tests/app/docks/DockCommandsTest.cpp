@@ -1,10 +1,14 @@
 // The commands of the docks and what they do to a layout: navigation through a dock's
 // children, closing, showing and closing the floating windows through their host records,
-// making documents and arranging them in MDI mode. Also the constructor lookups.
+// making documents and arranging them in MDI mode. Also the constructor lookups and the
+// creators of the kit's dictionaries.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 #include <QRectF>
 #include <QSizeF>
@@ -143,6 +147,44 @@ TEST(DockNavigation, BackAndForwardOverThreeActivationsWithACloseBetween)
                                                "close: Orders back=0 fwd=0");
     EXPECT_EQ(w.find(u"Events"_s), nullptr);
     EXPECT_EQ(bottom->focusedDockable(), nullptr); // the focus was elsewhere all along
+}
+
+TEST(DockNavigation, AfterCloseTheActiveChildIsTheFocusedOne)
+{
+    // The bottom dock holds Events, Orders, Log and Scanner; Events is active.
+    struct Case {
+        const char* name;
+        QString focus;           // the focused child before the activations
+        QStringList activations; // the last is the one Close closes
+        QString closedBefore;    // closed by the factory first, when given
+        const char* expected;    // active and focused child after Close
+    };
+    const Case cases[] = {
+        {"NoHistory", u"Events"_s, {}, {}, "Orders/Orders"},
+        {"FocusOnAnotherChild", u"Log"_s, {}, {}, "Orders/Orders"},
+        {"BackToTheChildBeforeNotTheNeighbour", u"Events"_s, {u"Scanner"_s, u"Orders"_s}, {},
+         "Scanner/Scanner"},
+        {"PreviousIsTheNeighbour", u"Events"_s, {u"Orders"_s, u"Log"_s}, {}, "Orders/Orders"},
+        {"PreviousClosedMeanwhile", u"Events"_s, {u"Scanner"_s, u"Log"_s, u"Orders"_s}, u"Log"_s,
+         "Scanner/Scanner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        auto* bottom = w.dock(u"BottomDock"_s);
+        w.factory->setFocusedDockable(bottom, w.find(c.focus));
+        for (const QString& id : c.activations)
+            w.factory->setActiveDockable(w.find(id));
+        if (!c.closedBefore.isEmpty()) {
+            ASSERT_TRUE(w.factory->closeDockable(w.find(c.closedBefore)));
+        }
+        ASSERT_TRUE(bottom->close()->canExecute());
+        bottom->close()->execute();
+        const QString state =
+            idOf(bottom->activeDockable()) + u'/' + idOf(bottom->focusedDockable());
+        EXPECT_EQ(state.toStdString(), c.expected);
+        EXPECT_TRUE(bottom->isActive());
+    }
 }
 
 TEST(DockNavigation, HistoryKeepsOnlyWhatTheDockShowsAndStaysBounded)
@@ -335,6 +377,17 @@ TEST(DockCommands, EachCommandRunsWhenItCanAndChangesTheLayout)
         {"CascadeInASmallArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi,
          true, QVariant(QSizeF(60, 60)), mdiBounds,
          u"0,0,30,30/0/0 24,24,30,30/0/1 0,0,30,30/0/2"_s},
+        // Areas whose step count is no int: every window at the corner.
+        {"CascadeOverANaNArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi,
+         true, QVariant(QSizeF(qQNaN(), qQNaN())), mdiBounds,
+         u"0,0,nan,nan/0/0 0,0,nan,nan/0/1 0,0,nan,nan/0/2"_s},
+        {"CascadeOverAnEndlessArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); },
+         mdi, true, QVariant(QSizeF(qInf(), qInf())), mdiBounds,
+         u"0,0,inf,inf/0/0 0,0,inf,inf/0/1 0,0,inf,inf/0/2"_s},
+        {"CascadeOverAHugeNegativeArea",
+         [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi, true,
+         QVariant(QSizeF(-1e300, -1e300)), mdiBounds,
+         u"0,0,-5e+299,-5e+299/0/0 0,0,-5e+299,-5e+299/0/1 0,0,-5e+299,-5e+299/0/2"_s},
         {"TileHorizontal", [&](Workspace& w) { return docs(w)->tileDocumentsHorizontal(); },
          [&](Workspace& w) {
              mdi(w);
@@ -570,6 +623,48 @@ TEST(DockConstructors, EachLookupDescribesTheConstructorItsCreatorRuns)
         EXPECT_TRUE(
             info.discriminator.ends_with(std::string(".") + std::string(constructor.className)));
         EXPECT_EQ(info.create(layout)->dockClass(), c.dockClass);
+    }
+}
+
+TEST(DockDictionaries, EachCreatorInTheRegistryMakesANewEmptyDictionary)
+{
+    constexpr DockDictionaryType kTypes[] = {
+        DockDictionaryType::DictionaryStringFuncIHostWindow,
+        DockDictionaryType::DictionaryStringFuncObject,
+        DockDictionaryType::IDictionaryIDockableIDockableControl,
+        DockDictionaryType::IDictionaryIDockableObject,
+        DockDictionaryType::IDictionaryStringFuncIDockable,
+    };
+    static_assert(std::size(kTypes) == kDockDictionaryTypeCount);
+    DockLayout layout;
+    DockableBase* first = layout.create<LogPanel>();
+    DockableBase* twin = layout.create<LogPanel>(); // the same id: another key all the same
+    for (DockDictionaryType type : kTypes) {
+        SCOPED_TRACE(int(type));
+        const DockDictionaryInfo& info = dockDictionaryInfo(type);
+        EXPECT_EQ(info.type, type);
+        ASSERT_TRUE(info.create);
+        DockDictionary made = info.create();
+        ASSERT_EQ(made.index(), size_t(type));
+        // Filled with two keys that differ only in case, or two dockables alike but for
+        // their identity: both stay, and the next dictionary made is empty again.
+        const qsizetype size = std::visit(
+            [&](auto& d) {
+                using Key = typename std::decay_t<decltype(d)>::key_type;
+                if constexpr (std::is_same_v<Key, QString>) {
+                    d.insert(u"Chart"_s, {});
+                    d.insert(u"chart"_s, {});
+                } else {
+                    d.insert(first, {});
+                    d.insert(twin, {});
+                }
+                return d.size();
+            },
+            made);
+        EXPECT_EQ(size, 2);
+        const DockDictionary next = info.create();
+        EXPECT_EQ(next.index(), size_t(type));
+        EXPECT_TRUE(std::visit([](const auto& d) { return d.isEmpty(); }, next));
     }
 }
 

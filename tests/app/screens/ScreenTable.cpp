@@ -1078,6 +1078,8 @@ const Screen kScreens[] = {
      QSize(720, 560)},
     {"settings-polymarket-nostore", settingsPolymarketNoStore, "windows/settings/SettingsWindow",
      QSize(720, 560)},
+    {"settings-polymarket-unreadable", settingsPolymarketUnreadable,
+     "windows/settings/SettingsWindow", QSize(720, 560)},
     {"card-polymarket", polymarketEmpty, "windows/connection/PolymarketView", QSize(380, 400)},
     {"card-polymarket-verified", polymarketVerified, "windows/connection/PolymarketView",
      QSize(380, 400)},

@@ -105,4 +105,11 @@ ScreenSetup settingsPolymarketNoStore(ScreenContext&)
     return settingsWindow(5, std::make_unique<KeyStore>(false));
 }
 
+ScreenSetup settingsPolymarketUnreadable(ScreenContext&)
+{
+    auto keys = std::make_unique<KeyStore>(true);
+    keys->store.readFails = true;
+    return settingsWindow(5, std::move(keys));
+}
+
 } // namespace vexlane::screens

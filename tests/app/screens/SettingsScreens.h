@@ -15,5 +15,7 @@ ScreenSetup settingsDiagnostics(ScreenContext& context);
 ScreenSetup settingsPolymarketStored(ScreenContext& context);
 /// A system without a secret store.
 ScreenSetup settingsPolymarketNoStore(ScreenContext& context);
+/// A keychain that could not tell whether a key is stored.
+ScreenSetup settingsPolymarketUnreadable(ScreenContext& context);
 
 } // namespace vexlane::screens

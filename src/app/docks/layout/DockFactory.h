@@ -99,7 +99,7 @@ public:
 
     /// Makers of the platform windows that show floating windows, by window id; each makes
     /// an object that implements DockHostWindow (its owner is the maker's business).
-    using HostWindowLocator = QHash<QString, std::function<QObject*()>>;
+    using HostWindowLocator = DockHostWindowLocator;
     HostWindowLocator& hostWindowLocator() { return m_hostWindowLocator; }
     /// A new host window for the floating window `id`; none when no maker is known for it.
     QObject* locateHostWindow(const QString& id) const;

@@ -392,67 +392,97 @@ Chain chainOf(DockClass c, std::string_view own)
     return {own, "TablePanel", "Tool", "DockableBase"};
 }
 
-struct Registry {
+// Built once, in place: the constructor records and class records point into the
+// registry's own arrays, so it is never copied or moved.
+class Registry {
+public:
+    Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
     std::array<Table, kDockClassCount> tables;
     std::array<Chain, kDockClassCount> chains;
     std::array<DockConstructorInfo, kDockClassCount> constructors;
     std::array<DockClassInfo, kDockClassCount> classes;
+    std::array<DockDictionaryInfo, kDockDictionaryTypeCount> dictionaries;
+
+private:
+    void add(DockClass c, std::string_view discriminator, ReactiveBase* (*create)(DockLayout&),
+             const DockConstructorInfo& (*constructor)());
 };
 
-const Registry& registry();
+const Registry& registry()
+{
+    static const Registry r;
+    return r;
+}
 
 template <DockClass C> const DockConstructorInfo& constructorOf()
 {
     return registry().constructors[size_t(C)];
 }
 
-const Registry& registry()
+// The kit's dictionaries start empty; an alternative's place in DockDictionary is its
+// type's number.
+template <DockDictionaryType T> DockDictionary emptyDictionary()
 {
-    static const Registry r = [] {
-        Registry out;
-        const auto add = [&out](DockClass c, std::string_view discriminator,
-                                ReactiveBase* (*create)(DockLayout&),
-                                const DockConstructorInfo& (*constructor)()) {
-            const auto i = size_t(c);
-            const std::string_view own = discriminator.substr(discriminator.rfind('.') + 1);
-            out.tables[i] = tableOf(c);
-            out.chains[i] = chainOf(c, own);
-            const auto ran = std::find(out.chains[i].begin(), out.chains[i].end(), "");
-            out.constructors[i] = DockConstructorInfo{
-                own, std::span<const std::string_view>(out.chains[i].begin(), ran), 0};
-            out.classes[i] = DockClassInfo{c, discriminator, out.tables[i], create, constructor};
-        };
-        add(DockClass::DocksRootDock, "Vexlane.App.Docks.Layout.DocksRootDock",
-            &make<DocksRootDock>, &constructorOf<DockClass::DocksRootDock>);
-        add(DockClass::DocksProportionalDock, "Vexlane.App.Docks.Layout.DocksProportionalDock",
-            &make<DocksProportionalDock>, &constructorOf<DockClass::DocksProportionalDock>);
-        add(DockClass::DocksToolDock, "Vexlane.App.Docks.Layout.DocksToolDock",
-            &make<DocksToolDock>, &constructorOf<DockClass::DocksToolDock>);
-        add(DockClass::DocksDocumentDock, "Vexlane.App.Docks.Layout.DocksDocumentDock",
-            &make<DocksDocumentDock>, &constructorOf<DockClass::DocksDocumentDock>);
-        add(DockClass::DocksSplitter, "Vexlane.App.Docks.Layout.DocksSplitter",
-            &make<DocksSplitter>, &constructorOf<DockClass::DocksSplitter>);
-        add(DockClass::DocksDockWindow, "Vexlane.App.Docks.Layout.DocksDockWindow",
-            &make<DocksDockWindow>, &constructorOf<DockClass::DocksDockWindow>);
-        add(DockClass::ChartPanel, "Vexlane.App.Docks.Panels.ChartPanel", &make<ChartPanel>,
-            &constructorOf<DockClass::ChartPanel>);
-        add(DockClass::EventsPanel, "Vexlane.App.Docks.Panels.EventsPanel", &make<EventsPanel>,
-            &constructorOf<DockClass::EventsPanel>);
-        add(DockClass::LogPanel, "Vexlane.App.Docks.Panels.LogPanel", &make<LogPanel>,
-            &constructorOf<DockClass::LogPanel>);
-        add(DockClass::OrdersPanel, "Vexlane.App.Docks.Panels.OrdersPanel", &make<OrdersPanel>,
-            &constructorOf<DockClass::OrdersPanel>);
-        add(DockClass::PropertiesPanel, "Vexlane.App.Docks.Panels.PropertiesPanel",
-            &make<PropertiesPanel>, &constructorOf<DockClass::PropertiesPanel>);
-        add(DockClass::ScannerPanel, "Vexlane.App.Docks.Panels.ScannerPanel", &make<ScannerPanel>,
-            &constructorOf<DockClass::ScannerPanel>);
-        add(DockClass::TasksPanel, "Vexlane.App.Docks.Panels.TasksPanel", &make<TasksPanel>,
-            &constructorOf<DockClass::TasksPanel>);
-        add(DockClass::WorkersPanel, "Vexlane.App.Docks.Panels.WorkersPanel", &make<WorkersPanel>,
-            &constructorOf<DockClass::WorkersPanel>);
-        return out;
-    }();
-    return r;
+    return DockDictionary(std::in_place_index<size_t(T)>);
+}
+
+void Registry::add(DockClass c, std::string_view discriminator,
+                   ReactiveBase* (*create)(DockLayout&),
+                   const DockConstructorInfo& (*constructor)())
+{
+    const auto i = size_t(c);
+    const std::string_view own = discriminator.substr(discriminator.rfind('.') + 1);
+    tables[i] = tableOf(c);
+    chains[i] = chainOf(c, own);
+    const auto ran = std::find(chains[i].begin(), chains[i].end(), "");
+    constructors[i] =
+        DockConstructorInfo{own, std::span<const std::string_view>(chains[i].begin(), ran), 0};
+    classes[i] = DockClassInfo{c, discriminator, tables[i], create, constructor};
+}
+
+Registry::Registry()
+{
+    add(DockClass::DocksRootDock, "Vexlane.App.Docks.Layout.DocksRootDock", &make<DocksRootDock>,
+        &constructorOf<DockClass::DocksRootDock>);
+    add(DockClass::DocksProportionalDock, "Vexlane.App.Docks.Layout.DocksProportionalDock",
+        &make<DocksProportionalDock>, &constructorOf<DockClass::DocksProportionalDock>);
+    add(DockClass::DocksToolDock, "Vexlane.App.Docks.Layout.DocksToolDock", &make<DocksToolDock>,
+        &constructorOf<DockClass::DocksToolDock>);
+    add(DockClass::DocksDocumentDock, "Vexlane.App.Docks.Layout.DocksDocumentDock",
+        &make<DocksDocumentDock>, &constructorOf<DockClass::DocksDocumentDock>);
+    add(DockClass::DocksSplitter, "Vexlane.App.Docks.Layout.DocksSplitter", &make<DocksSplitter>,
+        &constructorOf<DockClass::DocksSplitter>);
+    add(DockClass::DocksDockWindow, "Vexlane.App.Docks.Layout.DocksDockWindow",
+        &make<DocksDockWindow>, &constructorOf<DockClass::DocksDockWindow>);
+    add(DockClass::ChartPanel, "Vexlane.App.Docks.Panels.ChartPanel", &make<ChartPanel>,
+        &constructorOf<DockClass::ChartPanel>);
+    add(DockClass::EventsPanel, "Vexlane.App.Docks.Panels.EventsPanel", &make<EventsPanel>,
+        &constructorOf<DockClass::EventsPanel>);
+    add(DockClass::LogPanel, "Vexlane.App.Docks.Panels.LogPanel", &make<LogPanel>,
+        &constructorOf<DockClass::LogPanel>);
+    add(DockClass::OrdersPanel, "Vexlane.App.Docks.Panels.OrdersPanel", &make<OrdersPanel>,
+        &constructorOf<DockClass::OrdersPanel>);
+    add(DockClass::PropertiesPanel, "Vexlane.App.Docks.Panels.PropertiesPanel",
+        &make<PropertiesPanel>, &constructorOf<DockClass::PropertiesPanel>);
+    add(DockClass::ScannerPanel, "Vexlane.App.Docks.Panels.ScannerPanel", &make<ScannerPanel>,
+        &constructorOf<DockClass::ScannerPanel>);
+    add(DockClass::TasksPanel, "Vexlane.App.Docks.Panels.TasksPanel", &make<TasksPanel>,
+        &constructorOf<DockClass::TasksPanel>);
+    add(DockClass::WorkersPanel, "Vexlane.App.Docks.Panels.WorkersPanel", &make<WorkersPanel>,
+        &constructorOf<DockClass::WorkersPanel>);
+
+    using T = DockDictionaryType;
+    dictionaries = {{
+        {T::DictionaryStringFuncIHostWindow, &emptyDictionary<T::DictionaryStringFuncIHostWindow>},
+        {T::DictionaryStringFuncObject, &emptyDictionary<T::DictionaryStringFuncObject>},
+        {T::IDictionaryIDockableIDockableControl,
+         &emptyDictionary<T::IDictionaryIDockableIDockableControl>},
+        {T::IDictionaryIDockableObject, &emptyDictionary<T::IDictionaryIDockableObject>},
+        {T::IDictionaryStringFuncIDockable, &emptyDictionary<T::IDictionaryStringFuncIDockable>},
+    }};
 }
 
 } // namespace
@@ -468,6 +498,11 @@ const DockClassInfo* dockClassByDiscriminator(std::string_view discriminator)
         if (info.discriminator == discriminator)
             return &info;
     return nullptr;
+}
+
+const DockDictionaryInfo& dockDictionaryInfo(DockDictionaryType type)
+{
+    return registry().dictionaries[size_t(type)];
 }
 
 } // namespace vexlane

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -291,6 +292,43 @@ struct DockClassInfo {
 const DockClassInfo& dockClassInfo(DockClass dockClass);
 /// The class whose discriminator is exactly `discriminator`.
 const DockClassInfo* dockClassByDiscriminator(std::string_view discriminator);
+
+/// The docking kit's own dictionaries. Keys compare by the default comparison of their
+/// type: texts by their characters, dockables by identity.
+/// A window id to the maker of the platform window that shows it.
+using DockHostWindowLocator = QHash<QString, std::function<QObject*()>>;
+/// A text to the maker of an object (a dockable's context, say).
+using DockObjectLocator = QHash<QString, std::function<QVariant()>>;
+/// A dockable to the control that shows it.
+using DockableControls = QHash<DockableBase*, QObject*>;
+/// A dockable to an object.
+using DockableObjects = QHash<DockableBase*, QVariant>;
+/// An id to the maker of its dockable.
+using DockableLocator = QHash<QString, std::function<DockableBase*()>>;
+
+/// The kit's five dictionary types, in the order of DockDictionary's alternatives.
+enum class DockDictionaryType : quint8 {
+    DictionaryStringFuncIHostWindow,
+    DictionaryStringFuncObject,
+    IDictionaryIDockableIDockableControl,
+    IDictionaryIDockableObject,
+    IDictionaryStringFuncIDockable,
+};
+inline constexpr int kDockDictionaryTypeCount = 5;
+
+/// One of the kit's dictionaries; the alternative at index N is the dictionary of type N.
+using DockDictionary = std::variant<DockHostWindowLocator, DockObjectLocator, DockableControls,
+                                    DockableObjects, DockableLocator>;
+static_assert(std::variant_size_v<DockDictionary> == kDockDictionaryTypeCount);
+
+/// What the registry knows of one of the kit's dictionary types.
+struct DockDictionaryInfo {
+    DockDictionaryType type;
+    /// A new, empty dictionary of the type.
+    DockDictionary (*create)();
+};
+
+const DockDictionaryInfo& dockDictionaryInfo(DockDictionaryType type);
 
 /// A member accessor was handed an object of a class that does not declare the member.
 VEXLANE_DECLARE_ERROR(InvalidCastException, Error)

@@ -104,11 +104,14 @@ bool DockNavigation::close()
     DockableBase* closing = m_dock.activeDockable();
     if (!m_dock.factory()->closeDockable(closing))
         return false;
-    // The factory made a neighbour active; the child shown before the closed one wins.
+    // The factory made a neighbour active; the child shown before the closed one wins, and
+    // a dock that holds the focus gives it to the child it shows.
     while (!m_back.isEmpty()) {
         DockableBase* previous = m_back.takeLast();
         if (shows(previous)) {
             m_dock.setActiveDockable(previous);
+            if (m_dock.focusedDockable() && m_dock.focusedDockable() != previous)
+                m_dock.factory()->setFocusedDockable(&m_dock, previous);
             return true;
         }
     }

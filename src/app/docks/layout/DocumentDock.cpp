@@ -118,8 +118,10 @@ void DocumentDock::cascade(const DockRect& area)
     const double width = std::max(area.width - offset, area.width / 2);
     const double height = std::max(area.height - offset, area.height / 2);
     // Where the area has no room for one more step the cascade starts again at its corner.
-    const int fitting =
-        std::max(1, int(std::min(area.width - width, area.height - height) / kCascadeStep) + 1);
+    // The steps are counted in range before they become a number of windows: an area of no
+    // size, a negative one or one beyond every screen gives the corner alone.
+    const double steps = std::min(area.width - width, area.height - height) / kCascadeStep;
+    const int fitting = 1 + (steps >= 1 ? int(std::min(steps, double(count))) : 0);
     int i = 0;
     forEachDocument(visibleDockables(), [&](auto& document) {
         const double step = kCascadeStep * (i % fitting);

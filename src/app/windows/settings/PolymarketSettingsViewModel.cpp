@@ -86,15 +86,19 @@ QCoro::Task<void> PolymarketSettingsViewModel::loadAsync()
         if (usable || store->absent())
             break;
     }
-    QCoro::Task<bool> exists = key->existsAsync();
-    const bool stored = co_await std::move(exists);
+    QCoro::Task<SecretPresence> exists = key->presenceAsync();
+    const SecretPresence presence = co_await std::move(exists);
     if (!alive)
         co_return;
     if (usable != m_canStore) {
         m_canStore = usable;
         Q_EMIT canStoreChanged();
     }
-    setIsStored(stored);
+    // Not "no key stored": a key may be there, so no box offers to store over it.
+    m_unreadable = usable && presence == SecretPresence::Unknown;
+    if (m_unreadable)
+        pageLog().warn(u"The keychain could not tell whether a relayer key is stored");
+    setIsStored(presence == SecretPresence::Stored);
     m_ready = true;
     refreshCommands();
     Q_EMIT isStoredChanged(); // canEdit follows canStore too

@@ -18,8 +18,9 @@ class ISecretStore;
 class PolymarketRelayerKey;
 
 /// The Polymarket page of the settings window: stores, shows and deletes the relayer API
-/// key, and hands a change of it to the connected adapter at once. Shows one of three
-/// states: no secret store on this system, a key stored, or the box for a new key. The key
+/// key, and hands a change of it to the connected adapter at once. Shows one of four
+/// states: no secret store on this system, a key stored, the box for a new key, or that the
+/// keychain could not be read (nothing is offered then: a key may be there). The key
 /// is never read back: after a save the box is emptied and a stored key shows only as
 /// stored. UI thread only.
 class PolymarketSettingsViewModel : public QObject {
@@ -30,13 +31,15 @@ class PolymarketSettingsViewModel : public QObject {
     Q_PROPERTY(QString keyText READ keyText WRITE setKeyText NOTIFY keyTextChanged)
     /// Whether a relayer key is in the secret store.
     Q_PROPERTY(bool isStored READ isStored NOTIFY isStoredChanged)
+    /// Whether the secret store could not tell whether a key is stored.
+    Q_PROPERTY(bool isUnreadable READ isUnreadable NOTIFY isStoredChanged)
     /// Whether this system has a secret store that keeps keys.
     Q_PROPERTY(bool canStore READ canStore NOTIFY canStoreChanged)
     /// Whether the store has answered what it holds; until then no state shows.
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
     /// Whether the last save was refused because the text is not a key.
     Q_PROPERTY(bool isInvalid READ isInvalid NOTIFY isInvalidChanged)
-    /// Whether a new key can be typed: a store, and no key in it.
+    /// Whether a new key can be typed: a store that answered that it holds no key.
     Q_PROPERTY(bool canEdit READ canEdit NOTIFY isStoredChanged)
     /// Checks the typed text and stores it; enabled while `canSave`.
     Q_PROPERTY(vexlane::AsyncCommand* saveCommand READ saveCommand CONSTANT)
@@ -63,10 +66,11 @@ public:
     /// Keeps `text` and hides the invalid-key line.
     void setKeyText(const QString& text);
     bool isStored() const { return m_stored; }
+    bool isUnreadable() const { return m_unreadable; }
     bool canStore() const { return m_canStore; }
     bool isReady() const { return m_ready; }
     bool isInvalid() const { return m_invalid; }
-    bool canEdit() const { return m_canStore && !m_stored; }
+    bool canEdit() const { return m_canStore && !m_stored && !m_unreadable; }
     /// `canEdit`, and the typed text holds more than blanks.
     bool canSave() const;
     AsyncCommand* saveCommand() const { return m_save; }
@@ -99,6 +103,7 @@ private:
     CurrentStock m_current;
     QString m_keyText;
     bool m_stored = false;
+    bool m_unreadable = false;
     bool m_canStore = false;
     bool m_ready = false;
     bool m_invalid = false;

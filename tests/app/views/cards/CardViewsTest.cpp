@@ -1,7 +1,10 @@
 // The order cards' views over their models: each loads offscreen without a warning, typing
 // into a box reaches the model, a text that is no number shows the mark and disables send,
-// and a step button held down keeps stepping.
+// the send tip shows on hover either way, and a step button held down keeps stepping.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -59,14 +62,14 @@ QPoint centreOf(QQuickItem* item)
 
 class CardViewsTest : public ::testing::Test {
 protected:
-    QQuickItem* load(const char16_t* file, QObject* viewModel)
+    QQuickItem* load(const char16_t* file, QObject* viewModel, int width = 250)
     {
         QObject* root =
             qml.load(qmlUrl(QString::fromUtf16(file)),
-                     {{u"viewModel"_s, QVariant::fromValue(viewModel)}, {u"width"_s, 250}});
+                     {{u"viewModel"_s, QVariant::fromValue(viewModel)}, {u"width"_s, width}});
         EXPECT_NE(root, nullptr) << qml.warningText().toStdString();
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
-        qml.grab(QSize(250, 80)); // shown, so that input lands
+        qml.grab(QSize(width, 80)); // shown, so that input lands
         return qobject_cast<QQuickItem*>(root);
     }
 
@@ -139,6 +142,37 @@ TEST_F(CardViewsTest, TypingReachesTheModelAndABadTextBlocksTheSend)
     EXPECT_FALSE(mark->isVisible());
     EXPECT_TRUE(send->isEnabled());
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(CardViewsTest, TheSendTipShowsOnHoverWhetherOrNotTheDraftCanBeSent)
+{
+    const struct {
+        const char* name;
+        const char16_t* stake;
+        bool canSend;
+    } cases[] = {{"Sendable", u"10", true}, {"StakeNoNumber", u"10x", false}};
+    // Both outlive every card loaded, as a grid's drafts outlive their cards.
+    std::vector<std::unique_ptr<DraftOrderViewModel>> drafts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DraftOrderViewModel& draft = *drafts.emplace_back(std::make_unique<DraftOrderViewModel>(
+            u"r"_s, u"Home"_s, StockSide::Back, dec("2"), dec("10")));
+        draft.setStakeText(QString::fromUtf16(c.stake));
+        QQuickItem* card = load(u"views/cards/DraftOrderView", &draft, 420);
+        ASSERT_NE(card, nullptr);
+        QQuickItem* send = find(card, u"Send"_s);
+        auto* tip = card->findChild<QObject*>(u"SendTip"_s);
+        ASSERT_TRUE(send && tip);
+        EXPECT_EQ(send->isEnabled(), c.canSend);
+        EXPECT_FALSE(tip->property("opened").toBool());
+
+        QTest::mouseMove(qml.window(), centreOf(send));
+        EXPECT_TRUE(test::spinUntil([&] { return tip->property("opened").toBool(); }));
+        EXPECT_EQ(tip->property("text").toString(), u"Send to the venue"_s);
+        QTest::mouseMove(qml.window(), QPoint(2, 2)); // the card's title band
+        EXPECT_TRUE(test::spinUntil([&] { return !tip->property("opened").toBool(); }));
+        EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+    }
 }
 
 TEST_F(CardViewsTest, AHeldStepButtonKeepsStepping)

@@ -180,6 +180,43 @@ TEST_F(DepthGridViewTest, StripsShowTheirFiguresAsTheyStandAndTheButtonsTheirTip
     model.close();
 }
 
+TEST_F(DepthGridViewTest, OrderNamesShowWholeWhereTheCardsHaveRoom)
+{
+    auto market = test::threeWayMarket();
+    market->setRunners({std::make_shared<StockRunner>(u"r0"_s, u"The Draw"_s),
+                        std::make_shared<StockRunner>(u"r1"_s, u"Northbridge United"_s)});
+    GridViewModel model(context(), market, &toasts);
+    model.setPreloadedLadder(ticks(u"m1"_s, 350));
+    await(model.onAttachedAsync());
+    model.addDraft(u"r1"_s, StockSide::Lay, dec("3"));
+    model.upsert(u"o1"_s, u"r0"_s, u"The Draw"_s, StockSide::Back, dec("3.65"), dec("10"),
+                 dec("10"), StockOrderStatus::Pending);
+    model.upsert(u"o2"_s, u"r1"_s, u"Northbridge United"_s, StockSide::Lay, dec("3.2"), dec("40"),
+                 dec("40"), StockOrderStatus::Unmatched);
+    ASSERT_EQ(model.unacceptedOrders().size(), 1);
+
+    QQuickItem* view = show(model);
+    ASSERT_NE(view, nullptr);
+    // Below the width the cards need, every column gives up room and the names are cut.
+    const struct {
+        int width;
+        bool cut;
+    } widths[] = {{960, false}, {1400, false}, {560, true}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.width);
+        view->setWidth(w.width);
+        qml.grab(QSize(w.width, 520));
+        const QList<QQuickItem*> titles = test::visibleItemsNamed(view, u"StripTitle"_s);
+        ASSERT_EQ(titles.size(), 2);
+        for (QQuickItem* title : titles) {
+            EXPECT_EQ(title->property("truncated").toBool(), w.cut)
+                << title->property("text").toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+    model.close();
+}
+
 // A long session's fills, a list never shortened: the heading counts them all, the column
 // makes strips only for those in sight, the newest on top.
 TEST_F(DepthGridViewTest, ManyFillsAreCountedAndOnlyThoseInSightGetStrips)

@@ -416,6 +416,31 @@ TEST(RelayerPageProbe, OnlyAnAnswerOfNoBackendShowsTheNoStoreLine)
     }
 }
 
+TEST_F(RelayerPageTest, AKeychainThatCannotTellOffersNothingToStoreOver)
+{
+    store.entries.insert(kEntry, u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
+    store.script(u"exists "_s + kEntry, fakes::FakeSecretStore::Scripted::Fail);
+    ScopedLogCapture log;
+    auto page = open();
+    EXPECT_TRUE(page->canStore());
+    EXPECT_TRUE(page->isUnreadable());
+    EXPECT_FALSE(page->isStored());
+    EXPECT_FALSE(page->canEdit()) << "no box for a new key over one that may be there";
+    page->setKeyText(u"0b7c1a52-6f4e-4a8e-9d3f-2c1b5e7a9f10"_s);
+    EXPECT_FALSE(page->saveCommand()->canExecute());
+    EXPECT_FALSE(page->deleteCommand()->canExecute());
+    EXPECT_EQ(store.entries.value(kEntry), u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
+    EXPECT_TRUE(log->messages().contains(
+        u"The keychain could not tell whether a relayer key is stored"_s));
+
+    // Opened again once the keychain answers: the stored row.
+    page.reset();
+    page = open();
+    EXPECT_FALSE(page->isUnreadable());
+    EXPECT_TRUE(page->isStored());
+    EXPECT_TRUE(page->deleteCommand()->canExecute());
+}
+
 TEST_F(RelayerPageTest, ARefusedTextStoresNothingAndTheNextEditHidesTheLine)
 {
     auto page = open();

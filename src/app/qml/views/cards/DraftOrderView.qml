@@ -131,19 +131,29 @@ Rectangle {
                 role: "Secondary"
                 text: view.viewModel.profitText
             }
-            SolidButton {
-                id: send
-                objectName: "Send"
-                role: "Primary"
-                small: true
-                enabled: view.viewModel.canSend
-                text: "\u2192"
-                onClicked: view.sendRequested(view.viewModel)
+            // The tip hangs on the button's place, not on the button: a disabled button
+            // reports no hover, and the tip matters most while a draft cannot be sent.
+            Item {
+                implicitWidth: send.implicitWidth
+                implicitHeight: send.implicitHeight
 
+                SolidButton {
+                    id: send
+                    objectName: "Send"
+                    anchors.fill: parent
+                    role: "Primary"
+                    small: true
+                    enabled: view.viewModel.canSend
+                    text: "\u2192"
+                    onClicked: view.sendRequested(view.viewModel)
+                }
+                HoverHandler {
+                    id: sendPointer
+                }
                 ToolTip {
                     objectName: "SendTip"
                     text: Loc.t("Grid_Send")
-                    visible: send.hovered
+                    visible: sendPointer.hovered
                 }
             }
         }

@@ -16,6 +16,36 @@ Rectangle {
     required property GridViewModel viewModel
 
     readonly property color secondaryText: Theme.brush("SemiColorText2")
+    // The strips' side, price and stake take at least the room of a usual value, so that
+    // they stand in columns from strip to strip.
+    readonly property real sideWidth: sideMetrics.advanceWidth
+    readonly property real priceWidth: priceMetrics.advanceWidth
+    readonly property real sizeWidth: sizeMetrics.advanceWidth
+
+    TextMetrics {
+        id: sideMetrics
+        font.pixelSize: 11
+        text: "Back"
+    }
+    TextMetrics {
+        id: priceMetrics
+        font.pixelSize: 11
+        text: "@ 0.00"
+    }
+    TextMetrics {
+        id: sizeMetrics
+        font.pixelSize: 11
+        text: "u 00.0"
+    }
+
+    /// The width a column of the orders panel needs: its heading, or its widest card with
+    /// the scroller's margins and bar.
+    function columnNeed(heading: Item, cards: list<Item>): real {
+        let widest = 0
+        for (let i = 0; i < cards.length; ++i)
+            widest = Math.max(widest, cards[i].implicitWidth)
+        return Math.max(heading.implicitWidth + 8, widest + 23)
+    }
 
     color: Theme.brush("WindowDefaultBackground")
 
@@ -215,15 +245,57 @@ Rectangle {
             implicitHeight: 210
             color: Theme.brush("SemiColorBackground4")
 
+            // The columns share the width 1.6 : 1 : 1, but none gets less than its widest
+            // card needs while the others can give it room; short of room for all, each
+            // gives up width in proportion to its need.
             RowLayout {
+                id: ordersRow
                 anchors.fill: parent
                 spacing: 0
 
+                readonly property var columnWidths: shares([currentColumn.need,
+                                                            unacceptedColumn.need,
+                                                            tradesColumn.need], [1.6, 1, 1])
+
+                function shares(needs: list<real>, weights: list<real>): list<real> {
+                    const needed = needs.reduce((sum, need) => sum + need, 0)
+                    if (width <= needed)
+                        return needs.map(need => need * width / Math.max(needed, 1))
+                    // Columns held at their need leave the rest to the others, by weight.
+                    const held = needs.map(() => false)
+                    let out = []
+                    for (let pass = 0; pass < needs.length; ++pass) {
+                        let room = width
+                        let weight = 0
+                        for (let i = 0; i < needs.length; ++i) {
+                            if (held[i])
+                                room -= needs[i]
+                            else
+                                weight += weights[i]
+                        }
+                        let changed = false
+                        out = needs.map((need, i) => {
+                            if (held[i])
+                                return need
+                            const share = room * weights[i] / weight
+                            if (share < need) {
+                                held[i] = true
+                                changed = true
+                            }
+                            return share
+                        })
+                        if (!changed)
+                            break
+                    }
+                    return out
+                }
+
                 OrdersColumn {
+                    id: currentColumn
                     objectName: "CurrentColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 1.6
+                    Layout.preferredWidth: ordersRow.columnWidths[0]
                     heading: "Current (" + currentCount.count + ")"
                     Repeater {
                         model: view.viewModel.drafts
@@ -246,10 +318,11 @@ Rectangle {
                     }
                 }
                 OrdersColumn {
+                    id: unacceptedColumn
                     objectName: "UnacceptedColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: ordersRow.columnWidths[1]
                     heading: "Unaccepted (" + unaccepted.count + ")"
                     Repeater {
                         id: unaccepted
@@ -263,12 +336,16 @@ Rectangle {
                 // The fills: the list is never shortened, so a list view makes only the
                 // strips in sight.
                 ColumnLayout {
+                    id: tradesColumn
                     objectName: "TradesColumn"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: ordersRow.columnWidths[2]
                     spacing: 0
+                    readonly property real need: view.columnNeed(tradesHeading,
+                                                                 trades.contentItem.children)
                     ColumnHeading {
+                        id: tradesHeading
                         text: "Trades (" + trades.count + ")"
                     }
                     ListView {
@@ -300,8 +377,11 @@ Rectangle {
         id: ordersColumn
         property string heading
         default property alias strips: list.data
+        /// The width its heading and widest card need.
+        readonly property real need: view.columnNeed(columnHeading, list.children)
         spacing: 0
         ColumnHeading {
+            id: columnHeading
             text: ordersColumn.heading
         }
         Flickable {
@@ -340,6 +420,7 @@ Rectangle {
         id: strip
         required property OwnOrderViewModel order
         width: parent ? parent.width : 0
+        implicitWidth: stripRow.implicitWidth + 12
         implicitHeight: stripRow.implicitHeight + 6
         radius: 4
         color: Theme.brush("SemiColorBackground1")
@@ -350,6 +431,7 @@ Rectangle {
             anchors.rightMargin: 6
             spacing: 4
             Text {
+                objectName: "StripTitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: Math.min(implicitWidth, 30)
                 text: strip.order.outcomeTitle
@@ -360,18 +442,21 @@ Rectangle {
                 color: Theme.brush("SemiColorText0")
             }
             Text {
+                Layout.preferredWidth: view.sideWidth
                 text: strip.order.isBack ? "Back" : "Lay"
                 font.pixelSize: 11
                 color: view.secondaryText
             }
             Text {
                 objectName: "StripPrice"
+                Layout.preferredWidth: Math.max(implicitWidth, view.priceWidth)
                 text: "@ " + strip.order.plainPriceText
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 objectName: "StripRemaining"
+                Layout.preferredWidth: Math.max(implicitWidth, view.sizeWidth)
                 text: "u " + strip.order.plainSizeRemainingText
                 font.pixelSize: 11
                 color: view.secondaryText
@@ -392,6 +477,7 @@ Rectangle {
         id: fillStrip
         required property TradeViewModel fill
         width: parent ? parent.width : 0
+        implicitWidth: fillRow.implicitWidth + 12
         implicitHeight: fillRow.implicitHeight + 12
         radius: 4
         color: Theme.brush("SemiColorBackground1")
@@ -411,18 +497,21 @@ Rectangle {
                 color: Theme.brush("SemiColorText0")
             }
             Text {
+                Layout.preferredWidth: view.sideWidth
                 text: fillStrip.fill.isBack ? "Back" : "Lay"
                 font.pixelSize: 11
                 color: view.secondaryText
             }
             Text {
                 objectName: "FillPrice"
+                Layout.preferredWidth: Math.max(implicitWidth, view.priceWidth)
                 text: "@ " + fillStrip.fill.plainPriceText
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
             Text {
                 objectName: "FillSize"
+                Layout.preferredWidth: Math.max(implicitWidth, view.sizeWidth)
                 text: fillStrip.fill.plainSizeText
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")

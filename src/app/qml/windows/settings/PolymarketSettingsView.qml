@@ -6,7 +6,8 @@ import Vexlane.Themes
 import Vexlane.App
 
 // The Polymarket page: the relayer API key. Exactly one state shows once the secret store
-// has answered: no store on this system, a key stored, or the box for a new key.
+// has answered: no store on this system, a key stored, the box for a new key, or that the
+// keychain could not be read.
 SettingsPage {
     id: root
 
@@ -87,6 +88,17 @@ SettingsPage {
                     text: Loc.t("Settings_Delete")
                     onClicked: root.viewModel.deleteCommand.execute()
                 }
+            }
+
+            TextBlock {
+                objectName: "UnreadableText"
+                Layout.fillWidth: true
+                visible: root.viewModel.isReady && root.viewModel.isUnreadable
+                role: "Secondary"
+                text: Loc.t("Settings_Relayer_Unreadable")
+                font.pixelSize: Theme.number("FontSizeSmall")
+                wrapMode: Text.Wrap
+                elide: Text.ElideNone
             }
 
             TextBlock {
