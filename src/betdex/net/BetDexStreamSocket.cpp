@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <QPointer>
+
 #include "base/Error.h"
 #include "betdex/net/BetDexStreamJson.h"
 
@@ -27,6 +29,14 @@ BetDexStreamSocket::BetDexStreamSocket(FastWebOptions options, FastWebStats stat
                                        QObject* parent)
     : FastWebCoreSocket(std::move(options), std::move(stats), parent), m_log(std::move(log))
 {
+    // Hooked before any client: whoever reads the flags on a status change sees this
+    // connection's, never the last one's.
+    connect(this, &FastWebCoreSocket::statusEvent, this, [this](FastWebStatus status) {
+        if (status != FastWebStatus::Connected) {
+            m_authenticated = false;
+            m_subscribed = false;
+        }
+    });
 }
 
 BetDexStreamSocket::~BetDexStreamSocket() = default;
@@ -53,6 +63,7 @@ void BetDexStreamSocket::flushSubscriptions()
 void BetDexStreamSocket::afterConnected(CancellationToken)
 {
     m_authenticated = false;
+    m_subscribed = false;
     m_authenticating = false;
     if (m_accessToken.isEmpty())
         return;
@@ -84,6 +95,11 @@ void BetDexStreamSocket::processRawBuffer(QByteArrayView message)
     if (m_authenticating && !m_authenticated && confirmsAuthentication(message)) {
         m_authenticated = true;
         flushSubscriptions();
+        m_subscribed = true;
+        const QPointer<BetDexStreamSocket> self(this);
+        Q_EMIT subscribed();
+        if (!self)
+            return;
     }
     Q_EMIT messageEvent(message);
 }

@@ -15,6 +15,10 @@ namespace vexlane::betdex {
 /// access token; it keeps every subscription it was ever given (serialised once) and sends
 /// them all, in the order added, once the exchange has confirmed the authentication, on the
 /// first connection and after every reconnect. Nothing is ever unsubscribed.
+///
+/// The exchange answers the authentication and nothing else: a connection counts as
+/// subscribed once its authentication was confirmed and every stored subscription has been
+/// queued on it. Whatever is added later is queued at once and keeps it subscribed.
 class BetDexStreamSocket : public FastWebCoreSocket {
     Q_OBJECT
 public:
@@ -33,10 +37,18 @@ public:
     /// Sends every stored subscription, in the order added.
     void flushSubscriptions();
 
-    /// Set by the confirmation of this connection's authentication, cleared at every connect.
+    /// Set by the confirmation of this connection's authentication, cleared whenever the
+    /// connection ends and at every connect.
     bool isAuthenticated() const { return m_authenticated; }
+    /// Set once the confirmation of this connection's authentication has sent every stored
+    /// subscription, cleared with the authentication.
+    bool isSubscribed() const { return m_subscribed; }
     /// The stored subscribe frames, in the order added.
     const QList<QByteArray>& subscriptions() const { return m_subscriptions; }
+
+Q_SIGNALS:
+    /// This connection became subscribed (see `isSubscribed`). Its end is told by the status.
+    void subscribed();
 
 protected:
     void afterConnected(CancellationToken connection) override;
@@ -50,6 +62,7 @@ private:
     QString m_accessToken;
     QList<QByteArray> m_subscriptions;
     bool m_authenticated = false;
+    bool m_subscribed = false;
     /// An authenticate frame went out on this connection: only then can it be confirmed.
     bool m_authenticating = false;
 };

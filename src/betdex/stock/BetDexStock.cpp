@@ -20,13 +20,16 @@ namespace {
 const QString kStreamChannel = u"stream"_s;
 const QString kStreamDidNotConnect = u"BetDEX stream did not connect."_s;
 
-StockLink toLink(FastWebStatus status)
+StockLink toLink(FastWebStatus status, bool subscribed)
 {
     switch (status) {
     case FastWebStatus::Connecting:
         return StockLink::Connecting;
     case FastWebStatus::Connected:
-        return StockLink::Up;
+        // Whoever reads the own orders again when the link comes back must read once the
+        // venue has been asked to stream them, or what changed in between would be told by
+        // neither.
+        return subscribed ? StockLink::Up : StockLink::Connecting;
     default:
         return StockLink::Down;
     }
@@ -121,6 +124,8 @@ void BetDexStock::wire(std::unique_ptr<BetDexRestClient> rest,
             [client](const QString& token) { client->setAccessToken(token); });
     connect(client, &BetDexStreamClient::statusChanged, this,
             [this](FastWebStatus status) { onSocketStatus(status, kStreamChannel); });
+    connect(&client->streamSocket(), &BetDexStreamSocket::subscribed, this,
+            [this] { onSubscribed(kStreamChannel); });
     connect(client, &BetDexStreamClient::marketPriceUpdated, this, &BetDexStock::onMarketPrice);
     connect(client, &BetDexStreamClient::marketStatusUpdated, this, &BetDexStock::onMarketStatus);
     connect(client, &BetDexStreamClient::walletUpdated, this, &BetDexStock::onWalletUpdate);
@@ -198,20 +203,38 @@ QCoro::Task<bool> BetDexStock::ensureStreamAsync(CancellationToken cancel)
         co_return false;
     if (m_streamStarted)
         co_return true;
+    // Stored before the first connect, they go out once its authentication is confirmed,
+    // and the link is up only then.
+    if (!m_accountSubscribed) {
+        m_stream->subscribeOrders(m_appId, m_walletId);
+        m_stream->streamSocket().addSubscription(BetDexStreamClient::kWalletUpdate, {m_walletId});
+        m_accountSubscribed = true;
+    }
     const bool connected = co_await m_stream->connectAsync();
     if (!self || !connected)
         co_return false;
-    m_stream->subscribeOrders(m_appId, m_walletId);
-    m_stream->streamSocket().addSubscription(BetDexStreamClient::kWalletUpdate, {m_walletId});
     m_streamStarted = true;
     co_return true;
 }
 
 void BetDexStock::onSocketStatus(FastWebStatus status, const QString& channel)
 {
-    const StockLink to = toLink(status);
+    const StockLink to = toLink(status, m_stream && m_stream->streamSocket().isSubscribed());
     logger().info(u"LINK {Stock} {Channel} socket {Status}: {From} -> {To}", u"BetDex"_s, channel,
                   toString(status), enumName(m_link), enumName(to));
+    setLink(to);
+}
+
+void BetDexStock::onSubscribed(const QString& channel)
+{
+    const StockLink to = toLink(m_stream->streamSocket().status(), true);
+    logger().info(u"LINK {Stock} {Channel} socket subscribed: {From} -> {To}", u"BetDex"_s,
+                  channel, enumName(m_link), enumName(to));
+    setLink(to);
+}
+
+void BetDexStock::setLink(StockLink to)
+{
     if (to == m_link)
         return;
     m_link = to;
@@ -253,11 +276,11 @@ QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, Cancel
     QList<MarketOutcomeSummary> outcomes;
     if (data.marketOutcomes) {
         for (const std::optional<MarketOutcomeSummary>& outcome : *data.marketOutcomes) {
-            if (outcome && outcome->id) {
+            // Every entry keeps its place in the venue's numbering, an unnamed one too.
+            outcomes.append(outcome.value_or(MarketOutcomeSummary{}));
+            if (outcome && outcome->id)
                 runners << std::make_shared<StockRunner>(*outcome->id,
                                                          outcome->title.value_or(QString()));
-                outcomes.append(*outcome);
-            }
         }
     }
     // The order stream names an order's outcome by its index in the market.
@@ -570,17 +593,22 @@ StockOrderStatus BetDexStock::toNeutralStatus(std::optional<OrderStatus> status)
 BetDexStock::OutcomeIndex BetDexStock::indexOutcomes(const QList<MarketOutcomeSummary>& outcomes)
 {
     OutcomeIndex index;
-    for (qsizetype at = 0; at < outcomes.size(); ++at) {
-        const MarketOutcomeSummary& outcome = outcomes[at];
-        if (!outcome.id)
-            continue;
-        index.insert(*outcome.id, *outcome.id);
-        const qint64 place = outcome.ordering ? qint64(*outcome.ordering) : qint64(at);
-        // An id that is itself a number keeps naming that outcome.
-        const QString key = QString::number(place);
+    for (const MarketOutcomeSummary& outcome : outcomes)
+        if (outcome.id)
+            index.insert(*outcome.id, *outcome.id);
+    // An id that is itself a number keeps naming that outcome, and a given ordering wins
+    // over a place in the list.
+    const auto add = [&index](qint64 number, const QString& id) {
+        const QString key = QString::number(number);
         if (!index.contains(key))
-            index.insert(key, *outcome.id);
-    }
+            index.insert(key, id);
+    };
+    for (const MarketOutcomeSummary& outcome : outcomes)
+        if (outcome.id && outcome.ordering)
+            add(*outcome.ordering, *outcome.id);
+    for (qsizetype at = 0; at < outcomes.size(); ++at)
+        if (outcomes[at].id && !outcomes[at].ordering)
+            add(qint64(at) + 1, *outcomes[at].id);
     return index;
 }
 

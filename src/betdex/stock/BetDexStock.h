@@ -56,7 +56,8 @@ struct BetDexStockOptions {
 /// loginAsync opens the REST session and starts the keeper that renews it before it runs
 /// out. The stream is opened by the first market (or balance) subscription, which also
 /// subscribes the account's orders and wallet; from then on the stream reconnects by
-/// itself and the link state follows it. Stream signals (prices, orders, link) are raised on
+/// itself, and the link is up only once a connection's authentication was confirmed and
+/// every subscription sent on it. Stream signals (prices, orders, link) are raised on
 /// the stream's receive and connect paths, one message after the other.
 class BetDexStock : public BetStock, public IBetDexBrowse {
     Q_OBJECT
@@ -71,7 +72,10 @@ public:
     ~BetDexStock() override;
 
     // ---- IStock ----
-    /// Down, connecting or up as the stream socket reports; up while no stream was opened.
+    /// Down while the stream socket is disconnected, connecting while it connects and until
+    /// the venue has confirmed the connection's authentication and every subscription (the
+    /// account's orders and wallet, the markets' prices and states) has been sent on it, up
+    /// then; up while no stream was opened.
     StockLink link() const override { return m_link; }
     /// KeepInPlay and CancelUnmatched only.
     bool supports(StockCapability capability) const override;
@@ -190,9 +194,11 @@ public:
     /// The neutral form of a stream price message.
     static StockPriceUpdate toPriceUpdate(const MarketPriceUpdateMessage& message);
     /// A market's outcome ids by the names the order stream gives them: each id by itself,
-    /// and by its index (its ordering when the venue gives one, else its place in the list).
+    /// and by its index (its ordering when the venue gives one, else its place in the list,
+    /// counted from 1 as the venue numbers them).
     using OutcomeIndex = QHash<QString, QString>;
-    /// The outcome index of `outcomes` in the venue's order.
+    /// The outcome index of `outcomes` (the market's, in the venue's order, with or without
+    /// an id).
     static OutcomeIndex indexOutcomes(const QList<MarketOutcomeSummary>& outcomes);
     /// The neutral form of a stream order message: its outcome is the id `outcomes` gives
     /// for the message's outcome index, else the index as it came; its side as named.
@@ -211,6 +217,8 @@ private:
     /// The wallet's orders of `statuses`, page by page; a failed page throws.
     QCoro::Task<QList<StockOrderPtr>> ordersAsync(QStringList statuses, CancellationToken cancel);
     void onSocketStatus(FastWebStatus status, const QString& channel);
+    void onSubscribed(const QString& channel);
+    void setLink(StockLink to);
     void onMarketPrice(const MarketPriceUpdateMessage& message);
     void onMarketStatus(const MarketStatusUpdateMessage& message);
     void onOrderUpdate(const OrderUpdateMessage& message);
@@ -237,6 +245,8 @@ private:
     std::optional<CancellationSource> m_keeper;
     AsyncMutex m_streamLock;
     bool m_streamStarted = false;
+    /// The account's order and wallet subscriptions are stored on the socket.
+    bool m_accountSubscribed = false;
     std::optional<StockAccount> m_account;
     /// Market id → its outcome index, for every market read with getMarketAsync.
     QHash<QString, OutcomeIndex> m_outcomes;

@@ -33,6 +33,8 @@ constexpr char kWalletSub[] =
 constexpr char kPricesSub[] = R"({"action":"subscribe","subscriptionType":"MarketPriceUpdate",)"
                               R"("subscriptionIds":["mkt-1","mkt-2"]})";
 constexpr char kConfirmed[] = R"({"type":"AuthenticationUpdate","success":true})";
+// Not a frame of the exchange: a test's mark in the send queue.
+constexpr char kProbe[] = R"({"probe":1})";
 
 // ---- frames and messages ----
 
@@ -364,6 +366,57 @@ TEST_F(BetDexStreamSocketTest, AReconnectAuthenticatesWithTheNewTokenAndSendsEve
                                     FastWebStatus::Connected}));
 }
 
+TEST_F(BetDexStreamSocketTest, AConnectionIsSubscribedOnceItsConfirmationHasSentEverything)
+{
+    // The flag at every status change; at every "subscribed" a probe is queued, which the
+    // server gets behind whatever the connection had queued by then.
+    QStringList seen;
+    QObject::connect(client.get(), &BetDexStreamClient::statusChanged, [&](FastWebStatus s) {
+        seen << toString(s) + (socket().isSubscribed() ? u" subscribed"_qs : QString());
+    });
+    QObject::connect(&socket(), &BetDexStreamSocket::subscribed, [&] {
+        seen << u"subscribed"_qs;
+        socket().enqueueFrame(kProbe);
+    });
+    client->setAccessToken(u"T1"_qs);
+    client->subscribeOrders(u"app-1"_qs, u"wal-1"_qs);
+    socket().addSubscription(BetDexStreamClient::kWalletUpdate, {u"wal-1"_qs});
+    ASSERT_TRUE(test::await(client->connectAsync()));
+    ASSERT_TRUE(server.waitForFrames(1));
+    ASSERT_TRUE(server.sendText(uR"({"type":"AuthenticationUpdate","success":false})"_qs));
+    roundTrip();
+    EXPECT_FALSE(socket().isSubscribed());
+
+    ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
+    ASSERT_TRUE(server.waitForFrames(4));
+    EXPECT_TRUE(socket().isSubscribed());
+    EXPECT_EQ(server.frames(0), texts({kAuthT1, kOrdersSub, kWalletSub, kProbe}));
+    // Added while subscribed: sent at once, and the connection stays subscribed; a second
+    // confirmation changes nothing.
+    socket().addSubscription(BetDexStreamClient::kMarketPriceUpdate, {u"mkt-1"_qs, u"mkt-2"_qs});
+    ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
+    ASSERT_TRUE(server.waitForFrames(5));
+    roundTrip();
+    EXPECT_TRUE(socket().isSubscribed());
+    EXPECT_EQ(server.frames(0), texts({kAuthT1, kOrdersSub, kWalletSub, kProbe, kPricesSub}));
+
+    // The next connection starts unsubscribed, and is subscribed only once its own
+    // confirmation has sent everything again.
+    server.dropAll();
+    ASSERT_TRUE(test::spinUntil([&] { return socket().status() == FastWebStatus::Disconnected; }));
+    clock.advance(1000);
+    ASSERT_TRUE(server.waitForConnections(2));
+    ASSERT_TRUE(test::spinUntil([&] { return server.frames(1).size() == 1; }));
+    roundTrip();
+    EXPECT_FALSE(socket().isSubscribed());
+    ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
+    ASSERT_TRUE(test::spinUntil([&] { return server.frames(1).size() == 5; }));
+    EXPECT_EQ(server.frames(1), texts({kAuthT1, kOrdersSub, kWalletSub, kPricesSub, kProbe}));
+    EXPECT_EQ(seen, QStringList({u"Connecting"_qs, u"Connected"_qs, u"subscribed"_qs,
+                                 u"Disconnected"_qs, u"Connecting"_qs, u"Connected"_qs,
+                                 u"subscribed"_qs}));
+}
+
 TEST_F(BetDexStreamSocketTest, WithoutATokenNothingIsSent)
 {
     client->subscribeOrders(u"app-1"_qs, u"wal-1"_qs);
@@ -371,6 +424,7 @@ TEST_F(BetDexStreamSocketTest, WithoutATokenNothingIsSent)
     ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
     roundTrip();
     EXPECT_TRUE(server.frames(0).isEmpty());
+    EXPECT_FALSE(socket().isSubscribed());
 }
 
 } // namespace

@@ -170,23 +170,28 @@ TEST_F(BetDexStockTest, LinkStateFollowsTheSocketAndRaisesOnlyChanges)
     QObject::connect(stock.get(), &IStock::linkChanged, [&](StockLink l) { raised << l; });
     EXPECT_EQ(stock->link(), StockLink::Up);
     BetDexStreamClient* client = stock->streamClient();
+    // A connected socket whose authentication is not confirmed yet is still connecting.
     for (const FastWebStatus s : {FastWebStatus::Connecting, FastWebStatus::Connected,
                                   FastWebStatus::Connected, FastWebStatus::Disconnected})
         Q_EMIT client->statusChanged(s);
-    EXPECT_EQ(raised, QList<StockLink>({StockLink::Connecting, StockLink::Up, StockLink::Down}));
+    EXPECT_EQ(raised, QList<StockLink>({StockLink::Connecting, StockLink::Down}));
     EXPECT_EQ(stock->link(), StockLink::Down);
     EXPECT_EQ(lines(LogLevel::Info),
               QStringList({u"LINK BetDex stream socket Connecting: Up -> Connecting"_qs,
-                           u"LINK BetDex stream socket Connected: Connecting -> Up"_qs,
-                           u"LINK BetDex stream socket Connected: Up -> Up"_qs,
-                           u"LINK BetDex stream socket Disconnected: Up -> Down"_qs}));
+                           u"LINK BetDex stream socket Connected: Connecting -> Connecting"_qs,
+                           u"LINK BetDex stream socket Connected: Connecting -> Connecting"_qs,
+                           u"LINK BetDex stream socket Disconnected: Connecting -> Down"_qs}));
 }
 
 TEST_F(BetDexStockTest, DisposeTakesTheLinkDownAndLaterSubscriptionsFail)
 {
     login("T1");
     vt::await(stock->subscribeMarketsAsync({u"mkt-1"_qs}, {}));
-    EXPECT_EQ(stock->link(), StockLink::Up);
+    // Up once the stream's authentication is confirmed.
+    ASSERT_TRUE(ws.waitForFrames(1));
+    EXPECT_EQ(stock->link(), StockLink::Connecting);
+    ASSERT_TRUE(ws.sendText(QString::fromUtf8(kConfirmed)));
+    ASSERT_TRUE(vt::spinUntil([&] { return stock->link() == StockLink::Up; }));
     stock->dispose();
     EXPECT_EQ(stock->link(), StockLink::Down);
     try {

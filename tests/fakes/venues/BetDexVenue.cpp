@@ -315,9 +315,13 @@ QJsonObject BetDexVenue::marketEnvelope(const QList<const Market*>& markets) con
     for (const Market* m : markets) {
         list.append(marketJson(*m));
         int ordering = 0;
-        for (const Outcome& o : m->outcomes)
-            outcomes.append(
-                QJsonObject{{u"id"_s, o.id}, {u"title"_s, o.title}, {u"ordering"_s, ++ordering}});
+        for (const Outcome& o : m->outcomes) {
+            QJsonObject outcome{{u"id"_s, o.id}, {u"title"_s, o.title}};
+            ++ordering;
+            if (m_listOrdering)
+                outcome.insert(u"ordering"_s, ordering);
+            outcomes.append(outcome);
+        }
     }
     return QJsonObject{
         {u"markets"_s, list},
@@ -458,6 +462,35 @@ bool BetDexVenue::streams(const QString& marketId) const
     return m_priceSubs.value(m_ws.connectionCount() - 1).contains(marketId);
 }
 
+bool BetDexVenue::streamsOrders() const
+{
+    return m_orderSubs.contains(m_ws.connectionCount() - 1);
+}
+
+bool BetDexVenue::confirmedAuthentication() const
+{
+    return m_confirmed.contains(m_ws.connectionCount() - 1);
+}
+
+void BetDexVenue::holdAuthentication(bool held)
+{
+    m_holdAuthentication = held;
+    if (held)
+        return;
+    const QList<std::pair<int, bool>> waiting = std::exchange(m_heldAuthentications, {});
+    for (const auto& [c, good] : waiting)
+        answerAuthentication(c, good);
+}
+
+void BetDexVenue::answerAuthentication(int c, bool good)
+{
+    if (good)
+        m_confirmed.insert(c);
+    m_ws.sendText(c, QString::fromUtf8(QJsonDocument(QJsonObject{{u"type"_s, u"AuthenticationUpdate"_s},
+                                                                 {u"success"_s, good}})
+                                           .toJson(QJsonDocument::Compact)));
+}
+
 void BetDexVenue::dropStream()
 {
     m_ws.dropAll();
@@ -469,9 +502,10 @@ void BetDexVenue::onFrame(int c, const QString& frame)
     const QString action = o.value(u"action"_s).toString();
     if (action == u"authenticate"_s) {
         const bool good = o.value(u"accessToken"_s).toString() == QLatin1String(kAccess);
-        m_ws.sendText(c, QString::fromUtf8(QJsonDocument(QJsonObject{{u"type"_s, u"AuthenticationUpdate"_s},
-                                                                     {u"success"_s, good}})
-                                               .toJson(QJsonDocument::Compact)));
+        if (m_holdAuthentication)
+            m_heldAuthentications.append({c, good});
+        else
+            answerAuthentication(c, good);
         return;
     }
     if (action != u"subscribe"_s)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -102,6 +103,17 @@ public:
     /// The next order subscription stands only `ms` after it arrives (the exchange answers
     /// none and sends no image): what is streamed of the orders meanwhile misses it.
     void delayNextOrderSubscription(int ms) { m_orderSubscriptionDelayMs = ms; }
+    /// Whether the newest stream connection has the account's order subscription standing:
+    /// its orders' changes stream.
+    bool streamsOrders() const;
+    /// Whether the venue has confirmed the authentication of the newest stream connection.
+    bool confirmedAuthentication() const;
+    /// While held, the venue answers no authenticate frame; letting go answers those it held
+    /// back, on their connections.
+    void holdAuthentication(bool held);
+    /// Whether the market answers list each outcome's "ordering" (they do unless told not
+    /// to); the stream numbers a market's outcomes from 1 in their order either way.
+    void listOrdering(bool listed) { m_listOrdering = listed; }
 
     const QList<Order>& orders() const { return m_orders; }
     Order* order(const QString& orderId);
@@ -119,6 +131,8 @@ private:
     void route(const QString& method, const QString& path, const QString& op, Handler handler);
     void onFrame(int connection, const QString& frame);
     void sendSnapshot(int connection, const Market& market);
+    /// Answers an authenticate frame on `connection`: confirmed when `good`, else refused.
+    void answerAuthentication(int connection, bool good);
     void sendOrder(const Order& order, const QJsonArray& trades);
     QJsonObject orderJson(const Order& order) const;
     QJsonObject marketJson(const Market& market) const;
@@ -143,6 +157,11 @@ private:
     QHash<int, QSet<QString>> m_priceSubs;
     QSet<int> m_orderSubs;
     int m_orderSubscriptionDelayMs = 0;
+    QSet<int> m_confirmed;
+    bool m_holdAuthentication = false;
+    /// Authenticate frames held back: their connection, and whether the token was good.
+    QList<std::pair<int, bool>> m_heldAuthentications;
+    bool m_listOrdering = true;
     QSet<int> m_walletSubs;
 };
 
