@@ -25,6 +25,8 @@ const QString kFailure = QStringLiteral("FAILURE");
 const QString kTimeout = QStringLiteral("TIMEOUT");
 const QString kComplete = QStringLiteral("EXECUTION_COMPLETE");
 const QString kTakenOrLapsed = QStringLiteral("BET_TAKEN_OR_LAPSED");
+/// The code of the answer that Betfair has no such bet.
+const QString kNoSuchBet = QStringLiteral("NO_SUCH_BET");
 /// How long an order operation waits for the order stream's subscription.
 constexpr qint64 kOrdersWaitMs = 3'000;
 
@@ -304,13 +306,36 @@ QCoro::Task<StockOrderPtr> BetfairStock::findOrderAsync(QString betId, Cancellat
     co_return order;
 }
 
+QCoro::Task<StockOrderPtr> BetfairStock::findClearedOrderAsync(QString betId,
+                                                               CancellationToken cancel)
+{
+    for (const QString& betStatus : BetfairRecipes::kClearedStatuses) {
+        const auto answer = co_await rest().listClearedOrdersAsync(
+            BetfairRecipes::findClearedOrder(betId, betStatus), cancel);
+        requireSuccess(answer);
+        if (!answer.data || !answer.data->clearedOrders)
+            continue;
+        for (const ClearedOrderSummary& summary : *answer.data->clearedOrders) {
+            if (summary.betId == betId)
+                co_return BetfairOrderMap::toOrder(summary, betStatus);
+        }
+    }
+    co_return {};
+}
+
 QCoro::Task<StockOrderPtr> BetfairStock::getOrderAsync(QString orderId, CancellationToken cancel)
 {
     StockOrderPtr order = co_await findOrderAsync(orderId, cancel);
-    if (!order)
-        throw InvalidOperationException(QStringLiteral("Betfair: bet ") + orderId +
-                                        QStringLiteral(" is not among current orders"));
-    co_return order;
+    if (order)
+        co_return order;
+    // A bet cancelled, lapsed, voided or settled leaves the current orders for the cleared.
+    order = co_await findClearedOrderAsync(orderId, cancel);
+    if (order)
+        co_return order;
+    logger().info(u"ORDER Betfair has no bet {BetId}", orderId);
+    co_return std::make_shared<StockOrder>(StockOrder::refused(
+        kNoSuchBet, kBetfairPrefix + QStringLiteral("bet ") + orderId +
+                        QStringLiteral(" is neither among current nor among cleared orders")));
 }
 
 QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, CancellationToken cancel)
@@ -352,11 +377,25 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
     order->id = betId;
     order->marketId = *marketId;
     Decimal matched = m_fills.matchedOf(betId);
-    if (takenOrLapsed && matched <= Decimal()) {
+    if (!takenOrLapsed) {
+        order->closed = first->sizeCancelled;
+    } else if (matched <= Decimal()) {
         // Taken or lapsed while the stream has not told of any match: only Betfair knows
-        // which, so read the bet before calling it cancelled.
-        const StockOrderPtr bet = co_await findOrderAsync(betId, cancel);
-        if (bet) {
+        // which, so read the bet before calling it cancelled. Its split is known only from
+        // the read: the refusal says nothing of it.
+        const QPointer<BetfairStock> self(this);
+        StockOrderPtr bet;
+        try {
+            bet = co_await getOrderAsync(betId, cancel);
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& error) {
+            // The bet no longer works either way; what became of it stays unknown.
+            if (self)
+                logger().warn(u"ORDER Betfair bet {BetId} taken or lapsed, not read: {Error}",
+                              betId, exceptionMessage(error));
+        }
+        if (bet && !bet->id.isEmpty()) {
             matched = orZero(bet->matched);
             order->runnerId = bet->runnerId;
             order->side = bet->side;
@@ -364,13 +403,12 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
             order->size = bet->size;
             order->placedAt = bet->placedAt;
             order->averagePrice = bet->averagePrice;
+            order->closed = bet->closed;
         }
     }
     order->status = matched > Decimal() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
     order->matched = matched;
     order->remaining = Decimal();
-    if (first)
-        order->closed = first->sizeCancelled;
     co_return order;
 }
 

@@ -286,10 +286,8 @@ void BetfairVenue::open()
           [this](const QJsonObject& body) { return cancel(body); });
     route(betting(u"listCurrentOrders"_s), u"listCurrentOrders"_s,
           [this](const QJsonObject& body) { return currentOrders(body); });
-    route(betting(u"listClearedOrders"_s), u"listClearedOrders"_s, [](const QJsonObject&) {
-        return QJsonDocument(
-            QJsonObject{{u"clearedOrders"_s, QJsonArray()}, {u"moreAvailable"_s, false}});
-    });
+    route(betting(u"listClearedOrders"_s), u"listClearedOrders"_s,
+          [this](const QJsonObject& body) { return clearedOrders(body); });
 }
 
 void BetfairVenue::route(const QString& path, const QString& op, Handler handler)
@@ -522,11 +520,48 @@ QJsonDocument BetfairVenue::currentOrders(const QJsonObject& body) const
     for (const Bet& b : m_bets) {
         if ((!betIds.isEmpty() && !betIds.contains(b.betId)) ||
             (!marketIds.isEmpty() && !marketIds.contains(b.marketId)) ||
-            (executableOnly && b.complete()))
+            (executableOnly && b.complete()) || b.cleared)
             continue;
         out.append(summaryOf(b));
     }
     return QJsonDocument(QJsonObject{{u"currentOrders"_s, out}, {u"moreAvailable"_s, false}});
+}
+
+QJsonDocument BetfairVenue::clearedOrders(const QJsonObject& body) const
+{
+    const QStringList betIds = stringsOf(body.value(u"betIds"_s));
+    const QStringList marketIds = stringsOf(body.value(u"marketIds"_s));
+    const QString betStatus = body.value(u"betStatus"_s).toString();
+    QJsonArray out;
+    for (const Bet& b : m_bets) {
+        if (!b.cleared || (b.matched.isZero() ? u"CANCELLED"_s : u"SETTLED"_s) != betStatus ||
+            (!betIds.isEmpty() && !betIds.contains(b.betId)) ||
+            (!marketIds.isEmpty() && !marketIds.contains(b.marketId)))
+            continue;
+        QJsonObject o{{u"eventTypeId"_s, QString::number(kEventTypeId)},
+                      {u"eventId"_s, QLatin1String(kEventId)},
+                      {u"marketId"_s, b.marketId},
+                      {u"selectionId"_s, b.selectionId},
+                      {u"handicap"_s, 0},
+                      {u"betId"_s, b.betId},
+                      {u"placedDate"_s, isoTime(b.placed)},
+                      {u"persistenceType"_s, u"LAPSE"_s},
+                      {u"orderType"_s, u"LIMIT"_s},
+                      {u"side"_s, b.side},
+                      {u"priceRequested"_s, num(b.price)},
+                      {u"sizeSettled"_s, num(b.matched)},
+                      {u"sizeCancelled"_s, num(b.cancelled)}};
+        if (!b.matched.isZero())
+            o.insert(u"priceMatched"_s, num(b.price));
+        out.append(o);
+    }
+    return QJsonDocument(QJsonObject{{u"clearedOrders"_s, out}, {u"moreAvailable"_s, false}});
+}
+
+void BetfairVenue::clear(const QString& betId)
+{
+    if (Bet* b = bet(betId); b && b->complete())
+        b->cleared = true;
 }
 
 void BetfairVenue::setOfferQuietly(const QString& marketId, qint64 selectionId, bool toBack,

@@ -69,6 +69,8 @@ public:
         Decimal cancelled;
         QString reference;
         QDateTime placed;
+        /// No longer among the current orders: among the cleared ones (see clear()).
+        bool cleared = false;
         Decimal remaining() const { return size - matched - cancelled; }
         bool complete() const { return remaining().sign() <= 0; }
     };
@@ -134,6 +136,10 @@ public:
 
     /// Matches `size` more of a bet at its price and streams the change.
     void fill(const QString& betId, Decimal size);
+    /// A bet done with (nothing of it left to match) leaves the current orders: the cleared
+    /// orders list it, under "CANCELLED" when nothing of it matched, else under "SETTLED"
+    /// (without an outcome). A bet still working stays as it is.
+    void clear(const QString& betId);
     /// Whether the newest stream connection has subscribed `marketId`: its changes stream.
     bool streams(const QString& marketId) const;
     /// Ends the current stream connection at once, as a dying server would.
@@ -179,6 +185,7 @@ private:
     QJsonDocument place(const QJsonObject& body);
     QJsonDocument cancel(const QJsonObject& body);
     QJsonDocument currentOrders(const QJsonObject& body) const;
+    QJsonDocument clearedOrders(const QJsonObject& body) const;
 
     FakeHttpServer m_http;
     FakeTlsLineServer m_stream;
