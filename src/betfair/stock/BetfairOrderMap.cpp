@@ -61,7 +61,10 @@ StockOrderStatus status(bool complete, const Decimal& size, const Decimal& match
     return StockOrderStatus::Voided;
 }
 
-StockOrderPtr toOrder(const CurrentOrderSummary& s)
+namespace {
+
+/// The order of a REST summary with its ids and placing time.
+StockOrderPtr named(const auto& s)
 {
     auto order = std::make_shared<StockOrder>();
     const QString marketId = s.marketId.value_or(QString());
@@ -69,6 +72,14 @@ StockOrderPtr toOrder(const CurrentOrderSummary& s)
     order->marketId = marketId;
     order->runnerId = runnerId(marketId, s.selectionId);
     order->placedAt = s.placedDate;
+    return order;
+}
+
+} // namespace
+
+StockOrderPtr toOrder(const CurrentOrderSummary& s)
+{
+    StockOrderPtr order = named(s);
     if (s.priceSize) {
         order->price = s.priceSize->price;
         order->size = s.priceSize->size;
@@ -87,12 +98,7 @@ StockOrderPtr toOrder(const CurrentOrderSummary& s)
 
 StockOrderPtr toOrder(const ClearedOrderSummary& s, const QString& betStatus)
 {
-    auto order = std::make_shared<StockOrder>();
-    const QString marketId = s.marketId.value_or(QString());
-    order->id = s.betId.value_or(QString());
-    order->marketId = marketId;
-    order->runnerId = runnerId(marketId, s.selectionId);
-    order->placedAt = s.placedDate;
+    StockOrderPtr order = named(s);
     order->side = side(s.side);
     order->price = orZero(s.priceRequested);
     order->averagePrice = aboveZero(s.priceMatched);
