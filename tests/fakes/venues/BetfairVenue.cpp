@@ -104,6 +104,13 @@ QString BetfairVenue::account(const QString& op)
     return u"/exchange/account/rest/v1.0/"_s + op + u'/';
 }
 
+std::shared_ptr<BetfairStock> BetfairVenue::adapter(Clock* clock) const
+{
+    auto stock = std::make_shared<BetfairStock>(stockOptions(clock));
+    stock->setCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString());
+    return stock;
+}
+
 BetfairStockOptions BetfairVenue::stockOptions(Clock* clock, std::optional<QString> key,
                                                bool streamUp) const
 {
@@ -469,18 +476,24 @@ QJsonDocument BetfairVenue::place(const QJsonObject& body)
     bet.placed = QDateTime::currentDateTimeUtc();
     m_bets.append(bet);
     sendOrderChange(bet);
+    // Crossed as it arrived: the answer tells the match the stream tells first.
+    if (const std::optional<Decimal> part = std::exchange(m_matchNextPart, std::nullopt)) {
+        fill(bet.betId, *part);
+        bet = *this->bet(bet.betId);
+    }
     Q_EMIT betPlaced(bet.betId);
     return QJsonDocument(QJsonObject{
         {u"status"_s, u"SUCCESS"_s},
         {u"marketId"_s, marketId},
         {u"instructionReports"_s,
-         QJsonArray{QJsonObject{{u"status"_s, u"SUCCESS"_s},
-                                {u"instruction"_s, in},
-                                {u"orderStatus"_s, u"EXECUTABLE"_s},
-                                {u"betId"_s, bet.betId},
-                                {u"placedDate"_s, isoTime(bet.placed)},
-                                {u"averagePriceMatched"_s, 0},
-                                {u"sizeMatched"_s, 0}}}},
+         QJsonArray{QJsonObject{
+             {u"status"_s, u"SUCCESS"_s},
+             {u"instruction"_s, in},
+             {u"orderStatus"_s, bet.complete() ? u"EXECUTION_COMPLETE"_s : u"EXECUTABLE"_s},
+             {u"betId"_s, bet.betId},
+             {u"placedDate"_s, isoTime(bet.placed)},
+             {u"averagePriceMatched"_s, num(bet.matched.isZero() ? Decimal() : bet.price)},
+             {u"sizeMatched"_s, num(bet.matched)}}}},
     });
 }
 

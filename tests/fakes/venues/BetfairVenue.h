@@ -98,6 +98,9 @@ public:
     /// `clock` (null: the system's). `streamUp` false makes every stream connect fail.
     BetfairStockOptions stockOptions(Clock* clock, std::optional<QString> key = QString::fromLatin1(kAppKey),
                                      bool streamUp = true) const;
+    /// An adapter on this venue, on `clock`, with the user's credentials set; not yet
+    /// logged in.
+    std::shared_ptr<BetfairStock> adapter(Clock* clock) const;
     FakeHttpServer& http() { return m_http; }
     FakeTlsLineServer& stream() { return m_stream; }
     /// The stream's answer to its next request of an op: "drop" (the connection), "hold"
@@ -136,6 +139,9 @@ public:
 
     /// Matches `size` more of a bet at its price and streams the change.
     void fill(const QString& betId, Decimal size);
+    /// The next bet placed has `size` of it matched as it arrives (at its price), and its
+    /// answer says so.
+    void matchNextPlacementInPart(const Decimal& size) { m_matchNextPart = size; }
     /// A bet done with (nothing of it left to match) leaves the current orders: the cleared
     /// orders list it, under "CANCELLED" when nothing of it matched, else under "SETTLED"
     /// (without an outcome). A bet still working stays as it is.
@@ -198,6 +204,7 @@ private:
     int m_refusedForSession = 0;
     Decimal m_forgottenLiability; // of the bets forgetHistory() dropped
     qint64 m_nextBet = 400000000001;
+    std::optional<Decimal> m_matchNextPart;
     QDateTime m_start;
     // Per stream connection: the market subscription's id and markets, the order one's id.
     QHash<int, qint32> m_marketSub;
