@@ -215,8 +215,12 @@ void PrintTo(const VenueCase& venue, std::ostream* out)
 
 class OwnOrderContract : public testing::TestWithParam<VenueCase> {
 protected:
-    OwnOrderContract() : driver(GetParam().make())
+    OwnOrderContract() : driver(GetParam().make()) { logIn(); }
+    /// A new adapter on the venue, which has met none of the orders so far.
+    void logIn()
     {
+        if (stock)
+            stock->dispose();
         stock = driver->logIn(clock);
         QObject::connect(stock.get(), &IStock::orderUpdated,
                          [this](const StockOrderUpdate& u) { updates.append(u); });
@@ -339,6 +343,13 @@ TEST_P(OwnOrderContract, ACancelTellsTheSplitOnlyWhereTheVenueTellsIt)
          [&](const QString& id) {
              ASSERT_EQ(cancel(id)->status, StockOrderStatus::Cancelled);
              driver->retire(id);
+         },
+         venue.alreadyCancelled},
+        {"already cancelled, by an adapter that never met it",
+         [&](const QString& id) {
+             ASSERT_EQ(cancel(id)->status, StockOrderStatus::Cancelled);
+             driver->retire(id);
+             logIn();
          },
          venue.alreadyCancelled},
     };

@@ -342,7 +342,10 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
 {
     std::optional<QString> marketId = m_fills.marketOf(betId);
     if (!marketId) {
-        const StockOrderPtr found = co_await findOrderAsync(betId, cancel);
+        // A bet no longer current is among the cleared ones, with its market.
+        StockOrderPtr found = co_await findOrderAsync(betId, cancel);
+        if (!found)
+            found = co_await findClearedOrderAsync(betId, cancel);
         if (found)
             marketId = found->marketId;
     }

@@ -260,6 +260,7 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
 {
     const QString cancel = betting(u"cancelOrders"_qs);
     const QString current = betting(u"listCurrentOrders"_qs);
+    const QString cleared = betting(u"listClearedOrders"_qs);
     struct Case {
         const char* name;
         bool known;          // the market is known from earlier
@@ -271,6 +272,7 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
         StockOrderStatus status;
         const char* orderMatched;
         std::optional<const char*> closed;
+        bool searchesCleared = false; // the look-up goes on among the cleared bets
     };
     const QByteArray taken =
         R"({"status":"FAILURE","instructionReports":[{"status":"FAILURE","errorCode":"BET_TAKEN_OR_LAPSED"}]})";
@@ -347,7 +349,8 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          "InvalidOperationException: Betfair: no market known for bet B",
          kNone,
          "",
-         std::nullopt},
+         std::nullopt,
+         true},
         {"Refused",
          true,
          "0",
@@ -381,6 +384,10 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
         if (!c.find.isEmpty()) {
             reply(current, c.find);
             expected << current;
+        }
+        for (int i = 0; c.searchesCleared && i < 4; ++i) {
+            reply(cleared, R"({"clearedOrders":[],"moreAvailable":false})");
+            expected << cleared;
         }
         if (!c.answer.isEmpty()) {
             reply(cancel, c.answer);
