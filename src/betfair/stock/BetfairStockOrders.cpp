@@ -379,13 +379,14 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
     auto order = std::make_shared<StockOrder>();
     order->id = betId;
     order->marketId = *marketId;
-    Decimal matched = m_fills.matchedOf(betId);
+    std::optional<Decimal> matched = m_fills.matchedOf(betId);
     if (!takenOrLapsed) {
         order->closed = first->sizeCancelled;
-    } else if (matched <= Decimal()) {
+    } else if (*matched <= Decimal()) {
         // Taken or lapsed while the stream has not told of any match: only Betfair knows
         // which, so read the bet before calling it cancelled. Its split is known only from
         // the read: the refusal says nothing of it.
+        matched.reset();
         const QPointer<BetfairStock> self(this);
         StockOrderPtr bet;
         try {
@@ -409,7 +410,8 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
             order->closed = bet->closed;
         }
     }
-    order->status = matched > Decimal() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
+    order->status = matched && *matched > Decimal() ? StockOrderStatus::Matched
+                                                    : StockOrderStatus::Cancelled;
     order->matched = matched;
     order->remaining = Decimal();
     co_return order;

@@ -270,7 +270,7 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
         QByteArray reread;   // answer of the re-read after the cancel; empty: none expected
         const char* error;
         StockOrderStatus status;
-        const char* orderMatched;
+        const char* orderMatched; // "": not said
         std::optional<const char*> closed;
         bool searchesCleared = false; // the look-up goes on among the cleared bets
     };
@@ -330,6 +330,17 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          StockOrderStatus::Cancelled,
          "0",
          "10"},
+        // The read fails: the bet no longer works, and nothing is said of its split.
+        {"TakenUnseenNotRead",
+         true,
+         "0",
+         {},
+         taken,
+         "not an answer",
+         "",
+         StockOrderStatus::Cancelled,
+         "",
+         std::nullopt},
         {"UnknownMarketLookedUp",
          false,
          "0",
@@ -405,7 +416,11 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
             EXPECT_EQ(order->id, u"B"_qs);
             EXPECT_EQ(order->marketId, u"1.7"_qs);
             EXPECT_EQ(order->status, c.status);
-            EXPECT_EQ(order->matched, dec(c.orderMatched));
+            if (*c.orderMatched) {
+                EXPECT_EQ(order->matched, dec(c.orderMatched));
+            } else {
+                EXPECT_FALSE(order->matched);
+            }
             EXPECT_EQ(order->remaining, Decimal());
             EXPECT_EQ(order->closed.has_value(), c.closed.has_value());
             if (c.closed) {
