@@ -276,10 +276,11 @@ TEST_P(OwnOrderContract, AReadTellsWhatBecameOfTheOrderAndNoSuchOrderOnlyWhenThe
         QString id;
         StockOrderStatus status;
         const char* matched;
+        const char* remaining;
     } cases[] = {
-        {"resting", resting, StockOrderStatus::Unmatched, "0"},
-        {"matched", matched, StockOrderStatus::Matched, "10"},
-        {"cancelled", cancelled, StockOrderStatus::Cancelled, "0"},
+        {"resting", resting, StockOrderStatus::Unmatched, "0", "10"},
+        {"matched", matched, StockOrderStatus::Matched, "10", "0"},
+        {"cancelled", cancelled, StockOrderStatus::Cancelled, "0", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +289,7 @@ TEST_P(OwnOrderContract, AReadTellsWhatBecameOfTheOrderAndNoSuchOrderOnlyWhenThe
         EXPECT_EQ(order->status, c.status);
         EXPECT_EQ(order->size, dec("10"));
         EXPECT_EQ(order->matched.value_or(Decimal()), dec(c.matched));
+        EXPECT_EQ(order->remaining, dec(c.remaining));
     }
     const StockOrderPtr none = read(driver->unknownId());
     EXPECT_TRUE(none->id.isEmpty());

@@ -366,7 +366,8 @@ private:
     /// full at the fill's price and size.
     StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
                                    const QString& runnerId, StockOrderTrade leg) const;
-    /// An order of the venue on the runner that shows it, in odds and stakes.
+    /// An order of the venue on the runner that shows it, in odds and stakes; a cancelled
+    /// one has nothing remaining, its open part closed.
     static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
                                        const std::optional<PolymarketLegs>& legs);
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;

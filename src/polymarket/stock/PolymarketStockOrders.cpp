@@ -153,6 +153,11 @@ StockOrderPtr PolymarketStock::onRunnerOrder(const PolyOpenOrder& o,
     order->status = mapOrderStatus(o.status, matched, original);
     order->matched = (matched * q).round(2);
     order->remaining = ((original - matched) * q).round(2);
+    // A cancelled order's open shares were taken off the book: nothing of it remains.
+    if (order->status == StockOrderStatus::Cancelled) {
+        order->closed = order->remaining;
+        order->remaining = Decimal();
+    }
     if (o.createdAt && *o.createdAt > 0)
         order->placedAt = fromUnixSeconds(*o.createdAt);
     return order;
