@@ -43,8 +43,9 @@ public:
     /// The venue stops listing a finished order among its current ones, where it does so.
     virtual void retire(const QString& id) { Q_UNUSED(id); }
     virtual fakes::VenueFaults& faults() = 0;
-    /// The venue's name of the operation that reads one order.
+    /// The venue's names of the operations that read and cancel one order.
     virtual QString readOp() const = 0;
+    virtual QString cancelOp() const = 0;
     /// How many reads of one order the venue received.
     virtual qsizetype reads() = 0;
     /// An id of the venue's form that it never gave.
@@ -84,6 +85,7 @@ public:
     void retire(const QString& id) override { m_venue.clear(id); }
     fakes::VenueFaults& faults() override { return m_venue.faults(); }
     QString readOp() const override { return u"listCurrentOrders"_s; }
+    QString cancelOp() const override { return u"cancelOrders"_s; }
     qsizetype reads() override
     {
         return requestsTo(m_venue.http(), fakes::BetfairVenue::betting(readOp()));
@@ -130,6 +132,7 @@ public:
     qsizetype cancels() const override { return m_venue.cancels().size(); }
     fakes::VenueFaults& faults() override { return m_venue.faults(); }
     QString readOp() const override { return u"order"_s; }
+    QString cancelOp() const override { return u"cancel"_s; }
     qsizetype reads() override
     {
         return std::count_if(m_venue.http().requests().cbegin(), m_venue.http().requests().cend(),
@@ -180,6 +183,7 @@ public:
     qsizetype cancels() const override { return m_venue.cancels().size(); }
     fakes::VenueFaults& faults() override { return m_venue.faults(); }
     QString readOp() const override { return u"readOrder"_s; }
+    QString cancelOp() const override { return u"cancel"_s; }
     qsizetype reads() override
     {
         return BetfairDriver::requestsTo(m_venue.clob(), u"/data/order/"_s);
@@ -374,6 +378,26 @@ TEST_P(OwnOrderContract, ACancelTellsTheSplitOnlyWhereTheVenueTellsIt)
             EXPECT_EQ(answer->closed, dec(*c.expected.closed));
         }
     }
+}
+
+TEST_P(OwnOrderContract, ACancelWhoseAnswerIsLostIsNeverTakenForDone)
+{
+    const QString id = place();
+    // The venue cancels the order, and its answer never arrives.
+    driver->faults().loseNext(driver->cancelOp());
+    bool threw = false;
+    StockOrderPtr answer;
+    try {
+        answer = cancel(id);
+    } catch (const Error&) {
+        threw = true;
+    }
+    EXPECT_EQ(driver->working(id), Decimal());
+    if (!threw) {
+        EXPECT_EQ(answer->status, StockOrderStatus::Failed);
+    }
+    // A read tells what became of it.
+    EXPECT_EQ(read(id)->status, StockOrderStatus::Cancelled);
 }
 
 TEST_P(OwnOrderContract, APlacementThatCrossedInPartIsPartlyMatched)
