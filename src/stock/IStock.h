@@ -85,8 +85,8 @@ public:
     /// One own order, one of three answers on every adapter:
     /// - the order as the venue lists it, whatever became of it (resting, matched in part or
     ///   in full, cancelled, lapsed);
-    /// - an order with an empty id: the venue says it has no such order (neither among its
-    ///   working nor among its finished orders);
+    /// - an order with an empty id (status Failed, with the venue's code and text): the venue
+    ///   says it has no such order (neither among its working nor among its finished orders);
     /// - a throw (a vexlane::Error with the venue's or the transport's text): the order could
     ///   not be read. A refused, failed, timed-out or lost read is never "no such order".
     virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) = 0;

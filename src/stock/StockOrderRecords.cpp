@@ -11,4 +11,15 @@ StockOrder StockOrder::refused(QString errorCode, QString error)
     return order;
 }
 
+StockOrderStatus statusByAmounts(StockOrderStatus said, const Decimal& matched,
+                                 const Decimal& open)
+{
+    const bool byAmounts = said == StockOrderStatus::Unmatched ||
+                           said == StockOrderStatus::PartiallyMatched ||
+                           said == StockOrderStatus::Matched;
+    if (!byAmounts || matched <= Decimal())
+        return said;
+    return open > Decimal() ? StockOrderStatus::PartiallyMatched : StockOrderStatus::Matched;
+}
+
 } // namespace vexlane

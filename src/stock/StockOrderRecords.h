@@ -76,6 +76,13 @@ struct StockOrder {
 
 using StockOrderPtr = std::shared_ptr<StockOrder>;
 
+/// The status a venue `said` an order has, as its amounts have it: an order said to be
+/// working or matched is partly matched while some of it matched and some is still `open`,
+/// and matched once something matched and nothing is open. Any other status, and a matched
+/// one whose amounts tell no match, stays as said.
+StockOrderStatus statusByAmounts(StockOrderStatus said, const Decimal& matched,
+                                 const Decimal& open);
+
 } // namespace vexlane
 
 Q_DECLARE_METATYPE(vexlane::StockOrderRequest)

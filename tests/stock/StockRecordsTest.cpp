@@ -242,3 +242,32 @@ TEST(BetStockTest, SignalsCrossAQueuedConnection)
     EXPECT_EQ(balances.front().total, dec("12.5"));
     EXPECT_EQ(*link, StockLink::Connecting);
 }
+
+TEST(StockRecordsTest, AStatusFollowsTheAmounts)
+{
+    using S = StockOrderStatus;
+    const struct {
+        S said;
+        const char* matched;
+        const char* open;
+        S expected;
+    } cases[] = {
+        // Crossed in part, whatever the word.
+        {S::Matched, "4", "6", S::PartiallyMatched},
+        {S::Unmatched, "4", "6", S::PartiallyMatched},
+        // Matched to its size while said to be working.
+        {S::Unmatched, "10", "0", S::Matched},
+        {S::PartiallyMatched, "10", "0", S::Matched},
+        // Amounts that tell no match say nothing against the word.
+        {S::Matched, "0", "10", S::Matched},
+        {S::Unmatched, "0", "10", S::Unmatched},
+        // An order no longer working stays as said.
+        {S::Cancelled, "4", "6", S::Cancelled},
+        {S::Voided, "4", "0", S::Voided},
+        {S::Pending, "4", "6", S::Pending},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(enumName(c.said).toStdString() + " " + c.matched + "/" + c.open);
+        EXPECT_EQ(statusByAmounts(c.said, dec(c.matched), dec(c.open)), c.expected);
+    }
+}

@@ -166,8 +166,12 @@ void BetDexRestClient::applyAuth(QNetworkRequest& request)
         request.setRawHeader("Authorization", "Bearer " + m_accessToken.toUtf8());
 }
 
-RestErrorInfo BetDexRestClient::parseError(const QString& body, int) const
+RestErrorInfo BetDexRestClient::parseError(const QString& body, int status) const
 {
+    if (status == 404) {
+        const RestErrorInfo venue = parseError(body, 0);
+        return {true, venue.ok ? venue.message : QStringLiteral("Not found"), kNotFound};
+    }
     if (isBlank(body))
         return {};
     const std::optional<ErrorBody> parsed = readErrorBody(body);

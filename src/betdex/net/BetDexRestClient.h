@@ -31,6 +31,9 @@ namespace vexlane::betdex {
 class BetDexRestClient : public QObject, public RestClientBase {
     Q_OBJECT
 public:
+    /// The code of every answer 404: BetDEX has no such thing (the venue's message is kept).
+    static inline const QString kNotFound = QStringLiteral("NotFound");
+
     /// `baseUri` is BetDexHosts::restBase (or a loopback address in tests). Without `http`
     /// the client makes a network manager of its own, which it owns. Every call has the REST
     /// base's 30 s time-out.
@@ -155,7 +158,8 @@ public:
 
     /// Reads a BetDEX error body: "title" (with the non-empty "details" texts joined by "; "
     /// after ": "), else "errorCode" (with ": " and a non-blank "errorMessage"); the code is
-    /// the title or the error code. Anything else is not read.
+    /// the title or the error code. Anything else is not read. An answer 404 has the code
+    /// kNotFound, so that it is told apart from a call that failed.
     RestErrorInfo parseError(const QString& body, int status) const override;
 
 Q_SIGNALS:

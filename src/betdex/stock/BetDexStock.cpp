@@ -439,6 +439,13 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     requireClients();
     const QPointer<BetDexStock> self(this);
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
+    if (isGone(answer)) {
+        // The order no longer works, and the answer says nothing of how it ended.
+        auto gone = std::make_shared<StockOrder>();
+        gone->id = orderId;
+        gone->status = StockOrderStatus::Cancelled;
+        co_return gone;
+    }
     StockOrderPtr order = toStockOrder(answer);
     // The cancel is told to every listener as the stream tells it: a stream that is
     // subscribing again after a drop (it sends no image of the orders) would not.
@@ -462,7 +469,23 @@ QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, Cancellat
 {
     requireClients();
     const ApiResponse<Order> answer = co_await m_rest->fetchOrderAsync(orderId, cancel);
-    co_return toStockOrder(answer);
+    if (answer.isSuccess && answer.data)
+        co_return toStockOrder(*answer.data, {}, {});
+    cancel.throwIfCancellationRequested();
+    // Only the venue's own answer that it has no such order is "not found": a call that
+    // failed, timed out or lost its answer says nothing of the order.
+    if (!answer.answerLost && answer.errorCode == BetDexRestClient::kNotFound)
+        co_return std::make_shared<StockOrder>(StockOrder::refused(
+            BetDexRestClient::kNotFound, answer.error.value_or(BetDexRestClient::kNotFound)));
+    throw InvalidOperationException(u"BetDEX order "_s + orderId + u" could not be read: "_s +
+                                    answer.error.value_or(u"no answer"_s));
+}
+
+bool BetDexStock::isGone(const ApiResponse<Order>& answer)
+{
+    return !answer.isSuccess && !answer.answerLost &&
+           (answer.errorCode == BetDexRestClient::kNotFound ||
+            answer.errorCode == kNotCancellable);
 }
 
 QCoro::Task<QList<StockOrderPtr>> BetDexStock::getOpenOrdersAsync(CancellationToken cancel)
@@ -550,6 +573,10 @@ std::shared_ptr<BetDexOrder> BetDexStock::toStockOrder(const Order& order, const
     }
     result->runnerTitle = order.outcomeTitle.value_or(QString());
     result->status = toNeutralStatus(order.status);
+    if (order.stake && order.stakeUnmatched)
+        result->status = statusByAmounts(
+            result->status, *order.stake - *order.stakeUnmatched - order.stakeVoided.value_or(Decimal()),
+            *order.stakeUnmatched);
     result->side = order.side == Side::Against ? StockSide::Lay : StockSide::Back;
     result->placedAt = order.createdAt;
     result->price = order.price.value_or(Decimal());

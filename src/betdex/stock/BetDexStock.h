@@ -113,9 +113,13 @@ public:
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
-    /// The order as BetDEX reports it after the cancel, or a Failed order.
+    /// The order as BetDEX reports it after the cancel, `closed` its voided stake; Cancelled
+    /// without `closed` when BetDEX answers that it has no such order or nothing left to
+    /// cancel (it no longer works, how it ended is not said); else a Failed order.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
-    /// The order, or a Failed order whose id is empty.
+    /// The order; a Failed order whose id is empty when BetDEX answers 404. Any other failed
+    /// read throws InvalidOperationException "BetDEX order <id> could not be read: " and the
+    /// REST error text.
     QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) override;
     /// Pending, unmatched and partly matched orders of the wallet (BetDexOrder rows with
     /// titles and sport), at most 20 pages of 200. Throws InvalidOperationException with the
@@ -184,7 +188,13 @@ public:
     /// else a Failed order with the answer's code and text; the code is "UNKNOWN" when the
     /// answer has none or was lost.
     static StockOrderPtr toStockOrder(const ApiResponse<Order>& answer);
-    /// One BetDEX order, with its titles and sport from the maps of its answer.
+    /// Whether a cancel's answer says the order is gone: BetDEX has no such order, or
+    /// nothing of it is left to cancel.
+    static bool isGone(const ApiResponse<Order>& answer);
+    /// BetDEX's refusal of a cancel of an order with nothing left to cancel.
+    static inline const QString kNotCancellable = QStringLiteral("OrderNotCancellable");
+    /// One BetDEX order, with its titles and sport from the maps of its answer; its status
+    /// as its stakes have it (statusByAmounts) whatever word came with them.
     static std::shared_ptr<BetDexOrder> toStockOrder(const Order& order, const MarketNames& names,
                                                      const MarketSports& sports);
     /// Lay for "Against" in any letter case; back for anything else or nothing.

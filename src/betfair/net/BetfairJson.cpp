@@ -394,6 +394,7 @@ void writeJson(JsonOut& out, const ListCurrentOrdersRequest& r)
 void writeJson(JsonOut& out, const ListClearedOrdersRequest& r)
 {
     out.write("betStatus", r.betStatus);
+    out.write("betIds", r.betIds);
     out.write("marketIds", r.marketIds);
     out.write("settledDateRange", r.settledDateRange);
     out.write("groupBy", r.groupBy);

@@ -56,7 +56,8 @@ struct ListCurrentOrdersRequest {
 };
 
 struct ListClearedOrdersRequest {
-    QString betStatus; // "SETTLED"
+    QString betStatus; // "SETTLED", "VOIDED", "LAPSED" or "CANCELLED"
+    std::optional<QStringList> betIds;
     std::optional<QStringList> marketIds;
     std::optional<TimeRange> settledDateRange; // never set by this system
     std::optional<QString> groupBy;            // "MARKET" for one entry a market

@@ -227,4 +227,13 @@ QList<ListClearedOrdersRequest> commissions(const QStringList& marketIds)
     return requests;
 }
 
+ListClearedOrdersRequest findClearedOrder(QString betId, QString betStatus)
+{
+    ListClearedOrdersRequest request;
+    request.betStatus = std::move(betStatus);
+    request.betIds = QStringList{std::move(betId)};
+    request.recordCount = 1;
+    return request;
+}
+
 } // namespace vexlane::BetfairRecipes

@@ -89,6 +89,11 @@ std::optional<qint32> nextPageFrom(const CurrentOrderSummaryReport& page, qint32
 ListClearedOrdersRequest tradeHistory(qint32 count);
 /// Commission per market, 100 markets a request.
 QList<ListClearedOrdersRequest> commissions(const QStringList& marketIds);
+/// What Betfair tells of its bets no longer current: one "betStatus" a request.
+inline const QStringList kClearedStatuses{QStringLiteral("SETTLED"), QStringLiteral("VOIDED"),
+                                          QStringLiteral("LAPSED"), QStringLiteral("CANCELLED")};
+/// The single-bet search among the cleared bets of `betStatus`.
+ListClearedOrdersRequest findClearedOrder(QString betId, QString betStatus);
 
 } // namespace BetfairRecipes
 

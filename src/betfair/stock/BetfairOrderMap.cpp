@@ -48,8 +48,12 @@ StockOrderStatus status(bool complete, const Decimal& size, const Decimal& match
                         const Decimal& voided)
 {
     const Decimal zero;
-    if (!complete)
+    if (!complete) {
+        // Matched to its size, the bet is done whatever its state says.
+        if (matched > zero && matched >= size)
+            return StockOrderStatus::Matched;
         return matched > zero ? StockOrderStatus::PartiallyMatched : StockOrderStatus::Unmatched;
+    }
     if (matched > zero)
         return StockOrderStatus::Matched;
     if (voided <= zero || voided < size)
@@ -57,7 +61,10 @@ StockOrderStatus status(bool complete, const Decimal& size, const Decimal& match
     return StockOrderStatus::Voided;
 }
 
-StockOrderPtr toOrder(const CurrentOrderSummary& s)
+namespace {
+
+/// The order of a REST summary with its ids and placing time.
+StockOrderPtr named(const auto& s)
 {
     auto order = std::make_shared<StockOrder>();
     const QString marketId = s.marketId.value_or(QString());
@@ -65,6 +72,14 @@ StockOrderPtr toOrder(const CurrentOrderSummary& s)
     order->marketId = marketId;
     order->runnerId = runnerId(marketId, s.selectionId);
     order->placedAt = s.placedDate;
+    return order;
+}
+
+} // namespace
+
+StockOrderPtr toOrder(const CurrentOrderSummary& s)
+{
+    StockOrderPtr order = named(s);
     if (s.priceSize) {
         order->price = s.priceSize->price;
         order->size = s.priceSize->size;
@@ -78,6 +93,29 @@ StockOrderPtr toOrder(const CurrentOrderSummary& s)
     order->closed = orZero(s.sizeLapsed) + orZero(s.sizeCancelled);
     // The venue leaves the reference out of an order placed without one.
     order->reference = s.customerOrderRef.value_or(QString());
+    return order;
+}
+
+StockOrderPtr toOrder(const ClearedOrderSummary& s, const QString& betStatus)
+{
+    StockOrderPtr order = named(s);
+    order->side = side(s.side);
+    order->price = orZero(s.priceRequested);
+    order->averagePrice = aboveZero(s.priceMatched);
+    order->matched = s.sizeSettled;
+    order->closed = s.sizeCancelled;
+    order->size = orZero(s.sizeSettled) + orZero(s.sizeCancelled);
+    order->remaining = Decimal();
+    if (betStatus == u"VOIDED")
+        order->status = StockOrderStatus::Voided;
+    else if (betStatus != u"SETTLED")
+        order->status = StockOrderStatus::Cancelled; // cancelled or lapsed
+    else if (s.betOutcome == u"WON" || s.betOutcome == u"PLACE")
+        order->status = StockOrderStatus::Won;
+    else if (s.betOutcome == u"LOST")
+        order->status = StockOrderStatus::Lost;
+    else
+        order->status = StockOrderStatus::Matched;
     return order;
 }
 

@@ -29,12 +29,17 @@ QString runnerId(const QString& marketId, qint64 selectionId);
 /// Splits at the last "/": none when there is no "/", it is the first character, or the
 /// rest is not a 64-bit integer (blanks around it and a leading sign are allowed).
 std::optional<RunnerRef> tryParseRunner(const QString& runnerId);
-/// Unmatched or partially matched while not complete; once complete, matched when anything
-/// matched, voided when the voided size reached the size, else cancelled.
+/// Unmatched or partially matched while not complete (matched once all of it matched); once
+/// complete, matched when anything matched, voided when the voided size reached the size,
+/// else cancelled.
 StockOrderStatus status(bool complete, const Decimal& size, const Decimal& matched,
                         const Decimal& voided);
 /// An order from a REST current-order summary.
 StockOrderPtr toOrder(const CurrentOrderSummary& summary);
+/// An order from a cleared-order summary listed under `betStatus`: voided, cancelled (for
+/// "CANCELLED" and "LAPSED"), or, settled, won, lost or matched by its outcome. Its size is
+/// what settled and what was cancelled; nothing of it remains.
+StockOrderPtr toOrder(const ClearedOrderSummary& summary, const QString& betStatus);
 /// An order from a stream order of the runner change `selectionId` of market `marketId`.
 StockOrderPtr toOrder(const UnmatchedOrder& order, const QString& marketId, qint64 selectionId);
 

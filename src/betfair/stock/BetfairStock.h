@@ -99,10 +99,14 @@ public:
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
-    /// Cancels the whole unmatched rest; a bet already taken or lapsed answers Matched or
-    /// Cancelled, any other refusal throws.
+    /// Cancels the whole unmatched rest; `closed` is what Betfair reports cancelled. A bet
+    /// already taken or lapsed answers Matched or Cancelled, with the split only when a read
+    /// of the bet gives it; any other refusal throws. The market of a bet not met before is
+    /// looked up among the current bets, then among the cleared ones.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
-    /// Throws "Betfair: bet <id> is not among current orders" when Betfair has none.
+    /// The bet among the current orders, else among the cleared ones (cancelled, lapsed,
+    /// voided, settled); a Failed order without id when neither lists it. A failed read
+    /// throws "Betfair: " + code.
     QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) override;
     QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) override;
     /// The market's current bets of every projection: resting and taken in full alike.
@@ -251,6 +255,9 @@ private:
     QCoro::Task<void> ensureOrdersAsync(CancellationToken cancel);
     QCoro::Task<void> orderSubscriptionAsync(std::shared_ptr<OrdersWait> wait);
     QCoro::Task<StockOrderPtr> findOrderAsync(QString betId, CancellationToken cancel);
+    /// The bet among the cleared ones of each cleared status in turn; none when no status
+    /// lists it. A failed read throws.
+    QCoro::Task<StockOrderPtr> findClearedOrderAsync(QString betId, CancellationToken cancel);
     /// Every page of the current bets of `projection`; of `marketIds` only, when given.
     QCoro::Task<QList<CurrentOrderSummary>>
     currentOrdersAsync(QString projection, CancellationToken cancel,

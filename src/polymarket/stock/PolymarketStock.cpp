@@ -189,18 +189,14 @@ StockOrderStatus PolymarketStock::mapOrderStatus(const std::optional<QString>& s
                                                  const Decimal& matched, const Decimal& size)
 {
     const QString s = status.value_or(QString()).toLower();
-    if (s == u"matched")
-        return StockOrderStatus::Matched;
     if (s == u"delayed")
         return StockOrderStatus::Pending;
     if (s == u"cancelled" || s == u"canceled")
         return StockOrderStatus::Cancelled;
-    if (matched <= Decimal(0))
-        return StockOrderStatus::Unmatched;
-    if (matched < size)
-        return StockOrderStatus::PartiallyMatched;
-    // Filled to its size: the order is done even when the venue's status text lags.
-    return StockOrderStatus::Matched;
+    // A resting order that crossed in part is "matched" with shares still open; one filled to
+    // its size is done even when the venue's status text lags.
+    return statusByAmounts(s == u"matched" ? StockOrderStatus::Matched : StockOrderStatus::Unmatched,
+                           matched, size - matched);
 }
 
 bool PolymarketStock::isAlreadyGone(const QString& reason)

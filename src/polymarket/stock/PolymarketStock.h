@@ -145,7 +145,8 @@ public:
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
-    /// Cancelled (also for an order the venue no longer knows) or Failed with the reason.
+    /// Cancelled (also for an order the venue no longer knows) or Failed with the reason. The
+    /// venue names only the orders it cancelled: `closed` and `matched` stay absent.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// One order on the runner that shows it, in odds and stakes (as the open orders); an
     /// empty id (code NOT_FOUND) when the venue answers that it has no such order. A read
@@ -365,7 +366,8 @@ private:
     /// full at the fill's price and size.
     StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
                                    const QString& runnerId, StockOrderTrade leg) const;
-    /// An order of the venue on the runner that shows it, in odds and stakes.
+    /// An order of the venue on the runner that shows it, in odds and stakes; a cancelled
+    /// one has nothing remaining, its open part closed.
     static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
                                        const std::optional<PolymarketLegs>& legs);
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;

@@ -45,11 +45,11 @@ QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, Cance
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     // Only the venue's own answer that it has no such order is "not found": a call that
     // failed says nothing about the order.
-    if (!r.isSuccess && r.errorCode != PolymarketClobClient::kNotFound)
+    if (!r.isSuccess && r.errorCode == PolymarketClobClient::kNotFound)
+        co_return reject(PolymarketClobClient::kNotFound, r.error.value_or(u"Order not found."_qs));
+    if (!r.isSuccess || !r.data)
         throw HttpRequestException(u"Polymarket order "_qs + orderId + u" could not be read: "_qs +
                                    r.error.value_or(u"no answer"_qs));
-    if (!r.isSuccess || !r.data)
-        co_return reject(PolymarketClobClient::kNotFound, r.error.value_or(u"Order not found."_qs));
     const PolyOpenOrder order = *r.data;
     const std::optional<PolymarketLegs> legs =
         co_await legsAsync(order.market.value_or(QString()), cancel);
@@ -153,6 +153,11 @@ StockOrderPtr PolymarketStock::onRunnerOrder(const PolyOpenOrder& o,
     order->status = mapOrderStatus(o.status, matched, original);
     order->matched = (matched * q).round(2);
     order->remaining = ((original - matched) * q).round(2);
+    // A cancelled order's open shares were taken off the book: nothing of it remains.
+    if (order->status == StockOrderStatus::Cancelled) {
+        order->closed = order->remaining;
+        order->remaining = Decimal();
+    }
     if (o.createdAt && *o.createdAt > 0)
         order->placedAt = fromUnixSeconds(*o.createdAt);
     return order;

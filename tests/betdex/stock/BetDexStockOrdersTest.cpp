@@ -156,11 +156,27 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     EXPECT_EQ(told[0].side, StockSide::Lay);
     EXPECT_EQ(told[0].status, StockOrderStatus::Cancelled);
     EXPECT_EQ(told[0].remaining, dec("0"));
-    // A refused cancel changes nothing.
-    http.enqueue(kPost, u"/orders/ord-3/cancel"_qs,
-                 FakeHttpResponse::text(R"({"title":"OrderNotCancellable"})", 400));
-    vt::await(stock->cancelOrderAsync(u"ord-3"_qs, {}));
-    EXPECT_EQ(told.size(), 1);
+    // An order with nothing left to cancel, or none at all, no longer works; how it ended is
+    // not said, and nothing is told. Any other refusal is one.
+    const struct {
+        QByteArray body;
+        int status;
+        StockOrderStatus expected;
+    } refusals[] = {
+        {R"({"title":"OrderNotCancellable"})", 400, StockOrderStatus::Cancelled},
+        {R"({"title":"Gone"})", 404, StockOrderStatus::Cancelled},
+        {R"({"title":"MarketSuspended"})", 400, StockOrderStatus::Failed},
+        {"", 502, StockOrderStatus::Failed},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.status);
+        http.enqueue(kPost, u"/orders/ord-3/cancel"_qs, FakeHttpResponse::text(r.body, r.status));
+        const StockOrderPtr answer = vt::await(stock->cancelOrderAsync(u"ord-3"_qs, {}));
+        EXPECT_EQ(answer->status, r.expected);
+        EXPECT_FALSE(answer->closed);
+        EXPECT_FALSE(answer->matched);
+        EXPECT_EQ(told.size(), 1);
+    }
 
     http.enqueue(kGet, u"/orders/ord-1"_qs, orderAnswer());
     const auto read =
@@ -185,6 +201,9 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     const StockOrderPtr missing = vt::await(stock->getOrderAsync(u"lost"_qs, {}));
     EXPECT_EQ(missing->id, QString());
     EXPECT_EQ(missing->errorCode, u"NotFound"_qs);
+    // A failed read is no answer about the order.
+    http.enqueue(kGet, u"/orders/ord-1"_qs, FakeHttpResponse::json(R"({"title":"Busy"})", 503));
+    EXPECT_THROW(vt::await(stock->getOrderAsync(u"ord-1"_qs, {})), InvalidOperationException);
 }
 
 TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)

@@ -71,6 +71,8 @@ TEST(BetfairOrderMapTest, StatusTable)
     const Case cases[] = {
         {false, "10", "0", "0", StockOrderStatus::Unmatched},
         {false, "10", "4", "0", StockOrderStatus::PartiallyMatched},
+        // Still said to be working, but matched to its size: done.
+        {false, "10", "10", "0", StockOrderStatus::Matched},
         {true, "10", "4", "10", StockOrderStatus::Matched},
         {true, "10", "0", "0", StockOrderStatus::Cancelled},
         {true, "10", "0", "3", StockOrderStatus::Cancelled},
@@ -78,7 +80,7 @@ TEST(BetfairOrderMapTest, StatusTable)
         {true, "10", "0", "12", StockOrderStatus::Voided},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.matched) + "/" + c.voided);
+        SCOPED_TRACE(std::string(c.complete ? "complete " : "") + c.matched + "/" + c.voided);
         EXPECT_EQ(BetfairOrderMap::status(c.complete, d(c.size), d(c.matched), d(c.voided)),
                   c.status);
     }

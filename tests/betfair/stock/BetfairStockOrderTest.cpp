@@ -260,6 +260,7 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
 {
     const QString cancel = betting(u"cancelOrders"_qs);
     const QString current = betting(u"listCurrentOrders"_qs);
+    const QString cleared = betting(u"listClearedOrders"_qs);
     struct Case {
         const char* name;
         bool known;          // the market is known from earlier
@@ -269,8 +270,9 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
         QByteArray reread;   // answer of the re-read after the cancel; empty: none expected
         const char* error;
         StockOrderStatus status;
-        const char* orderMatched;
+        const char* orderMatched; // "": not said
         std::optional<const char*> closed;
+        bool searchesCleared = false; // the look-up goes on among the cleared bets
     };
     const QByteArray taken =
         R"({"status":"FAILURE","instructionReports":[{"status":"FAILURE","errorCode":"BET_TAKEN_OR_LAPSED"}]})";
@@ -315,17 +317,29 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          "",
          StockOrderStatus::Matched,
          "10",
-         std::nullopt},
+         "0"},
         {"LapsedUnseenReadsTheBet",
          true,
          "0",
          {},
          taken,
-         R"({"currentOrders":[)" + orderJson("B", "1.7", "0", "EXECUTION_COMPLETE") +
+         R"({"currentOrders":[)" +
+             orderJson("B", "1.7", "0", "EXECUTION_COMPLETE").replace("}", R"(,"sizeLapsed":10})") +
              R"(],"moreAvailable":false})",
          "",
          StockOrderStatus::Cancelled,
          "0",
+         "10"},
+        // The read fails: the bet no longer works, and nothing is said of its split.
+        {"TakenUnseenNotRead",
+         true,
+         "0",
+         {},
+         taken,
+         "not an answer",
+         "",
+         StockOrderStatus::Cancelled,
+         "",
          std::nullopt},
         {"UnknownMarketLookedUp",
          false,
@@ -346,7 +360,8 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          "InvalidOperationException: Betfair: no market known for bet B",
          kNone,
          "",
-         std::nullopt},
+         std::nullopt,
+         true},
         {"Refused",
          true,
          "0",
@@ -381,6 +396,10 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
             reply(current, c.find);
             expected << current;
         }
+        for (int i = 0; c.searchesCleared && i < 4; ++i) {
+            reply(cleared, R"({"clearedOrders":[],"moreAvailable":false})");
+            expected << cleared;
+        }
         if (!c.answer.isEmpty()) {
             reply(cancel, c.answer);
             expected << cancel;
@@ -397,7 +416,11 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
             EXPECT_EQ(order->id, u"B"_qs);
             EXPECT_EQ(order->marketId, u"1.7"_qs);
             EXPECT_EQ(order->status, c.status);
-            EXPECT_EQ(order->matched, dec(c.orderMatched));
+            if (*c.orderMatched) {
+                EXPECT_EQ(order->matched, dec(c.orderMatched));
+            } else {
+                EXPECT_FALSE(order->matched);
+            }
             EXPECT_EQ(order->remaining, Decimal());
             EXPECT_EQ(order->closed.has_value(), c.closed.has_value());
             if (c.closed) {
@@ -452,13 +475,47 @@ TEST_F(BetfairStockOrderTest, CurrentOrdersArePagedAndMapped)
     EXPECT_EQ(failureOf(stock->getOpenOrdersAsync({})),
               u"InvalidOperationException: Betfair: TOO_MUCH_DATA"_qs);
 
+    // Neither among the current nor among the cleared bets of any status: no such bet.
+    const QString cleared = betting(u"listClearedOrders"_qs);
     reply(current, R"({"currentOrders":[],"moreAvailable":false})");
-    EXPECT_EQ(failureOf(stock->getOrderAsync(u"77"_qs, {})),
-              u"InvalidOperationException: Betfair: bet 77 is not among current orders"_qs);
-    const QJsonObject find = lastBody();
+    for (int i = 0; i < 4; ++i)
+        reply(cleared, R"({"clearedOrders":[],"moreAvailable":false})");
+    const qsizetype before = http.requests().size();
+    const StockOrderPtr none = await(stock->getOrderAsync(u"77"_qs, {}));
+    EXPECT_EQ(none->id, QString());
+    EXPECT_EQ(none->status, StockOrderStatus::Failed);
+    const QJsonObject find = body(before);
     EXPECT_EQ(find.value(u"betIds"_qs).toArray().at(0).toString(), u"77"_qs);
     EXPECT_EQ(find.value(u"orderProjection"_qs).toString(), u"ALL"_qs);
     EXPECT_EQ(find.value(u"recordCount"_qs).toInt(), 1);
+    QStringList statuses;
+    for (qsizetype i = before + 1; i < http.requests().size(); ++i) {
+        EXPECT_EQ(http.requests()[i].path, cleared);
+        EXPECT_EQ(body(i).value(u"betIds"_qs).toArray(), QJsonArray{u"77"_qs});
+        statuses.append(body(i).value(u"betStatus"_qs).toString());
+    }
+    EXPECT_EQ(statuses, (QStringList{u"SETTLED"_qs, u"VOIDED"_qs, u"LAPSED"_qs, u"CANCELLED"_qs}));
+
+    // A cleared bet is read from the status that lists it; a failed read is no answer.
+    reply(current, R"({"currentOrders":[],"moreAvailable":false})");
+    reply(cleared, R"({"clearedOrders":[],"moreAvailable":false})");
+    reply(cleared, R"({"detail":{"APINGException":{"errorCode":"TOO_MANY_REQUESTS"}}})", 400);
+    EXPECT_EQ(failureOf(stock->getOrderAsync(u"77"_qs, {})),
+              u"InvalidOperationException: Betfair: TOO_MANY_REQUESTS"_qs);
+    reply(current, R"({"currentOrders":[],"moreAvailable":false})");
+    reply(cleared, R"({"clearedOrders":[{"betId":"77","marketId":"1.9","selectionId":47972,)"
+                   R"("side":"LAY","priceRequested":3.5,"priceMatched":3.5,"sizeSettled":4,)"
+                   R"("betOutcome":"WON","sizeCancelled":6}],"moreAvailable":false})");
+    const StockOrderPtr settled = await(stock->getOrderAsync(u"77"_qs, {}));
+    EXPECT_EQ(settled->id, u"77"_qs);
+    EXPECT_EQ(settled->runnerId, u"1.9/47972"_qs);
+    EXPECT_EQ(settled->side, StockSide::Lay);
+    EXPECT_EQ(settled->status, StockOrderStatus::Won);
+    EXPECT_EQ(settled->price, dec("3.5"));
+    EXPECT_EQ(settled->size, dec("10"));
+    EXPECT_EQ(settled->matched, dec("4"));
+    EXPECT_EQ(settled->closed, dec("6"));
+    EXPECT_EQ(settled->remaining, dec("0"));
 
     reply(current, R"({"currentOrders":[)" + orderJson("77", "1.9", "4") + "]}");
     const StockOrderPtr found = await(stock->getOrderAsync(u"77"_qs, {}));

@@ -248,6 +248,15 @@ betdex::BetDexStockOptions BetDexVenue::stockOptions(Clock* clock) const
     return options;
 }
 
+std::shared_ptr<betdex::BetDexStock> BetDexVenue::adapter(Clock* clock) const
+{
+    auto stock = std::make_shared<betdex::BetDexStock>(stockOptions(clock));
+    stock->setSandbox(false);
+    stock->setCredentials(QString::fromLatin1(kAppId), QString::fromLatin1(kApiKey),
+                          QString::fromLatin1(kWalletId));
+    return stock;
+}
+
 BetDexVenue::Market* BetDexVenue::market(const QString& marketId)
 {
     return venue::findBy(m_markets, marketId, &Market::id);
@@ -391,7 +400,10 @@ FakeHttpResponse BetDexVenue::place(const FakeHttpRequest& r)
         return jsonAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*order(id))}}});
     });
     sendOrder(o, QJsonArray());
-    return jsonAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(o)}}});
+    // Crossed as it arrived: the answer tells the match the stream tells first.
+    if (const std::optional<Decimal> part = std::exchange(m_matchNextPart, std::nullopt))
+        fill(id, *part);
+    return jsonAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*order(id))}}});
 }
 
 FakeHttpResponse BetDexVenue::cancel(const QString& orderId)

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include <QByteArray>
@@ -79,6 +81,9 @@ public:
     /// Adapter options whose REST base and stream are this venue's, on `clock` (null: the
     /// system's).
     betdex::BetDexStockOptions stockOptions(Clock* clock) const;
+    /// An adapter on this venue, on `clock`, with the account's credentials set; not yet
+    /// logged in.
+    std::shared_ptr<betdex::BetDexStock> adapter(Clock* clock) const;
     /// Serves the exchange from its state (see the class note).
     void open();
     FakeHttpServer& http() { return m_http; }
@@ -95,6 +100,9 @@ public:
                          Decimal price, Decimal amount);
     /// Matches `stake` more of an order at its price and streams the change.
     void fill(const QString& orderId, Decimal stake);
+    /// The next order placed has `stake` of it matched as it arrives (at its price), and its
+    /// answer says so.
+    void matchNextPlacementInPart(const Decimal& stake) { m_matchNextPart = stake; }
     /// Whether the newest stream connection has subscribed `marketId`'s prices: its
     /// changes stream.
     bool streams(const QString& marketId) const;
@@ -150,6 +158,7 @@ private:
     QStringList m_cancels;
     int m_refused = 0;
     int m_nextOrder = 1;
+    std::optional<Decimal> m_matchNextPart;
     int m_nextTrade = 1;
     /// Every fill so far as the trades read answers it, newest first.
     QJsonArray m_trades;

@@ -104,6 +104,13 @@ QString BetfairVenue::account(const QString& op)
     return u"/exchange/account/rest/v1.0/"_s + op + u'/';
 }
 
+std::shared_ptr<BetfairStock> BetfairVenue::adapter(Clock* clock) const
+{
+    auto stock = std::make_shared<BetfairStock>(stockOptions(clock));
+    stock->setCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString());
+    return stock;
+}
+
 BetfairStockOptions BetfairVenue::stockOptions(Clock* clock, std::optional<QString> key,
                                                bool streamUp) const
 {
@@ -286,10 +293,8 @@ void BetfairVenue::open()
           [this](const QJsonObject& body) { return cancel(body); });
     route(betting(u"listCurrentOrders"_s), u"listCurrentOrders"_s,
           [this](const QJsonObject& body) { return currentOrders(body); });
-    route(betting(u"listClearedOrders"_s), u"listClearedOrders"_s, [](const QJsonObject&) {
-        return QJsonDocument(
-            QJsonObject{{u"clearedOrders"_s, QJsonArray()}, {u"moreAvailable"_s, false}});
-    });
+    route(betting(u"listClearedOrders"_s), u"listClearedOrders"_s,
+          [this](const QJsonObject& body) { return clearedOrders(body); });
 }
 
 void BetfairVenue::route(const QString& path, const QString& op, Handler handler)
@@ -471,18 +476,24 @@ QJsonDocument BetfairVenue::place(const QJsonObject& body)
     bet.placed = QDateTime::currentDateTimeUtc();
     m_bets.append(bet);
     sendOrderChange(bet);
+    // Crossed as it arrived: the answer tells the match the stream tells first.
+    if (const std::optional<Decimal> part = std::exchange(m_matchNextPart, std::nullopt)) {
+        fill(bet.betId, *part);
+        bet = *this->bet(bet.betId);
+    }
     Q_EMIT betPlaced(bet.betId);
     return QJsonDocument(QJsonObject{
         {u"status"_s, u"SUCCESS"_s},
         {u"marketId"_s, marketId},
         {u"instructionReports"_s,
-         QJsonArray{QJsonObject{{u"status"_s, u"SUCCESS"_s},
-                                {u"instruction"_s, in},
-                                {u"orderStatus"_s, u"EXECUTABLE"_s},
-                                {u"betId"_s, bet.betId},
-                                {u"placedDate"_s, isoTime(bet.placed)},
-                                {u"averagePriceMatched"_s, 0},
-                                {u"sizeMatched"_s, 0}}}},
+         QJsonArray{QJsonObject{
+             {u"status"_s, u"SUCCESS"_s},
+             {u"instruction"_s, in},
+             {u"orderStatus"_s, bet.complete() ? u"EXECUTION_COMPLETE"_s : u"EXECUTABLE"_s},
+             {u"betId"_s, bet.betId},
+             {u"placedDate"_s, isoTime(bet.placed)},
+             {u"averagePriceMatched"_s, num(bet.matched.isZero() ? Decimal() : bet.price)},
+             {u"sizeMatched"_s, num(bet.matched)}}}},
     });
 }
 
@@ -522,11 +533,48 @@ QJsonDocument BetfairVenue::currentOrders(const QJsonObject& body) const
     for (const Bet& b : m_bets) {
         if ((!betIds.isEmpty() && !betIds.contains(b.betId)) ||
             (!marketIds.isEmpty() && !marketIds.contains(b.marketId)) ||
-            (executableOnly && b.complete()))
+            (executableOnly && b.complete()) || b.cleared)
             continue;
         out.append(summaryOf(b));
     }
     return QJsonDocument(QJsonObject{{u"currentOrders"_s, out}, {u"moreAvailable"_s, false}});
+}
+
+QJsonDocument BetfairVenue::clearedOrders(const QJsonObject& body) const
+{
+    const QStringList betIds = stringsOf(body.value(u"betIds"_s));
+    const QStringList marketIds = stringsOf(body.value(u"marketIds"_s));
+    const QString betStatus = body.value(u"betStatus"_s).toString();
+    QJsonArray out;
+    for (const Bet& b : m_bets) {
+        if (!b.cleared || (b.matched.isZero() ? u"CANCELLED"_s : u"SETTLED"_s) != betStatus ||
+            (!betIds.isEmpty() && !betIds.contains(b.betId)) ||
+            (!marketIds.isEmpty() && !marketIds.contains(b.marketId)))
+            continue;
+        QJsonObject o{{u"eventTypeId"_s, QString::number(kEventTypeId)},
+                      {u"eventId"_s, QLatin1String(kEventId)},
+                      {u"marketId"_s, b.marketId},
+                      {u"selectionId"_s, b.selectionId},
+                      {u"handicap"_s, 0},
+                      {u"betId"_s, b.betId},
+                      {u"placedDate"_s, isoTime(b.placed)},
+                      {u"persistenceType"_s, u"LAPSE"_s},
+                      {u"orderType"_s, u"LIMIT"_s},
+                      {u"side"_s, b.side},
+                      {u"priceRequested"_s, num(b.price)},
+                      {u"sizeSettled"_s, num(b.matched)},
+                      {u"sizeCancelled"_s, num(b.cancelled)}};
+        if (!b.matched.isZero())
+            o.insert(u"priceMatched"_s, num(b.price));
+        out.append(o);
+    }
+    return QJsonDocument(QJsonObject{{u"clearedOrders"_s, out}, {u"moreAvailable"_s, false}});
+}
+
+void BetfairVenue::clear(const QString& betId)
+{
+    if (Bet* b = bet(betId); b && b->complete())
+        b->cleared = true;
 }
 
 void BetfairVenue::setOfferQuietly(const QString& marketId, qint64 selectionId, bool toBack,

@@ -69,6 +69,8 @@ public:
         Decimal cancelled;
         QString reference;
         QDateTime placed;
+        /// No longer among the current orders: among the cleared ones (see clear()).
+        bool cleared = false;
         Decimal remaining() const { return size - matched - cancelled; }
         bool complete() const { return remaining().sign() <= 0; }
     };
@@ -96,6 +98,9 @@ public:
     /// `clock` (null: the system's). `streamUp` false makes every stream connect fail.
     BetfairStockOptions stockOptions(Clock* clock, std::optional<QString> key = QString::fromLatin1(kAppKey),
                                      bool streamUp = true) const;
+    /// An adapter on this venue, on `clock`, with the user's credentials set; not yet
+    /// logged in.
+    std::shared_ptr<BetfairStock> adapter(Clock* clock) const;
     FakeHttpServer& http() { return m_http; }
     FakeTlsLineServer& stream() { return m_stream; }
     /// The stream's answer to its next request of an op: "drop" (the connection), "hold"
@@ -134,6 +139,13 @@ public:
 
     /// Matches `size` more of a bet at its price and streams the change.
     void fill(const QString& betId, Decimal size);
+    /// The next bet placed has `size` of it matched as it arrives (at its price), and its
+    /// answer says so.
+    void matchNextPlacementInPart(const Decimal& size) { m_matchNextPart = size; }
+    /// A bet done with (nothing of it left to match) leaves the current orders: the cleared
+    /// orders list it, under "CANCELLED" when nothing of it matched, else under "SETTLED"
+    /// (without an outcome). A bet still working stays as it is.
+    void clear(const QString& betId);
     /// Whether the newest stream connection has subscribed `marketId`: its changes stream.
     bool streams(const QString& marketId) const;
     /// Ends the current stream connection at once, as a dying server would.
@@ -179,6 +191,7 @@ private:
     QJsonDocument place(const QJsonObject& body);
     QJsonDocument cancel(const QJsonObject& body);
     QJsonDocument currentOrders(const QJsonObject& body) const;
+    QJsonDocument clearedOrders(const QJsonObject& body) const;
 
     FakeHttpServer m_http;
     FakeTlsLineServer m_stream;
@@ -191,6 +204,7 @@ private:
     int m_refusedForSession = 0;
     Decimal m_forgottenLiability; // of the bets forgetHistory() dropped
     qint64 m_nextBet = 400000000001;
+    std::optional<Decimal> m_matchNextPart;
     QDateTime m_start;
     // Per stream connection: the market subscription's id and markets, the order one's id.
     QHash<int, qint32> m_marketSub;

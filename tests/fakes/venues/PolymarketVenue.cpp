@@ -140,6 +140,14 @@ PolymarketVenue::PolymarketVenue(QObject* parent) : QObject(parent), m_cash(kFun
 
 PolymarketVenue::~PolymarketVenue() = default;
 
+std::shared_ptr<PolymarketStock> PolymarketVenue::adapter(Clock* clock) const
+{
+    auto stock = std::make_shared<PolymarketStock>(stockOptions(clock));
+    stock->setSandbox(false);
+    stock->setCredentials(QString(), QString::fromLatin1(kSignerKey), QString());
+    return stock;
+}
+
 PolymarketStockOptions PolymarketVenue::stockOptions(Clock* clock) const
 {
     PolymarketStockOptions o;
@@ -414,22 +422,26 @@ FakeHttpResponse PolymarketVenue::place(const FakeHttpRequest& r)
     privateRoute(u"GET"_s, u"/data/order/"_s + id, u"readOrder"_s,
                  [this, id](const FakeHttpRequest&) { return jsonAnswer(orderJson(*this->order(id))); });
     sendOrder(order, u"PLACEMENT"_s);
-    if (!std::exchange(m_matchNextPlacement, false))
+    const bool whole = std::exchange(m_matchNextPlacement, false);
+    const std::optional<Decimal> part = std::exchange(m_matchNextPart, std::nullopt);
+    if (!whole && !part)
         return jsonAnswer(QJsonObject{{u"success"_s, true},
                                       {u"errorMsg"_s, QString()},
                                       {u"orderID"_s, id},
                                       {u"status"_s, u"live"_s},
                                       {u"makingAmount"_s, u"0"_s},
                                       {u"takingAmount"_s, u"0"_s}});
-    // Matched in full as it arrived: the answer carries the match, the user channel the
-    // order's update and its trade.
-    fill(id, shares);
+    // Matched as it arrived, in full or in part: the answer carries the match, the user
+    // channel the order's update and its trade.
+    const Decimal taken = whole ? shares : std::min(*part, shares);
+    const Decimal paid = whole ? cash : taken * price;
+    fill(id, taken);
     return jsonAnswer(QJsonObject{{u"success"_s, true},
                                   {u"errorMsg"_s, QString()},
                                   {u"orderID"_s, id},
                                   {u"status"_s, u"matched"_s},
-                                  {u"makingAmount"_s, units(buy ? cash : shares)},
-                                  {u"takingAmount"_s, units(buy ? shares : cash)}});
+                                  {u"makingAmount"_s, units(buy ? paid : taken)},
+                                  {u"takingAmount"_s, units(buy ? taken : paid)}});
 }
 
 FakeHttpResponse PolymarketVenue::cancel(const FakeHttpRequest& r)

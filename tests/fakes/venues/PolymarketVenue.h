@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -103,6 +104,9 @@ public:
     /// Adapter options whose services and channels are this venue's, on `clock` (null: the
     /// system's).
     PolymarketStockOptions stockOptions(Clock* clock) const;
+    /// An adapter on this venue, on `clock`, with the test account's signer key set; not yet
+    /// logged in.
+    std::shared_ptr<PolymarketStock> adapter(Clock* clock) const;
     /// Serves the venue from its state (see the class note).
     void open();
 
@@ -135,6 +139,9 @@ public:
     void useClock(Clock* clock) { m_clock = clock; }
     /// The next placement is matched in full as it arrives (and stays off the open orders).
     void matchNextPlacement() { m_matchNextPlacement = true; }
+    /// The next placement crosses for `shares` as it arrives and rests with the rest: its
+    /// answer says "matched", with what matched.
+    void matchNextPlacementInPart(const Decimal& shares) { m_matchNextPart = shares; }
     /// Settles a market: `winner` is worth 1 a share, its other tokens nothing.
     void settle(const QString& conditionId, const QString& winner);
     /// Gives the wallet `shares` of a token bought earlier at `price`.
@@ -213,6 +220,7 @@ private:
     QDateTime m_start;
     int m_refused = 0;
     bool m_matchNextPlacement = false;
+    std::optional<Decimal> m_matchNextPart;
     Clock* m_clock = nullptr;
     int m_nextTrade = 1;
     int m_nextTransaction = 1;

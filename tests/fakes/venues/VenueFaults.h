@@ -18,7 +18,8 @@ namespace vexlane::fakes {
 
 /// The faults a loopback venue can be told to show on its next request of one kind (a REST
 /// operation's name): hold the answer back for a while, lose it (the venue does the work,
-/// then answers 502 with no body, as a gateway that lost the exchange's answer would), or
+/// then answers 502 with no body, as a gateway that lost the exchange's answer would, or
+/// drops the connection without answering), or
 /// answer with a status no client knows (the venue does the work, then every "status" of its
 /// JSON answer reads "UNDECIDED"). On the stream of the account's own orders it can send its
 /// next message twice, or its next two messages the other way round.
@@ -28,6 +29,9 @@ public:
     void holdNext(const QString& op, int ms) { m_hold.insert(op, ms); }
     /// The next `op` is carried out, but its answer is replaced by a 502 without body.
     void loseNext(const QString& op) { m_lose.insert(op, true); }
+    /// The next `times` requests of `op` are carried out, but their connections are aborted
+    /// without a byte of answer (a client may send a read again on a new connection once).
+    void dropNext(const QString& op, int times = 1) { m_drop.insert(op, times); }
     /// Once the next `op` is carried out, and before its answer goes, `meanwhile` runs: what
     /// it makes the venue stream (a fill, a match in full, a dropped stream) overtakes the
     /// answer, the more surely with holdNext.
@@ -95,6 +99,10 @@ public:
             meanwhile();
         if (m_lose.take(op))
             response = FakeHttpResponse::text(QByteArray(), 502);
+        if (const auto dropping = m_drop.find(op); dropping != m_drop.end() && *dropping > 0) {
+            --*dropping;
+            response = FakeHttpResponse::drop();
+        }
         if (m_unknownStatus.take(op)) {
             const QJsonDocument doc = QJsonDocument::fromJson(response.body);
             response.body =
@@ -125,6 +133,7 @@ private:
 
     QHash<QString, int> m_hold;
     QHash<QString, bool> m_lose;
+    QHash<QString, int> m_drop;
     QHash<QString, std::function<void()>> m_meanwhile;
     QHash<QString, int> m_fail;
     QHash<QString, bool> m_unknownStatus;

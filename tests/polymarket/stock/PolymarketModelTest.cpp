@@ -418,6 +418,9 @@ TEST(PolymarketHelpersTest, OrderStatusAndRefusalTexts)
     };
     const StatusCase statuses[] = {
         {u"MATCHED"_qs, "0", "10", StockOrderStatus::Matched},
+        // Crossed in part: matched with shares still open.
+        {u"matched"_qs, "4", "10", StockOrderStatus::PartiallyMatched},
+        {u"MATCHED"_qs, "10", "10", StockOrderStatus::Matched},
         {u"delayed"_qs, "0", "10", StockOrderStatus::Pending},
         {u"CANCELED"_qs, "2", "10", StockOrderStatus::Cancelled},
         {u"cancelled"_qs, "2", "10", StockOrderStatus::Cancelled},

@@ -1,0 +1,445 @@
+// What every exchange adapter answers about its own orders, against each loopback venue: a
+// read tells the order whatever became of it, "no such order" only when the venue says so,
+// and throws when it could not read; a cancel tells the split only where the venue tells it;
+// a placement's status follows its amounts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/Error.h"
+#include "betdex/stock/BetDexStock.h"
+#include "betfair/stock/BetfairStock.h"
+#include "common/TestSupport.h"
+#include "fakes/venues/BetDexVenue.h"
+#include "fakes/venues/BetfairVenue.h"
+#include "fakes/venues/PolymarketVenue.h"
+#include "net/RestClientBase.h"
+#include "polymarket/stock/PolymarketStock.h"
+
+using namespace vexlane;
+using namespace vexlane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// One venue and what the suite does there through its own controls.
+class VenueDriver {
+public:
+    virtual ~VenueDriver() = default;
+    /// A logged-in adapter on `clock`, the market of back() subscribed.
+    virtual std::shared_ptr<IStock> logIn(Clock& clock) = 0;
+    /// A back of 10 that rests: nothing on the venue's book matches it.
+    virtual StockOrderRequest back() = 0;
+    /// Matches `stake` more of the order.
+    virtual void match(const QString& id, const Decimal& stake) = 0;
+    /// The next placement crosses for `stake` as it arrives.
+    virtual void crossNext(const Decimal& stake) = 0;
+    /// What of the order still works at the venue.
+    virtual Decimal working(const QString& id) = 0;
+    /// How many cancels the venue received.
+    virtual qsizetype cancels() const = 0;
+    /// The venue stops listing a finished order among its current ones, where it does so.
+    virtual void retire(const QString& id) { Q_UNUSED(id); }
+    virtual fakes::VenueFaults& faults() = 0;
+    /// The venue's names of the operations that read and cancel one order.
+    virtual QString readOp() const = 0;
+    virtual QString cancelOp() const = 0;
+    /// How many reads of one order the venue received.
+    virtual qsizetype reads() = 0;
+    /// An id of the venue's form that it never gave.
+    virtual QString unknownId() const = 0;
+    /// How often the transport sends one read whose connection drops: a GET goes again once
+    /// on a new connection.
+    virtual int sendsOfADroppedRead() const { return 2; }
+};
+
+class BetfairDriver final : public VenueDriver {
+public:
+    BetfairDriver() { m_venue.open(); }
+    std::shared_ptr<IStock> logIn(Clock& clock) override
+    {
+        std::shared_ptr<BetfairStock> stock = m_venue.adapter(&clock);
+        EXPECT_TRUE(await(stock->loginAsync({})));
+        await(stock->subscribeMarketsAsync({u"1.201"_s}, {}));
+        return stock;
+    }
+    StockOrderRequest back() override
+    {
+        StockOrderRequest r;
+        r.marketId = u"1.201"_s;
+        r.runnerId = u"1.201/101"_s;
+        r.price = dec("3");
+        r.size = dec("10");
+        return r;
+    }
+    void match(const QString& id, const Decimal& stake) override { m_venue.fill(id, stake); }
+    void crossNext(const Decimal& stake) override { m_venue.matchNextPlacementInPart(stake); }
+    Decimal working(const QString& id) override
+    {
+        const fakes::BetfairVenue::Bet* bet = m_venue.bet(id);
+        return bet ? bet->remaining() : Decimal();
+    }
+    qsizetype cancels() const override { return m_venue.cancels().size(); }
+    void retire(const QString& id) override { m_venue.clear(id); }
+    fakes::VenueFaults& faults() override { return m_venue.faults(); }
+    QString readOp() const override { return u"listCurrentOrders"_s; }
+    QString cancelOp() const override { return u"cancelOrders"_s; }
+    qsizetype reads() override
+    {
+        return requestsTo(m_venue.http(), fakes::BetfairVenue::betting(readOp()));
+    }
+    QString unknownId() const override { return u"499999999999"_s; }
+    int sendsOfADroppedRead() const override { return 1; } // reads are POSTs
+
+    static qsizetype requestsTo(const fakes::FakeHttpServer& http, const QString& path)
+    {
+        return std::count_if(http.requests().cbegin(), http.requests().cend(),
+                             [&](const fakes::FakeHttpRequest& r) { return r.path.startsWith(path); });
+    }
+
+private:
+    fakes::BetfairVenue m_venue;
+};
+
+class BetDexDriver final : public VenueDriver {
+public:
+    BetDexDriver() { m_venue.open(); }
+    std::shared_ptr<IStock> logIn(Clock& clock) override
+    {
+        std::shared_ptr<betdex::BetDexStock> stock = m_venue.adapter(&clock);
+        EXPECT_TRUE(await(stock->loginAsync({})));
+        await(stock->subscribeMarketsAsync({u"mkt-1"_s}, {}));
+        return stock;
+    }
+    StockOrderRequest back() override
+    {
+        StockOrderRequest r;
+        r.marketId = u"mkt-1"_s;
+        r.runnerId = u"out-1"_s;
+        r.price = dec("2.14");
+        r.size = dec("10");
+        return r;
+    }
+    void match(const QString& id, const Decimal& stake) override { m_venue.fill(id, stake); }
+    void crossNext(const Decimal& stake) override { m_venue.matchNextPlacementInPart(stake); }
+    Decimal working(const QString& id) override
+    {
+        const fakes::BetDexVenue::Order* order = m_venue.order(id);
+        return order ? order->unmatched() : Decimal();
+    }
+    qsizetype cancels() const override { return m_venue.cancels().size(); }
+    fakes::VenueFaults& faults() override { return m_venue.faults(); }
+    QString readOp() const override { return u"order"_s; }
+    QString cancelOp() const override { return u"cancel"_s; }
+    qsizetype reads() override
+    {
+        return std::count_if(m_venue.http().requests().cbegin(), m_venue.http().requests().cend(),
+                             [](const fakes::FakeHttpRequest& r) {
+                                 return r.method == u"GET"_s && r.path.startsWith(u"/orders/"_s);
+                             });
+    }
+    QString unknownId() const override { return u"ord-999"_s; }
+
+private:
+    fakes::BetDexVenue m_venue;
+};
+
+class PolymarketDriver final : public VenueDriver {
+public:
+    PolymarketDriver() { m_venue.open(); }
+    std::shared_ptr<IStock> logIn(Clock& clock) override
+    {
+        std::shared_ptr<PolymarketStock> stock = m_venue.adapter(&clock);
+        EXPECT_TRUE(await(stock->loginAsync({})));
+        await(stock->subscribeMarketsAsync({fakes::PolymarketVenue::moneylineId()}, {}));
+        EXPECT_TRUE(spinUntil([&] { return m_venue.userChannel().openConnectionCount() == 1; }));
+        return stock;
+    }
+    StockOrderRequest back() override
+    {
+        // At 2.5 a share costs 0.4: 10 staked buy 25 shares.
+        StockOrderRequest r;
+        r.marketId = fakes::PolymarketVenue::moneylineId();
+        r.runnerId = m_venue.markets()[0].tokens[0].id;
+        r.price = dec("2.5");
+        r.size = dec("10");
+        return r;
+    }
+    void match(const QString& id, const Decimal& stake) override
+    {
+        m_venue.fill(id, stake * kSharesPerStake);
+    }
+    void crossNext(const Decimal& stake) override
+    {
+        m_venue.matchNextPlacementInPart(stake * kSharesPerStake);
+    }
+    Decimal working(const QString& id) override
+    {
+        const fakes::PolymarketVenue::Order* order = m_venue.order(id);
+        return order ? order->open() / kSharesPerStake : Decimal();
+    }
+    qsizetype cancels() const override { return m_venue.cancels().size(); }
+    fakes::VenueFaults& faults() override { return m_venue.faults(); }
+    QString readOp() const override { return u"readOrder"_s; }
+    QString cancelOp() const override { return u"cancel"_s; }
+    qsizetype reads() override
+    {
+        return BetfairDriver::requestsTo(m_venue.clob(), u"/data/order/"_s);
+    }
+    QString unknownId() const override { return u"0x"_s + QString(64, u'e'); }
+
+private:
+    inline static const Decimal kSharesPerStake = dec("2.5");
+    fakes::PolymarketVenue m_venue;
+};
+
+/// What a cancel's answer says: its status, and the split (absent: not said).
+struct Split {
+    StockOrderStatus status;
+    std::optional<const char*> matched;
+    std::optional<const char*> closed;
+};
+
+/// One venue and what its cancels say of the split, per kind of order cancelled.
+struct VenueCase {
+    const char* name;
+    std::function<std::unique_ptr<VenueDriver>()> make;
+    Split resting;
+    Split partlyMatched;
+    Split fullyMatched;
+    Split alreadyCancelled;
+};
+
+void PrintTo(const VenueCase& venue, std::ostream* out)
+{
+    *out << venue.name;
+}
+
+class OwnOrderContract : public testing::TestWithParam<VenueCase> {
+protected:
+    OwnOrderContract() : driver(GetParam().make()) { logIn(); }
+    /// A new adapter on the venue, which has met none of the orders so far.
+    void logIn()
+    {
+        if (stock)
+            stock->dispose();
+        stock = driver->logIn(clock);
+        QObject::connect(stock.get(), &IStock::orderUpdated,
+                         [this](const StockOrderUpdate& u) { updates.append(u); });
+    }
+    ~OwnOrderContract() override
+    {
+        stock->dispose();
+        stock.reset();
+        clock.settle();
+        driver.reset();
+        spinUntil([] { return false; }, 20);
+    }
+
+    /// Places back() and checks the venue took it.
+    QString place()
+    {
+        const StockOrderPtr placed = await(stock->placeOrderAsync(driver->back(), {}));
+        EXPECT_FALSE(placed->id.isEmpty()) << placed->error.toStdString();
+        return placed->id;
+    }
+    /// Matches `stake` of the order and waits until the adapter heard that `left` is open.
+    void matchHeard(const QString& id, const char* stake, const char* left)
+    {
+        driver->match(id, dec(stake));
+        ASSERT_TRUE(spinUntil([&] {
+            return std::any_of(updates.cbegin(), updates.cend(), [&](const StockOrderUpdate& u) {
+                return u.id == id && u.remaining == dec(left);
+            });
+        })) << "the adapter never heard of the match";
+    }
+    StockOrderPtr read(const QString& id) { return await(stock->getOrderAsync(id, {})); }
+    StockOrderPtr cancel(const QString& id) { return await(stock->cancelOrderAsync(id, {})); }
+
+    FakeClock clock{QDateTime::currentDateTimeUtc()};
+    ScopedLogCapture logs{LogLevel::Warn};
+    std::unique_ptr<VenueDriver> driver;
+    std::shared_ptr<IStock> stock;
+    QList<StockOrderUpdate> updates;
+};
+
+TEST_P(OwnOrderContract, AReadTellsWhatBecameOfTheOrderAndNoSuchOrderOnlyWhenTheVenueHasNone)
+{
+    const QString resting = place();
+    const QString matched = place();
+    matchHeard(matched, "10", "0");
+    const QString cancelled = place();
+    ASSERT_EQ(cancel(cancelled)->status, StockOrderStatus::Cancelled);
+    driver->retire(cancelled);
+    driver->retire(matched);
+
+    const struct {
+        const char* name;
+        QString id;
+        StockOrderStatus status;
+        const char* matched;
+        const char* remaining;
+    } cases[] = {
+        {"resting", resting, StockOrderStatus::Unmatched, "0", "10"},
+        {"matched", matched, StockOrderStatus::Matched, "10", "0"},
+        {"cancelled", cancelled, StockOrderStatus::Cancelled, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StockOrderPtr order = read(c.id);
+        EXPECT_EQ(order->id, c.id);
+        EXPECT_EQ(order->status, c.status);
+        EXPECT_EQ(order->size, dec("10"));
+        EXPECT_EQ(order->matched.value_or(Decimal()), dec(c.matched));
+        EXPECT_EQ(order->remaining, dec(c.remaining));
+    }
+    const StockOrderPtr none = read(driver->unknownId());
+    EXPECT_TRUE(none->id.isEmpty());
+    EXPECT_EQ(none->status, StockOrderStatus::Failed);
+}
+
+TEST_P(OwnOrderContract, AReadThatFailsThrowsAndIsNeverTakenForNoSuchOrder)
+{
+    const QString id = place();
+    const QString op = driver->readOp();
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        bool timesOut;
+    } faults[] = {
+        {"answered 502", [&] { driver->faults().loseNext(op); }, false},
+        {"answered 503", [&] { driver->faults().failNext(op); }, false},
+        {"connection dropped",
+         [&] { driver->faults().dropNext(op, driver->sendsOfADroppedRead()); }, false},
+        {"timed out", [&] { driver->faults().holdNext(op, 600'000); }, true},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        f.fault();
+        const qsizetype before = driver->reads();
+        QCoro::Task<StockOrderPtr> reading = stock->getOrderAsync(id, {});
+        ASSERT_TRUE(spinUntil([&] { return driver->reads() > before; }));
+        if (f.timesOut)
+            clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
+        EXPECT_THROW(await(std::move(reading)), Error);
+        // The order was there all along.
+        const StockOrderPtr again = read(id);
+        EXPECT_EQ(again->id, id);
+        EXPECT_EQ(again->status, StockOrderStatus::Unmatched);
+    }
+    EXPECT_EQ(driver->working(id), dec("10"));
+}
+
+TEST_P(OwnOrderContract, ACancelTellsTheSplitOnlyWhereTheVenueTellsIt)
+{
+    const VenueCase& venue = GetParam();
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> before;
+        const Split& expected;
+    } cases[] = {
+        {"resting", [](const QString&) {}, venue.resting},
+        {"partly matched", [&](const QString& id) { matchHeard(id, "4", "6"); },
+         venue.partlyMatched},
+        {"fully matched", [&](const QString& id) { matchHeard(id, "10", "0"); },
+         venue.fullyMatched},
+        {"already cancelled",
+         [&](const QString& id) {
+             ASSERT_EQ(cancel(id)->status, StockOrderStatus::Cancelled);
+             driver->retire(id);
+         },
+         venue.alreadyCancelled},
+        {"already cancelled, by an adapter that never met it",
+         [&](const QString& id) {
+             ASSERT_EQ(cancel(id)->status, StockOrderStatus::Cancelled);
+             driver->retire(id);
+             logIn();
+         },
+         venue.alreadyCancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = place();
+        c.before(id);
+        const qsizetype sent = driver->cancels();
+        const StockOrderPtr answer = cancel(id);
+        EXPECT_EQ(driver->cancels(), sent + 1);
+        EXPECT_EQ(driver->working(id), Decimal());
+        EXPECT_EQ(answer->id, id);
+        EXPECT_EQ(answer->status, c.expected.status);
+        EXPECT_EQ(answer->matched.has_value(), c.expected.matched.has_value());
+        if (c.expected.matched) {
+            EXPECT_EQ(answer->matched, dec(*c.expected.matched));
+        }
+        EXPECT_EQ(answer->closed.has_value(), c.expected.closed.has_value());
+        if (c.expected.closed) {
+            EXPECT_EQ(answer->closed, dec(*c.expected.closed));
+        }
+    }
+}
+
+TEST_P(OwnOrderContract, ACancelWhoseAnswerIsLostIsNeverTakenForDone)
+{
+    const QString id = place();
+    // The venue cancels the order, and its answer never arrives.
+    driver->faults().loseNext(driver->cancelOp());
+    bool threw = false;
+    StockOrderPtr answer;
+    try {
+        answer = cancel(id);
+    } catch (const Error&) {
+        threw = true;
+    }
+    EXPECT_EQ(driver->working(id), Decimal());
+    if (!threw) {
+        EXPECT_EQ(answer->status, StockOrderStatus::Failed);
+    }
+    // A read tells what became of it.
+    EXPECT_EQ(read(id)->status, StockOrderStatus::Cancelled);
+}
+
+TEST_P(OwnOrderContract, APlacementThatCrossedInPartIsPartlyMatched)
+{
+    driver->crossNext(dec("4"));
+    const StockOrderPtr placed = await(stock->placeOrderAsync(driver->back(), {}));
+    ASSERT_FALSE(placed->id.isEmpty()) << placed->error.toStdString();
+    EXPECT_EQ(placed->status, StockOrderStatus::PartiallyMatched);
+    EXPECT_EQ(placed->matched, dec("4"));
+    EXPECT_EQ(placed->remaining, dec("6"));
+    EXPECT_EQ(driver->working(placed->id), dec("6"));
+}
+
+constexpr auto kCancelled = StockOrderStatus::Cancelled;
+constexpr auto kMatched = StockOrderStatus::Matched;
+
+const VenueCase kVenues[] = {
+    // Betfair reports what it cancelled; the matched part is what its stream told. A bet
+    // already taken or lapsed is read for its split.
+    {"Betfair", [] { return std::make_unique<BetfairDriver>(); },
+     {kCancelled, "0", "10"},
+     {kMatched, "4", "6"},
+     {kMatched, "10", std::nullopt},
+     {kCancelled, "0", "10"}},
+    // BetDEX answers the order after the cancel; one with nothing left to cancel is refused
+    // without saying how it ended.
+    {"BetDex", [] { return std::make_unique<BetDexDriver>(); },
+     {kCancelled, "0", "10"},
+     {kMatched, "4", "6"},
+     {kCancelled, std::nullopt, std::nullopt},
+     {kCancelled, std::nullopt, std::nullopt}},
+    // Polymarket lists only the ids it cancelled.
+    {"Polymarket", [] { return std::make_unique<PolymarketDriver>(); },
+     {kCancelled, std::nullopt, std::nullopt},
+     {kCancelled, std::nullopt, std::nullopt},
+     {kCancelled, std::nullopt, std::nullopt},
+     {kCancelled, std::nullopt, std::nullopt}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Venues, OwnOrderContract, testing::ValuesIn(kVenues),
+                         [](const testing::TestParamInfo<VenueCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
