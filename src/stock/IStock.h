@@ -73,7 +73,8 @@ public:
     /// WARNING: places a real order.
     virtual QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                        CancellationToken cancel) = 0;
-    /// The order after the cancel. Status Cancelled: the order no longer works. Its `closed`
+    /// The order after the cancel: it no longer works (status Cancelled, or Matched where the
+    /// venue calls an order whose rest was cancelled after a partial match so). Its `closed`
     /// is what the cancel took off the book and `matched` what had matched, set whenever the
     /// venue says so; when the venue only says the order is gone (already cancelled or
     /// matched), `closed` is absent: the split is not known, and a caller that needs it reads
