@@ -20,4 +20,12 @@ void BetStock::setCredentials(const QString& first, const QString& second, const
     m_credentialsSet = true;
 }
 
+void BetStock::setLink(StockLink to)
+{
+    if (to == m_link)
+        return;
+    m_link = to;
+    Q_EMIT linkChanged(to);
+}
+
 } // namespace vexlane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "base/Logger.h"
@@ -7,14 +9,23 @@
 
 namespace vexlane {
 
-/// Base of every exchange adapter: its logger, the sandbox and verbose switches, and the
-/// one-time hand-over of credentials.
+/// Base of every exchange adapter: its logger, the sandbox and verbose switches, the one-time
+/// hand-over of credentials, the link state it keeps and the account it signed in to.
 class BetStock : public IStock {
     Q_OBJECT
 
 public:
     explicit BetStock(QObject* parent = nullptr);
     ~BetStock() override;
+
+    /// The link state last set with setLink; Up until then. An adapter whose stream client
+    /// keeps the state itself answers that instead.
+    StockLink link() const override { return m_link; }
+    /// The account last set with setAccount; none before, and none while its id is empty.
+    std::optional<StockAccount> account() const override
+    {
+        return m_account.id.isEmpty() ? std::nullopt : std::optional<StockAccount>(m_account);
+    }
 
     /// Where the adapter logs: the logger "Stock" until the exchange factory sets one.
     const Logger& logger() const { return m_logger; }
@@ -40,12 +51,17 @@ protected:
     /// Takes the credentials; runs at most once per adapter.
     virtual void applyCredentials(const QString& first, const QString& second,
                                   const QString& third) = 0;
+    /// Sets the link state and raises linkChanged when it changed.
+    void setLink(StockLink to);
+    void setAccount(StockAccount account) { m_account = std::move(account); }
 
 private:
     Logger m_logger;
     bool m_sandbox = true;
     bool m_logRaw = false;
     bool m_credentialsSet = false;
+    StockLink m_link = StockLink::Up;
+    StockAccount m_account;
 };
 
 } // namespace vexlane

@@ -221,7 +221,7 @@ void BetDexStock::onSocketStatus(FastWebStatus status, const QString& channel)
 {
     const StockLink to = toLink(status, m_stream && m_stream->streamSocket().isSubscribed());
     logger().info(u"LINK {Stock} {Channel} socket {Status}: {From} -> {To}", u"BetDex"_s, channel,
-                  toString(status), enumName(m_link), enumName(to));
+                  toString(status), enumName(link()), enumName(to));
     setLink(to);
 }
 
@@ -229,16 +229,8 @@ void BetDexStock::onSubscribed(const QString& channel)
 {
     const StockLink to = toLink(m_stream->streamSocket().status(), true);
     logger().info(u"LINK {Stock} {Channel} socket subscribed: {From} -> {To}", u"BetDex"_s,
-                  channel, enumName(m_link), enumName(to));
+                  channel, enumName(link()), enumName(to));
     setLink(to);
-}
-
-void BetDexStock::setLink(StockLink to)
-{
-    if (to == m_link)
-        return;
-    m_link = to;
-    Q_EMIT linkChanged(to);
 }
 
 void BetDexStock::dispose()

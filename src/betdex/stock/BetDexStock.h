@@ -72,11 +72,6 @@ public:
     ~BetDexStock() override;
 
     // ---- IStock ----
-    /// Down while the stream socket is disconnected, connecting while it connects and until
-    /// the venue has confirmed the connection's authentication and every subscription (the
-    /// account's orders and wallet, the markets' prices and states) has been sent on it, up
-    /// then; up while no stream was opened.
-    StockLink link() const override { return m_link; }
     /// KeepInPlay and CancelUnmatched only.
     bool supports(StockCapability capability) const override;
     /// Opens the REST session. False when BetDEX refused it or granted no access token;
@@ -226,9 +221,12 @@ private:
     QCoro::Task<void> keepSessionAsync(CancellationToken cancel);
     /// The wallet's orders of `statuses`, page by page; a failed page throws.
     QCoro::Task<QList<StockOrderPtr>> ordersAsync(QStringList statuses, CancellationToken cancel);
+    /// The link they set: down while the stream socket is disconnected, connecting while it
+    /// connects and until the venue has confirmed the connection's authentication and every
+    /// subscription (the account's orders and wallet, the markets' prices and states) has
+    /// been sent on it, up then; up while no stream was opened.
     void onSocketStatus(FastWebStatus status, const QString& channel);
     void onSubscribed(const QString& channel);
-    void setLink(StockLink to);
     void onMarketPrice(const MarketPriceUpdateMessage& message);
     void onMarketStatus(const MarketStatusUpdateMessage& message);
     void onOrderUpdate(const OrderUpdateMessage& message);
@@ -260,7 +258,6 @@ private:
     std::optional<StockAccount> m_account;
     /// Market id → its outcome index, for every market read with getMarketAsync.
     QHash<QString, OutcomeIndex> m_outcomes;
-    StockLink m_link = StockLink::Up;
     /// Cancels the adapter's own detached work (balance pushes, the catalogue read) on dispose.
     CancellationSource m_life;
     /// Balance readings started and the latest one pushed: a reading that ends after a

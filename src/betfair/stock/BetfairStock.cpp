@@ -180,8 +180,8 @@ QCoro::Task<void> BetfairStock::completeLoginAsync(CancellationToken cancel)
     m_currency = account.currencyCode;
     const Decimal rate = co_await streamRateAsync(cancel);
     m_streamRate = rate;
-    m_account = StockAccount{m_userName.isEmpty() ? fullName(account) : m_userName,
-                             QStringLiteral("Betfair")};
+    setAccount(StockAccount{m_userName.isEmpty() ? fullName(account) : m_userName,
+                            QStringLiteral("Betfair")});
     logger().info(u"Betfair account ready: currency={Currency}", m_currency.value_or(QString()));
     if (m_run)
         m_run->step(RunStage::Ready);

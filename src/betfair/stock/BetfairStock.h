@@ -63,6 +63,7 @@ public:
     ~BetfairStock() override;
 
     // ---- IStock ----
+    /// The stream client's link state; Up before credentials are set.
     StockLink link() const override;
     /// TradedVolume, LiveScores and ScoreBoard; never KeepInPlay or CancelUnmatched.
     bool supports(StockCapability capability) const override;
@@ -156,11 +157,6 @@ public:
 
     // ---- session ----
     BetfairJurisdiction jurisdiction() const { return m_jurisdiction; }
-    /// Set at login; empty before.
-    std::optional<StockAccount> account() const override
-    {
-        return m_account.id.isEmpty() ? std::nullopt : std::optional<StockAccount>(m_account);
-    }
     const std::optional<QString>& currency() const override { return m_currency; }
     /// GBP to the account currency, for the stream's sizes; 1 until login sets it.
     const Decimal& streamRate() const { return m_streamRate; }
@@ -279,7 +275,6 @@ private:
     Decimal m_streamRate = Decimal(1);
     // The price update of the last market change, kept for its storage (onMarketChange).
     StockPriceUpdate m_update;
-    StockAccount m_account;
     std::shared_ptr<BetfairRun> m_run;
     BetfairFills m_fills;
     // Declared in dependency order: the stream reads the REST client's token, so it goes

@@ -31,13 +31,14 @@ QString hex0x(const QByteArray& bytes)
 QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, CancellationToken cancel)
 {
     const std::optional<QString> signer = m_clob ? m_clob->signerAddress() : std::nullopt;
-    const bool hasDeposit = m_accountKind == 3 && !m_account.id.isEmpty();
+    const std::optional<StockAccount> held = account();
+    const bool hasDeposit = m_accountKind == 3 && held;
     if (m_sessionMode || !m_signerKey || !signer || signer->isEmpty() || !hasDeposit)
         co_return StockRedeem::of(StockRedeemStatus::NotSupported);
     if (!m_relayerKey)
         co_return StockRedeem::of(StockRedeemStatus::NoKey);
     QPointer<PolymarketStock> self(this);
-    const QString depositWallet = EthCrypto::toChecksumAddress(m_account.id);
+    const QString depositWallet = EthCrypto::toChecksumAddress(held->id);
     const PolyNetwork network = *m_network;
 
     const ApiResponse<QList<GammaMarket>> read =

@@ -129,11 +129,8 @@ void PolymarketStock::onSocketStatus(FastWebStatus status, const QString& channe
     else if (status == FastWebStatus::Connected)
         mapped = StockLink::Up;
     logger().info(u"LINK {Stock} {Channel} socket {Status}: {From} -> {To}", u"Polymarket"_qs,
-                  channel, toString(status), enumName(m_link), enumName(mapped));
-    if (mapped == m_link)
-        return;
-    m_link = mapped;
-    Q_EMIT linkChanged(mapped);
+                  channel, toString(status), enumName(link()), enumName(mapped));
+    setLink(mapped);
 }
 
 // ---- pure helpers ----

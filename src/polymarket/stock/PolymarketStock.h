@@ -105,7 +105,6 @@ public:
     ~PolymarketStock() override;
 
     // ---- IStock ----
-    StockLink link() const override { return m_link; }
     /// TradedVolume, LiveScores and Redeem.
     bool supports(StockCapability capability) const override;
     /// False without a signer key. Throws InvalidOperationException for a session key without
@@ -181,10 +180,6 @@ public:
     bool sessionMode() const { return m_sessionMode; }
     const std::optional<QString>& wallet() const { return m_wallet; }
     qint32 accountKind() const { return m_accountKind; }
-    std::optional<StockAccount> account() const override
-    {
-        return m_account.id.isEmpty() ? std::nullopt : std::optional<StockAccount>(m_account);
-    }
     const PolyNetwork& network() const { return *m_network; }
     /// Trimmed; blank clears it.
     void setRelayerKey(const std::optional<QString>& key);
@@ -401,10 +396,8 @@ private:
     bool m_sessionMode = false;
     std::optional<QString> m_sessionSigner;
     qint32 m_accountKind = 3;
-    StockAccount m_account;
     const PolyNetwork* m_network;
     std::optional<QString> m_relayerKey;
-    StockLink m_link = StockLink::Up;
 
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
     QHash<QString, PolymarketLegs> m_legs;

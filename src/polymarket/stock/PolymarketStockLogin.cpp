@@ -58,7 +58,7 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
     if (m_sessionMode) {
         m_sessionSigner = signer;
         m_accountKind = 3;
-        m_account = StockAccount{*m_wallet, kindOf(3)};
+        setAccount(StockAccount{*m_wallet, kindOf(3)});
         logger().info(u"Polymarket logged in with a session key: signer={Signer} wallet={Wallet}",
                       signer, *m_wallet);
         co_return true;
@@ -74,7 +74,7 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     m_accountKind = kind;
-    m_account = StockAccount{*m_wallet, kindOf(kind)};
+    setAccount(StockAccount{*m_wallet, kindOf(kind)});
     logger().info(u"Polymarket logged in: signer={Signer} wallet={Wallet} kind={Kind}", signer,
                   *m_wallet, kindOf(kind));
     if (kind != 3)
