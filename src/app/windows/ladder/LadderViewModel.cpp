@@ -408,7 +408,7 @@ void LadderViewModel::recomputeOutcome(const QString& outcomeId)
 
     QHash<int, OwnAmount> ownBack;
     QHash<int, OwnAmount> ownLay;
-    for (const OwnOrderViewModel* card : cards()) {
+    for (const OwnOrderViewModel* card : workingCards()) {
         if (card->outcomeId() != outcomeId || card->sizeRemaining().sign() <= 0 ||
             card->status() > StockOrderStatus::PartiallyMatched)
             continue;

@@ -71,6 +71,12 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
     m_context.catalog.learn(m_market);
+    m_book = std::make_unique<OwnOrderBook>(
+        m_market, this, winRule(), m_context.clock, m_context.logger,
+        OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { reclassify(card); },
+                            [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
+                            [this](const StockOrderUpdate& update) { appendTrades(update); },
+                            [this](AppSound sound) { play(sound); }});
 
     const AppSettings& settings = m_context.settings.settings();
     m_oneClick = settings.oneClick;
@@ -675,9 +681,9 @@ void MarketWindowViewModel::onOrderUpdated(const StockOrderUpdate& update)
     // An update may overtake the answer of the send that placed its order. One that made
     // no card (it names no outcome, or the order is already done) is kept until that answer
     // names the order, and applied over it then.
-    if (!known && !update.id.isEmpty() && !m_cards.contains(update.id) &&
+    if (!known && !m_book->contains(update.id) &&
         (mine || update.marketId == m_marketId || (update.marketId.isEmpty() && m_sending > 0)))
-        keepEarly(update);
+        m_book->keep(update);
 }
 
 void MarketWindowViewModel::onLinkChanged(StockLink link)
