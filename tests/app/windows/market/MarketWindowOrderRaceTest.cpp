@@ -715,6 +715,138 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
     }
 }
 
+TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffReadsTheOrderFirst)
+{
+    // The venue answers the cancel of the back of 5 with "gone", not how much had matched.
+    enum class Read { TwoMatched, AllMatched, Closed, Fails, NotFound, StillResting };
+    struct Case {
+        const char* name;
+        Read read;
+        const char* resent; // the size sent at the new price; empty: nothing
+        StockOrderStatus old; // what the old card shows afterwards
+        QStringList toasts;
+    };
+    const QString notOnBook =
+        u"Move failed | The bet is no longer on the book, so it was left where it was."_s;
+    const Case cases[] = {
+        {"2 of 5 matched before the cancel", Read::TwoMatched, "3", StockOrderStatus::Cancelled,
+         {}},
+        {"all 5 matched before the cancel", Read::AllMatched, "", StockOrderStatus::Matched,
+         {notOnBook}},
+        {"the read tells what the cancel took off", Read::Closed, "5",
+         StockOrderStatus::Cancelled, {}},
+        {"the read fails", Read::Fails, "", StockOrderStatus::Cancelled,
+         {u"Move failed | read timed out"_s}},
+        {"the venue finds no such order", Read::NotFound, "", StockOrderStatus::Cancelled,
+         {notOnBook}},
+        // The venue's word that the order is gone stands; nothing is sent on a contradiction.
+        {"the read says it still rests", Read::StillResting, "", StockOrderStatus::Cancelled,
+         {notOnBook}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        const QString id = u"fake-order-1"_s;
+        stock->cancelAnswer = [](const QString& orderId) {
+            auto gone = std::make_shared<StockOrder>();
+            gone->id = orderId;
+            gone->status = StockOrderStatus::Cancelled;
+            return gone;
+        };
+        auto read = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        read->remaining = Decimal();
+        if (c.read == Read::TwoMatched) {
+            read->status = StockOrderStatus::Cancelled;
+            read->matched = dec("2");
+        } else if (c.read == Read::AllMatched) {
+            read->status = StockOrderStatus::Matched;
+            read->matched = dec("5");
+        } else if (c.read == Read::Closed) {
+            read->status = StockOrderStatus::Cancelled;
+            read->closed = dec("5");
+        } else if (c.read == Read::NotFound) {
+            read = std::make_shared<StockOrder>();
+        } else if (c.read == Read::StillResting) {
+            read->remaining = dec("5");
+        } else {
+            stock->failWith(FakeCall::Order, u"read timed out"_s);
+        }
+        stock->orderAnswer = [read](const QString&) { return read; };
+        const bool moved = !QString::fromLatin1(c.resent).isEmpty();
+        EXPECT_EQ(await(window->moveOrderAsync(id, dec("3"))), moved);
+        EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
+        EXPECT_EQ(stock->calls(FakeCall::Order), 1);
+        ASSERT_EQ(stock->placedRequests.size(), moved ? 2 : 1);
+        if (moved) {
+            EXPECT_EQ(stock->placedRequests[1].size, dec(c.resent));
+            EXPECT_EQ(stock->placedRequests[1].price, dec("3"));
+        }
+        EXPECT_EQ(window->card(id)->status(), c.old);
+        EXPECT_EQ(toasts.toasts, c.toasts);
+        // One working card per working order: the new one, if any.
+        EXPECT_EQ(window->currentOrders().size(), moved ? 1 : 0);
+        stock->clearFailure(FakeCall::Order);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, AMoveWaitsForTheCancelOfItsOrderAlreadyOnItsWay)
+{
+    ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+    OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    stock->hold(FakeCall::Cancel);
+    window->cancelCommand()->execute(QVariant::fromValue<QObject*>(card));
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 1; }));
+    QCoro::Task<bool> move = window->moveOrderAsync(u"fake-order-1"_s, dec("3"));
+    test::spinUntil([] { return false; }, 20);
+    stock->release(FakeCall::Cancel);
+    EXPECT_TRUE(await(std::move(move)));
+    // One cancel reached the venue; the move resent what it took off.
+    EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    ASSERT_EQ(stock->placedRequests.size(), 2);
+    EXPECT_EQ(stock->placedRequests[1].size, dec("5"));
+    EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+    EXPECT_EQ(window->currentOrders().size(), 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, ACancelAnsweredAfterTheStreamsFullMatchLeavesTheCardMatched)
+{
+    ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+    stock->hold(FakeCall::Cancel);
+    OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    QCoro::Task<void> cancel = window->cancelAsync(card);
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 1; }));
+    stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
+    sounds.played.clear();
+    stock->release(FakeCall::Cancel);
+    await(std::move(cancel));
+    EXPECT_EQ(card->status(), StockOrderStatus::Matched);
+    EXPECT_TRUE(sounds.played.empty());
+    const StockOrderPtr* filed = window->market()->runner(u"r0"_s)->orders().find(card->orderId());
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ((*filed)->status, StockOrderStatus::Matched);
+
+    // A cancel that takes: the market's book, and so the outcome's figures, follow at once.
+    ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+    OwnOrderViewModel* next = window->card(u"fake-order-2"_s);
+    stock->cancelAnswer = [](const QString& orderId) {
+        auto gone = std::make_shared<StockOrder>();
+        gone->id = orderId;
+        gone->status = StockOrderStatus::Cancelled;
+        gone->closed = dec("5");
+        return gone;
+    };
+    sounds.played.clear();
+    await(window->cancelAsync(next));
+    EXPECT_EQ(next->status(), StockOrderStatus::Cancelled);
+    filed = window->market()->runner(u"r0"_s)->orders().find(next->orderId());
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ((*filed)->status, StockOrderStatus::Cancelled);
+    EXPECT_EQ((*filed)->remaining, std::optional<Decimal>(Decimal()));
+    EXPECT_TRUE(window->market()->runner(u"r0"_s)->restingLegs().isEmpty());
+    EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderCancelled});
+}
+
 TEST_F(MarketWindowOrderRaceTest, CancelsAndDraftSendsGoSideBySide)
 {
     await(sendBack(*window));
