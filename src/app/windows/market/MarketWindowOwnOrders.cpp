@@ -2,6 +2,7 @@
 // the cards that sends, the own-state read and the order stream make.
 #include "app/windows/market/MarketWindowViewModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QPointer>
@@ -298,6 +299,29 @@ void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnS
         logger().info(u"ACT Order {0} is no longer resting: {1}", orderId, report.status);
         m_book->apply(report);
     }
+}
+
+void MarketWindowViewModel::followMarket(const StockRunner* runner)
+{
+    // The runner may have gone with a new runner list since the signal was queued.
+    const QList<StockRunnerPtr>& runners = m_market->runners();
+    if (m_closed || std::none_of(runners.cbegin(), runners.cend(),
+                                 [runner](const StockRunnerPtr& r) { return r.get() == runner; }))
+        return;
+    QList<OwnOrderReport> reports;
+    for (const OwnOrderViewModel* card : m_book->working()) {
+        if (card->isMirror() || card->outcomeId() != runner->id)
+            continue;
+        const StockOrderPtr* filed = runner->orders().find(card->orderId());
+        if (!filed || !*filed)
+            continue;
+        const StockOrder& order = **filed;
+        if (order.status != card->status() ||
+            order.remaining.value_or(Decimal()) != card->sizeRemaining())
+            reports.append(OwnOrderReport::of(OwnOrderReport::Source::Market, order));
+    }
+    for (const OwnOrderReport& report : std::as_const(reports))
+        m_book->apply(report);
 }
 
 void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)

@@ -201,11 +201,6 @@ public:
     /// Order updates kept for ids no card names yet: at most this many, for at most this long.
     static constexpr qsizetype kEarlyUpdateLimit = OwnOrderBook::kEarlyLimit;
     static constexpr qint64 kEarlyUpdateMs = OwnOrderBook::kEarlyMs;
-    /// After a rejoin's read of the own orders, they are read once more this long after it
-    /// ended: a stream may stand only a while after its link is up (it subscribes again,
-    /// unanswered and with no image of the orders), and what the venue did before that is
-    /// told by nothing else.
-    static constexpr qint64 kRejoinReadAgainMs = 3'000;
 
     ~MarketWindowViewModel() override;
 
@@ -526,11 +521,13 @@ private:
     /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
     /// their cards stop working, matched when the fills read cover them, else cancelled.
     void settleGone(const QSet<QString>& orderIds, const OwnState& state);
-    /// The link came back after a drop: the own orders and fills are read again, and once
-    /// more a while later (`kRejoinReadAgainMs`) unless the link drops again meanwhile.
+    /// The link came back after a drop (the adapter says so once its subscriptions stand
+    /// again): the own orders and fills are read again, once.
     void onLinkChanged(StockLink link);
-    /// `again`: the second read of a rejoin, which arms nothing more.
-    QCoro::Task<void> rejoinAsync(bool again);
+    QCoro::Task<void> rejoinAsync();
+    /// Another window of the market filed an order of `runner` in it (a cancel's answer, a
+    /// read): this window's working cards of the runner follow what the market now holds.
+    void followMarket(const StockRunner* runner);
     /// Files a card the book changed in the window's lists and columns.
     void reclassify(OwnOrderViewModel* card);
     /// Cancels `cancelId` at the venue, its cards busy meanwhile; a cancel of it already on
@@ -616,8 +613,6 @@ private:
     ClockTimer m_clockTimer;
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
-    /// Armed after a rejoin's read: the read once more.
-    ClockTimer m_rejoinTimer;
 
     // Clock line, score line and board.
     std::optional<QDateTime> m_inPlaySince;

@@ -173,7 +173,8 @@ OwnOrderBook::End OwnOrderBook::endOf(const OwnOrderReport& report)
 {
     if (!ended(report.status))
         return End::None;
-    if (report.source == OwnOrderReport::Source::Missing)
+    if (report.source == OwnOrderReport::Source::Missing ||
+        report.source == OwnOrderReport::Source::Market)
         return End::Inferred;
     // "Matched" with something still open is a guess from the fills, not the venue's word.
     if (report.status == StockOrderStatus::Matched && report.left().sign() > 0)

@@ -37,6 +37,8 @@ struct OwnOrderReport {
         /// Neither among the resting orders a read listed nor found on its own: the window
         /// only infers that it left the book.
         Missing,
+        /// What another window's book filed in the market both show: taken as inferred.
+        Market,
         /// Written as given, over whatever the card shows (a drawing's sample orders).
         Given,
     };
