@@ -615,6 +615,11 @@ TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
     runDay(20261219, 200);
 }
 
+TEST_F(BetDexDayIsolated, ADayOfMovesThatRaceTheMatchHoldsNoMoreThanTheClicksAsked)
+{
+    runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
+}
+
 // Days that once failed, shrunk to the steps that showed the fault.
 TEST_F(BetDexDayIsolated, FillsToldTheOtherWayRoundLeaveAMatchedOrderMatched)
 {

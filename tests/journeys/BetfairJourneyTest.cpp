@@ -691,6 +691,11 @@ TEST_F(BetfairDayIsolated, ARandomDayAgreesWithTheVenue)
     runDay(42, 120);
 }
 
+TEST_F(BetfairDayIsolated, ADayOfMovesThatRaceTheMatchHoldsNoMoreThanTheClicksAsked)
+{
+    runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
+}
+
 // Days that once failed, shrunk to the steps that showed the fault.
 TEST_F(BetfairDayIsolated, ACancelWhileTheStreamIsDownEndsTheCardInEveryWindow)
 {

@@ -375,7 +375,8 @@ TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
 /// cent, as each of its fills is.
 class PolymarketDayIsolated : public PolymarketJourney {
 protected:
-    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {},
+                test::monkey::TraderDay::Mix mix = test::monkey::TraderDay::Mix::All)
     {
         logIn();
         const QString marketId = PolymarketVenue::moneylineId();
@@ -475,7 +476,7 @@ protected:
             }
             return out;
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep, mix);
     }
 
     /// Money matched per order, as the windows list its fills.
@@ -485,6 +486,11 @@ protected:
 TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
 {
     runDay(20261219, 150);
+}
+
+TEST_F(PolymarketDayIsolated, ADayOfMovesThatRaceTheMatchAgreesWithTheVenue)
+{
+    runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.
