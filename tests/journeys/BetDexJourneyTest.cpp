@@ -7,6 +7,7 @@
 
 #include "JourneyFixture.h"
 #include "JourneyMonkey.h"
+#include "JourneyRace.h"
 #include "JourneySteps.h"
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
@@ -77,6 +78,18 @@ protected:
         return ladder.shows([this](const QString& outcomeId) {
             return test::JourneyLadder::fromGrid(venueBook(outcomeId));
         });
+    }
+
+    /// Logs in and opens the ladder of mkt-1; invalid when it did not open or never showed
+    /// the venue's book.
+    test::JourneyLadder shownLadder()
+    {
+        logIn();
+        test::JourneyLadder ladder =
+            openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+        const bool shown = ladder && spinUntil([&] { return ladderShowsVenue(ladder); });
+        EXPECT_TRUE(shown) << ladder.shownText().toStdString();
+        return shown ? ladder : test::JourneyLadder();
     }
 
     int placeRequests()
@@ -412,13 +425,82 @@ TEST_F(BetDexJourney, AFillWhileTheStreamSubscribesAgainIsShown)
     EXPECT_TRUE(shows(dec("2"), 2)) << grid->trades().size() << " " << draw->trades().size();
 }
 
+/// The loopback venue as the race journeys see it, on one outcome of "mkt-1".
+test::RaceVenue raceVenue(BetDexVenue& venue, const QString& outcomeId)
+{
+    test::RaceVenue out;
+    out.orderCount = [&venue] { return venue.orders().size(); };
+    out.newestId = [&venue] { return venue.orders().last().id; };
+    out.held = [&venue, outcomeId](qsizetype first, StockSide side) {
+        test::HeldStake held;
+        const QString wanted = side == StockSide::Back ? u"For"_s : u"Against"_s;
+        for (qsizetype i = first; i < venue.orders().size(); ++i) {
+            const BetDexVenue::Order& order = venue.orders()[i];
+            if (order.outcomeId != outcomeId || order.side != wanted)
+                continue;
+            held.matched += order.matched;
+            held.open += order.unmatched();
+            if (order.unmatched().sign() > 0)
+                held.working.append(order.id);
+        }
+        return held;
+    };
+    out.match = [&venue](const QString& id, const Decimal& stake) { venue.fill(id, stake); };
+    out.matchBeforeCancel = [&venue](const QString& id, const Decimal& stake) {
+        venue.faults().beforeWork(u"cancel"_s, [&venue, id, stake] { venue.fill(id, stake); });
+    };
+    return out;
+}
+
+TEST_F(BetDexJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOff)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        const char* outcomeId;
+        const char* matched;
+    } cases[] = {{"2 of 5 matched as the cancel arrives", "out-1", "2"},
+                 {"all 5 matched as the cancel arrives", "out-3", "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outcomeId = QString::fromLatin1(c.outcomeId);
+        OutcomeLadderColumn* column = ladder.column(outcomeId);
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        test::moveRacingTheMatch(ladder, column, raceVenue(venue, outcomeId), dec("4.5"),
+                                 dec("4.6"), dec("5"), dec(c.matched));
+    }
+}
+
+TEST_F(BetDexJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        const char* outcomeId;
+        bool all;
+    } cases[] = {{"part of the hedge matched as its cancel arrives", "out-1", false},
+                 {"all of the hedge matched as its cancel arrives", "out-3", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outcomeId = QString::fromLatin1(c.outcomeId);
+        OutcomeLadderColumn* column = ladder.column(outcomeId);
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, outcomeId), dec("4.5"),
+                                    dec("4"), dec("3.9"), dec("5"),
+                                    [all = c.all](const Decimal& hedged) {
+                                        return all ? hedged : Decimal(2);
+                                    });
+    }
+}
+
 TEST_F(BetDexJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
 {
-    logIn();
-    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
+    test::JourneyLadder ladder = shownLadder();
     ASSERT_TRUE(ladder);
-    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
-        << ladder.shownText().toStdString();
     OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
     ASSERT_NE(draw, nullptr);
     ASSERT_TRUE(ladder.oneClickWith(draw, u"4"_s));
@@ -531,6 +613,11 @@ protected:
 TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
 {
     runDay(20261219, 200);
+}
+
+TEST_F(BetDexDayIsolated, ADayOfMovesThatRaceTheMatchHoldsNoMoreThanTheClicksAsked)
+{
+    runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.

@@ -10,6 +10,7 @@
 
 #include "JourneyFixture.h"
 #include "JourneyMonkey.h"
+#include "JourneyRace.h"
 #include "JourneySteps.h"
 #include "app/views/markets/BetfairNode.h"
 #include "app/views/markets/betfair/BetfairMarketsViewModel.h"
@@ -126,6 +127,18 @@ protected:
             return test::JourneyLadder::fromGrid(
                 venueBook(u"1.201"_s, runnerId.section(u'/', 1).toLongLong()));
         });
+    }
+
+    /// Logs in and opens the ladder of market 1.201; invalid when it did not open or never
+    /// showed the venue's book.
+    test::JourneyLadder shownLadder()
+    {
+        logIn();
+        test::JourneyLadder ladder =
+            openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+        const bool shown = ladder && spinUntil([&] { return ladderShowsVenue(ladder); });
+        EXPECT_TRUE(shown) << ladder.shownText().toStdString();
+        return shown ? ladder : test::JourneyLadder();
     }
 
     /// Stages a back draft on the best back cell of `selectionId` with `stake`.
@@ -481,14 +494,80 @@ TEST_F(BetfairJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     EXPECT_TRUE(draw->drafts().isEmpty());
 }
 
+/// The loopback venue as the race journeys see it, on one runner of "1.201".
+test::RaceVenue raceVenue(BetfairVenue& venue, qint64 selectionId)
+{
+    test::RaceVenue out;
+    out.orderCount = [&venue] { return venue.bets().size(); };
+    out.newestId = [&venue] { return venue.bets().last().betId; };
+    out.held = [&venue, selectionId](qsizetype first, StockSide side) {
+        test::HeldStake held;
+        const QString wanted = side == StockSide::Back ? u"BACK"_s : u"LAY"_s;
+        for (qsizetype i = first; i < venue.bets().size(); ++i) {
+            const BetfairVenue::Bet& bet = venue.bets()[i];
+            if (bet.selectionId != selectionId || bet.side != wanted)
+                continue;
+            held.matched += bet.matched;
+            held.open += bet.remaining();
+            if (!bet.complete())
+                held.working.append(bet.betId);
+        }
+        return held;
+    };
+    out.match = [&venue](const QString& id, const Decimal& stake) { venue.fill(id, stake); };
+    out.matchBeforeCancel = [&venue](const QString& id, const Decimal& stake) {
+        venue.faults().beforeWork(u"cancelOrders"_s, [&venue, id, stake] { venue.fill(id, stake); });
+    };
+    return out;
+}
+
+TEST_F(BetfairJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOff)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        qint64 selectionId;
+        const char* matched;
+    } cases[] = {{"2 of 5 matched as the cancel arrives", 101, "2"},
+                 {"all 5 matched as the cancel arrives", 103, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutcomeLadderColumn* column = ladder.column(u"1.201/"_s + QString::number(c.selectionId));
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        test::moveRacingTheMatch(ladder, column, raceVenue(venue, c.selectionId), dec("4.5"),
+                                 dec("4.6"), dec("5"), dec(c.matched));
+    }
+}
+
+TEST_F(BetfairJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        qint64 selectionId;
+        bool all;
+    } cases[] = {{"part of the hedge matched as its cancel arrives", 101, false},
+                 {"all of the hedge matched as its cancel arrives", 103, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutcomeLadderColumn* column = ladder.column(u"1.201/"_s + QString::number(c.selectionId));
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, c.selectionId), dec("4.5"),
+                                    dec("4"), dec("3.9"), dec("5"),
+                                    [all = c.all](const Decimal& hedged) {
+                                        return all ? hedged : Decimal(2);
+                                    });
+    }
+}
+
 TEST_F(BetfairJourney, TwoCancelClicksOnTwoOrdersBothReachTheVenue)
 {
-    logIn();
-    test::JourneyLadder ladder =
-        openLadder(u"1.201"_s, QString::fromLatin1(BetfairVenue::kEventId));
+    test::JourneyLadder ladder = shownLadder();
     ASSERT_TRUE(ladder);
-    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
-        << ladder.shownText().toStdString();
     OutcomeLadderColumn* draw = ladder.column(u"1.201/103"_s);
     ASSERT_NE(draw, nullptr);
     ASSERT_TRUE(ladder.oneClickWith(draw, u"2"_s));
@@ -610,6 +689,11 @@ protected:
 TEST_F(BetfairDayIsolated, ARandomDayAgreesWithTheVenue)
 {
     runDay(42, 120);
+}
+
+TEST_F(BetfairDayIsolated, ADayOfMovesThatRaceTheMatchHoldsNoMoreThanTheClicksAsked)
+{
+    runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.

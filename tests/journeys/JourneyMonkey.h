@@ -22,6 +22,7 @@
 
 #include "JourneyFixture.h"
 #include "JourneyLadder.h"
+#include "app/views/cards/OrderModel.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
@@ -524,8 +525,10 @@ class TraderDay {
 
 public:
     /// Which kinds of step a day draws from: those of the first days (the days kept from
-    /// then draw the same steps as then), or all.
-    enum class Mix { First, All };
+    /// then draw the same steps as then), all of the days kept later, or all of those and
+    /// the moves that race the venue's match, with the check that the venue never holds
+    /// more stake on an outcome and side than the trader's clicks asked for.
+    enum class Mix { First, All, Races };
 
     TraderDay(DayVenue venue, DayWindows windows)
         : m_venue(std::move(venue)), m_windows(std::move(windows))
@@ -564,6 +567,8 @@ public:
                 fault += QStringLiteral("; the venue holds %1 orders, the trader asked for %2")
                              .arg(orders.size())
                              .arg(m_asked);
+            if (m_mix == Mix::Races)
+                fault += overAsked(orders);
             if (const QStringList told = newToasts(toastsBefore, toastsNow());
                 orders.size() > ordersBefore && saidRefused(told))
                 fault += QStringLiteral("; a toast said refused for an order the venue placed (%1)")
@@ -677,6 +682,74 @@ private:
         column->setStakeText(stake);
     }
 
+    /// A working order's drag on its column from its rung to a rung near it.
+    struct Drag {
+        OutcomeLadderColumn* column = nullptr;
+        VenueOrder order;
+        int from = -1;
+        int to = -1;
+    };
+    /// The drag of a working card's order, `s` picking which and where to; none when there
+    /// is nothing to drag.
+    std::optional<Drag> dragOf(const Step& s) const
+    {
+        Drag drag;
+        OwnOrderViewModel* card = workingCard(s.a, drag.column);
+        const std::optional<VenueOrder> order = card ? venueOrder(card->cancelId()) : std::nullopt;
+        if (!order)
+            return std::nullopt;
+        drag.order = *order;
+        drag.from = JourneyLadder::rungOf(*drag.column, order->price);
+        drag.to = std::clamp(drag.from + (s.b % 2 ? 1 : -1) * int(1 + s.c % 2), 0,
+                             int(drag.column->rows().count()) - 1);
+        if (drag.from < 0 || drag.to == drag.from)
+            return std::nullopt;
+        return drag;
+    }
+    /// A click that asks the venue for `stake` more on the outcome and side.
+    void ask(const QString& outcomeId, StockSide side, const Decimal& stake)
+    {
+        ++m_asked;
+        m_stakeAsked[{outcomeId, int(side)}] += stake;
+    }
+    /// A green-up clicked on `rung` of `column`: what it asks, as the column counts it.
+    void askGreenUp(const OutcomeLadderColumn& column, int rung)
+    {
+        ++m_asked;
+        const Decimal price = column.rows().at(rung).price();
+        const Decimal diff = column.profitIfWin() - column.profitIfLose();
+        if (price > Decimal(1) && diff.sign() != 0)
+            m_stakeAsked[{column.runnerId(),
+                          int(diff.sign() > 0 ? StockSide::Lay : StockSide::Back)}] +=
+                (diff.abs() / price).round(2, MidpointRounding::ToZero);
+    }
+    /// The outcomes and sides on which the venue holds (matched plus open) more than the
+    /// clicks asked for, to the cent per order. Not on a two-outcome prediction market,
+    /// where a lay of one outcome is a buy of the other, in other money.
+    QString overAsked(const QList<VenueOrder>& orders) const
+    {
+        if (m_venue.cardsPerOrder != 1)
+            return {};
+        std::map<std::pair<QString, int>, std::pair<Decimal, int>> held;
+        for (const VenueOrder& order : orders) {
+            auto& [stake, count] = held[{order.outcomeId, int(order.side)}];
+            stake += order.matched + order.remaining;
+            ++count;
+        }
+        QString out;
+        for (const auto& [key, entry] : held) {
+            const auto asked = m_stakeAsked.find(key);
+            const Decimal wanted = asked == m_stakeAsked.end() ? Decimal() : asked->second;
+            if (entry.first > wanted + Decimal::fromScaled(entry.second, 2))
+                out += QStringLiteral("; the venue holds %1 on %2 %3, the clicks asked for %4")
+                           .arg(entry.first.toString(), key.first,
+                                key.second == int(StockSide::Back) ? QStringLiteral("back")
+                                                                   : QStringLiteral("lay"),
+                                wanted.toString());
+        }
+        return out;
+    }
+
     QList<Kind> kinds()
     {
         QList<Kind> out{
@@ -684,7 +757,8 @@ private:
                  [this](const Step& s) {
                      OutcomeLadderColumn* column = columnOf(s.a);
                      setOneClick(column, true, stakeOf(s.c));
-                     ++m_asked;
+                     ask(column->runnerId(), s.c % 2 ? StockSide::Back : StockSide::Lay,
+                         Decimal::parse(stakeOf(s.c)));
                      m_ladder.click(column, rungNear(*column, s.b),
                                     s.c % 2 ? RungCell::Back : RungCell::Lay);
                  }},
@@ -698,7 +772,8 @@ private:
                      else
                          column->layAt(rung);
                      if (!column->drafts().isEmpty()) {
-                         ++m_asked;
+                         const OrderModel* draft = column->drafts().first();
+                         ask(column->runnerId(), draft->side(), draft->size());
                          column->drafts().first()->send();
                      }
                  }},
@@ -708,32 +783,24 @@ private:
                          *m_grid, outcomeOf(s.a), s.b % 2 ? StockSide::Back : StockSide::Lay,
                          stakeOf(s.c));
                      if (draft) {
-                         ++m_asked;
+                         ask(draft->outcomeId(), draft->side(), draft->stake());
                          await(m_grid->sendDraftAsync(draft));
                      }
                  }},
             Kind{"Move", 3,
                  [this](const Step& s) {
-                     OutcomeLadderColumn* column = nullptr;
-                     OwnOrderViewModel* card = workingCard(s.a, column);
-                     const std::optional<VenueOrder> order =
-                         card ? venueOrder(card->cancelId()) : std::nullopt;
-                     if (!order)
-                         return;
-                     const int from = JourneyLadder::rungOf(*column, order->price);
-                     const int to = std::clamp(from + (s.b % 2 ? 1 : -1) * int(1 + s.c % 2), 0,
-                                               int(column->rows().count()) - 1);
-                     if (from < 0 || to == from)
-                         return;
-                     ++m_asked;
-                     column->moveBet(from, to);
+                     if (const std::optional<Drag> drag = dragOf(s)) {
+                         ++m_asked;
+                         drag->column->moveBet(drag->from, drag->to);
+                     }
                  }},
             Kind{"GreenUp", 2,
                  [this](const Step& s) {
                      OutcomeLadderColumn* column = columnOf(s.a);
                      setOneClick(column, true, stakeOf(s.c));
-                     ++m_asked;
-                     column->greenAt(rungNear(*column, s.b));
+                     const int rung = rungNear(*column, s.b);
+                     askGreenUp(*column, rung);
+                     column->greenAt(rung);
                  }},
             Kind{"CancelInStrip", 3,
                  [this](const Step& s) {
@@ -858,6 +925,20 @@ private:
                          m_venue.fill(order->id, Decimal(1));
                  }},
         };
+        if (m_mix == Mix::Races)
+            out.append(Kind{"MoveDuringMatch", 3, [this](const Step& s) {
+                                // The venue matches part or all of the order just before it
+                                // works the move's cancel.
+                                const std::optional<Drag> drag = dragOf(s);
+                                if (!drag || drag->order.remaining.sign() <= 0)
+                                    return;
+                                const QString id = drag->order.id;
+                                const Decimal part = s.c % 3 ? Decimal(1) : drag->order.remaining;
+                                m_venue.faults->beforeWork(
+                                    m_venue.cancelOp, [this, id, part] { m_venue.fill(id, part); });
+                                ++m_asked;
+                                drag->column->moveBet(drag->from, drag->to);
+                            }});
         if (m_venue.reorders)
             out.append(Kind{"SwapMessages", 2, [this](const Step& s) {
                                 // Two fills of one order, the first's message told last.
@@ -886,6 +967,8 @@ private:
     Mix m_mix = Mix::All;
     JourneyLadder m_ladder;
     qsizetype m_asked = 0;
+    /// (outcome, side) → the stake the trader's clicks asked for there.
+    std::map<std::pair<QString, int>, Decimal> m_stakeAsked;
 };
 
 } // namespace vexlane::test::monkey

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 
 #include "JourneyMonkey.h"
+#include "JourneyRace.h"
 #include "PolymarketJourneyFixture.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/orders/PositionRowViewModel.h"
@@ -374,7 +375,8 @@ TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
 /// cent, as each of its fills is.
 class PolymarketDayIsolated : public PolymarketJourney {
 protected:
-    void runDay(quint64 seed, int steps, const QList<int>& keep = {})
+    void runDay(quint64 seed, int steps, const QList<int>& keep = {},
+                test::monkey::TraderDay::Mix mix = test::monkey::TraderDay::Mix::All)
     {
         logIn();
         const QString marketId = PolymarketVenue::moneylineId();
@@ -474,7 +476,7 @@ protected:
             }
             return out;
         };
-        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep);
+        test::monkey::TraderDay(std::move(day), std::move(windows)).run(seed, steps, keep, mix);
     }
 
     /// Money matched per order, as the windows list its fills.
@@ -484,6 +486,11 @@ protected:
 TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
 {
     runDay(20261219, 150);
+}
+
+TEST_F(PolymarketDayIsolated, ADayOfMovesThatRaceTheMatchAgreesWithTheVenue)
+{
+    runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.
@@ -509,6 +516,71 @@ TEST_F(PolymarketDayIsolated, AFillBeforeTheAnswerWhileTheUserChannelRejoinsIsTh
     // back: the catch-up read of the trades booked the maker fill on the taker's order, so
     // both windows kept the matched order working.
     runDay(779, 2000, {52, 53, 54});
+}
+
+/// The loopback venue as the race journeys see it, on the buys of one token; stakes are
+/// shares times their price.
+test::RaceVenue raceVenue(PolymarketVenue& venue, const QString& tokenId)
+{
+    test::RaceVenue out;
+    out.orderCount = [&venue] { return venue.orders().size(); };
+    out.newestId = [&venue] { return venue.orders().last().id; };
+    out.held = [&venue, tokenId](qsizetype first, StockSide) {
+        test::HeldStake held;
+        for (qsizetype i = first; i < venue.orders().size(); ++i) {
+            const PolymarketVenue::Order& order = venue.orders()[i];
+            if (order.tokenId != tokenId || order.side != u"BUY"_s)
+                continue;
+            held.matched += order.matched * order.price;
+            held.open += order.open() * order.price;
+            if (order.open().sign() > 0)
+                held.working.append(order.id);
+        }
+        return held;
+    };
+    const auto shares = [&venue](const QString& id, const Decimal& stake) {
+        const PolymarketVenue::Order* order = venue.order(id);
+        return order ? stake / order->price : Decimal();
+    };
+    out.match = [&venue, shares](const QString& id, const Decimal& stake) {
+        venue.fill(id, shares(id, stake));
+    };
+    out.matchBeforeCancel = [&venue, shares](const QString& id, const Decimal& stake) {
+        const Decimal matched = shares(id, stake);
+        venue.faults().beforeWork(u"cancel"_s, [&venue, id, matched] { venue.fill(id, matched); });
+    };
+    return out;
+}
+
+TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOff)
+{
+    // The venue answers such a cancel "already canceled or matched", never how much: the
+    // window reads the order before it sends anything.
+    logIn();
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    test::JourneyLadder ladder =
+        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        int token;
+        const char* matched;
+    } cases[] = {{"2 of 5 matched as the cancel arrives", 0, "2"},
+                 {"all 5 matched as the cancel arrives", 1, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString token = venue.markets()[0].tokens[c.token].id;
+        OutcomeLadderColumn* column = ladder.column(token);
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        const int from = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        const Decimal to = column->rows().at(from + 2).price();
+        test::moveRacingTheMatch(ladder, column, raceVenue(venue, token), dec("2.5"), to,
+                                 dec("5"), dec(c.matched));
+    }
 }
 
 TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)

@@ -90,6 +90,7 @@ public:
     bool isMaker() const { return m_fill.isMaker; }
     QString roleKey() const;
     const Decimal& price() const { return m_fill.price; }
+    const Decimal& size() const { return m_fill.size; }
 
     /// size + fee for a back, size − fee for a lay.
     Decimal cash() const;

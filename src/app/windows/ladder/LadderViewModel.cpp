@@ -408,7 +408,7 @@ void LadderViewModel::recomputeOutcome(const QString& outcomeId)
 
     QHash<int, OwnAmount> ownBack;
     QHash<int, OwnAmount> ownLay;
-    for (const OwnOrderViewModel* card : cards()) {
+    for (const OwnOrderViewModel* card : workingCards()) {
         if (card->outcomeId() != outcomeId || card->sizeRemaining().sign() <= 0 ||
             card->status() > StockOrderStatus::PartiallyMatched)
             continue;
@@ -464,6 +464,15 @@ void LadderViewModel::recomputeOutcome(const QString& outcomeId)
     refreshExpected(outcomeId);
 }
 
+bool LadderViewModel::hasResting(const QString& outcomeId) const
+{
+    // The working cards only: the ended ones of a long day are never walked here.
+    const QList<OwnOrderViewModel*>& working = workingCards();
+    return std::any_of(working.cbegin(), working.cend(), [&](const OwnOrderViewModel* card) {
+        return card->outcomeId() == outcomeId && card->sizeRemaining().sign() > 0;
+    });
+}
+
 void LadderViewModel::refreshExpected(const QString& outcomeId)
 {
     if (OutcomeLadderColumn* own = column(outcomeId))
@@ -475,7 +484,7 @@ void LadderViewModel::refreshExpected(const QString& outcomeId)
         const StockPnl expected = runner->expected();
         col->setExpectedIfWin(expected.ifWin);
         col->setExpectedIfLose(expected.ifLose);
-        col->setHasExpected(!runner->resting().isEmpty() || !runner->staged.isEmpty());
+        col->setHasExpected(hasResting(id) || !runner->staged.isEmpty());
     }
 }
 

@@ -109,6 +109,8 @@ public:
         }
         return sum;
     }
+    /// A working card of the outcome (its own or a copy) has something open.
+    bool hasResting(const QString& outcomeId) const;
     /// Sends the column's staged legs of `outcomeId` to the market and refreshes every
     /// column's expected figures (staged legs of one outcome can change another's).
     void refreshExpected(const QString& outcomeId);

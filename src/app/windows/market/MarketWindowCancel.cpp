@@ -59,13 +59,11 @@ QCoro::Task<void> MarketWindowViewModel::cancelAsync(QPointer<OwnOrderViewModel>
     if (!stock || !card || card->isBusy())
         co_return;
     const QString orderId = card->orderId();
-    const QString outcomeId = card->outcomeId();
     const QString cancelId = card->cancelId();
     QPointer<MarketWindowViewModel> self(this);
-    const CancellingScope busy(*this, cancelId);
     StockOrderPtr answer;
     try {
-        answer = co_await stock->cancelOrderAsync(cancelId, {});
+        answer = co_await cancelOnceAsync(stock, cancelId);
     } catch (const std::exception& e) {
         if (self) {
             logger().error(e, u"Failed to cancel order {0}", orderId);
@@ -83,25 +81,52 @@ QCoro::Task<void> MarketWindowViewModel::cancelAsync(QPointer<OwnOrderViewModel>
         notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, text);
         co_return;
     }
-    applyCancel(card, *answer, outcomeId);
+    applyCancel(cancelId, *answer);
     co_await refreshBalanceAsync();
 }
 
-void MarketWindowViewModel::applyCancel(OwnOrderViewModel* card, const StockOrder& answer,
-                                        const QString& outcomeId)
+QCoro::Task<StockOrderPtr> MarketWindowViewModel::cancelOnceAsync(std::shared_ptr<IStock> stock,
+                                                                  QString cancelId)
 {
-    if (card) {
-        card->setStatus(answer.status);
-        if (answer.remaining)
-            card->setSizeRemaining(*answer.remaining);
-        reclassify(card);
+    if (const std::shared_ptr<OneShot<StockOrderPtr>> sent = m_cancelling.value(cancelId)) {
+        logger().debug(u"ACT Cancel {0} already on its way: its answer is waited for", cancelId);
+        co_return co_await sent->wait();
     }
-    recomputeOutcome(outcomeId);
+    const auto shot = std::make_shared<OneShot<StockOrderPtr>>();
+    m_cancelling.insert(cancelId, shot);
+    QPointer<MarketWindowViewModel> self(this);
+    const CancellingScope busy(*this, cancelId);
+    StockOrderPtr answer;
+    std::exception_ptr error;
+    try {
+        answer = co_await stock->cancelOrderAsync(cancelId, {});
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self)
+        m_cancelling.remove(cancelId);
+    if (error) {
+        shot->trySetException(error);
+        std::rethrow_exception(error);
+    }
+    shot->trySetResult(answer);
+    co_return answer;
+}
+
+void MarketWindowViewModel::applyCancel(const QString& cancelId, const StockOrder& answer)
+{
+    // Through the book like any report: the market's figures follow, and an answer for a
+    // card that ended meanwhile (matched in full) leaves it as it is, with no sound.
+    OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Cancel, answer);
+    report.id = cancelId;
+    logger().debug(u"ACT Cancel {0} answered {1} closed={2}", cancelId, answer.status,
+                   answer.closed ? answer.closed->toString() : QString());
+    m_book->apply(report);
 }
 
 void MarketWindowViewModel::cancelById(const QString& orderId)
 {
-    OwnOrderViewModel* card = m_cards.value(orderId);
+    OwnOrderViewModel* card = m_book->card(orderId);
     if (!card)
         return;
     cancelCommand()->execute(QVariant::fromValue<QObject*>(card));

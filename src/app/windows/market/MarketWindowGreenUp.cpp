@@ -2,6 +2,7 @@
 // new price, and the hedge that levels an outcome's position.
 #include "app/windows/market/MarketWindowViewModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QPointer>
@@ -41,7 +42,7 @@ MarketWindowViewModel::replaceAsync(QString orderId, Decimal newPrice,
     const std::shared_ptr<IStock> stock = m_stock;
     if (!stock || m_replacing)
         co_return SendResult{};
-    QPointer<OwnOrderViewModel> card = m_cards.value(orderId);
+    QPointer<OwnOrderViewModel> card = m_book->card(orderId);
     if (!card || !card->isWorking() || card->sizeRemaining().sign() <= 0) {
         logger().debug(u"ACT Replace {0} skipped: known={1} working={2}", orderId, card != nullptr,
                        card ? (card->isWorking() ? u"True"_s : u"False"_s) : QString());
@@ -69,7 +70,7 @@ MarketWindowViewModel::replaceAsync(QString orderId, Decimal newPrice,
 
     StockOrderPtr answer;
     try {
-        answer = co_await stock->cancelOrderAsync(cancelId, {});
+        answer = co_await cancelOnceAsync(stock, cancelId);
     } catch (const std::exception& e) {
         if (!self)
             co_return SendResult{};
@@ -83,27 +84,39 @@ MarketWindowViewModel::replaceAsync(QString orderId, Decimal newPrice,
     m_replacing = false;
     if (!answer)
         answer = std::make_shared<StockOrder>(StockOrder::refused(QString(), QString()));
-    logger().debug(u"ACT Replace {0} cancel -> {1} remaining={2}", orderId, answer->status,
-                   answer->remaining ? answer->remaining->toString() : QString());
+    logger().debug(u"ACT Replace {0} cancel -> {1} remaining={2} closed={3}", orderId,
+                   answer->status, answer->remaining ? answer->remaining->toString() : QString(),
+                   answer->closed ? answer->closed->toString() : QString());
     if (refused(*answer)) {
         // The venue refused the cancel: the order still rests as it was, and nothing is sent.
         notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, refusalText(*answer));
         co_return SendResult{};
     }
     m_context.ownState.invalidate();
-    applyCancel(card, *answer, outcomeId);
+    applyCancel(cancelId, *answer);
 
-    // Resend only what the cancel took off the book; what matched meanwhile stays matched.
-    Decimal cancelled;
-    if (answer->closed)
-        cancelled = *answer->closed;
-    else if (answer->status == StockOrderStatus::Cancelled)
-        cancelled = remainingAtDecision;
+    // Resend only what the venue confirms the cancel took off the book; what matched
+    // meanwhile stays matched. When its answer does not say, the order is read first.
+    std::optional<Decimal> taken;
+    if (answer->closed && !isResting(answer->status)) {
+        taken = *answer->closed;
+    } else if (answer->status == StockOrderStatus::Cancelled) {
+        taken = co_await takenOffAsync(stock, cancelId);
+        if (!self)
+            co_return SendResult{};
+    }
+    if (!taken) {
+        if (answer->status != StockOrderStatus::Cancelled) {
+            notifyNotOnBook();
+        }
+        co_return SendResult{};
+    }
+    const Decimal cancelled = std::min(*taken, remainingAtDecision);
     const Decimal resend = newSize - (remainingAtDecision - cancelled);
+    logger().debug(u"ACT Replace {0} took off {1} of {2}: resend {3}", orderId, cancelled,
+                   remainingAtDecision, resend);
     if (cancelled.sign() <= 0 || resend.sign() <= 0) {
-        notify(static_cast<int>(NotificationType::Warning),
-               m_context.loc.t(u"Order_MoveFailed_Title"_s),
-               m_context.loc.t(u"Order_MoveFailed_Body"_s));
+        notifyNotOnBook();
         co_return SendResult{};
     }
 
@@ -119,6 +132,54 @@ MarketWindowViewModel::replaceAsync(QString orderId, Decimal newPrice,
                m_context.loc.t(u"Order_NotMoved_Body"_s));
     }
     co_return sent;
+}
+
+void MarketWindowViewModel::notifyNotOnBook() const
+{
+    notify(static_cast<int>(NotificationType::Warning), m_context.loc.t(u"Order_MoveFailed_Title"_s),
+           m_context.loc.t(u"Order_MoveFailed_Body"_s));
+}
+
+QCoro::Task<std::optional<Decimal>>
+MarketWindowViewModel::takenOffAsync(std::shared_ptr<IStock> stock, QString orderId)
+{
+    QPointer<MarketWindowViewModel> self(this);
+    StockOrderPtr order;
+    try {
+        order = co_await stock->getOrderAsync(orderId, {});
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return std::nullopt;
+        // Nothing is sent on a guess: the trader sees the order gone and nothing new.
+        logger().warn(e, u"Failed to read order {0} after cancelling it to move it", orderId);
+        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!order || order->id.isEmpty()) {
+        logger().warn(u"Order {0} not found after cancelling it to move it", orderId);
+        notifyNotOnBook();
+        co_return std::nullopt;
+    }
+    m_book->apply(OwnOrderReport::of(OwnOrderReport::Source::Read, *order));
+    std::optional<Decimal> taken;
+    if (isResting(order->status))
+        taken.reset(); // it says it still works: nothing was taken off for sure
+    else if (order->closed)
+        taken = *order->closed;
+    else if (order->matched)
+        taken = std::max(order->size - *order->matched, Decimal());
+    else if (order->status == StockOrderStatus::Matched)
+        taken = Decimal();
+    logger().debug(u"ACT Replace {0} read -> {1} matched={2} closed={3}", orderId, order->status,
+                   order->matched ? order->matched->toString() : QString(),
+                   order->closed ? order->closed->toString() : QString());
+    if (!taken || taken->sign() <= 0) {
+        notifyNotOnBook();
+        co_return std::nullopt;
+    }
+    co_return taken;
 }
 
 namespace {
@@ -193,11 +254,11 @@ std::optional<QString> MarketWindowViewModel::findHedge(const QString& outcomeId
     // The map's entry counts only while it is a working order of this outcome and side.
     const auto hedge = m_hedges.constFind(outcomeId);
     if (hedge != m_hedges.cend() && isWorkingOrder(hedge.value())) {
-        const OwnOrderViewModel* card = m_cards.value(hedge.value());
+        const OwnOrderViewModel* card = m_book->card(hedge.value());
         if (card->outcomeId() == outcomeId && card->side() == side)
             return hedge.value();
     }
-    for (const OwnOrderViewModel* card : m_cardOrder) {
+    for (const OwnOrderViewModel* card : m_book->working()) {
         if (card->outcomeId() == outcomeId && card->side() == side && isResting(card->status()) &&
             card->sizeRemaining().sign() > 0)
             return card->orderId();
@@ -207,7 +268,7 @@ std::optional<QString> MarketWindowViewModel::findHedge(const QString& outcomeId
 
 bool MarketWindowViewModel::isWorkingOrder(const QString& orderId) const
 {
-    const OwnOrderViewModel* card = m_cards.value(orderId);
+    const OwnOrderViewModel* card = m_book->card(orderId);
     return card && card->isWorking() && card->sizeRemaining().sign() > 0;
 }
 

@@ -2,6 +2,7 @@
 // the cards that sends, the own-state read and the order stream make.
 #include "app/windows/market/MarketWindowViewModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QPointer>
@@ -24,11 +25,6 @@ namespace vexlane {
 using namespace order_road;
 
 namespace {
-
-QString runnerTitle(const StockRunner& runner)
-{
-    return runner.title.isEmpty() ? runner.id : runner.title;
-}
 
 /// The items a list's rows hold, in order.
 template <typename Row, typename Item>
@@ -85,7 +81,6 @@ QList<ListRole<DraftRow>> DraftRow::listRoles()
     return {{"draft", [](const DraftRow& r) { return QVariant::fromValue<QObject*>(r.draft); }}};
 }
 
-/// Keeps a send's placeholder card up until the send ends, however it ends; nothing once
 // --- lists and commands -------------------------------------------------------------------
 
 QAbstractItemModel* MarketWindowViewModel::currentOrdersModel() const
@@ -170,12 +165,22 @@ CardWinRule MarketWindowViewModel::winRule() const
 
 bool MarketWindowViewModel::isKnownOrder(const QString& orderId) const
 {
-    return m_cards.contains(orderId);
+    return m_book->contains(orderId);
 }
 
 OwnOrderViewModel* MarketWindowViewModel::card(const QString& key) const
 {
-    return m_cards.value(key);
+    return m_book->card(key);
+}
+
+const QList<OwnOrderViewModel*>& MarketWindowViewModel::cards() const
+{
+    return m_book->cards();
+}
+
+const QList<OwnOrderViewModel*>& MarketWindowViewModel::workingCards() const
+{
+    return m_book->working();
 }
 
 QString MarketWindowViewModel::titleFor(const QString& outcomeId,
@@ -208,17 +213,11 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
     for (const StockOrderPtr& order : state->orders) {
         if (order)
             resting.insert(order->id);
-        if (!order || !belongsHere(order->runnerId) ||
-            olderThanShown(order->id, order->status, order->remaining.value_or(order->size)))
+        if (!order || !belongsHere(order->runnerId))
             continue;
-        const bool known = m_cards.contains(order->id);
-        upsert(order->id, order->runnerId, titleFor(order->runnerId, order->runnerTitle),
-               order->side, order->price, order->size, order->remaining.value_or(order->size),
-               order->status);
-        // What the stream told of it while this window did not know it yet (it opened, or
-        // the order came from elsewhere, while the read was on its way).
-        if (!known)
-            applyEarly(order->id);
+        OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Snapshot, *order);
+        report.outcomeTitle = titleFor(order->runnerId, order->runnerTitle);
+        m_book->apply(report);
     }
     for (const StockTradePtr& trade : state->trades) {
         if (!trade || !belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
@@ -232,7 +231,7 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
                   trade->fee, trade->time});
         recomputeOutcome(trade->runnerId);
     }
-    m_priming = false;
+    m_book->setPriming(false);
     co_await settleAbsentAsync(std::move(resting), state);
 }
 
@@ -243,9 +242,8 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
     if (!stock)
         co_return;
     QStringList absent;
-    for (const OwnOrderViewModel* card : std::as_const(m_cardOrder)) {
-        if (!card->isMirror() && !card->isWaiting() && card->isWorking() &&
-            !resting.contains(card->orderId()))
+    for (const OwnOrderViewModel* card : m_book->working()) {
+        if (!card->isMirror() && !card->isWaiting() && !resting.contains(card->orderId()))
             absent.append(card->orderId());
     }
     QPointer<MarketWindowViewModel> self(this);
@@ -262,8 +260,7 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
         }
         if (!self)
             co_return;
-        const OwnOrderViewModel* known = m_cards.value(orderId);
-        if (!known)
+        if (!m_book->contains(orderId))
             continue;
         if (!order || order->id != orderId) {
             // The venue holds it neither resting nor anywhere it can read one order: it left
@@ -273,110 +270,72 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
                 settleGone({orderId}, *state);
             continue;
         }
-        // The read may come back after the stream (or a cancel's answer) ended the card.
-        if (olderThanShown(orderId, order->status, order->remaining.value_or(Decimal())))
-            continue;
+        const OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Read, *order);
         logger().debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
-                       order->remaining.value_or(Decimal()));
-        upsert(orderId, known->outcomeId(), known->outcomeTitle(), known->side(), order->price,
-               order->size, order->remaining.value_or(Decimal()), order->status);
+                       report.left());
+        m_book->apply(report);
     }
 }
 
 void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnState& state)
 {
     for (const QString& orderId : orderIds) {
-        const OwnOrderViewModel* card = m_cards.value(orderId);
+        const OwnOrderViewModel* card = m_book->card(orderId);
         if (!card || !card->isWorking())
             continue; // its end came in while the read ran
-        // Matched in full when the fills read tell so; else what was left is gone.
+        // Matched in full when the fills read tell so; else what was left is gone. Either is
+        // only inferred: a later report that the order rests brings the card back.
         Decimal matched;
         for (const StockTradePtr& trade : state.trades) {
             if (trade && trade->orderId == orderId)
                 matched += trade->size;
         }
-        const StockOrderStatus status =
+        OwnOrderReport report;
+        report.source = OwnOrderReport::Source::Missing;
+        report.id = orderId;
+        report.status =
             matched >= card->size() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
-        logger().info(u"ACT Order {0} is no longer resting: {1}", orderId, status);
-        upsert(orderId, card->outcomeId(), card->outcomeTitle(), card->side(), card->price(),
-               card->size(), Decimal(), status);
+        report.remaining = Decimal();
+        logger().info(u"ACT Order {0} is no longer resting: {1}", orderId, report.status);
+        m_book->apply(report);
     }
 }
 
-void MarketWindowViewModel::keepEarly(const StockOrderUpdate& update)
+void MarketWindowViewModel::followMarket(const StockRunner* runner)
 {
-    const QDateTime now = m_context.clock.utcNow();
-    while (!m_early.empty() && (std::ssize(m_early) >= kEarlyUpdateLimit ||
-                                m_early.front().at.msecsTo(now) > kEarlyUpdateMs))
-        m_early.pop_front();
-    m_early.push_back(EarlyUpdate{update, now});
-}
-
-void MarketWindowViewModel::applyEarly(const QString& orderId)
-{
-    if (orderId.isEmpty() || !m_cards.contains(orderId))
+    // The runner may have gone with a new runner list since the signal was queued.
+    const QList<StockRunnerPtr>& runners = m_market->runners();
+    if (m_closed || std::none_of(runners.cbegin(), runners.cend(),
+                                 [runner](const StockRunnerPtr& r) { return r.get() == runner; }))
         return;
-    const QDateTime now = m_context.clock.utcNow();
-    std::vector<StockOrderUpdate> kept;
-    for (auto it = m_early.begin(); it != m_early.end();) {
-        if (it->update.id == orderId) {
-            if (it->at.msecsTo(now) <= kEarlyUpdateMs)
-                kept.push_back(std::move(it->update));
-            it = m_early.erase(it);
-        } else {
-            ++it;
-        }
+    QList<OwnOrderReport> reports;
+    for (const OwnOrderViewModel* card : m_book->working()) {
+        if (card->isMirror() || card->outcomeId() != runner->id)
+            continue;
+        const StockOrderPtr* filed = runner->orders().find(card->orderId());
+        if (!filed || !*filed)
+            continue;
+        const StockOrder& order = **filed;
+        if (order.status != card->status() ||
+            order.remaining.value_or(Decimal()) != card->sizeRemaining())
+            reports.append(OwnOrderReport::of(OwnOrderReport::Source::Market, order));
     }
-    for (const StockOrderUpdate& update : kept) {
-        logger().debug(u"ACT Early update id={0} status={1} remaining={2} fills={3}", update.id,
-                       update.status, update.remaining, update.fills.size());
-        // One older than what made the card (an answer or a read that came after it) adds
-        // only its fills.
-        applyOrder(update);
-    }
+    for (const OwnOrderReport& report : std::as_const(reports))
+        m_book->apply(report);
 }
 
 void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
 {
-    if (const OwnOrderViewModel* known = m_cards.value(update.id)) {
-        if (olderThanShown(update.id, update.status, update.remaining)) {
-            appendTrades(update); // its fills still count, once each
-            return;
-        }
-        upsert(known->orderId(), known->outcomeId(), known->outcomeTitle(), known->side(),
-               update.price, update.size, update.remaining, update.status);
-    } else if (update.side && !update.runnerId.isEmpty() && update.remaining.sign() > 0 &&
-               (update.status == StockOrderStatus::Unmatched ||
-                update.status == StockOrderStatus::PartiallyMatched)) {
-        upsert(update.id, update.runnerId, titleFor(update.runnerId, std::nullopt), *update.side,
-               update.price, update.size, update.remaining, update.status);
-        // A report kept before this one made the card (the order's end, told first) is
-        // newer than it.
-        applyEarly(update.id);
-    }
+    // A report older than what the card shows still counts its fills, once each.
+    m_book->apply(OwnOrderReport::of(update));
     appendTrades(update);
-}
-
-bool MarketWindowViewModel::olderThanShown(const QString& orderId, StockOrderStatus status,
-                                           const Decimal& remaining) const
-{
-    const OwnOrderViewModel* known = m_cards.value(orderId);
-    if (!known || !isResting(status))
-        return false;
-    const bool ended = !isResting(known->status()) && known->status() != StockOrderStatus::Failed;
-    if (!ended && !(known->isCurrent() && remaining > known->sizeRemaining()))
-        return false;
-    logger().debug(u"ACT Stale report id={0} status={1} remaining={2}: the card shows {3} with "
-                   u"{4} left",
-                   orderId, status, remaining, known->status(), known->sizeRemaining());
-    return true;
 }
 
 void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
 {
     if (update.fills.isEmpty())
         return;
-    const OwnOrderViewModel* owner = m_cards.value(update.id);
+    const OwnOrderViewModel* owner = m_book->card(update.id);
     // A fill that names no side is of its order's side: the order's card, else the side the
     // update names. Another card at that price (an order of either side) only stands in when
     // neither says.
@@ -410,18 +369,7 @@ void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
 OwnOrderViewModel* MarketWindowViewModel::matchOwn(const QString& outcomeId,
                                                    const Decimal& price) const
 {
-    if (outcomeId.isEmpty())
-        return nullptr;
-    OwnOrderViewModel* sameOutcome = nullptr;
-    for (OwnOrderViewModel* card : m_cardOrder) {
-        if (card->outcomeId() != outcomeId)
-            continue;
-        if (card->price() == price)
-            return card;
-        if (!sameOutcome)
-            sameOutcome = card;
-    }
-    return sameOutcome;
+    return m_book->matchOwn(outcomeId, price);
 }
 
 void MarketWindowViewModel::upsert(const QString& key, const QString& outcomeId,
@@ -429,43 +377,17 @@ void MarketWindowViewModel::upsert(const QString& key, const QString& outcomeId,
                                    const Decimal& price, const Decimal& size,
                                    const Decimal& remaining, StockOrderStatus status)
 {
-    auto order = std::make_shared<StockOrder>();
-    order->id = key;
-    order->marketId = m_marketId;
-    order->runnerId = outcomeId;
-    order->runnerTitle = outcomeTitle;
-    order->side = side;
-    order->price = price;
-    order->size = size;
-    order->remaining = remaining;
-    order->status = status;
-    const QList<StockOrderSpread> entries = m_market->apply(order);
-    for (const StockOrderSpread& entry : entries)
-        show(entry.key, key, *entry.runner, *entry.order);
-}
-
-void MarketWindowViewModel::show(const QString& cardKey, const QString& sourceKey,
-                                 const StockRunner& runner, const StockOrder& order)
-{
-    OwnOrderViewModel* card = m_cards.value(cardKey);
-    if (!card) {
-        card = new OwnOrderViewModel(cardKey, runner.id, runnerTitle(runner), sourceKey, order.side,
-                                     false, this);
-        card->setWinRule(winRule());
-        m_cards.insert(cardKey, card);
-        m_cardOrder.append(card);
-    }
-    const Decimal remaining = order.remaining.value_or(Decimal());
-    logger().debug(u"ACT Upsert key={0} source={1} outcome={2} side={3} price={4} size={5} "
-                   u"left={6} status={7}",
-                   cardKey, sourceKey, runner.id, order.side, order.price, order.size, remaining,
-                   order.status);
-    card->setPrice(order.price);
-    card->setSize(order.size);
-    card->setSizeRemaining(remaining);
-    card->setStatus(order.status);
-    reclassify(card);
-    recomputeOutcome(runner.id);
+    OwnOrderReport report;
+    report.source = OwnOrderReport::Source::Given;
+    report.id = key;
+    report.outcomeId = outcomeId;
+    report.outcomeTitle = outcomeTitle;
+    report.side = side;
+    report.price = price;
+    report.size = size;
+    report.remaining = remaining;
+    report.status = status;
+    m_book->apply(report);
 }
 
 void MarketWindowViewModel::reclassify(OwnOrderViewModel* card)
@@ -480,7 +402,6 @@ void MarketWindowViewModel::reclassify(OwnOrderViewModel* card)
         setMembership(*m_unacceptedOrders, card, unaccepted);
     }
     syncOrderCard(card, current || unaccepted);
-    announce(*card);
 }
 
 void MarketWindowViewModel::setMembership(ObjectListModel<OrderCardRow>& list,
@@ -498,36 +419,6 @@ void MarketWindowViewModel::setMembership(ObjectListModel<OrderCardRow>& list,
         list.insert(0, OrderCardRow{card});
     else if (!member && at >= 0)
         list.remove(at);
-}
-
-void MarketWindowViewModel::announce(const OwnOrderViewModel& card)
-{
-    if (card.isMirror())
-        return;
-    const StockOrderStatus status = card.status();
-    const Decimal remaining = card.sizeRemaining();
-    std::optional<Announced> previous;
-    const auto found = m_announced.constFind(card.orderId());
-    if (found != m_announced.cend())
-        previous = found.value();
-    m_announced.insert(card.orderId(), Announced{status, remaining});
-    if (m_priming)
-        return;
-    if (previous && previous->status == status && previous->remaining == remaining)
-        return;
-    const bool matchedMore = (status == StockOrderStatus::PartiallyMatched && previous &&
-                              remaining < previous->remaining) ||
-                             status == StockOrderStatus::Matched;
-    if (status == StockOrderStatus::Cancelled)
-        play(AppSound::OrderCancelled);
-    else if (status == StockOrderStatus::Failed)
-        play(AppSound::OrderFailed);
-    else if (matchedMore)
-        play(AppSound::OrderMatched);
-    else if ((status == StockOrderStatus::Unmatched ||
-              status == StockOrderStatus::PartiallyMatched) &&
-             !previous)
-        play(AppSound::OrderPlaced);
 }
 
 void MarketWindowViewModel::play(AppSound sound)
@@ -558,7 +449,7 @@ void MarketWindowViewModel::addTrade(const TradeViewModel::Fill& fill)
             continue;
         const StockTrade& filed = *entry.trade;
         auto* card = new TradeViewModel(
-            TradeViewModel::Fill{filed.id, entry.runner->id, runnerTitle(*entry.runner), filed.side,
+            TradeViewModel::Fill{filed.id, entry.runner->id, OwnOrderBook::titleOf(*entry.runner), filed.side,
                                  filed.isMaker, filed.feeKnown, filed.price, filed.size, filed.fee,
                                  filed.time},
             m_context.zone, this);

@@ -127,17 +127,15 @@ MarketWindowViewModel::placeAsync(QString outcomeId, QString outcomeTitle, Stock
         co_return SendResult{};
     }
 
-    // The order stream may have run ahead of this answer: a card it made already holds a
-    // later state than the answer's, and the updates it carried that made no card are
-    // applied over the answer's.
-    if (!m_cards.contains(order->id)) {
-        const QString outcome = order->runnerId.isEmpty() ? outcomeId : order->runnerId;
-        const QString title =
-            outcome == outcomeId ? outcomeTitle : titleFor(outcome, order->runnerTitle);
-        upsert(order->id, outcome, title, order->side, order->price, order->size,
-               order->remaining.value_or(Decimal()), order->status);
-    }
-    applyEarly(order->id);
+    // The order stream may have run ahead of this answer: the book keeps what it told later,
+    // and applies what it told of an order no card named yet over the answer.
+    OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Placement, *order);
+    if (report.outcomeId.isEmpty())
+        report.outcomeId = outcomeId;
+    report.outcomeTitle = report.outcomeId == outcomeId
+                              ? outcomeTitle
+                              : titleFor(report.outcomeId, order->runnerTitle);
+    m_book->apply(report);
     m_keptInPlay.insert(order->id, request.keepInPlay);
     m_context.ownState.invalidate();
     // The order is placed whatever the balance read does: a failure here must not read as a

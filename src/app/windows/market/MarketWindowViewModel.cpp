@@ -62,7 +62,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
                                              INotificationShow* toasts, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
       m_toasts(toasts), m_clockTimer(m_context.clock), m_lampTimer(m_context.clock),
-      m_staleTimer(m_context.clock), m_rejoinTimer(m_context.clock), m_board(new GameBoardModel(this)),
+      m_staleTimer(m_context.clock), m_board(new GameBoardModel(this)),
       m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
@@ -71,6 +71,15 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
     m_context.catalog.learn(m_market);
+    m_book = std::make_unique<OwnOrderBook>(
+        m_market, this, winRule(), m_context.clock, m_context.logger,
+        OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { reclassify(card); },
+                            [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
+                            [this](const StockOrderUpdate& update) { appendTrades(update); },
+                            [this](AppSound sound) { play(sound); }});
+    // Queued: a window's own filing has ended before any window follows it.
+    connect(m_market.get(), &StockMarket::runnerRecounted, this,
+            [this](StockRunner* runner) { followMarket(runner); }, Qt::QueuedConnection);
 
     const AppSettings& settings = m_context.settings.settings();
     m_oneClick = settings.oneClick;
@@ -532,7 +541,6 @@ void MarketWindowViewModel::close()
     m_clockTimer.stop();
     m_lampTimer.stop();
     m_staleTimer.stop();
-    m_rejoinTimer.stop();
     disconnect(m_favouritesHook);
     disconnect(m_settingsHook);
     disconnectStock();
@@ -675,34 +683,30 @@ void MarketWindowViewModel::onOrderUpdated(const StockOrderUpdate& update)
     // An update may overtake the answer of the send that placed its order. One that made
     // no card (it names no outcome, or the order is already done) is kept until that answer
     // names the order, and applied over it then.
-    if (!known && !update.id.isEmpty() && !m_cards.contains(update.id) &&
+    if (!known && !m_book->contains(update.id) &&
         (mine || update.marketId == m_marketId || (update.marketId.isEmpty() && m_sending > 0)))
-        keepEarly(update);
+        m_book->keep(update);
 }
 
 void MarketWindowViewModel::onLinkChanged(StockLink link)
 {
     if (link != StockLink::Up) {
         m_linkLost = true;
-        m_rejoinTimer.stop(); // the next rejoin reads twice again
         return;
     }
     if (!m_linkLost || m_closed)
         return;
     m_linkLost = false;
-    detach(rejoinAsync(false), u"MarketWindowViewModel::rejoinAsync"_s, logger());
+    detach(rejoinAsync(), u"MarketWindowViewModel::rejoinAsync"_s, logger());
 }
 
-QCoro::Task<void> MarketWindowViewModel::rejoinAsync(bool again)
+QCoro::Task<void> MarketWindowViewModel::rejoinAsync()
 {
     // What the stream carried while it was down is lost: the own orders and fills are read
-    // again. The stream may stand only a while after the link is up, so what the venue did
-    // between this read and then is caught by one more read later; both skip the snapshot
-    // kept for opening windows, and both are applied as any read is (never over what the
-    // stream told since).
-    logger().info(again ? u"ACT Rejoin market={0}: own orders read once more"_s
-                        : u"ACT Rejoin market={0}: own orders read again"_s,
-                  m_marketId);
+    // again. The adapter says its link is up only once its subscriptions stand again, so
+    // whatever the venue does from here on is streamed. The read skips the snapshot kept for
+    // opening windows and is applied as any read is (never over what the stream told since).
+    logger().info(u"ACT Rejoin market={0}: own orders read again", m_marketId);
     QPointer<MarketWindowViewModel> self(this);
     const Logger log = logger();
     m_context.ownState.invalidate();
@@ -713,12 +717,6 @@ QCoro::Task<void> MarketWindowViewModel::rejoinAsync(bool again)
     } catch (const std::exception& e) {
         log.warn(e, u"Failed to read the own orders again after the link came back");
     }
-    if (again || !self || m_closed || m_linkLost)
-        co_return;
-    m_rejoinTimer.start(kRejoinReadAgainMs, [this] {
-        if (!m_closed && !m_linkLost)
-            detach(rejoinAsync(true), u"MarketWindowViewModel::rejoinAsync"_s, logger());
-    });
 }
 
 void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)

@@ -30,9 +30,11 @@
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
 #include "app/windows/market/MarketOption.h"
+#include "app/windows/market/OwnOrderBook.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
+#include "base/async/OneShot.h"
 #include "stock/IStock.h"
 #include "stock/StockMarketSection.h"
 
@@ -197,13 +199,8 @@ public:
     };
 
     /// Order updates kept for ids no card names yet: at most this many, for at most this long.
-    static constexpr qsizetype kEarlyUpdateLimit = 256;
-    static constexpr qint64 kEarlyUpdateMs = 60'000;
-    /// After a rejoin's read of the own orders, they are read once more this long after it
-    /// ended: a stream may stand only a while after its link is up (it subscribes again,
-    /// unanswered and with no image of the orders), and what the venue did before that is
-    /// told by nothing else.
-    static constexpr qint64 kRejoinReadAgainMs = 3'000;
+    static constexpr qsizetype kEarlyUpdateLimit = OwnOrderBook::kEarlyLimit;
+    static constexpr qint64 kEarlyUpdateMs = OwnOrderBook::kEarlyMs;
 
     ~MarketWindowViewModel() override;
 
@@ -353,23 +350,21 @@ public:
     QCoro::Task<void> refreshBalanceAsync();
     /// An order update that passed the filter: its card and its new fills.
     void applyOrder(const StockOrderUpdate& update);
-    /// Whether a report of order `orderId` with `status` and `remaining` left is older than
-    /// what its card shows: an order that ended never rests again, and what is left of a
-    /// resting one never grows. A stream may tell a change twice or two the other way round,
-    /// and a read may answer after the stream told newer.
-    bool olderThanShown(const QString& orderId, StockOrderStatus status,
-                        const Decimal& remaining) const;
     /// The update's fills not shown yet.
     void appendTrades(const StockOrderUpdate& update);
-    /// One order into the market and its cards (a Polymarket market adds a copy on the
-    /// opposite outcome).
+    /// One order as given into the market and its cards, over whatever they show (a
+    /// Polymarket market adds a copy on the opposite outcome).
     void upsert(const QString& key, const QString& outcomeId, const QString& outcomeTitle,
                 StockSide side, const Decimal& price, const Decimal& size,
                 const Decimal& remaining, StockOrderStatus status);
     /// The card under `key`; null when there is none.
     OwnOrderViewModel* card(const QString& key) const;
     /// Every card, in the order they were made.
-    const QList<OwnOrderViewModel*>& cards() const { return m_cardOrder; }
+    const QList<OwnOrderViewModel*>& cards() const;
+    /// The cards still working, in the order they were made.
+    const QList<OwnOrderViewModel*>& workingCards() const;
+    /// The window's book of own orders.
+    OwnOrderBook& book() const { return *m_book; }
     /// The outcome's title, else `fallback` when not empty, else the id.
     QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
     /// The first card of the outcome at that price, else the first of the outcome.
@@ -441,7 +436,7 @@ public:
     /// The outcome is one of this market's runners.
     bool belongsHere(const QString& outcomeId) const;
     /// No order sound plays while this is up: until the first own-state load has ended.
-    bool isPriming() const { return m_priming; }
+    bool isPriming() const { return m_book->isPriming(); }
 
     // --- ladder columns -------------------------------------------------------------------
     /// Every outcome column of a ladder, for a column's outcome picker; none here.
@@ -518,35 +513,36 @@ private:
         std::shared_ptr<ClockTimer> timer;
     };
     class WaitingScope;
-    /// What the last sound of a card announced.
-    struct Announced {
-        StockOrderStatus status = StockOrderStatus::Pending;
-        Decimal remaining;
-    };
 
     Waiting startWaiting(const QString& outcomeId, const QString& outcomeTitle, StockSide side,
                          const Decimal& price, const Decimal& size);
     void stopWaiting(Waiting& waiting);
     void countDown(ClockTimer* timer, QPointer<OwnOrderViewModel> card);
-    /// Keeps an update of an order no card names yet, for when a send's answer names it.
-    void keepEarly(const StockOrderUpdate& update);
-    /// Applies, in their order, the kept updates of an order a send's answer just named.
-    void applyEarly(const QString& orderId);
     /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
     /// their cards stop working, matched when the fills read cover them, else cancelled.
     void settleGone(const QSet<QString>& orderIds, const OwnState& state);
-    /// The link came back after a drop: the own orders and fills are read again, and once
-    /// more a while later (`kRejoinReadAgainMs`) unless the link drops again meanwhile.
+    /// The link came back after a drop (the adapter says so once its subscriptions stand
+    /// again): the own orders and fills are read again, once.
     void onLinkChanged(StockLink link);
-    /// `again`: the second read of a rejoin, which arms nothing more.
-    QCoro::Task<void> rejoinAsync(bool again);
-    void show(const QString& cardKey, const QString& sourceKey, const StockRunner& runner,
-              const StockOrder& order);
+    QCoro::Task<void> rejoinAsync();
+    /// Another window of the market filed an order of `runner` in it (a cancel's answer, a
+    /// read): this window's working cards of the runner follow what the market now holds.
+    void followMarket(const StockRunner* runner);
+    /// Files a card the book changed in the window's lists and columns.
     void reclassify(OwnOrderViewModel* card);
-    /// The card (when still there) takes a cancel's answer; its outcome is recomputed.
-    void applyCancel(OwnOrderViewModel* card, const StockOrder& answer, const QString& outcomeId);
+    /// Cancels `cancelId` at the venue, its cards busy meanwhile; a cancel of it already on
+    /// its way is waited for, never sent twice. Throws what the adapter throws.
+    QCoro::Task<StockOrderPtr> cancelOnceAsync(std::shared_ptr<IStock> stock, QString cancelId);
+    /// Hands a cancel's answer of `cancelId` to the book.
+    void applyCancel(const QString& cancelId, const StockOrder& answer);
+    /// What the cancel of a move took off the book, once the venue said the order is gone
+    /// without saying how much: the order read again. None when that is not known (the read
+    /// failed, found nothing, or says it still rests); the trader is told.
+    /// Tells the trader the moved order is no longer on the book and nothing new was sent.
+    void notifyNotOnBook() const;
+    QCoro::Task<std::optional<Decimal>> takenOffAsync(std::shared_ptr<IStock> stock,
+                                                      QString orderId);
     void setMembership(ObjectListModel<OrderCardRow>& list, OwnOrderViewModel* card, bool member);
-    void announce(const OwnOrderViewModel& card);
     void play(AppSound sound);
     void addTrade(const TradeViewModel::Fill& fill);
     void record(TradeViewModel* card);
@@ -605,7 +601,6 @@ private:
     Decimal m_lastStake;
     bool m_isFavourite = false;
     bool m_lamp = false;
-    bool m_priming = true;
     bool m_closed = false;
     bool m_attached = false;
 
@@ -618,8 +613,6 @@ private:
     ClockTimer m_clockTimer;
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
-    /// Armed after a rejoin's read: the read once more.
-    ClockTimer m_rejoinTimer;
 
     // Clock line, score line and board.
     std::optional<QDateTime> m_inPlaySince;
@@ -641,10 +634,8 @@ private:
     RelayCommand* m_openMarketCommand = nullptr;
 
     // Own orders, fills and the order road.
-    /// Every card by key; cards are never removed.
-    QHash<QString, OwnOrderViewModel*> m_cards;
-    QList<OwnOrderViewModel*> m_cardOrder;
-    QHash<QString, Announced> m_announced;
+    /// Every card, the reports kept for orders no card names yet, and their rules.
+    std::unique_ptr<OwnOrderBook> m_book;
     QSet<QString> m_seenFills;
     /// Outcome id → the order of its last green-up.
     QHash<QString, QString> m_hedges;
@@ -652,12 +643,8 @@ private:
     QSet<QString> m_greening;
     /// Order id → the keep-in-play choice it was sent with.
     QHash<QString, bool> m_keptInPlay;
-    /// Updates of orders no card named when they came, oldest first, with their arrival.
-    struct EarlyUpdate {
-        StockOrderUpdate update;
-        QDateTime at;
-    };
-    std::deque<EarlyUpdate> m_early;
+    /// Cancels on their way, by the id they cancel: their answer, for whoever else waits.
+    QHash<QString, std::shared_ptr<OneShot<StockOrderPtr>>> m_cancelling;
     /// Sends under way: an update of an unknown order that names no market may be theirs.
     int m_sending = 0;
     /// The adapter's link went down since the last own-state read.

@@ -305,11 +305,10 @@ TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
     EXPECT_EQ(ownState.reads, reads + 1);
 }
 
-TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTheStreamStood)
+TEST_F(MarketWindowOrderRaceTest, ARejoinReadsWhatTheVenueDidWhileTheLinkWasDown)
 {
-    // The link is up and the rejoin's read made before the stream stands again (it
-    // subscribes unanswered, with no image): what the venue does in between is told by no
-    // stream message, only by the read once more a few seconds later.
+    // The adapter says its link is up once its subscriptions stand again: the one read then
+    // tells what the venue did meanwhile, which no stream message told.
     enum class Between { Fill, FullMatch, OtherWindowsOrder };
     struct Case {
         const char* name;
@@ -330,34 +329,26 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTh
         ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         const QString id = u"fake-order-1"_s;
         auto resting = std::make_shared<StockOrder>(*stock->openOrders[0]);
-        auto first = std::make_shared<OwnState>();
-        first->ordersRead = true;
-        first->orders = {resting};
-        ownState.state = first;
-
         stock->setLink(StockLink::Down);
         const int reads = ownState.reads;
         const int invalidations = ownState.invalidations;
-        stock->setLink(StockLink::Up);
-        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
 
-        // Then, before the stream stands, the venue acts; nothing is streamed.
         auto fill = std::make_shared<StockTrade>();
         fill->id = u"t1"_s;
         fill->orderId = id;
         fill->runnerId = u"r0"_s;
         fill->side = StockSide::Back;
         fill->price = dec("2");
-        auto second = std::make_shared<OwnState>();
-        second->ordersRead = true;
+        auto state = std::make_shared<OwnState>();
+        state->ordersRead = true;
         if (c.between == Between::Fill) {
             auto filled = std::make_shared<StockOrder>(*resting);
             filled->status = StockOrderStatus::PartiallyMatched;
             filled->remaining = dec("3");
             filled->matched = dec("2");
             fill->size = dec("2");
-            second->orders = {filled};
-            second->trades = {fill};
+            state->orders = {filled};
+            state->trades = {fill};
         } else if (c.between == Between::FullMatch) {
             auto matched = std::make_shared<StockOrder>(*resting);
             matched->status = StockOrderStatus::Matched;
@@ -365,7 +356,7 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTh
             matched->matched = dec("5");
             stock->orderAnswer = [matched](const QString&) { return matched; };
             fill->size = dec("5");
-            second->trades = {fill};
+            state->trades = {fill};
         } else {
             auto other = std::make_shared<StockOrder>(*resting);
             other->id = u"other-1"_s;
@@ -374,17 +365,14 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTh
             other->price = dec("3");
             other->size = dec("4");
             other->remaining = dec("4");
-            second->orders = {resting, other};
+            state->orders = {resting, other};
         }
-        ownState.state = second;
-        clock.advance(MarketWindowViewModel::kRejoinReadAgainMs - 1);
+        ownState.state = state;
+        stock->setLink(StockLink::Up);
+        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
         test::spinUntil([] { return false; }, 20);
-        EXPECT_EQ(ownState.reads, reads + 1);
-        clock.advance(1);
-        ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 2; }));
-        test::spinUntil([] { return false; }, 20);
-        // Each read skipped the snapshot kept for opening windows.
-        EXPECT_EQ(ownState.invalidations, invalidations + 2);
+        // The read skipped the snapshot kept for opening windows.
+        EXPECT_EQ(ownState.invalidations, invalidations + 1);
 
         const OwnOrderViewModel* card = window->card(id);
         ASSERT_NE(card, nullptr);
@@ -402,36 +390,32 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceMoreForWhatTheVenueDidBeforeTh
         if (c.between == Between::Fill)
             stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
         EXPECT_EQ(window->trades().size(), c.fills);
-        // A rejoin reads twice, no more.
-        clock.advance(10 * MarketWindowViewModel::kRejoinReadAgainMs);
+        // A rejoin reads once; no timer reads again later.
+        clock.advance(60'000);
         test::spinUntil([] { return false; }, 20);
-        EXPECT_EQ(ownState.reads, reads + 2);
+        EXPECT_EQ(ownState.reads, reads + 1);
     }
 }
 
-TEST_F(MarketWindowOrderRaceTest, TheSecondReadOfARejoinIsDroppedWithItsLinkOrWindow)
+TEST_F(MarketWindowOrderRaceTest, ARejoinReadsOnceEachTimeTheLinkComesBack)
 {
     const int reads = ownState.reads;
     stock->setLink(StockLink::Down);
+    stock->setLink(StockLink::Connecting);
     stock->setLink(StockLink::Up);
     ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
-    // The link drops again before the read once more: the next rejoin reads twice.
+    stock->setLink(StockLink::Up);
     stock->setLink(StockLink::Down);
-    clock.advance(MarketWindowViewModel::kRejoinReadAgainMs);
-    test::spinUntil([] { return false; }, 20);
-    EXPECT_EQ(ownState.reads, reads + 1);
     stock->setLink(StockLink::Up);
     ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 2; }));
-    clock.advance(MarketWindowViewModel::kRejoinReadAgainMs);
-    ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 3; }));
-    // A window closed before it reads nothing more.
+    test::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(ownState.reads, reads + 2);
+    // A window closed reads nothing more.
+    window->close();
     stock->setLink(StockLink::Down);
     stock->setLink(StockLink::Up);
-    ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 4; }));
-    window->close();
-    clock.advance(MarketWindowViewModel::kRejoinReadAgainMs);
     test::spinUntil([] { return false; }, 20);
-    EXPECT_EQ(ownState.reads, reads + 4);
+    EXPECT_EQ(ownState.reads, reads + 2);
 }
 
 TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDownIsSettled)
@@ -524,6 +508,11 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         EXPECT_EQ(window->trades().size(), c.fills);
         EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
 
+        if (c.read == Read::NotFound) {
+            // Only inferred: the stream's report that the order rests brings its card back.
+            stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
+            EXPECT_EQ(window->currentOrders(), QList<OwnOrderViewModel*>{window->card(id)});
+        }
         if (c.read == Read::Fails) {
             // The card waits for the next read-back, which settles it.
             stock->clearFailure(FakeCall::Order);
@@ -713,6 +702,166 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
         ASSERT_TRUE(await(window->moveOrderAsync(*window->lastOrderId(), dec("2.5"))));
         EXPECT_EQ(stock->placedRequests.last().keepInPlay, kept);
     }
+}
+
+TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffReadsTheOrderFirst)
+{
+    // The venue answers the cancel of the back of 5 with "gone", not how much had matched.
+    enum class Read { TwoMatched, AllMatched, Closed, Fails, NotFound, StillResting };
+    struct Case {
+        const char* name;
+        Read read;
+        const char* resent; // the size sent at the new price; empty: nothing
+        StockOrderStatus old; // what the old card shows afterwards
+        QStringList toasts;
+    };
+    const QString notOnBook =
+        u"Move failed | The bet is no longer on the book, so it was left where it was."_s;
+    const Case cases[] = {
+        {"2 of 5 matched before the cancel", Read::TwoMatched, "3", StockOrderStatus::Cancelled,
+         {}},
+        {"all 5 matched before the cancel", Read::AllMatched, "", StockOrderStatus::Matched,
+         {notOnBook}},
+        {"the read tells what the cancel took off", Read::Closed, "5",
+         StockOrderStatus::Cancelled, {}},
+        {"the read fails", Read::Fails, "", StockOrderStatus::Cancelled,
+         {u"Move failed | read timed out"_s}},
+        {"the venue finds no such order", Read::NotFound, "", StockOrderStatus::Cancelled,
+         {notOnBook}},
+        // The venue's word that the order is gone stands; nothing is sent on a contradiction.
+        {"the read says it still rests", Read::StillResting, "", StockOrderStatus::Cancelled,
+         {notOnBook}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+        const QString id = u"fake-order-1"_s;
+        stock->cancelAnswer = [](const QString& orderId) {
+            auto gone = std::make_shared<StockOrder>();
+            gone->id = orderId;
+            gone->status = StockOrderStatus::Cancelled;
+            return gone;
+        };
+        auto read = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        read->remaining = Decimal();
+        if (c.read == Read::TwoMatched) {
+            read->status = StockOrderStatus::Cancelled;
+            read->matched = dec("2");
+        } else if (c.read == Read::AllMatched) {
+            read->status = StockOrderStatus::Matched;
+            read->matched = dec("5");
+        } else if (c.read == Read::Closed) {
+            read->status = StockOrderStatus::Cancelled;
+            read->closed = dec("5");
+        } else if (c.read == Read::NotFound) {
+            read = std::make_shared<StockOrder>();
+        } else if (c.read == Read::StillResting) {
+            read->remaining = dec("5");
+        } else {
+            stock->failWith(FakeCall::Order, u"read timed out"_s);
+        }
+        stock->orderAnswer = [read](const QString&) { return read; };
+        const bool moved = !QString::fromLatin1(c.resent).isEmpty();
+        EXPECT_EQ(await(window->moveOrderAsync(id, dec("3"))), moved);
+        EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
+        EXPECT_EQ(stock->calls(FakeCall::Order), 1);
+        ASSERT_EQ(stock->placedRequests.size(), moved ? 2 : 1);
+        if (moved) {
+            EXPECT_EQ(stock->placedRequests[1].size, dec(c.resent));
+            EXPECT_EQ(stock->placedRequests[1].price, dec("3"));
+        }
+        EXPECT_EQ(window->card(id)->status(), c.old);
+        EXPECT_EQ(toasts.toasts, c.toasts);
+        // One working card per working order: the new one, if any.
+        EXPECT_EQ(window->currentOrders().size(), moved ? 1 : 0);
+        stock->clearFailure(FakeCall::Order);
+    }
+}
+
+TEST_F(MarketWindowOrderRaceTest, AMoveWaitsForTheCancelOfItsOrderAlreadyOnItsWay)
+{
+    ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+    OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    stock->hold(FakeCall::Cancel);
+    window->cancelCommand()->execute(QVariant::fromValue<QObject*>(card));
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 1; }));
+    QCoro::Task<bool> move = window->moveOrderAsync(u"fake-order-1"_s, dec("3"));
+    test::spinUntil([] { return false; }, 20);
+    stock->release(FakeCall::Cancel);
+    EXPECT_TRUE(await(std::move(move)));
+    // One cancel reached the venue; the move resent what it took off.
+    EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    ASSERT_EQ(stock->placedRequests.size(), 2);
+    EXPECT_EQ(stock->placedRequests[1].size, dec("5"));
+    EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+    EXPECT_EQ(window->currentOrders().size(), 1);
+}
+
+TEST_F(MarketWindowOrderRaceTest, ACancelAnsweredAfterTheStreamsFullMatchLeavesTheCardMatched)
+{
+    ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+    stock->hold(FakeCall::Cancel);
+    OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    QCoro::Task<void> cancel = window->cancelAsync(card);
+    ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 1; }));
+    stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
+    sounds.played.clear();
+    stock->release(FakeCall::Cancel);
+    await(std::move(cancel));
+    EXPECT_EQ(card->status(), StockOrderStatus::Matched);
+    EXPECT_TRUE(sounds.played.empty());
+    const StockOrderPtr* filed = window->market()->runner(u"r0"_s)->orders().find(card->orderId());
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ((*filed)->status, StockOrderStatus::Matched);
+
+    // A cancel that takes: the market's book, and so the outcome's figures, follow at once.
+    ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
+    OwnOrderViewModel* next = window->card(u"fake-order-2"_s);
+    stock->cancelAnswer = [](const QString& orderId) {
+        auto gone = std::make_shared<StockOrder>();
+        gone->id = orderId;
+        gone->status = StockOrderStatus::Cancelled;
+        gone->closed = dec("5");
+        return gone;
+    };
+    sounds.played.clear();
+    await(window->cancelAsync(next));
+    EXPECT_EQ(next->status(), StockOrderStatus::Cancelled);
+    filed = window->market()->runner(u"r0"_s)->orders().find(next->orderId());
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ((*filed)->status, StockOrderStatus::Cancelled);
+    EXPECT_EQ((*filed)->remaining, std::optional<Decimal>(Decimal()));
+    EXPECT_TRUE(window->market()->runner(u"r0"_s)->restingLegs().isEmpty());
+    EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderCancelled});
+}
+
+TEST_F(MarketWindowOrderRaceTest, TheOtherWindowsOfTheMarketFollowACancelsAnswer)
+{
+    second = make(window->market());
+    await(second->onAttachedAsync());
+    stock->emitOrder(report(StockOrderStatus::Unmatched, "5", {}, u"o7"_s));
+    ASSERT_TRUE(second->card(u"o7"_s) && second->card(u"o7"_s)->isWorking());
+    stock->cancelAnswer = [](const QString& orderId) {
+        auto gone = std::make_shared<StockOrder>();
+        gone->id = orderId;
+        gone->status = StockOrderStatus::Cancelled;
+        gone->closed = dec("5");
+        return gone;
+    };
+    sounds.played.clear();
+    await(window->cancelAsync(window->card(u"o7"_s)));
+    // Nothing streamed: the other window follows what the market's book holds now.
+    ASSERT_TRUE(test::spinUntil([&] { return second->currentOrders().isEmpty(); }));
+    EXPECT_EQ(second->card(u"o7"_s)->status(), StockOrderStatus::Cancelled);
+    EXPECT_EQ(second->card(u"o7"_s)->sizeRemaining(), Decimal());
+    EXPECT_TRUE(window->currentOrders().isEmpty());
+    // Each window plays its own cancel sound once.
+    EXPECT_EQ(sounds.played,
+              (std::vector<AppSound>{AppSound::OrderCancelled, AppSound::OrderCancelled}));
+    // The stream's word afterwards changes nothing.
+    stock->emitOrder(report(StockOrderStatus::Cancelled, "0", {}, u"o7"_s));
+    EXPECT_EQ(sounds.played.size(), 2u);
 }
 
 TEST_F(MarketWindowOrderRaceTest, CancelsAndDraftSendsGoSideBySide)

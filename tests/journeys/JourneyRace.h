@@ -1,0 +1,181 @@
+#pragma once
+
+// A move or a green-up on a ladder column that races the venue's match: the venue matches
+// part or all of the order just before it works the cancel that replaces it. Venue-neutral:
+// each journey says how its venue holds, counts and matches orders.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QStringList>
+
+#include "JourneyLadder.h"
+#include "app/views/cards/OwnOrderViewModel.h"
+#include "app/views/cards/TradeViewModel.h"
+#include "app/windows/ladder/OutcomeLadderColumn.h"
+#include "base/Decimal.h"
+#include "common/TestSupport.h"
+
+namespace vexlane::test {
+
+/// What a venue holds on one outcome and side, in stake: matched, still open, and the ids
+/// of the orders still open.
+struct HeldStake {
+    Decimal matched;
+    Decimal open;
+    QStringList working;
+    Decimal total() const { return matched + open; }
+};
+
+/// How a race journey sees its venue.
+struct RaceVenue {
+    /// How many orders the venue has taken so far.
+    std::function<qsizetype()> orderCount;
+    /// The id of the newest order.
+    std::function<QString()> newestId;
+    /// What the venue holds on the column's outcome on `side`, over its orders from the
+    /// `first`-th on.
+    std::function<HeldStake(qsizetype first, StockSide side)> held;
+    /// Matches `stake` of the order now.
+    std::function<void(const QString& orderId, const Decimal& stake)> match;
+    /// When the next cancel arrives, the venue first matches `stake` of the order.
+    std::function<void(const QString& orderId, const Decimal& stake)> matchBeforeCancel;
+};
+
+/// One-click trading on, as the toggle of `column`'s orders strip turns it on (it is the
+/// window's: once on, it stays), with `stake` in the column's stake box.
+inline bool oneClickWith(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                         const QString& stake)
+{
+    if (!column->oneClick())
+        return ladder.oneClickWith(column, stake);
+    column->setStakeText(stake);
+    ladder.draw();
+    return true;
+}
+
+/// The ids of the column's own working cards (copies of other outcomes' orders left out).
+inline QStringList workingIds(const OutcomeLadderColumn& column)
+{
+    QStringList out;
+    for (const OwnOrderViewModel* card : column.orders()) {
+        if (!card->isMirror() && card->isWorking())
+            out.append(card->orderId());
+    }
+    out.sort();
+    return out;
+}
+
+/// The stake of the column's fill cards on `side`.
+inline Decimal filled(const OutcomeLadderColumn& column, StockSide side)
+{
+    Decimal out;
+    for (const TradeViewModel* trade : column.trades()) {
+        if (trade->side() == side)
+            out += trade->size();
+    }
+    return out;
+}
+
+/// Once the race settled: the venue holds `asked` in all on the side (matched plus open, to
+/// the cent), the column shows one working card per order still open at the venue, and its
+/// fills show what matched.
+inline void expectHolds(const JourneyLadder& ladder, const OutcomeLadderColumn& column,
+                        const RaceVenue& venue, qsizetype first, StockSide side,
+                        const Decimal& asked)
+{
+    const auto settled = [&] {
+        const HeldStake held = venue.held(first, side);
+        QStringList ids = held.working;
+        ids.sort();
+        return workingIds(column) == ids && filled(column, side) == held.matched.round(2);
+    };
+    ASSERT_TRUE(spinUntil(settled))
+        << "column: " << workingIds(column).join(u',').toStdString() << " venue: "
+        << venue.held(first, side).working.join(u',').toStdString() << " fills "
+        << filled(column, side).toString().toStdString() << " of "
+        << venue.held(first, side).matched.toString().toStdString() << "\n"
+        << ladder.toasts().join(u'\n').toStdString();
+    const HeldStake held = venue.held(first, side);
+    EXPECT_EQ(held.total().round(2), asked.round(2))
+        << held.matched.toString().toStdString() << " + " << held.open.toString().toStdString();
+}
+
+/// A back of `stake` clicked on the rung of `price` is dragged to the rung of `to` while the
+/// venue matches `matched` of it just before it works the cancel: the venue holds `stake` in
+/// all. All of it matched: nothing more is sent, and the trader is told.
+inline void moveRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                               const RaceVenue& venue, const Decimal& price, const Decimal& to,
+                               const Decimal& stake, const Decimal& matched)
+{
+    const qsizetype first = venue.orderCount();
+    const int fromRung = JourneyLadder::rungOf(*column, price);
+    const int toRung = JourneyLadder::rungOf(*column, to);
+    ASSERT_GE(fromRung, 0);
+    ASSERT_GE(toRung, 0);
+    ASSERT_TRUE(ladder.click(column, fromRung, RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 1; }));
+    const QString id = venue.newestId();
+    ASSERT_TRUE(spinUntil([&] { return column->rows().at(fromRung).betOrderId() == id; }));
+    venue.matchBeforeCancel(id, matched);
+    column->moveBet(fromRung, toRung);
+    const bool all = matched == stake;
+    if (!all) {
+        ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 2; }))
+            << ladder.toasts().join(u'\n').toStdString();
+    } else {
+        // Whether the venue answers the cancel "gone" or refuses it, nothing more is sent.
+        ASSERT_TRUE(spinUntil([&] {
+            return ladder.toasts().join(u'\n').contains(QStringLiteral("Move failed | "));
+        })) << ladder.toasts().join(u'\n').toStdString();
+        EXPECT_EQ(venue.orderCount(), first + 1);
+    }
+    expectHolds(ladder, *column, venue, first, StockSide::Back, stake);
+}
+
+/// A back of `stake` at `price` matched in full, its green-up clicked at `hedge` (it rests),
+/// then clicked again at `again` while the venue matches `matched` of the resting hedge just
+/// before it works the cancel: the venue holds on the hedge's side what the second click
+/// asked, or, when all of the hedge matched, that and nothing more; the column shows it.
+inline void greenUpRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                                  const RaceVenue& venue, const Decimal& price,
+                                  const Decimal& hedge, const Decimal& again, const Decimal& stake,
+                                  const std::function<Decimal(const Decimal&)>& matchedOf)
+{
+    const qsizetype first = venue.orderCount();
+    const int backRung = JourneyLadder::rungOf(*column, price);
+    ASSERT_GE(backRung, 0);
+    ASSERT_TRUE(ladder.click(column, backRung, RungCell::Back));
+    ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 1; }));
+    venue.match(venue.newestId(), stake);
+    const int hedgeRung = JourneyLadder::rungOf(*column, hedge);
+    const int againRung = JourneyLadder::rungOf(*column, again);
+    ASSERT_GE(hedgeRung, 0);
+    ASSERT_GE(againRung, 0);
+    ASSERT_TRUE(spinUntil([&] { return column->rows().at(hedgeRung).hasGreen(); }));
+    ASSERT_TRUE(ladder.click(column, hedgeRung, RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 2; }));
+    const QString resting = venue.newestId();
+    ASSERT_TRUE(spinUntil([&] { return workingIds(*column) == QStringList{resting}; }));
+    ASSERT_TRUE(spinUntil([&] { return !column->isGreening(); }));
+    // What the second click asks: the whole hedge at its price, as the column counts it.
+    const Decimal asked =
+        ((column->profitIfWin() - column->profitIfLose()).abs() / again)
+            .round(2, MidpointRounding::ToZero);
+    const Decimal hedged = venue.held(first + 1, StockSide::Lay).open;
+    const Decimal matched = matchedOf(hedged);
+    venue.matchBeforeCancel(resting, matched);
+    ASSERT_TRUE(ladder.click(column, againRung, RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return !column->isGreening(); }, 15'000));
+    // All of it matched: nothing more is sent, and the trader is told.
+    if (matched == hedged) {
+        ASSERT_TRUE(spinUntil([&] {
+            return ladder.toasts().join(u'\n').contains(QStringLiteral("Move failed | "));
+        })) << ladder.toasts().join(u'\n').toStdString();
+    }
+    expectHolds(ladder, *column, venue, first + 1, StockSide::Lay,
+                matched == hedged ? hedged : asked);
+}
+
+} // namespace vexlane::test
