@@ -456,12 +456,14 @@ QCoro::Task<void> EngineWorker::finishAsync(std::shared_ptr<EngineWorker> self)
                                     self->tag(u"FinishAsync"), executor->id());
             }
         }
+        self->m_closed = true;
         if (EngineTask* task = self->task()) {
             task->notifyWorkerFinished(*self);
             task->settle();
         }
         self->dispose();
     } catch (...) {
+        self->m_closed = true;
         activity.leave(1);
         self->m_finished->trySetResult();
         throw;
