@@ -211,6 +211,9 @@ QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
         m_store.loadUnsettledWorkersAsync(m_stockType, m_account);
     const QList<StoredUnsettledWorker> rows = co_await std::move(load);
     for (const StoredUnsettledWorker& row : rows) {
+        // A worker that ended at this start (its market closed) closes its orders already.
+        if (follows(row.worker.id))
+            continue;
         try {
             // Kept apart from the tracked tasks: restored only to end its orders.
             const std::shared_ptr<EngineTask> task = m_taskFactory->restore(row.task);
@@ -459,6 +462,22 @@ void EngineHost::forget(EngineTask& task)
     }
     if (std::shared_ptr<EngineTask>* kept = m_tasks.find(task.id); kept && kept->get() == &task)
         m_tasks.remove(task.id);
+}
+
+bool EngineHost::follows(qint64 workerId) const
+{
+    const auto closes = [workerId](const EngineTask& task) {
+        for (const auto& [marketId, worker] : task.workers())
+            if (worker->id == workerId && worker->isClosing())
+                return true;
+        return false;
+    };
+    for (const auto& [id, task] : m_tasks)
+        if (closes(*task))
+            return true;
+    return std::any_of(
+        m_closing.cbegin(), m_closing.cend(),
+        [&closes](const std::shared_ptr<EngineTask>& task) { return closes(*task); });
 }
 
 bool EngineHost::closing(const EngineTask& task, const EngineWorker* except)

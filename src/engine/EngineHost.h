@@ -102,6 +102,8 @@ private:
     void track(const std::shared_ptr<EngineTask>& task);
     void release(EngineWorker& worker);
     void forget(EngineTask& task);
+    /// Whether the worker of row `workerId` is one of the host's and still closes its orders.
+    bool follows(qint64 workerId) const;
     /// Whether a worker of `task` other than `except` still closes its orders.
     static bool closing(const EngineTask& task, const EngineWorker* except);
     /// Registers the worker with its market, starts it, watches the market and wakes it.

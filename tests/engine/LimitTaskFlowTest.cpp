@@ -631,3 +631,36 @@ TEST_F(LimitFlowFixture, AnEndedTasksCloseThatGetsThroughStoresItsOrderCancelled
     EXPECT_EQ(stop.error(), nullptr);
     EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 2);
 }
+
+TEST_F(LimitFlowFixture, ATaskEndedAtItsRestoreHasItsOrderClosedOnceUntilTheEnginesStop)
+{
+    start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->openOrders.size(), 1);
+    kit.dropHost();
+    // The market closed while the engine was down, its order still resting, and the network
+    // is down: the restored worker fails and its close tries to cancel the order.
+    market->state = StockMarketState::Closed;
+    kit.stock->failWith(FakeCall::Cancel, u"network down"_s);
+    ScopedLogCapture logs(LogLevel::Info);
+
+    Running restore(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    // The start does not close the same order a second time, nor wait for that close.
+    ASSERT_TRUE(restore.done());
+    EXPECT_EQ(restore.error(), nullptr);
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 1);
+    EXPECT_TRUE(kit.host().tasks().isEmpty());
+    EXPECT_EQ(kit.store.tasks.at(1).status, EngineTaskStatus::Failed);
+
+    Running stop(kit.host().disposeAsync());
+    kit.settle();
+    ASSERT_TRUE(stop.done());
+    EXPECT_EQ(stop.error(), nullptr);
+    EXPECT_TRUE(logs->contains(u"bet=fake-order-1 may still be working at the exchange"_s));
+    kit.dropHost();
+    kit.clock.advance(120'000);
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 1);
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Executable);
+}
