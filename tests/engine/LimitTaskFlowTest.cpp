@@ -604,11 +604,15 @@ TEST_F(LimitFlowFixture, ATaskEndedWhileItsOrderIsClosingIsFollowedToTheEnginesS
 
 TEST_F(LimitFlowFixture, AnEndedTasksCloseThatGetsThroughStoresItsOrderCancelled)
 {
-    const std::shared_ptr<EngineTask> task = start();
+    std::shared_ptr<EngineTask> task = start();
     kit.settle();
     ASSERT_EQ(kit.stock->openOrders.size(), 1);
     kit.stock->failWith(FakeCall::Cancel, u"network down"_s);
     stopWhileClosing(kit, *task);
+    // Nobody but the host holds the task now.
+    const std::weak_ptr<EngineTask> stopped = task;
+    task.reset();
+    ASSERT_FALSE(stopped.expired());
     ScopedLogCapture logs(LogLevel::Info);
 
     // The network is back for the next try.
@@ -621,9 +625,10 @@ TEST_F(LimitFlowFixture, AnEndedTasksCloseThatGetsThroughStoresItsOrderCancelled
     EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
     EXPECT_EQ(kit.store.orders.at(1).sizeCancelled, dec("10"));
     EXPECT_FALSE(logs->contains(u"may still be working"_s));
-    // Its market is let go once the close is done.
+    // Its market and the task are let go once the close is done.
     EXPECT_EQ(kit.host().feed().poller().refs(u"M1"_s), 0);
     EXPECT_EQ(kit.host().instruments().find(u"M1"_s), nullptr);
+    EXPECT_TRUE(stopped.expired());
 
     Running stop(kit.host().disposeAsync());
     kit.settle();
