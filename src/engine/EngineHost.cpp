@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "base/Error.h"
 #include "base/async/Async.h"
@@ -90,6 +91,8 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
 EngineHost::~EngineHost()
 {
     for (const auto& [id, task] : m_tasks)
+        disconnect(task.get(), nullptr, this, nullptr);
+    for (const std::shared_ptr<EngineTask>& task : m_closing)
         disconnect(task.get(), nullptr, this, nullptr);
 }
 
@@ -208,6 +211,9 @@ QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
         m_store.loadUnsettledWorkersAsync(m_stockType, m_account);
     const QList<StoredUnsettledWorker> rows = co_await std::move(load);
     for (const StoredUnsettledWorker& row : rows) {
+        // A worker that ended at this start (its market closed) closes its orders already.
+        if (follows(row.worker.id))
+            continue;
         try {
             // Kept apart from the tracked tasks: restored only to end its orders.
             const std::shared_ptr<EngineTask> task = m_taskFactory->restore(row.task);
@@ -361,6 +367,26 @@ QCoro::Task<void> EngineHost::runWorkerAsync(std::shared_ptr<EngineWorker> worke
     worker->wake();
 }
 
+namespace {
+
+/// Shuts each of `workers` down in turn; the first failure is kept in `first` and the others
+/// are still shut down.
+QCoro::Task<void> shutdownEach(std::vector<std::shared_ptr<EngineWorker>> workers,
+                               std::exception_ptr& first)
+{
+    for (const std::shared_ptr<EngineWorker>& worker : workers) {
+        try {
+            QCoro::Task<void> shutdown = worker->shutdownAsync();
+            co_await std::move(shutdown);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> EngineHost::disposeAsync()
 {
     std::exception_ptr first;
@@ -369,21 +395,25 @@ QCoro::Task<void> EngineHost::disposeAsync()
         std::vector<std::shared_ptr<EngineWorker>> workers;
         for (const auto& [marketId, worker] : task->workers())
             workers.push_back(worker);
-        for (const std::shared_ptr<EngineWorker>& worker : workers) {
-            try {
-                QCoro::Task<void> shutdown = worker->shutdownAsync();
-                co_await std::move(shutdown);
-            } catch (...) {
-                if (!first)
-                    first = std::current_exception();
-            }
-        }
+        QCoro::Task<void> shutdown = shutdownEach(std::move(workers), first);
+        co_await std::move(shutdown);
         try {
             task->halt();
         } catch (...) {
             if (!first)
                 first = std::current_exception();
         }
+        disconnect(task.get(), nullptr, this, nullptr);
+    }
+    // Ended tasks whose workers still close: their closes end with the engine too.
+    const std::vector<std::shared_ptr<EngineTask>> closing = std::exchange(m_closing, {});
+    for (const std::shared_ptr<EngineTask>& task : closing) {
+        std::vector<std::shared_ptr<EngineWorker>> workers;
+        for (const auto& [marketId, worker] : task->workers())
+            if (worker->isClosing())
+                workers.push_back(worker);
+        QCoro::Task<void> shutdown = shutdownEach(std::move(workers), first);
+        co_await std::move(shutdown);
         disconnect(task.get(), nullptr, this, nullptr);
     }
     m_tasks.clear();
@@ -407,17 +437,55 @@ void EngineHost::release(EngineWorker& worker)
 {
     // Only a worker that was registered and watched gives its watch back: a worker that
     // failed before that must not end another worker's polling of the same market.
-    if (m_running.erase(&worker) == 0)
+    if (m_running.erase(&worker) != 0) {
+        m_instruments->release(worker.marketId(), worker.id);
+        m_feed->poller().unwatch(worker.marketId());
+    }
+    EngineTask* task = worker.task();
+    const auto kept =
+        std::find_if(m_closing.begin(), m_closing.end(),
+                     [task](const std::shared_ptr<EngineTask>& t) { return t.get() == task; });
+    if (kept == m_closing.end() || closing(*task, &worker))
         return;
-    m_instruments->release(worker.marketId(), worker.id);
-    m_feed->poller().unwatch(worker.marketId());
+    disconnect(task, nullptr, this, nullptr);
+    m_closing.erase(kept);
 }
 
 void EngineHost::forget(EngineTask& task)
 {
-    disconnect(&task, nullptr, this, nullptr);
+    if (closing(task, nullptr)) {
+        // A worker still closes its orders: followed until it has finished (release).
+        disconnect(&task, &EngineTask::finished, this, nullptr);
+        m_closing.push_back(task.shared_from_this());
+    } else {
+        disconnect(&task, nullptr, this, nullptr);
+    }
     if (std::shared_ptr<EngineTask>* kept = m_tasks.find(task.id); kept && kept->get() == &task)
         m_tasks.remove(task.id);
+}
+
+bool EngineHost::follows(qint64 workerId) const
+{
+    const auto closes = [workerId](const EngineTask& task) {
+        for (const auto& [marketId, worker] : task.workers())
+            if (worker->id == workerId && worker->isClosing())
+                return true;
+        return false;
+    };
+    for (const auto& [id, task] : m_tasks)
+        if (closes(*task))
+            return true;
+    return std::any_of(
+        m_closing.cbegin(), m_closing.cend(),
+        [&closes](const std::shared_ptr<EngineTask>& task) { return closes(*task); });
+}
+
+bool EngineHost::closing(const EngineTask& task, const EngineWorker* except)
+{
+    for (const auto& [marketId, worker] : task.workers())
+        if (worker.get() != except && worker->isClosing())
+            return true;
+    return false;
 }
 
 } // namespace vexlane

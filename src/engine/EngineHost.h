@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <QList>
 #include <QObject>
@@ -101,6 +102,10 @@ private:
     void track(const std::shared_ptr<EngineTask>& task);
     void release(EngineWorker& worker);
     void forget(EngineTask& task);
+    /// Whether the worker of row `workerId` is one of the host's and still closes its orders.
+    bool follows(qint64 workerId) const;
+    /// Whether a worker of `task` other than `except` still closes its orders.
+    static bool closing(const EngineTask& task, const EngineWorker* except);
     /// Registers the worker with its market, starts it, watches the market and wakes it.
     QCoro::Task<void> runWorkerAsync(std::shared_ptr<EngineWorker> worker,
                                      std::shared_ptr<class EngineMarket> market,
@@ -139,6 +144,10 @@ private:
     OrderedMap<qint64, std::shared_ptr<EngineTask>> m_tasks;
     /// Workers whose market is watched and who listen to it, until released.
     std::unordered_set<const EngineWorker*> m_running;
+    /// Tasks ended while a worker of theirs still closes its orders (a cancel retried): kept,
+    /// with their workers released as they finish, until the last close ends or the engine
+    /// stops, whose stop ends those closes too.
+    std::vector<std::shared_ptr<EngineTask>> m_closing;
     /// Gone with the host: work it left running checks it before touching the host.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -47,6 +47,17 @@ struct LimitFlowFixture : ::testing::Test {
     {
         return *workerOf(task)->executors().find(EngineExecutorRole::Enter);
     }
+    /// The worker of `task` fails with its order working, so that its close sends a cancel,
+    /// and the task is stopped meanwhile: the host no longer lists it.
+    static void stopWhileClosing(EngineKit& k, EngineTask& task)
+    {
+        executorOf(task)->setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception,
+                                    u"[test]"_s, u"gave up"_s);
+        k.settle();
+        ASSERT_EQ(k.stock->calls(FakeCall::Cancel), 1);
+        task.setStatus(EngineTaskStatus::Cancelled, EngineTaskStopReason::UserStopped);
+        ASSERT_TRUE(k.host().tasks().isEmpty());
+    }
     void fill(const QString& betId, const QString& tradeId, const char* size,
               StockOrderStatus status, const char* remaining)
     {
@@ -536,5 +547,125 @@ TEST_F(LimitFlowFixture, AnEngineStopDuringAHangingClosingCancelWaitsForThatCanc
     EXPECT_EQ(kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
     EXPECT_TRUE(logs->contains(u"bet=fake-order-1 may still be working at the exchange"_s));
     // Left for the next start to settle.
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Executable);
+}
+
+TEST_F(LimitFlowFixture, ATaskEndedWhileItsOrderIsClosingIsFollowedToTheEnginesStop)
+{
+    struct Case {
+        const char* name;
+        bool hangs;
+        qint64 stopsAfterMs;
+    };
+    const Case cases[] = {
+        {"the cancel hangs: its own time-out", true, 10'000},
+        {"the network is down: at once", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineKit fresh;
+        fresh.limitWorkers = true;
+        fresh.addMarket(u"M1"_s, {u"R1"_s});
+        const std::shared_ptr<EngineTask> task =
+            await(fresh.host().startAsync(EngineKit::setting(), CancellationToken::none()));
+        fresh.settle();
+        ASSERT_EQ(fresh.stock->openOrders.size(), 1);
+        if (c.hangs)
+            fresh.stock->hold(FakeCall::Cancel);
+        else
+            fresh.stock->failWith(FakeCall::Cancel, u"network down"_s);
+        stopWhileClosing(fresh, *task);
+        ScopedLogCapture logs(LogLevel::Info);
+
+        Running stop(fresh.host().disposeAsync());
+        fresh.settle();
+        if (c.stopsAfterMs > 0) {
+            fresh.clock.advance(c.stopsAfterMs - 1);
+            fresh.settle();
+            EXPECT_FALSE(stop.done());
+            fresh.clock.advance(1);
+            fresh.settle();
+        }
+        ASSERT_TRUE(stop.done());
+        EXPECT_EQ(stop.error(), nullptr);
+        EXPECT_TRUE(logs->contains(u"bet=fake-order-1 may still be working at the exchange"_s));
+
+        // With the host gone, nothing of the close goes on.
+        fresh.dropHost();
+        fresh.stock->clearFailure(FakeCall::Cancel);
+        fresh.clock.advance(120'000);
+        fresh.settle();
+        EXPECT_EQ(fresh.stock->calls(FakeCall::Cancel), 1);
+        EXPECT_EQ(fresh.stock->openOrders.size(), 1);
+        // Left for the next start to settle.
+        EXPECT_EQ(fresh.store.orders.at(1).status, EngineOrderStatus::Executable);
+    }
+}
+
+TEST_F(LimitFlowFixture, AnEndedTasksCloseThatGetsThroughStoresItsOrderCancelled)
+{
+    std::shared_ptr<EngineTask> task = start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->openOrders.size(), 1);
+    kit.stock->failWith(FakeCall::Cancel, u"network down"_s);
+    stopWhileClosing(kit, *task);
+    // Nobody but the host holds the task now.
+    const std::weak_ptr<EngineTask> stopped = task;
+    task.reset();
+    ASSERT_FALSE(stopped.expired());
+    ScopedLogCapture logs(LogLevel::Info);
+
+    // The network is back for the next try.
+    kit.stock->clearFailure(FakeCall::Cancel);
+    kit.clock.advance(1'000);
+    kit.settle();
+
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 2);
+    EXPECT_TRUE(kit.stock->openOrders.isEmpty());
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+    EXPECT_EQ(kit.store.orders.at(1).sizeCancelled, dec("10"));
+    EXPECT_FALSE(logs->contains(u"may still be working"_s));
+    // Its market and the task are let go once the close is done.
+    EXPECT_EQ(kit.host().feed().poller().refs(u"M1"_s), 0);
+    EXPECT_EQ(kit.host().instruments().find(u"M1"_s), nullptr);
+    EXPECT_TRUE(stopped.expired());
+
+    Running stop(kit.host().disposeAsync());
+    kit.settle();
+    ASSERT_TRUE(stop.done());
+    EXPECT_EQ(stop.error(), nullptr);
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 2);
+}
+
+TEST_F(LimitFlowFixture, ATaskEndedAtItsRestoreHasItsOrderClosedOnceUntilTheEnginesStop)
+{
+    start();
+    kit.settle();
+    ASSERT_EQ(kit.stock->openOrders.size(), 1);
+    kit.dropHost();
+    // The market closed while the engine was down, its order still resting, and the network
+    // is down: the restored worker fails and its close tries to cancel the order.
+    market->state = StockMarketState::Closed;
+    kit.stock->failWith(FakeCall::Cancel, u"network down"_s);
+    ScopedLogCapture logs(LogLevel::Info);
+
+    Running restore(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    // The start does not close the same order a second time, nor wait for that close.
+    ASSERT_TRUE(restore.done());
+    EXPECT_EQ(restore.error(), nullptr);
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 1);
+    EXPECT_TRUE(kit.host().tasks().isEmpty());
+    EXPECT_EQ(kit.store.tasks.at(1).status, EngineTaskStatus::Failed);
+
+    Running stop(kit.host().disposeAsync());
+    kit.settle();
+    ASSERT_TRUE(stop.done());
+    EXPECT_EQ(stop.error(), nullptr);
+    EXPECT_TRUE(logs->contains(u"bet=fake-order-1 may still be working at the exchange"_s));
+    kit.dropHost();
+    kit.clock.advance(120'000);
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 1);
     EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Executable);
 }

@@ -49,7 +49,13 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
             co_return false;
         }
         if (answer->closed) {
+            // The order no longer works, so nothing of it rests, and what the cancel took was
+            // cancelled: stored so now, as the worker that would apply the stream's report may
+            // have stopped. What had matched is left to the order's fills.
             order->sizeCancelled = answer->closed;
+            order->sizeRemaining = Decimal();
+            if (*answer->closed > Decimal())
+                order->status = EngineOrderStatus::Cancelled;
         } else {
             // The venue only said that the order is gone: how much of it the cancel took,
             // and how much had matched, only the order itself tells.

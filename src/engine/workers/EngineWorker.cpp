@@ -456,12 +456,16 @@ QCoro::Task<void> EngineWorker::finishAsync(std::shared_ptr<EngineWorker> self)
                                     self->tag(u"FinishAsync"), executor->id());
             }
         }
+        self->m_closed = true;
         if (EngineTask* task = self->task()) {
+            // Whoever holds the task may let it go on hearing that its worker finished.
+            const std::shared_ptr<EngineTask> held = task->weak_from_this().lock();
             task->notifyWorkerFinished(*self);
             task->settle();
         }
         self->dispose();
     } catch (...) {
+        self->m_closed = true;
         activity.leave(1);
         self->m_finished->trySetResult();
         throw;

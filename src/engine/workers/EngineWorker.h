@@ -136,6 +136,9 @@ public:
     /// Ends when the finishing work started by the first terminal status is done.
     QCoro::Task<void> finishTask() const;
     bool isFinishing() const { return m_finishing; }
+    /// From the first terminal status until the close of the executors' orders ended,
+    /// however it ended.
+    bool isClosing() const { return m_finishing && !m_closed; }
 
     virtual QCoro::Task<void> initAsync(CancellationToken cancel) = 0;
     virtual QCoro::Task<void> processAsync(CancellationToken cancel) = 0;
@@ -207,6 +210,7 @@ private:
     bool m_halted = false;
     bool m_ready = false;
     bool m_finishing = false;
+    bool m_closed = false;
     std::shared_ptr<OneShot<void>> m_finished;
 };
 

@@ -94,6 +94,11 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         const StoredOrder& row = k.store.orders.at(order->id);
         EXPECT_EQ(row.sizeCancelled, c.sizeCancelled);
         EXPECT_EQ(row.sizeMatched, c.sizeMatched);
+        if (c.closed) {
+            // Said by the cancel itself: stored at once, nothing of the order resting.
+            EXPECT_EQ(row.status, EngineOrderStatus::Cancelled);
+            EXPECT_EQ(row.sizeRemaining, dec("0"));
+        }
         EXPECT_EQ(one.executor->ledgerSize(), c.booked);
         EXPECT_EQ(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancelled: what it took is not "
                                  u"known"_s),
