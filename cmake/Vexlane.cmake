@@ -195,6 +195,16 @@ function(vexlane_qml_library target uri)
     endif()
 endfunction()
 
+# The QML files are compiled ahead of time (byte code and C++ of qmlcachegen), as the program
+# ships them. The test tree (scripts/test) loads them from their text instead, which spares
+# it the compiles of the generated C++; its tests load every file either way.
+option(VEXLANE_QML_AHEAD "Compile the QML files ahead of time" ON)
+if(VEXLANE_QML_AHEAD)
+    set(VEXLANE_QML_CACHEGEN "")
+else()
+    set(VEXLANE_QML_CACHEGEN NO_CACHEGEN)
+endif()
+
 # vexlane_add_library(<name> [STATIC] DIR <folder> LIBS <deps...>)
 # One library per source folder; sources are picked up from the folder tree. STATIC: a
 # static library whatever VEXLANE_SHARED_LIBS says (the test support code, which uses
