@@ -166,10 +166,51 @@ target_link_libraries(vexlane_libpch PRIVATE vexlane_common Qt6::Core Qt6::Netwo
     Qt6::Concurrent QCoro6::Core QCoro6::Network spdlog::spdlog)
 target_precompile_headers(vexlane_libpch PRIVATE ${VEXLANE_PCH_HEADERS})
 
-# vexlane_add_library(<name> DIR <folder> LIBS <deps...>)
-# One static library per source folder; sources are picked up from the folder tree.
+# The test tree (scripts/test) builds the program's libraries as shared libraries: each test
+# program and benchmark then holds only its own code, and links in seconds, instead of a copy
+# of the whole sanitized program each. The release build links them statically.
+option(VEXLANE_SHARED_LIBS "Build the program's libraries as shared libraries" OFF)
+if(VEXLANE_SHARED_LIBS)
+    set(VEXLANE_LIBRARY_TYPE SHARED)
+else()
+    set(VEXLANE_LIBRARY_TYPE STATIC)
+endif()
+
+# vexlane_library_type(<target>): settings of a library built as VEXLANE_LIBRARY_TYPE. A shared
+# one compiles with the same command line as a static one (no <target>_EXPORTS macro: every
+# symbol is visible anyway), so the precompiled headers and the compiler cache serve both.
+function(vexlane_library_type target)
+    set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+endfunction()
+
+# vexlane_qml_library(<target> <uri>): the library that backs the QML module <uri>, of
+# VEXLANE_LIBRARY_TYPE, for qt_add_qml_module. Its plugin (<target>plugin) is static either
+# way, so programs import it with Q_IMPORT_QML_PLUGIN whichever way the library is built.
+function(vexlane_qml_library target uri)
+    qt_add_library(${target} ${VEXLANE_LIBRARY_TYPE})
+    vexlane_library_type(${target})
+    if(VEXLANE_SHARED_LIBS)
+        string(REPLACE "." "_" class "${uri}Plugin")
+        qt_add_plugin(${target}plugin STATIC PLUGIN_TYPE qml_plugin CLASS_NAME ${class})
+    endif()
+endfunction()
+
+# The QML files are compiled ahead of time (byte code and C++ of qmlcachegen), as the program
+# ships them. The test tree (scripts/test) loads them from their text instead, which spares
+# it the compiles of the generated C++; its tests load every file either way.
+option(VEXLANE_QML_AHEAD "Compile the QML files ahead of time" ON)
+if(VEXLANE_QML_AHEAD)
+    set(VEXLANE_QML_CACHEGEN "")
+else()
+    set(VEXLANE_QML_CACHEGEN NO_CACHEGEN)
+endif()
+
+# vexlane_add_library(<name> [STATIC] DIR <folder> LIBS <deps...>)
+# One library per source folder; sources are picked up from the folder tree. STATIC: a
+# static library whatever VEXLANE_SHARED_LIBS says (the test support code, which uses
+# GoogleTest: a static library that must exist once in each program).
 function(vexlane_add_library name)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE;SEPARATE" ${ARGN})
+    cmake_parse_arguments(ARG "STATIC" "DIR" "LIBS;EXCLUDE;SEPARATE" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
@@ -178,7 +219,12 @@ function(vexlane_add_library name)
     foreach(ex IN LISTS ARG_EXCLUDE)
         list(FILTER srcs EXCLUDE REGEX "${ex}")
     endforeach()
-    add_library(${name} STATIC ${srcs})
+    if(ARG_STATIC)
+        add_library(${name} STATIC ${srcs})
+    else()
+        add_library(${name} ${VEXLANE_LIBRARY_TYPE} ${srcs})
+        vexlane_library_type(${name})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC vexlane_common ${ARG_LIBS})
     target_precompile_headers(${name} REUSE_FROM vexlane_libpch)

@@ -87,6 +87,25 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+bool untilOnClock(FakeClock& clock, const std::function<bool()>& answered,
+                  const std::function<bool()>& done, qint64 spanMs, qint64 stepMs,
+                  int ioTimeoutMs)
+{
+    for (qint64 moved = 0;; moved += stepMs) {
+        // Lets what the last step started run, then waits for the answers it asked for.
+        spinUntil(done, 10);
+        if (!spinUntil([&] { return done() || answered(); }, ioTimeoutMs)) {
+            ADD_FAILURE() << "the venue's answer did not come in " << ioTimeoutMs << " ms";
+            return false;
+        }
+        if (done())
+            return true;
+        if (moved >= spanMs)
+            return false;
+        clock.advance(stepMs);
+    }
+}
+
 QString testData(const QString& relative)
 {
     return QStringLiteral(VEXLANE_TEST_DATA "/") + relative;

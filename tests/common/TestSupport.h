@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include "base/Decimal.h"
+#include "base/async/Clock.h"
 
 namespace vexlane::test {
 
@@ -73,6 +74,15 @@ inline void await(QCoro::Task<void>&& task)
 
 /// Spins the event loop until `done` is true or `timeoutMs` pass; returns `done()`.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+/// Runs the event loop until `done`, moving `clock` on `stepMs` at a time, `spanMs` at most
+/// in all. Before each step it waits, in real time, until `answered` says the real I/O the
+/// code waits for is over (every request a loopback venue received answered): timers on the
+/// fake clock run out only where the code waits for nothing real, however slowly the machine
+/// runs. Fails the test when that I/O lasts longer than `ioTimeoutMs`.
+bool untilOnClock(FakeClock& clock, const std::function<bool()>& answered,
+                  const std::function<bool()>& done, qint64 spanMs = 60'000, qint64 stepMs = 100,
+                  int ioTimeoutMs = 60'000);
 
 /// Absolute path of a file under tests/data.
 QString testData(const QString& relative);

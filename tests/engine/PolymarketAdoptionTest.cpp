@@ -68,6 +68,11 @@ protected:
     }
 
     PolymarketVenue& venue() { return *m_venue; }
+    /// Whether the venue owes no answer: the clock moves on only then.
+    std::function<bool()> venueAnswered()
+    {
+        return [this] { return !m_venue->isAnswering(); };
+    }
     /// A fresh venue, stamping its orders with the test's clock.
     void newVenue()
     {
@@ -224,11 +229,9 @@ TEST_F(PolymarketAdoptionTest, ARestartFindsTheOrderWhereverItIsAndReadsItInStak
         // The store says what the new process made of it: a task that completed is gone
         // from the host.
         const auto adopted = [&] { return !second.store.orders.begin()->second.betId.isEmpty(); };
-        for (int i = 0; i < c.failedReads && !adopted(); ++i) {
-            spinUntil([] { return false; }, 50);
-            clock.advance(30'000);
-        }
-        ASSERT_TRUE(spinUntil(adopted)) << logs->messages(LogLevel::Info).join(u'\n').toStdString();
+        // The failed reads are asked again after the back-off (1 s, then 2 s).
+        ASSERT_TRUE(untilOnClock(clock, venueAnswered(), adopted, 60'000, 1'000))
+            << logs->messages(LogLevel::Info).join(u'\n').toStdString();
         EXPECT_EQ(second.store.orders.begin()->second.betId, venue().orders()[0].id);
         EXPECT_EQ(venue().placements().size(), 1);
         EXPECT_TRUE(
@@ -362,11 +365,8 @@ TEST_F(PolymarketAdoptionTest, AClosingCancelThatFailsIsTriedAgainUntilTheVenueT
         *task->workers().find(PolymarketVenue::moneylineId());
     worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled, u"[Test]"_s,
                       QString());
-    for (int i = 0; i < 10 && liveOrders() > 0; ++i) {
-        spinUntil([] { return false; }, 50);
-        clock.advance(5'000);
-    }
-    ASSERT_TRUE(spinUntil([&] { return liveOrders() == 0; }))
+    ASSERT_TRUE(untilOnClock(
+        clock, venueAnswered(), [&] { return liveOrders() == 0; }, 50'000, 1'000))
         << logs->messages(LogLevel::Info).join(u'\n').toStdString();
     int cancels = 0;
     for (const fakes::FakeHttpRequest& r : venue().clob().requests())

@@ -1,5 +1,6 @@
 #include "FakeHttpServer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QPointer>
@@ -220,11 +221,24 @@ bool FakeHttpServer::waitForRequests(qsizetype count, int timeoutMs) const
     return test::spinUntil([&] { return m_requests.size() >= count; }, timeoutMs);
 }
 
+bool FakeHttpServer::isAnswering() const
+{
+    return std::any_of(m_connections.cbegin(), m_connections.cend(),
+                       [](const std::weak_ptr<Connection>& weak) {
+                           const std::shared_ptr<Connection> c = weak.lock();
+                           return c && c->socket &&
+                                  c->socket->state() == QAbstractSocket::ConnectedState &&
+                                  (c->busy || !c->buffer.isEmpty());
+                       });
+}
+
 void FakeHttpServer::accept(QTcpSocket* socket)
 {
     auto c = std::make_shared<Connection>();
     c->socket = socket;
     c->index = m_connectionCount++;
+    std::erase_if(m_connections, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
+    m_connections.push_back(c);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, this, [this, c] {
         if (!c->socket)

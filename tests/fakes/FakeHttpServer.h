@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QList>
@@ -84,6 +85,9 @@ public:
     bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
     /// TCP connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
+    /// Whether a request has arrived (in whole or in part) on a connection still open and
+    /// not been answered yet: a held answer counts until it goes.
+    bool isAnswering() const;
 
 Q_SIGNALS:
     /// A request was read whole and recorded; it is answered once the handlers return.
@@ -104,6 +108,7 @@ private:
     std::map<Route, std::deque<FakeHttpResponse>> m_queued;
     QList<FakeHttpRequest> m_requests;
     int m_connectionCount = 0;
+    std::vector<std::weak_ptr<Connection>> m_connections;
 };
 
 } // namespace vexlane::fakes

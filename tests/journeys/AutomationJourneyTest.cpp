@@ -46,7 +46,7 @@ protected:
         if (services().automation().isRunning()) {
             windows().backToConnection();
             until([this] { return !services().automation().isRunning(); });
-            until([] { return false; }, 20);
+            until([] { return false; }, 2'000);
         }
         test::PolymarketJourneyFixture::TearDown();
     }
@@ -83,16 +83,12 @@ protected:
         return QJsonDocument::fromJson(qgetenv(kChildVariable)).object();
     }
 
-    /// Runs the event loop and moves the engine's clock on (100 ms a round) until `done`.
-    bool until(const std::function<bool()>& done, int rounds = 600)
+    /// Runs the event loop and moves the engine's clock on, `spanMs` of it at most, until
+    /// `done`; the clock waits for every answer the venue owes.
+    bool until(const std::function<bool()>& done, qint64 spanMs = 60'000)
     {
-        for (int i = 0; i < rounds; ++i) {
-            if (done())
-                return true;
-            spinUntil([] { return false; }, 10);
-            clock.advance(100);
-        }
-        return done();
+        return test::untilOnClock(
+            clock, [this] { return !venue.isAnswering(); }, done, spanMs);
     }
 
     /// The workspace window (opened once), and its model once the engine runs.
@@ -481,7 +477,7 @@ TEST_F(AutomationJourney, AClosingCancelThatFailsTwiceIsFinishedAcrossARestart)
     };
     venue.settle(PolymarketVenue::moneylineId(), beta());
     // Two tries fail; the restart comes while the close waits for its third.
-    ASSERT_TRUE(until([&] { return cancelRequests() == 2; }, 200));
+    ASSERT_TRUE(until([&] { return cancelRequests() == 2; }, 20'000));
     EXPECT_FALSE(venue.orders().first().cancelled);
     restart();
     ASSERT_TRUE(until([&] { return venue.orders().first().cancelled; }))
@@ -499,7 +495,7 @@ TEST_F(AutomationJourney, AClosingCancelThatFailsTwiceIsFinishedAcrossARestart)
     // Nothing is left for the next start to do.
     const int requests = cancelRequests();
     restart();
-    until([] { return false; }, 50);
+    until([] { return false; }, 5'000);
     EXPECT_EQ(cancelRequests(), requests);
     EXPECT_EQ(venue.orders().size(), 1);
     EXPECT_EQ(placeRequests(), 1);

@@ -790,7 +790,7 @@ QList<StoredUnsettledWorker> EngineStoreBackend::loadUnsettledWorkers(StockType 
         loadTasks(stock, account, false, std::numeric_limits<qint32>::max());
     for (const auto& [taskId, workerId] : ids) {
         const auto task = std::find_if(tasks.cbegin(), tasks.cend(),
-                                       [taskId](const StoredTask& t) { return t.id == taskId; });
+                                       [id = taskId](const StoredTask& t) { return t.id == id; });
         if (task == tasks.cend())
             continue;
         for (const StoredWorker& worker : loadWorkers(taskId, false))

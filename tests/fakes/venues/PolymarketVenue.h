@@ -117,6 +117,12 @@ public:
     FakeWebSocketServer& marketChannel() { return m_market; }
     FakeWebSocketServer& userChannel() { return m_user; }
     VenueFaults& faults() { return m_faults; }
+    /// Whether one of the venue's services holds a request it has not answered yet.
+    bool isAnswering() const
+    {
+        return m_clob.isAnswering() || m_gamma.isAnswering() || m_data.isAnswering() ||
+               m_relayer.isAnswering();
+    }
 
     /// The condition ids of the two markets and their tokens, in catalogue order.
     static QString moneylineId();
