@@ -100,6 +100,7 @@ EngineSnapshot EngineHost::snapshot() const
 {
     EngineSnapshot s;
     s.generation = m_generation;
+    s.finishedTasks = m_finishedTasks;
     s.tasks.reserve(m_tasks.size());
     for (const auto& [id, task] : m_tasks)
         s.tasks.push_back(TaskSnapshot::of(*task));
@@ -462,6 +463,7 @@ void EngineHost::forget(EngineTask& task)
     }
     if (std::shared_ptr<EngineTask>* kept = m_tasks.find(task.id); kept && kept->get() == &task)
         m_tasks.remove(task.id);
+    ++m_finishedTasks;
 }
 
 bool EngineHost::follows(qint64 workerId) const

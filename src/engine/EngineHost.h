@@ -126,6 +126,7 @@ private:
 
     std::shared_ptr<IStock> m_stock;
     quint64 m_generation;
+    quint64 m_finishedTasks = 0;
     StockType m_stockType;
     QString m_account;
     IEngineStore& m_store;

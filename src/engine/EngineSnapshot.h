@@ -84,6 +84,10 @@ struct TaskSnapshot {
 struct EngineSnapshot {
     /// Differs for every host of this process; 0 for no host.
     quint64 generation = 0;
+    /// How many tasks have left this host so far, each after its final row was sent to the
+    /// store: a reader that sees it grow reads the history again, also for a task that
+    /// started and ended between two of its looks.
+    quint64 finishedTasks = 0;
     std::vector<TaskSnapshot> tasks;
 };
 

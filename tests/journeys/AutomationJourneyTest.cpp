@@ -190,6 +190,8 @@ protected:
                            (o.matched ? o.matched->toString().toStdString() : "-");
             out += "\n";
         }
+        for (const QString& line : m_log.sink().messages(LogLevel::Info))
+            out += line.toStdString() + "\n";
         return out;
     }
 
@@ -281,6 +283,8 @@ protected:
     }
 
     FakeClock clock{QDateTime::currentDateTimeUtc()};
+    /// What the program logged, for a failure's message.
+    ScopedLogCapture m_log{LogLevel::Info};
 };
 
 // The program the kill cases start: it does what its brief says and waits to be killed.
@@ -363,7 +367,8 @@ TEST_P(AutomationJourneyCases, TheTaskWorksTheOneOrderTheVenueHolds)
         ASSERT_TRUE(until([&] {
             return services().automation().snapshot().tasks.empty() &&
                    shownTaskStatus(*model) == u"Completed"_s;
-        })) << shownTaskStatus(*model).toStdString();
+        })) << shownTaskStatus(*model).toStdString() << "\n"
+            << engineState();
     } else {
         ASSERT_TRUE(until([&] { return engineOrder() && engineOrder()->status == working; }))
             << (engineOrder() ? int(engineOrder()->status) : -1);

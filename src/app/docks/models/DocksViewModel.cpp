@@ -215,7 +215,7 @@ void DocksViewModel::rebuild()
     std::stable_sort(live.begin(), live.end(),
                      [](const TaskSnapshot* a, const TaskSnapshot* b) { return a->id < b->id; });
 
-    trackFinished(snapshot.generation, live);
+    trackFinished(snapshot, live);
 
     std::vector<const TaskHistory*> stored;
     stored.reserve(size_t(m_storedTasks.size()));
@@ -373,8 +373,10 @@ void DocksViewModel::keepSetting(const std::optional<TableKey>& key,
     Q_EMIT selectedSettingChanged();
 }
 
-void DocksViewModel::trackFinished(quint64 generation, const std::vector<const TaskSnapshot*>& live)
+void DocksViewModel::trackFinished(const EngineSnapshot& snapshot,
+                                   const std::vector<const TaskSnapshot*>& live)
 {
+    const quint64 generation = snapshot.generation;
     std::vector<qint64> current;
     current.reserve(live.size());
     for (const TaskSnapshot* task : live)
@@ -385,6 +387,12 @@ void DocksViewModel::trackFinished(quint64 generation, const std::vector<const T
         m_lastGeneration = generation;
         m_runningTaskIds = current;
         m_pendingFinished.clear();
+        m_reloadHistory = true;
+    }
+    // A task may have left the engine without this model ever seeing it run (restored and
+    // finished between two looks): its final row is read again all the same.
+    if (snapshot.finishedTasks != m_lastFinishedTasks) {
+        m_lastFinishedTasks = snapshot.finishedTasks;
         m_reloadHistory = true;
     }
     for (const qint64 id : m_runningTaskIds) {

@@ -33,6 +33,7 @@ namespace vexlane {
 class IAutomationService;
 class LogFeed;
 class Loc;
+struct EngineSnapshot;
 struct TaskSnapshot;
 struct WorkerSnapshot;
 
@@ -192,7 +193,7 @@ private:
     void armTick();
     void onLanguageChanged();
     void rebuild();
-    void trackFinished(quint64 generation, const std::vector<const TaskSnapshot*>& live);
+    void trackFinished(const EngineSnapshot& snapshot, const std::vector<const TaskSnapshot*>& live);
     void showOrders(const Selection& selection, const std::vector<const TaskSnapshot*>& live,
                     const std::vector<const TaskHistory*>& stored);
     void showEvents(const Selection& selection);
@@ -261,6 +262,7 @@ private:
     QDateTime m_chartBuiltAt;
     std::optional<ChartTarget> m_chartLoading; // the target of the chart load in flight
     quint64 m_lastGeneration = 0;
+    quint64 m_lastFinishedTasks = 0;
     qint32 m_tickCount = 0;
     bool m_reloadHistory = true;
     bool m_historyLoading = false;

@@ -772,6 +772,30 @@ TEST_F(DocksViewModelTest, ATaskWithoutAFinalRowIsGivenUpAfterFortyRebuilds)
     EXPECT_EQ(automation->count(u"loadHistory"_s), loads);
 }
 
+// A task restored and finished between two rebuilds never shows as live: the engine's count
+// of finished tasks still has its final row read.
+TEST_F(DocksViewModelTest, ATaskThatEndsBetweenTwoRebuildsShowsItsFinalRow)
+{
+    fillWorld();
+    automation->engine.tasks.clear(); // the engine has not restored task 12 yet
+    make();
+    const auto statusOf12 = [this] {
+        for (const TableRow& row : model->tasks()->rows().rows())
+            if (keyText(row.key) == u"12"_s)
+                return row.cells.size() > 3 ? row.cells[3].text : QString();
+        return QString();
+    };
+    EXPECT_EQ(statusOf12(), u"Active"_s);
+
+    automation->history[2] = storedTask(12, EngineTaskStatus::Completed);
+    automation->engine.finishedTasks = 1;
+    Q_EMIT automation->changed();
+    clock.advance(250);
+    clock.advance(250);
+    EXPECT_EQ(statusOf12(), u"Completed"_s);
+    EXPECT_EQ(automation->count(u"loadHistory"_s), 2);
+}
+
 TEST_F(DocksViewModelTest, TasksThatLeftAnEngineAreNotAwaitedFromTheNextOne)
 {
     for (const quint64 next : {quint64(0), quint64(2)}) { // stopped, or started again
