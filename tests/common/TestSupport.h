@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include "base/async/Clock.h"
 
 namespace vexlane::test {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 /// A decimal from its text, keeping the scale as written ("2.50" has two decimals).
 inline Decimal dec(const char* text)

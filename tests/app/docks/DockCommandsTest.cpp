@@ -26,7 +26,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString idOf(const DockableBase* d)
+QString idText(const DockableBase* d)
 {
     return d ? d->id().value_or(u"?"_s) : u"-"_s;
 }
@@ -72,7 +72,7 @@ struct Workspace {
     /// Active child and history sizes of `dock`.
     static QString navigation(const DockBase* dock)
     {
-        return idOf(dock->activeDockable()) + u" back=" +
+        return idText(dock->activeDockable()) + u" back=" +
                QString::number(dock->navigation().backHistory().size()) + u" fwd=" +
                QString::number(dock->navigation().forwardHistory().size());
     }
@@ -181,7 +181,7 @@ TEST(DockNavigation, AfterCloseTheActiveChildIsTheFocusedOne)
         ASSERT_TRUE(bottom->close()->canExecute());
         bottom->close()->execute();
         const QString state =
-            idOf(bottom->activeDockable()) + u'/' + idOf(bottom->focusedDockable());
+            idText(bottom->activeDockable()) + u'/' + idText(bottom->focusedDockable());
         EXPECT_EQ(state.toStdString(), c.expected);
         EXPECT_TRUE(bottom->isActive());
     }
@@ -207,7 +207,7 @@ TEST(DockNavigation, HistoryKeepsOnlyWhatTheDockShowsAndStaysBounded)
     EXPECT_TRUE(bottom->canGoBack());
     EXPECT_FALSE(bottom->navigation().goBack());
     EXPECT_FALSE(bottom->canGoBack());
-    EXPECT_EQ(idOf(bottom->activeDockable()), u"Events"_s);
+    EXPECT_EQ(idText(bottom->activeDockable()), u"Events"_s);
 }
 
 TEST(DockNavigation, NavigateTakesAChildOrItsId)
@@ -309,7 +309,7 @@ TEST(DockCommands, EachCommandRunsWhenItCanAndChangesTheLayout)
          toLog,
          true,
          {},
-         [&](Workspace& w) -> QString { return nav(w) + u' ' + idOf(w.find(u"Log"_s)); },
+         [&](Workspace& w) -> QString { return nav(w) + u' ' + idText(w.find(u"Log"_s)); },
          u"Events back=0 fwd=0 -"_s},
         {"CloseOfAPanelThatMayNotClose",
          [&](Workspace& w) { return bottom(w)->close(); },
@@ -352,8 +352,8 @@ TEST(DockCommands, EachCommandRunsWhenItCanAndChangesTheLayout)
          {},
          [&](Workspace& w) -> QString {
              DockableBase* made = w.find(u"New"_s);
-             return Workspace::navigation(docs(w)) + u" focus=" + idOf(docs(w)->focusedDockable()) +
-                    u" owner=" + idOf(made->owner()) +
+             return Workspace::navigation(docs(w)) + u" focus=" + idText(docs(w)->focusedDockable()) +
+                    u" owner=" + idText(made->owner()) +
                     (made->factory() == w.factory.get() ? u" initialised" : u"");
          },
          u"New back=1 fwd=0 focus=New owner=Documents initialised"_s},
@@ -577,8 +577,8 @@ TEST(DockLayoutFile, NavigationAndCommandsLeaveTheFileAsItWas)
     ASSERT_TRUE(read);
     factory.findDockable(read->root(), [](DockableBase* d) {
         if (auto* dock = dynamic_cast<DockBase*>(d)) {
-            EXPECT_FALSE(dock->canGoBack()) << idOf(d).toStdString();
-            EXPECT_FALSE(dock->canGoForward()) << idOf(d).toStdString();
+            EXPECT_FALSE(dock->canGoBack()) << idText(d).toStdString();
+            EXPECT_FALSE(dock->canGoForward()) << idText(d).toStdString();
         }
         return false;
     });

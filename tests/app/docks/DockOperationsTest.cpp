@@ -16,10 +16,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString idOf(const DockableBase* d)
-{
-    return d ? d->id().value_or(QStringLiteral("<none>")) : QStringLiteral("-");
-}
+using test::idOf;
 
 /// The layout's tree as text: class, id, share, active and focused child, children; then
 /// its floating windows. Ids are not unique, so children are described in place.

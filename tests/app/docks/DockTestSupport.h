@@ -8,11 +8,18 @@
 
 #include "app/docks/layout/DockLayout.h"
 #include "app/docks/layout/DockMembers.h"
+#include "app/docks/layout/DockableBase.h"
 #include "app/docks/layout/ReactiveBase.h"
+#include "common/TestSupport.h"
 
 namespace vexlane::test {
 
-inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
+/// A dockable's id as the layout texts write it; "-" for none.
+inline QString idOf(const DockableBase* d)
+{
+    return d ? d->id().value_or(QStringLiteral("<none>")) : QStringLiteral("-");
+}
+
 inline const double kInf = std::numeric_limits<double>::infinity();
 
 /// A member value of exactly type T.

@@ -15,10 +15,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString idOf(const DockableBase* d)
-{
-    return d ? d->id().value_or(QStringLiteral("<none>")) : QStringLiteral("-");
-}
+using test::idOf;
 
 DockableBase* byId(const DockFactory& factory, DockableBase* root, const char* id)
 {

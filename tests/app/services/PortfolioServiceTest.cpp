@@ -47,7 +47,7 @@ StockPriceUpdate tradeIn(const QString& market)
     return update;
 }
 
-QDateTime utc(int day, int hour, int minute = 0)
+QDateTime dayTime(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2024, 1, day), QTime(hour, minute), Qt::UTC);
 }
@@ -192,8 +192,8 @@ TEST_F(PortfolioServiceTest, CountsUseTodaysLocalDateForTrades)
     stock->positions = {position(u"a"_s), position(u"b"_s)};
     stock->openOrders = {std::make_shared<StockOrder>()};
     stock->trades = {
-        trade(u"r"_s, StockSide::Back, "2", "1", "0", utc(1, 5)),      // 15:00 today
-        trade(u"r"_s, StockSide::Back, "2", "1", "0", utc(1, 14, 30)), // 00:30 tomorrow
+        trade(u"r"_s, StockSide::Back, "2", "1", "0", dayTime(1, 5)),      // 15:00 today
+        trade(u"r"_s, StockSide::Back, "2", "1", "0", dayTime(1, 14, 30)), // 00:30 tomorrow
         trade(u"r"_s, StockSide::Back, "2", "1", "0",
               QDateTime(QDate(2023, 12, 31), QTime(14, 0), Qt::UTC)), // 00:00 today
         trade(u"r"_s, StockSide::Back, "2", "1", "0",

@@ -139,7 +139,7 @@ StoredBook book(qint64 row, const QString& runner, qint64 agoSeconds, const char
 
 /// A row key as the tests write it: "d3" for a draft, "o5" for a live order, else the
 /// number or text.
-QString keyText(const TableKey& key)
+QString shortKey(const TableKey& key)
 {
     if (key.isId())
         return QString::number(key.id());
@@ -153,7 +153,7 @@ QString keysOf(const TableModel& table)
 {
     QStringList out;
     for (const TableRow& row : table.rows().rows())
-        out.append(keyText(row.key));
+        out.append(shortKey(row.key));
     return out.join(u',');
 }
 
@@ -695,7 +695,7 @@ TEST_F(DocksViewModelTest, StartingADraft)
         EXPECT_EQ(model->message(), c.message);
         EXPECT_EQ(keysOf(*model->tasks()), c.tasks);
         ASSERT_TRUE(model->tasks()->selectedKey());
-        EXPECT_EQ(keyText(*model->tasks()->selectedKey()), c.selected);
+        EXPECT_EQ(shortKey(*model->tasks()->selectedKey()), c.selected);
         testers.clear();
         model->dispose();
         model.reset();
@@ -781,7 +781,7 @@ TEST_F(DocksViewModelTest, ATaskThatEndsBetweenTwoRebuildsShowsItsFinalRow)
     make();
     const auto statusOf12 = [this] {
         for (const TableRow& row : model->tasks()->rows().rows())
-            if (keyText(row.key) == u"12"_s)
+            if (shortKey(row.key) == u"12"_s)
                 return row.cells.size() > 3 ? row.cells[3].text : QString();
         return QString();
     };

@@ -26,7 +26,7 @@ using test::favouriteMarket;
 /// Five hours behind UTC all year: local midnight is 05:00 UTC.
 const QTimeZone kZone(-5 * 3600);
 
-QDateTime utc(int day, int hour, int minute)
+QDateTime utcAt(int day, int hour, int minute)
 {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
 }
@@ -169,7 +169,7 @@ TEST_F(FavouritesViewModelTest, RowsTakeNamesStateAndIconFromTheMarketOrTheCatal
 {
     connect(StockType::Polymarket, {u"own"_s, u"listed"_s, u"bare"_s});
     StockMarketPtr own = favouriteMarket(u"own"_s, u"Home v Away"_s, u"Match Odds"_s,
-                                         StockMarketState::Open, utc(10, 19, 45));
+                                         StockMarketState::Open, utcAt(10, 19, 45));
     own->iconUrl = u"https://img/own.png"_s;
     // No event name: the title is the short name, which equals the name.
     StockMarketPtr listed = favouriteMarket(u"listed"_s, QString(), u"Will it rain?"_s);
@@ -219,10 +219,10 @@ TEST(FavouriteItemViewModel, DateAndTimeInTheLocalZone)
         bool hasTime;
     } cases[] = {
         {"none", std::nullopt, "", "", false},
-        {"local midnight", utc(10, 5, 0), "10 Mar", "00:00", false},
-        {"a minute past", utc(10, 5, 1), "10 Mar", "00:01", true},
-        {"a millisecond past", utc(10, 5, 0).addMSecs(1), "10 Mar", "00:00", true},
-        {"previous local day", utc(10, 4, 59), "9 Mar", "23:59", true},
+        {"local midnight", utcAt(10, 5, 0), "10 Mar", "00:00", false},
+        {"a minute past", utcAt(10, 5, 1), "10 Mar", "00:01", true},
+        {"a millisecond past", utcAt(10, 5, 0).addMSecs(1), "10 Mar", "00:00", true},
+        {"previous local day", utcAt(10, 4, 59), "9 Mar", "23:59", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

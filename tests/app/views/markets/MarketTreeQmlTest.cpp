@@ -46,7 +46,7 @@ QPoint centreOf(const QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-QRgb brush(const char* key)
+QRgb themeRgb(const char* key)
 {
     return ThemeRegistry::instance().color(QString::fromLatin1(key)).rgba();
 }
@@ -153,7 +153,7 @@ TEST(MarketTreeQml, StateDotAndLiveTimeTakeTheirColours)
     } cases[] = {
         {"Closed", StockMarketState::Closed, false, 0xFFD13B3B},
         {"OpenInPlay", StockMarketState::Open, true, 0xFF2EA043},
-        {"OpenBeforePlay", StockMarketState::Open, false, brush("Ladder.PriceText")},
+        {"OpenBeforePlay", StockMarketState::Open, false, themeRgb("Ladder.PriceText")},
         {"Suspended", StockMarketState::Suspended, true, 0xFFE0A80F},
     };
     for (const auto& c : cases) {
@@ -172,7 +172,7 @@ TEST(MarketTreeQml, StateDotAndLiveTimeTakeTheirColours)
         EXPECT_EQ(element(row, "StateDot")->property("color").value<QColor>().rgba(), c.colour);
         if (c.inPlay) {
             EXPECT_EQ(element(row, "LiveTime")->property("color").value<QColor>().rgba(),
-                      brush("Ladder.GreenPos"));
+                      themeRgb("Ladder.GreenPos"));
         }
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
     }
@@ -299,7 +299,7 @@ TEST_F(FilterMenuButtonTest, ShowsTheCurrentEntryInTheWarningColour)
     auto* name = root->findChild<QQuickItem*>(u"CurrentName"_s);
     ASSERT_TRUE(icon && name);
     EXPECT_EQ(icon->property("kind").toString(), u"Clock2"_s);
-    EXPECT_EQ(icon->property("color").value<QColor>().rgba(), brush("SemiColorWarning"));
+    EXPECT_EQ(icon->property("color").value<QColor>().rgba(), themeRgb("SemiColorWarning"));
     EXPECT_EQ(name->property("text").toString(), u"2h"_s);
 
     filters->set(9); // a value no entry has: a blank button
@@ -342,7 +342,7 @@ TEST_F(FilterMenuButtonTest, OpensItsMenuUnderItAndPicksAnEntry)
     EXPECT_FALSE(selectedIcon(entries[0])->isVisible());
     EXPECT_TRUE(selectedIcon(entries[1])->isVisible());
     EXPECT_EQ(selectedIcon(entries[1])->property("color").value<QColor>().rgba(),
-              brush("SemiColorWarning"));
+              themeRgb("SemiColorWarning"));
     EXPECT_EQ(entries[2]->property("text").toString(), u"Tomorrow"_s);
 
     QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(entries[2]));

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include "ExchangeRecords.h"
+#include "OrdersRecords.h"
 #include "OrdersFakes.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"
@@ -25,7 +26,7 @@ using test::betDexOrder;
 using test::dec;
 using test::ordersUtc;
 
-const QString kSport = u"qrc:/Vexlane/App/assets/Sport/"_s;
+using test::kSport;
 
 QList<betdex::BetDexExposure> outcomes(const QList<std::pair<QString, const char*>>& lines)
 {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "ExchangeRecords.h"
+#include "OrdersRecords.h"
 #include "OrdersFakes.h"
 #include "app/views/orders/PositionsViewModel.h"
 #include "app/views/orders/betfair/BetfairPositionRowViewModel.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::exposure;
 
-const QString kSport = u"qrc:/Vexlane/App/assets/Sport/"_s;
+using test::kSport;
 
 BetfairPositionRowViewModel makeRow()
 {

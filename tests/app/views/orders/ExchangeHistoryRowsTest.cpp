@@ -20,7 +20,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::dec;
 
-const QString kSport = u"qrc:/Vexlane/App/assets/Sport/"_s;
+using test::kSport;
 
 /// A settled (profit given) or open (nullptr) Betfair bet of the market's `commission`.
 StockTradePtr bet(const char* profit, const char* commission = "0")
@@ -51,7 +51,7 @@ StockTradePtr fill(const QString& runner, const char* price, const char* size,
     return t;
 }
 
-QStringList lineTexts(const BetDexExposureList& lines)
+QStringList lineTitles(const BetDexExposureList& lines)
 {
     QStringList out;
     for (const BetDexExposureRow& line : lines.rows())
@@ -215,7 +215,7 @@ TEST(ExchangeHistoryRowsTest, BetDexSettledSumOrOutcomeLines)
         EXPECT_EQ(group->isSettled(), c.settled);
         EXPECT_EQ(group->isOpen(), !c.settled);
         EXPECT_EQ(group->valueText(), c.value);
-        EXPECT_EQ(lineTexts(group->exposures()), c.lines);
+        EXPECT_EQ(lineTitles(group->exposures()), c.lines);
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kSport = u"qrc:/Vexlane/App/assets/Sport/"_s;
+using test::kSport;
 
 enum class Venue { Betfair, BetDex };
 

@@ -25,7 +25,7 @@ using test::ordersUtc;
 
 using test::trade;
 
-const QString kLogger = u"Test.History"_s;
+const QString kHistoryLogger = u"Test.History"_s;
 
 /// A market the catalogue can know, with runners "A", "B", … as many as asked.
 StockMarketPtr marketOf(const QString& id, const QString& name, const QString& eventName,
@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<HistoryViewModel> make()
     {
         auto vm = std::make_unique<HistoryViewModel>(
-            portfolio, opener, catalog, icons, Logger(kLogger), &toasts, clock, test::kOrdersZone);
+            portfolio, opener, catalog, icons, Logger(kHistoryLogger), &toasts, clock, test::kOrdersZone);
         tester = std::make_unique<QAbstractItemModelTester>(
             vm->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         return vm;
@@ -556,7 +556,7 @@ TEST_F(HistoryViewModelTest, ReadsTheUserAskedForShowTheirBusyStateAndFailures)
     EXPECT_EQ(toasts.toasts, QStringList{u"Failed to load history | venue down"_s});
     EXPECT_EQ(toasts.types, QList<NotificationType>{NotificationType::Error});
     EXPECT_EQ(
-        lines(kLogger, LogLevel::Error),
+        lines(kHistoryLogger, LogLevel::Error),
         QStringList{u"Failed to load trade history | InvalidOperationException: venue down"_s});
     EXPECT_FALSE(vm->isLoading());
     EXPECT_EQ(titles(*vm), QStringList{u"Alpha"_s});
@@ -564,7 +564,7 @@ TEST_F(HistoryViewModelTest, ReadsTheUserAskedForShowTheirBusyStateAndFailures)
     // The service's own poll fails quietly.
     poll(PortfolioPart::Trades);
     EXPECT_EQ(toasts.toasts.size(), 1);
-    EXPECT_EQ(lines(kLogger, LogLevel::Error).size(), 1);
+    EXPECT_EQ(lines(kHistoryLogger, LogLevel::Error).size(), 1);
     EXPECT_FALSE(vm->isLoading());
 }
 

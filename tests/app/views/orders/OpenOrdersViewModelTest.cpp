@@ -22,7 +22,7 @@ using test::dec;
 using test::order;
 using test::ordersUtc;
 
-const QString kLogger = u"Test.OpenOrders"_s;
+const QString kOpenOrdersLogger = u"Test.OpenOrders"_s;
 
 class OpenOrdersViewModelTest : public ::testing::Test, protected test::OrdersServices {
 protected:
@@ -30,7 +30,7 @@ protected:
     {
         auto vm =
             std::make_unique<OpenOrdersViewModel>(session, portfolio, opener, catalog, icons,
-                                                  Logger(kLogger), &toasts, test::kOrdersZone);
+                                                  Logger(kOpenOrdersLogger), &toasts, test::kOrdersZone);
         tester = std::make_unique<QAbstractItemModelTester>(
             vm->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         return vm;
@@ -212,7 +212,7 @@ TEST_F(OpenOrdersViewModelTest, ACancelReReadsAndShowsARefusal)
     EXPECT_EQ(titles(*vm), QStringList{u"Two"_s});
     EXPECT_EQ(toasts.toasts, QStringList{u"Cancel failed | The order is already matched"_s});
     EXPECT_EQ(toasts.types, QList<NotificationType>{NotificationType::Error});
-    EXPECT_EQ(lines(kLogger, LogLevel::Warn),
+    EXPECT_EQ(lines(kOpenOrdersLogger, LogLevel::Warn),
               QStringList{u"Cancel of order o2 refused: The order is already matched"_s});
 
     // Thrown: no re-read, the error's message.
@@ -222,7 +222,7 @@ TEST_F(OpenOrdersViewModelTest, ACancelReReadsAndShowsARefusal)
     test::await(vm->cancelAsync(rowAt(*vm, 0)));
     EXPECT_TRUE(reads.isEmpty());
     EXPECT_EQ(toasts.toasts, QStringList{u"Cancel failed | venue down"_s});
-    EXPECT_EQ(lines(kLogger, LogLevel::Error),
+    EXPECT_EQ(lines(kOpenOrdersLogger, LogLevel::Error),
               QStringList{u"Failed to cancel order o2 | InvalidOperationException: venue down"_s});
 
     // No exchange: nothing at all.
@@ -241,7 +241,7 @@ TEST_F(OpenOrdersViewModelTest, OnlyAFailedVisibleReadIsReported)
     vm->reload();
     ASSERT_TRUE(test::spinUntil([&] { return !vm->reloadCommand()->isRunning(); }));
     EXPECT_EQ(toasts.toasts, QStringList{u"Failed to load open orders | venue down"_s});
-    EXPECT_EQ(lines(kLogger, LogLevel::Error),
+    EXPECT_EQ(lines(kOpenOrdersLogger, LogLevel::Error),
               QStringList{u"Failed to load open orders | InvalidOperationException: venue down"_s});
     EXPECT_EQ(titles(*vm), QStringList{u"Kept"_s});
 }

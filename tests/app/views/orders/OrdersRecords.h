@@ -14,6 +14,9 @@
 
 namespace vexlane::test {
 
+/// Where the Orders tab's rows find the sport pictures.
+inline const QString kSport = QStringLiteral("qrc:/Vexlane/App/assets/Sport/");
+
 /// Five hours behind UTC all year: local midnight is 05:00 UTC.
 inline const QTimeZone kOrdersZone(-5 * 3600);
 

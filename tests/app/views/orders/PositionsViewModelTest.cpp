@@ -20,7 +20,7 @@ using test::dec;
 using test::ordersUtc;
 using test::position;
 
-const QString kLogger = u"Test.Positions"_s;
+const QString kPositionsLogger = u"Test.Positions"_s;
 
 QImage picture(Qt::GlobalColor colour)
 {
@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<PositionsViewModel> make()
     {
         auto vm = std::make_unique<PositionsViewModel>(session, portfolio, opener, catalog, icons,
-                                                       balance, Logger(kLogger), &toasts,
+                                                       balance, Logger(kPositionsLogger), &toasts,
                                                        test::kOrdersZone);
         tester = std::make_unique<QAbstractItemModelTester>(
             vm->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -384,13 +384,13 @@ TEST_F(PositionsViewModelTest, OnlyAFailedVisibleReadIsReported)
 
     poll(PortfolioPart::Positions); // the service's own read: quiet
     EXPECT_TRUE(toasts.toasts.isEmpty());
-    EXPECT_TRUE(lines(kLogger, LogLevel::Error).isEmpty());
+    EXPECT_TRUE(lines(kPositionsLogger, LogLevel::Error).isEmpty());
 
     vm->reload();
     ASSERT_TRUE(test::spinUntil([&] { return !vm->reloadCommand()->isRunning(); }));
     EXPECT_EQ(toasts.toasts, QStringList{u"Failed to load positions | venue down"_s});
     EXPECT_EQ(toasts.types, QList<NotificationType>{NotificationType::Error});
-    EXPECT_EQ(lines(kLogger, LogLevel::Error),
+    EXPECT_EQ(lines(kPositionsLogger, LogLevel::Error),
               QStringList{u"Failed to load positions | InvalidOperationException: venue down"_s});
     EXPECT_EQ(titles(*vm), QStringList{u"Kept"_s});
     EXPECT_FALSE(vm->isLoading());
@@ -403,7 +403,7 @@ TEST_F(PositionsViewModelTest, APositionReportedTwiceIsListedOnce)
                      position(u"m2"_s, u"Other"_s, "4", "4", u"r"_s)});
     EXPECT_EQ(titles(*vm), (QStringList{u"First"_s, u"Other"_s}));
     EXPECT_EQ(vm->totalValue(), u"$5.00"_s);
-    EXPECT_EQ(lines(kLogger, LogLevel::Warn),
+    EXPECT_EQ(lines(kPositionsLogger, LogLevel::Warn),
               QStringList{u"Position m1/r reported twice; the first is kept"_s});
 }
 

@@ -10,14 +10,14 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QString kLogger = u"Test.BetDex"_s;
+const QString kBetDexLogger = u"Test.BetDex"_s;
 
 class BetDexViewModelTest : public test::CardFixture {
 protected:
     std::unique_ptr<BetDexViewModel> open()
     {
         auto card =
-            std::make_unique<BetDexViewModel>(session, store, settings, Logger(kLogger), &host);
+            std::make_unique<BetDexViewModel>(session, store, settings, Logger(kBetDexLogger), &host);
         card->setMainWindowStarter([this]() { ++mainWindows; });
         EXPECT_TRUE(test::spinUntil([&]() { return card->isOpened(); }));
         return card;

@@ -10,14 +10,14 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QString kLogger = u"Test.BetSx"_s;
+const QString kBetSxLogger = u"Test.BetSx"_s;
 
 class BetSxViewModelTest : public test::CardFixture {
 protected:
     std::unique_ptr<BetSxViewModel> open()
     {
         auto card =
-            std::make_unique<BetSxViewModel>(session, store, settings, Logger(kLogger), &host);
+            std::make_unique<BetSxViewModel>(session, store, settings, Logger(kBetSxLogger), &host);
         EXPECT_TRUE(test::spinUntil([&]() { return card->isOpened(); }));
         return card;
     }
@@ -45,7 +45,7 @@ TEST_F(BetSxViewModelTest, StoredKeysAreShownMaskedAndReadBackForTheLogin)
     EXPECT_TRUE(card->isStored());
     EXPECT_EQ(card->accountKey(), StockViewModel::kMask);
     EXPECT_EQ(card->signerKey(), StockViewModel::kMask);
-    EXPECT_EQ(lines(kLogger),
+    EXPECT_EQ(lines(kBetSxLogger),
               QStringList{u"INFO BetSx connect card opened (store=True, stored=True)"_s});
     // No adapter exists for the kind, so the session's factory refuses the login after the
     // card read both keys back from the store.
@@ -55,7 +55,7 @@ TEST_F(BetSxViewModelTest, StoredKeysAreShownMaskedAndReadBackForTheLogin)
     EXPECT_FALSE(card->verified());
     EXPECT_EQ(host.toasts,
               QStringList{u"Could not log in | Check your connection and try again."_s});
-    EXPECT_TRUE(lines(kLogger).contains(u"ERROR Login to BetSx failed"_s));
+    EXPECT_TRUE(lines(kBetSxLogger).contains(u"ERROR Login to BetSx failed"_s));
     bool sawRefusal = false;
     for (const LogRecord& r : capture.sink().records())
         sawRefusal |=
@@ -101,8 +101,8 @@ TEST_F(BetSxViewModelTest, EmptyKeysStillReachTheSession)
     EXPECT_EQ(card->validate(), std::nullopt);
     test::await(verifyOf(*card));
     EXPECT_TRUE(card->keyBad());
-    EXPECT_TRUE(lines(kLogger).contains(u"INFO BetSx verify started (stored=False)"_s));
-    EXPECT_TRUE(lines(kLogger).contains(u"ERROR Login to BetSx failed"_s));
+    EXPECT_TRUE(lines(kBetSxLogger).contains(u"INFO BetSx verify started (stored=False)"_s));
+    EXPECT_TRUE(lines(kBetSxLogger).contains(u"ERROR Login to BetSx failed"_s));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace {
 
 using test::MemoryKeychain;
 
-const QString kLogger = u"Test.Keychain"_s;
+const QString kKeychainLogger = u"Test.Keychain"_s;
 const QString kUnreadable = u"The keychain could not be read — unlock it and try again"_s;
 const QString kProbe = u"read Vexlane.App/Probe"_s;
 const QString kSigner = u"read Vexlane.App/BetDex-signer"_s;
@@ -50,7 +50,7 @@ protected:
     std::unique_ptr<BetDexViewModel> open(ISecretStore& secrets)
     {
         auto card =
-            std::make_unique<BetDexViewModel>(session, secrets, settings, Logger(kLogger), &host);
+            std::make_unique<BetDexViewModel>(session, secrets, settings, Logger(kKeychainLogger), &host);
         card->setMainWindowStarter([this]() { ++mainWindows; });
         return card;
     }
@@ -149,7 +149,7 @@ TEST_F(KeychainCardTest, AStoredPartThatCannotBeReadKeepsTheLoginBackAndIsNamed)
     EXPECT_TRUE(card->isStored());
     EXPECT_EQ(keychain->items.size(), 3);
     EXPECT_FALSE(removedAny());
-    EXPECT_TRUE(lines(kLogger).contains(
+    EXPECT_TRUE(lines(kKeychainLogger).contains(
         u"WARN BetDex stored appid could not be read from the keychain; kept"_s));
 
     // Asked again once unlocked: the stored three log in.

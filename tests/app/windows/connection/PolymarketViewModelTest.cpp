@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QString kLogger = u"Test.Polymarket"_s;
+const QString kPolymarketLogger = u"Test.Polymarket"_s;
 const QString kHex64 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
 const QString kPaste = u"Paste the signer private key."_s;
 const QString kLength = u"Expected 64 hex characters."_s;
@@ -23,7 +23,7 @@ protected:
 
     std::unique_ptr<PolymarketViewModel> open(INotificationShow* toastHost)
     {
-        auto card = std::make_unique<PolymarketViewModel>(session, store, settings, Logger(kLogger),
+        auto card = std::make_unique<PolymarketViewModel>(session, store, settings, Logger(kPolymarketLogger),
                                                           toastHost, &clock);
         EXPECT_TRUE(test::spinUntil([&]() { return card->isOpened(); }));
         return card;

@@ -18,7 +18,7 @@ using fakes::FakeCall;
 using fakes::FakeSecretStore;
 using fakes::FakeStock;
 
-const QString kLogger = u"Test.Card"_s;
+const QString kCardLogger = u"Test.Card"_s;
 const QString kUnreadableNote = u"main: the keychain could not be read — unlock it and try again"_s;
 const QString kMissingNote = u"main: the keychain lists it but returns nothing — nothing was "
                              u"deleted; try again, or forget the key and enter it again"_s;
@@ -30,7 +30,7 @@ class ProbeCard final : public StockViewModel {
 public:
     ProbeCard(StockSession& session, ISecretStore& store, ISettingManager& settings,
               INotificationShow* host, StockType kind, bool verifyWhenStored = false)
-        : StockViewModel(session, store, settings, Logger(kLogger), host), m_kind(kind)
+        : StockViewModel(session, store, settings, Logger(kCardLogger), host), m_kind(kind)
     {
         openStage(verifyWhenStored);
     }
@@ -127,7 +127,7 @@ protected:
         test::await(card.verifyAsync());
     }
 
-    QStringList lines() const { return CardFixture::lines(kLogger); }
+    QStringList lines() const { return CardFixture::lines(kCardLogger); }
 };
 
 TEST_F(StockViewModelTest, OpeningDecidesStoredFromTheMainEntry)

@@ -20,7 +20,7 @@ namespace {
 
 using test::dec;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 /// Three rungs 1.03, 1.02, 1.01 (highest first), under the model tester.
 class LadderRowsTest : public ::testing::Test {

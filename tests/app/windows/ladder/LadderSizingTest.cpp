@@ -9,11 +9,12 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/windows/ladder/LadderSizing.h"
+#include "common/TestSupport.h"
 
 namespace vexlane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 constexpr double kUnlimited = std::numeric_limits<double>::max();
 
 AppSettings stored(double columnWidth, double height)

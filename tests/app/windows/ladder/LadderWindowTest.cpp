@@ -76,7 +76,7 @@ QList<QObject*> objectsNamed(QObject* root, const QString& name)
     return found;
 }
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 /// A market of `runners` runners ("r0", "r1", ...) of event "e1", open and in play.
 StockMarketPtr marketOf(const QString& id, int runners, const QString& eventId = u"e1"_s)

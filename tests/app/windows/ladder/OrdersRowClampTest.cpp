@@ -8,12 +8,13 @@
 #include <QSignalSpy>
 
 #include "app/windows/ladder/OrdersRowClamp.h"
+#include "common/TestSupport.h"
 #include "../SettingsStub.h"
 
 namespace vexlane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 /// One thing that happens to a column's stack and the strip it must leave.
 struct Step {

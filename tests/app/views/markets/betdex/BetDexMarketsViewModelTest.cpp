@@ -26,7 +26,7 @@ using betdex::BetDexEventPage;
 using betdex::BetDexLeague;
 using fakes::FakeCall;
 
-QDateTime utc(int hour, int minute)
+QDateTime todayAt(int hour, int minute)
 {
     return QDateTime(QDate(2026, 3, 10), QTime(hour, minute), Qt::UTC);
 }
@@ -169,21 +169,21 @@ protected:
     test::RecordingOpener opener;
     test::LearningCatalog catalog;
     test::RecordingToasts toasts;
-    FakeClock clock{utc(12, 0)};
+    FakeClock clock{todayAt(12, 0)};
     std::unique_ptr<QAbstractItemModelTester> tester;
 
     QList<BetDexLeague> footballLeagues{{u"epl"_s, u"Premier League"_s, u"FOOTBALL"_s},
                                         {u"quiet"_s, u"Quiet League"_s, u"FOOTBALL"_s},
                                         {u"liga"_s, u"La Liga"_s, u"FOOTBALL"_s}};
     QList<BetDexEvent> footballEvents{
-        event("e1", "Arsenal v Chelsea", u"epl"_s, utc(12, 30), true),
-        event("e2", "Real v Barca", u"liga"_s, utc(19, 0)),
-        event("e3", "Spurs v Leeds", u"epl"_s, utc(20, 15)),
+        event("e1", "Arsenal v Chelsea", u"epl"_s, todayAt(12, 30), true),
+        event("e2", "Real v Barca", u"liga"_s, todayAt(19, 0)),
+        event("e3", "Spurs v Leeds", u"epl"_s, todayAt(20, 15)),
         event("e4", "Friendly", std::nullopt),
-        event("e5", "Ghost match", u"ghost"_s, utc(21, 0)),
+        event("e5", "Ghost match", u"ghost"_s, todayAt(21, 0)),
     };
     QList<BetDexLeague> tennisLeagues{{u"atp"_s, u"ATP Tour"_s, u"TENNIS"_s}};
-    QList<BetDexEvent> tennisEvents{event("t1", "Alcaraz v Sinner", u"atp"_s, utc(15, 0))};
+    QList<BetDexEvent> tennisEvents{event("t1", "Alcaraz v Sinner", u"atp"_s, todayAt(15, 0))};
 };
 
 TEST_F(BetDexMarketsViewModelTest, StartsFromTheStoredChoicesWithoutLoading)
@@ -385,7 +385,7 @@ TEST_F(BetDexMarketsViewModelTest, ALeagueOpensFromMemoryAndAnEventReadsItsSecti
     MarketNode* match = epl->items().front();
     EXPECT_EQ(match->kind(), MarketNodeKind::Event);
     EXPECT_EQ(match->detail(), std::optional(u"14:30"_s)); // 12:30 UTC two hours ahead
-    EXPECT_EQ(match->start(), std::optional(utc(12, 30)));
+    EXPECT_EQ(match->start(), std::optional(todayAt(12, 30)));
     EXPECT_TRUE(match->inPlay());
     EXPECT_TRUE(match->hasLiveTime());
     EXPECT_EQ(epl->items().at(1)->detail(), std::optional(u"22:15"_s));

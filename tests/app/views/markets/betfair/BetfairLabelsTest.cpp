@@ -6,16 +6,14 @@
 #include <QImage>
 
 #include "app/views/markets/betfair/BetfairLabels.h"
+#include "common/TestSupport.h"
 
 namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 TEST(BetfairLabelsTest, ShortAmountRoundsHalvesToEvenBelowAMillionAndAwayAbove)
 {

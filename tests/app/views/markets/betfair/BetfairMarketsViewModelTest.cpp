@@ -51,7 +51,7 @@ public:
     QStringList toasts;
 };
 
-QDateTime utc(int day, int hour, int minute = 0)
+QDateTime marketTime(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
 }
@@ -167,7 +167,7 @@ protected:
     test::MemorySettings settings;
     RecordingOpener opener;
     RecordingHost toasts;
-    FakeClock clock{utc(10, 12)};
+    FakeClock clock{marketTime(10, 12)};
 };
 
 TEST_F(BetfairMarketsViewModelTest, StartsFromTheStoredChoicesClampedWithoutLoading)
@@ -230,10 +230,10 @@ TEST_F(BetfairMarketsViewModelTest, AllSportsModeListsEverySportLazily)
 
     // The browse filter of the request is the one of the stored choices at the clock's now.
     ASSERT_EQ(fake->browses.size(), 1);
-    EXPECT_EQ(fake->browses[0].from, utc(10, 0));
-    EXPECT_EQ(fake->browses[0].to, utc(11, 0));
+    EXPECT_EQ(fake->browses[0].from, marketTime(10, 0));
+    EXPECT_EQ(fake->browses[0].to, marketTime(11, 0));
 
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, utc(10, 15))};
+    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
     kids(vm->root())[0]->setIsExpanded(true);
     settle(*vm);
     EXPECT_EQ(names(soccer), (QStringList{u"Arsenal v Chelsea"_s}));
@@ -249,8 +249,8 @@ TEST_F(BetfairMarketsViewModelTest, OneSportModeLoadsItsGroupsAndEventsAtOnce)
 {
     fake->groups[u"1"_s] = {{u"c2"_s, u"premier league"_s, u"GB"_s, 3, false},
                             {u"c1"_s, u"Bundesliga"_s, u"DE"_s, 2, false}};
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, utc(10, 15))};
-    fake->events[u"1/c1"_s] = {event(u"e2"_s, u"Bayern v Dortmund"_s, utc(10, 18))};
+    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
+    fake->events[u"1/c1"_s] = {event(u"e2"_s, u"Bayern v Dortmund"_s, marketTime(10, 18))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
 
@@ -306,12 +306,12 @@ TEST_F(BetfairMarketsViewModelTest, TennisLeavesOutSetEventsAndSortsByStartThenN
 {
     settings.record.betfairSport = u"2"_s;
     fake->events[u"2"_s] = {
-        event(u"e1"_s, u"Set 1 Winner"_s, utc(10, 13)),
-        event(u"e2"_s, u"zverev v Alcaraz"_s, utc(10, 14)),
+        event(u"e1"_s, u"Set 1 Winner"_s, marketTime(10, 13)),
+        event(u"e2"_s, u"zverev v Alcaraz"_s, marketTime(10, 14)),
         event(u"e3"_s, u"Undated"_s),
-        event(u"e4"_s, u"Sinner v Ruud"_s, utc(10, 14)),
-        event(u"e5"_s, u"offset v early"_s, utc(10, 13)),
-        event(u"e6"_s, u"Best of sets"_s, utc(10, 11)),
+        event(u"e4"_s, u"Sinner v Ruud"_s, marketTime(10, 14)),
+        event(u"e5"_s, u"offset v early"_s, marketTime(10, 13)),
+        event(u"e6"_s, u"Best of sets"_s, marketTime(10, 11)),
     };
     const auto vm = make();
     test::await(vm->onAttachedAsync());
@@ -330,19 +330,19 @@ TEST_F(BetfairMarketsViewModelTest, RacingListsCountriesOrOneCountrysRacesDirect
     fake->groups[u"7"_s] = {{u"GB"_s, u"GB"_s, u"GB"_s, 9, true},
                             {u"IE"_s, u"IE"_s, u"IE"_s, 4, true}};
     fake->events[u"7"_s] = {
-        event(u"a"_s, u"Ascot 10th Mar"_s, utc(10, 13), u"GB"_s),
-        event(u"d"_s, u"Dundalk 10th Mar"_s, utc(10, 17), u"IE"_s),
-        event(u"x"_s, u"Nowhere"_s, utc(10, 13)),
-        event(u"y"_s, u"Blank"_s, utc(10, 13), u""_s),
-        event(u"k"_s, u"Kempton 10th Mar"_s, utc(10, 14), u"GB"_s),
+        event(u"a"_s, u"Ascot 10th Mar"_s, marketTime(10, 13), u"GB"_s),
+        event(u"d"_s, u"Dundalk 10th Mar"_s, marketTime(10, 17), u"IE"_s),
+        event(u"x"_s, u"Nowhere"_s, marketTime(10, 13)),
+        event(u"y"_s, u"Blank"_s, marketTime(10, 13), u""_s),
+        event(u"k"_s, u"Kempton 10th Mar"_s, marketTime(10, 14), u"GB"_s),
     };
     fake->markets[u"a"_s] = {
-        market(u"1.1"_s, u"2m Hcap"_s, u"a"_s, utc(10, 13), u"Ascot"_s, u"WIN"_s)};
+        market(u"1.1"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 13), u"Ascot"_s, u"WIN"_s)};
     fake->markets[u"k"_s] = {
-        market(u"1.2"_s, u"1m Mdn"_s, u"k"_s, utc(10, 14), u"Kempton"_s, u"WIN"_s)};
-    fake->events[u"7/IE"_s] = {event(u"d"_s, u"Dundalk 10th Mar"_s, utc(10, 17), u"IE"_s)};
+        market(u"1.2"_s, u"1m Mdn"_s, u"k"_s, marketTime(10, 14), u"Kempton"_s, u"WIN"_s)};
+    fake->events[u"7/IE"_s] = {event(u"d"_s, u"Dundalk 10th Mar"_s, marketTime(10, 17), u"IE"_s)};
     fake->markets[u"d"_s] = {
-        market(u"1.3"_s, u"5f Hcap"_s, u"d"_s, utc(10, 17), u"Dundalk"_s, u"WIN"_s)};
+        market(u"1.3"_s, u"5f Hcap"_s, u"d"_s, marketTime(10, 17), u"Dundalk"_s, u"WIN"_s)};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
 
@@ -378,16 +378,16 @@ TEST_F(BetfairMarketsViewModelTest, RacesAreOneNodePerMeetingAndStartNamedByTheW
     country.kind = BetfairNodeKind::Country;
     const auto vm = make();
     settings.record.betfairSport = u"7"_s;
-    fake->events[u"7"_s] = {event(u"a"_s, u"Ascot"_s, utc(10, 13), u"GB"_s),
-                            event(u"k"_s, u"Kempton"_s, utc(10, 13), u"GB"_s)};
+    fake->events[u"7"_s] = {event(u"a"_s, u"Ascot"_s, marketTime(10, 13), u"GB"_s),
+                            event(u"k"_s, u"Kempton"_s, marketTime(10, 13), u"GB"_s)};
     fake->markets[u"a"_s] = {
-        market(u"1.11"_s, u"To Be Placed"_s, u"a"_s, utc(10, 14), u"Ascot"_s, u"PLACE"_s),
-        market(u"1.10"_s, u"2m Hcap"_s, u"a"_s, utc(10, 14), u"Ascot"_s, u"WIN"_s, "150"),
+        market(u"1.11"_s, u"To Be Placed"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s, u"PLACE"_s),
+        market(u"1.10"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s, u"WIN"_s, "150"),
         market(u"1.12"_s, u"Forecast"_s, u"a"_s, std::nullopt, u"Ascot"_s, u"FORECAST"_s),
     };
     fake->markets[u"k"_s] = {
-        market(u"1.20"_s, u"1m Mdn"_s, u"k"_s, utc(10, 14), u"Kempton"_s, u"WIN"_s),
-        market(u"1.21"_s, u"Early race"_s, u"k"_s, utc(10, 13, 30), std::nullopt),
+        market(u"1.20"_s, u"1m Mdn"_s, u"k"_s, marketTime(10, 14), u"Kempton"_s, u"WIN"_s),
+        market(u"1.21"_s, u"Early race"_s, u"k"_s, marketTime(10, 13, 30), std::nullopt),
     };
     test::await(vm->onAttachedAsync());
     BetfairNode* uk = child(vm->root(), u"United Kingdom"_s);
@@ -399,7 +399,7 @@ TEST_F(BetfairMarketsViewModelTest, RacesAreOneNodePerMeetingAndStartNamedByTheW
     const BetfairNode* ascot = kids(uk)[1];
     EXPECT_EQ(ascot->kind, BetfairNodeKind::Race);
     EXPECT_EQ(ascot->id, u"a"_s);
-    EXPECT_EQ(ascot->startAt, utc(10, 14));
+    EXPECT_EQ(ascot->startAt, marketTime(10, 14));
     EXPECT_TRUE(ascot->loaded);
     EXPECT_EQ(names(ascot), (QStringList{u"2m Hcap"_s, u"To Be Placed"_s}));
     const BetfairNode* win = kids(ascot)[0];
@@ -414,8 +414,8 @@ TEST_F(BetfairMarketsViewModelTest, VolumeThresholdRemovesEventsStrictlyBelowIt)
     settings.record.betfairSport = u"1"_s;
     settings.record.betfairVolume = 10000;
     fake->events[u"1"_s] = {
-        event(u"e1"_s, u"Below"_s, utc(10, 13)), event(u"e2"_s, u"Exactly"_s, utc(10, 14)),
-        event(u"e3"_s, u"No main"_s, utc(10, 15)), event(u"e4"_s, u"Live"_s, utc(10, 11))};
+        event(u"e1"_s, u"Below"_s, marketTime(10, 13)), event(u"e2"_s, u"Exactly"_s, marketTime(10, 14)),
+        event(u"e3"_s, u"No main"_s, marketTime(10, 15)), event(u"e4"_s, u"Live"_s, marketTime(10, 11))};
     fake->mains[u"e1"_s] = market(u"1.1"_s, u"Match Odds"_s, u"e1"_s, {}, {}, {}, "9999.99");
     fake->mains[u"e2"_s] = market(u"1.2"_s, u"Match Odds"_s, u"e2"_s, {}, {}, {}, "10000");
     fake->mains[u"e4"_s] = market(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "250000");
@@ -448,7 +448,7 @@ TEST_F(BetfairMarketsViewModelTest, VolumeThresholdRemovesEventsStrictlyBelowIt)
 TEST_F(BetfairMarketsViewModelTest, AFailedExpansionCollapsesAndTheNextOneAsksAgain)
 {
     fake->markets[u"e1"_s] = {market(u"1.1"_s, u"Match Odds"_s, u"e1"_s)};
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, utc(10, 15))};
+    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     BetfairNode* soccer = kids(vm->root())[0];
@@ -495,7 +495,7 @@ TEST_F(BetfairMarketsViewModelTest,
     fake->clearFailure(BrowseCall::Sports);
     fake->groups[u"1"_s] = {{u"c1"_s, u"Bundesliga"_s, u"DE"_s, 2, false}};
     fake->failWith(BrowseCall::Groups, u"groups down"_s);
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, utc(10, 15))};
+    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
     pick(vm->sportFilters(), 1);
     settle(*vm);
     EXPECT_EQ(toasts.toasts.last(), u"Soccer | groups down"_s);
@@ -506,8 +506,8 @@ TEST_F(BetfairMarketsViewModelTest,
 
 TEST_F(BetfairMarketsViewModelTest, SearchShowsMatchesWithTheirLoadedSubtreesAndAncestors)
 {
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, utc(10, 15)),
-                            event(u"e2"_s, u"Leeds v Hull"_s, utc(10, 16))};
+    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15)),
+                            event(u"e2"_s, u"Leeds v Hull"_s, marketTime(10, 16))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     BetfairNode* soccer = kids(vm->root())[0];
@@ -548,9 +548,9 @@ TEST_F(BetfairMarketsViewModelTest, SearchShowsMatchesWithTheirLoadedSubtreesAnd
 
 TEST_F(BetfairMarketsViewModelTest, ScoresRefreshForLiveEventsInScopeOneRefreshAtATime)
 {
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Live one"_s, utc(10, 11)),
-                            event(u"e2"_s, u"Later"_s, utc(10, 18))};
-    fake->events[u"2"_s] = {event(u"t1"_s, u"Live tennis"_s, utc(10, 11))};
+    fake->events[u"1"_s] = {event(u"e1"_s, u"Live one"_s, marketTime(10, 11)),
+                            event(u"e2"_s, u"Later"_s, marketTime(10, 18))};
+    fake->events[u"2"_s] = {event(u"t1"_s, u"Live tennis"_s, marketTime(10, 11))};
     fake->mains[u"e1"_s] = market(u"1.1"_s, u"Match Odds"_s, u"e1"_s, {}, {}, {}, "10");
     fake->mains[u"t1"_s] = market(u"1.9"_s, u"Match Odds"_s, u"t1"_s, {}, {}, {}, "10");
     fake->states[u"1.1"_s] = {u"1.1"_s, true, Decimal(10)};
@@ -609,9 +609,9 @@ TEST_F(BetfairMarketsViewModelTest, IsLoadingStaysSetUntilTheLastNestedLoadEnds)
 {
     settings.record.betfairSport = u"7"_s;
     fake->groups[u"7"_s] = {{u"GB"_s, u"GB"_s, u"GB"_s, 9, true}};
-    fake->events[u"7"_s] = {event(u"a"_s, u"Ascot"_s, utc(10, 13), u"GB"_s)};
+    fake->events[u"7"_s] = {event(u"a"_s, u"Ascot"_s, marketTime(10, 13), u"GB"_s)};
     fake->events[u"7/GB"_s] = fake->events[u"7"_s];
-    fake->markets[u"a"_s] = {market(u"1.1"_s, u"2m Hcap"_s, u"a"_s, utc(10, 14), u"Ascot"_s)};
+    fake->markets[u"a"_s] = {market(u"1.1"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s)};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     QSignalSpy loading(vm.get(), &BetfairMarketsViewModel::isLoadingChanged);
@@ -638,7 +638,7 @@ TEST_F(BetfairMarketsViewModelTest, AnOlderSportsLoadThatEndsLaterIsDropped)
     ASSERT_TRUE(test::spinUntil([&] { return fake->held(BrowseCall::Sports) == 1; }));
     EXPECT_EQ(settings.record.betfairPeriod, 2);
     EXPECT_EQ(settings.saves, 1);
-    EXPECT_EQ(fake->browses.last().to, utc(10, 16));
+    EXPECT_EQ(fake->browses.last().to, marketTime(10, 16));
     const std::shared_ptr<OneShot<void>> older = fake->takeGate(BrowseCall::Sports);
 
     fake->sports = {{u"1"_s, u"Soccer"_s, 10}};
@@ -659,7 +659,7 @@ TEST_F(BetfairMarketsViewModelTest, AGroupPickedWhileANewSportsGroupsLoadDoesNot
 {
     fake->groups[u"1"_s] = {{u"c2"_s, u"Premier League"_s, u"GB"_s, 3, false}};
     fake->groups[u"2"_s] = {{u"t1"_s, u"ATP Vienna"_s, u"AT"_s, 4, false}};
-    fake->events[u"2"_s] = {event(u"t9"_s, u"Sinner v Alcaraz"_s, utc(10, 15))};
+    fake->events[u"2"_s] = {event(u"t9"_s, u"Sinner v Alcaraz"_s, marketTime(10, 15))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     pick(vm->sportFilters(), 1);
@@ -690,7 +690,7 @@ TEST_F(BetfairMarketsViewModelTest, OpensABareMarketOfAMarketNodeInTheLadder)
     BetfairNode node;
     node.kind = BetfairNodeKind::Market;
     node.setIsLive(true);
-    BetfairMarket source = market(u"1.234"_s, u"Match Odds"_s, u"e9"_s, utc(10, 15));
+    BetfairMarket source = market(u"1.234"_s, u"Match Odds"_s, u"e9"_s, marketTime(10, 15));
     node.market = source;
     test::await(vm->openMarketAsync(&node));
     ASSERT_EQ(opener.opened.size(), 1u);
@@ -699,7 +699,7 @@ TEST_F(BetfairMarketsViewModelTest, OpensABareMarketOfAMarketNodeInTheLadder)
     EXPECT_EQ(opened.name, u"Match Odds"_s);
     EXPECT_EQ(opened.eventId, u"e9"_s);
     EXPECT_EQ(opened.eventName, u"Event e9"_s);
-    EXPECT_EQ(opened.startTime, utc(10, 15));
+    EXPECT_EQ(opened.startTime, marketTime(10, 15));
     EXPECT_EQ(opened.state, StockMarketState::Open);
     EXPECT_TRUE(opened.inPlay);
     EXPECT_TRUE(opened.runners().isEmpty());

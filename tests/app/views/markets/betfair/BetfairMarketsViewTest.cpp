@@ -29,7 +29,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::BrowseCall;
 
-QColor brush(const char* key)
+QColor themeColor(const char* key)
 {
     return ThemeRegistry::instance().color(QString::fromLatin1(key),
                                            ThemeRegistry::instance().variant());
@@ -149,10 +149,10 @@ TEST_F(BetfairTreeRowTest, OnlyMarketRowsCarryADotFilledWhileLive)
             continue;
         EXPECT_EQ(shown("LiveDot"), c.filled);
         EXPECT_EQ(shown("IdleDot"), !c.filled);
-        EXPECT_EQ(at("LiveDot")->property("color").value<QColor>(), brush("Ladder.GreenPos"));
+        EXPECT_EQ(at("LiveDot")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
         EXPECT_EQ(at("IdleDot")->property("border").value<QObject*>()->property("color")
                       .value<QColor>(),
-                  brush("SemiColorText3"));
+                  themeColor("SemiColorText3"));
         // The dot follows the in-play flag as it changes.
         n.setIsLive(!c.live);
         EXPECT_EQ(shown("LiveDot"), !c.filled);
@@ -168,24 +168,24 @@ TEST_F(BetfairTreeRowTest, ClockTakesThePlaceOfTheStartTimeUntilItGoes)
     EXPECT_TRUE(shown("Detail"));
     EXPECT_FALSE(shown("Clock"));
     EXPECT_EQ(at("Detail")->property("text").toString(), u"15:30"_s);
-    EXPECT_EQ(at("Detail")->property("color").value<QColor>(), brush("SemiColorText1"));
-    EXPECT_EQ(at("Name")->property("color").value<QColor>(), brush("SemiColorText0"));
+    EXPECT_EQ(at("Detail")->property("color").value<QColor>(), themeColor("SemiColorText1"));
+    EXPECT_EQ(at("Name")->property("color").value<QColor>(), themeColor("SemiColorText0"));
 
     n.setIsLive(true); // live: name and start time turn green
-    EXPECT_EQ(at("Detail")->property("color").value<QColor>(), brush("Ladder.GreenPos"));
-    EXPECT_EQ(at("Name")->property("color").value<QColor>(), brush("Ladder.GreenPos"));
+    EXPECT_EQ(at("Detail")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
+    EXPECT_EQ(at("Name")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
 
     n.setClock(u"67'"_s);
     EXPECT_TRUE(shown("Clock"));
     EXPECT_FALSE(shown("Detail"));
     EXPECT_EQ(at("Clock")->property("text").toString(), u"67'"_s);
-    EXPECT_EQ(at("Clock")->property("color").value<QColor>(), brush("Ladder.GreenPos"));
+    EXPECT_EQ(at("Clock")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
     EXPECT_EQ(at("Clock")->property("font").value<QFont>().weight(), QFont::Bold);
 
     n.setClockStopped(true);
-    EXPECT_EQ(at("Clock")->property("color").value<QColor>(), brush("SemiColorDanger"));
+    EXPECT_EQ(at("Clock")->property("color").value<QColor>(), themeColor("SemiColorDanger"));
     n.setClockStopped(false);
-    EXPECT_EQ(at("Clock")->property("color").value<QColor>(), brush("Ladder.GreenPos"));
+    EXPECT_EQ(at("Clock")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
 
     n.setClock(std::nullopt);
     EXPECT_FALSE(shown("Clock"));
@@ -218,7 +218,7 @@ TEST_F(BetfairTreeRowTest, EmptyTextsCountAsPresentAndTheColumnsKeepTheirWidths)
     n.setVolumeText(u"£1.3M"_s);
     relayout();
     EXPECT_EQ(at("Score")->property("text").toString(), u"2 - 1"_s);
-    EXPECT_EQ(at("Score")->property("color").value<QColor>(), brush("SemiColorDanger"));
+    EXPECT_EQ(at("Score")->property("color").value<QColor>(), themeColor("SemiColorDanger"));
     EXPECT_EQ(at("Score")->property("font").value<QFont>().weight(), QFont::Bold);
     EXPECT_EQ(at("Score")->width(), 48);
     EXPECT_EQ(at("Volume")->property("text").toString(), u"£1.3M"_s);
@@ -248,7 +248,7 @@ TEST_F(BetfairTreeRowTest, NamesAreCutWithTheWholeNameAsHintAndThePlaceholderIsG
     ASSERT_NE(show(loading), nullptr);
     EXPECT_EQ(at("Name")->property("text").toString(), u"Loading…"_s);
     EXPECT_TRUE(at("Name")->property("font").value<QFont>().italic());
-    EXPECT_EQ(at("Name")->property("color").value<QColor>(), brush("SemiColorText3"));
+    EXPECT_EQ(at("Name")->property("color").value<QColor>(), themeColor("SemiColorText3"));
     for (const char* hidden : {"Art", "Icon", "Flag", "Dot", "Clock", "Detail", "Score"})
         EXPECT_FALSE(shown(hidden)) << hidden;
     EXPECT_EQ(at("Volume")->property("text").toString(), QString());
@@ -674,7 +674,7 @@ TEST_F(BetfairMarketsViewTest, LiveMatchesShowTheirClockAndScore)
     EXPECT_TRUE(part(liveRow, "Clock")->isVisible());
     EXPECT_EQ(part(liveRow, "Score")->property("text").toString(), u"2 - 1"_s);
     EXPECT_FALSE(part(liveRow, "Detail")->isVisible());
-    EXPECT_EQ(part(liveRow, "Name")->property("color").value<QColor>(), brush("Ladder.GreenPos"));
+    EXPECT_EQ(part(liveRow, "Name")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
     EXPECT_EQ(part(laterRow, "Detail")->property("text").toString(), u"14:00"_s);
     EXPECT_FALSE(part(laterRow, "Score")->isVisible());
     EXPECT_EQ(part(laterRow, "Volume")->property("text").toString(), u"£8K"_s);
