@@ -29,10 +29,7 @@ std::string text(const Decimal& d)
     return d.toString().toStdString();
 }
 
-std::string str(const char16_t* s)
-{
-    return QString::fromUtf16(s).toStdString();
-}
+using test::str;
 
 struct TextCase {
     const char16_t* in;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include <QDir>
 #include <QString>
@@ -17,6 +18,16 @@
 namespace vexlane::test {
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+/// A text as GoogleTest prints it best.
+inline std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+inline std::string str(const char16_t* s)
+{
+    return QString::fromUtf16(s).toStdString();
+}
 
 /// A decimal from its text, keeping the scale as written ("2.50" has two decimals).
 inline Decimal dec(const char* text)

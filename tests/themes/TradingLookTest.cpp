@@ -22,7 +22,7 @@ constexpr auto Own = CardKind::Own;
 constexpr auto Fill = CardKind::Fill;
 
 /// One state of one part and the colours it must show ("" = transparent / its own colour).
-struct ColourCase {
+struct TradingColourCase {
     const char* what;
     TradingLook look;
     const char* background;
@@ -30,7 +30,7 @@ struct ColourCase {
     const char* foreground;
 };
 
-void expectColours(const ColourCase& c)
+void expectColours(const TradingColourCase& c)
 {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.look.background, QString::fromUtf8(c.background));
@@ -40,7 +40,7 @@ void expectColours(const ColourCase& c)
 
 TEST(LadderLookTest, CellsMarkersAndDropHighlight)
 {
-    const ColourCase cases[] = {
+    const TradingColourCase cases[] = {
         {"cell at rest", ladderlook::cell(false), "", "", ""},
         {"cell under the pointer", ladderlook::cell(true), "", "Icon.On", ""},
         {"kill button at rest", ladderlook::killButton(false, false), "", "", ""},
@@ -53,7 +53,7 @@ TEST(LadderLookTest, CellsMarkersAndDropHighlight)
         {"table cell", ladderlook::gridCell(false), "", "Ladder.GridLine", ""},
         {"column header", ladderlook::gridCell(true), "", "Ladder.GridLine", ""},
     };
-    for (const ColourCase& c : cases)
+    for (const TradingColourCase& c : cases)
         expectColours(c);
 
     // The cell's frame is 1 pixel wide at rest too, so the hover colour moves nothing.
@@ -88,7 +88,7 @@ TEST(LadderLookTest, CancelGlyphIsTheWholeDiscAndCross)
 
 TEST(CardLookTest, CardGroundAndFrame)
 {
-    const ColourCase cases[] = {
+    const TradingColourCase cases[] = {
         {"draft back", cardlook::card(Draft, Back, false, false), "Draft.Back", "", ""},
         {"draft lay", cardlook::card(Draft, Lay, false, false), "Draft.Lay", "", ""},
         {"own back", cardlook::card(Own, Back, false, false), "Ladder.BackCol", "", ""},
@@ -102,7 +102,7 @@ TEST(CardLookTest, CardGroundAndFrame)
         {"both: the pending frame wins", cardlook::card(Own, Back, true, true), "Ladder.BackCol",
          "Ladder.GreenPos", ""},
     };
-    for (const ColourCase& c : cases)
+    for (const TradingColourCase& c : cases)
         expectColours(c);
     // A box whose text is no number: framed and dotted in the loss colour, ground untouched.
     expectColours(
@@ -111,7 +111,7 @@ TEST(CardLookTest, CardGroundAndFrame)
 
 TEST(CardLookTest, FieldsAndFigures)
 {
-    const ColourCase cases[] = {
+    const TradingColourCase cases[] = {
         {"back field", cardlook::field(Draft, Back), "Ladder.BackCol", "Cell.BackBest", ""},
         {"lay field", cardlook::field(Own, Lay), "Ladder.LayCol", "Cell.LayBest", ""},
         {"fill lay field", cardlook::field(Fill, Lay), "Ladder.LayCol", "Cell.LayBest", ""},
@@ -127,7 +127,7 @@ TEST(CardLookTest, FieldsAndFigures)
         {"stake figure", cardlook::figure(std::nullopt, true), "", "", "Draft.Text"},
         {"disabled stake figure", cardlook::figure(std::nullopt, false), "", "", "Draft.Text"},
     };
-    for (const ColourCase& c : cases)
+    for (const TradingColourCase& c : cases)
         expectColours(c);
 
     struct SizeCase {
@@ -158,7 +158,7 @@ TEST(CardLookTest, FieldsAndFigures)
 
 TEST(CardLookTest, StepAndEdgeButtons)
 {
-    const ColourCase cases[] = {
+    const TradingColourCase cases[] = {
         {"spin at rest", cardlook::spin(CardPlace{Draft, Back}, false, false), "", "",
          "Draft.Text"},
         {"spin hovered on back", cardlook::spin(CardPlace{Draft, Back}, true, false),
@@ -182,7 +182,7 @@ TEST(CardLookTest, StepAndEdgeButtons)
          "Draft.Text"},
         {"mark", cardlook::mark(), "", "", "Draft.Text"},
     };
-    for (const ColourCase& c : cases)
+    for (const TradingColourCase& c : cases)
         expectColours(c);
 
     EXPECT_EQ(cardlook::spin(CardPlace{Draft, Back}, false, false).height, 8);
@@ -199,7 +199,7 @@ TEST(CardLookTest, StepAndEdgeButtons)
 
 TEST(ToolbarLookTest, BandsLampAndToolbar)
 {
-    const ColourCase cases[] = {
+    const TradingColourCase cases[] = {
         {"in play", toolbarlook::band(BandState::Live), "Ladder.LiveBg", "", "Ladder.LiveText"},
         {"before the off", toolbarlook::band(BandState::Open), "Ladder.OpenBg", "",
          "Ladder.OpenText"},
@@ -212,7 +212,7 @@ TEST(ToolbarLookTest, BandsLampAndToolbar)
         {"stake field", toolbarlook::stakeField(), "SemiColorBackground2", "SemiColorBackground4",
          ""},
     };
-    for (const ColourCase& c : cases)
+    for (const TradingColourCase& c : cases)
         expectColours(c);
 
     EXPECT_EQ(toolbarlook::lamp(false).opacity, 0.45);

@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/format/DateTimeFormat.h"
+#include "common/TestSupport.h"
 
 using namespace vexlane;
 using namespace Qt::StringLiterals;
@@ -13,15 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string str(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string str(const char16_t* s)
-{
-    return QString::fromUtf16(s).toStdString();
-}
+using test::str;
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0, int offsetSeconds = 0)
 {

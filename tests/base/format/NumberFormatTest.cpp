@@ -8,21 +8,14 @@
 #include "base/Decimal.h"
 #include "base/Error.h"
 #include "base/format/Format.h"
+#include "common/TestSupport.h"
 
 using namespace vexlane;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string str(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string str(const char16_t* s)
-{
-    return QString::fromUtf16(s).toStdString();
-}
+using test::str;
 
 struct DecimalCase {
     const char16_t* value;

@@ -15,13 +15,13 @@ using namespace vexlane::fakes;
 namespace {
 
 // A client that records what it receives and how its connection ended.
-struct Client {
+struct WsClient {
     QWebSocket socket;
     QStringList received;
     bool closed = false;
     std::optional<QAbstractSocket::SocketError> error;
 
-    Client()
+    WsClient()
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString& frame) { received.append(frame); });
@@ -51,7 +51,7 @@ TEST(FakeWebSocketServerTest, RoundTripWithScriptedReply)
                          if (frame == u"{\"op\":\"auth\"}"_s)
                              server.sendText(connection, u"{\"op\":\"status\",\"ok\":true}"_s);
                      });
-    Client client;
+    WsClient client;
     ASSERT_TRUE(client.open(server.url().resolved(QUrl(u"/stream?channel=book"_s))));
     ASSERT_TRUE(server.waitForConnections(1));
     EXPECT_EQ(server.requestUrl(0).path(), u"/stream"_s);
@@ -70,7 +70,7 @@ TEST(FakeWebSocketServerTest, RoundTripWithScriptedReply)
 TEST(FakeWebSocketServerTest, LargeFramesBothWays)
 {
     FakeWebSocketServer server;
-    Client client;
+    WsClient client;
     ASSERT_TRUE(client.open(server.url()));
     ASSERT_TRUE(server.waitForConnections(1));
 
@@ -92,8 +92,8 @@ TEST(FakeWebSocketServerTest, LargeFramesBothWays)
 TEST(FakeWebSocketServerTest, CloseAndDropEndConnections)
 {
     FakeWebSocketServer server;
-    Client polite;
-    Client dropped;
+    WsClient polite;
+    WsClient dropped;
     ASSERT_TRUE(polite.open(server.url()));
     ASSERT_TRUE(server.waitForConnections(1));
     server.closeAll();
@@ -116,7 +116,7 @@ TEST(FakeWebSocketServerTest, SecureRoundTripWithTheTestCa)
 {
     FakeWebSocketServer server(FakeTransport::Tls);
     EXPECT_EQ(server.url().scheme(), u"wss"_s);
-    Client client;
+    WsClient client;
     client.socket.setSslConfiguration(clientConfigTrustingTestCa());
     ASSERT_TRUE(client.open(server.url()));
     client.socket.sendTextMessage(u"hello"_s);

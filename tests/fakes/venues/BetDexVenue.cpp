@@ -17,10 +17,7 @@ namespace {
 using venue::decimalOf;
 using venue::isoTime;
 
-QJsonValue num(const Decimal& d)
-{
-    return venue::number(d);
-}
+using venue::number;
 
 QJsonObject ref(const QString& kind, const QStringList& ids)
 {
@@ -160,7 +157,7 @@ void BetDexVenue::open()
     route(u"GET"_s, u"/market-prices/ladder"_s, u"ladder"_s, [](const FakeHttpRequest&) {
         QJsonArray prices;
         for (const Decimal& p : ladder())
-            prices.append(num(p));
+            prices.append(number(p));
         return jsonAnswer(QJsonObject{
             {u"marketPriceLadders"_s, QJsonArray{QJsonObject{{u"prices"_s, prices}}}}});
     });
@@ -177,9 +174,9 @@ void BetDexVenue::open()
                        {u"balances"_s,
                         QJsonArray{QJsonObject{{u"currencyId"_s, u"USDT"_s},
                                                {u"balance"_s, kFunds},
-                                               {u"balanceAvailable"_s, num(available())},
+                                               {u"balanceAvailable"_s, number(available())},
                                                {u"overdraft"_s, 0},
-                                               {u"unmatchedExposure"_s, num(exposure)}}}}}}}});
+                                               {u"unmatchedExposure"_s, number(exposure)}}}}}}}});
           });
     route(u"GET"_s, u"/wallets/"_s + QLatin1String(kWalletId) + u"/positions-all"_s,
           u"positions"_s, [this](const FakeHttpRequest&) {
@@ -198,7 +195,7 @@ void BetDexVenue::open()
                                                 o.price, o.matched);
                           any = true;
                       }
-                      exposures.insert(outcome.id, num(ifWin));
+                      exposures.insert(outcome.id, number(ifWin));
                   }
                   if (!any)
                       continue;
@@ -358,10 +355,10 @@ QJsonObject BetDexVenue::orderJson(const Order& o) const
                        {u"side"_s, o.side},
                        {u"outcomeId"_s, o.outcomeId},
                        {u"outcomeTitle"_s, title},
-                       {u"price"_s, num(o.price)},
-                       {u"stake"_s, num(o.stake)},
-                       {u"stakeUnmatched"_s, num(o.unmatched())},
-                       {u"stakeVoided"_s, num(o.voided)},
+                       {u"price"_s, number(o.price)},
+                       {u"stake"_s, number(o.stake)},
+                       {u"stakeUnmatched"_s, number(o.unmatched())},
+                       {u"stakeVoided"_s, number(o.voided)},
                        {u"createdAt"_s, isoTime(o.createdAt)},
                        {u"status"_s, o.status()}};
 }
@@ -435,8 +432,8 @@ void BetDexVenue::setOffer(const QString& marketId, const QString& outcomeId, bo
         {u"updateType"_s, u"Update"_s},
         {u"prices"_s, QJsonArray{QJsonObject{{u"side"_s, forSide ? u"For"_s : u"Against"_s},
                                              {u"outcomeId"_s, outcomeId},
-                                             {u"price"_s, num(price)},
-                                             {u"liquidity"_s, num(amount)}}}}};
+                                             {u"price"_s, number(price)},
+                                             {u"liquidity"_s, number(amount)}}}}};
     const QString text = QString::fromUtf8(QJsonDocument(update).toJson(QJsonDocument::Compact));
     for (auto it = m_priceSubs.cbegin(); it != m_priceSubs.cend(); ++it) {
         if (it.value().contains(marketId))
@@ -459,13 +456,13 @@ void BetDexVenue::fill(const QString& orderId, Decimal stake)
                                  {u"order"_s, ref(u"orders"_s, {o->id})},
                                  {u"side"_s, o->side},
                                  {u"outcomeId"_s, o->outcomeId},
-                                 {u"price"_s, num(o->price)},
-                                 {u"stake"_s, num(taken)},
+                                 {u"price"_s, number(o->price)},
+                                 {u"stake"_s, number(taken)},
                                  {u"createdAt"_s, at}});
     sendOrder(*o, QJsonArray{QJsonObject{{u"tradeId"_s, tradeId},
                                          {u"side"_s, o->side},
-                                         {u"price"_s, num(o->price)},
-                                         {u"stake"_s, num(taken)},
+                                         {u"price"_s, number(o->price)},
+                                         {u"stake"_s, number(taken)},
                                          {u"createdAt"_s, at}}});
 }
 
@@ -548,10 +545,10 @@ void BetDexVenue::sendSnapshot(int c, const Market& m)
     for (const Outcome& o : m.outcomes) {
         for (const auto& [price, amount] : o.forSide)
             prices.append(QJsonObject{{u"side"_s, u"For"_s}, {u"outcomeId"_s, o.id},
-                                      {u"price"_s, num(price)}, {u"liquidity"_s, num(amount)}});
+                                      {u"price"_s, number(price)}, {u"liquidity"_s, number(amount)}});
         for (const auto& [price, amount] : o.againstSide)
             prices.append(QJsonObject{{u"side"_s, u"Against"_s}, {u"outcomeId"_s, o.id},
-                                      {u"price"_s, num(price)}, {u"liquidity"_s, num(amount)}});
+                                      {u"price"_s, number(price)}, {u"liquidity"_s, number(amount)}});
     }
     m_ws.sendText(c, QString::fromUtf8(QJsonDocument(QJsonObject{{u"marketId"_s, m.id},
                                                                  {u"eventId"_s, QLatin1String(kEventId)},
@@ -575,11 +572,11 @@ void BetDexVenue::sendOrder(const Order& o, const QJsonArray& trades)
                        {u"walletId"_s, QLatin1String(kWalletId)},
                        {u"status"_s, o.status()},
                        {u"side"_s, o.side},
-                       {u"price"_s, num(o.price)},
-                       {u"stake"_s, num(o.stake)},
-                       {u"stakeUnmatched"_s, num(o.unmatched())}};
+                       {u"price"_s, number(o.price)},
+                       {u"stake"_s, number(o.stake)},
+                       {u"stakeUnmatched"_s, number(o.unmatched())}};
     if (!trades.isEmpty()) {
-        update.insert(u"priceAvg"_s, num(o.price));
+        update.insert(u"priceAvg"_s, number(o.price));
         update.insert(u"trades"_s, trades);
     }
     m_faults.stream(this, QString::fromUtf8(QJsonDocument(update).toJson(QJsonDocument::Compact)),
@@ -591,7 +588,7 @@ void BetDexVenue::sendOrder(const Order& o, const QJsonArray& trades)
     const QString wallet = QString::fromUtf8(
         QJsonDocument(QJsonObject{{u"walletId"_s, QLatin1String(kWalletId)},
                                   {u"currencyId"_s, u"USDT"_s},
-                                  {u"balance"_s, num(available())}})
+                                  {u"balance"_s, number(available())}})
             .toJson(QJsonDocument::Compact));
     for (int c : std::as_const(m_walletSubs))
         m_ws.sendText(c, wallet);

@@ -20,10 +20,7 @@ namespace {
 using venue::decimalOf;
 using venue::isoTime;
 
-QJsonValue num(const Decimal& d)
-{
-    return venue::number(d);
-}
+using venue::number;
 
 QByteArray compact(const QJsonObject& o)
 {
@@ -46,9 +43,9 @@ QJsonArray ladderSide(const std::map<Decimal, Decimal>& side, bool descending, b
     QJsonArray out;
     const auto add = [&](const Decimal& price, const Decimal& size) {
         if (asPairs)
-            out.append(QJsonArray{num(price), num(size)});
+            out.append(QJsonArray{number(price), number(size)});
         else
-            out.append(QJsonObject{{u"price"_s, num(price)}, {u"size"_s, num(size)}});
+            out.append(QJsonObject{{u"price"_s, number(price)}, {u"size"_s, number(size)}});
     };
     if (descending) {
         for (auto it = side.rbegin(); it != side.rend(); ++it)
@@ -234,8 +231,8 @@ void BetfairVenue::open()
         return QJsonDocument(QJsonArray{QJsonObject{{u"currencyCode"_s, u"GBP"_s}, {u"rate"_s, 1}}});
     });
     route(account(u"getAccountFunds"_s), u"getAccountFunds"_s, [this](const QJsonObject&) {
-        return QJsonDocument(QJsonObject{{u"availableToBetBalance"_s, num(available())},
-                                         {u"exposure"_s, num(exposure())},
+        return QJsonDocument(QJsonObject{{u"availableToBetBalance"_s, number(available())},
+                                         {u"exposure"_s, number(exposure())},
                                          {u"retainedCommission"_s, 0},
                                          {u"exposureLimit"_s, -10000},
                                          {u"discountRate"_s, 0},
@@ -364,12 +361,12 @@ QJsonObject BetfairVenue::bookOf(const Market& m) const
                 {u"betId"_s, b.betId},
                 {u"side"_s, b.side == u"BACK"_s ? u"B"_s : u"L"_s},
                 {u"status"_s, b.complete() ? u"EXECUTION_COMPLETE"_s : u"EXECUTABLE"_s},
-                {u"price"_s, num(b.price)},
-                {u"size"_s, num(b.size)},
-                {u"sizeMatched"_s, num(b.matched)},
-                {u"avgPriceMatched"_s, num(b.matched.isZero() ? Decimal() : b.price)},
-                {u"sizeRemaining"_s, num(b.remaining())},
-                {u"sizeCancelled"_s, num(b.cancelled)},
+                {u"price"_s, number(b.price)},
+                {u"size"_s, number(b.size)},
+                {u"sizeMatched"_s, number(b.matched)},
+                {u"avgPriceMatched"_s, number(b.matched.isZero() ? Decimal() : b.price)},
+                {u"sizeRemaining"_s, number(b.remaining())},
+                {u"sizeCancelled"_s, number(b.cancelled)},
                 {u"placedDate"_s, isoTime(b.placed)},
             });
         }
@@ -395,17 +392,17 @@ QJsonObject BetfairVenue::summaryOf(const Bet& b) const
         {u"marketId"_s, b.marketId},
         {u"selectionId"_s, b.selectionId},
         {u"handicap"_s, 0},
-        {u"priceSize"_s, QJsonObject{{u"price"_s, num(b.price)}, {u"size"_s, num(b.size)}}},
+        {u"priceSize"_s, QJsonObject{{u"price"_s, number(b.price)}, {u"size"_s, number(b.size)}}},
         {u"side"_s, b.side},
         {u"status"_s, b.complete() ? u"EXECUTION_COMPLETE"_s : u"EXECUTABLE"_s},
         {u"persistenceType"_s, u"LAPSE"_s},
         {u"orderType"_s, u"LIMIT"_s},
         {u"placedDate"_s, isoTime(b.placed)},
-        {u"averagePriceMatched"_s, num(b.matched.isZero() ? Decimal() : b.price)},
-        {u"sizeMatched"_s, num(b.matched)},
-        {u"sizeRemaining"_s, num(b.remaining())},
+        {u"averagePriceMatched"_s, number(b.matched.isZero() ? Decimal() : b.price)},
+        {u"sizeMatched"_s, number(b.matched)},
+        {u"sizeRemaining"_s, number(b.remaining())},
         {u"sizeLapsed"_s, 0},
-        {u"sizeCancelled"_s, num(b.cancelled)},
+        {u"sizeCancelled"_s, number(b.cancelled)},
         {u"sizeVoided"_s, 0},
     };
     if (!b.reference.isEmpty())
@@ -426,7 +423,7 @@ QJsonObject BetfairVenue::profitOf(const Market& m) const
                 ifWin += venue::ifWin(b.side == u"BACK"_s, b.selectionId == r.selectionId, b.price,
                                       b.matched);
         }
-        lines.append(QJsonObject{{u"selectionId"_s, r.selectionId}, {u"ifWin"_s, num(ifWin)}});
+        lines.append(QJsonObject{{u"selectionId"_s, r.selectionId}, {u"ifWin"_s, number(ifWin)}});
     }
     return QJsonObject{{u"marketId"_s, m.id}, {u"commissionApplied"_s, 0},
                        {u"profitAndLosses"_s, lines}};
@@ -492,8 +489,8 @@ QJsonDocument BetfairVenue::place(const QJsonObject& body)
              {u"orderStatus"_s, bet.complete() ? u"EXECUTION_COMPLETE"_s : u"EXECUTABLE"_s},
              {u"betId"_s, bet.betId},
              {u"placedDate"_s, isoTime(bet.placed)},
-             {u"averagePriceMatched"_s, num(bet.matched.isZero() ? Decimal() : bet.price)},
-             {u"sizeMatched"_s, num(bet.matched)}}}},
+             {u"averagePriceMatched"_s, number(bet.matched.isZero() ? Decimal() : bet.price)},
+             {u"sizeMatched"_s, number(bet.matched)}}}},
     });
 }
 
@@ -516,7 +513,7 @@ QJsonDocument BetfairVenue::cancel(const QJsonObject& body)
         sendOrderChange(*b);
         reports.append(QJsonObject{{u"status"_s, u"SUCCESS"_s},
                                    {u"instruction"_s, v},
-                                   {u"sizeCancelled"_s, num(taken)},
+                                   {u"sizeCancelled"_s, number(taken)},
                                    {u"cancelledDate"_s, isoTime(QDateTime::currentDateTimeUtc())}});
     }
     return QJsonDocument(QJsonObject{{u"status"_s, u"SUCCESS"_s},
@@ -561,11 +558,11 @@ QJsonDocument BetfairVenue::clearedOrders(const QJsonObject& body) const
                       {u"persistenceType"_s, u"LAPSE"_s},
                       {u"orderType"_s, u"LIMIT"_s},
                       {u"side"_s, b.side},
-                      {u"priceRequested"_s, num(b.price)},
-                      {u"sizeSettled"_s, num(b.matched)},
-                      {u"sizeCancelled"_s, num(b.cancelled)}};
+                      {u"priceRequested"_s, number(b.price)},
+                      {u"sizeSettled"_s, number(b.matched)},
+                      {u"sizeCancelled"_s, number(b.cancelled)}};
         if (!b.matched.isZero())
-            o.insert(u"priceMatched"_s, num(b.price));
+            o.insert(u"priceMatched"_s, number(b.price));
         out.append(o);
     }
     return QJsonDocument(QJsonObject{{u"clearedOrders"_s, out}, {u"moreAvailable"_s, false}});
@@ -594,7 +591,7 @@ void BetfairVenue::setOffer(const QString& marketId, qint64 selectionId, bool to
                                  {u"rc"_s, QJsonArray{QJsonObject{
                                                {u"id"_s, selectionId},
                                                {toBack ? u"atb"_s : u"atl"_s,
-                                                QJsonArray{QJsonArray{num(price), num(size)}}}}}}});
+                                                QJsonArray{QJsonArray{number(price), number(size)}}}}}}});
 }
 
 void BetfairVenue::fill(const QString& betId, Decimal size)
@@ -746,16 +743,16 @@ void BetfairVenue::sendOrderImage(int c, qint32 id)
                 if (b.marketId != m.id || b.selectionId != r.selectionId || b.complete())
                     continue;
                 QJsonObject order{{u"id"_s, b.betId},
-                                  {u"p"_s, num(b.price)},
-                                  {u"s"_s, num(b.size)},
+                                  {u"p"_s, number(b.price)},
+                                  {u"s"_s, number(b.size)},
                                   {u"side"_s, b.side.left(1)},
                                   {u"status"_s, u"E"_s},
-                                  {u"sm"_s, num(b.matched)},
-                                  {u"sr"_s, num(b.remaining())},
-                                  {u"sc"_s, num(b.cancelled)}};
+                                  {u"sm"_s, number(b.matched)},
+                                  {u"sr"_s, number(b.remaining())},
+                                  {u"sc"_s, number(b.cancelled)}};
                 // As in a change: a matched order tells its average price and match time.
                 if (!b.matched.isZero()) {
-                    order.insert(u"avp"_s, num(b.price));
+                    order.insert(u"avp"_s, number(b.price));
                     order.insert(u"md"_s, QDateTime::currentMSecsSinceEpoch());
                 }
                 orders.append(order);
@@ -794,20 +791,20 @@ void BetfairVenue::sendOrderChange(const Bet& b)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QJsonObject order{{u"id"_s, b.betId},
-                      {u"p"_s, num(b.price)},
-                      {u"s"_s, num(b.size)},
+                      {u"p"_s, number(b.price)},
+                      {u"s"_s, number(b.size)},
                       {u"side"_s, b.side.left(1)},
                       {u"status"_s, b.complete() ? u"EC"_s : u"E"_s},
                       {u"pt"_s, u"L"_s},
                       {u"ot"_s, u"L"_s},
                       {u"pd"_s, b.placed.toMSecsSinceEpoch()},
-                      {u"sm"_s, num(b.matched)},
-                      {u"sr"_s, num(b.remaining())},
+                      {u"sm"_s, number(b.matched)},
+                      {u"sr"_s, number(b.remaining())},
                       {u"sl"_s, 0},
-                      {u"sc"_s, num(b.cancelled)},
+                      {u"sc"_s, number(b.cancelled)},
                       {u"sv"_s, 0}};
     if (!b.matched.isZero()) {
-        order.insert(u"avp"_s, num(b.price));
+        order.insert(u"avp"_s, number(b.price));
         order.insert(u"md"_s, now);
     }
     if (!b.reference.isEmpty())

@@ -58,7 +58,7 @@ FakeHttpResponse refusal(const QString& error, int status = 400)
     return jsonAnswer(QJsonObject{{u"error"_s, error}}, status);
 }
 
-QString compact(const QJsonObject& o)
+QString compactText(const QJsonObject& o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
@@ -790,7 +790,7 @@ void PolymarketVenue::setLevel(const QString& tokenId, bool bid, Decimal price, 
     const Market* m = marketOfToken(tokenId);
     if (!m)
         return;
-    const QString frame = compact(QJsonObject{
+    const QString frame = compactText(QJsonObject{
         {u"event_type"_s, u"price_change"_s},
         {u"market"_s, m->conditionId},
         {u"price_changes"_s, QJsonArray{QJsonObject{{u"asset_id"_s, tokenId},
@@ -894,7 +894,7 @@ void PolymarketVenue::sendBook(int c, const Market& m, const Token& t)
             out.append(QJsonObject{{u"price"_s, text(price)}, {u"size"_s, text(shares)}});
         return out;
     };
-    m_market.sendText(c, compact(QJsonObject{
+    m_market.sendText(c, compactText(QJsonObject{
                              {u"event_type"_s, u"book"_s},
                              {u"asset_id"_s, t.id},
                              {u"market"_s, m.conditionId},
@@ -925,7 +925,7 @@ void PolymarketVenue::onUserFrame(int c, const QString& frame)
 
 void PolymarketVenue::sendToUser(const QJsonObject& message)
 {
-    m_faults.stream(this, compact(message), [this](const QString& frame) {
+    m_faults.stream(this, compactText(message), [this](const QString& frame) {
         for (int c : std::as_const(m_userSubs))
             m_user.sendText(c, frame);
     });

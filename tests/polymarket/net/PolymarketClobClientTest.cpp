@@ -10,6 +10,7 @@
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketClobClient.h"
+#include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -20,8 +21,8 @@ namespace {
 
 // A test key and its checksummed address, computed independently (secp256k1 and
 // Keccak-256 written out in Python).
-const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
-const QString kAddress = u"0x8f96af7907c4B559530020fcA7c287b2a8FEfDCD"_qs;
+using test::polymarket::kKey;
+using test::polymarket::kAddress;
 const QString kApiKey = u"f4f247b7-4ac7-ff29-a152-04fda0a8755a"_qs;
 // base64url of "secret-secret-secret-secret-1234"
 const QString kSecret = u"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ="_qs;
@@ -30,7 +31,7 @@ const QString kBuilder = u"0x" + QString(64, u'0');
 const QString kToken =
     u"71321045679252212594626385532706912750332728571942532289631379312455583992563"_qs;
 
-QByteArray credsJson()
+QByteArray derivedCredsJson()
 {
     return "{\"apiKey\":\"" + kApiKey.toUtf8() + "\",\"secret\":\"" + kSecret.toUtf8() +
            "\",\"passphrase\":\"" + kPassphrase.toUtf8() + "\"}";
@@ -64,7 +65,7 @@ class PolymarketClobClientTest : public ::testing::Test {
 protected:
     void login()
     {
-        server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+        server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(derivedCredsJson()));
         ASSERT_EQ(test::await(client.authenticateAsync(kKey, 137)), std::nullopt);
         ASSERT_TRUE(client.credentials().has_value());
     }
@@ -87,10 +88,10 @@ TEST_F(PolymarketClobClientTest, LoginDerivesOrCreatesCredentials)
         std::optional<QString> reason;
     };
     const Case cases[] = {
-        {"derived", FakeHttpResponse::json(credsJson()), std::nullopt, std::nullopt},
+        {"derived", FakeHttpResponse::json(derivedCredsJson()), std::nullopt, std::nullopt},
         {"created after a refused derive",
          FakeHttpResponse::json(R"({"error":"Could not derive api key!"})", 400),
-         FakeHttpResponse::json(credsJson()), std::nullopt},
+         FakeHttpResponse::json(derivedCredsJson()), std::nullopt},
         {"create answers nothing usable: the derive error stays",
          FakeHttpResponse::json(R"({"error":"Could not derive api key!"})", 400),
          FakeHttpResponse::json("{}"), u"Could not derive api key!"_qs},
@@ -208,7 +209,7 @@ TEST_F(PolymarketClobClientTest, LostAnswersOfAPlacementAreUnknown)
     PolymarketClobClient quick{&http, server.baseUrl().toString(),
                                Logger(u"Vexlane.Polymarket.Test"_qs),
                                std::chrono::milliseconds(300)};
-    server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+    server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(derivedCredsJson()));
     ASSERT_EQ(test::await(quick.authenticateAsync(kKey, 137)), std::nullopt);
     FakeHttpResponse slow = FakeHttpResponse::json(R"({"success":true,"orderID":"0x1"})");
     slow.delayMs = 2000;

@@ -4,6 +4,7 @@
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -12,8 +13,8 @@ using fakes::FakeHttpServer;
 
 namespace {
 
-const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
-const QString kWallet = u"0x70997970C51812dc3A010C7d01b50e0d17dc79C8"_qs;
+using test::polymarket::kKey;
+using test::polymarket::kWallet;
 
 using test::dec;
 

@@ -18,6 +18,7 @@
 #include "fakes/FakeWebSocketServer.h"
 #include "polymarket/stock/PolymarketStock.h"
 #include "stock/StockLadder.h"
+#include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -28,8 +29,8 @@ using fakes::FakeWebSocketServer;
 namespace {
 
 // A test key and its address's deposit wallet as the login of the adapter tests uses them.
-const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
-const QString kWallet = u"0x70997970C51812dc3A010C7d01b50e0d17dc79C8"_qs;
+using test::polymarket::kKey;
+using test::polymarket::kWallet;
 const QString kYes = u"7132104567925221259462638553270691275033272857194253228963"_qs;
 const QString kNo = u"5211431950124591551605510604688420996992612748282795467444"_qs;
 const QString kAlpha = u"1111"_qs;

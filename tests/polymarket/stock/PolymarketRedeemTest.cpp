@@ -11,6 +11,7 @@
 #include "polymarket/net/PolyNetwork.h"
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -21,18 +22,13 @@ namespace {
 
 // A test key and its checksummed address, computed independently (secp256k1 and
 // Keccak-256 written out in Python).
-const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
-const QString kAddress = u"0x8f96af7907c4B559530020fcA7c287b2a8FEfDCD"_qs;
+using test::polymarket::kKey;
+using test::polymarket::kAddress;
 const QString kCondition = u"0x5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed"_qs;
 // redeemPositions(address,bytes32,bytes32,uint256[]) of the conditional-token contract.
 const QString kRedeemSelector = u"0x01b7037c"_qs;
 
-QByteArray credsJson()
-{
-    return R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"
-           R"("secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ=",)"
-           R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})";
-}
+using test::polymarket::credsJson;
 
 QByteArray marketJson(const char* extra)
 {

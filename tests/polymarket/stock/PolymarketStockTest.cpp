@@ -14,6 +14,7 @@
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -24,21 +25,16 @@ namespace {
 
 // A test key and its checksummed address, computed independently (secp256k1 and
 // Keccak-256 written out in Python).
-const QString kKey = u"0xac0974bec39a17e36ba4a4b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"_qs;
-const QString kAddress = u"0x8f96af7907c4B559530020fcA7c287b2a8FEfDCD"_qs;
-const QString kWallet = u"0x70997970C51812dc3A010C7d01b50e0d17dc79C8"_qs;
+using test::polymarket::kKey;
+using test::polymarket::kAddress;
+using test::polymarket::kWallet;
 const QString kYes =
     u"71321045679252212594626385532706912750332728571942532289631379312455583992563"_qs;
 const QString kNo =
     u"52114319501245915516055106046884209969926127482827954674443846427813813222426"_qs;
 const QString kThird = u"1234567890"_qs;
 
-QByteArray credsJson()
-{
-    return R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"
-           R"("secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LTEyMzQ=",)"
-           R"("passphrase":"b1f5e2c4d3a6978812345678abcdef00"})";
-}
+using test::polymarket::credsJson;
 
 using test::dec;
 
