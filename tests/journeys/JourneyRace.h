@@ -78,9 +78,26 @@ inline Decimal filled(const OutcomeLadderColumn& column, StockSide side)
     return out;
 }
 
+/// The ids of the orders behind the column's working copies of `ids` (a venue that hedges an
+/// outcome with an order on another shows it here as a copy, its id ending in "~").
+inline QStringList copiedIds(const OutcomeLadderColumn& column, const QStringList& ids)
+{
+    QStringList out;
+    for (const OwnOrderViewModel* card : column.orders()) {
+        QString id = card->orderId();
+        if (card->isMirror() && card->isWorking() && id.endsWith(u'~')) {
+            id.chop(1);
+            if (ids.contains(id))
+                out.append(id);
+        }
+    }
+    return out;
+}
+
 /// Once the race settled: the venue holds `asked` in all on the side (matched plus open, to
-/// the cent), the column shows one working card per order still open at the venue, and its
-/// fills show what matched.
+/// the cent), the column shows one working card per order still open at the venue (its own,
+/// or a copy of an order on another outcome that stands for it), and its fills show what
+/// matched.
 inline void expectHolds(const JourneyLadder& ladder, const OutcomeLadderColumn& column,
                         const RaceVenue& venue, qsizetype first, StockSide side,
                         const Decimal& asked)
@@ -89,7 +106,9 @@ inline void expectHolds(const JourneyLadder& ladder, const OutcomeLadderColumn& 
         const HeldStake held = venue.held(first, side);
         QStringList ids = held.working;
         ids.sort();
-        return workingIds(column) == ids && filled(column, side) == held.matched.round(2);
+        QStringList shown = workingIds(column) + copiedIds(column, ids);
+        shown.sort();
+        return shown == ids && filled(column, side) == held.matched.round(2);
     };
     ASSERT_TRUE(spinUntil(settled))
         << "column: " << workingIds(column).join(u',').toStdString() << " venue: "

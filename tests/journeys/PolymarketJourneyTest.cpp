@@ -518,29 +518,47 @@ TEST_F(PolymarketDayIsolated, AFillBeforeTheAnswerWhileTheUserChannelRejoinsIsTh
     runDay(779, 2000, {52, 53, 54});
 }
 
-/// The loopback venue as the race journeys see it, on the buys of one token; stakes are
-/// shares times their price.
+/// The loopback venue as the race journeys see it, on one token: its backs and lays, in the
+/// stakes the token's ladder column counts.
 test::RaceVenue raceVenue(PolymarketVenue& venue, const QString& tokenId)
 {
     test::RaceVenue out;
     out.orderCount = [&venue] { return venue.orders().size(); };
     out.newestId = [&venue] { return venue.orders().last().id; };
-    out.held = [&venue, tokenId](qsizetype first, StockSide) {
+    // A back buys the outcome's shares. A lay sells held shares, or, where too few are held,
+    // buys the other outcome's: s shares at q are a lay of s x (1 - q) on this one.
+    QString other;
+    for (const PolymarketVenue::Market& m : venue.markets()) {
+        for (const PolymarketVenue::Token& t : m.tokens) {
+            if (t.id == tokenId && m.tokens.size() == 2)
+                other = m.tokens[0].id == tokenId ? m.tokens[1].id : m.tokens[0].id;
+        }
+    }
+    out.held = [&venue, tokenId, other](qsizetype first, StockSide side) {
         test::HeldStake held;
         for (qsizetype i = first; i < venue.orders().size(); ++i) {
             const PolymarketVenue::Order& order = venue.orders()[i];
-            if (order.tokenId != tokenId || order.side != u"BUY"_s)
+            Decimal per;
+            if (side == StockSide::Back && order.tokenId == tokenId && order.side == u"BUY"_s)
+                per = order.price;
+            else if (side == StockSide::Lay && order.tokenId == tokenId && order.side == u"SELL"_s)
+                per = order.price;
+            else if (side == StockSide::Lay && order.tokenId == other && order.side == u"BUY"_s)
+                per = Decimal(1) - order.price;
+            else
                 continue;
-            held.matched += order.matched * order.price;
-            held.open += order.open() * order.price;
+            held.matched += order.matched * per;
+            held.open += order.open() * per;
             if (order.open().sign() > 0)
                 held.working.append(order.id);
         }
         return held;
     };
-    const auto shares = [&venue](const QString& id, const Decimal& stake) {
+    const auto shares = [&venue, tokenId](const QString& id, const Decimal& stake) {
         const PolymarketVenue::Order* order = venue.order(id);
-        return order ? stake / order->price : Decimal();
+        if (!order)
+            return Decimal();
+        return stake / (order->tokenId == tokenId ? order->price : Decimal(1) - order->price);
     };
     out.match = [&venue, shares](const QString& id, const Decimal& stake) {
         venue.fill(id, shares(id, stake));
@@ -581,6 +599,30 @@ TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTo
         test::moveRacingTheMatch(ladder, column, raceVenue(venue, token), dec("2.5"), to,
                                  dec("5"), dec(c.matched));
     }
+}
+
+TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeFillsInPartAsItIsReplacedHedgesOnce)
+{
+    // The hedge of a held position sells its shares, or buys the other outcome's where too
+    // few are held; the venue answers the cancel that replaces it "already canceled or
+    // matched", never how much: the window reads the order. A stake of 20 keeps what is left
+    // of the hedge above the market's minimum of 5 shares.
+    logIn();
+    const StockMarketPtr market =
+        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+    ASSERT_NE(market, nullptr);
+    test::JourneyLadder ladder =
+        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(alpha());
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
+    ASSERT_TRUE(test::oneClickWith(ladder, column, u"20"_s));
+    const int back = test::JourneyLadder::rungOf(*column, dec("2.5"));
+    const Decimal hedge = column->rows().at(back + 1).price();
+    const Decimal again = column->rows().at(back + 2).price();
+    test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, alpha()), dec("2.5"), hedge,
+                                again, dec("20"), [](const Decimal&) { return Decimal(2); });
 }
 
 TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
