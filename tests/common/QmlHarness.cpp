@@ -146,6 +146,19 @@ void collectVisible(QQuickItem* item, const QString& name, QList<QQuickItem*>& o
 
 } // namespace
 
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QList<QQuickItem*> visibleItemsNamed(QObject* root, const QString& name)
 {
     QList<QQuickItem*> out;

@@ -57,6 +57,10 @@ private:
     QStringList m_warnings;
 };
 
+/// The first item named `name` among `root` and its visual descendants (delegates included),
+/// in tree order; null when there is none.
+QQuickItem* findItem(QQuickItem* root, const QString& name);
+
 /// Every visible item under `root` (itself included) whose object name is `name`, in tree
 /// order.
 QList<QQuickItem*> visibleItemsNamed(QObject* root, const QString& name);

@@ -4,13 +4,10 @@
 
 #include <QDir>
 #include <QQuickItem>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include "common/QmlHarness.h"
 #include "themes/LineIcon.h"
 #include "themes/ThemeRegistry.h"
-
-Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
 
 namespace vexlane {
 namespace {

@@ -12,8 +12,7 @@ namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
-constexpr auto Light = ThemeVariant::Light;
-constexpr auto Dark = ThemeVariant::Dark;
+using enum ThemeVariant;
 
 /// Restores the registry's variant after a test that switches it.
 class ThemeRegistryTest : public ::testing::Test {

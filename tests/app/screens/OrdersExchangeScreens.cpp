@@ -21,6 +21,7 @@ namespace vexlane::screens {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::at;
 using test::exposure;
 
 /// One exchange's session of its own (a FakeStock, logged in and current) with the
@@ -85,11 +86,6 @@ public:
 private:
     FakeClock& m_clock;
 };
-
-QDateTime at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2024, 6, day), QTime(hour, minute), Qt::UTC);
-}
 
 /// A fill of today (1 June 2024 on the screens' clock) at `hour`:`minute`.
 template <typename Trade>

@@ -28,6 +28,7 @@ namespace vexlane::screens {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::at;
 using test::dec;
 
 /// The screen's own session (a FakeStock of its own, logged in and current) and services,
@@ -98,11 +99,6 @@ QImage tile(QColor colour)
     painter.setBrush(colour.lighter(160));
     painter.drawRect(QRectF(0, 40, 64, 10));
     return image;
-}
-
-QDateTime at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2024, 6, day), QTime(hour, minute), Qt::UTC);
 }
 
 StockPositionPtr position(const QString& marketId, const QString& title, const QString& outcome,

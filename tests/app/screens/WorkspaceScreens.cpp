@@ -11,6 +11,7 @@
 #include "app/mvvm/AsyncCommand.h"
 #include "base/async/Clock.h"
 #include "base/format/DateTimeFormat.h"
+#include "common/TestSupport.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/journal/EngineJournalEntry.h"
 #include "engine/storage/EngineHistoryRecords.h"
@@ -22,11 +23,7 @@ namespace vexlane::screens {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-Decimal dec(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 TaskDraft draft(qint64 id, const QString& name)
 {

@@ -7,19 +7,15 @@
 #include "base/Decimal.h"
 #include "base/Error.h"
 #include "betdex/net/BetDexJson.h"
+#include "betdex/stock/BetDexStockTestSupport.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
+namespace vt = vexlane::test;
 
 namespace {
 
-template <typename T> T read(QByteArrayView json)
-{
-    std::optional<T> value = parseJson<T>(json, BetDexJsonContext::options());
-    if (!value)
-        throw std::runtime_error("null document");
-    return std::move(*value);
-}
+using vexlane::betdex::test::read;
 
 template <typename T> QString write(const T& value)
 {
@@ -28,10 +24,10 @@ template <typename T> QString write(const T& value)
 
 QByteArray fixture(const char* name)
 {
-    return test::readFile(test::testData(u"betdex/"_qs + QString::fromLatin1(name)));
+    return vt::readFile(vt::testData(u"betdex/"_qs + QString::fromLatin1(name)));
 }
 
-using test::dec;
+using vt::dec;
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 {

@@ -13,9 +13,11 @@
 #include "base/async/Cancellation.h"
 #include "base/async/Clock.h"
 #include "betdex/net/BetDexRestClient.h"
+#include "betdex/stock/BetDexStockTestSupport.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
+namespace vt = vexlane::test;
 using fakes::FakeHttpRequest;
 using fakes::FakeHttpResponse;
 using fakes::FakeHttpServer;
@@ -28,10 +30,7 @@ const QString kSessions = u"/sessions"_qs;
 const QString kRefresh = u"/sessions/refresh"_qs;
 constexpr char kLoginBody[] = R"({"appId":"app-1","walletId":"w-1","apiKey":"secret-api-key"})";
 
-QDateTime utc(int h, int mi, int s = 0)
-{
-    return QDateTime(QDate(2024, 1, 1), QTime(h, mi, s), Qt::UTC);
-}
+using vexlane::betdex::test::utc;
 
 /// A session answer; absent parts are left out of the text.
 FakeHttpResponse session(const char* access, std::optional<const char*> refresh = "R1",
@@ -49,10 +48,10 @@ FakeHttpResponse session(const char* access, std::optional<const char*> refresh 
                                   "}]}");
 }
 
-FakeHttpResponse fixture(const char* name)
+FakeHttpResponse fixtureAnswer(const char* name)
 {
     return FakeHttpResponse::json(
-        test::readFile(test::testData(u"betdex/"_qs + QString::fromLatin1(name))));
+        vt::readFile(vt::testData(u"betdex/"_qs + QString::fromLatin1(name))));
 }
 
 CreateSessionRequest login()
@@ -72,7 +71,7 @@ protected:
     void signIn(FakeHttpResponse answer = session("T1"))
     {
         server.enqueue(kPost, kSessions, std::move(answer));
-        const ApiResponse<Session> r = test::await(client->startSessionAsync(login()));
+        const ApiResponse<Session> r = vt::await(client->startSessionAsync(login()));
         ASSERT_TRUE(r.isSuccess) << r.error.value_or(QString()).toStdString();
     }
 
@@ -182,7 +181,7 @@ TEST_F(BetDexRestClientTest, RefusedOrEmptyLoginsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.enqueue(kPost, kSessions, c.answer);
-        const ApiResponse<Session> r = test::await(client->startSessionAsync(login()));
+        const ApiResponse<Session> r = vt::await(client->startSessionAsync(login()));
         EXPECT_EQ(r.isSuccess, c.success);
         EXPECT_EQ(r.error.value_or(QString()), c.error);
         EXPECT_TRUE(client->accessToken().isEmpty());
@@ -192,7 +191,7 @@ TEST_F(BetDexRestClientTest, RefusedOrEmptyLoginsChangeNothing)
     // with no login kept there is nothing to renew with: no request, no log line
     const qsizetype sent = server.requests().size();
     logs.sink().clear();
-    EXPECT_FALSE(test::await(client->renewSessionAsync()));
+    EXPECT_FALSE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(server.requests().size(), sent);
     EXPECT_TRUE(logs->messages().isEmpty());
 }
@@ -200,21 +199,20 @@ TEST_F(BetDexRestClientTest, RefusedOrEmptyLoginsChangeNothing)
 TEST_F(BetDexRestClientTest, BearerOnlyWhenATokenIsHeldAndNeverOnSessionCalls)
 {
     server.on(kGet, u"/categories"_qs,
-              [](const FakeHttpRequest&) { return fixture("categories.json"); });
-    ASSERT_TRUE(test::await(client->fetchCategoriesAsync()).isSuccess);
+              [](const FakeHttpRequest&) { return fixtureAnswer("categories.json"); });
+    ASSERT_TRUE(vt::await(client->fetchCategoriesAsync()).isSuccess);
     EXPECT_FALSE(last().hasHeader("Authorization"));
 
     signIn();
-    ASSERT_TRUE(test::await(client->fetchCategoriesAsync()).isSuccess);
+    ASSERT_TRUE(vt::await(client->fetchCategoriesAsync()).isSuccess);
     EXPECT_EQ(last().header("Authorization"), QByteArray("Bearer T1"));
 
     server.enqueue(kPost, kRefresh, session("T2"));
-    ASSERT_TRUE(
-        test::await(client->refreshSessionAsync(RefreshSessionRequest{u"R1"_qs})).isSuccess);
+    ASSERT_TRUE(vt::await(client->refreshSessionAsync(RefreshSessionRequest{u"R1"_qs})).isSuccess);
     EXPECT_FALSE(last().hasHeader("Authorization"));
     EXPECT_EQ(last().body, QByteArray(R"({"refreshToken":"R1"})"));
     server.enqueue(kPost, kSessions, session("T3"));
-    ASSERT_TRUE(test::await(client->createSessionAsync(login())).isSuccess);
+    ASSERT_TRUE(vt::await(client->createSessionAsync(login())).isSuccess);
     EXPECT_FALSE(last().hasHeader("Authorization"));
     EXPECT_EQ(client->accessToken(), u"T1"_qs); // the plain session calls adopt nothing
 }
@@ -224,7 +222,7 @@ TEST_F(BetDexRestClientTest, TwoConcurrent401sCauseOneRenewal)
     signIn();
     server.on(kGet, u"/categories"_qs, [](const FakeHttpRequest& r) {
         if (r.header("Authorization") == "Bearer T2")
-            return fixture("categories.json");
+            return fixtureAnswer("categories.json");
         return FakeHttpResponse::text("token expired", 401);
     });
     FakeHttpResponse refreshed = session("T2");
@@ -233,8 +231,8 @@ TEST_F(BetDexRestClientTest, TwoConcurrent401sCauseOneRenewal)
 
     auto first = client->fetchCategoriesAsync();
     auto second = client->fetchCategoriesAsync();
-    const auto a = test::await(std::move(first));
-    const auto b = test::await(std::move(second));
+    const auto a = vt::await(std::move(first));
+    const auto b = vt::await(std::move(second));
     EXPECT_TRUE(a.isSuccess) << a.error.value_or(QString()).toStdString();
     EXPECT_TRUE(b.isSuccess) << b.error.value_or(QString()).toStdString();
     EXPECT_EQ(a.data->size(), 2);
@@ -255,7 +253,7 @@ TEST_F(BetDexRestClientTest, A401AfterTheRenewalIsTheAnswer)
     server.on(kGet, u"/categories"_qs,
               [](const FakeHttpRequest&) { return FakeHttpResponse::text("no", 401); });
     server.enqueue(kPost, kRefresh, session("T2"));
-    const auto r = test::await(client->fetchCategoriesAsync());
+    const auto r = vt::await(client->fetchCategoriesAsync());
     EXPECT_FALSE(r.isSuccess);
     EXPECT_FALSE(r.errorCode);
     EXPECT_EQ(count(kGet, u"/categories"_qs), 2);
@@ -269,7 +267,7 @@ TEST_F(BetDexRestClientTest, RefreshFailureLogsInAgainWithTheKeptRequest)
                    FakeHttpResponse::json(
                        R"({"errorCode":"INVALID_REFRESH_TOKEN","errorMessage":"revoked"})", 401));
     server.enqueue(kPost, kSessions, session("T2"));
-    EXPECT_TRUE(test::await(client->renewSessionAsync()));
+    EXPECT_TRUE(vt::await(client->renewSessionAsync()));
 
     ASSERT_EQ(server.requests().size(), 3);
     EXPECT_EQ(server.requests()[1].path, kRefresh);
@@ -287,7 +285,7 @@ TEST_F(BetDexRestClientTest, RefreshTokenThatRanOutGoesStraightToLogin)
 {
     signIn(session("T1", "R1", "2024-01-01T00:30:00Z", "2024-01-01T00:00:00Z")); // ends now
     server.enqueue(kPost, kSessions, session("T2"));
-    EXPECT_TRUE(test::await(client->renewSessionAsync()));
+    EXPECT_TRUE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(count(kPost, kRefresh), 0);
     EXPECT_EQ(count(kPost, kSessions), 2);
     EXPECT_TRUE(logLines(LogLevel::Warn).isEmpty());
@@ -299,7 +297,7 @@ TEST_F(BetDexRestClientTest, FailedRenewalKeepsTheOldToken)
     signIn();
     server.enqueue(kPost, kRefresh, FakeHttpResponse::text("", 500));
     server.enqueue(kPost, kSessions, FakeHttpResponse::json(R"({"title":"Forbidden"})", 403));
-    EXPECT_FALSE(test::await(client->renewSessionAsync()));
+    EXPECT_FALSE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(client->accessToken(), u"T1"_qs);
     EXPECT_EQ(client->renewAt(), utc(0, 28));
     EXPECT_EQ(adopted, QStringList{u"T1"_qs});
@@ -310,7 +308,7 @@ TEST_F(BetDexRestClientTest, FailedRenewalKeepsTheOldToken)
 
     // the next renewal tries again with the same login
     server.enqueue(kPost, kRefresh, session("T2"));
-    EXPECT_TRUE(test::await(client->renewSessionAsync()));
+    EXPECT_TRUE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(client->accessToken(), u"T2"_qs);
 }
 
@@ -319,18 +317,18 @@ TEST_F(BetDexRestClientTest, RefreshTokenAndItsExpiryAreKeptWhenALaterSessionHas
     signIn();
     server.enqueue(kPost, kRefresh,
                    session("T2", std::nullopt, "2024-01-01T01:00:00Z", std::nullopt));
-    ASSERT_TRUE(test::await(client->renewSessionAsync()));
+    ASSERT_TRUE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(client->renewAt(), utc(0, 58));
 
     // R1 is still held and still valid: the next renewal refreshes with it
     server.enqueue(kPost, kRefresh, session("T3", "", std::nullopt, std::nullopt));
-    ASSERT_TRUE(test::await(client->renewSessionAsync()));
+    ASSERT_TRUE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(last().body, QByteArray(R"({"refreshToken":"R1"})"));
     EXPECT_FALSE(client->renewAt());
 
     // an empty refresh token was carried: no refresh any more, a login instead
     server.enqueue(kPost, kSessions, session("T4"));
-    ASSERT_TRUE(test::await(client->renewSessionAsync()));
+    ASSERT_TRUE(vt::await(client->renewSessionAsync()));
     EXPECT_EQ(count(kPost, kRefresh), 2);
     EXPECT_EQ(count(kPost, kSessions), 2);
     EXPECT_EQ(adopted, (QStringList{u"T1"_qs, u"T2"_qs, u"T3"_qs, u"T4"_qs}));
@@ -340,14 +338,14 @@ TEST_F(BetDexRestClientTest, DueRenewalRunsBeforeTheCall)
 {
     signIn();
     server.on(kGet, u"/categories"_qs,
-              [](const FakeHttpRequest&) { return fixture("categories.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("categories.json"); });
     clock.setUtcNow(utc(0, 27, 59));
-    ASSERT_TRUE(test::await(client->fetchCategoriesAsync()).isSuccess);
+    ASSERT_TRUE(vt::await(client->fetchCategoriesAsync()).isSuccess);
     EXPECT_EQ(count(kPost, kRefresh), 0);
 
     clock.setUtcNow(utc(0, 28));
     server.enqueue(kPost, kRefresh, session("T2", "R2", "2024-01-01T00:58:00Z"));
-    ASSERT_TRUE(test::await(client->fetchCategoriesAsync()).isSuccess);
+    ASSERT_TRUE(vt::await(client->fetchCategoriesAsync()).isSuccess);
     ASSERT_EQ(count(kPost, kRefresh), 1);
     EXPECT_EQ(last().header("Authorization"), QByteArray("Bearer T2"));
     EXPECT_EQ(client->renewAt(), utc(0, 56));
@@ -356,7 +354,7 @@ TEST_F(BetDexRestClientTest, DueRenewalRunsBeforeTheCall)
     clock.setUtcNow(utc(0, 57));
     server.enqueue(kPost, kRefresh, FakeHttpResponse::text("down", 503));
     server.enqueue(kPost, kSessions, FakeHttpResponse::text("down", 503));
-    ASSERT_TRUE(test::await(client->fetchCategoriesAsync()).isSuccess);
+    ASSERT_TRUE(vt::await(client->fetchCategoriesAsync()).isSuccess);
     EXPECT_EQ(last().header("Authorization"), QByteArray("Bearer T2"));
 }
 
@@ -366,7 +364,7 @@ TEST_F(BetDexRestClientTest, TheLoginRequestIsNeverLogged)
     signIn();
     server.enqueue(kPost, kRefresh, FakeHttpResponse::text("", 500));
     server.enqueue(kPost, kSessions, session("T2"));
-    ASSERT_TRUE(test::await(client->renewSessionAsync()));
+    ASSERT_TRUE(vt::await(client->renewSessionAsync()));
     ASSERT_FALSE(logs->messages().isEmpty());
     for (const QString& line : logs->messages()) {
         EXPECT_FALSE(line.contains(u"secret-api-key"_qs)) << line.toStdString();
@@ -385,8 +383,8 @@ TEST_F(BetDexRestClientTest, OnlyTheCallersCancellationEndsTheWaitForTheLock)
     CancellationSource source;
     auto waiting = client->renewSessionAsync(source.token());
     source.cancel();
-    EXPECT_THROW(test::await(std::move(waiting)), OperationCanceledException);
-    EXPECT_TRUE(test::await(std::move(running)));
+    EXPECT_THROW(vt::await(std::move(waiting)), OperationCanceledException);
+    EXPECT_TRUE(vt::await(std::move(running)));
     EXPECT_EQ(client->accessToken(), u"T2"_qs);
     EXPECT_EQ(count(kPost, kRefresh), 1);
 }
@@ -400,8 +398,8 @@ TEST_F(BetDexRestClientTest, ClientDestroyedDuringARenewal)
     auto running = client->renewSessionAsync();
     auto waiting = client->renewSessionAsync();
     client.reset();
-    EXPECT_THROW(test::await(std::move(running)), ObjectDisposedException);
-    EXPECT_THROW(test::await(std::move(waiting)), ObjectDisposedException);
+    EXPECT_THROW(vt::await(std::move(running)), ObjectDisposedException);
+    EXPECT_THROW(vt::await(std::move(waiting)), ObjectDisposedException);
     EXPECT_EQ(adopted, QStringList{u"T1"_qs});
 }
 
@@ -410,7 +408,7 @@ TEST_F(BetDexRestClientTest, WithoutANetworkManagerTheClientMakesItsOwn)
     BetDexRestClient own(nullptr, server.baseUrl().toString(), Logger(u"BetDexRestClient"_qs),
                          clock, meter);
     server.enqueue(kPost, kSessions, session("T9"));
-    EXPECT_TRUE(test::await(own.startSessionAsync(login())).isSuccess);
+    EXPECT_TRUE(vt::await(own.startSessionAsync(login())).isSuccess);
     EXPECT_EQ(own.accessToken(), u"T9"_qs);
 }
 
@@ -463,25 +461,30 @@ TEST_F(BetDexRestClientTest, ErrorBodies)
 TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
 {
     signIn();
-    server.on(kPost, u"/orders"_qs, [](const FakeHttpRequest&) { return fixture("order.json"); });
+    server.on(kPost, u"/orders"_qs,
+              [](const FakeHttpRequest&) { return fixtureAnswer("order.json"); });
     server.on(kPost, u"/orders/42/cancel"_qs,
-              [](const FakeHttpRequest&) { return fixture("order.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("order.json"); });
     server.on(kGet, u"/orders/a/b"_qs,
-              [](const FakeHttpRequest&) { return fixture("order.json"); });
-    server.on(kGet, u"/orders"_qs, [](const FakeHttpRequest&) { return fixture("order.json"); });
-    server.on(kGet, u"/trades"_qs, [](const FakeHttpRequest&) { return fixture("trades.json"); });
-    server.on(kGet, u"/markets"_qs, [](const FakeHttpRequest&) { return fixture("market.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("order.json"); });
+    server.on(kGet, u"/orders"_qs,
+              [](const FakeHttpRequest&) { return fixtureAnswer("order.json"); });
+    server.on(kGet, u"/trades"_qs,
+              [](const FakeHttpRequest&) { return fixtureAnswer("trades.json"); });
+    server.on(kGet, u"/markets"_qs,
+              [](const FakeHttpRequest&) { return fixtureAnswer("market.json"); });
     server.on(kGet, u"/markets/01HZMKT7"_qs,
-              [](const FakeHttpRequest&) { return fixture("market.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("market.json"); });
     server.on(kGet, u"/market-prices/ladder"_qs,
-              [](const FakeHttpRequest&) { return fixture("ladder.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("ladder.json"); });
     server.on(kGet, u"/wallets/w-1"_qs,
-              [](const FakeHttpRequest&) { return fixture("wallet.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("wallet.json"); });
     server.on(kGet, u"/wallets/w-1/positions-all"_qs,
-              [](const FakeHttpRequest&) { return fixture("positions.json"); });
-    server.on(kGet, u"/events"_qs, [](const FakeHttpRequest&) { return fixture("events.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("positions.json"); });
+    server.on(kGet, u"/events"_qs,
+              [](const FakeHttpRequest&) { return fixtureAnswer("events.json"); });
     server.on(kGet, u"/categories"_qs,
-              [](const FakeHttpRequest&) { return fixture("categories.json"); });
+              [](const FakeHttpRequest&) { return fixtureAnswer("categories.json"); });
 
     CreateOrderRequest order;
     order.walletId = u"w-1"_qs;
@@ -505,26 +508,26 @@ TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
     BetDexRestClient& c = *client;
     const Case cases[] = {
         {"CreateOrder",
-         [&] { return test::await(c.createOrderAsync(order)).data->id == u"01HZX3K8Q2ORD"; },
-         "POST", "/orders",
+         [&] { return vt::await(c.createOrderAsync(order)).data->id == u"01HZX3K8Q2ORD"; }, "POST",
+         "/orders",
          R"({"walletId":"w-1","marketId":"01HZMKT7","side":"For","outcomeId":"01HZOUT1","price":2.50,)"
          R"("stake":10,"keepWhenInPlay":false,"reference":"bot_42"})"},
         {"CancelOrder",
-         [&] { return test::await(c.cancelOrderAsync(u"42"_qs)).data->status.has_value(); },
+         [&] { return vt::await(c.cancelOrderAsync(u"42"_qs)).data->status.has_value(); },
          "POST",
          "/orders/42/cancel",
          {}},
         {"FetchOrderEncodesTheId",
-         [&] { return test::await(c.fetchOrderAsync(u"a/b"_qs)).isSuccess; },
+         [&] { return vt::await(c.fetchOrderAsync(u"a/b"_qs)).isSuccess; },
          "GET",
          "/orders/a%2Fb",
          {}},
         {"FetchOrdersPage",
          [&] {
-             return test::await(c.fetchOrdersEnvelopeAsync(
-                                    {q("walletIds", "w-1"), q("statuses", "Pending"),
-                                     q("statuses", "Unmatched"), q("statuses", "PartiallyMatched"),
-                                     q("size", "50"), q("page", "0")}))
+             return vt::await(c.fetchOrdersEnvelopeAsync(
+                                  {q("walletIds", "w-1"), q("statuses", "Pending"),
+                                   q("statuses", "Unmatched"), q("statuses", "PartiallyMatched"),
+                                   q("size", "50"), q("page", "0")}))
                  .data->markets.has_value();
          },
          "GET",
@@ -533,8 +536,8 @@ TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
          {}},
         {"FetchTradesDropsEmptyValues",
          [&] {
-             return test::await(c.fetchTradesEnvelopeAsync(
-                                    {q("walletIds", "w-1"), q("size", ""), q("page", "1")}))
+             return vt::await(c.fetchTradesEnvelopeAsync(
+                                  {q("walletIds", "w-1"), q("size", ""), q("page", "1")}))
                         .data->trades->size() == 2;
          },
          "GET",
@@ -542,11 +545,11 @@ TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
          {}},
         {"FetchMarketsPage",
          [&] {
-             return test::await(c.fetchMarketsEnvelopeAsync(
-                                    {q("size", "100"), q("statuses", "Open"), q("eventIds", "e1"),
-                                     q("eventIds", "e2"), q("inPlayStatuses", "InPlay"),
-                                     q("fromDateTime", "2024-05-01T00:00:00.0000000+00:00"),
-                                     q("page", "0")}))
+             return vt::await(c.fetchMarketsEnvelopeAsync(
+                                  {q("size", "100"), q("statuses", "Open"), q("eventIds", "e1"),
+                                   q("eventIds", "e2"), q("inPlayStatuses", "InPlay"),
+                                   q("fromDateTime", "2024-05-01T00:00:00.0000000+00:00"),
+                                   q("page", "0")}))
                  .data->marketOutcomes.has_value();
          },
          "GET",
@@ -555,31 +558,30 @@ TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
          {}},
         {"FetchMarket",
          [&] {
-             return test::await(c.fetchMarketEnvelopeAsync(u"01HZMKT7"_qs)).data->markets->size() ==
+             return vt::await(c.fetchMarketEnvelopeAsync(u"01HZMKT7"_qs)).data->markets->size() ==
                     1;
          },
          "GET",
          "/markets/01HZMKT7",
          {}},
         {"FetchLadder",
-         [&] { return test::await(c.fetchLadderAsync(u"7"_qs)).data->at(0)->prices->size() == 8; },
+         [&] { return vt::await(c.fetchLadderAsync(u"7"_qs)).data->at(0)->prices->size() == 8; },
          "GET",
          "/market-prices/ladder?marketId=7",
          {}},
         {"FetchWallet",
-         [&] { return test::await(c.fetchWalletAsync(u"w-1"_qs)).data->balances->size() == 2; },
+         [&] { return vt::await(c.fetchWalletAsync(u"w-1"_qs)).data->balances->size() == 2; },
          "GET",
          "/wallets/w-1",
          {}},
         {"FetchAllPositions",
-         [&] { return test::await(c.fetchAllPositionsAsync(u"w-1"_qs)).data->size() == 1; },
+         [&] { return vt::await(c.fetchAllPositionsAsync(u"w-1"_qs)).data->size() == 1; },
          "GET",
          "/wallets/w-1/positions-all",
          {}},
         {"FetchEvents",
          [&] {
-             return test::await(
-                        c.fetchEventsAsync({q("categoryIds", "SPORTS"), q("active", "true")}))
+             return vt::await(c.fetchEventsAsync({q("categoryIds", "SPORTS"), q("active", "true")}))
                         .data->size() == 2;
          },
          "GET",
@@ -587,7 +589,7 @@ TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
          {}},
         {"FetchEventsPage",
          [&] {
-             return test::await(
+             return vt::await(
                         c.fetchEventsEnvelopeAsync({q("categoryIds", "SPORTS"), q("active", "true"),
                                                     q("size", "200"), q("page", "2")}))
                  .data->eventGroups.has_value();
@@ -596,7 +598,7 @@ TEST_F(BetDexRestClientTest, EveryOperationSendsItsRequest)
          "/events?categoryIds=SPORTS&active=true&size=200&page=2",
          {}},
         {"FetchCategories",
-         [&] { return test::await(c.fetchCategoriesAsync()).data->size() == 2; },
+         [&] { return vt::await(c.fetchCategoriesAsync()).data->size() == 2; },
          "GET",
          "/categories",
          {}},
@@ -617,47 +619,47 @@ TEST_F(BetDexRestClientTest, UnwrappingAnswers)
 {
     signIn();
     server.enqueue(kGet, u"/orders/1"_qs, FakeHttpResponse::json(R"({"_meta":{},"orders":[]})"));
-    const auto noOrder = test::await(client->fetchOrderAsync(u"1"_qs));
+    const auto noOrder = vt::await(client->fetchOrderAsync(u"1"_qs));
     EXPECT_FALSE(noOrder.isSuccess);
     EXPECT_EQ(noOrder.error, u"No order in response"_qs);
     EXPECT_FALSE(noOrder.errorCode);
 
     server.enqueue(kGet, u"/wallets/w"_qs, FakeHttpResponse::json(R"({"_meta":{}})"));
-    EXPECT_EQ(test::await(client->fetchWalletAsync(u"w"_qs)).error, u"No wallet in response"_qs);
+    EXPECT_EQ(vt::await(client->fetchWalletAsync(u"w"_qs)).error, u"No wallet in response"_qs);
 
     server.enqueue(kGet, u"/categories"_qs, FakeHttpResponse::json(R"({"_meta":{}})"));
-    const auto noCategories = test::await(client->fetchCategoriesAsync());
+    const auto noCategories = vt::await(client->fetchCategoriesAsync());
     EXPECT_TRUE(noCategories.isSuccess);
     EXPECT_TRUE(noCategories.data->isEmpty());
 
     server.enqueue(kGet, u"/market-prices/ladder"_qs,
                    FakeHttpResponse::json(R"({"marketPriceLadders":[]})"));
-    const auto noLadder = test::await(client->fetchLadderAsync(u"7"_qs));
+    const auto noLadder = vt::await(client->fetchLadderAsync(u"7"_qs));
     EXPECT_TRUE(noLadder.isSuccess);
     EXPECT_TRUE(noLadder.data->isEmpty());
 
     // the second order of an answer is ignored
     server.enqueue(kGet, u"/orders/2"_qs,
                    FakeHttpResponse::json(R"({"orders":[{"id":"first"},{"id":"second"}]})"));
-    EXPECT_EQ(test::await(client->fetchOrderAsync(u"2"_qs)).data->id, u"first"_qs);
+    EXPECT_EQ(vt::await(client->fetchOrderAsync(u"2"_qs)).data->id, u"first"_qs);
 
     server.enqueue(
         kPost, u"/orders"_qs,
         FakeHttpResponse::json(
             R"({"title":"Order rejected","details":["price off ladder","stake too small"]})", 400));
-    const auto refused = test::await(client->createOrderAsync(CreateOrderRequest{}));
+    const auto refused = vt::await(client->createOrderAsync(CreateOrderRequest{}));
     EXPECT_EQ(refused.error, u"Order rejected: price off ladder; stake too small"_qs);
     EXPECT_EQ(refused.errorCode, u"Order rejected"_qs);
 
     server.enqueue(kPost, u"/orders"_qs, FakeHttpResponse::json(R"({"error":"nope"})", 400));
-    const auto otherShape = test::await(client->createOrderAsync(CreateOrderRequest{}));
+    const auto otherShape = vt::await(client->createOrderAsync(CreateOrderRequest{}));
     EXPECT_FALSE(otherShape.isSuccess);
     EXPECT_TRUE(otherShape.error->startsWith(u"HTTP 400"_qs)) << otherShape.error->toStdString();
     EXPECT_FALSE(otherShape.errorCode);
 
     server.enqueue(kGet, u"/markets/m"_qs,
                    FakeHttpResponse::json(R"({"markets":[{"status":"Suspended"}]})"));
-    const auto unreadable = test::await(client->fetchMarketEnvelopeAsync(u"m"_qs));
+    const auto unreadable = vt::await(client->fetchMarketEnvelopeAsync(u"m"_qs));
     EXPECT_FALSE(unreadable.isSuccess);
     EXPECT_FALSE(unreadable.data);
 }
@@ -691,19 +693,19 @@ TEST_F(BetDexRestClientTest, IdsThatAreNoPathSegmentAreRefused)
     const qsizetype sent = server.requests().size();
     for (const QString& id : {QString(), u"."_qs, u".."_qs, u"a\nb"_qs}) {
         SCOPED_TRACE(id.toStdString());
-        EXPECT_EQ(test::await(client->cancelOrderAsync(id)).error, u"Invalid order id"_qs);
-        EXPECT_EQ(test::await(client->fetchOrderAsync(id)).error, u"Invalid order id"_qs);
-        EXPECT_EQ(test::await(client->fetchMarketEnvelopeAsync(id)).error, u"Invalid market id"_qs);
-        EXPECT_EQ(test::await(client->fetchWalletAsync(id)).error, u"Invalid wallet id"_qs);
-        EXPECT_EQ(test::await(client->fetchAllPositionsAsync(id)).error, u"Invalid wallet id"_qs);
+        EXPECT_EQ(vt::await(client->cancelOrderAsync(id)).error, u"Invalid order id"_qs);
+        EXPECT_EQ(vt::await(client->fetchOrderAsync(id)).error, u"Invalid order id"_qs);
+        EXPECT_EQ(vt::await(client->fetchMarketEnvelopeAsync(id)).error, u"Invalid market id"_qs);
+        EXPECT_EQ(vt::await(client->fetchWalletAsync(id)).error, u"Invalid wallet id"_qs);
+        EXPECT_EQ(vt::await(client->fetchAllPositionsAsync(id)).error, u"Invalid wallet id"_qs);
     }
     EXPECT_EQ(server.requests().size(), sent);
 
-    server.enqueue(kGet, u"/wallets/../x"_qs, fixture("wallet.json"));
-    server.enqueue(kGet, u"/wallets/..?x"_qs, fixture("wallet.json"));
+    server.enqueue(kGet, u"/wallets/../x"_qs, fixtureAnswer("wallet.json"));
+    server.enqueue(kGet, u"/wallets/..?x"_qs, fixtureAnswer("wallet.json"));
     server.on(kGet, u"/wallets/..%2Fx?y"_qs,
-              [](const FakeHttpRequest&) { return fixture("wallet.json"); });
-    test::await(client->fetchWalletAsync(u"../x?y"_qs));
+              [](const FakeHttpRequest&) { return fixtureAnswer("wallet.json"); });
+    vt::await(client->fetchWalletAsync(u"../x?y"_qs));
     EXPECT_EQ(last().target, QByteArray("/wallets/..%2Fx%3Fy"));
 }
 

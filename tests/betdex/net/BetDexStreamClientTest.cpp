@@ -8,21 +8,24 @@
 #include "base/async/Clock.h"
 #include "betdex/net/BetDexStreamClient.h"
 #include "betdex/net/BetDexStreamJson.h"
+#include "betdex/stock/BetDexStockTestSupport.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeWebSocketServer.h"
 #include "net/PrintQt.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
+namespace vt = vexlane::test;
 using fakes::FakeWebSocketServer;
 
 namespace {
 
-using test::dec;
+using vexlane::betdex::test::kConfirmed;
+using vt::dec;
 
-QByteArray fixture(const char* name)
+QByteArray streamFixture(const char* name)
 {
-    return test::readFile(test::testData(u"betdex/stream/"_qs + QString::fromLatin1(name)));
+    return vt::readFile(vt::testData(u"betdex/stream/"_qs + QString::fromLatin1(name)));
 }
 
 constexpr char kAuthT1[] = R"({"action":"authenticate","accessToken":"T1"})";
@@ -32,7 +35,6 @@ constexpr char kWalletSub[] =
     R"({"action":"subscribe","subscriptionType":"WalletUpdate","subscriptionIds":["wal-1"]})";
 constexpr char kPricesSub[] = R"({"action":"subscribe","subscriptionType":"MarketPriceUpdate",)"
                               R"("subscriptionIds":["mkt-1","mkt-2"]})";
-constexpr char kConfirmed[] = R"({"type":"AuthenticationUpdate","success":true})";
 // Not a frame of the exchange: a test's mark in the send queue.
 constexpr char kProbe[] = R"({"probe":1})";
 
@@ -54,7 +56,7 @@ TEST(BetDexStreamJsonTest, FramesAreWrittenWithEveryMemberInOrder)
 
 TEST(BetDexStreamJsonTest, RecordedMessagesReadEveryMember)
 {
-    const auto prices = BetDexStreamJsonContext::readPrices(fixture("prices.json"));
+    const auto prices = BetDexStreamJsonContext::readPrices(streamFixture("prices.json"));
     ASSERT_TRUE(prices && prices->prices);
     EXPECT_EQ(prices->updateType, u"Snapshot"_qs);
     EXPECT_EQ(prices->marketId, u"mkt-301"_qs);
@@ -68,14 +70,14 @@ TEST(BetDexStreamJsonTest, RecordedMessagesReadEveryMember)
     EXPECT_EQ(lay.change, dec("-3"));
     EXPECT_EQ(lay.validAt, QDateTime(QDate(2024, 3, 2), QTime(19, 45, 1, 250), Qt::UTC));
 
-    const auto status = BetDexStreamJsonContext::readStatus(fixture("status.json"));
+    const auto status = BetDexStreamJsonContext::readStatus(streamFixture("status.json"));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, u"Open"_qs);
     EXPECT_EQ(status->published, true);
     EXPECT_EQ(status->suspended, true);
     EXPECT_EQ(status->inPlayStatus, u"InPlay"_qs);
 
-    const auto order = BetDexStreamJsonContext::readOrder(fixture("order.json"));
+    const auto order = BetDexStreamJsonContext::readOrder(streamFixture("order.json"));
     ASSERT_TRUE(order && order->trades && order->trades->size() == 1);
     EXPECT_EQ(order->orderId, u"ord-5501"_qs);
     EXPECT_EQ(order->outcomeIndexId, u"out-1"_qs);
@@ -84,7 +86,7 @@ TEST(BetDexStreamJsonTest, RecordedMessagesReadEveryMember)
     EXPECT_EQ(order->trades->at(0).createdAt,
               QDateTime(QDate(2024, 3, 2), QTime(19, 45, 3), Qt::UTC));
 
-    const auto wallet = BetDexStreamJsonContext::readWallet(fixture("wallet.json"));
+    const auto wallet = BetDexStreamJsonContext::readWallet(streamFixture("wallet.json"));
     ASSERT_TRUE(wallet);
     EXPECT_EQ(wallet->currencyId, u"USDT"_qs);
     EXPECT_EQ(wallet->balance, dec("1234.56"));
@@ -224,11 +226,11 @@ TEST_F(BetDexStreamRouteTest, AFrameThatCannotBeReadIsDroppedWithADebugLine)
                          if (m.marketId == u"boom"_qs)
                              throw InvalidOperationException(u"handler failed"_qs);
                      });
-    ASSERT_TRUE(test::await(live.connectAsync()));
+    ASSERT_TRUE(vt::await(live.connectAsync()));
     ASSERT_TRUE(server.sendText(uR"({"marketId":"m1","prices":[{"price":"2"}]})"_qs));
     ASSERT_TRUE(server.sendText(uR"({"marketId":"boom","prices":[]})"_qs));
     ASSERT_TRUE(server.sendText(uR"({"marketId":"m2","prices":[]})"_qs));
-    ASSERT_TRUE(test::spinUntil([&] { return markets.size() == 2; }));
+    ASSERT_TRUE(vt::spinUntil([&] { return markets.size() == 2; }));
     EXPECT_EQ(markets, QStringList({u"boom"_qs, u"m2"_qs}));
     EXPECT_EQ(live.streamSocket().status(), FastWebStatus::Connected);
     EXPECT_EQ(server.connectionCount(), 1);
@@ -274,8 +276,8 @@ protected:
     {
         const int before = priceMessages;
         ASSERT_TRUE(server.sendText(uR"({"marketId":"x","prices":[]})"_qs));
-        ASSERT_TRUE(test::spinUntil([&] { return priceMessages > before; }));
-        test::spinUntil([] { return false; }, 20);
+        ASSERT_TRUE(vt::spinUntil([&] { return priceMessages > before; }));
+        vt::spinUntil([] { return false; }, 20);
     }
 
     static QStringList texts(std::initializer_list<const char*> frames)
@@ -299,7 +301,7 @@ TEST_F(BetDexStreamSocketTest, SubscriptionsWaitForTheConfirmedAuthenticationThe
     client->setAccessToken(u"T1"_qs);
     client->subscribeOrders(u"app-1"_qs, u"wal-1"_qs);
     socket().addSubscription(BetDexStreamClient::kWalletUpdate, {u"wal-1"_qs});
-    ASSERT_TRUE(test::await(client->connectAsync()));
+    ASSERT_TRUE(vt::await(client->connectAsync()));
     ASSERT_TRUE(server.waitForFrames(1));
     roundTrip();
     EXPECT_EQ(server.frames(0), texts({kAuthT1}));
@@ -332,7 +334,7 @@ TEST_F(BetDexStreamSocketTest, AReconnectAuthenticatesWithTheNewTokenAndSendsEve
 {
     client->setAccessToken(u"T1"_qs);
     client->subscribeOrders(u"app-1"_qs, u"wal-1"_qs);
-    ASSERT_TRUE(test::await(client->connectAsync()));
+    ASSERT_TRUE(vt::await(client->connectAsync()));
     ASSERT_TRUE(server.waitForFrames(1));
     ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
     ASSERT_TRUE(server.waitForFrames(2));
@@ -348,16 +350,16 @@ TEST_F(BetDexStreamSocketTest, AReconnectAuthenticatesWithTheNewTokenAndSendsEve
     QObject::connect(client.get(), &BetDexStreamClient::statusChanged,
                      [&](FastWebStatus s) { statuses << s; });
     server.dropAll();
-    ASSERT_TRUE(test::spinUntil([&] { return statuses.contains(FastWebStatus::Disconnected); }));
+    ASSERT_TRUE(vt::spinUntil([&] { return statuses.contains(FastWebStatus::Disconnected); }));
     EXPECT_FALSE(socket().isAuthenticated() && socket().status() == FastWebStatus::Connected);
     clock.advance(1000);
     ASSERT_TRUE(server.waitForConnections(2));
-    ASSERT_TRUE(test::spinUntil([&] { return server.frames(1).size() == 1; }));
+    ASSERT_TRUE(vt::spinUntil([&] { return server.frames(1).size() == 1; }));
     roundTrip();
     EXPECT_EQ(server.frames(1), texts({R"({"action":"authenticate","accessToken":"T2"})"}));
 
     ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
-    ASSERT_TRUE(test::spinUntil([&] { return server.frames(1).size() == 3; }));
+    ASSERT_TRUE(vt::spinUntil([&] { return server.frames(1).size() == 3; }));
     roundTrip();
     EXPECT_EQ(server.frames(1),
               texts({R"({"action":"authenticate","accessToken":"T2"})", kOrdersSub, kPricesSub}));
@@ -381,7 +383,7 @@ TEST_F(BetDexStreamSocketTest, AConnectionIsSubscribedOnceItsConfirmationHasSent
     client->setAccessToken(u"T1"_qs);
     client->subscribeOrders(u"app-1"_qs, u"wal-1"_qs);
     socket().addSubscription(BetDexStreamClient::kWalletUpdate, {u"wal-1"_qs});
-    ASSERT_TRUE(test::await(client->connectAsync()));
+    ASSERT_TRUE(vt::await(client->connectAsync()));
     ASSERT_TRUE(server.waitForFrames(1));
     ASSERT_TRUE(server.sendText(uR"({"type":"AuthenticationUpdate","success":false})"_qs));
     roundTrip();
@@ -403,14 +405,14 @@ TEST_F(BetDexStreamSocketTest, AConnectionIsSubscribedOnceItsConfirmationHasSent
     // The next connection starts unsubscribed, and is subscribed only once its own
     // confirmation has sent everything again.
     server.dropAll();
-    ASSERT_TRUE(test::spinUntil([&] { return socket().status() == FastWebStatus::Disconnected; }));
+    ASSERT_TRUE(vt::spinUntil([&] { return socket().status() == FastWebStatus::Disconnected; }));
     clock.advance(1000);
     ASSERT_TRUE(server.waitForConnections(2));
-    ASSERT_TRUE(test::spinUntil([&] { return server.frames(1).size() == 1; }));
+    ASSERT_TRUE(vt::spinUntil([&] { return server.frames(1).size() == 1; }));
     roundTrip();
     EXPECT_FALSE(socket().isSubscribed());
     ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
-    ASSERT_TRUE(test::spinUntil([&] { return server.frames(1).size() == 5; }));
+    ASSERT_TRUE(vt::spinUntil([&] { return server.frames(1).size() == 5; }));
     EXPECT_EQ(server.frames(1), texts({kAuthT1, kOrdersSub, kWalletSub, kPricesSub, kProbe}));
     EXPECT_EQ(seen, QStringList({u"Connecting"_qs, u"Connected"_qs, u"subscribed"_qs,
                                  u"Disconnected"_qs, u"Connecting"_qs, u"Connected"_qs,
@@ -420,7 +422,7 @@ TEST_F(BetDexStreamSocketTest, AConnectionIsSubscribedOnceItsConfirmationHasSent
 TEST_F(BetDexStreamSocketTest, WithoutATokenNothingIsSent)
 {
     client->subscribeOrders(u"app-1"_qs, u"wal-1"_qs);
-    ASSERT_TRUE(test::await(client->connectAsync()));
+    ASSERT_TRUE(vt::await(client->connectAsync()));
     ASSERT_TRUE(server.sendText(QString::fromUtf8(kConfirmed)));
     roundTrip();
     EXPECT_TRUE(server.frames(0).isEmpty());

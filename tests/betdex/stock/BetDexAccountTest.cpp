@@ -17,14 +17,6 @@ namespace vt = vexlane::test;
 
 namespace {
 
-template <typename T> T read(const QByteArray& json)
-{
-    std::optional<T> value = parseJson<T>(json, BetDexJsonContext::options());
-    if (!value)
-        throw std::runtime_error("null document");
-    return std::move(*value);
-}
-
 QDateTime at(int h, int mi)
 {
     return QDateTime(QDate(2024, 5, 1), QTime(h, mi), Qt::UTC);
@@ -61,13 +53,13 @@ MarketResponse marketAnswer(const QByteArray& status)
     if (!status.isEmpty())
         statusMember = R"(,"status":")" + status + '"';
     return read<MarketResponse>(
-        R"({"markets":[{"id":"mkt-1","name":"Full Time Result")" + statusMember +
-        R"(}],"marketOutcomes":[{"id":"home","title":"Arsenal","ordering":2},)"
-        R"({"id":"away","ordering":null},{"title":"no id","ordering":0},)"
-        R"({"id":"draw","title":"Draw","ordering":1}],)"
-        R"("events":[{"id":"evt-1","name":"Arsenal v Chelsea",)"
-        R"("expectedStartTime":"2024-05-04T14:00:00Z"},{"id":"evt-2","name":"Other"}],)"
-        R"("subcategories":[{"id":"FOOTBALL","name":"Football"}]})");
+        QByteArray(R"({"markets":[{"id":"mkt-1","name":"Full Time Result")" + statusMember +
+                   R"(}],"marketOutcomes":[{"id":"home","title":"Arsenal","ordering":2},)"
+                   R"({"id":"away","ordering":null},{"title":"no id","ordering":0},)"
+                   R"({"id":"draw","title":"Draw","ordering":1}],)"
+                   R"("events":[{"id":"evt-1","name":"Arsenal v Chelsea",)"
+                   R"("expectedStartTime":"2024-05-04T14:00:00Z"},{"id":"evt-2","name":"Other"}],)"
+                   R"("subcategories":[{"id":"FOOTBALL","name":"Football"}]})"));
 }
 
 TEST(BetDexAccountTest, APositionSpreadsItsExposuresOverTheMarketsOutcomes)

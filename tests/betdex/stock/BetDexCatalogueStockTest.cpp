@@ -73,14 +73,6 @@ protected:
     }
 };
 
-QStringList ids(const QList<BetDexEvent>& events)
-{
-    QStringList out;
-    for (const BetDexEvent& e : events)
-        out << e.id;
-    return out;
-}
-
 TEST_F(BetDexCatalogueStockTest, TheCatalogueIsReadOnceForConcurrentAndLaterCallers)
 {
     serveCatalogue();

@@ -10,26 +10,23 @@
 #include "betdex/net/BetDexJson.h"
 #include "betdex/stock/BetDexCatalogue.h"
 #include "betdex/stock/BetDexSections.h"
+#include "betdex/stock/BetDexStockTestSupport.h"
 #include "common/TestSupport.h"
 #include "net/PrintQt.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
+namespace vt = vexlane::test;
 
 namespace {
 
-template <typename T> T read(QByteArrayView json)
-{
-    std::optional<T> value = parseJson<T>(json, BetDexJsonContext::options());
-    if (!value)
-        throw std::runtime_error("null document");
-    return std::move(*value);
-}
+using vexlane::betdex::test::ids;
+using vexlane::betdex::test::read;
 
 PagedEventResponse page(const char* name)
 {
     return read<PagedEventResponse>(
-        test::readFile(test::testData(u"betdex/browse/"_qs + QString::fromLatin1(name))));
+        vt::readFile(vt::testData(u"betdex/browse/"_qs + QString::fromLatin1(name))));
 }
 
 BetDexCatalog fixtureCatalog()
@@ -41,14 +38,6 @@ BetDexCatalog fixtureCatalog()
     return builder.build();
 }
 
-QStringList ids(const QList<BetDexEvent>& events)
-{
-    QStringList out;
-    for (const BetDexEvent& e : events)
-        out << e.id;
-    return out;
-}
-
 QStringList names(const QList<BetDexLeague>& leagues)
 {
     QStringList out;
@@ -57,7 +46,7 @@ QStringList names(const QList<BetDexLeague>& leagues)
     return out;
 }
 
-QDateTime utc(int day, int h, int mi)
+QDateTime juneAt(int day, int h, int mi)
 {
     return QDateTime(QDate(2024, 6, day), QTime(h, mi), Qt::UTC);
 }
@@ -85,7 +74,7 @@ TEST(BetDexCatalogueTest, PagesBuildEveryLeagueAndEventAndTheSportsThatHaveEvent
         QStringList({u"evt-ars-che"_qs, u"evt-liv-eve"_qs, u"evt-late"_qs, u"evt-unnamed-7"_qs,
                      u"evt-final"_qs, u"evt-nowhere"_qs, u"evt-lol"_qs}));
     EXPECT_EQ(catalog.events[1], (BetDexEvent{u"evt-liv-eve"_qs, u"Liverpool v Everton"_qs,
-                                              u"grp-epl"_qs, utc(10, 19, 30), true}));
+                                              u"grp-epl"_qs, juneAt(10, 19, 30), true}));
     EXPECT_EQ(catalog.events[3], (BetDexEvent{u"evt-unnamed-7"_qs, u"evt-unnamed-7"_qs,
                                               u"grp-laliga"_qs, std::nullopt, false}));
     EXPECT_EQ(catalog.events[3].toString(),
@@ -97,7 +86,7 @@ TEST(BetDexCatalogueTest, BrowsingFiltersBySportWindowSearchAndLeague)
 {
     const BetDexCatalog catalog = fixtureCatalog();
     // 14:00 on 10 June two hours ahead of UTC.
-    const QDateTime now = utc(10, 12, 0);
+    const QDateTime now = juneAt(10, 12, 0);
     const QTimeZone plusTwo(7200);
     struct Case {
         const char* name;
@@ -252,7 +241,7 @@ TEST(BetDexCatalogueTest, SummariesFollowEventGroupAndSportLinks)
     EXPECT_EQ(m1.name, u"Match Odds"_qs);
     EXPECT_EQ(m1.eventId, u"e1"_qs);
     EXPECT_EQ(m1.eventName, u"Arsenal v Chelsea"_qs);
-    EXPECT_EQ(m1.startTime, utc(10, 18, 0));
+    EXPECT_EQ(m1.startTime, juneAt(10, 18, 0));
     EXPECT_EQ(m1.sportId, u"S1"_qs);
     EXPECT_EQ(m1.sportName, u"Football"_qs);
     EXPECT_EQ(m1.state, StockMarketState::Suspended);

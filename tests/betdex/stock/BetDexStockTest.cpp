@@ -10,8 +10,6 @@ namespace vt = vexlane::test;
 
 namespace {
 
-constexpr char kConfirmed[] = R"({"type":"AuthenticationUpdate","success":true})";
-
 class BetDexStockTest : public BetDexStockFixture {
 protected:
     /// Waits until the keeper's renewal has ended and whatever it queued has run.

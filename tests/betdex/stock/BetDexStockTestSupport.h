@@ -13,6 +13,8 @@
 #include "base/Decimal.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
+#include "base/json/JsonCodec.h"
+#include "betdex/net/BetDexJson.h"
 #include "betdex/stock/BetDexStock.h"
 #include "common/TestSupport.h"
 #include "fakes/venues/BetDexVenue.h"
@@ -27,6 +29,27 @@ using fakes::FakeHttpServer;
 using fakes::FakeWebSocketServer;
 
 using vexlane::test::dec;
+
+/// The answer `json` as a `T`; a null document throws.
+template <typename T> T read(QByteArrayView json)
+{
+    std::optional<T> value = parseJson<T>(json, BetDexJsonContext::options());
+    if (!value)
+        throw std::runtime_error("null document");
+    return std::move(*value);
+}
+
+/// The ids of `events`, in order.
+inline QStringList ids(const QList<BetDexEvent>& events)
+{
+    QStringList out;
+    for (const BetDexEvent& e : events)
+        out << e.id;
+    return out;
+}
+
+/// An authentication the stream confirms.
+inline constexpr char kConfirmed[] = R"({"type":"AuthenticationUpdate","success":true})";
 
 inline QDateTime utc(int h, int mi, int s = 0)
 {

@@ -19,12 +19,12 @@ QString subscribeFrame(const char* type, const char* ids)
 
 const QString kAuthenticate = uR"({"action":"authenticate","accessToken":"ACCESS-1"})"_qs;
 const QString kOrders = subscribeFrame("OrderUpdate", R"(["app-1:wal-1"])");
-const QString kWallet = subscribeFrame("WalletUpdate", R"(["wal-1"])");
+const QString kWalletFrame = subscribeFrame("WalletUpdate", R"(["wal-1"])");
 const QString kPrices = subscribeFrame("MarketPriceUpdate", R"(["mkt-1"])");
 const QString kStates = subscribeFrame("MarketStatusUpdate", R"(["mkt-1"])");
 
 // Not a frame of the exchange (the venue ignores it): a test's mark in the send queue.
-const QByteArray kProbe = QByteArrayLiteral(R"({"probe":1})");
+const QByteArray kProbeFrame = QByteArrayLiteral(R"({"probe":1})");
 
 class BetDexStockVenueStreamTest : public BetDexStockFixture {
 protected:
@@ -43,7 +43,7 @@ protected:
         m_watch = QObject::connect(stock.get(), &IStock::linkChanged, [this](StockLink link) {
             seen.append(Seen{link, venue.confirmedAuthentication(), received()});
             if (link == StockLink::Up)
-                socket().enqueueFrame(kProbe);
+                socket().enqueueFrame(kProbeFrame);
         });
         ASSERT_TRUE(vt::await(stock->loginAsync({})));
         vt::await(stock->subscribeMarketsAsync({kMarket}, {}));
@@ -109,8 +109,8 @@ protected:
 
 TEST_F(BetDexStockVenueStreamTest, TheLinkIsUpOnceTheVenueConfirmedTheLoginAndEverySubscriptionWent)
 {
-    const QStringList everything{kAuthenticate, kOrders, kWallet, kPrices, kStates,
-                                 QString::fromUtf8(kProbe)};
+    const QStringList everything{kAuthenticate, kOrders, kWalletFrame,
+                                 kPrices,       kStates, QString::fromUtf8(kProbeFrame)};
     // The first connection, then two rejoins: each is up only once the venue confirmed the
     // authentication and every subscription was sent again, ahead of the probe.
     for (int connection = 0; connection < 3; ++connection) {
@@ -157,12 +157,12 @@ TEST_F(BetDexStockVenueStreamTest, AVenueThatDoesNotConfirmTheLoginKeepsTheLinkC
     EXPECT_TRUE(seen.last().confirmed);
     const QStringList everything{kAuthenticate,
                                  kOrders,
-                                 kWallet,
+                                 kWalletFrame,
                                  kPrices,
                                  kStates,
                                  subscribeFrame("MarketPriceUpdate", R"(["mkt-2"])"),
                                  subscribeFrame("MarketStatusUpdate", R"(["mkt-2"])"),
-                                 QString::fromUtf8(kProbe)};
+                                 QString::fromUtf8(kProbeFrame)};
     ASSERT_TRUE(vt::spinUntil([&] { return received().size() == everything.size(); }));
     EXPECT_EQ(received(), everything);
     EXPECT_TRUE(venue.streams(u"mkt-2"_qs));

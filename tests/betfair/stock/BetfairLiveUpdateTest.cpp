@@ -53,7 +53,7 @@ struct UpdateCase {
     std::optional<qint32> delay;
 };
 
-const UpdateCase kCases[] = {
+const UpdateCase kUpdateCases[] = {
     {"BackOffersOnSideOneLayOffersOnSideZero",
      R"({"id":"1.1","rc":[{"id":7,"atb":[[2.5,10],[2.52,3]],"atl":[[2.6,5]]}]})",
      "1",
@@ -159,7 +159,7 @@ TEST(BetfairLiveUpdateTest, ToUpdateTable)
                  R"("trd":[[2,5]],"ltp":2}]})"),
         std::nullopt, Decimal(1), kept));
     kept.tickChange = StockTickChange{u"9.9/1"_qs, nullptr};
-    for (const UpdateCase& c : kCases) {
+    for (const UpdateCase& c : kUpdateCases) {
         SCOPED_TRACE(c.name);
         const auto fresh = BetfairStock::toUpdate(changeOf(c.change), at, dec(c.rate));
         ASSERT_TRUE(fresh);

@@ -9,10 +9,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal d(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 TEST(BetfairOrderMapTest, RunnerIdsRoundTripAndBadOnesFail)
 {
@@ -81,7 +78,7 @@ TEST(BetfairOrderMapTest, StatusTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.complete ? "complete " : "") + c.matched + "/" + c.voided);
-        EXPECT_EQ(BetfairOrderMap::status(c.complete, d(c.size), d(c.matched), d(c.voided)),
+        EXPECT_EQ(BetfairOrderMap::status(c.complete, dec(c.size), dec(c.matched), dec(c.voided)),
                   c.status);
     }
 }
@@ -92,26 +89,26 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
     s.betId = u"31"_qs;
     s.marketId = u"1.5"_qs;
     s.selectionId = 47972;
-    s.priceSize = PriceSize{d("3.5"), d("20")};
+    s.priceSize = PriceSize{dec("3.5"), dec("20")};
     s.side = u"LAY"_qs;
     s.status = u"EXECUTION_COMPLETE"_qs;
     s.placedDate = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
-    s.averagePriceMatched = d("3.45");
-    s.sizeMatched = d("15");
-    s.sizeRemaining = d("0");
-    s.sizeLapsed = d("2");
-    s.sizeCancelled = d("3");
+    s.averagePriceMatched = dec("3.45");
+    s.sizeMatched = dec("15");
+    s.sizeRemaining = dec("0");
+    s.sizeLapsed = dec("2");
+    s.sizeCancelled = dec("3");
     s.customerOrderRef = u"3-17-5"_qs;
     const StockOrderPtr rest = BetfairOrderMap::toOrder(s);
     EXPECT_EQ(rest->id, u"31"_qs);
     EXPECT_EQ(rest->runnerId, u"1.5/47972"_qs);
     EXPECT_EQ(rest->side, StockSide::Lay);
     EXPECT_EQ(rest->status, StockOrderStatus::Matched);
-    EXPECT_EQ(rest->price, d("3.5"));
-    EXPECT_EQ(rest->size, d("20"));
-    EXPECT_EQ(rest->averagePrice, d("3.45"));
-    EXPECT_EQ(rest->matched, d("15"));
-    EXPECT_EQ(rest->closed, d("5"));
+    EXPECT_EQ(rest->price, dec("3.5"));
+    EXPECT_EQ(rest->size, dec("20"));
+    EXPECT_EQ(rest->averagePrice, dec("3.45"));
+    EXPECT_EQ(rest->matched, dec("15"));
+    EXPECT_EQ(rest->closed, dec("5"));
     EXPECT_EQ(rest->placedAt, s.placedDate);
     EXPECT_EQ(rest->reference, u"3-17-5"_qs);
 
@@ -128,27 +125,27 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
 
     UnmatchedOrder o;
     o.id = u"77"_qs;
-    o.p = d("2.5");
-    o.s = d("10");
+    o.p = dec("2.5");
+    o.s = dec("10");
     o.side = u"B"_qs;
     o.status = u"E"_qs;
     o.pd = 1704067200000; // 2024-01-01T00:00:00Z
-    o.avp = d("0");
-    o.sm = d("4");
-    o.sr = d("6");
-    o.sc = d("1");
+    o.avp = dec("0");
+    o.sm = dec("4");
+    o.sr = dec("6");
+    o.sc = dec("1");
     const StockOrderPtr stream = BetfairOrderMap::toOrder(o, u"1.9"_qs, 12);
     EXPECT_EQ(stream->runnerId, u"1.9/12"_qs);
     EXPECT_EQ(stream->side, StockSide::Back);
     EXPECT_EQ(stream->status, StockOrderStatus::PartiallyMatched);
     EXPECT_EQ(stream->placedAt, QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_FALSE(stream->averagePrice); // 0 is no average
-    EXPECT_EQ(stream->remaining, d("6"));
-    EXPECT_EQ(stream->closed, d("1"));
+    EXPECT_EQ(stream->remaining, dec("6"));
+    EXPECT_EQ(stream->closed, dec("1"));
 
     o.status = u"EC"_qs;
-    o.sm = d("0");
-    o.sv = d("10");
+    o.sm = dec("0");
+    o.sv = dec("10");
     EXPECT_EQ(BetfairOrderMap::toOrder(o, u"1.9"_qs, 12)->status, StockOrderStatus::Voided);
 }
 
@@ -183,13 +180,13 @@ TEST(BetfairFillsTest, GrowthOfTheMatchedSizeMakesOneFillEach)
     for (const Report& r : reports) {
         SCOPED_TRACE(std::string(r.matched) + " @ " + r.average.value_or("none"));
         const std::optional<Decimal> average =
-            r.average ? std::optional<Decimal>(d(*r.average)) : std::nullopt;
-        const auto fill = fills.advance(u"b1"_qs, StockSide::Lay, d(r.matched), average, at);
+            r.average ? std::optional<Decimal>(dec(*r.average)) : std::nullopt;
+        const auto fill = fills.advance(u"b1"_qs, StockSide::Lay, dec(r.matched), average, at);
         ASSERT_EQ(fill.has_value(), r.fillSize.has_value());
         if (!fill)
             continue;
-        EXPECT_EQ(fill->size, d(*r.fillSize));
-        EXPECT_EQ(fill->price, d(r.fillPrice));
+        EXPECT_EQ(fill->size, dec(*r.fillSize));
+        EXPECT_EQ(fill->price, dec(r.fillPrice));
         EXPECT_EQ(fill->side, StockSide::Lay);
         EXPECT_EQ(fill->time, at);
         EXPECT_FALSE(fill->feeKnown);
@@ -197,17 +194,17 @@ TEST(BetfairFillsTest, GrowthOfTheMatchedSizeMakesOneFillEach)
     }
     EXPECT_EQ(ids, (QList<QString>{u"b1:10"_qs, u"b1:15"_qs, u"b1:20"_qs, u"b1:21"_qs, u"b1:31"_qs,
                                    u"b1:41"_qs}));
-    EXPECT_EQ(fills.matchedOf(u"b1"_qs), d("41"));
+    EXPECT_EQ(fills.matchedOf(u"b1"_qs), dec("41"));
     EXPECT_EQ(fills.trades(u"b1"_qs).size(), 6);
 }
 
 TEST(BetfairFillsTest, PricesRoundHalfToEvenAndIdsKeepTheScale)
 {
     BetfairFills fills;
-    ASSERT_TRUE(fills.advance(u"b"_qs, StockSide::Back, d("10"), d("2.0"), std::nullopt));
+    ASSERT_TRUE(fills.advance(u"b"_qs, StockSide::Back, dec("10"), dec("2.0"), std::nullopt));
     // (2.0025 × 20 − 2.0 × 10) / 10 = 2.005: halves go to the even neighbour.
     const auto fill =
-        fills.advance(u"b"_qs, StockSide::Back, d("20.00"), d("2.0025"), std::nullopt);
+        fills.advance(u"b"_qs, StockSide::Back, dec("20.00"), dec("2.0025"), std::nullopt);
     ASSERT_TRUE(fill);
     EXPECT_EQ(fill->price.toString(), u"2.00"_qs);
     EXPECT_EQ(fill->id, u"b:20.00"_qs);

@@ -9,10 +9,7 @@ using namespace vexlane;
 
 namespace {
 
-Decimal d(const char* text)
-{
-    return Decimal::parse(std::string_view(text));
-}
+using test::dec;
 
 // Betfair's published price increments: from, below, step, and how many prices the band holds.
 struct Band {
@@ -32,18 +29,18 @@ TEST(BetfairTicksTest, TableFollowsThePublishedIncrements)
 {
     const QList<Decimal>& prices = BetfairTicks::prices();
     ASSERT_EQ(prices.size(), 350);
-    EXPECT_EQ(prices[0], d("1.01"));
-    EXPECT_EQ(prices[99], d("2"));
+    EXPECT_EQ(prices[0], dec("1.01"));
+    EXPECT_EQ(prices[99], dec("2"));
     EXPECT_EQ(prices[99].toString(), u"2.00"_qs);
-    EXPECT_EQ(prices[349], d("1000"));
+    EXPECT_EQ(prices[349], dec("1000"));
 
     qsizetype i = 0;
     for (const Band& band : kPublished) {
         SCOPED_TRACE(band.from);
-        EXPECT_EQ(prices[i], d(band.from));
+        EXPECT_EQ(prices[i], dec(band.from));
         int inBand = 0;
-        while (i < prices.size() && prices[i] < d(band.below)) {
-            EXPECT_EQ(prices[i + 1] - prices[i], d(band.step))
+        while (i < prices.size() && prices[i] < dec(band.below)) {
+            EXPECT_EQ(prices[i + 1] - prices[i], dec(band.step))
                 << prices[i].toString().toStdString();
             ++inBand;
             ++i;
@@ -57,9 +54,9 @@ TEST(BetfairTicksTest, PricesOnAndOffTheLadder)
 {
     const auto ladder = BetfairTicks::ladder(u"1.2"_qs);
     for (const char* on : {"1.99", "2.02", "3.05", "5.9", "9.8", "19.5", "29", "48", "95", "990"})
-        EXPECT_TRUE(ladder->contains(d(on))) << on;
+        EXPECT_TRUE(ladder->contains(dec(on))) << on;
     for (const char* off : {"2.01", "4.05", "6.1", "995", "1", "1010"})
-        EXPECT_FALSE(ladder->contains(d(off))) << off;
+        EXPECT_FALSE(ladder->contains(dec(off))) << off;
 }
 
 TEST(BetfairTicksTest, EveryMarketGetsTheWholeTable)
@@ -70,8 +67,8 @@ TEST(BetfairTicksTest, EveryMarketGetsTheWholeTable)
     EXPECT_EQ(b->marketId(), u"1.2"_qs);
     EXPECT_EQ(a->count(), 350);
     EXPECT_EQ(a->prices(), b->prices());
-    EXPECT_EQ(a->getNext(d("1.99"), 1), d("2"));
-    EXPECT_EQ(a->getNext(d("2"), 1), d("2.02"));
+    EXPECT_EQ(a->getNext(dec("1.99"), 1), dec("2"));
+    EXPECT_EQ(a->getNext(dec("2"), 1), dec("2.02"));
 }
 
 } // namespace

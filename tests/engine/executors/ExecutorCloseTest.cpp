@@ -14,7 +14,7 @@ namespace {
 using fakes::FakeCall;
 
 /// Resting at the exchange as `id`: 10 at 2.5, nothing matched.
-StockOrderPtr resting(const QString& id)
+StockOrderPtr restingOrder(const QString& id)
 {
     auto order = std::make_shared<StockOrder>();
     order->id = id;
@@ -30,7 +30,7 @@ StockOrderPtr resting(const QString& id)
 /// the venue only said that the order is gone).
 StockOrderPtr cancelled(std::optional<Decimal> closed, const char* matched)
 {
-    auto order = resting(u"B1"_s);
+    auto order = restingOrder(u"B1"_s);
     order->status = StockOrderStatus::Cancelled;
     order->matched = dec(matched);
     if (std::string_view(matched) != "0")
@@ -74,13 +74,13 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         const std::shared_ptr<EngineOrder> order = EngineOrder::make(*one.executor);
         order->price = dec("2.5");
         order->size = dec("10");
-        await(order->create(*resting(u"B1"_s)));
+        await(order->create(*restingOrder(u"B1"_s)));
         const std::optional<Decimal> closed = c.closed;
         k.stock->cancelAnswer = [closed](const QString&) { return cancelled(closed, "4"); };
         if (c.read == Read::Answers)
             k.stock->orderAnswer = [](const QString&) { return cancelled(std::nullopt, "4"); };
         if (c.read == Read::StillWorking)
-            k.stock->orderAnswer = [](const QString&) { return resting(u"B1"_s); };
+            k.stock->orderAnswer = [](const QString&) { return restingOrder(u"B1"_s); };
         if (c.read == Read::NoSuchOrder)
             k.stock->orderAnswer = [](const QString&) { return std::make_shared<StockOrder>(); };
         if (c.read == Read::Fails)
@@ -125,10 +125,10 @@ TEST_F(ExecutorFixture, TheEnginesStopWaitsForOneClosingCancelAtMost)
         SCOPED_TRACE(c.name);
         ExecutorSetup one;
         EngineKit& k = one.kit;
-        k.stock->openOrders.append(resting(u"B1"_s));
+        k.stock->openOrders.append(restingOrder(u"B1"_s));
         const std::shared_ptr<EngineOrder> order = EngineOrder::make(*one.executor);
         order->size = dec("10");
-        await(order->create(*resting(u"B1"_s)));
+        await(order->create(*restingOrder(u"B1"_s)));
         if (c.hangs)
             k.stock->hold(FakeCall::Cancel);
         else
@@ -159,8 +159,8 @@ TEST_F(ExecutorFixture, TheEnginesStopWaitsForOneClosingCancelAtMost)
 
 TEST_F(ExecutorFixture, AnOrderTheStreamEndsBetweenTwoCancelTriesIsNotCancelledAgain)
 {
-    kit.stock->openOrders.append(resting(u"B1"_s));
-    const std::shared_ptr<EngineOrder> order = created(*resting(u"B1"_s));
+    kit.stock->openOrders.append(restingOrder(u"B1"_s));
+    const std::shared_ptr<EngineOrder> order = created(*restingOrder(u"B1"_s));
     executor->start();
     kit.stock->failWith(FakeCall::Cancel, u"network down"_s);
     ScopedLogCapture logs(LogLevel::Info);

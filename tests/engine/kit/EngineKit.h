@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "base/async/OneShot.h"
+#include "common/TestSupport.h"
 #include "engine/Currency.h"
 #include "engine/EngineHost.h"
 #include "engine/catalog/EngineCatalog.h"
@@ -23,6 +24,12 @@
 #include "fakes/FakeStock.h"
 
 namespace vexlane::test {
+
+/// A price level of `size` at `price` on `runner`'s `side`.
+inline StockPriceLevel level(const QString& runner, int side, const char* price, const char* size)
+{
+    return StockPriceLevel{runner, side, dec(price), dec(size)};
+}
 
 /// What the probe workers of a test do.
 struct ProbeScript {

@@ -16,11 +16,6 @@ using fakes::FakeCall;
 
 namespace {
 
-StockPriceLevel level(const QString& runner, int side, const char* price, const char* size)
-{
-    return StockPriceLevel{runner, side, dec(price), dec(size)};
-}
-
 StockPriceUpdate update(QList<StockPriceLevel> levels, bool snapshot = false)
 {
     StockPriceUpdate u;

@@ -18,7 +18,7 @@ using test::StoreFixture;
 
 namespace {
 
-constexpr const char* kPathVariable = "VEXLANE_ENGINE_CRASH_DB";
+constexpr const char* kCrashPathVariable = "VEXLANE_ENGINE_CRASH_DB";
 constexpr const char* kHoldVariable = "VEXLANE_ENGINE_CRASH_HOLD";
 
 void report(const QString& line)
@@ -34,7 +34,7 @@ void report(const QString& line)
 // for good inside its first write-behind transaction, before the commit.
 TEST(EngineStoreCrashChild, WritesUntilKilled)
 {
-    const QString path = qEnvironmentVariable(kPathVariable);
+    const QString path = qEnvironmentVariable(kCrashPathVariable);
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as the crash test's child process";
     SqliteEngineStore::Options options;
@@ -80,7 +80,7 @@ Reported runAndKill(const QString& path, bool hold, const std::function<bool(int
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kPathVariable), path);
+    env.insert(QString::fromLatin1(kCrashPathVariable), path);
     if (hold)
         env.insert(QString::fromLatin1(kHoldVariable), u"1"_s);
     child.setProcessEnvironment(env);

@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-StockPriceLevel level(const QString& runner, int side, const char* price, const char* size)
-{
-    return StockPriceLevel{runner, side, dec(price), dec(size)};
-}
-
 StockMarketPtr marketIn(StockMarketState state, bool inPlay = false,
                         std::optional<qint32> delay = {})
 {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include <QVariant>
 
@@ -16,8 +15,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
+using test::kNaN;
 using test::listOf;
 
 template <typename T> void expectEqualWithHash(const T& a, const T& b)

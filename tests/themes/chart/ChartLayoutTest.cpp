@@ -16,10 +16,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// A control whose plot is 550 x 300 (without a secondary series).
-constexpr QSizeF kSize(614, 326);
-
+using test::kNaN;
+using test::kSize;
 using test::listOf;
 
 ChartData ticksOnly(std::vector<ChartTick> ticks, std::optional<qint64> kickoff = std::nullopt)

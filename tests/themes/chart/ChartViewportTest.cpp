@@ -14,8 +14,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr QSizeF kSize(614, 326); // a plot of 550 x 300
-
+using test::kSize;
 using test::listOf;
 
 ChartData series(qint64 first, qint64 last)

@@ -12,7 +12,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include "common/QmlHarness.h"
 #include "themes/ThemeRegistry.h"
@@ -21,14 +20,12 @@
 
 #include "ChartLists.h"
 
-Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
-
 namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr QSize kSize(614, 326); // a plot of 550 x 300
+constexpr QSize kImageSize(614, 326); // a plot of 550 x 300
 
 using test::listOf;
 
@@ -48,10 +45,10 @@ ChartData sample()
 QImage draw(const ChartData& data, const ChartColours& colours,
             std::optional<QPointF> readout = std::nullopt)
 {
-    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    const ChartLayout layout(data, QSizeF(kSize), 0, 550);
+    const ChartLayout layout(data, QSizeF(kImageSize), 0, 550);
     ChartPainter(painter, layout, colours).paint(readout);
     return image;
 }
@@ -80,7 +77,7 @@ TEST(PriceChartPaintTest, SeriesBandsAndMarkersWhereTheLayoutPutsThem)
     const ChartColours colours = fixedColours();
     const ChartData data = sample();
     const QImage image = draw(data, colours);
-    const ChartLayout layout(data, QSizeF(kSize), 0, 550);
+    const ChartLayout layout(data, QSizeF(kImageSize), 0, 550);
 
     // A 2 px line covers the whole pixel row its centre lies in.
     const int backY = int(layout.y(1.9));
@@ -121,7 +118,7 @@ TEST(PriceChartPaintTest, TranslucentBandsAndVerticalLinesAreEvenDownThePlot)
     colours.border = QColor(0x40, 0x40, 0x40, 0x80);
     const ChartData data = sample();
     const QImage image = draw(data, colours);
-    const ChartLayout layout(data, QSizeF(kSize), 0, 550);
+    const ChartLayout layout(data, QSizeF(kImageSize), 0, 550);
     const QRectF plot = layout.plot();
     // Rows something else crosses: the legend, the series, the markers, the price grid.
     std::vector<std::pair<double, double>> crossings{{plot.top(), plot.top() + 24},
@@ -235,7 +232,7 @@ PriceChart {}
         ASSERT_NE(root, nullptr) << qml_.warningText().toStdString();
         chart_ = qobject_cast<PriceChartItem*>(root);
         ASSERT_NE(chart_, nullptr);
-        image_ = qml_.grab(kSize);
+        image_ = qml_.grab(kImageSize);
         window_ = qml_.window();
     }
     void TearDown() override
@@ -269,7 +266,7 @@ TEST_F(PriceChartItemTest, NewDataFitsThenFollowsAndARepaintShowsIt)
                           nullptr);
     chart_->setProperty("data", QVariant::fromValue(first));
     expectWindow(1000, 1102);
-    EXPECT_FALSE(test::isOneColour(qml_.grab(kSize)));
+    EXPECT_FALSE(test::isOneColour(qml_.grab(kImageSize)));
 
     // The same series 10 s longer moves the window along; the same record changes nothing.
     const ChartData longer(listOf<ChartTick>({{1000, 1.9, 2.1}, {1110, 1.9, 2.1}}), nullptr,
@@ -321,9 +318,9 @@ TEST_F(PriceChartItemTest, ReadoutRedrawsInTheNewVariant)
     const QColor dark = theme.color(u"SemiColorBackground4", ThemeVariant::Dark);
     const QColor light = theme.color(u"SemiColorBackground4", ThemeVariant::Light);
     QTest::mouseMove(window_, QPoint(400, 60)); // the read-out's time box and price tag
-    EXPECT_GT(test::countPixels(qml_.grab(kSize), dark), 500);
+    EXPECT_GT(test::countPixels(qml_.grab(kImageSize), dark), 500);
     theme.setVariant(ThemeVariant::Light);
-    const QImage image = qml_.grab(kSize);
+    const QImage image = qml_.grab(kImageSize);
     EXPECT_GT(test::countPixels(image, light), 500);
     EXPECT_EQ(test::countPixels(image, dark), 0);
 }
@@ -331,25 +328,25 @@ TEST_F(PriceChartItemTest, ReadoutRedrawsInTheNewVariant)
 TEST_F(PriceChartItemTest, APointerMoveDrawsOnlyTheReadoutOverTheKeptChart)
 {
     chart_->setChartData(sample());
-    qml_.grab(kSize);
+    qml_.grab(kImageSize);
     const int layers = chart_->layerPaints();
     const ChartColours colours = ChartColours::fromTheme(ThemeRegistry::instance());
     // Away from events, on the fill's marker (its tooltip) and off the plot.
     for (const QPoint at : {QPoint(400, 60), QPoint(100, 150), QPoint(590, 20)}) {
         SCOPED_TRACE(at.x());
         QTest::mouseMove(window_, at);
-        QImage kept(kSize, QImage::Format_ARGB32_Premultiplied);
+        QImage kept(kImageSize, QImage::Format_ARGB32_Premultiplied);
         kept.fill(Qt::transparent);
         {
             QPainter painter(&kept);
             chart_->paint(&painter);
         }
         // The same moment drawn whole, as without a kept layer.
-        QImage whole(kSize, QImage::Format_ARGB32_Premultiplied);
+        QImage whole(kImageSize, QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         {
             QPainter painter(&whole);
-            const ChartLayout layout(sample(), QSizeF(kSize), chart_->viewport().viewFrom(),
+            const ChartLayout layout(sample(), QSizeF(kImageSize), chart_->viewport().viewFrom(),
                                      chart_->viewport().viewTo());
             ChartPainter(painter, layout, colours)
                 .paint(chart_->viewport().readoutPoint(layout.plot()));
@@ -361,15 +358,15 @@ TEST_F(PriceChartItemTest, APointerMoveDrawsOnlyTheReadoutOverTheKeptChart)
 
     // A new window, size, data or variant draws the layer again, once.
     wheel(QPointF(275, 100), 120);
-    qml_.grab(kSize);
+    qml_.grab(kImageSize);
     EXPECT_EQ(chart_->layerPaints(), layers + 1);
-    qml_.grab(kSize + QSize(10, 0));
+    qml_.grab(kImageSize + QSize(10, 0));
     EXPECT_EQ(chart_->layerPaints(), layers + 2);
     ThemeRegistry::instance().setVariant(ThemeVariant::Light);
-    qml_.grab(kSize + QSize(10, 0));
+    qml_.grab(kImageSize + QSize(10, 0));
     EXPECT_EQ(chart_->layerPaints(), layers + 3);
     QTest::mouseMove(window_, QPoint(300, 80));
-    qml_.grab(kSize + QSize(10, 0));
+    qml_.grab(kImageSize + QSize(10, 0));
     EXPECT_EQ(chart_->layerPaints(), layers + 3);
 }
 
@@ -391,7 +388,7 @@ PriceChart {
     EXPECT_EQ(overlay->parentItem(), chart);
     EXPECT_EQ(chart->childItems(), QList<QQuickItem*>{overlay});
     EXPECT_NE(root->findChild<QObject*>(u"timer"_s), nullptr);
-    qml_.grab(kSize);
+    qml_.grab(kImageSize);
     EXPECT_EQ(overlay->width(), chart->width());
 }
 

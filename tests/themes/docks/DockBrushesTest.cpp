@@ -13,8 +13,7 @@ namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
-constexpr auto Light = ThemeVariant::Light;
-constexpr auto Dark = ThemeVariant::Dark;
+using enum ThemeVariant;
 
 // The docking keys and the program keys they stand for.
 const std::pair<const char*, const char*> kExpected[] = {

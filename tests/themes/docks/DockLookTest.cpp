@@ -21,8 +21,7 @@ void PrintTo(const DockCorners& c, std::ostream* os)
 namespace {
 
 using namespace Qt::StringLiterals;
-constexpr auto Light = ThemeVariant::Light;
-constexpr auto Dark = ThemeVariant::Dark;
+using enum ThemeVariant;
 
 QRgb argb(const QString& key, ThemeVariant variant)
 {

@@ -8,18 +8,16 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include "common/QmlHarness.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
 
-Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
-
 namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::findItem;
 
 class DockQmlTest : public ::testing::Test {
 protected:
@@ -42,20 +40,6 @@ protected:
 QRgb colour(const char* key, ThemeVariant variant)
 {
     return ThemeRegistry::instance().color(QString::fromLatin1(key), variant).rgba();
-}
-
-/// The item named `name` among the visual descendants of `root` (delegates included).
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 /// `argb` drawn over opaque white.

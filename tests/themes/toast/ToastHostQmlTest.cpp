@@ -15,19 +15,7 @@ namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QQuickItem* findItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
+using test::findItem;
 
 QList<QQuickItem*> findItems(QQuickItem* item, const QString& objectName)
 {

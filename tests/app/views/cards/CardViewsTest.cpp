@@ -23,17 +23,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using test::dec;
-
-QQuickItem* find(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using test::findItem;
 
 /// The step button of `field` pointing up or down.
 QQuickItem* spinOf(QQuickItem* field, bool up)
@@ -83,9 +73,9 @@ TEST_F(CardViewsTest, EveryCardLoadsWithoutWarnings)
     waiting.setDelayLeft(3);
     QQuickItem* own = load(u"views/cards/OwnOrderView", &waiting);
     ASSERT_NE(own, nullptr);
-    EXPECT_TRUE(find(own, u"Delay"_s)->isVisible());
-    EXPECT_FALSE(find(own, u"Profit"_s)->isVisible());
-    EXPECT_FALSE(find(own, u"Cancel"_s)->isEnabled());
+    EXPECT_TRUE(findItem(own, u"Delay"_s)->isVisible());
+    EXPECT_FALSE(findItem(own, u"Profit"_s)->isVisible());
+    EXPECT_FALSE(findItem(own, u"Cancel"_s)->isEnabled());
 
     TradeViewModel::Fill fill;
     fill.price = dec("2.5");
@@ -94,7 +84,7 @@ TEST_F(CardViewsTest, EveryCardLoadsWithoutWarnings)
     TradeViewModel trade(fill, QTimeZone::utc());
     QQuickItem* tradeView = load(u"views/cards/TradeView", &trade);
     ASSERT_NE(tradeView, nullptr);
-    QQuickItem* details = find(tradeView, u"Details"_s);
+    QQuickItem* details = findItem(tradeView, u"Details"_s);
     EXPECT_FALSE(details->isVisible());
     const qreal closedHeight = tradeView->implicitHeight();
     trade.setIsOpen(true);
@@ -112,7 +102,7 @@ TEST_F(CardViewsTest, TypingReachesTheModelAndABadTextBlocksTheSend)
     OrderModel draft(nullptr, StockSide::Back, dec("3.45"), dec("25"));
     QQuickItem* card = load(u"views/cards/OrderView", &draft);
     ASSERT_NE(card, nullptr);
-    QQuickItem* price = find(card, u"Price"_s);
+    QQuickItem* price = findItem(card, u"Price"_s);
     auto* figure = price->property("figure").value<QQuickItem*>();
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(figure->property("text").toString(), u"3.45"_s);
@@ -124,7 +114,7 @@ TEST_F(CardViewsTest, TypingReachesTheModelAndABadTextBlocksTheSend)
     EXPECT_EQ(draft.priceText(), u"3.5"_s);
     EXPECT_EQ(draft.profitText(), u"$62.5"_s);
 
-    QQuickItem* send = find(card, u"Send"_s);
+    QQuickItem* send = findItem(card, u"Send"_s);
     auto* mark = price->property("_mark").value<QQuickItem*>();
     ASSERT_NE(mark, nullptr);
     EXPECT_FALSE(mark->isVisible());
@@ -160,7 +150,7 @@ TEST_F(CardViewsTest, TheSendTipShowsOnHoverWhetherOrNotTheDraftCanBeSent)
         draft.setStakeText(QString::fromUtf16(c.stake));
         QQuickItem* card = load(u"views/cards/DraftOrderView", &draft, 420);
         ASSERT_NE(card, nullptr);
-        QQuickItem* send = find(card, u"Send"_s);
+        QQuickItem* send = findItem(card, u"Send"_s);
         auto* tip = card->findChild<QObject*>(u"SendTip"_s);
         ASSERT_TRUE(send && tip);
         EXPECT_EQ(send->isEnabled(), c.canSend);
@@ -180,14 +170,14 @@ TEST_F(CardViewsTest, AHeldStepButtonKeepsStepping)
     OrderModel draft(nullptr, StockSide::Back, dec("3"), dec("10"));
     QQuickItem* card = load(u"views/cards/OrderView", &draft);
     ASSERT_NE(card, nullptr);
-    QQuickItem* up = spinOf(find(card, u"Size"_s), true);
+    QQuickItem* up = spinOf(findItem(card, u"Size"_s), true);
     ASSERT_NE(up, nullptr);
     QTest::mousePress(qml.window(), Qt::LeftButton, {}, centreOf(up));
     EXPECT_TRUE(test::spinUntil([&] { return draft.size() >= dec("13"); }));
     QTest::mouseRelease(qml.window(), Qt::LeftButton, {}, centreOf(up));
     EXPECT_EQ(draft.sizeText(), draft.size().toString());
 
-    QQuickItem* down = spinOf(find(card, u"Price"_s), false);
+    QQuickItem* down = spinOf(findItem(card, u"Price"_s), false);
     ASSERT_NE(down, nullptr);
     QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(down));
     EXPECT_EQ(draft.price(), dec("3")); // no ladder: the price stepper does nothing

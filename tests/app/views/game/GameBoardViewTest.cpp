@@ -16,17 +16,7 @@ namespace vexlane {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QQuickItem* find(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using test::findItem;
 
 QColor brush(const char16_t* key)
 {
@@ -82,8 +72,8 @@ TEST_F(GameBoardViewTest, WithNeitherKindOnlyTheBorderShows)
     board.apply(update);
     QQuickItem* view = load();
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(find(view, u"Football"_s)->isVisible());
-    EXPECT_FALSE(find(view, u"Tennis"_s)->isVisible());
+    EXPECT_FALSE(findItem(view, u"Football"_s)->isVisible());
+    EXPECT_FALSE(findItem(view, u"Tennis"_s)->isVisible());
     // The padding (4 above, 4 below) and the bottom line.
     EXPECT_DOUBLE_EQ(view->implicitHeight(), 9);
 
@@ -100,8 +90,8 @@ TEST_F(GameBoardViewTest, FootballRowTimelineAndClock)
     board.apply(football(StockGamePhase::SecondHalf, 67));
     QQuickItem* view = load();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(find(view, u"Football"_s)->isVisible());
-    EXPECT_FALSE(find(view, u"Tennis"_s)->isVisible());
+    EXPECT_TRUE(findItem(view, u"Football"_s)->isVisible());
+    EXPECT_FALSE(findItem(view, u"Tennis"_s)->isVisible());
     const struct {
         const char16_t* name;
         QString text;
@@ -111,10 +101,10 @@ TEST_F(GameBoardViewTest, FootballRowTimelineAndClock)
                  {u"AwayCards", QString()},      {u"Clock", u"67'"_s}};
     for (const auto& t : texts) {
         SCOPED_TRACE(QString::fromUtf16(t.name).toStdString());
-        EXPECT_EQ(find(view, QString::fromUtf16(t.name))->property("text").toString(), t.text);
+        EXPECT_EQ(findItem(view, QString::fromUtf16(t.name))->property("text").toString(), t.text);
     }
 
-    auto* timeline = qobject_cast<GameTimeline*>(find(view, u"Timeline"_s));
+    auto* timeline = qobject_cast<GameTimeline*>(findItem(view, u"Timeline"_s));
     ASSERT_NE(timeline, nullptr);
     EXPECT_DOUBLE_EQ(timeline->height(), 44);
     EXPECT_EQ(timeline->minute(), 67);
@@ -125,7 +115,7 @@ TEST_F(GameBoardViewTest, FootballRowTimelineAndClock)
     EXPECT_EQ(timeline->yellowBrush(), brush(u"SemiColorWarning"));
 
     // The clock stands still at half time: the danger colour, running again in green.
-    QQuickItem* clock = find(view, u"Clock"_s);
+    QQuickItem* clock = findItem(view, u"Clock"_s);
     EXPECT_EQ(clock->property("color").value<QColor>(), brush(u"Ladder.GreenPos"));
     StockGameUpdate halfTime = football(StockGamePhase::HalfTime, 47);
     halfTime.board->minute.reset();
@@ -171,27 +161,27 @@ TEST_F(GameBoardViewTest, AHiddenServeDotKeepsItsColumn)
     board.apply(update);
     QQuickItem* view = load();
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(find(view, u"Football"_s)->isVisible());
-    EXPECT_TRUE(find(view, u"Tennis"_s)->isVisible());
+    EXPECT_FALSE(findItem(view, u"Football"_s)->isVisible());
+    EXPECT_TRUE(findItem(view, u"Tennis"_s)->isVisible());
     qml.grab(QSize(560, 80)); // the layouts settle
 
-    QQuickItem* homeRow = find(view, u"HomeRow"_s);
-    QQuickItem* awayRow = find(view, u"AwayRow"_s);
-    EXPECT_TRUE(find(homeRow, u"ServeDot"_s)->isVisible());
-    EXPECT_FALSE(find(awayRow, u"ServeDot"_s)->isVisible());
+    QQuickItem* homeRow = findItem(view, u"HomeRow"_s);
+    QQuickItem* awayRow = findItem(view, u"AwayRow"_s);
+    EXPECT_TRUE(findItem(homeRow, u"ServeDot"_s)->isVisible());
+    EXPECT_FALSE(findItem(awayRow, u"ServeDot"_s)->isVisible());
     for (QQuickItem* row : {homeRow, awayRow})
-        EXPECT_DOUBLE_EQ(find(row, u"ServeColumn"_s)->width(), 14);
+        EXPECT_DOUBLE_EQ(findItem(row, u"ServeColumn"_s)->width(), 14);
     const auto xIn = [view](QQuickItem* item) { return item->mapToItem(view, QPointF()).x(); };
-    EXPECT_DOUBLE_EQ(xIn(find(awayRow, u"Sets"_s)), xIn(find(homeRow, u"Sets"_s)));
-    EXPECT_DOUBLE_EQ(xIn(find(awayRow, u"Points"_s)), xIn(find(homeRow, u"Points"_s)));
-    EXPECT_EQ(find(homeRow, u"Points"_s)->property("text").toString(), u"30"_s);
+    EXPECT_DOUBLE_EQ(xIn(findItem(awayRow, u"Sets"_s)), xIn(findItem(homeRow, u"Sets"_s)));
+    EXPECT_DOUBLE_EQ(xIn(findItem(awayRow, u"Points"_s)), xIn(findItem(homeRow, u"Points"_s)));
+    EXPECT_EQ(findItem(homeRow, u"Points"_s)->property("text").toString(), u"30"_s);
 
     // Serve changes sides: the dots swap, the columns stay.
     std::swap(update.board->home.isServing, update.board->away.isServing);
     board.apply(update);
-    EXPECT_FALSE(find(homeRow, u"ServeDot"_s)->isVisible());
-    EXPECT_TRUE(find(awayRow, u"ServeDot"_s)->isVisible());
-    EXPECT_DOUBLE_EQ(xIn(find(awayRow, u"Sets"_s)), xIn(find(homeRow, u"Sets"_s)));
+    EXPECT_FALSE(findItem(homeRow, u"ServeDot"_s)->isVisible());
+    EXPECT_TRUE(findItem(awayRow, u"ServeDot"_s)->isVisible());
+    EXPECT_DOUBLE_EQ(xIn(findItem(awayRow, u"Sets"_s)), xIn(findItem(homeRow, u"Sets"_s)));
 }
 
 // A timeline drawn 300 x 44: a minute is 2.48 pixels, the track runs from y 17 to 23.

@@ -25,6 +25,12 @@ inline QDateTime ordersUtc(int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
 }
 
+/// `hour`:`minute` UTC on `day` June 2024 (the screens' month).
+inline QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, 6, day), QTime(hour, minute), Qt::UTC);
+}
+
 /// A position of `value` with profit `pnl`.
 inline StockPositionPtr position(const QString& marketId, const QString& title, const char* value,
                                  const char* pnl, const QString& runnerId = {})
