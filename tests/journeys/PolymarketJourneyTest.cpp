@@ -28,7 +28,18 @@ using test::await;
 using test::dec;
 using test::spinUntil;
 
-class PolymarketJourney : public test::PolymarketJourneyFixture {};
+class PolymarketJourney : public test::PolymarketJourneyFixture {
+protected:
+    /// The moneyline market's ladder, opened as the main window opens it; empty when none.
+    test::JourneyLadder moneylineLadder()
+    {
+        const StockMarketPtr market = await(
+            services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
+        if (!market)
+            return {};
+        return openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    }
+};
 
 TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
 {
@@ -337,11 +348,7 @@ TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
     GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-    const StockMarketPtr market =
-        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
-    ASSERT_NE(market, nullptr);
-    test::JourneyLadder ladder =
-        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    test::JourneyLadder ladder = moneylineLadder();
     ASSERT_TRUE(ladder);
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
@@ -575,11 +582,7 @@ TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTo
     // The venue answers such a cancel "already canceled or matched", never how much: the
     // window reads the order before it sends anything.
     logIn();
-    const StockMarketPtr market =
-        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
-    ASSERT_NE(market, nullptr);
-    test::JourneyLadder ladder =
-        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    test::JourneyLadder ladder = moneylineLadder();
     ASSERT_TRUE(ladder);
     const struct {
         const char* name;
@@ -608,11 +611,7 @@ TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeFillsInPartAsItIsReplacedHedg
     // matched", never how much: the window reads the order. A stake of 20 keeps what is left
     // of the hedge above the market's minimum of 5 shares.
     logIn();
-    const StockMarketPtr market =
-        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
-    ASSERT_NE(market, nullptr);
-    test::JourneyLadder ladder =
-        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    test::JourneyLadder ladder = moneylineLadder();
     ASSERT_TRUE(ladder);
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
@@ -628,11 +627,7 @@ TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeFillsInPartAsItIsReplacedHedg
 TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
 {
     logIn();
-    const StockMarketPtr market =
-        await(services().session().current()->getMarketAsync(PolymarketVenue::moneylineId(), {}));
-    ASSERT_NE(market, nullptr);
-    test::JourneyLadder ladder =
-        openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    test::JourneyLadder ladder = moneylineLadder();
     ASSERT_TRUE(ladder);
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
