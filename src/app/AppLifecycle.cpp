@@ -30,7 +30,7 @@ namespace vexlane {
 
 namespace {
 
-AppLifecycle* g_installed = nullptr;
+AppLifecycle* g_lifecycle = nullptr;
 
 } // namespace
 
@@ -38,14 +38,14 @@ AppLifecycle::AppLifecycle(Host host, QObject* parent) : QObject(parent), m_host
 
 AppLifecycle::~AppLifecycle()
 {
-    if (g_installed == this)
-        g_installed = nullptr;
+    if (g_lifecycle == this)
+        g_lifecycle = nullptr;
 }
 
 AppLifecycle& AppLifecycle::instance()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_lifecycle)
+        return *g_lifecycle;
     // Never deleted: callers may hold on to it until the process ends.
     static AppLifecycle* const fallback = new AppLifecycle(Host{});
     return *fallback;
@@ -53,7 +53,7 @@ AppLifecycle& AppLifecycle::instance()
 
 void AppLifecycle::install(AppLifecycle* lifecycle)
 {
-    g_installed = lifecycle;
+    g_lifecycle = lifecycle;
 }
 
 AppLifecycle::Host AppLifecycle::programHost(AppServices& services, WindowManager& windows,

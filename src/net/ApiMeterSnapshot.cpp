@@ -5,30 +5,11 @@
 #include <QStringList>
 
 #include "base/Logger.h"
+#include "net/FastWebOptions.h"
 
 namespace vexlane {
 
 namespace {
-
-// A duration as a TimeSpan prints by default: [-][d.]hh:mm:ss[.fffffff].
-QString timeSpanText(std::chrono::milliseconds span)
-{
-    const qint64 ms = span.count();
-    const qint64 a = std::llabs(ms);
-    const qint64 days = a / 86400000;
-    QString out;
-    if (ms < 0)
-        out += u'-';
-    if (days > 0)
-        out += QString::number(days) + u'.';
-    out += QStringLiteral("%1:%2:%3")
-               .arg(a / 3600000 % 24, 2, 10, QLatin1Char('0'))
-               .arg(a / 60000 % 60, 2, 10, QLatin1Char('0'))
-               .arg(a / 1000 % 60, 2, 10, QLatin1Char('0'));
-    if (a % 1000 != 0)
-        out += u'.' + QStringLiteral("%1").arg(a % 1000 * 10000, 7, 10, QLatin1Char('0'));
-    return out;
-}
 
 QString recordText(QStringView type, const QStringList& members)
 {

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "base/Error.h"
+#include "themes/ThemeVariants_p.h"
 
 namespace vexlane {
 
@@ -10,7 +11,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr std::array kVariants{ThemeVariant::Light, ThemeVariant::Dark};
+using themedetail::kVariants;
 
 [[noreturn]] void fail(int line, const QString& what)
 {

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include "base/Error.h"
+#include "themes/ThemeVariants_p.h"
 
 namespace vexlane {
 
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcTheme, "vexlane.theme")
 
-constexpr std::array kVariants{ThemeVariant::Light, ThemeVariant::Dark};
+using themedetail::kVariants;
 
 /// A cheap hash for the registry's own table: the length and three runs of four UTF-16
 /// units (start, middle, end), mixed. Keys share prefixes ("Ladder.") and suffixes

@@ -23,7 +23,7 @@ namespace vexlane {
 
 namespace {
 
-const Logger& log()
+const Logger& crashLog()
 {
     static const Logger instance(u"Vexlane.App.Diagnostics.CrashGuard"_s);
     return instance;
@@ -50,13 +50,13 @@ bool logWith(LogLevel level, const std::exception_ptr& error, QStringView text) 
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                log().log(level, e, text);
+                crashLog().log(level, e, text);
                 return true;
             } catch (...) {
                 // Not an exception object: the line goes out without one.
             }
         }
-        log().log(level, text);
+        crashLog().log(level, text);
     } catch (...) {
         // Logging failed; nothing is left to tell.
     }

@@ -5,6 +5,7 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include "app/AppShared_p.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr JsonOptions kStringFileJson{.component = "String file"};
 
-const Logger& programLog()
-{
-    static const Logger log(u"Vexlane.App.Program"_s);
-    return log;
-}
+using appshared::programLog;
 
 FormatArg toFormatArg(const QVariant& value)
 {

@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include "app/AppShared_p.h"
 #include "app/MakerAddresses.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
@@ -16,16 +17,8 @@ namespace vexlane {
 
 namespace {
 
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
-
-/// Deletes the reply when the request ends, however it ends.
-struct ReplyRelease {
-    QPointer<QNetworkReply> reply;
-    ~ReplyRelease() { delete reply.data(); }
-};
+using appshared::isBlank;
+using appshared::ReplyRelease;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "app/AppFiles.h"
 #include "app/AppPaths.h"
+#include "app/AppShared_p.h"
 #include "app/settings/AppSettingsJson.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -15,11 +16,7 @@ namespace vexlane {
 
 namespace {
 
-const Logger& programLog()
-{
-    static const Logger log(QStringLiteral("Vexlane.App.Program"));
-    return log;
-}
+using appshared::programLog;
 
 // The file is UTF-8; a UTF-16 or UTF-32 byte-order mark (a file saved by an editor) is
 // honoured as well. The UTF-8 one is skipped by the JSON reader.

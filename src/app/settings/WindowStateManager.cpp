@@ -7,6 +7,7 @@
 
 #include "app/AppFiles.h"
 #include "app/AppPaths.h"
+#include "app/AppShared_p.h"
 #include "app/settings/AppSettingsJson.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -15,11 +16,7 @@ namespace vexlane {
 
 namespace {
 
-const Logger& programLog()
-{
-    static const Logger log(QStringLiteral("Vexlane.App.Program"));
-    return log;
-}
+using appshared::programLog;
 
 void logFailure(const std::exception& error)
 {

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "app/AppShared_p.h"
 #include "app/MakerAddresses.h"
 #include "app/diagnostics/Installation.h"
 #include "app/diagnostics/OsName.h"
@@ -34,11 +35,7 @@ namespace {
 constexpr QByteArrayView kInstallHeader = "X-Vexlane-Install";
 constexpr int kMaxRedirects = 50;
 
-/// Deletes the reply when the request ends, however it ends.
-struct ReplyRelease {
-    QPointer<QNetworkReply> reply;
-    ~ReplyRelease() { delete reply.data(); }
-};
+using appshared::ReplyRelease;
 
 bool isLoopback(const QString& host)
 {

@@ -17,7 +17,7 @@ namespace vexlane {
 
 namespace {
 
-const Logger& log()
+const Logger& termsLog()
 {
     static const Logger instance(u"Vexlane.Program"_s);
     return instance;
@@ -62,7 +62,7 @@ QCoro::Task<void> TermsViewModel::loadAsync()
         QCoro::Task<TermsInfo> load = service.loadAsync();
         fetched = co_await std::move(load);
     } catch (const std::exception& e) {
-        log().warn(e, Loc::instance().t(u"Terms_LoadFailed_Title"_s));
+        termsLog().warn(e, Loc::instance().t(u"Terms_LoadFailed_Title"_s));
         failure = Loc::instance().t(u"Terms_LoadFailed_Body"_s);
     }
     if (!self)

@@ -7,14 +7,13 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/AppShared_p.h"
+
 namespace vexlane::WindowPlacement {
 
 namespace {
 
-int truncated(double value)
-{
-    return static_cast<int>(std::trunc(value));
-}
+using appshared::truncated;
 
 const QScreen* screenOf(const QWindow& main)
 {

@@ -251,7 +251,7 @@ void formatGeneral(QString& out, const Digits& n, int maxDigits, QChar e, bool n
         formatExponent(out, n.scale - 1, e, 2, true);
 }
 
-[[noreturn]] void badFormat()
+[[noreturn]] void badFormatSpecifier()
 {
     throw FormatException(u"Format specifier was invalid."_s);
 }
@@ -335,7 +335,7 @@ void formatStandard(QString& out, Digits& n, char letter, int precision)
         return;
     }
     default:
-        badFormat();
+        badFormatSpecifier();
     }
 }
 
@@ -611,7 +611,7 @@ QString formatDecimal(const Decimal& value, QStringView format)
     int precision;
     if (parseStandard(format, letter, precision) && (letter == 'R' || letter == 'r' || letter == 'D'
                                                      || letter == 'd' || letter == 'X' || letter == 'x'))
-        badFormat();
+        badFormatSpecifier();
     return formatDigits(n, format);
 }
 
@@ -642,7 +642,7 @@ QString formatInt(qint64 value, QStringView format)
             return digits;
         }
         if (letter == 'R' || letter == 'r')
-            badFormat();
+            badFormatSpecifier();
     }
     Digits n;
     fromInt(value, n);
@@ -696,7 +696,7 @@ QString formatDouble(double value, QStringView format)
         fromDoubleFixed(value, (precision < 0 ? 2 : precision) + 2, n);
         break;
     default:
-        badFormat();
+        badFormatSpecifier();
     }
     return formatDigits(n, format);
 }

@@ -15,6 +15,8 @@ namespace vexlane {
 
 namespace {
 
+using jsondetail::kBom;
+using jsondetail::kMaxDepth;
 using jsondom::Document;
 using jsondom::Value;
 
@@ -23,8 +25,6 @@ using jsondom::Value;
 constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
                                  rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag;
-// Deeper documents are refused, as the serializer the exchanges are used to does.
-constexpr int kMaxDepth = 64;
 // Blocks that the value pool adds beyond its kept memory; memory kept for the parse stack.
 constexpr size_t kChunkBytes = 16 * 1024;
 constexpr size_t kStackBytes = 8 * 1024;
@@ -62,8 +62,6 @@ struct DepthLimit {
         return false;
     }
 };
-
-constexpr char kBom[] = "\xEF\xBB\xBF";
 
 } // namespace
 

@@ -9,13 +9,12 @@ namespace vexlane {
 
 namespace {
 
-// The document read refuses deeper nesting; the scan leaves such text to it.
-constexpr int kMaxDepth = 64;
+using jsondetail::kBom;
+using jsondetail::kMaxDepth;
+
 // Longer number text is left to the document read, which alone knows the limits of its
 // parser (a whole number of hundreds of digits is refused there).
 constexpr ptrdiff_t kMaxNumberBytes = 64;
-
-constexpr char kBom[] = "\xEF\xBB\xBF";
 
 bool isDigit(char c) noexcept
 {

@@ -27,6 +27,12 @@ void appendQuoted(QByteArray& out, std::string_view utf8, JsonEscaping escaping)
 
 namespace vexlane::jsondetail {
 
+/// Deeper documents are refused, as the serializer the exchanges are used to does; the scan
+/// leaves such text to the document read.
+constexpr int kMaxDepth = 64;
+/// The UTF-8 byte order mark, skipped before a document.
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
 /// Whether member `name` is `key`: exactly, or ignoring case (ordinal over upper-cased
 /// units, names outside ASCII through base/Text) when `ignoreCase`.
 bool sameName(std::string_view name, std::string_view key, bool ignoreCase);

@@ -8,6 +8,7 @@
 #include "base/Error.h"
 #include "base/json/JsonIn.h"
 #include "base/json/JsonReader.h"
+#include "betdex/stock/BetDexItems_p.h"
 #include "betdex/stock/BetDexLookups.h"
 
 namespace vexlane::betdex {
@@ -17,13 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint32 kMaxTradePage = 200;
-
-template <typename T> const T* firstOf(const std::optional<ItemList<T>>& items)
-{
-    if (!items || items->isEmpty() || !items->constFirst())
-        return nullptr;
-    return &*items->constFirst();
-}
 
 std::optional<Decimal> exposureAmount(JsonReader& reader, const JsonRaw& raw)
 {

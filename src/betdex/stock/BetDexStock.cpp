@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "betdex/net/BetDexHosts.h"
+#include "betdex/stock/BetDexItems_p.h"
 #include "betdex/stock/BetDexMarketState.h"
 #include "net/FastWebOptions.h"
 
@@ -33,13 +34,6 @@ StockLink toLink(FastWebStatus status, bool subscribed)
     default:
         return StockLink::Down;
     }
-}
-
-template <typename T> const T* firstOf(const std::optional<ItemList<T>>& items)
-{
-    if (!items || items->isEmpty() || !items->constFirst())
-        return nullptr;
-    return &*items->constFirst();
 }
 
 QString balancesText(const QList<StockBalance>& balances)

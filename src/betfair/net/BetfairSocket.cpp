@@ -10,15 +10,13 @@
 #include "base/async/Async.h"
 #include "base/async/OneShot.h"
 #include "base/async/WhenAny.h"
+#include "betfair/net/BetfairSocket_p.h"
 
 namespace vexlane {
 
 namespace {
 
-QString closedMessage()
-{
-    return QStringLiteral("Betfair stream closed");
-}
+using betfairnet::closedMessage;
 
 // "address:port", IPv6 in brackets, as an end point is usually written.
 QString endPointText(const QHostAddress& address, quint16 port)

@@ -8,16 +8,14 @@
 
 #include "base/Error.h"
 #include "base/async/Async.h"
+#include "betfair/net/BetfairSocket_p.h"
 #include "betfair/net/BetfairStreamJson.h"
 
 namespace vexlane {
 
 namespace {
 
-QString closedMessage()
-{
-    return QStringLiteral("Betfair stream closed");
-}
+using betfairnet::closedMessage;
 
 bool isSuccess(const std::optional<StreamMessage>& answer)
 {

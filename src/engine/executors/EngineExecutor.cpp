@@ -16,8 +16,8 @@ namespace vexlane {
 
 namespace {
 
-constexpr QStringView kProcessLoop = u"RunProcessLoopAsync";
-constexpr QStringView kOrderLoop = u"ProcessingOrderAsync";
+constexpr QStringView kExecutorProcessLoop = u"RunProcessLoopAsync";
+constexpr QStringView kExecutorOrderLoop = u"ProcessingOrderAsync";
 
 } // namespace
 
@@ -112,10 +112,10 @@ void EngineExecutor::start()
 {
     const std::weak_ptr<EngineExecutor> self = weak_from_this();
     const CancellationToken token = m_context.cancelToken;
-    detach(runProcessLoopAsync(self, m_processQueue, token, m_activityOwner), tag(kProcessLoop),
-           m_context.logger);
-    detach(processingOrderAsync(self, m_orderQueue, token, m_activityOwner), tag(kOrderLoop),
-           m_context.logger);
+    detach(runProcessLoopAsync(self, m_processQueue, token, m_activityOwner),
+           tag(kExecutorProcessLoop), m_context.logger);
+    detach(processingOrderAsync(self, m_orderQueue, token, m_activityOwner),
+           tag(kExecutorOrderLoop), m_context.logger);
 }
 
 void EngineExecutor::wake()
@@ -303,7 +303,9 @@ QCoro::Task<void> EngineExecutor::runProcessLoopAsync(std::weak_ptr<EngineExecut
         [](EngineExecutor& x, CancellationToken token, qint32& taken) {
             return x.wakePassAsync(std::move(token), taken);
         },
-        [](EngineExecutor& x, const std::exception* error) { x.loopEnded(kProcessLoop, error); });
+        [](EngineExecutor& x, const std::exception* error) {
+            x.loopEnded(kExecutorProcessLoop, error);
+        });
 }
 
 QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecutor> self,
@@ -316,7 +318,9 @@ QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecu
         [](EngineExecutor& x, CancellationToken token, qint32& taken) {
             return x.applyOrdersAsync(std::move(token), taken);
         },
-        [](EngineExecutor& x, const std::exception* error) { x.loopEnded(kOrderLoop, error); });
+        [](EngineExecutor& x, const std::exception* error) {
+            x.loopEnded(kExecutorOrderLoop, error);
+        });
 }
 
 } // namespace vexlane

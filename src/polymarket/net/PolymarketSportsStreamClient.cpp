@@ -5,6 +5,7 @@
 #include "base/json/JsonCodec.h"
 #include "net/FastWebStats.h"
 #include "polymarket/net/PolymarketStreamJson.h"
+#include "polymarket/net/PolymarketStream_p.h"
 
 namespace vexlane {
 
@@ -12,9 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSource = QStringLiteral("Polymarket");
-const QString kUnparsed = QStringLiteral("RAW WS sports frame unparsed: ");
-const QString kChannel = QStringLiteral("sports");
+using polymarketnet::kSource;
+const QString kSportsUnparsed = QStringLiteral("RAW WS sports frame unparsed: ");
+const QString kSportsChannel = QStringLiteral("sports");
 const QString kEvent = QStringLiteral("sport_result");
 
 QString text(const std::optional<QString>& value)
@@ -64,7 +65,7 @@ void PolymarketSportsStreamClient::socketStatusEvent(FastWebStatus status)
 
 void PolymarketSportsStreamClient::socketMessageEvent(QByteArrayView message)
 {
-    PolymarketStreamJsonContext::receive(logger(), kUnparsed, message,
+    PolymarketStreamJsonContext::receive(logger(), kSportsUnparsed, message,
                                          [this](QByteArrayView frame) { route(frame); });
 }
 
@@ -101,7 +102,7 @@ void PolymarketSportsStreamClient::routeElement(const JsonIn& element)
                   u' ' + text(m.awayTeam) + u' ' + text(m.period) + u' ' + text(m.elapsed) +
                   u" live="_s + flag(m.live) + u" ended="_s + flag(m.ended) + u" status="_s +
                   text(m.status));
-    m_meter->recordSocketEvent(kSource, kChannel, kEvent);
+    m_meter->recordSocketEvent(kSource, kSportsChannel, kEvent);
     Q_EMIT gameReceived(m);
 }
 

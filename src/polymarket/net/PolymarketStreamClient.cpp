@@ -6,6 +6,7 @@
 #include "base/json/JsonCodec.h"
 #include "net/FastWebStats.h"
 #include "polymarket/net/PolymarketStreamJson.h"
+#include "polymarket/net/PolymarketStream_p.h"
 
 namespace vexlane {
 
@@ -13,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSource = QStringLiteral("Polymarket");
+using polymarketnet::kSource;
 const QString kUnparsed = QStringLiteral("RAW WS market frame unparsed: ");
 const QString kChannel = QStringLiteral("market");
 

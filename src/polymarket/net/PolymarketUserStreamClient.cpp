@@ -6,6 +6,7 @@
 #include "base/json/JsonCodec.h"
 #include "net/FastWebStats.h"
 #include "polymarket/net/PolymarketStreamJson.h"
+#include "polymarket/net/PolymarketStream_p.h"
 
 namespace vexlane {
 
@@ -13,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSource = QStringLiteral("Polymarket");
-const QString kUnparsed = QStringLiteral("RAW WS user frame unparsed: ");
-const QString kChannel = QStringLiteral("user");
+using polymarketnet::kSource;
+const QString kUserUnparsed = QStringLiteral("RAW WS user frame unparsed: ");
+const QString kUserChannel = QStringLiteral("user");
 const QString kOrder = QStringLiteral("order");
 const QString kTrade = QStringLiteral("trade");
 
@@ -42,7 +43,7 @@ void PolymarketUserStreamClient::socketMessageEvent(QByteArrayView message)
 {
     // A frame that cannot be read is dropped here: dropping the connection for it would
     // only bring the same frame back after a resubscription.
-    PolymarketStreamJsonContext::receive(logger(), kUnparsed, message,
+    PolymarketStreamJsonContext::receive(logger(), kUserUnparsed, message,
                                          [this](QByteArrayView frame) { route(frame); });
 }
 
@@ -71,7 +72,7 @@ void PolymarketUserStreamClient::routeElement(const JsonIn& element)
                                    : QString::fromUtf8(wire.data(), qsizetype(wire.size()));
     if (const std::shared_ptr<const FastWebLogger>& log = logger(); log && log->verbose())
         log->info(u"RAW WS route event="_s + text);
-    m_meter->recordSocketEvent(kSource, kChannel, text);
+    m_meter->recordSocketEvent(kSource, kUserChannel, text);
     if (isOrder) {
         PolyUserOrderMessage m;
         element.readValue(m);

@@ -11,12 +11,13 @@
 #include "polymarket/net/PolymarketGammaClient.h"
 #include "polymarket/net/PolymarketRelayerClient.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "polymarket/stock/PolymarketStock_p.h"
 
 namespace vexlane {
 
 namespace {
 
-constexpr qint32 kPositionLimit = 100;
+using polymarketstock::kPositionLimit;
 constexpr quint64 kDeadlineSeconds = 600;
 constexpr qint64 kFollowMs = 180'000;
 constexpr qint64 kPollMs = 3'000;

@@ -4,12 +4,13 @@
 #include "polymarket/net/PolymarketDataClient.h"
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "polymarket/stock/PolymarketStock_p.h"
 
 namespace vexlane {
 
 namespace {
 
-constexpr qint32 kPositionLimit = 100;
+using polymarketstock::kPositionLimit;
 
 } // namespace
 

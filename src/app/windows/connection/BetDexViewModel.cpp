@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/AppShared_p.h"
 #include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 
@@ -15,10 +16,7 @@ constexpr QStringView kAppIdSuffix = u"appid";
 constexpr QStringView kWalletSuffix = u"wallet";
 constexpr QStringView kApiKeySuffix = u"signer";
 
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
+using appshared::isBlank;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "app/AppShared_p.h"
 #include "app/MakerAddresses.h"
 #include "app/localization/Loc.h"
 #include "app/mvvm/SetIfChanged.h"
@@ -21,10 +22,7 @@ namespace vexlane {
 
 namespace {
 
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
+using appshared::isBlank;
 
 } // namespace
 

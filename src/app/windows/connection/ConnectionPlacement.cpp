@@ -6,16 +6,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/AppShared_p.h"
 #include "app/settings/WindowStateManager.h"
 
 namespace vexlane::ConnectionPlacement {
 
 namespace {
 
-int truncated(double value)
-{
-    return static_cast<int>(std::trunc(value));
-}
+using appshared::truncated;
 
 } // namespace
 

@@ -6,21 +6,21 @@ namespace vexlane {
 
 namespace {
 
-LadderGlide* g_installed = nullptr;
+LadderGlide* g_glide = nullptr;
 
 } // namespace
 
 LadderGlide& LadderGlide::instance()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_glide)
+        return *g_glide;
     static LadderGlide glide(Clock::system());
     return glide;
 }
 
 void LadderGlide::install(LadderGlide* glide)
 {
-    g_installed = glide;
+    g_glide = glide;
 }
 
 double LadderGlide::offsetAt(double from, double to, qint64 elapsedMs)

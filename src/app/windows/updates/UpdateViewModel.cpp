@@ -15,7 +15,7 @@ namespace vexlane {
 
 namespace {
 
-const Logger& log()
+const Logger& updateLog()
 {
     static const Logger instance(
         u"Vexlane.App.Windows.UpdateWindows.UpdateViews.UpdateViewModel"_s);
@@ -79,7 +79,7 @@ QCoro::Task<void> UpdateViewModel::installFlow(QPointer<UpdateViewModel> self,
         QCoro::Task<void> installing = service.platform().installAsync(package);
         co_await std::move(installing);
     } catch (const std::exception& e) {
-        log().error(e, u"Update install failed.");
+        updateLog().error(e, u"Update install failed.");
         if (self)
             self->fail();
         co_return;

@@ -12,18 +12,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Row {
+struct FilterRow {
     int value;
     const char16_t* nameKey;
     const char16_t* shortKey; // null: the button shows the name
     const char16_t* icon;
 };
 
-QList<BetfairFilterEntry> entries(const Loc& loc, std::initializer_list<Row> rows)
+QList<BetfairFilterEntry> entries(const Loc& loc, std::initializer_list<FilterRow> rows)
 {
     QList<BetfairFilterEntry> list;
     list.reserve(qsizetype(rows.size()));
-    for (const Row& row : rows) {
+    for (const FilterRow& row : rows) {
         BetfairFilterEntry entry;
         entry.value = row.value;
         entry.name = loc.t(QString::fromUtf16(row.nameKey));

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "app/AppShared_p.h"
 #include "app/services/AppServices.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IIconCache.h"
@@ -77,10 +78,7 @@ qint32 inRange(qint32 value, qint32 low, qint32 high, qint32 otherwise)
     return value >= low && value <= high ? value : otherwise;
 }
 
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
+using appshared::isBlank;
 
 } // namespace
 
