@@ -109,6 +109,20 @@ protected:
         for (int step = 1; step <= 10; ++step)
             QTest::mouseMove(w, from + (to - from) * step / 10);
         QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+        settle(w);
+    }
+
+    /// Lays out at once what the drop changed, as the next frame would: the places read next
+    /// are the ones the window shows, however late the frame would come on a busy machine.
+    static void settle(QQuickWindow* w)
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::processEvents();
+            QList<QQuickItem*> items;
+            collect(w->contentItem(), [](QQuickItem*) { return true; }, items);
+            for (QQuickItem* item : items)
+                item->ensurePolished();
+        }
     }
 
     std::shared_ptr<DocksFactory> factory;
