@@ -33,6 +33,8 @@ public:
     int connectionCount() const { return int(m_connections.size()); }
     /// Connections still open.
     int openConnectionCount() const;
+    /// Whether `connection` is still open.
+    bool isOpen(int connection) const { return openSocket(connection) != nullptr; }
     /// Address the client asked for in its opening handshake (path and query).
     QUrl requestUrl(int connection) const;
     /// Text frames received on `connection`, in order.

@@ -387,8 +387,10 @@ TEST_P(AutomationJourneyCases, TheTaskWorksTheOneOrderTheVenueHolds)
     }
 
     // A fill of 10 shares is booked in stakes: 10 at the order's price. (Sent once the
-    // worker follows its market: what the venue streams before that reaches no one.)
-    ASSERT_TRUE(until([this] { return workerFollowsItsMarket(); })) << engineState();
+    // worker follows its market and the program's user channel has subscribed again: what
+    // the venue streams before that reaches no one.)
+    ASSERT_TRUE(until([this] { return workerFollowsItsMarket() && venue.isUserSubscribed(); }))
+        << engineState();
     venue.fill(orderId, dec("10"));
     ASSERT_TRUE(until([&] {
         return engineOrder() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,13 @@ public:
     FakeHttpServer& relayer() { return m_relayer; }
     FakeWebSocketServer& marketChannel() { return m_market; }
     FakeWebSocketServer& userChannel() { return m_user; }
+    /// Whether an open connection of the user channel has subscribed: what the channel
+    /// sends before that reaches no one.
+    bool isUserSubscribed() const
+    {
+        return std::any_of(m_userSubs.cbegin(), m_userSubs.cend(),
+                           [this](int c) { return m_user.isOpen(c); });
+    }
     VenueFaults& faults() { return m_faults; }
     /// Whether one of the venue's services holds a request it has not answered yet.
     bool isAnswering() const
