@@ -9,6 +9,7 @@
 #include "betfair/stock/BetfairTicks.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
+#include "app/windows/market/MarketWindowOrderFiling.h"
 
 namespace vexlane::screens {
 
@@ -81,8 +82,8 @@ ScreenSetup depthGrid(ScreenContext& context)
                           StockOrderStatus::PartiallyMatched));
     stock.emitOrder(order(u"228302"_s, u"47973"_s, StockSide::Lay, "3.2", "40", "40",
                           StockOrderStatus::Unmatched));
-    model->upsert(u"228303"_s, u"58805"_s, u"The Draw"_s, StockSide::Back, dec("3.65"), dec("10"),
-                  dec("10"), StockOrderStatus::Pending);
+    test::upsert(*model, u"228303"_s, u"58805"_s, u"The Draw"_s, StockSide::Back, dec("3.65"),
+                 dec("10"), dec("10"), StockOrderStatus::Pending);
     StockOrderUpdate filled =
         order(u"228304"_s, u"47972"_s, StockSide::Back, "2.5", "20", "0", StockOrderStatus::Matched);
     filled.fills = {{u"f-1"_s, true, false, StockSide::Back, dec("2.5"), dec("12"), Decimal(),

@@ -60,26 +60,37 @@ MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logg
 
 MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
                                              INotificationShow* toasts, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
-      m_toasts(toasts), m_clockTimer(m_context.clock), m_lampTimer(m_context.clock),
-      m_staleTimer(m_context.clock), m_board(new GameBoardModel(this)),
-      m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
-      m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
-      m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
-      m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
+    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)), m_toasts(toasts),
+      m_clockTimer(m_context.clock), m_lampTimer(m_context.clock), m_staleTimer(m_context.clock),
+      m_board(new GameBoardModel(this))
 {
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
     m_context.catalog.learn(m_market);
-    m_book = std::make_unique<OwnOrderBook>(
-        m_market, this, winRule(), m_context.clock, m_context.logger,
-        OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { reclassify(card); },
-                            [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
-                            [this](const StockOrderUpdate& update) { appendTrades(update); },
-                            [this](AppSound sound) { play(sound); }});
-    // Queued: a window's own filing has ended before any window follows it.
-    connect(m_market.get(), &StockMarket::runnerRecounted, this,
-            [this](StockRunner* runner) { followMarket(runner); }, Qt::QueuedConnection);
+    const auto titles = [this](const QString& outcomeId, const std::optional<QString>& fallback) {
+        return this->titleFor(outcomeId, fallback);
+    };
+    m_lists = std::make_unique<OwnOrderLists>(
+        m_market, this, winRule(), m_context.ownState, m_context.balance, m_context.sounds,
+        m_context.clock, m_context.zone, m_context.logger,
+        OwnOrderLists::Hooks{
+            [this] { return m_stock; },
+            [this](const QString& outcomeId) { return belongsHere(outcomeId); }, titles,
+            [this] {
+                // Fill details are the Polymarket venue's, and shown while no venue is known.
+                const std::optional<StockType> kind = m_context.currentKind();
+                return !kind || *kind == StockType::Polymarket;
+            },
+            [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
+            [this](OwnOrderViewModel* card, bool show) { syncOrderCard(card, show); },
+            [this](TradeViewModel* card) { onTradeAdded(card); }, [this] { return m_closed; }});
+    m_road = std::make_unique<OrderRoad>(
+        m_market, *m_lists, this, m_context.ownState, m_context.balance, m_context.sounds,
+        m_context.loc, m_context.clock, m_toasts, m_context.logger,
+        OrderRoad::Hooks{[this] { return m_stock; }, [this] { return m_ladder; },
+                         [this] { return keepInPlay(); }, [this] { return cancelUnmatched(); },
+                         titles,
+                         [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); }});
 
     const AppSettings& settings = m_context.settings.settings();
     m_oneClick = settings.oneClick;
@@ -142,6 +153,25 @@ void MarketWindowViewModel::setPreloadedLadder(std::shared_ptr<const StockLadder
 bool MarketWindowViewModel::belongsHere(const QString& outcomeId) const
 {
     return m_runnerIndex.contains(outcomeId);
+}
+
+QString MarketWindowViewModel::titleFor(const QString& outcomeId,
+                                        const std::optional<QString>& fallback) const
+{
+    for (const OutcomeOption& outcome : m_outcomes) {
+        if (outcome.id == outcomeId)
+            return outcome.title;
+    }
+    if (fallback && !fallback->isEmpty())
+        return *fallback;
+    return outcomeId;
+}
+
+CardWinRule MarketWindowViewModel::winRule() const
+{
+    return [market = m_market](const Decimal& size, const Decimal& price) {
+        return market ? market->positions().win(size, price) : size * (price - Decimal(1));
+    };
 }
 
 // --- state ------------------------------------------------------------------------------
@@ -457,7 +487,7 @@ QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
             co_return;
     }
 
-    co_await loadOwnStateAsync();
+    co_await m_lists->loadOwnStateAsync();
     if (!self || m_closed)
         co_return;
     co_await refreshBalanceAsync();
@@ -551,7 +581,8 @@ void MarketWindowViewModel::hookStock(IStock& stock)
     m_stockHooks = {
         connect(&stock, &IStock::priceUpdated, this, &MarketWindowViewModel::onPriceUpdated),
         connect(&stock, &IStock::orderUpdated, this, &MarketWindowViewModel::onOrderUpdated),
-        connect(&stock, &IStock::linkChanged, this, &MarketWindowViewModel::onLinkChanged),
+        connect(&stock, &IStock::linkChanged, this,
+                [this](StockLink link) { m_lists->onLinkChanged(link); }),
         connect(&stock, &IStock::gameUpdated, this, &MarketWindowViewModel::onGameUpdated)};
 }
 
@@ -672,51 +703,21 @@ void MarketWindowViewModel::redrawStale()
 
 void MarketWindowViewModel::onOrderUpdated(const StockOrderUpdate& update)
 {
-    const bool known = isKnownOrder(update.id);
+    const bool known = m_lists->book().contains(update.id);
     const bool mine = known || belongsHere(update.runnerId);
     logger().debug(u"ACT StockOrderUpdate id={0} market={1} outcome={2} status={3} remaining={4} "
                    u"known={5} mine={6} window={7}",
                    update.id, update.marketId, update.runnerId, update.status, update.remaining,
                    known, mine, m_marketId);
     if (mine)
-        applyOrder(update);
+        m_lists->applyOrder(update);
     // An update may overtake the answer of the send that placed its order. One that made
     // no card (it names no outcome, or the order is already done) is kept until that answer
     // names the order, and applied over it then.
-    if (!known && !m_book->contains(update.id) &&
-        (mine || update.marketId == m_marketId || (update.marketId.isEmpty() && m_sending > 0)))
-        m_book->keep(update);
-}
-
-void MarketWindowViewModel::onLinkChanged(StockLink link)
-{
-    if (link != StockLink::Up) {
-        m_linkLost = true;
-        return;
-    }
-    if (!m_linkLost || m_closed)
-        return;
-    m_linkLost = false;
-    detach(rejoinAsync(), u"MarketWindowViewModel::rejoinAsync"_s, logger());
-}
-
-QCoro::Task<void> MarketWindowViewModel::rejoinAsync()
-{
-    // What the stream carried while it was down is lost: the own orders and fills are read
-    // again. The adapter says its link is up only once its subscriptions stand again, so
-    // whatever the venue does from here on is streamed. The read skips the snapshot kept for
-    // opening windows and is applied as any read is (never over what the stream told since).
-    logger().info(u"ACT Rejoin market={0}: own orders read again", m_marketId);
-    QPointer<MarketWindowViewModel> self(this);
-    const Logger log = logger();
-    m_context.ownState.invalidate();
-    try {
-        co_await loadOwnStateAsync();
-        if (self)
-            co_await refreshBalanceAsync();
-    } catch (const std::exception& e) {
-        log.warn(e, u"Failed to read the own orders again after the link came back");
-    }
+    if (!known && !m_lists->book().contains(update.id) &&
+        (mine || update.marketId == m_marketId ||
+         (update.marketId.isEmpty() && m_road->isSending())))
+        m_lists->book().keep(update);
 }
 
 void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
@@ -758,6 +759,10 @@ void MarketWindowViewModel::onPinSpreadToggled() {}
 void MarketWindowViewModel::setTraded(const QList<StockTradedLevel>&) {}
 
 void MarketWindowViewModel::onClosing() {}
+
+void MarketWindowViewModel::onTradeAdded(TradeViewModel*) {}
+
+void MarketWindowViewModel::syncOrderCard(OwnOrderViewModel*, bool) {}
 
 QList<OutcomeLadderColumn*> MarketWindowViewModel::allColumns() const
 {

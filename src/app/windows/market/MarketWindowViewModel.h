@@ -30,7 +30,8 @@
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
 #include "app/windows/market/MarketOption.h"
-#include "app/windows/market/OwnOrderBook.h"
+#include "app/windows/market/OrderRoad.h"
+#include "app/windows/market/OwnOrderLists.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
@@ -56,6 +57,7 @@ class ISoundService;
 class Loc;
 class OutcomeLadderColumn;
 struct AppSettings;
+struct MarketWindowOrderFiling;
 struct StockStakeSettings;
 
 /// What a market window works with: the program's services, the session's adapter and
@@ -82,24 +84,6 @@ struct MarketWindowContext {
 
     /// The container's services, the system clock and the system zone.
     static MarketWindowContext from(AppServices& services, Logger logger);
-};
-
-/// A row of a market window's order lists: the card (owned by the window).
-struct OrderCardRow {
-    OwnOrderViewModel* card = nullptr;
-    static QList<ListRole<OrderCardRow>> listRoles();
-};
-
-/// A row of a market window's fills: the fill card (owned by the window).
-struct TradeCardRow {
-    TradeViewModel* trade = nullptr;
-    static QList<ListRole<TradeCardRow>> listRoles();
-};
-
-/// A row of a market window's drafts: the draft (owned by the window).
-struct DraftRow {
-    DraftOrderViewModel* draft = nullptr;
-    static QList<ListRole<DraftRow>> listRoles();
 };
 
 /// The model behind every view of one market (a ladder tab or a depth-grid window): it
@@ -183,20 +167,8 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(vexlane::RelayCommand* removeDraftCommand READ removeDraftCommand CONSTANT)
 
 public:
-    /// What became of a send.
-    enum class SendOutcome {
-        Placed = 0,      ///< the venue accepted the order
-        Rejected = 1,    ///< nothing was sent, or the venue refused it
-        Unconfirmed = 2, ///< the venue's answer is unknown; the own orders are read again
-        Busy = 3,        ///< nothing was sent: a green-up of the outcome is still unanswered
-    };
-    Q_ENUM(SendOutcome)
-
-    /// What one send did: its outcome and, when placed, the order the venue answered.
-    struct SendResult {
-        SendOutcome outcome = SendOutcome::Rejected;
-        std::optional<QString> orderId;
-    };
+    using SendOutcome = OrderRoad::SendOutcome;
+    using SendResult = OrderRoad::SendResult;
 
     /// Order updates kept for ids no card names yet: at most this many, for at most this long.
     static constexpr qsizetype kEarlyUpdateLimit = OwnOrderBook::kEarlyLimit;
@@ -337,106 +309,97 @@ public:
     /// Opens a pickable entry's market in the ladder window of its event.
     void openMarket(const MarketOption& option);
 
-    /// Reads the account's own orders and fills into the cards; the first load ends the
-    /// priming (no order sounds before it).
-    QCoro::Task<void> loadOwnStateAsync();
-    /// The snapshot lists resting orders only: each working card whose order `resting`
-    /// does not hold is settled by reading its order alone. A card whose read fails stays
-    /// for the next read-back; one the venue cannot find at all ends as `settleGone` says,
-    /// once `state` read the resting orders successfully.
-    QCoro::Task<void> settleAbsentAsync(QSet<QString> resting,
-                                        std::shared_ptr<const OwnState> state);
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
-    /// An order update that passed the filter: its card and its new fills.
-    void applyOrder(const StockOrderUpdate& update);
-    /// The update's fills not shown yet.
-    void appendTrades(const StockOrderUpdate& update);
-    /// One order as given into the market and its cards, over whatever they show (a
-    /// Polymarket market adds a copy on the opposite outcome).
-    void upsert(const QString& key, const QString& outcomeId, const QString& outcomeTitle,
-                StockSide side, const Decimal& price, const Decimal& size,
-                const Decimal& remaining, StockOrderStatus status);
     /// The card under `key`; null when there is none.
-    OwnOrderViewModel* card(const QString& key) const;
+    OwnOrderViewModel* card(const QString& key) const { return m_lists->book().card(key); }
     /// Every card, in the order they were made.
-    const QList<OwnOrderViewModel*>& cards() const;
+    const QList<OwnOrderViewModel*>& cards() const { return m_lists->book().cards(); }
     /// The cards still working, in the order they were made.
-    const QList<OwnOrderViewModel*>& workingCards() const;
-    /// The window's book of own orders.
-    OwnOrderBook& book() const { return *m_book; }
-    /// The outcome's title, else `fallback` when not empty, else the id.
-    QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
-    /// The first card of the outcome at that price, else the first of the outcome.
-    OwnOrderViewModel* matchOwn(const QString& outcomeId, const Decimal& price) const;
-    /// Fill cards show their stake, fee, fee percent, cash and net price (the Polymarket
-    /// venue, or no venue known).
-    bool supportsDetail() const;
+    const QList<OwnOrderViewModel*>& workingCards() const { return m_lists->book().working(); }
 
-    QAbstractItemModel* currentOrdersModel() const;
-    QAbstractItemModel* unacceptedOrdersModel() const;
-    QAbstractItemModel* tradesModel() const;
-    QAbstractItemModel* draftsModel() const;
-    QList<OwnOrderViewModel*> currentOrders() const;
-    QList<OwnOrderViewModel*> unacceptedOrders() const;
-    QList<TradeViewModel*> trades() const;
-    QList<DraftOrderViewModel*> drafts() const;
-    AsyncCommand* cancelCommand();
-    AsyncCommand* sendDraftCommand();
-    RelayCommand* removeDraftCommand();
+    QAbstractItemModel* currentOrdersModel() const { return m_lists->currentOrdersModel(); }
+    QAbstractItemModel* unacceptedOrdersModel() const { return m_lists->unacceptedOrdersModel(); }
+    QAbstractItemModel* tradesModel() const { return m_lists->tradesModel(); }
+    QAbstractItemModel* draftsModel() const { return m_lists->draftsModel(); }
+    QList<OwnOrderViewModel*> currentOrders() const { return m_lists->currentOrders(); }
+    QList<OwnOrderViewModel*> unacceptedOrders() const { return m_lists->unacceptedOrders(); }
+    QList<TradeViewModel*> trades() const { return m_lists->trades(); }
+    QList<DraftOrderViewModel*> drafts() const { return m_lists->drafts(); }
+    AsyncCommand* cancelCommand() { return m_road->cancelCommand(); }
+    AsyncCommand* sendDraftCommand() { return m_road->sendDraftCommand(); }
+    RelayCommand* removeDraftCommand() { return m_lists->removeDraftCommand(); }
     /// The order the last sendOrderAsync that ended placed; none after one that placed
     /// nothing. Concurrent sends share it: the order road reads each send's own result.
-    const std::optional<QString>& lastOrderId() const { return m_lastOrderId; }
+    const std::optional<QString>& lastOrderId() const { return m_road->lastOrderId(); }
 
     // --- the order road -------------------------------------------------------------------
     /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
     /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
-    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle,
-                                            StockSide side, Decimal price, Decimal size,
-                                            bool keepInPlay);
-    /// sendOrderAsync answering the placed order's id with the outcome.
-    QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                       Decimal price, Decimal size, bool keepInPlay);
+    /// WARNING: places a real order.
+    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                            Decimal price, Decimal size, bool keepInPlay)
+    {
+        return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price,
+                                      size, keepInPlay);
+    }
     /// Moves a resting order to a new price.
-    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
+    /// WARNING: cancels a real order and places a new one.
+    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price)
+    {
+        return m_road->moveOrderAsync(std::move(orderId), price);
+    }
     /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given); true when the new order was placed. The new
-    /// order keeps the old one's keep-in-play choice.
+    /// price (and side and size, when given); true when the new order was placed.
+    /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
-                                        std::optional<StockSide> side,
-                                        std::optional<Decimal> size);
-    /// replaceOrderAsync answering the new order's id: Rejected when nothing new was sent.
-    QCoro::Task<SendResult> replaceAsync(QString orderId, Decimal price,
-                                         std::optional<StockSide> side,
-                                         std::optional<Decimal> size);
+                                        std::optional<StockSide> side, std::optional<Decimal> size)
+    {
+        return m_road->replaceOrderAsync(std::move(orderId), price, side, size);
+    }
     /// A green-up: moves the working order of that outcome and side, else sends a new one
     /// (kept in play as the window's choice says). While a green-up of the outcome is
     /// unanswered a second one sends nothing, says so and answers Busy.
+    /// WARNING: places a real order, and may cancel one.
     QCoro::Task<SendOutcome> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                        Decimal price, Decimal size);
+                                        Decimal price, Decimal size)
+    {
+        return m_road->hedgeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size);
+    }
     /// A green-up of the outcome is on its way to the venue.
-    bool isGreening(const QString& outcomeId) const { return m_greening.contains(outcomeId); }
+    bool isGreening(const QString& outcomeId) const { return m_road->isGreening(outcomeId); }
     /// The working order a green-up of that outcome and side would move; none when none.
-    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
+    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const
+    {
+        return m_road->findHedge(outcomeId, side);
+    }
     /// A card with that id is working with something left.
-    bool isWorkingOrder(const QString& orderId) const;
+    bool isWorkingOrder(const QString& orderId) const { return m_road->isWorkingOrder(orderId); }
     /// Cancels the card's order at the venue (its source order for a copy).
-    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
+    /// WARNING: cancels a real order.
+    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card)
+    {
+        return m_road->cancelAsync(std::move(card));
+    }
     /// Cancels the order of that card, if any, without waiting for another cancel.
-    void cancelById(const QString& orderId);
+    /// WARNING: cancels a real order.
+    void cancelById(const QString& orderId) { m_road->cancelById(orderId); }
     /// Stages an order of the grid, with the window's default stake, at the top of the drafts.
-    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price);
+    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price)
+    {
+        return m_lists->addDraft(outcomeId, side, price, defaultStake());
+    }
     /// Sends a draft; a refused draft stays for correction.
-    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
-    void removeDraft(DraftOrderViewModel* draft);
-    /// Tells the user that a send's fate is unknown and re-reads the own orders.
-    QCoro::Task<SendOutcome> unconfirmedAsync(std::optional<QString> detail);
-    /// `price` on the market's tick ladder: up for a back, down for a lay; as given without.
-    Decimal snapPrice(const Decimal& price, StockSide side) const;
+    /// WARNING: places a real order.
+    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft)
+    {
+        return m_road->sendDraftAsync(std::move(draft));
+    }
+    void removeDraft(DraftOrderViewModel* draft) { m_lists->removeDraft(draft); }
     /// The outcome is one of this market's runners.
     bool belongsHere(const QString& outcomeId) const;
     /// No order sound plays while this is up: until the first own-state load has ended.
-    bool isPriming() const { return m_book->isPriming(); }
+    bool isPriming() const { return m_lists->book().isPriming(); }
 
     // --- ladder columns -------------------------------------------------------------------
     /// Every outcome column of a ladder, for a column's outcome picker; none here.
@@ -507,45 +470,11 @@ protected:
     void notify(int type, const QString& title, const QString& body) const;
 
 private:
-    /// A send's placeholder card and its countdown; inactive without a card.
-    struct Waiting {
-        OwnOrderViewModel* card = nullptr;
-        std::shared_ptr<ClockTimer> timer;
-    };
-    class WaitingScope;
+    /// Files orders as given into a window's book (tests and sample screens).
+    friend struct MarketWindowOrderFiling;
 
-    Waiting startWaiting(const QString& outcomeId, const QString& outcomeTitle, StockSide side,
-                         const Decimal& price, const Decimal& size);
-    void stopWaiting(Waiting& waiting);
-    void countDown(ClockTimer* timer, QPointer<OwnOrderViewModel> card);
-    /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
-    /// their cards stop working, matched when the fills read cover them, else cancelled.
-    void settleGone(const QSet<QString>& orderIds, const OwnState& state);
-    /// The link came back after a drop (the adapter says so once its subscriptions stand
-    /// again): the own orders and fills are read again, once.
-    void onLinkChanged(StockLink link);
-    QCoro::Task<void> rejoinAsync();
-    /// Another window of the market filed an order of `runner` in it (a cancel's answer, a
-    /// read): this window's working cards of the runner follow what the market now holds.
-    void followMarket(const StockRunner* runner);
-    /// Files a card the book changed in the window's lists and columns.
-    void reclassify(OwnOrderViewModel* card);
-    /// Cancels `cancelId` at the venue, its cards busy meanwhile; a cancel of it already on
-    /// its way is waited for, never sent twice. Throws what the adapter throws.
-    QCoro::Task<StockOrderPtr> cancelOnceAsync(std::shared_ptr<IStock> stock, QString cancelId);
-    /// Hands a cancel's answer of `cancelId` to the book.
-    void applyCancel(const QString& cancelId, const StockOrder& answer);
-    /// What the cancel of a move took off the book, once the venue said the order is gone
-    /// without saying how much: the order read again. None when that is not known (the read
-    /// failed, found nothing, or says it still rests); the trader is told.
-    /// Tells the trader the moved order is no longer on the book and nothing new was sent.
-    void notifyNotOnBook() const;
-    QCoro::Task<std::optional<Decimal>> takenOffAsync(std::shared_ptr<IStock> stock,
-                                                      QString orderId);
-    void setMembership(ObjectListModel<OrderCardRow>& list, OwnOrderViewModel* card, bool member);
-    void play(AppSound sound);
-    void addTrade(const TradeViewModel::Fill& fill);
-    void record(TradeViewModel* card);
+    /// The outcome's title, else `fallback` when not empty, else the id.
+    QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
     void setIsConnected(bool value);
     void setLamp(bool value);
     void setCountdown(std::optional<QString> value);
@@ -562,8 +491,6 @@ private:
     void startClock();
     void startRedraw();
     void markStale(qsizetype runnerIndex);
-    /// The order belongs to one of this window's cards.
-    bool isKnownOrder(const QString& orderId) const;
     /// Follows the market's game at the adapter; failures are logged.
     QCoro::Task<void> followGameAsync(std::shared_ptr<IStock> stock);
     QCoro::Task<void> loadLadderAsync(std::shared_ptr<IStock> stock);
@@ -634,31 +561,8 @@ private:
     RelayCommand* m_openMarketCommand = nullptr;
 
     // Own orders, fills and the order road.
-    /// Every card, the reports kept for orders no card names yet, and their rules.
-    std::unique_ptr<OwnOrderBook> m_book;
-    QSet<QString> m_seenFills;
-    /// Outcome id → the order of its last green-up.
-    QHash<QString, QString> m_hedges;
-    /// Outcomes whose green-up is on its way.
-    QSet<QString> m_greening;
-    /// Order id → the keep-in-play choice it was sent with.
-    QHash<QString, bool> m_keptInPlay;
-    /// Cancels on their way, by the id they cancel: their answer, for whoever else waits.
-    QHash<QString, std::shared_ptr<OneShot<StockOrderPtr>>> m_cancelling;
-    /// Sends under way: an update of an unknown order that names no market may be theirs.
-    int m_sending = 0;
-    /// The adapter's link went down since the last own-state read.
-    bool m_linkLost = false;
-    std::unique_ptr<ObjectListModel<OrderCardRow>> m_currentOrders;
-    std::unique_ptr<ObjectListModel<OrderCardRow>> m_unacceptedOrders;
-    std::unique_ptr<ObjectListModel<TradeCardRow>> m_trades;
-    std::unique_ptr<ObjectListModel<DraftRow>> m_drafts;
-    std::optional<QString> m_lastOrderId;
-    /// Up while a move waits for the cancel of its old order.
-    bool m_replacing = false;
-    AsyncCommand* m_cancelCommand = nullptr;
-    AsyncCommand* m_sendDraftCommand = nullptr;
-    RelayCommand* m_removeDraftCommand = nullptr;
+    std::unique_ptr<OwnOrderLists> m_lists;
+    std::unique_ptr<OrderRoad> m_road;
 };
 
 } // namespace vexlane

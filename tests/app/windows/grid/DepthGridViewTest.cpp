@@ -16,6 +16,7 @@
 #include "app/windows/grid/GridViewModel.h"
 #include "app/windows/market/MarketWindowFixture.h"
 #include "common/QmlHarness.h"
+#include "app/windows/market/MarketWindowOrderFiling.h"
 
 using namespace Qt::StringLiterals;
 
@@ -189,10 +190,10 @@ TEST_F(DepthGridViewTest, OrderNamesShowWholeWhereTheCardsHaveRoom)
     model.setPreloadedLadder(ticks(u"m1"_s, 350));
     await(model.onAttachedAsync());
     model.addDraft(u"r1"_s, StockSide::Lay, dec("3"));
-    model.upsert(u"o1"_s, u"r0"_s, u"The Draw"_s, StockSide::Back, dec("3.65"), dec("10"),
+    test::upsert(model, u"o1"_s, u"r0"_s, u"The Draw"_s, StockSide::Back, dec("3.65"), dec("10"),
                  dec("10"), StockOrderStatus::Pending);
-    model.upsert(u"o2"_s, u"r1"_s, u"Northbridge United"_s, StockSide::Lay, dec("3.2"), dec("40"),
-                 dec("40"), StockOrderStatus::Unmatched);
+    test::upsert(model, u"o2"_s, u"r1"_s, u"Northbridge United"_s, StockSide::Lay, dec("3.2"),
+                 dec("40"), dec("40"), StockOrderStatus::Unmatched);
     ASSERT_EQ(model.unacceptedOrders().size(), 1);
 
     QQuickItem* view = show(model);

@@ -11,6 +11,7 @@
 #include "app/views/cards/TradeViewModel.h"
 #include "polymarket/stock/PolymarketMarket.h"
 #include "polymarket/stock/PolymarketRunner.h"
+#include "app/windows/market/MarketWindowOrderFiling.h"
 
 using namespace Qt::StringLiterals;
 
@@ -450,10 +451,10 @@ TEST_F(LadderViewModelTest, WorkingOrdersOnTheirRungs)
     stock->emitOrder(
         orderOf(u"o2"_s, StockSide::Back, "3.5", "5", StockOrderStatus::PartiallyMatched));
     stock->emitOrder(orderOf(u"o3"_s, StockSide::Lay, "3.47", "4"));
-    ladder.upsert(u"o4"_s, u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.6"), dec("2"), dec("2"),
-                  StockOrderStatus::Pending);
-    ladder.upsert(u"o5"_s, u"r1"_s, u"Beta"_s, StockSide::Back, dec("3.4"), dec("9"), dec("9"),
-                  StockOrderStatus::Unmatched);
+    test::upsert(ladder, u"o4"_s, u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.6"), dec("2"),
+                 dec("2"), StockOrderStatus::Pending);
+    test::upsert(ladder, u"o5"_s, u"r1"_s, u"Beta"_s, StockSide::Back, dec("3.4"), dec("9"),
+                 dec("9"), StockOrderStatus::Unmatched);
 
     const OutcomeLadderColumn* column = ladder.column(u"r0"_s);
     QStringList shown;
@@ -479,11 +480,11 @@ TEST_F(LadderViewModelTest, WorkingOrdersOnTheirRungs)
                 {"nothing left", StockOrderStatus::PartiallyMatched, "0"}};
     for (const auto& g : gone) {
         SCOPED_TRACE(g.name);
-        ladder.upsert(u"o4"_s, u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.6"), dec("2"), dec("2"),
-                      StockOrderStatus::Pending);
+        test::upsert(ladder, u"o4"_s, u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.6"), dec("2"),
+                     dec("2"), StockOrderStatus::Pending);
         ASSERT_TRUE(rungAt(column, "3.6").hasOwnLay());
-        ladder.upsert(u"o4"_s, u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.6"), dec("2"),
-                      dec(g.remaining), g.status);
+        test::upsert(ladder, u"o4"_s, u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.6"), dec("2"),
+                     dec(g.remaining), g.status);
         EXPECT_FALSE(rungAt(column, "3.6").hasOwnLay());
         EXPECT_EQ(rungAt(column, "3.6").ownLayOrderId(), std::nullopt);
     }

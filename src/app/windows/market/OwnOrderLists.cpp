@@ -1,28 +1,20 @@
-// The own orders and fills of a market window: the lists and commands the views bind, and
-// the cards that sends, the own-state read and the order stream make.
-#include "app/windows/market/MarketWindowViewModel.h"
+#include "app/windows/market/OwnOrderLists.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <QPointer>
-#include <QSet>
 
-#include "app/mvvm/AsyncCommand.h"
-#include "app/mvvm/UiExceptionSink.h"
+#include "app/services/IBalanceService.h"
 #include "app/services/IOwnStateService.h"
 #include "app/services/ISoundService.h"
 #include "app/views/cards/DraftOrderViewModel.h"
 #include "app/views/cards/OwnOrderViewModel.h"
-#include "app/views/cards/TradeViewModel.h"
 #include "base/async/Async.h"
-#include "app/windows/market/MarketWindowOrderRoad.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vexlane {
-
-using namespace order_road;
 
 namespace {
 
@@ -35,32 +27,6 @@ QList<Item*> itemsOf(const ObjectListModel<Row>& list, Item* Row::*member)
     for (const Row& row : list.rows())
         out.append(row.*member);
     return out;
-}
-
-/// Runs `task` to its end; what it throws goes to the UI's exception sink.
-QCoro::Task<void> reported(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        UiExceptionSink::report(std::current_exception());
-    }
-}
-
-/// A command that starts `run` with the item (a `Item` object) given as its parameter and
-/// is free again at once: runs for different items go side by side, and each item shows
-/// its own busy state while its run lasts.
-template <typename Item, typename Run>
-AsyncCommand* itemCommand(QObject* parent, Run run, QString origin, Logger logger)
-{
-    return new AsyncCommand(
-        [run = std::move(run), origin = std::move(origin),
-         logger = std::move(logger)](QVariant parameter) -> QCoro::Task<void> {
-            detach(reported(run(QPointer<Item>(qobject_cast<Item*>(parameter.value<QObject*>())))),
-                   origin, logger);
-            co_return;
-        },
-        {}, parent);
 }
 
 } // namespace
@@ -81,130 +47,125 @@ QList<ListRole<DraftRow>> DraftRow::listRoles()
     return {{"draft", [](const DraftRow& r) { return QVariant::fromValue<QObject*>(r.draft); }}};
 }
 
-// --- lists and commands -------------------------------------------------------------------
+OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
+                             IOwnStateService& ownState, IBalanceService& balance,
+                             ISoundService& sounds, Clock& clock, QTimeZone zone, Logger logger,
+                             Hooks hooks)
+    : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
+      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_zone(std::move(zone)),
+      m_logger(std::move(logger)), m_hooks(std::move(hooks)),
+      m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
+      m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
+      m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
+      m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
+{
+    m_book = std::make_unique<OwnOrderBook>(
+        m_market, m_owner, m_winRule, clock, m_logger,
+        OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { reclassify(card); },
+                            [this](const QString& outcomeId) { m_hooks.recompute(outcomeId); },
+                            [this](const StockOrderUpdate& update) { appendTrades(update); },
+                            [this](AppSound sound) { m_sounds.play(sound); }});
+    // Queued: a window's own filing has ended before any window follows it.
+    m_marketHook = QObject::connect(
+        m_market.get(), &StockMarket::runnerRecounted, m_owner,
+        [this](StockRunner* runner) { followMarket(runner); }, Qt::QueuedConnection);
+}
 
-QAbstractItemModel* MarketWindowViewModel::currentOrdersModel() const
+OwnOrderLists::~OwnOrderLists()
+{
+    QObject::disconnect(m_marketHook);
+}
+
+// --- lists ----------------------------------------------------------------------------------
+
+QAbstractItemModel* OwnOrderLists::currentOrdersModel() const
 {
     return m_currentOrders.get();
 }
 
-QAbstractItemModel* MarketWindowViewModel::unacceptedOrdersModel() const
+QAbstractItemModel* OwnOrderLists::unacceptedOrdersModel() const
 {
     return m_unacceptedOrders.get();
 }
 
-QAbstractItemModel* MarketWindowViewModel::tradesModel() const
+QAbstractItemModel* OwnOrderLists::tradesModel() const
 {
     return m_trades.get();
 }
 
-QAbstractItemModel* MarketWindowViewModel::draftsModel() const
+QAbstractItemModel* OwnOrderLists::draftsModel() const
 {
     return m_drafts.get();
 }
 
-QList<OwnOrderViewModel*> MarketWindowViewModel::currentOrders() const
+QList<OwnOrderViewModel*> OwnOrderLists::currentOrders() const
 {
     return itemsOf(*m_currentOrders, &OrderCardRow::card);
 }
 
-QList<OwnOrderViewModel*> MarketWindowViewModel::unacceptedOrders() const
+QList<OwnOrderViewModel*> OwnOrderLists::unacceptedOrders() const
 {
     return itemsOf(*m_unacceptedOrders, &OrderCardRow::card);
 }
 
-QList<TradeViewModel*> MarketWindowViewModel::trades() const
+QList<TradeViewModel*> OwnOrderLists::trades() const
 {
     return itemsOf(*m_trades, &TradeCardRow::trade);
 }
 
-QList<DraftOrderViewModel*> MarketWindowViewModel::drafts() const
+QList<DraftOrderViewModel*> OwnOrderLists::drafts() const
 {
     return itemsOf(*m_drafts, &DraftRow::draft);
 }
 
-AsyncCommand* MarketWindowViewModel::cancelCommand()
+void OwnOrderLists::showWaiting(OwnOrderViewModel* card, bool shown)
 {
-    if (!m_cancelCommand) {
-        m_cancelCommand = itemCommand<OwnOrderViewModel>(
-            this, [this](QPointer<OwnOrderViewModel> card) { return cancelAsync(card); },
-            u"MarketWindowViewModel cancel"_s, logger());
-    }
-    return m_cancelCommand;
+    setMembership(*m_unacceptedOrders, card, shown);
+    m_hooks.syncOrderCard(card, shown);
 }
 
-AsyncCommand* MarketWindowViewModel::sendDraftCommand()
+DraftOrderViewModel* OwnOrderLists::addDraft(const QString& outcomeId, StockSide side,
+                                             const Decimal& price, const Decimal& stake)
 {
-    if (!m_sendDraftCommand) {
-        m_sendDraftCommand = itemCommand<DraftOrderViewModel>(
-            this, [this](QPointer<DraftOrderViewModel> draft) { return sendDraftAsync(draft); },
-            u"MarketWindowViewModel draft send"_s, logger());
-    }
-    return m_sendDraftCommand;
+    auto* draft = new DraftOrderViewModel(outcomeId, m_hooks.titleFor(outcomeId, std::nullopt),
+                                          side, price, stake, m_owner);
+    draft->setWinRule(m_winRule);
+    m_drafts->insert(0, DraftRow{draft});
+    return draft;
 }
 
-RelayCommand* MarketWindowViewModel::removeDraftCommand()
+void OwnOrderLists::removeDraft(DraftOrderViewModel* draft)
+{
+    if (!draft)
+        return;
+    const QList<DraftRow>& rows = m_drafts->rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].draft == draft) {
+            m_drafts->remove(i);
+            draft->deleteLater();
+            return;
+        }
+    }
+}
+
+RelayCommand* OwnOrderLists::removeDraftCommand()
 {
     if (!m_removeDraftCommand) {
         m_removeDraftCommand = new RelayCommand(
             [this](const QVariant& parameter) {
                 removeDraft(qobject_cast<DraftOrderViewModel*>(parameter.value<QObject*>()));
             },
-            {}, this);
+            {}, m_owner);
     }
     return m_removeDraftCommand;
 }
-// --- own orders and fills ---------------------------------------------------------------------
 
-CardWinRule MarketWindowViewModel::winRule() const
-{
-    return [market = m_market](const Decimal& size, const Decimal& price) {
-        return market ? market->positions().win(size, price) : size * (price - Decimal(1));
-    };
-}
+// --- reads ----------------------------------------------------------------------------------
 
-bool MarketWindowViewModel::isKnownOrder(const QString& orderId) const
+QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
 {
-    return m_book->contains(orderId);
-}
-
-OwnOrderViewModel* MarketWindowViewModel::card(const QString& key) const
-{
-    return m_book->card(key);
-}
-
-const QList<OwnOrderViewModel*>& MarketWindowViewModel::cards() const
-{
-    return m_book->cards();
-}
-
-const QList<OwnOrderViewModel*>& MarketWindowViewModel::workingCards() const
-{
-    return m_book->working();
-}
-
-QString MarketWindowViewModel::titleFor(const QString& outcomeId,
-                                        const std::optional<QString>& fallback) const
-{
-    for (const OutcomeOption& outcome : m_outcomes) {
-        if (outcome.id == outcomeId)
-            return outcome.title;
-    }
-    if (fallback && !fallback->isEmpty())
-        return *fallback;
-    return outcomeId;
-}
-
-bool MarketWindowViewModel::supportsDetail() const
-{
-    const std::optional<StockType> kind = m_context.currentKind();
-    return !kind || *kind == StockType::Polymarket;
-}
-
-QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
-{
-    QPointer<MarketWindowViewModel> self(this);
-    OwnStatePtr state = co_await m_context.ownState.snapshotAsync({});
+    QPointer<QObject> self(m_owner);
+    OwnStatePtr state = co_await m_ownState.snapshotAsync({});
     if (!self)
         co_return;
     if (!state)
@@ -213,32 +174,31 @@ QCoro::Task<void> MarketWindowViewModel::loadOwnStateAsync()
     for (const StockOrderPtr& order : state->orders) {
         if (order)
             resting.insert(order->id);
-        if (!order || !belongsHere(order->runnerId))
+        if (!order || !m_hooks.belongsHere(order->runnerId))
             continue;
         OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Snapshot, *order);
-        report.outcomeTitle = titleFor(order->runnerId, order->runnerTitle);
+        report.outcomeTitle = m_hooks.titleFor(order->runnerId, order->runnerTitle);
         m_book->apply(report);
     }
     for (const StockTradePtr& trade : state->trades) {
-        if (!trade || !belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
+        if (!trade || !m_hooks.belongsHere(trade->runnerId) || m_seenFills.contains(trade->id))
             continue;
         m_seenFills.insert(trade->id);
-        logger().debug(u"PRIME trade {0} price={1} size={2} fee={3} maker={4} at={5}", trade->id,
+        m_logger.debug(u"PRIME trade {0} price={1} size={2} fee={3} maker={4} at={5}", trade->id,
                        trade->price, trade->size, trade->fee, trade->isMaker,
                        trade->time ? trade->time->toString(Qt::ISODateWithMs) : QString());
-        addTrade({trade->id, trade->runnerId, titleFor(trade->runnerId, trade->runnerTitle),
+        addTrade({trade->id, trade->runnerId, m_hooks.titleFor(trade->runnerId, trade->runnerTitle),
                   trade->side, trade->isMaker, trade->feeKnown, trade->price, trade->size,
                   trade->fee, trade->time});
-        recomputeOutcome(trade->runnerId);
+        m_hooks.recompute(trade->runnerId);
     }
     m_book->setPriming(false);
     co_await settleAbsentAsync(std::move(resting), state);
 }
 
-QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting,
-                                                            OwnStatePtr state)
+QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state)
 {
-    const std::shared_ptr<IStock> stock = m_stock;
+    const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock)
         co_return;
     QStringList absent;
@@ -246,8 +206,8 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
         if (!card->isMirror() && !card->isWaiting() && !resting.contains(card->orderId()))
             absent.append(card->orderId());
     }
-    QPointer<MarketWindowViewModel> self(this);
-    const Logger log = logger();
+    QPointer<QObject> self(m_owner);
+    const Logger log = m_logger;
     for (const QString& orderId : std::as_const(absent)) {
         StockOrderPtr order;
         try {
@@ -271,13 +231,13 @@ QCoro::Task<void> MarketWindowViewModel::settleAbsentAsync(QSet<QString> resting
             continue;
         }
         const OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Read, *order);
-        logger().debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
+        m_logger.debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
                        report.left());
         m_book->apply(report);
     }
 }
 
-void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnState& state)
+void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& state)
 {
     for (const QString& orderId : orderIds) {
         const OwnOrderViewModel* card = m_book->card(orderId);
@@ -296,17 +256,49 @@ void MarketWindowViewModel::settleGone(const QSet<QString>& orderIds, const OwnS
         report.status =
             matched >= card->size() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
         report.remaining = Decimal();
-        logger().info(u"ACT Order {0} is no longer resting: {1}", orderId, report.status);
+        m_logger.info(u"ACT Order {0} is no longer resting: {1}", orderId, report.status);
         m_book->apply(report);
     }
 }
 
-void MarketWindowViewModel::followMarket(const StockRunner* runner)
+void OwnOrderLists::onLinkChanged(StockLink link)
+{
+    if (link != StockLink::Up) {
+        m_linkLost = true;
+        return;
+    }
+    if (!m_linkLost || m_hooks.closed())
+        return;
+    m_linkLost = false;
+    detach(rejoinAsync(), u"MarketWindowViewModel::rejoinAsync"_s, m_logger);
+}
+
+QCoro::Task<void> OwnOrderLists::rejoinAsync()
+{
+    // What the stream carried while it was down is lost: the own orders and fills are read
+    // again. The adapter says its link is up only once its subscriptions stand again, so
+    // whatever the venue does from here on is streamed. The read skips the snapshot kept for
+    // opening windows and is applied as any read is (never over what the stream told since).
+    m_logger.info(u"ACT Rejoin market={0}: own orders read again", m_market->id);
+    QPointer<QObject> self(m_owner);
+    const Logger log = m_logger;
+    m_ownState.invalidate();
+    try {
+        co_await loadOwnStateAsync();
+        if (self)
+            co_await m_balance.updatePositionsAsync({});
+    } catch (const std::exception& e) {
+        log.warn(e, u"Failed to read the own orders again after the link came back");
+    }
+}
+
+void OwnOrderLists::followMarket(const StockRunner* runner)
 {
     // The runner may have gone with a new runner list since the signal was queued.
     const QList<StockRunnerPtr>& runners = m_market->runners();
-    if (m_closed || std::none_of(runners.cbegin(), runners.cend(),
-                                 [runner](const StockRunnerPtr& r) { return r.get() == runner; }))
+    if (m_hooks.closed() ||
+        std::none_of(runners.cbegin(), runners.cend(),
+                     [runner](const StockRunnerPtr& r) { return r.get() == runner; }))
         return;
     QList<OwnOrderReport> reports;
     for (const OwnOrderViewModel* card : m_book->working()) {
@@ -324,14 +316,16 @@ void MarketWindowViewModel::followMarket(const StockRunner* runner)
         m_book->apply(report);
 }
 
-void MarketWindowViewModel::applyOrder(const StockOrderUpdate& update)
+// --- cards and fills ------------------------------------------------------------------------
+
+void OwnOrderLists::applyOrder(const StockOrderUpdate& update)
 {
     // A report older than what the card shows still counts its fills, once each.
     m_book->apply(OwnOrderReport::of(update));
     appendTrades(update);
 }
 
-void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
+void OwnOrderLists::appendTrades(const StockOrderUpdate& update)
 {
     if (update.fills.isEmpty())
         return;
@@ -342,55 +336,32 @@ void MarketWindowViewModel::appendTrades(const StockOrderUpdate& update)
     const std::optional<StockSide> orderSide =
         owner ? std::optional<StockSide>(owner->side()) : update.side;
     if (!owner)
-        owner = matchOwn(update.runnerId, update.price);
+        owner = m_book->matchOwn(update.runnerId, update.price);
     const QString outcome = owner ? owner->outcomeId() : update.runnerId;
-    if (outcome.isEmpty() || !belongsHere(outcome))
+    if (outcome.isEmpty() || !m_hooks.belongsHere(outcome))
         return;
     bool added = false;
     for (const StockOrderTrade& fill : update.fills) {
         if (m_seenFills.contains(fill.id))
             continue;
         m_seenFills.insert(fill.id);
-        const StockSide side = fill.side       ? *fill.side
+        const StockSide side = fill.side   ? *fill.side
                                : orderSide ? *orderSide
                                : owner     ? owner->side()
                                            : StockSide::Back;
-        addTrade({fill.id, outcome, owner ? owner->outcomeTitle() : titleFor(outcome, std::nullopt),
-                  side, fill.isMaker, fill.feeKnown, fill.price, fill.size, fill.fee, fill.time});
-        logger().debug(u"LIVE trade {0} price={1} size={2} fee={3} maker={4} at={5}", fill.id,
+        addTrade({fill.id, outcome,
+                  owner ? owner->outcomeTitle() : m_hooks.titleFor(outcome, std::nullopt), side,
+                  fill.isMaker, fill.feeKnown, fill.price, fill.size, fill.fee, fill.time});
+        m_logger.debug(u"LIVE trade {0} price={1} size={2} fee={3} maker={4} at={5}", fill.id,
                        fill.price, fill.size, fill.fee, fill.isMaker,
                        fill.time ? fill.time->toString(Qt::ISODateWithMs) : QString());
         added = true;
     }
     if (added)
-        recomputeOutcome(outcome);
+        m_hooks.recompute(outcome);
 }
 
-OwnOrderViewModel* MarketWindowViewModel::matchOwn(const QString& outcomeId,
-                                                   const Decimal& price) const
-{
-    return m_book->matchOwn(outcomeId, price);
-}
-
-void MarketWindowViewModel::upsert(const QString& key, const QString& outcomeId,
-                                   const QString& outcomeTitle, StockSide side,
-                                   const Decimal& price, const Decimal& size,
-                                   const Decimal& remaining, StockOrderStatus status)
-{
-    OwnOrderReport report;
-    report.source = OwnOrderReport::Source::Given;
-    report.id = key;
-    report.outcomeId = outcomeId;
-    report.outcomeTitle = outcomeTitle;
-    report.side = side;
-    report.price = price;
-    report.size = size;
-    report.remaining = remaining;
-    report.status = status;
-    m_book->apply(report);
-}
-
-void MarketWindowViewModel::reclassify(OwnOrderViewModel* card)
+void OwnOrderLists::reclassify(OwnOrderViewModel* card)
 {
     const StockOrderStatus status = card->status();
     const bool current =
@@ -401,11 +372,11 @@ void MarketWindowViewModel::reclassify(OwnOrderViewModel* card)
         setMembership(*m_currentOrders, card, current);
         setMembership(*m_unacceptedOrders, card, unaccepted);
     }
-    syncOrderCard(card, current || unaccepted);
+    m_hooks.syncOrderCard(card, current || unaccepted);
 }
 
-void MarketWindowViewModel::setMembership(ObjectListModel<OrderCardRow>& list,
-                                          OwnOrderViewModel* card, bool member)
+void OwnOrderLists::setMembership(ObjectListModel<OrderCardRow>& list, OwnOrderViewModel* card,
+                                  bool member)
 {
     const QList<OrderCardRow>& rows = list.rows();
     int at = -1;
@@ -421,16 +392,11 @@ void MarketWindowViewModel::setMembership(ObjectListModel<OrderCardRow>& list,
         list.remove(at);
 }
 
-void MarketWindowViewModel::play(AppSound sound)
-{
-    m_context.sounds.play(sound);
-}
-
-void MarketWindowViewModel::addTrade(const TradeViewModel::Fill& fill)
+void OwnOrderLists::addTrade(const TradeViewModel::Fill& fill)
 {
     auto trade = std::make_shared<StockTrade>();
     trade->id = fill.tradeId;
-    trade->marketId = m_marketId;
+    trade->marketId = m_market->id;
     trade->runnerId = fill.outcomeId;
     trade->runnerTitle = fill.outcomeTitle;
     trade->side = fill.side;
@@ -449,26 +415,22 @@ void MarketWindowViewModel::addTrade(const TradeViewModel::Fill& fill)
             continue;
         const StockTrade& filed = *entry.trade;
         auto* card = new TradeViewModel(
-            TradeViewModel::Fill{filed.id, entry.runner->id, OwnOrderBook::titleOf(*entry.runner), filed.side,
-                                 filed.isMaker, filed.feeKnown, filed.price, filed.size, filed.fee,
-                                 filed.time},
-            m_context.zone, this);
-        card->setWinRule(winRule());
+            TradeViewModel::Fill{filed.id, entry.runner->id, OwnOrderBook::titleOf(*entry.runner),
+                                 filed.side, filed.isMaker, filed.feeKnown, filed.price, filed.size,
+                                 filed.fee, filed.time},
+            m_zone, m_owner);
+        card->setWinRule(m_winRule);
         record(card);
-        recomputeOutcome(entry.runner->id);
+        m_hooks.recompute(entry.runner->id);
     }
 }
 
-void MarketWindowViewModel::record(TradeViewModel* card)
+void OwnOrderLists::record(TradeViewModel* card)
 {
-    const bool details = supportsDetail();
+    const bool details = m_hooks.showsDetail();
     card->setShows(details, details, details, details, details);
     m_trades->insert(0, TradeCardRow{card});
-    onTradeAdded(card);
+    m_hooks.tradeAdded(card);
 }
-
-void MarketWindowViewModel::onTradeAdded(TradeViewModel*) {}
-
-void MarketWindowViewModel::syncOrderCard(OwnOrderViewModel*, bool) {}
 
 } // namespace vexlane

@@ -1,0 +1,688 @@
+#include "app/windows/market/OrderRoad.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/localization/Loc.h"
+#include "app/mvvm/ErrorText.h"
+#include "app/mvvm/UiExceptionSink.h"
+#include "app/services/IBalanceService.h"
+#include "app/services/IOwnStateService.h"
+#include "app/services/ISoundService.h"
+#include "app/settings/AppEnums.h"
+#include "app/views/cards/DraftOrderViewModel.h"
+#include "app/views/cards/OwnOrderViewModel.h"
+#include "app/windows/market/OwnOrderLists.h"
+#include "base/async/Async.h"
+#include "themes/toast/INotificationShow.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+
+namespace {
+
+constexpr qint64 kDelayTickMs = 1000;
+
+/// A venue's answer that refuses what was asked: failed, or carrying an error code.
+bool refused(const StockOrder& answer)
+{
+    return answer.status == StockOrderStatus::Failed || !answer.errorCode.isEmpty();
+}
+
+/// The venue's text of a refusal, else its code.
+QString refusalText(const StockOrder& answer)
+{
+    return answer.error.isEmpty() ? answer.errorCode : answer.error;
+}
+
+QString idOrDash(const std::optional<QString>& id)
+{
+    return id ? *id : u"-"_s;
+}
+
+/// Runs `task` to its end; what it throws goes to the UI's exception sink.
+QCoro::Task<void> reported(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        UiExceptionSink::report(std::current_exception());
+    }
+}
+
+/// A command that starts `run` with the item (a `Item` object) given as its parameter and
+/// is free again at once: runs for different items go side by side, and each item shows
+/// its own busy state while its run lasts.
+template <typename Item, typename Run>
+AsyncCommand* itemCommand(QObject* parent, Run run, QString origin, Logger logger)
+{
+    return new AsyncCommand(
+        [run = std::move(run), origin = std::move(origin),
+         logger = std::move(logger)](QVariant parameter) -> QCoro::Task<void> {
+            detach(reported(run(QPointer<Item>(qobject_cast<Item*>(parameter.value<QObject*>())))),
+                   origin, logger);
+            co_return;
+        },
+        {}, parent);
+}
+
+/// Keeps every card of one venue order (its own and its copies) busy until the cancel of
+/// that order ends, however it ends.
+class CancellingScope {
+public:
+    CancellingScope(const OwnOrderBook& book, QString cancelId) : m_cancelId(std::move(cancelId))
+    {
+        for (OwnOrderViewModel* card : book.cards()) {
+            if (card->cancelId() == m_cancelId) {
+                card->setIsBusy(true);
+                m_cards.append(card);
+            }
+        }
+    }
+    CancellingScope(const CancellingScope&) = delete;
+    CancellingScope& operator=(const CancellingScope&) = delete;
+    ~CancellingScope()
+    {
+        for (const QPointer<OwnOrderViewModel>& card : std::as_const(m_cards))
+            if (card)
+                card->setIsBusy(false);
+    }
+
+private:
+    QString m_cancelId;
+    QList<QPointer<OwnOrderViewModel>> m_cards;
+};
+
+} // namespace
+
+const EnumNames<OrderRoad::SendOutcome>& enumNames(OrderRoad::SendOutcome)
+{
+    static const EnumNames<OrderRoad::SendOutcome> names{
+        {OrderRoad::SendOutcome::Placed, u"Placed"},
+        {OrderRoad::SendOutcome::Rejected, u"Rejected"},
+        {OrderRoad::SendOutcome::Unconfirmed, u"Unconfirmed"},
+        {OrderRoad::SendOutcome::Busy, u"Busy"},
+    };
+    return names;
+}
+
+/// Keeps a send's placeholder card up and the send counted until the send ends, however it
+/// ends; nothing once the window has gone.
+class OrderRoad::WaitingScope {
+public:
+    WaitingScope(OrderRoad& road, Waiting waiting)
+        : m_road(&road), m_owner(road.m_owner), m_waiting(std::move(waiting))
+    {
+        ++road.m_sending;
+    }
+    WaitingScope(const WaitingScope&) = delete;
+    WaitingScope& operator=(const WaitingScope&) = delete;
+    ~WaitingScope()
+    {
+        if (!m_owner)
+            return;
+        --m_road->m_sending;
+        m_road->stopWaiting(m_waiting);
+    }
+
+private:
+    OrderRoad* m_road;
+    QPointer<QObject> m_owner;
+    Waiting m_waiting;
+};
+
+/// Marks an outcome's green-up as on its way until the green-up ends, however it ends;
+/// nothing once the window has gone.
+class OrderRoad::GreeningScope {
+public:
+    GreeningScope(OrderRoad& road, QString outcomeId)
+        : m_road(&road), m_owner(road.m_owner), m_outcomeId(std::move(outcomeId))
+    {
+        road.m_greening.insert(m_outcomeId);
+        road.m_hooks.greeningChanged(m_outcomeId);
+    }
+    GreeningScope(const GreeningScope&) = delete;
+    GreeningScope& operator=(const GreeningScope&) = delete;
+    ~GreeningScope()
+    {
+        if (!m_owner)
+            return;
+        m_road->m_greening.remove(m_outcomeId);
+        m_road->m_hooks.greeningChanged(m_outcomeId);
+    }
+
+private:
+    OrderRoad* m_road;
+    QPointer<QObject> m_owner;
+    QString m_outcomeId;
+};
+
+OrderRoad::OrderRoad(StockMarketPtr market, OwnOrderLists& lists, QObject* owner,
+                     IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
+                     Loc& loc, Clock& clock, INotificationShow* toasts, Logger logger, Hooks hooks)
+    : m_market(std::move(market)), m_lists(lists), m_owner(owner), m_ownState(ownState),
+      m_balance(balance), m_sounds(sounds), m_loc(loc), m_clock(clock), m_toasts(toasts),
+      m_logger(std::move(logger)), m_hooks(std::move(hooks))
+{
+}
+
+OrderRoad::~OrderRoad() = default;
+
+void OrderRoad::notify(int type, const QString& title, const QString& body) const
+{
+    if (m_toasts)
+        m_toasts->show(static_cast<NotificationType>(type), title, body);
+}
+
+// --- sending --------------------------------------------------------------------------------
+
+Decimal OrderRoad::snapPrice(const Decimal& price, StockSide side) const
+{
+    const std::shared_ptr<const StockLadder> ladder = m_hooks.ladder();
+    if (!ladder || ladder->isEmpty())
+        return price;
+    // A back takes the lowest tick at or above the price, a lay the highest at or below.
+    return ladder->snap(price, side != StockSide::Back);
+}
+
+QCoro::Task<OrderRoad::SendOutcome> OrderRoad::sendOrderAsync(QString outcomeId,
+                                                              QString outcomeTitle, StockSide side,
+                                                              Decimal price, Decimal size,
+                                                              bool keepInPlay)
+{
+    QPointer<QObject> self(m_owner);
+    const SendResult sent = co_await placeAsync(std::move(outcomeId), std::move(outcomeTitle), side,
+                                                price, size, keepInPlay);
+    if (self)
+        m_lastOrderId = sent.orderId;
+    co_return sent.outcome;
+}
+
+QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
+                                                         StockSide side, Decimal price,
+                                                         Decimal size, bool keepInPlay)
+{
+    const std::shared_ptr<IStock> stock = m_hooks.stock();
+    if (!stock)
+        co_return SendResult{};
+    if (price.sign() <= 0 || size.sign() <= 0) {
+        notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_BadOrder_Title"_s),
+               m_loc.t(u"Order_BadOrder_Body"_s));
+        co_return SendResult{};
+    }
+    const Decimal snapped = snapPrice(price, side);
+    QPointer<QObject> self(m_owner);
+    WaitingScope waiting(*this, startWaiting(outcomeId, outcomeTitle, side, snapped, size));
+
+    StockOrderRequest request;
+    request.marketId = m_market->id;
+    request.runnerId = outcomeId;
+    request.side = side;
+    request.price = snapped;
+    request.size = size;
+    request.keepInPlay = keepInPlay && stock->supports(StockCapability::KeepInPlay);
+    request.cancelUnmatched =
+        m_hooks.cancelUnmatched() && stock->supports(StockCapability::CancelUnmatched);
+
+    StockOrderPtr order;
+    std::optional<QString> failure;
+    try {
+        order = co_await stock->placeOrderAsync(request, {});
+    } catch (const std::exception& e) {
+        if (self)
+            m_logger.error(e, u"Failed to send order on {0}", request.marketId);
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return SendResult{failure ? SendOutcome::Unconfirmed : SendOutcome::Rejected, {}};
+    if (failure)
+        co_return SendResult{co_await unconfirmedAsync(failure), {}};
+    if (!order)
+        co_return SendResult{co_await unconfirmedAsync(std::nullopt), {}};
+    if (order->errorCode == StockOrder::kUnknownError)
+        co_return SendResult{co_await unconfirmedAsync(order->error), {}};
+
+    if (refused(*order)) {
+        m_sounds.play(AppSound::OrderFailed);
+        QString body = refusalText(*order);
+        if (body.isEmpty())
+            body = m_loc.t(u"Order_Rejected_Body"_s);
+        notify(static_cast<int>(NotificationType::Error), m_loc.t(u"Order_Rejected_Title"_s), body);
+        co_return SendResult{};
+    }
+
+    // The order stream may have run ahead of this answer: the book keeps what it told later,
+    // and applies what it told of an order no card named yet over the answer.
+    OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Placement, *order);
+    if (report.outcomeId.isEmpty())
+        report.outcomeId = outcomeId;
+    report.outcomeTitle = report.outcomeId == outcomeId
+                              ? outcomeTitle
+                              : m_hooks.titleFor(report.outcomeId, order->runnerTitle);
+    m_lists.book().apply(report);
+    m_keptInPlay.insert(order->id, request.keepInPlay);
+    m_ownState.invalidate();
+    // The order is placed whatever the balance read does: a failure here must not read as a
+    // failed send, or a draft would stay to be sent twice.
+    const Logger log = m_logger;
+    try {
+        co_await m_balance.updatePositionsAsync({});
+    } catch (const std::exception& e) {
+        log.warn(e, u"Failed to refresh the balance after order {0}", order->id);
+    }
+    co_return SendResult{SendOutcome::Placed, order->id};
+}
+
+QCoro::Task<OrderRoad::SendOutcome> OrderRoad::unconfirmedAsync(std::optional<QString> detail)
+{
+    const bool hasDetail = detail && !detail->isEmpty();
+    const QString marketId = m_market->id;
+    m_logger.warn(u"Order outcome unknown on {0}: {1}", marketId,
+                  hasDetail ? *detail : u"no detail"_s);
+    m_sounds.play(AppSound::OrderFailed);
+    notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_Unconfirmed_Title"_s),
+           hasDetail ? m_loc.t(u"Order_Unconfirmed_Detail"_s, *detail)
+                     : m_loc.t(u"Order_Unconfirmed_Body"_s));
+    QPointer<QObject> self(m_owner);
+    const Logger log = m_logger;
+    m_ownState.invalidate();
+    try {
+        co_await m_lists.loadOwnStateAsync();
+        if (self)
+            co_await m_balance.updatePositionsAsync({});
+    } catch (const std::exception& e) {
+        log.error(e, u"Failed to reconcile after an unconfirmed order on {0}", marketId);
+    }
+    co_return SendOutcome::Unconfirmed;
+}
+
+OrderRoad::Waiting OrderRoad::startWaiting(const QString& outcomeId, const QString& outcomeTitle,
+                                           StockSide side, const Decimal& price,
+                                           const Decimal& size)
+{
+    Waiting waiting;
+    if (!m_market->delay || *m_market->delay <= 0)
+        return waiting;
+    auto* card = new OwnOrderViewModel(OwnOrderViewModel::newWaitingId(), outcomeId, outcomeTitle,
+                                       QString(), side, true, m_owner);
+    card->setPrice(price);
+    card->setSize(size);
+    card->setSizeRemaining(size);
+    card->setStatus(StockOrderStatus::Pending);
+    card->setDelayLeft(*m_market->delay);
+    waiting.card = card;
+    waiting.timer = std::make_shared<ClockTimer>(m_clock);
+    countDown(waiting.timer.get(), card);
+    m_lists.showWaiting(card, true);
+    return waiting;
+}
+
+void OrderRoad::countDown(ClockTimer* timer, QPointer<OwnOrderViewModel> card)
+{
+    // The timer belongs to the send's handle, which stops it before it goes.
+    timer->start(kDelayTickMs, [this, timer, card] {
+        if (!card)
+            return;
+        if (card->delayLeft() > 0)
+            card->setDelayLeft(card->delayLeft() - 1);
+        countDown(timer, card);
+    });
+}
+
+void OrderRoad::stopWaiting(Waiting& waiting)
+{
+    if (!waiting.card)
+        return;
+    waiting.timer->stop();
+    OwnOrderViewModel* card = waiting.card;
+    waiting.card = nullptr;
+    m_lists.showWaiting(card, false);
+    card->deleteLater();
+}
+
+QCoro::Task<void> OrderRoad::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
+{
+    if (!draft || draft->isBusy())
+        co_return;
+    QPointer<QObject> self(m_owner);
+    draft->setIsBusy(true);
+    SendOutcome sent = SendOutcome::Rejected;
+    std::exception_ptr error;
+    try {
+        sent = co_await sendOrderAsync(draft->outcomeId(), draft->outcomeTitle(), draft->side(),
+                                       draft->price(), draft->stake(), draft->keepInPlay());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self && draft && !error && sent != SendOutcome::Rejected)
+        m_lists.removeDraft(draft);
+    if (draft)
+        draft->setIsBusy(false);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+AsyncCommand* OrderRoad::sendDraftCommand()
+{
+    if (!m_sendDraftCommand) {
+        m_sendDraftCommand = itemCommand<DraftOrderViewModel>(
+            m_owner, [this](QPointer<DraftOrderViewModel> draft) { return sendDraftAsync(draft); },
+            u"MarketWindowViewModel draft send"_s, m_logger);
+    }
+    return m_sendDraftCommand;
+}
+
+// --- moving and greening up -------------------------------------------------------------------
+
+QCoro::Task<bool> OrderRoad::moveOrderAsync(QString orderId, Decimal price)
+{
+    co_return co_await replaceOrderAsync(std::move(orderId), price, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<bool> OrderRoad::replaceOrderAsync(QString orderId, Decimal newPrice,
+                                               std::optional<StockSide> side,
+                                               std::optional<Decimal> size)
+{
+    const SendResult moved = co_await replaceAsync(std::move(orderId), newPrice, side, size);
+    co_return moved.outcome == SendOutcome::Placed;
+}
+
+QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Decimal newPrice,
+                                                           std::optional<StockSide> side,
+                                                           std::optional<Decimal> size)
+{
+    const std::shared_ptr<IStock> stock = m_hooks.stock();
+    if (!stock || m_replacing)
+        co_return SendResult{};
+    QPointer<OwnOrderViewModel> card = m_lists.book().card(orderId);
+    if (!card || !card->isWorking() || card->sizeRemaining().sign() <= 0) {
+        m_logger.debug(u"ACT Replace {0} skipped: known={1} working={2}", orderId, card != nullptr,
+                       card ? (card->isWorking() ? u"True"_s : u"False"_s) : QString());
+        co_return SendResult{};
+    }
+    const StockSide newSide = side.value_or(card->side());
+    const Decimal newSize = size.value_or(card->sizeRemaining());
+    const Decimal price = snapPrice(newPrice, newSide);
+    if (price.sign() <= 0 ||
+        (price == card->price() && newSide == card->side() && newSize == card->sizeRemaining())) {
+        m_logger.debug(u"ACT Replace {0} skipped: price={1} side={2} size={3} unchanged or bad",
+                       orderId, price, newSide, newSize);
+        co_return SendResult{};
+    }
+    m_logger.debug(u"ACT Replace {0} {1}@{2} size={3} -> {4}@{5} size={6}", orderId, card->side(),
+                   card->price(), card->sizeRemaining(), newSide, price, newSize);
+    const QString outcomeId = card->outcomeId();
+    const QString outcomeTitle = card->outcomeTitle();
+    const Decimal remainingAtDecision = card->sizeRemaining();
+    // A copy of an order on another outcome is moved by cancelling the order it copies.
+    const QString cancelId = card->cancelId();
+    const bool keepInPlay = m_keptInPlay.value(cancelId, m_hooks.keepInPlay());
+    QPointer<QObject> self(m_owner);
+    m_replacing = true;
+
+    StockOrderPtr answer;
+    try {
+        answer = co_await cancelOnceAsync(stock, cancelId);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return SendResult{};
+        m_replacing = false;
+        m_logger.error(e, u"Failed to cancel order {0} while moving it", orderId);
+        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
+        co_return SendResult{};
+    }
+    if (!self)
+        co_return SendResult{};
+    m_replacing = false;
+    if (!answer)
+        answer = std::make_shared<StockOrder>(StockOrder::refused(QString(), QString()));
+    m_logger.debug(u"ACT Replace {0} cancel -> {1} remaining={2} closed={3}", orderId,
+                   answer->status, answer->remaining ? answer->remaining->toString() : QString(),
+                   answer->closed ? answer->closed->toString() : QString());
+    if (refused(*answer)) {
+        // The venue refused the cancel: the order still rests as it was, and nothing is sent.
+        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, refusalText(*answer));
+        co_return SendResult{};
+    }
+    m_ownState.invalidate();
+    applyCancel(cancelId, *answer);
+
+    // Resend only what the venue confirms the cancel took off the book; what matched
+    // meanwhile stays matched. When its answer does not say, the order is read first.
+    std::optional<Decimal> taken;
+    if (answer->closed && !isResting(answer->status)) {
+        taken = *answer->closed;
+    } else if (answer->status == StockOrderStatus::Cancelled) {
+        taken = co_await takenOffAsync(stock, cancelId);
+        if (!self)
+            co_return SendResult{};
+    }
+    if (!taken) {
+        if (answer->status != StockOrderStatus::Cancelled) {
+            notifyNotOnBook();
+        }
+        co_return SendResult{};
+    }
+    const Decimal cancelled = std::min(*taken, remainingAtDecision);
+    const Decimal resend = newSize - (remainingAtDecision - cancelled);
+    m_logger.debug(u"ACT Replace {0} took off {1} of {2}: resend {3}", orderId, cancelled,
+                   remainingAtDecision, resend);
+    if (cancelled.sign() <= 0 || resend.sign() <= 0) {
+        notifyNotOnBook();
+        co_return SendResult{};
+    }
+
+    const SendResult sent =
+        co_await placeAsync(outcomeId, outcomeTitle, newSide, price, resend, keepInPlay);
+    if (!self)
+        co_return sent;
+    m_logger.debug(u"ACT Replace {0} resend -> {1} id={2}", orderId, sent.outcome,
+                   idOrDash(sent.orderId));
+    if (sent.outcome == SendOutcome::Rejected) {
+        notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_NotMoved_Title"_s),
+               m_loc.t(u"Order_NotMoved_Body"_s));
+    }
+    co_return sent;
+}
+
+void OrderRoad::notifyNotOnBook() const
+{
+    notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_MoveFailed_Title"_s),
+           m_loc.t(u"Order_MoveFailed_Body"_s));
+}
+
+QCoro::Task<std::optional<Decimal>> OrderRoad::takenOffAsync(std::shared_ptr<IStock> stock,
+                                                             QString orderId)
+{
+    QPointer<QObject> self(m_owner);
+    StockOrderPtr order;
+    try {
+        order = co_await stock->getOrderAsync(orderId, {});
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return std::nullopt;
+        // Nothing is sent on a guess: the trader sees the order gone and nothing new.
+        m_logger.warn(e, u"Failed to read order {0} after cancelling it to move it", orderId);
+        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!order || order->id.isEmpty()) {
+        m_logger.warn(u"Order {0} not found after cancelling it to move it", orderId);
+        notifyNotOnBook();
+        co_return std::nullopt;
+    }
+    m_lists.book().apply(OwnOrderReport::of(OwnOrderReport::Source::Read, *order));
+    std::optional<Decimal> taken;
+    if (isResting(order->status))
+        taken.reset(); // it says it still works: nothing was taken off for sure
+    else if (order->closed)
+        taken = *order->closed;
+    else if (order->matched)
+        taken = std::max(order->size - *order->matched, Decimal());
+    else if (order->status == StockOrderStatus::Matched)
+        taken = Decimal();
+    m_logger.debug(u"ACT Replace {0} read -> {1} matched={2} closed={3}", orderId, order->status,
+                   order->matched ? order->matched->toString() : QString(),
+                   order->closed ? order->closed->toString() : QString());
+    if (!taken || taken->sign() <= 0) {
+        notifyNotOnBook();
+        co_return std::nullopt;
+    }
+    co_return taken;
+}
+
+QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QString outcomeTitle,
+                                                          StockSide side, Decimal price,
+                                                          Decimal size)
+{
+    if (m_greening.contains(outcomeId)) {
+        // A second hedge while the first is unanswered would level the position twice.
+        m_logger.debug(u"ACT Hedge outcome={0} skipped: a green-up is on its way", outcomeId);
+        notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_GreenWaiting_Title"_s),
+               m_loc.t(u"Order_GreenWaiting_Body"_s));
+        co_return SendOutcome::Busy;
+    }
+    const std::optional<QString> existing = findHedge(outcomeId, side);
+    m_logger.debug(u"ACT Hedge outcome={0} side={1} price={2} size={3} existing={4}", outcomeId,
+                   side, price, size, idOrDash(existing));
+    QPointer<QObject> self(m_owner);
+    const GreeningScope greening(*this, outcomeId);
+    SendResult sent;
+    if (existing) {
+        sent = co_await replaceAsync(*existing, price, side, size);
+        if (!self)
+            co_return sent.outcome;
+        m_logger.debug(u"ACT Hedge replace old={0} moved={1} new={2}", *existing, sent.outcome,
+                       idOrDash(sent.orderId));
+    } else {
+        sent =
+            co_await placeAsync(outcomeId, outcomeTitle, side, price, size, m_hooks.keepInPlay());
+        if (!self)
+            co_return sent.outcome;
+        m_logger.debug(u"ACT Hedge send outcome={0} result={1} id={2}", outcomeId, sent.outcome,
+                       idOrDash(sent.orderId));
+    }
+    if (sent.outcome == SendOutcome::Placed && sent.orderId)
+        m_hedges.insert(outcomeId, *sent.orderId);
+    co_return sent.outcome;
+}
+
+std::optional<QString> OrderRoad::findHedge(const QString& outcomeId, StockSide side) const
+{
+    // The map's entry counts only while it is a working order of this outcome and side.
+    const auto hedge = m_hedges.constFind(outcomeId);
+    if (hedge != m_hedges.cend() && isWorkingOrder(hedge.value())) {
+        const OwnOrderViewModel* card = m_lists.book().card(hedge.value());
+        if (card->outcomeId() == outcomeId && card->side() == side)
+            return hedge.value();
+    }
+    for (const OwnOrderViewModel* card : m_lists.book().working()) {
+        if (card->outcomeId() == outcomeId && card->side() == side && isResting(card->status()) &&
+            card->sizeRemaining().sign() > 0)
+            return card->orderId();
+    }
+    return std::nullopt;
+}
+
+bool OrderRoad::isWorkingOrder(const QString& orderId) const
+{
+    const OwnOrderViewModel* card = m_lists.book().card(orderId);
+    return card && card->isWorking() && card->sizeRemaining().sign() > 0;
+}
+
+// --- cancelling -------------------------------------------------------------------------------
+
+QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
+{
+    const std::shared_ptr<IStock> stock = m_hooks.stock();
+    // One cancel per order at a time; cancels of different orders go side by side.
+    if (!stock || !card || card->isBusy())
+        co_return;
+    const QString orderId = card->orderId();
+    const QString cancelId = card->cancelId();
+    QPointer<QObject> self(m_owner);
+    StockOrderPtr answer;
+    try {
+        answer = co_await cancelOnceAsync(stock, cancelId);
+    } catch (const std::exception& e) {
+        if (self) {
+            m_logger.error(e, u"Failed to cancel order {0}", orderId);
+            notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, errorText(e));
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_ownState.invalidate();
+    if (!answer || refused(*answer)) {
+        // Refused: the order still rests as it was.
+        const QString text = answer ? refusalText(*answer) : QString();
+        m_logger.warn(u"Cancel of order {0} refused: {1}", orderId, text);
+        notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, text);
+        co_return;
+    }
+    applyCancel(cancelId, *answer);
+    co_await m_balance.updatePositionsAsync({});
+}
+
+QCoro::Task<StockOrderPtr> OrderRoad::cancelOnceAsync(std::shared_ptr<IStock> stock,
+                                                      QString cancelId)
+{
+    if (const std::shared_ptr<OneShot<StockOrderPtr>> sent = m_cancelling.value(cancelId)) {
+        m_logger.debug(u"ACT Cancel {0} already on its way: its answer is waited for", cancelId);
+        co_return co_await sent->wait();
+    }
+    const auto shot = std::make_shared<OneShot<StockOrderPtr>>();
+    m_cancelling.insert(cancelId, shot);
+    QPointer<QObject> self(m_owner);
+    const CancellingScope busy(m_lists.book(), cancelId);
+    StockOrderPtr answer;
+    std::exception_ptr error;
+    try {
+        answer = co_await stock->cancelOrderAsync(cancelId, {});
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self)
+        m_cancelling.remove(cancelId);
+    if (error) {
+        shot->trySetException(error);
+        std::rethrow_exception(error);
+    }
+    shot->trySetResult(answer);
+    co_return answer;
+}
+
+void OrderRoad::applyCancel(const QString& cancelId, const StockOrder& answer)
+{
+    // Through the book like any report: the market's figures follow, and an answer for a
+    // card that ended meanwhile (matched in full) leaves it as it is, with no sound.
+    OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Cancel, answer);
+    report.id = cancelId;
+    m_logger.debug(u"ACT Cancel {0} answered {1} closed={2}", cancelId, answer.status,
+                   answer.closed ? answer.closed->toString() : QString());
+    m_lists.book().apply(report);
+}
+
+void OrderRoad::cancelById(const QString& orderId)
+{
+    OwnOrderViewModel* card = m_lists.book().card(orderId);
+    if (!card)
+        return;
+    cancelCommand()->execute(QVariant::fromValue<QObject*>(card));
+}
+
+AsyncCommand* OrderRoad::cancelCommand()
+{
+    if (!m_cancelCommand) {
+        m_cancelCommand = itemCommand<OwnOrderViewModel>(
+            m_owner, [this](QPointer<OwnOrderViewModel> card) { return cancelAsync(card); },
+            u"MarketWindowViewModel cancel"_s, m_logger);
+    }
+    return m_cancelCommand;
+}
+
+} // namespace vexlane

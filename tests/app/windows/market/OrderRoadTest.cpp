@@ -1,0 +1,408 @@
+// The order road on its own over a FakeStock and its own-order lists: what a send asks of
+// the venue and makes of the answer, the bet-delay placeholder, moves that resend only what
+// the cancel took off, green-ups one at a time, one cancel per order, and drafts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "MarketWindowFixture.h"
+#include "app/localization/Loc.h"
+#include "app/views/cards/DraftOrderViewModel.h"
+#include "app/views/cards/OwnOrderViewModel.h"
+#include "app/windows/market/OrderRoad.h"
+#include "app/windows/market/OwnOrderLists.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using fakes::FakeCall;
+using test::await;
+using test::dec;
+using Outcome = OrderRoad::SendOutcome;
+
+QString roadText(const char* key)
+{
+    return Loc::instance().t(QString::fromLatin1(key));
+}
+
+class OrderRoadTest : public ::testing::Test {
+protected:
+    OrderRoadTest() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair)) { build(); }
+
+    /// New lists and road over `market`, and a new venue.
+    void build()
+    {
+        road.reset();
+        lists.reset();
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        market = test::threeWayMarket();
+        const StockMarketPtr held = market;
+        lists = std::make_unique<OwnOrderLists>(
+            market, &owner,
+            [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
+            ownState, balance, sounds, clock, QTimeZone(2 * 3600), Logger(u"App"_s),
+            OwnOrderLists::Hooks{
+                [this] { return venue(); },
+                [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
+                [](const QString& id, const std::optional<QString>&) { return id.toUpper(); },
+                [] { return false; }, [](const QString&) {}, [](OwnOrderViewModel*, bool) {},
+                [](TradeViewModel*) {}, [] { return false; }});
+        road = std::make_unique<OrderRoad>(
+            market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock, &toasts,
+            Logger(u"App"_s),
+            OrderRoad::Hooks{
+                [this] { return venue(); }, [this] { return ladder; },
+                [this] { return keepInPlay; }, [this] { return cancelUnmatched; },
+                [](const QString& id, const std::optional<QString>&) { return id.toUpper(); },
+                [this](const QString& id) {
+                    journal.append(u"greening "_s + id +
+                                   (road->isGreening(id) ? u" on"_s : u" off"_s));
+                }});
+    }
+
+    std::shared_ptr<IStock> venue() const { return stock; }
+
+    Outcome send(StockSide side, const char* price, const char* size, bool kept = false)
+    {
+        return await(road->sendOrderAsync(u"r0"_s, u"Alpha"_s, side, dec(price), dec(size), kept));
+    }
+
+    std::shared_ptr<fakes::FakeStock> stock;
+    test::ScriptedOwnState ownState;
+    test::CountingBalance balance;
+    test::CountingSounds sounds;
+    test::RecordingToasts toasts;
+    FakeClock clock{QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)};
+    StockMarketPtr market = test::threeWayMarket();
+    std::shared_ptr<const StockLadder> ladder;
+    bool keepInPlay = false;
+    bool cancelUnmatched = false;
+    QStringList journal;
+    QObject owner;
+    std::unique_ptr<OwnOrderLists> lists;
+    std::unique_ptr<OrderRoad> road;
+};
+
+TEST_F(OrderRoadTest, ASendAsksTheVenueForWhatItTakes)
+{
+    struct Case {
+        const char* name;
+        QList<StockCapability> capabilities;
+        bool kept;
+        bool unmatchedChoice;
+        bool keepInPlay;
+        bool cancelUnmatched;
+    };
+    const Case cases[] = {
+        {"a venue without either option", {}, true, true, false, false},
+        {"both options where the venue has them",
+         {StockCapability::KeepInPlay, StockCapability::CancelUnmatched},
+         true,
+         true,
+         true,
+         true},
+        {"neither chosen",
+         {StockCapability::KeepInPlay, StockCapability::CancelUnmatched},
+         false,
+         false,
+         false,
+         false},
+    };
+    ladder = test::ticks(u"m1"_s, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stock->capabilities = c.capabilities;
+        cancelUnmatched = c.unmatchedChoice;
+        const qsizetype before = stock->placedRequests.size();
+        EXPECT_EQ(send(StockSide::Lay, "1.234", "3", c.kept), Outcome::Placed);
+        ASSERT_EQ(stock->placedRequests.size(), before + 1);
+        const StockOrderRequest& request = stock->placedRequests.last();
+        EXPECT_EQ(request.marketId, u"m1"_s);
+        EXPECT_EQ(request.runnerId, u"r0"_s);
+        EXPECT_EQ(request.price, dec("1.23")); // a lay snaps down
+        EXPECT_EQ(request.size, dec("3"));
+        EXPECT_EQ(request.keepInPlay, c.keepInPlay);
+        EXPECT_EQ(request.cancelUnmatched, c.cancelUnmatched);
+        ASSERT_TRUE(road->lastOrderId());
+        EXPECT_EQ(lists->currentOrders().first()->orderId(), *road->lastOrderId());
+    }
+    EXPECT_EQ(ownState.invalidations, 3);
+    EXPECT_EQ(balance.refreshes, 3);
+}
+
+TEST_F(OrderRoadTest, AnAnswerThatPlacedNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeStock&)> venue;
+        const char* price;
+        Outcome outcome;
+        QString toast;
+        int calls; // venue sends
+        int reads; // own-state reads
+    };
+    const auto refusing = [](fakes::FakeStock& s) {
+        s.placeAnswer = [](const StockOrderRequest&) {
+            return std::make_shared<StockOrder>(
+                StockOrder::refused(u"PRICE"_s, u"Price out of range"_s));
+        };
+    };
+    const auto unknown = [](fakes::FakeStock& s) {
+        s.placeAnswer = [](const StockOrderRequest&) {
+            return std::make_shared<StockOrder>(
+                StockOrder::refused(StockOrder::kUnknownError, QString()));
+        };
+    };
+    const Case cases[] = {
+        {"a price of 0 is not sent", [](fakes::FakeStock&) {}, "0", Outcome::Rejected,
+         roadText("Order_BadOrder_Title") + u" | "_s + roadText("Order_BadOrder_Body"), 0, 0},
+        {"refused", refusing, "2", Outcome::Rejected,
+         roadText("Order_Rejected_Title") + u" | Price out of range"_s, 1, 0},
+        {"its fate unknown", unknown, "2", Outcome::Unconfirmed,
+         roadText("Order_Unconfirmed_Title") + u" | "_s + roadText("Order_Unconfirmed_Body"), 1, 1},
+        {"the send throws", [](fakes::FakeStock& s) { s.failWith(FakeCall::Place, u"lost"_s); },
+         "2", Outcome::Unconfirmed,
+         roadText("Order_Unconfirmed_Title") + u" | "_s +
+             Loc::instance().t(u"Order_Unconfirmed_Detail"_s, u"lost"_s),
+         1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        c.venue(*stock);
+        toasts.toasts.clear();
+        ownState.reads = 0;
+        EXPECT_EQ(send(StockSide::Back, c.price, "5"), c.outcome);
+        EXPECT_EQ(stock->calls(FakeCall::Place), c.calls);
+        EXPECT_EQ(toasts.toasts, QStringList{c.toast});
+        EXPECT_EQ(ownState.reads, c.reads);
+        EXPECT_FALSE(road->lastOrderId());
+        EXPECT_TRUE(lists->book().cards().isEmpty());
+    }
+}
+
+TEST_F(OrderRoadTest, APlaceholderCountsDownTheBetDelayUntilTheAnswer)
+{
+    market->delay = 3;
+    stock->hold(FakeCall::Place);
+    std::optional<Outcome> outcome;
+    std::exception_ptr error;
+    bool done = false;
+    auto run = test::detail::capture(
+        road->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("4"), false),
+        outcome, error, done);
+    FakeClock::settle();
+    EXPECT_TRUE(road->isSending());
+    ASSERT_EQ(lists->unacceptedOrders().size(), 1);
+    QPointer<OwnOrderViewModel> card = lists->unacceptedOrders().first();
+    EXPECT_TRUE(card->isWaiting());
+    EXPECT_FALSE(lists->book().contains(card->orderId()));
+    QList<int> seen{card->delayLeft()};
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(1000);
+        seen.append(card->delayLeft());
+    }
+    EXPECT_EQ(seen, (QList<int>{3, 2, 1, 0, 0}));
+    stock->release(FakeCall::Place);
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_EQ(outcome, Outcome::Placed);
+    EXPECT_FALSE(road->isSending());
+    EXPECT_TRUE(lists->unacceptedOrders().isEmpty());
+    EXPECT_EQ(lists->currentOrders().size(), 1);
+}
+
+TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeStock&)> venue; // null: the fake's own cancel
+        bool moved;
+        QString resent; // the new order's size; empty: nothing sent
+        QString toast;
+    };
+    const auto answering = [](StockOrderStatus status, std::optional<Decimal> closed) {
+        return [status, closed](fakes::FakeStock& s) {
+            s.cancelAnswer = [status, closed](const QString& id) {
+                auto order = std::make_shared<StockOrder>();
+                order->id = id;
+                order->runnerId = u"r0"_s;
+                order->status = status;
+                order->price = dec("2");
+                order->size = dec("10");
+                order->remaining = Decimal();
+                order->closed = closed;
+                return order;
+            };
+        };
+    };
+    const Case cases[] = {
+        {"all of it taken off", nullptr, true, u"10"_s, {}},
+        {"part matched before the cancel",
+         answering(StockOrderStatus::Cancelled, dec("6")),
+         true,
+         u"6"_s,
+         {}},
+        {"matched in full before the cancel",
+         answering(StockOrderStatus::Matched, Decimal()),
+         false,
+         {},
+         roadText("Order_MoveFailed_Title") + u" | "_s + roadText("Order_MoveFailed_Body")},
+        {"the answer does not say: the order's read does",
+         [answering](fakes::FakeStock& s) {
+             answering(StockOrderStatus::Cancelled, std::nullopt)(s);
+             s.orderAnswer = [](const QString& id) {
+                 auto order = std::make_shared<StockOrder>();
+                 order->id = id;
+                 order->runnerId = u"r0"_s;
+                 order->status = StockOrderStatus::Cancelled;
+                 order->price = dec("2");
+                 order->size = dec("10");
+                 order->remaining = Decimal();
+                 order->matched = dec("3");
+                 return order;
+             };
+         },
+         true,
+         u"7"_s,
+         {}},
+        {"the cancel refused",
+         [](fakes::FakeStock& s) {
+             s.cancelAnswer = [](const QString&) {
+                 return std::make_shared<StockOrder>(StockOrder::refused(u"X"_s, u"No"_s));
+             };
+         },
+         false,
+         {},
+         u"Move failed | No"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        stock->capabilities = {StockCapability::KeepInPlay};
+        ASSERT_EQ(send(StockSide::Back, "2", "10", true), Outcome::Placed);
+        const QString id = *road->lastOrderId();
+        if (c.venue)
+            c.venue(*stock);
+        toasts.toasts.clear();
+        keepInPlay = false; // the move keeps the order's own choice
+        EXPECT_EQ(await(road->moveOrderAsync(id, dec("2.5"))), c.moved);
+        EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
+        if (c.resent.isEmpty()) {
+            EXPECT_EQ(stock->placedRequests.size(), 1);
+        } else {
+            ASSERT_EQ(stock->placedRequests.size(), 2);
+            EXPECT_EQ(stock->placedRequests.last().size, dec(c.resent.toLatin1().constData()));
+            EXPECT_EQ(stock->placedRequests.last().price, dec("2.5"));
+            EXPECT_TRUE(stock->placedRequests.last().keepInPlay);
+        }
+        EXPECT_EQ(toasts.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+    }
+}
+
+TEST_F(OrderRoadTest, AGreenUpReplacesTheWorkingHedgeAndWaitsForItsAnswer)
+{
+    ASSERT_EQ(send(StockSide::Lay, "3", "5"), Outcome::Placed);
+    const QString resting = *road->lastOrderId();
+    EXPECT_EQ(road->findHedge(u"r0"_s, StockSide::Lay), resting);
+    EXPECT_FALSE(road->findHedge(u"r0"_s, StockSide::Back));
+
+    EXPECT_EQ(await(road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2.8"), dec("6"))),
+              Outcome::Placed);
+    EXPECT_EQ(stock->cancelledOrderIds, QStringList{resting});
+    ASSERT_EQ(stock->placedRequests.size(), 2);
+    EXPECT_EQ(stock->placedRequests.last().size, dec("6"));
+    EXPECT_EQ(journal, (QStringList{u"greening r0 on"_s, u"greening r0 off"_s}));
+    const std::optional<QString> hedge = road->findHedge(u"r0"_s, StockSide::Lay);
+    ASSERT_TRUE(hedge);
+    EXPECT_NE(*hedge, resting);
+
+    // A second green-up while one is out sends nothing and says so.
+    stock->hold(FakeCall::Place);
+    std::optional<Outcome> first;
+    std::exception_ptr error;
+    bool done = false;
+    auto run = test::detail::capture(
+        road->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Back, dec("2"), dec("4")), first, error,
+        done);
+    FakeClock::settle();
+    toasts.toasts.clear();
+    EXPECT_EQ(await(road->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Back, dec("2"), dec("4"))),
+              Outcome::Busy);
+    EXPECT_EQ(toasts.toasts, QStringList{roadText("Order_GreenWaiting_Title") + u" | "_s +
+                                         roadText("Order_GreenWaiting_Body")});
+    stock->release(FakeCall::Place);
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_EQ(first, Outcome::Placed);
+    EXPECT_EQ(stock->placedRequests.size(), 3);
+    EXPECT_FALSE(road->isGreening(u"r1"_s));
+}
+
+TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
+{
+    ASSERT_EQ(send(StockSide::Back, "2", "10"), Outcome::Placed);
+    const QString id = *road->lastOrderId();
+    QPointer<OwnOrderViewModel> card = lists->book().card(id);
+    stock->hold(FakeCall::Cancel);
+    std::exception_ptr error;
+    bool cancelled = false;
+    auto cancel = test::detail::captureVoid(road->cancelAsync(card), error, cancelled);
+    FakeClock::settle();
+    EXPECT_TRUE(card->isBusy());
+    // A move of the same order meanwhile waits for that cancel's answer.
+    std::optional<bool> moved;
+    bool movedDone = false;
+    auto move =
+        test::detail::capture(road->moveOrderAsync(id, dec("2.2")), moved, error, movedDone);
+    road->cancelById(id); // busy: the card's command does not send another
+    FakeClock::settle();
+    stock->release(FakeCall::Cancel);
+    ASSERT_TRUE(test::spinUntil([&] { return cancelled && movedDone; }));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
+    EXPECT_EQ(moved, true);
+    EXPECT_EQ(stock->placedRequests.last().price, dec("2.2"));
+    EXPECT_FALSE(card->isBusy());
+    EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+}
+
+TEST_F(OrderRoadTest, ADraftLeavesOnlyOnceTheVenueHasIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeStock&)> venue;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"placed", [](fakes::FakeStock&) {}, false},
+        {"refused",
+         [](fakes::FakeStock& s) {
+             s.placeAnswer = [](const StockOrderRequest&) {
+                 return std::make_shared<StockOrder>(StockOrder::refused(u"X"_s, u"No"_s));
+             };
+         },
+         true},
+        {"its fate unknown", [](fakes::FakeStock& s) { s.failWith(FakeCall::Place, u"lost"_s); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        c.venue(*stock);
+        QPointer<DraftOrderViewModel> draft =
+            lists->addDraft(u"r1"_s, StockSide::Lay, dec("3"), dec("5"));
+        await(road->sendDraftAsync(draft));
+        ASSERT_EQ(stock->placedRequests.size(), 1);
+        EXPECT_EQ(stock->placedRequests.last().runnerId, u"r1"_s);
+        EXPECT_EQ(stock->placedRequests.last().size, dec("5"));
+        EXPECT_EQ(lists->drafts().contains(draft.data()), c.stays);
+        if (c.stays) {
+            EXPECT_FALSE(draft->isBusy());
+            lists->removeDraft(draft);
+        }
+    }
+}
+
+} // namespace
+} // namespace vexlane
