@@ -64,7 +64,7 @@ MarketWindowViewModel::replaceAsync(QString orderId, Decimal newPrice,
     const Decimal remainingAtDecision = card->sizeRemaining();
     // A copy of an order on another outcome is moved by cancelling the order it copies.
     const QString cancelId = card->cancelId();
-    const bool keepInPlay = m_keptInPlay.value(cancelId, m_keepInPlay);
+    const bool keepInPlay = m_keptInPlay.value(cancelId, this->keepInPlay());
     QPointer<MarketWindowViewModel> self(this);
     m_replacing = true;
 
@@ -237,7 +237,7 @@ MarketWindowViewModel::hedgeAsync(QString outcomeId, QString outcomeTitle, Stock
         logger().debug(u"ACT Hedge replace old={0} moved={1} new={2}", *existing,
                        outcomeName(sent.outcome), idOrDash(sent.orderId));
     } else {
-        sent = co_await placeAsync(outcomeId, outcomeTitle, side, price, size, m_keepInPlay);
+        sent = co_await placeAsync(outcomeId, outcomeTitle, side, price, size, keepInPlay());
         if (!self)
             co_return sent.outcome;
         logger().debug(u"ACT Hedge send outcome={0} result={1} id={2}", outcomeId,

@@ -97,7 +97,7 @@ MarketWindowViewModel::placeAsync(QString outcomeId, QString outcomeTitle, Stock
     request.size = size;
     request.keepInPlay = keepInPlay && stock->supports(StockCapability::KeepInPlay);
     request.cancelUnmatched =
-        m_cancelUnmatched && stock->supports(StockCapability::CancelUnmatched);
+        cancelUnmatched() && stock->supports(StockCapability::CancelUnmatched);
 
     StockOrderPtr order;
     std::optional<QString> failure;
