@@ -146,9 +146,8 @@ void OutcomeLadderColumn::greenAt(int row)
     const Decimal price = at->price();
     if (price <= Decimal(1))
         return;
-    const Decimal diff = m_profitIfWin - m_profitIfLose;
-    const StockSide side = diff.sign() > 0 ? StockSide::Lay : StockSide::Back;
-    const Decimal size = (diff.abs() / price).round(2, MidpointRounding::ToZero);
+    const StockSide side = m_profitIfWin > m_profitIfLose ? StockSide::Lay : StockSide::Back;
+    const Decimal size = hedgeSize(price);
     const bool pending =
         m_greenDraft && indexOfItem(m_drafts, &OrderModelRow::draft, m_greenDraft.data()) >= 0;
     if (m_owner) {
