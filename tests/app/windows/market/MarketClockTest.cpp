@@ -1,5 +1,5 @@
-// A market window's clock line, score line and game minute, and the event's other markets
-// with their titles, grouping and opening.
+// The clock line, score line, game minute and board, on their own and as a market window
+// shows them; and the event's other markets as the window lists and opens them.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
