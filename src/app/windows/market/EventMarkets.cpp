@@ -156,11 +156,7 @@ RelayCommand* EventMarkets::openCommand()
 
 QVariantList EventMarkets::optionList() const
 {
-    QVariantList out;
-    out.reserve(m_options.size());
-    for (const MarketOption& option : m_options)
-        out.append(QVariant::fromValue(option));
-    return out;
+    return MarketOption::variantList(m_options);
 }
 
 } // namespace vexlane
