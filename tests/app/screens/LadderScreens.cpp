@@ -25,17 +25,17 @@ std::shared_ptr<const StockLadder> ticks()
     return std::make_shared<StockLadder>(u"1.2345"_s, prices);
 }
 
-std::unique_ptr<OutcomeLadderColumn> column(ScreenContext& context, bool showTraded)
+std::unique_ptr<OutcomeLadderColumn> column(ScreenContext& context, MarketWindowOptions& options)
 {
     auto made = std::make_unique<OutcomeLadderColumn>(
         nullptr, u"47972"_s, u"Arsenal"_s, ticks(), dec("10"), QString(),
-        OutcomeLadderColumn::Services{context.clock, nullptr, Logger(u"Screens.Ladder"_s)});
+        OutcomeLadderColumn::Services{context.clock, nullptr, Logger(u"Screens.Ladder"_s),
+                                      &options});
     OutcomeLadderColumn& c = *made;
     LadderRows& rows = c.rows();
     const auto at = [&c](const char* price) { return c.rowOf(dec(price)); };
     // The screen shows the top of the ladder, where the book is.
     c.setAnchorRow(-1);
-    c.setShowTraded(showTraded);
 
     const ObjectListModelBase::Batch batch(rows, ObjectListModelBase::Batch::ExactRoles);
     // Lay offers from 2.26 up, back offers from 2.24 down; bars against the largest.
@@ -103,10 +103,15 @@ std::unique_ptr<OutcomeLadderColumn> column(ScreenContext& context, bool showTra
 
 ScreenSetup setUp(ScreenContext& context, bool showTraded)
 {
-    std::unique_ptr<OutcomeLadderColumn> made = column(context, showTraded);
+    // The options of a venue that reports traded volume, or of one that does not.
+    auto options = std::make_unique<MarketWindowOptions>(
+        nullptr, MarketWindowOptions::Hooks{{}, [showTraded] { return showTraded; }, {}, {}});
+    options->setStakeIsLiability(false);
+    std::unique_ptr<OutcomeLadderColumn> made = column(context, *options);
     ScreenSetup setup;
     setup.properties.insert(u"column"_s, QVariant::fromValue(made.get()));
     setup.owned.push_back(std::move(made));
+    setup.owned.push_back(std::move(options));
     return setup;
 }
 

@@ -55,19 +55,6 @@ QList<ListRole<OrderModelRow>> OrderModelRow::listRoles()
         {"draft", [](const OrderModelRow& r) { return QVariant::fromValue<QObject*>(r.draft); }}};
 }
 
-/// Raises the from-owner flag for its scope, also when the update throws.
-class OutcomeLadderColumn::FromOwner {
-public:
-    explicit FromOwner(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~FromOwner() { m_flag = m_was; }
-    FromOwner(const FromOwner&) = delete;
-    FromOwner& operator=(const FromOwner&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
 OutcomeLadderColumn::OutcomeLadderColumn(MarketWindowViewModel* owner, QString runnerId,
                                          QString title, std::shared_ptr<const StockLadder> ladder,
                                          const Decimal& stake, const QString& iconAddress,
@@ -81,16 +68,16 @@ OutcomeLadderColumn::OutcomeLadderColumn(MarketWindowViewModel* owner, QString r
     m_runnerId = std::move(runnerId);
     m_title = std::move(title);
     if (owner) {
-        m_oneClick = owner->oneClick();
-        m_stakeIsLiability = owner->stakeIsLiability();
-        m_keepInPlay = owner->keepInPlay();
-        m_cancelUnmatched = owner->cancelUnmatched();
-        m_showPresets = owner->showPresets();
-        m_showOrderPanel = owner->showOrderPanel();
-        hookOwner();
-        m_showTraded = owner->showTraded();
+        m_options = &owner->options();
+    } else if (m_services.options) {
+        m_options = m_services.options;
+    } else {
+        m_ownOptions = std::make_unique<MarketWindowOptions>(nullptr, MarketWindowOptions::Hooks{});
+        m_ownOptions->setStakeIsLiability(false);
+        m_options = m_ownOptions.get();
     }
-    loadPresets(owner ? owner->stakePresets() : QList<Decimal>());
+    follow();
+    loadPresets(owner ? m_options->stakePresets() : QList<Decimal>());
     m_ladder = std::move(ladder);
     buildRows();
     if (m_rows.count() > 0)
@@ -101,42 +88,33 @@ OutcomeLadderColumn::~OutcomeLadderColumn() = default;
 
 // --- owner ----------------------------------------------------------------------------------
 
-template <typename F> void OutcomeLadderColumn::fromOwner(F&& apply)
+void OutcomeLadderColumn::follow()
 {
+    using Options = MarketWindowOptions;
+    using Self = OutcomeLadderColumn;
+    const std::pair<void (Options::*)(), void (Self::*)()> forwarded[] = {
+        {&Options::oneClickChanged, &Self::oneClickChanged},
+        {&Options::stakeIsLiabilityChanged, &Self::stakeIsLiabilityChanged},
+        {&Options::keepInPlayChanged, &Self::keepInPlayChanged},
+        {&Options::cancelUnmatchedChanged, &Self::cancelUnmatchedChanged},
+        {&Options::showPresetsChanged, &Self::showPresetsChanged},
+        {&Options::showOrderPanelChanged, &Self::showOrderPanelChanged},
+        {&Options::showTradedChanged, &Self::showTradedChanged}};
+    for (const auto& [from, to] : forwarded)
+        connect(m_options, from, this, to);
+    // The stake box takes the stake typed in any column of the window; the same stake
+    // handed back to the store changes nothing there.
+    connect(m_options, &Options::lastStakeChanged, this,
+            [this] { setStake(m_options->lastStake()); });
     if (!m_owner)
         return;
-    const FromOwner scope(m_fromOwner);
-    apply(*m_owner);
-}
-
-void OutcomeLadderColumn::hookOwner()
-{
-    using W = MarketWindowViewModel;
-    MarketWindowViewModel* owner = m_owner;
-    // Each option is taken through the column's own setter, so that its notifications fire;
-    // the flag keeps the setter from writing it back.
-    connect(owner, &W::oneClickChanged, this,
-            [this] { fromOwner([this](W& o) { setOneClick(o.oneClick()); }); });
-    connect(owner, &W::lastStakeChanged, this,
-            [this] { fromOwner([this](W& o) { setStake(o.lastStake()); }); });
-    connect(owner, &W::keepInPlayChanged, this,
-            [this] { fromOwner([this](W& o) { setKeepInPlay(o.keepInPlay()); }); });
-    connect(owner, &W::showTradedChanged, this,
-            [this] { fromOwner([this](W& o) { setShowTraded(o.showTraded()); }); });
-    connect(owner, &W::showPresetsChanged, this,
-            [this] { fromOwner([this](W& o) { setShowPresets(o.showPresets()); }); });
-    connect(owner, &W::stakePresetsChanged, this,
-            [this] { fromOwner([this](W& o) { loadPresets(o.stakePresets()); }); });
-    connect(owner, &W::showOrderPanelChanged, this,
-            [this] { fromOwner([this](W& o) { setShowOrderPanel(o.showOrderPanel()); }); });
-    connect(owner, &W::cancelUnmatchedChanged, this,
-            [this] { fromOwner([this](W& o) { setCancelUnmatched(o.cancelUnmatched()); }); });
-    connect(owner, &W::stakeIsLiabilityChanged, this,
-            [this] { fromOwner([this](W& o) { setStakeIsLiability(o.stakeIsLiability()); }); });
-    connect(owner, &W::greeningChanged, this, [this](const QString& outcomeId) {
-        if (outcomeId == m_runnerId)
-            Q_EMIT isGreeningChanged();
-    });
+    connect(m_options, &Options::stakePresetsChanged, this,
+            [this] { loadPresets(m_options->stakePresets()); });
+    connect(m_owner, &MarketWindowViewModel::greeningChanged, this,
+            [this](const QString& outcomeId) {
+                if (outcomeId == m_runnerId)
+                    Q_EMIT isGreeningChanged();
+            });
 }
 
 bool OutcomeLadderColumn::isGreening() const
@@ -436,8 +414,7 @@ void OutcomeLadderColumn::setStake(const Decimal& value)
     if (!setIfChanged(m_stake, value))
         return;
     markPreset();
-    if (!m_fromOwner && m_owner)
-        m_owner->setLastStake(value); // the owner keeps only stakes above 0
+    m_options->setLastStake(value); // the store keeps only stakes above 0
     if (!m_typing) {
         m_stakeText.reset();
         setStakeValid(true);
@@ -511,75 +488,14 @@ void OutcomeLadderColumn::markPreset()
 
 // --- options --------------------------------------------------------------------------------
 
-void OutcomeLadderColumn::setOneClick(bool value)
-{
-    if (!setIfChanged(m_oneClick, value))
-        return;
-    Q_EMIT oneClickChanged();
-    if (!m_fromOwner && m_owner)
-        m_owner->setOneClick(value);
-}
-
-void OutcomeLadderColumn::setStakeIsLiability(bool value)
-{
-    if (!setIfChanged(m_stakeIsLiability, value))
-        return;
-    Q_EMIT stakeIsLiabilityChanged();
-    if (!m_fromOwner && m_owner)
-        m_owner->setStakeIsLiability(value);
-}
-
-void OutcomeLadderColumn::setKeepInPlay(bool value)
-{
-    if (!setIfChanged(m_keepInPlay, value))
-        return;
-    Q_EMIT keepInPlayChanged();
-    if (!m_fromOwner && m_owner)
-        m_owner->setKeepInPlay(value);
-}
-
-void OutcomeLadderColumn::setCancelUnmatched(bool value)
-{
-    if (!setIfChanged(m_cancelUnmatched, value))
-        return;
-    Q_EMIT cancelUnmatchedChanged();
-    if (!m_fromOwner && m_owner)
-        m_owner->setCancelUnmatched(value);
-}
-
-void OutcomeLadderColumn::setShowPresets(bool value)
-{
-    if (!setIfChanged(m_showPresets, value))
-        return;
-    Q_EMIT showPresetsChanged();
-    if (!m_fromOwner && m_owner)
-        m_owner->setShowPresets(value);
-}
-
-void OutcomeLadderColumn::setShowOrderPanel(bool value)
-{
-    if (!setIfChanged(m_showOrderPanel, value))
-        return;
-    Q_EMIT showOrderPanelChanged();
-    if (!m_fromOwner && m_owner)
-        m_owner->setShowOrderPanel(value);
-}
-
-void OutcomeLadderColumn::setShowTraded(bool value)
-{
-    // Read from the owner only: the setting is changed elsewhere.
-    if (setIfChanged(m_showTraded, value))
-        Q_EMIT showTradedChanged();
-}
-
 QString OutcomeLadderColumn::stakeModeLetter() const
 {
-    return m_stakeIsLiability ? u"L"_s : u"S"_s;
+    return stakeIsLiability() ? u"L"_s : u"S"_s;
 }
 
 QString OutcomeLadderColumn::stakeModeBrushKey() const
 {
-    return m_stakeIsLiability ? u"Ladder.LayText"_s : u"Ladder.BackText"_s;
+    return stakeIsLiability() ? u"Ladder.LayText"_s : u"Ladder.BackText"_s;
 }
 
 bool OutcomeLadderColumn::canKeepInPlay() const
@@ -594,12 +510,12 @@ bool OutcomeLadderColumn::canCancelUnmatched() const
 
 QString OutcomeLadderColumn::keepInPlayBrushKey() const
 {
-    return optionKey(m_keepInPlay);
+    return optionKey(keepInPlay());
 }
 
 QString OutcomeLadderColumn::cancelUnmatchedBrushKey() const
 {
-    return optionKey(m_cancelUnmatched);
+    return optionKey(cancelUnmatched());
 }
 
 // --- outcome picker -------------------------------------------------------------------------

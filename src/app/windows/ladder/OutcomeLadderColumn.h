@@ -15,6 +15,7 @@
 #include "app/mvvm/ObjectListModel.h"
 #include "app/views/cards/OrderModel.h"
 #include "app/windows/ladder/LadderRows.h"
+#include "app/windows/market/MarketWindowOptions.h"
 #include "app/windows/market/MarketWindowViewModel.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
@@ -47,8 +48,9 @@ struct OrderModelRow {
 };
 
 /// One outcome's column of a ladder tab: its rungs (one per tick, highest price first), the
-/// header figures, the stake box with its presets, the column's copies of the window's order
-/// options (kept equal both ways), the flash of the last traded price and the outcome's icon;
+/// header figures, the stake box with its presets, the window's order options (read and
+/// written in the window's one store of them), the flash of the last traded price and the
+/// outcome's icon;
 /// and the trading half: clicks on rungs become orders or drafts, green-ups, the hover
 /// preview, moves and cancels of own orders, and the lists of drafts, working orders and
 /// fills. Made by the ladder for each outcome when the tick ladder is loaded; lives as long
@@ -132,17 +134,20 @@ class OutcomeLadderColumn : public QObject {
 
 public:
     /// What the column runs on besides its owner: the clock of its flash, the icon cache
-    /// (null: no icon) and the owner's logger.
+    /// (null: no icon), the owner's logger and, for a column without owner, the options it
+    /// works with (null: a store of its own, in stake mode, saving nothing; must outlive the
+    /// column).
     struct Services {
         Clock& clock;
         IIconCache* icons = nullptr;
         Logger logger;
+        MarketWindowOptions* options = nullptr;
     };
 
     /// The column of outcome `runnerId` titled `title` over `ladder` (null: no rungs), with
     /// `stake` as its starting stake and the icon at `iconAddress` (empty: none). `owner`
-    /// (may be null) is the market window whose options the column mirrors and whose order
-    /// road it uses.
+    /// (may be null) is the market window whose options the column works with and whose
+    /// order road it uses.
     OutcomeLadderColumn(MarketWindowViewModel* owner, QString runnerId, QString title,
                         std::shared_ptr<const StockLadder> ladder, const Decimal& stake,
                         const QString& iconAddress, Services services, QObject* parent = nullptr);
@@ -232,26 +237,27 @@ public:
     QAbstractItemModel* stakePresetsModel() { return &m_presets; }
     const ObjectListModel<StakePreset>& presets() const { return m_presets; }
 
-    // --- options, kept equal with the owner's -----------------------------------------------
-    bool oneClick() const { return m_oneClick; }
-    void setOneClick(bool value);
-    bool stakeIsLiability() const { return m_stakeIsLiability; }
-    void setStakeIsLiability(bool value);
-    bool keepInPlay() const { return m_keepInPlay; }
-    void setKeepInPlay(bool value);
-    bool cancelUnmatched() const { return m_cancelUnmatched; }
-    void setCancelUnmatched(bool value);
-    bool showPresets() const { return m_showPresets; }
-    void setShowPresets(bool value);
-    bool showOrderPanel() const { return m_showOrderPanel; }
-    void setShowOrderPanel(bool value);
-    bool showTraded() const { return m_showTraded; }
-    void setShowTraded(bool value);
+    // --- options: the window's, shared by all its columns ---------------------------------
+    /// The store the options are read from and written to.
+    MarketWindowOptions& options() const { return *m_options; }
+    bool oneClick() const { return m_options->oneClick(); }
+    void setOneClick(bool value) { m_options->setOneClick(value); }
+    bool stakeIsLiability() const { return m_options->stakeIsLiability(); }
+    void setStakeIsLiability(bool value) { m_options->setStakeIsLiability(value); }
+    bool keepInPlay() const { return m_options->keepInPlay(); }
+    void setKeepInPlay(bool value) { m_options->setKeepInPlay(value); }
+    bool cancelUnmatched() const { return m_options->cancelUnmatched(); }
+    void setCancelUnmatched(bool value) { m_options->setCancelUnmatched(value); }
+    bool showPresets() const { return m_options->showPresets(); }
+    void setShowPresets(bool value) { m_options->setShowPresets(value); }
+    bool showOrderPanel() const { return m_options->showOrderPanel(); }
+    void setShowOrderPanel(bool value) { m_options->setShowOrderPanel(value); }
+    bool showTraded() const { return m_options->showTraded(); }
     QString stakeModeLetter() const;
     QString stakeModeBrushKey() const;
-    bool stakeIsPayout() const { return !m_stakeIsLiability; }
-    bool cancelsInPlay() const { return !m_keepInPlay; }
-    bool keepsUnmatched() const { return !m_cancelUnmatched; }
+    bool stakeIsPayout() const { return !stakeIsLiability(); }
+    bool cancelsInPlay() const { return !keepInPlay(); }
+    bool keepsUnmatched() const { return !cancelUnmatched(); }
     bool canKeepInPlay() const;
     bool canCancelUnmatched() const;
     QString keepInPlayBrushKey() const;
@@ -356,16 +362,13 @@ Q_SIGNALS:
     void stagedChanged();
 
 private:
-    class FromOwner;
-
     void buildRows();
     /// The rung texts of `ladder`'s ticks, lowest price first.
     static const QList<QString>& labelsOf(const std::shared_ptr<const StockLadder>& ladder);
     void loadIcon(const QString& address);
     QCoro::Task<void> loadIconAsync(QString address);
-    void hookOwner();
-    /// Takes one owner option through the column's own setter, without writing it back.
-    template <typename F> void fromOwner(F&& apply);
+    /// Follows the options' changes and the owner's green-ups.
+    void follow();
     void endFlash();
     void setBackHeader(const Decimal& value);
     void setLayHeader(const Decimal& value);
@@ -400,17 +403,13 @@ private:
     /// The box's text: typed, or the stake formatted once; none until next read.
     mutable std::optional<QString> m_stakeText;
     bool m_stakeValid = true;
-    bool m_fromOwner = false;
     bool m_typing = false;
     ObjectListModel<StakePreset> m_presets;
 
-    bool m_oneClick = false;
-    bool m_stakeIsLiability = false;
-    bool m_keepInPlay = false;
-    bool m_cancelUnmatched = false;
-    bool m_showPresets = true;
-    bool m_showOrderPanel = true;
-    bool m_showTraded = true;
+    /// The options a column without owner and store keeps for itself.
+    std::unique_ptr<MarketWindowOptions> m_ownOptions;
+    /// The owner's options, else the given store, else m_ownOptions; outlives the column.
+    MarketWindowOptions* m_options = nullptr;
 
     Decimal m_backHeader;
     Decimal m_layHeader;

@@ -65,7 +65,7 @@ qint64 timeKey(const TradeViewModel& card)
 
 Decimal OutcomeLadderColumn::liability(StockSide side, const Decimal& amount) const
 {
-    return m_stakeIsLiability && side == StockSide::Lay ? amount : Decimal();
+    return stakeIsLiability() && side == StockSide::Lay ? amount : Decimal();
 }
 
 Decimal OutcomeLadderColumn::sizeFor(StockSide side, const Decimal& price,
@@ -87,7 +87,7 @@ Decimal OutcomeLadderColumn::clickAmount() const
 {
     if (m_stake.sign() > 0)
         return m_stake;
-    return m_owner ? m_owner->defaultStake() : m_startStake;
+    return m_owner ? m_options->defaultStake() : m_startStake;
 }
 
 // --- clicks ---------------------------------------------------------------------------------
@@ -112,7 +112,7 @@ void OutcomeLadderColumn::clickAt(StockSide side, int row)
     const Decimal size = sizeFor(side, price, amount);
     // A marked stake box shows a text that is not the amount: stage the order instead of
     // sending what the box does not show.
-    if (m_owner && m_owner->oneClick() && m_stakeValid) {
+    if (m_owner && m_options->oneClick() && m_stakeValid) {
         startSend(side, price, size);
         return;
     }
@@ -130,8 +130,7 @@ QCoro::Task<void> OutcomeLadderColumn::sendNow(StockSide side, Decimal price, De
     const QPointer<MarketWindowViewModel> owner = m_owner;
     if (!owner)
         co_return;
-    QCoro::Task<SendOutcome> send =
-        owner->sendOrderAsync(m_runnerId, m_title, side, price, size, owner->keepInPlay());
+    QCoro::Task<SendOutcome> send = owner->sendOrderAsync(m_runnerId, m_title, side, price, size);
     const SendOutcome outcome = co_await std::move(send);
     // A refused order comes back as a draft, for the user to correct and send again; the
     // window has already said why.
@@ -147,9 +146,8 @@ void OutcomeLadderColumn::greenAt(int row)
     const Decimal price = at->price();
     if (price <= Decimal(1))
         return;
-    const Decimal diff = m_profitIfWin - m_profitIfLose;
-    const StockSide side = diff.sign() > 0 ? StockSide::Lay : StockSide::Back;
-    const Decimal size = (diff.abs() / price).round(2, MidpointRounding::ToZero);
+    const StockSide side = m_profitIfWin > m_profitIfLose ? StockSide::Lay : StockSide::Back;
+    const Decimal size = hedgeSize(price);
     const bool pending =
         m_greenDraft && indexOfItem(m_drafts, &OrderModelRow::draft, m_greenDraft.data()) >= 0;
     if (m_owner) {
@@ -166,12 +164,12 @@ void OutcomeLadderColumn::greenAt(int row)
         m_greenDraft->setPrice(price);
         m_greenDraft->setSize(size);
         if (m_owner)
-            m_owner->setShowOrderPanel(true);
+            m_options->setShowOrderPanel(true);
         return;
     }
     if (!m_owner)
         return;
-    if (m_owner->oneClick()) {
+    if (m_options->oneClick()) {
         detach(sendGreenAsync(side, price, size), u"Ladder green-up"_s, m_services.logger);
         return;
     }
@@ -213,7 +211,7 @@ OrderModel* OutcomeLadderColumn::stage(StockSide side, const Decimal& price, con
     connect(draft, &OrderModel::sideChanged, this, &OutcomeLadderColumn::onDraftChanged);
     m_drafts.insert(0, {draft});
     if (m_owner)
-        m_owner->setShowOrderPanel(true); // the orders strip opens
+        m_options->setShowOrderPanel(true); // the orders strip opens
     Q_EMIT stagedChanged();
     return draft;
 }
@@ -253,8 +251,8 @@ QCoro::Task<void> OutcomeLadderColumn::sendDraftAsync(QPointer<OrderModel> draft
         if (alive && draft && outcome != SendOutcome::Rejected && outcome != SendOutcome::Busy)
             drop(draft);
     } else {
-        QCoro::Task<SendOutcome> send = owner->sendOrderAsync(
-            m_runnerId, m_title, draft->side(), draft->price(), draft->size(), owner->keepInPlay());
+        QCoro::Task<SendOutcome> send = owner->sendOrderAsync(m_runnerId, m_title, draft->side(),
+                                                              draft->price(), draft->size());
         const SendOutcome outcome = co_await std::move(send);
         // A refused draft stays for correction.
         if (alive && draft && outcome != SendOutcome::Rejected)

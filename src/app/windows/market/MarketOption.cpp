@@ -2,13 +2,18 @@
 
 namespace vexlane {
 
-QVariantList MarketOption::itemList() const
+QVariantList MarketOption::variantList(const QList<MarketOption>& options)
 {
     QVariantList out;
-    out.reserve(items.size());
-    for (const MarketOption& item : items)
-        out.append(QVariant::fromValue(item));
+    out.reserve(options.size());
+    for (const MarketOption& option : options)
+        out.append(QVariant::fromValue(option));
     return out;
+}
+
+QVariantList MarketOption::itemList() const
+{
+    return variantList(items);
 }
 
 } // namespace vexlane

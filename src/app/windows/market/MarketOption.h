@@ -50,6 +50,8 @@ public:
     bool isPickable() const { return market && !isThisMarket; }
     bool isSelectable() const { return isGroup() || isPickable(); }
     QVariantList itemList() const;
+    /// The entries as marketOption values, for a view.
+    static QVariantList variantList(const QList<MarketOption>& options);
 };
 
 } // namespace vexlane

@@ -15,7 +15,6 @@
 #include "app/services/IOwnStateService.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/ISettingManager.h"
-#include "app/views/game/GameBoardModel.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "themes/toast/INotificationShow.h"
@@ -26,7 +25,6 @@ namespace vexlane {
 
 namespace {
 
-constexpr qint64 kClockMs = 1000;
 constexpr qint64 kLampMs = 140;
 constexpr qint64 kRedrawMs = 200;
 
@@ -60,9 +58,8 @@ MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logg
 
 MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
                                              INotificationShow* toasts, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)), m_toasts(toasts),
-      m_clockTimer(m_context.clock), m_lampTimer(m_context.clock), m_staleTimer(m_context.clock),
-      m_board(new GameBoardModel(this))
+    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
+      m_toasts(toasts), m_lampTimer(m_context.clock), m_staleTimer(m_context.clock)
 {
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
@@ -92,12 +89,44 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
                          titles,
                          [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); }});
 
-    const AppSettings& settings = m_context.settings.settings();
-    m_oneClick = settings.oneClick;
-    m_pinSpread = settings.pinSpread;
-    m_showOrderPanel = settings.showOrderPanel;
-    m_stakeIsLiability = settings.stakeAsLiability;
-    m_showPresets = settings.showStakePresets;
+    m_options = std::make_unique<MarketWindowOptions>(
+        &m_context.settings,
+        MarketWindowOptions::Hooks{[this] { return m_context.currentKind(); },
+                                   [this] { return supports(StockCapability::TradedVolume); },
+                                   [this] { onPinSpreadToggled(); },
+                                   [this] { onSettingsChanged(); }});
+    using Options = MarketWindowOptions;
+    using Self = MarketWindowViewModel;
+    const std::pair<void (Options::*)(), void (Self::*)()> forwarded[] = {
+        {&Options::keepInPlayChanged, &Self::keepInPlayChanged},
+        {&Options::cancelUnmatchedChanged, &Self::cancelUnmatchedChanged},
+        {&Options::oneClickChanged, &Self::oneClickChanged},
+        {&Options::stakeIsLiabilityChanged, &Self::stakeIsLiabilityChanged},
+        {&Options::showPresetsChanged, &Self::showPresetsChanged},
+        {&Options::pinSpreadChanged, &Self::pinSpreadChanged},
+        {&Options::showOrderPanelChanged, &Self::showOrderPanelChanged},
+        {&Options::showTradedChanged, &Self::showTradedChanged},
+        {&Options::lastStakeChanged, &Self::lastStakeChanged},
+        {&Options::stakePresetsChanged, &Self::stakePresetsChanged}};
+    for (const auto& [from, to] : forwarded)
+        connect(m_options.get(), from, this, to);
+    m_marketClock = new MarketClock(
+        m_market, m_context.clock, m_context.zone,
+        MarketClock::Hooks{[this] { return m_state; }, [this] { return m_isInPlay; },
+                           [this](bool inPlay) { setIsInPlay(inPlay); },
+                           [this] { return supports(StockCapability::ScoreBoard); }},
+        this);
+    const std::pair<void (MarketClock::*)(), void (Self::*)()> clockLines[] = {
+        {&MarketClock::countdownChanged, &Self::countdownChanged},
+        {&MarketClock::isCountingUpChanged, &Self::isCountingUpChanged},
+        {&MarketClock::scoreTextChanged, &Self::scoreTextChanged},
+        {&MarketClock::gameMinuteChanged, &Self::gameMinuteChanged},
+        {&MarketClock::hasBoardChanged, &Self::hasBoardChanged}};
+    for (const auto& [from, to] : clockLines)
+        connect(m_marketClock, from, this, to);
+    m_events = new EventMarkets(m_market, m_context.catalog, m_context.logger,
+                                EventMarkets::Hooks{m_context.windows}, this);
+    connect(m_events, &EventMarkets::optionsChanged, this, &Self::eventMarketsChanged);
 
     m_marketId = m_market->id;
     m_title = m_market->name.isEmpty() ? m_market->id : m_market->name;
@@ -108,8 +137,6 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
 
     m_favouritesHook = connect(&m_context.favourites, &IFavouriteStore::changed, this,
                                &MarketWindowViewModel::onFavouritesChanged);
-    m_settingsHook = connect(&m_context.settings, &ISettingManager::changed, this,
-                             &MarketWindowViewModel::onSettingsChanged);
 
     for (const StockRunnerPtr& runner : m_market->runners()) {
         const QString title = runner->title.isEmpty() ? runner->id : runner->title;
@@ -126,7 +153,7 @@ MarketWindowViewModel::~MarketWindowViewModel()
 {
     disconnectStock();
     disconnect(m_favouritesHook);
-    disconnect(m_settingsHook);
+    m_options->close();
 }
 
 // --- the market -------------------------------------------------------------------------
@@ -189,7 +216,6 @@ void MarketWindowViewModel::onStateChanged()
     tick();
     Q_EMIT isTradingChanged();
     Q_EMIT isLiveChanged();
-    Q_EMIT isPreOffChanged();
     Q_EMIT stateTextChanged();
 }
 
@@ -203,13 +229,8 @@ void MarketWindowViewModel::setIsInPlay(bool isInPlay)
 
 void MarketWindowViewModel::onIsInPlayChanged(bool value)
 {
-    if (!value)
-        m_inPlaySince.reset();
-    else if (!m_inPlaySince)
-        m_inPlaySince = m_context.clock.utcNow();
-    tick();
+    m_marketClock->followInPlay(value);
     Q_EMIT isLiveChanged();
-    Q_EMIT isPreOffChanged();
     Q_EMIT stateTextChanged();
 }
 
@@ -233,130 +254,13 @@ void MarketWindowViewModel::setIsConnected(bool value)
 
 // --- options ----------------------------------------------------------------------------
 
-void MarketWindowViewModel::setKeepInPlay(bool value)
-{
-    if (setIfChanged(m_keepInPlay, value))
-        Q_EMIT keepInPlayChanged();
-}
-
-void MarketWindowViewModel::setCancelUnmatched(bool value)
-{
-    if (setIfChanged(m_cancelUnmatched, value))
-        Q_EMIT cancelUnmatchedChanged();
-}
-
-void MarketWindowViewModel::saveOption(const std::function<void(AppSettings&)>& write)
-{
-    write(m_context.settings.settings());
-    m_context.settings.save();
-}
-
-void MarketWindowViewModel::setOneClick(bool value)
-{
-    if (!setIfChanged(m_oneClick, value))
-        return;
-    saveOption([value](AppSettings& s) { s.oneClick = value; });
-    Q_EMIT oneClickChanged();
-}
-
-void MarketWindowViewModel::setStakeIsLiability(bool value)
-{
-    if (!setIfChanged(m_stakeIsLiability, value))
-        return;
-    saveOption([value](AppSettings& s) { s.stakeAsLiability = value; });
-    Q_EMIT stakeIsLiabilityChanged();
-}
-
-void MarketWindowViewModel::setShowPresets(bool value)
-{
-    if (!setIfChanged(m_showPresets, value))
-        return;
-    saveOption([value](AppSettings& s) { s.showStakePresets = value; });
-    Q_EMIT showPresetsChanged();
-}
-
-void MarketWindowViewModel::setPinSpread(bool value)
-{
-    if (!setIfChanged(m_pinSpread, value))
-        return;
-    saveOption([value](AppSettings& s) { s.pinSpread = value; });
-    onPinSpreadToggled();
-    Q_EMIT pinSpreadChanged();
-}
-
-void MarketWindowViewModel::setShowOrderPanel(bool value)
-{
-    if (!setIfChanged(m_showOrderPanel, value))
-        return;
-    saveOption([value](AppSettings& s) { s.showOrderPanel = value; });
-    Q_EMIT showOrderPanelChanged();
-}
-
-bool MarketWindowViewModel::showTraded() const
-{
-    return m_context.settings.settings().showTraded && supports(StockCapability::TradedVolume);
-}
-
-StockStakeSettings* MarketWindowViewModel::stakes() const
-{
-    const std::optional<StockType> kind = m_context.currentKind();
-    if (!kind)
-        return nullptr;
-    return &m_context.settings.settings().stakesFor(*kind);
-}
-
-void MarketWindowViewModel::setLastStake(const Decimal& stake)
-{
-    if (stake.sign() <= 0 || stake == m_lastStake)
-        return;
-    m_lastStake = stake;
-    Q_EMIT lastStakeChanged();
-    if (StockStakeSettings* entry = stakes()) {
-        entry->defaultStake = stake;
-        m_context.settings.save();
-    }
-}
-
-Decimal MarketWindowViewModel::defaultStake() const
-{
-    if (m_lastStake.sign() > 0)
-        return m_lastStake;
-    if (const StockStakeSettings* entry = stakes())
-        return entry->defaultStake;
-    return {};
-}
-
 QString MarketWindowViewModel::defaultStakeText() const
 {
     return sizeText(defaultStake());
 }
 
-QList<Decimal> MarketWindowViewModel::stakePresets() const
-{
-    if (const StockStakeSettings* entry = stakes())
-        return entry->stakePresets;
-    return {};
-}
-
-QStringList MarketWindowViewModel::stakePresetTexts() const
-{
-    QStringList out;
-    for (const Decimal& preset : stakePresets())
-        out.append(sizeText(preset));
-    return out;
-}
-
 void MarketWindowViewModel::onSettingsChanged()
 {
-    if (const StockStakeSettings* entry = stakes()) {
-        if (entry->defaultStake.sign() > 0 && entry->defaultStake != m_lastStake) {
-            m_lastStake = entry->defaultStake;
-            Q_EMIT lastStakeChanged();
-        }
-    }
-    Q_EMIT showTradedChanged();
-    Q_EMIT stakePresetsChanged();
-    Q_EMIT weightDepthChanged();
     for (const QString& id : std::as_const(m_runnerIds))
         rebuildOutcome(id);
 }
@@ -384,19 +288,6 @@ RelayCommand* MarketWindowViewModel::toggleFavouriteCommand()
     return m_toggleFavouriteCommand;
 }
 
-RelayCommand* MarketWindowViewModel::openMarketCommand()
-{
-    if (!m_openMarketCommand) {
-        m_openMarketCommand = new RelayCommand(
-            [this](const QVariant& parameter) {
-                if (parameter.canConvert<MarketOption>())
-                    openMarket(parameter.value<MarketOption>());
-            },
-            {}, this);
-    }
-    return m_openMarketCommand;
-}
-
 bool MarketWindowViewModel::supports(StockCapability capability) const
 {
     if (m_stock)
@@ -419,14 +310,6 @@ void MarketWindowViewModel::setLamp(bool value)
         Q_EMIT lampChanged();
 }
 
-void MarketWindowViewModel::startClock()
-{
-    m_clockTimer.start(kClockMs, [this] {
-        startClock();
-        tick();
-    });
-}
-
 void MarketWindowViewModel::startRedraw()
 {
     m_staleTimer.start(kRedrawMs, [this] {
@@ -444,8 +327,7 @@ QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
     m_attached = true;
     QPointer<MarketWindowViewModel> self(this);
 
-    tick();
-    startClock();
+    m_marketClock->start();
     startRedraw();
 
     std::shared_ptr<IStock> stock = m_context.currentStock();
@@ -454,7 +336,7 @@ QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
     m_stock = stock;
     hookStock(*stock);
     Q_EMIT capabilitiesChanged();
-    Q_EMIT showTradedChanged();
+    m_options->venueChanged();
 
     if (m_preloadedLadder && !m_preloadedLadder->isEmpty()) {
         m_ladder = m_preloadedLadder;
@@ -568,11 +450,11 @@ void MarketWindowViewModel::close()
         return;
     m_closed = true;
     onClosing();
-    m_clockTimer.stop();
+    m_marketClock->stop();
     m_lampTimer.stop();
     m_staleTimer.stop();
     disconnect(m_favouritesHook);
-    disconnect(m_settingsHook);
+    m_options->close();
     disconnectStock();
 }
 

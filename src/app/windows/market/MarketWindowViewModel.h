@@ -29,7 +29,10 @@
 #include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
+#include "app/windows/market/EventMarkets.h"
+#include "app/windows/market/MarketClock.h"
 #include "app/windows/market/MarketOption.h"
+#include "app/windows/market/MarketWindowOptions.h"
 #include "app/windows/market/OrderRoad.h"
 #include "app/windows/market/OwnOrderLists.h"
 #include "base/Decimal.h"
@@ -56,7 +59,6 @@ class ISettingManager;
 class ISoundService;
 class Loc;
 class OutcomeLadderColumn;
-struct AppSettings;
 struct MarketWindowOrderFiling;
 struct StockStakeSettings;
 
@@ -107,7 +109,6 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(bool isInPlay READ isInPlay NOTIFY isInPlayChanged)
     Q_PROPERTY(bool isTrading READ isTrading NOTIFY isTradingChanged)
     Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
-    Q_PROPERTY(bool isPreOff READ isPreOff NOTIFY isPreOffChanged)
     /// "IN-PLAY", "OPEN", "SUSPENDED" or "CLOSED".
     Q_PROPERTY(QString stateText READ stateText NOTIFY stateTextChanged)
     /// The market's subscription succeeded.
@@ -202,60 +203,58 @@ public:
     void setIsInPlay(bool isInPlay);
     bool isTrading() const { return m_state == StockMarketState::Open; }
     bool isLive() const { return isTrading() && m_isInPlay; }
-    bool isPreOff() const { return isTrading() && !m_isInPlay; }
     QString stateText() const;
     bool isConnected() const { return m_isConnected; }
 
     // --- options --------------------------------------------------------------------------
-    bool keepInPlay() const { return m_keepInPlay; }
-    void setKeepInPlay(bool value);
-    bool cancelUnmatched() const { return m_cancelUnmatched; }
-    void setCancelUnmatched(bool value);
+    /// The window's order options and stakes, shared by all its views.
+    MarketWindowOptions& options() const { return *m_options; }
+    bool keepInPlay() const { return m_options->keepInPlay(); }
+    void setKeepInPlay(bool value) { m_options->setKeepInPlay(value); }
+    bool cancelUnmatched() const { return m_options->cancelUnmatched(); }
+    void setCancelUnmatched(bool value) { m_options->setCancelUnmatched(value); }
     bool canKeepInPlay() const { return supports(StockCapability::KeepInPlay); }
-    bool oneClick() const { return m_oneClick; }
-    void setOneClick(bool value);
-    bool stakeIsLiability() const { return m_stakeIsLiability; }
-    void setStakeIsLiability(bool value);
-    bool showPresets() const { return m_showPresets; }
-    void setShowPresets(bool value);
-    bool pinSpread() const { return m_pinSpread; }
-    void setPinSpread(bool value);
-    bool showOrderPanel() const { return m_showOrderPanel; }
-    void setShowOrderPanel(bool value);
-    bool showTraded() const;
-    const Decimal& lastStake() const { return m_lastStake; }
+    bool oneClick() const { return m_options->oneClick(); }
+    void setOneClick(bool value) { m_options->setOneClick(value); }
+    bool stakeIsLiability() const { return m_options->stakeIsLiability(); }
+    void setStakeIsLiability(bool value) { m_options->setStakeIsLiability(value); }
+    bool showPresets() const { return m_options->showPresets(); }
+    void setShowPresets(bool value) { m_options->setShowPresets(value); }
+    bool pinSpread() const { return m_options->pinSpread(); }
+    void setPinSpread(bool value) { m_options->setPinSpread(value); }
+    bool showOrderPanel() const { return m_options->showOrderPanel(); }
+    void setShowOrderPanel(bool value) { m_options->setShowOrderPanel(value); }
+    bool showTraded() const { return m_options->showTraded(); }
+    const Decimal& lastStake() const { return m_options->lastStake(); }
     /// Keeps a stake the user typed (above 0) and saves it as the exchange's default stake.
-    void setLastStake(const Decimal& stake);
+    void setLastStake(const Decimal& stake) { m_options->setLastStake(stake); }
     /// The stake settings of the session's exchange; null without a session kind.
-    StockStakeSettings* stakes() const;
+    StockStakeSettings* stakes() const { return m_options->stakes(); }
     /// The last stake typed, else the exchange's default stake, else 0.
-    Decimal defaultStake() const;
+    Decimal defaultStake() const { return m_options->defaultStake(); }
     QString defaultStakeText() const;
-    QList<Decimal> stakePresets() const;
-    QStringList stakePresetTexts() const;
+    QList<Decimal> stakePresets() const { return m_options->stakePresets(); }
+    QStringList stakePresetTexts() const { return m_options->stakePresetTexts(); }
     bool isFavourite() const { return m_isFavourite; }
     bool lamp() const { return m_lamp; }
 
     // --- clock, score line and board ------------------------------------------------------
-    const std::optional<QString>& countdownValue() const { return m_countdown; }
-    QString countdown() const { return m_countdown.value_or(QString()); }
-    bool isCountingUp() const { return m_isCountingUp; }
-    std::optional<QString> eventTimeValue() const;
-    QString eventTime() const { return eventTimeValue().value_or(QString()); }
-    bool hasEventTime() const { return eventTimeValue().has_value(); }
-    const std::optional<QString>& scoreTextValue() const { return m_scoreText; }
-    QString scoreText() const { return m_scoreText.value_or(QString()); }
-    bool hasScore() const { return m_scoreText.has_value(); }
-    const std::optional<QString>& gameMinuteValue() const { return m_gameMinute; }
-    QString gameMinute() const { return m_gameMinute.value_or(QString()); }
-    bool hasGameMinute() const { return m_gameMinute.has_value(); }
-    bool hasBoard() const { return m_hasBoard; }
-    GameBoardModel* board() const { return m_board; }
-    const QList<MarketOption>& eventMarkets() const { return m_eventMarkets; }
-    QVariantList eventMarketList() const;
+    const std::optional<QString>& countdownValue() const { return m_marketClock->countdownValue(); }
+    QString countdown() const { return m_marketClock->countdown(); }
+    bool isCountingUp() const { return m_marketClock->isCountingUp(); }
+    QString eventTime() const { return m_marketClock->eventTime(); }
+    bool hasEventTime() const { return m_marketClock->hasEventTime(); }
+    QString scoreText() const { return m_marketClock->scoreText(); }
+    bool hasScore() const { return m_marketClock->hasScore(); }
+    QString gameMinute() const { return m_marketClock->gameMinute(); }
+    bool hasGameMinute() const { return m_marketClock->hasGameMinute(); }
+    bool hasBoard() const { return m_marketClock->hasBoard(); }
+    GameBoardModel* board() const { return m_marketClock->board(); }
+    const QList<MarketOption>& eventMarkets() const { return m_events->options(); }
+    QVariantList eventMarketList() const { return m_events->optionList(); }
 
     RelayCommand* toggleFavouriteCommand();
-    RelayCommand* openMarketCommand();
+    RelayCommand* openMarketCommand() { return m_events->openCommand(); }
 
     // --- operations -----------------------------------------------------------------------
     /// Starts the window: subscribes the market, hooks the adapter, reads the ladder, the
@@ -291,23 +290,32 @@ public:
     /// Redraws every outcome whose book changed since the last redraw, once each.
     void redrawStale();
     /// Applies a game update of this market's game to the score line and the board.
-    void applyGame(const StockGameUpdate& update);
+    void applyGame(const StockGameUpdate& update) { m_marketClock->applyGame(update); }
     /// Refreshes the clock line; every second and on state changes.
-    void tick();
+    void tick() { m_marketClock->tick(); }
     /// Sets the game minute from the last game update and the time passed since.
-    void showMinute();
+    void showMinute() { m_marketClock->showMinute(); }
     /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits).
-    static QString elapsed(qint64 milliseconds);
+    static QString elapsed(qint64 milliseconds) { return MarketClock::elapsed(milliseconds); }
 
     /// Fills the event's markets: its sections, else up to 100 of its markets by kind.
-    QCoro::Task<void> loadEventMarketsAsync();
+    QCoro::Task<void> loadEventMarketsAsync() { return m_events->loadAsync(m_stock); }
     /// Entries of the sections: single rows first, then one heading per larger section.
-    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
+    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const
+    {
+        return m_events->fromSections(sections);
+    }
     /// Entries of markets by kind: kinds with one market first, then one heading per kind.
-    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const;
-    MarketOption option(const QString& title, const StockMarketPtr& market) const;
+    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const
+    {
+        return m_events->groupMarkets(markets);
+    }
+    MarketOption option(const QString& title, const StockMarketPtr& market) const
+    {
+        return m_events->option(title, market);
+    }
     /// Opens a pickable entry's market in the ladder window of its event.
-    void openMarket(const MarketOption& option);
+    void openMarket(const MarketOption& option) { m_events->open(option); }
 
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
@@ -402,6 +410,13 @@ public:
     bool isPriming() const { return m_lists->book().isPriming(); }
 
     // --- ladder columns -------------------------------------------------------------------
+    /// sendOrderAsync kept in play as the window's choice says.
+    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                            Decimal price, Decimal size)
+    {
+        return sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                              keepInPlay());
+    }
     /// Every outcome column of a ladder, for a column's outcome picker; none here.
     virtual QList<OutcomeLadderColumn*> allColumns() const;
     /// Shows the outcome of `picked` in the place of `column` (or swaps the two shown
@@ -413,7 +428,6 @@ Q_SIGNALS:
     void isInPlayChanged();
     void isTradingChanged();
     void isLiveChanged();
-    void isPreOffChanged();
     void stateTextChanged();
     void isConnectedChanged();
     void keepInPlayChanged();
@@ -427,7 +441,6 @@ Q_SIGNALS:
     void showTradedChanged();
     void lastStakeChanged();
     void stakePresetsChanged();
-    void weightDepthChanged();
     void isFavouriteChanged();
     void lampChanged();
     void countdownChanged();
@@ -477,18 +490,12 @@ private:
     QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
     void setIsConnected(bool value);
     void setLamp(bool value);
-    void setCountdown(std::optional<QString> value);
-    void setIsCountingUp(bool value);
-    void setScoreText(std::optional<QString> value);
-    void setGameMinute(std::optional<QString> value);
     void setIsFavourite(bool value);
     void onStateChanged();
     void onIsInPlayChanged(bool value);
+    /// The settings were saved (the options have followed them): every outcome is redrawn.
     void onSettingsChanged();
     void onFavouritesChanged();
-    /// Writes one mirrored option through `write` and saves the settings.
-    void saveOption(const std::function<void(AppSettings&)>& write);
-    void startClock();
     void startRedraw();
     void markStale(qsizetype runnerIndex);
     /// Follows the market's game at the adapter; failures are logged.
@@ -513,19 +520,10 @@ private:
     std::shared_ptr<IStock> m_stock;
     QList<QMetaObject::Connection> m_stockHooks;
     QMetaObject::Connection m_favouritesHook;
-    QMetaObject::Connection m_settingsHook;
 
     StockMarketState m_state = StockMarketState::Closed;
     bool m_isInPlay = false;
     bool m_isConnected = false;
-    bool m_keepInPlay = false;
-    bool m_cancelUnmatched = false;
-    bool m_oneClick = false;
-    bool m_stakeIsLiability = true;
-    bool m_showPresets = true;
-    bool m_pinSpread = true;
-    bool m_showOrderPanel = true;
-    Decimal m_lastStake;
     bool m_isFavourite = false;
     bool m_lamp = false;
     bool m_closed = false;
@@ -537,28 +535,17 @@ private:
     std::vector<qsizetype> m_stale;
     std::vector<qsizetype> m_staleWork;
 
-    ClockTimer m_clockTimer;
+    std::unique_ptr<MarketWindowOptions> m_options;
+
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
 
-    // Clock line, score line and board.
-    std::optional<QDateTime> m_inPlaySince;
-    std::optional<QString> m_countdown;
-    bool m_isCountingUp = false;
-    std::optional<QString> m_scoreText;
-    std::optional<QString> m_gameMinute;
-    std::optional<QString> m_period;
-    bool m_ended = false;
-    std::optional<QString> m_elapsedText;
-    bool m_clockRunning = false;
-    qint32 m_baseMinute = 0;
-    QDateTime m_baseTime;
-    bool m_hasBoard = false;
-    GameBoardModel* m_board;
-    QList<MarketOption> m_eventMarkets;
+    /// The clock line, score line and board; a child of the window.
+    MarketClock* m_marketClock;
+    /// The event's other markets; a child of the window.
+    EventMarkets* m_events;
 
     RelayCommand* m_toggleFavouriteCommand = nullptr;
-    RelayCommand* m_openMarketCommand = nullptr;
 
     // Own orders, fills and the order road.
     std::unique_ptr<OwnOrderLists> m_lists;

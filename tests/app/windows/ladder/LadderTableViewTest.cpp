@@ -35,14 +35,22 @@ protected:
         LadderGlide::install(&glide);
         // Every save of the settings hands the window's default stake to the columns.
         settings.record.stakesFor(StockType::Betfair).defaultStake = dec("10");
+        // A venue that reports traded volume: the traded column shows.
+        stock->capabilities = {StockCapability::TradedVolume};
         attached();
         window->setOneClick(false);
         // 100 rungs from 2.00 (row 0) down to 1.01 (row 99): 2000 high in a 200-high list.
         column(window.get(), test::ticks(u"m1"_s, 100), "10");
         c().setAnchorRow(-1);
         c().setStakeIsLiability(false);
-        c().setShowTraded(true);
     }
+    /// The traded column's setting, saved as the settings page saves it.
+    void showTraded(bool show)
+    {
+        settings.record.showTraded = show;
+        settings.save();
+    }
+
     void TearDown() override
     {
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
@@ -286,7 +294,7 @@ TEST_F(LadderTableViewTest, TheTradedColumnLeavesAndComesBackLast)
     EXPECT_EQ(tradedText(), c().totalTradedText());
     EXPECT_FALSE(c().totalTradedText().isEmpty());
 
-    c().setShowTraded(false);
+    showTraded(false);
     qml.grab(QSize(kWidth, kHeight));
     EXPECT_EQ(tradedText(), u"(hidden)"_s);
     // Four cells share the width now: the back cell is where the traded one was.
@@ -296,7 +304,7 @@ TEST_F(LadderTableViewTest, TheTradedColumnLeavesAndComesBackLast)
     // The total changes while hidden; back at the end, the header shows the new one.
     c().rows().setTraded(1, dec("2000"));
     c().rescaleTraded();
-    c().setShowTraded(true);
+    showTraded(true);
     qml.grab(QSize(kWidth, kHeight));
     EXPECT_EQ(tradedText(), c().totalTradedText());
     dropDrafts();

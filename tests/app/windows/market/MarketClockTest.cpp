@@ -1,5 +1,5 @@
-// A market window's clock line, score line and game minute, and the event's other markets
-// with their titles, grouping and opening.
+// The clock line, score line, game minute and board, on their own and as a market window
+// shows them; and the event's other markets as the window lists and opens them.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,6 +7,8 @@
 #include "MarketWindowFixture.h"
 #include "app/services/AppServices.h"
 #include "app/services/IMarketWindows.h"
+#include "app/views/game/GameBoardModel.h"
+#include "app/windows/market/MarketClock.h"
 #include "base/Error.h"
 #include "polymarket/stock/PolymarketMarket.h"
 
@@ -17,6 +19,127 @@ namespace {
 
 using test::await;
 using test::threeWayMarket;
+
+/// The clock alone, over a market, a fake clock and the window state it is given.
+class MarketClockAloneTest : public ::testing::Test {
+protected:
+    MarketClockAloneTest()
+    {
+        market->startTime = clock.utcNow().addSecs(-600);
+        market->gameId = u"g1"_s;
+    }
+
+    std::unique_ptr<MarketClock> make()
+    {
+        return std::make_unique<MarketClock>(
+            market, clock, QTimeZone(2 * 3600),
+            MarketClock::Hooks{[this] { return state; }, [this] { return inPlay; },
+                               [this](bool live) {
+                                   said.append(live ? u"live"_s : u"over"_s);
+                                   inPlay = live;
+                               },
+                               [this] { return drawsBoard; }});
+    }
+
+    static StockGameUpdate game(std::optional<QString> elapsed)
+    {
+        StockGameUpdate update;
+        update.gameId = u"g1"_s;
+        update.elapsed = std::move(elapsed);
+        return update;
+    }
+
+    FakeClock clock{QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)};
+    StockMarketPtr market = test::threeWayMarket();
+    StockMarketState state = StockMarketState::Open;
+    bool inPlay = false;
+    bool drawsBoard = false;
+    QStringList said;
+};
+
+TEST_F(MarketClockAloneTest, TheLineRefreshesEverySecondWhileStarted)
+{
+    auto line = make();
+    QSignalSpy countdown(line.get(), &MarketClock::countdownChanged);
+    line->start();
+    EXPECT_EQ(line->countdown(), u"-00:10:00"_s);
+    clock.advance(1000);
+    EXPECT_EQ(line->countdown(), u"-00:10:01"_s);
+    clock.advance(2000);
+    EXPECT_EQ(line->countdown(), u"-00:10:03"_s);
+    EXPECT_EQ(countdown.count(), 4);
+
+    // The game minute counts on with the same tick, between the game's updates.
+    line->applyGame(game(u"45"_s));
+    clock.advance(60'000);
+    EXPECT_EQ(line->gameMinute(), u"46'"_s);
+
+    line->stop();
+    clock.advance(120'000);
+    EXPECT_EQ(line->countdown(), u"-00:11:03"_s);
+    EXPECT_EQ(line->gameMinute(), u"46'"_s);
+}
+
+TEST_F(MarketClockAloneTest, TheCountUpFollowsTheWindowsInPlayTurns)
+{
+    auto line = make();
+    inPlay = true;
+    line->tick(); // in play before it was seen turning: from the scheduled start
+    EXPECT_TRUE(line->isCountingUp());
+    EXPECT_EQ(line->countdown(), u"00:10:00"_s);
+
+    line->followInPlay(false);
+    inPlay = false;
+    line->tick();
+    EXPECT_FALSE(line->isCountingUp());
+    clock.advance(30'000);
+    inPlay = true;
+    line->followInPlay(true); // seen turning: from now
+    EXPECT_EQ(line->countdown(), u"00:00:00"_s);
+    clock.advance(5000);
+    line->tick();
+    EXPECT_EQ(line->countdown(), u"00:00:05"_s);
+
+    state = StockMarketState::Closed;
+    line->tick();
+    EXPECT_EQ(line->countdown(), u"closed"_s);
+    EXPECT_FALSE(line->isCountingUp());
+}
+
+TEST_F(MarketClockAloneTest, TheGameTellsTheWindowWhetherItIsInPlay)
+{
+    auto line = make();
+    StockGameUpdate live = game(u"12"_s);
+    live.isLive = true;
+    line->applyGame(live);
+    StockGameUpdate quiet = game(u"13"_s); // neither live nor ended: the window's flag stays
+    line->applyGame(quiet);
+    StockGameUpdate ended = game({});
+    ended.isFinished = true;
+    ended.period = u"AET"_s;
+    line->applyGame(ended);
+    EXPECT_EQ(said, (QStringList{u"live"_s, u"over"_s}));
+    EXPECT_EQ(line->gameMinute(), u"AET"_s);
+    EXPECT_FALSE(line->hasBoard());
+}
+
+TEST_F(MarketClockAloneTest, ABoardShowsOnceTheVenueDrawsOne)
+{
+    auto line = make();
+    StockGameUpdate update = game(u"10"_s);
+    update.board = StockGameBoard{};
+    update.board->kind = StockGameKind::Football;
+    line->applyGame(update);
+    EXPECT_FALSE(line->hasBoard());
+
+    drawsBoard = true;
+    QSignalSpy board(line.get(), &MarketClock::hasBoardChanged);
+    line->applyGame(update);
+    line->applyGame(game(u"11"_s)); // an update without a board leaves it shown
+    EXPECT_TRUE(line->hasBoard());
+    EXPECT_EQ(board.count(), 1);
+    EXPECT_EQ(line->board()->parent(), line.get());
+}
 
 class MarketClockTest : public ::testing::Test, public test::MarketWindowFixture {
 protected:
