@@ -5,7 +5,7 @@
 namespace vexlane {
 
 /// Address of a QML file of the program's module by its path under qml/, e.g.
-/// qmlUrl(u"windows/Main") for the main window.
+/// qmlUrl(u"windows/main/MainWindow") for the main window.
 inline QUrl qmlUrl(QStringView name)
 {
     return QUrl(u"qrc:/Vexlane/App/qml/" + name + u".qml");

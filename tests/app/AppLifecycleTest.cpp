@@ -61,7 +61,7 @@ private:
     OneShot<void> m_held;
 };
 
-std::unique_ptr<AppWindow> bareWindow()
+std::unique_ptr<AppWindow> bareLifecycleWindow()
 {
     return std::make_unique<AppWindow>(std::make_unique<QQuickWindow>());
 }
@@ -78,7 +78,7 @@ protected:
         host.windows = [this]() -> WindowManager& { return windows; };
         host.stopAccountServices = [this] { journal.append(u"stop accounts"_s); };
         host.openConnectionWindow = [this](WindowManager& manager) {
-            manager.setConnectionWindow(bareWindow());
+            manager.setConnectionWindow(bareLifecycleWindow());
             watch(manager.connectionWindow(), u"connection"_s);
             manager.connectionWindow()->show();
             journal.append(u"connection shown"_s);
@@ -284,10 +284,10 @@ TEST_F(AppLifecycleTest, ExitClosesOnlyTheWindowsThatExist)
 TEST_F(AppLifecycleTest, ExitClosesEveryWindowInOrder)
 {
     WindowManager::Factories& f = windows.factories();
-    f.main = [](qint32) { return bareWindow(); };
-    f.grid = [](StockMarketPtr) { return bareWindow(); };
-    f.apiStats = [] { return bareWindow(); };
-    f.docks = [](WindowManager::LadderPickFn) { return bareWindow(); };
+    f.main = [](qint32) { return bareLifecycleWindow(); };
+    f.grid = [](StockMarketPtr) { return bareLifecycleWindow(); };
+    f.apiStats = [] { return bareLifecycleWindow(); };
+    f.docks = [](WindowManager::LadderPickFn) { return bareLifecycleWindow(); };
     AppLifecycle lifecycle(host);
     startToGate(lifecycle);
     answerGate(true);

@@ -1,15 +1,28 @@
-// Every QML file of the program compiles offscreen without a warning; the main window loads;
-// the pictures the theme and the views name are packed with the program.
+// Every QML file of the program compiles offscreen without a warning; the main window loads
+// with its view model; the pictures the theme and the views name are packed with the program.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "app/AppPaths.h"
 #include "app/QmlPaths.h"
+#include "app/services/AppServices.h"
+#include "app/windows/main/MainViewModel.h"
+#include "base/async/Clock.h"
 #include "common/QmlHarness.h"
+#include "diagnostics/MemorySettings.h"
+#include "fakes/FakeSecretStore.h"
+#include "fakes/FakeStock.h"
 #include "themes/ThemeRegistry.h"
+#include "themes/toast/ToastQueue.h"
+#include "themes/toast/ToastRegistry.h"
+#include "windows/main/MainFakes.h"
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
@@ -19,16 +32,52 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The main window as the program shows it once logged in: its view model over stand-in
+// services, the services installed for the pages it holds.
 TEST(QmlLoad, MainWindowLoadsWithoutWarnings)
 {
-    test::QmlHarness qml;
-    QObject* root = qml.load(qmlUrl(u"windows/Main"));
-    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->title(), u"Vexlane"_s);
-    EXPECT_EQ(window->color().rgba(), 0xFF0F0F13u); // the Dark window ground
-    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    AppPaths::setDataFolder(root.filePath(u"Vexlane.App"_s));
+    AppServices::Factories f;
+    f.settings = [](AppServices&) { return std::make_unique<test::MemorySettings>(); };
+    f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
+    f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+    f.balance = [](AppServices&) {
+        auto balance = std::make_unique<test::TextBalance>();
+        balance->available = u"120.50"_s;
+        balance->total = u"187.25"_s;
+        return balance;
+    };
+    f.portfolio = [](AppServices&) { return std::make_unique<test::ListPortfolio>(); };
+    AppServices services(std::move(f));
+    AppServices::install(&services);
+    const auto uninstall = qScopeGuard([] {
+        AppServices::install(nullptr);
+        AppPaths::setDataFolder(QString());
+    });
+    const std::unique_ptr<MainViewModel> viewModel =
+        services.create<MainViewModel>(MainViewModel::Actions());
+    FakeClock clock;
+    ToastQueue toasts(clock, ToastRegistry::instance());
+    {
+        test::QmlHarness qml;
+        QObject* shown = qml.load(qmlUrl(u"windows/main/MainWindow"),
+                                  {{u"viewModel"_s, QVariant::fromValue<QObject*>(viewModel.get())},
+                                   {u"toasts"_s, QVariant::fromValue<QObject*>(&toasts)}});
+        ASSERT_NE(shown, nullptr) << qml.warningText().toStdString();
+        auto* window = qobject_cast<QQuickWindow*>(shown);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->color().rgba(), 0xFF0F0F13u); // the Dark window ground
+        // The main view inside, reading the balance through the view model; no session: the
+        // Markets tab holds the note.
+        auto* available = window->findChild<QQuickItem*>(u"AvailableText"_s);
+        ASSERT_NE(available, nullptr);
+        EXPECT_EQ(available->property("text").toString(), u"120.50"_s);
+        EXPECT_NE(window->findChild<QQuickItem*>(u"NoMarketsView"_s), nullptr);
+        EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+    }
+    viewModel->close();
 }
 
 // Files that need a view model or fake data are drawn by the screenshot program too.

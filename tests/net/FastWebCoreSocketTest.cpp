@@ -608,6 +608,24 @@ TEST_F(FastWebCoreSocketTest, VerboseLinesAreMaskedAndCut)
     EXPECT_EQ(countInfo(u"[T] [RX] "_s + QString(2000, u'r') + u"…(+500B)"_s), 1);
 }
 
+TEST_F(FastWebCoreSocketTest, VerboseLinesMaskKeysAsAReaderDecodesThem)
+{
+    FastWebOptions o = options(server.url().toString());
+    o.verbose = true;
+    auto socket = makeSocket(o);
+    ASSERT_TRUE(connectNow(*socket));
+
+    socket->enqueueFrame(R"({"op":"auth","\u0074oken" : "s3cr3t"})");
+    ASSERT_TRUE(server.waitForFrames(1));
+    EXPECT_EQ(countInfo(uR"([T] [TX] {"op":"auth","\u0074oken" : "***"})"_s), 1);
+
+    ASSERT_TRUE(server.sendText(uR"({"data":"{\"api\\u004bey\":\"k1\",\"n\":1}"})"_s));
+    ASSERT_TRUE(receive(*socket, 1));
+    EXPECT_EQ(countInfo(uR"([T] [RX] {"data":"{\"api\\u004bey\":\"***\",\"n\":1}"})"_s), 1);
+    for (const QString& line : std::as_const(info))
+        EXPECT_FALSE(line.contains(u"s3cr3t"_s) || line.contains(u"k1"_s)) << line.toStdString();
+}
+
 TEST_F(FastWebCoreSocketTest, QuietSocketLogsNoFrames)
 {
     auto socket = makeSocket();

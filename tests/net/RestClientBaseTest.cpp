@@ -212,6 +212,10 @@ const AnswerCase kAnswerCases[] = {
      uR"(HTTP 400 BadRequest. {"error":"bad key","apiKey":"***"})"_qs, false,
      RestOutcome::HttpError, LogLevel::Error,
      uR"(HTTP 400 on GET quote. Body: {"error":"bad key","apiKey":"***"})"_qs},
+    {"ErrorBodyEscapedKeyMasked", 400, R"({"error":"bad key","api\u004bey":"k-123"})", false, false,
+     uR"(HTTP 400 BadRequest. {"error":"bad key","api\u004bey":"***"})"_qs, false,
+     RestOutcome::HttpError, LogLevel::Error,
+     uR"(HTTP 400 on GET quote. Body: {"error":"bad key","api\u004bey":"***"})"_qs},
 };
 
 class AnswerTable : public RestClientTest, public testing::WithParamInterface<AnswerCase> {};

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QString kKey = u"ab"_s.repeated(32); // 64 hexadecimal digits
+const QString kReportKey = u"ab"_s.repeated(32); // 64 hexadecimal digits
 
 /// A balance service that only has a current balance.
 class FixedBalance final : public IBalanceService {
@@ -37,7 +37,7 @@ public:
 };
 
 /// A log line as the file writes it.
-QString event(int n, const QString& message)
+QString reportEvent(int n, const QString& message)
 {
     return u"2024-01-01 10:00:%1.0000 | INFO | Test | "_s.arg(n % 60, 2, 10, QLatin1Char('0')) +
            message + u' ';
@@ -118,51 +118,52 @@ TEST_F(DiagnosticsReportTest, BalanceTextTable)
 
 TEST_F(DiagnosticsReportTest, TheThreeNewestFilesAreReadOldestFirst)
 {
-    logFile(u"app_2024-01-01.log"_s, {event(1, u"first"_s)}, 400);
-    logFile(u"app_2024-01-03.log"_s, {event(3, u"third"_s)}, 100);
-    logFile(u"app_2024-01-02.log"_s, {event(2, u"second"_s)}, 200);
+    logFile(u"app_2024-01-01.log"_s, {reportEvent(1, u"first"_s)}, 400);
+    logFile(u"app_2024-01-03.log"_s, {reportEvent(3, u"third"_s)}, 100);
+    logFile(u"app_2024-01-02.log"_s, {reportEvent(2, u"second"_s)}, 200);
     // Written most recently though its name sorts first: a size archive of today.
-    logFile(u"app_2024-01-00.1.log"_s, {event(4, u"archive"_s)}, 10);
-    logFile(u"other.log"_s, {event(5, u"not a log of ours"_s)}, 0);
+    logFile(u"app_2024-01-00.1.log"_s, {reportEvent(4, u"archive"_s)}, 10);
+    logFile(u"other.log"_s, {reportEvent(5, u"not a log of ours"_s)}, 0);
     EXPECT_EQ(DiagnosticsReport::tail(),
-              (QStringList{event(2, u"second"_s), event(3, u"third"_s), event(4, u"archive"_s)}));
+              (QStringList{reportEvent(2, u"second"_s), reportEvent(3, u"third"_s),
+                           reportEvent(4, u"archive"_s)}));
 }
 
 TEST_F(DiagnosticsReportTest, OnlyTheLastFourHundredKeptLinesStay)
 {
     QStringList older, newer;
     for (int i = 0; i < 300; ++i)
-        older.append(event(i, u"old %1"_s.arg(i)));
+        older.append(reportEvent(i, u"old %1"_s.arg(i)));
     for (int i = 0; i < 300; ++i) {
-        newer.append(event(i, u"new %1"_s.arg(i)));
-        newer.append(event(i, u"the secret %1"_s.arg(i))); // dropped, not counted
+        newer.append(reportEvent(i, u"new %1"_s.arg(i)));
+        newer.append(reportEvent(i, u"the secret %1"_s.arg(i))); // dropped, not counted
     }
     logFile(u"app_2024-01-01.log"_s, older, 100);
     logFile(u"app_2024-01-02.log"_s, newer, 50);
 
     const QStringList tail = DiagnosticsReport::tail();
     ASSERT_EQ(tail.size(), 400);
-    EXPECT_EQ(tail.front(), event(200, u"old 200"_s));
-    EXPECT_EQ(tail[99], event(299, u"old 299"_s));
-    EXPECT_EQ(tail.back(), event(299, u"new 299"_s));
+    EXPECT_EQ(tail.front(), reportEvent(200, u"old 200"_s));
+    EXPECT_EQ(tail[99], reportEvent(299, u"old 299"_s));
+    EXPECT_EQ(tail.back(), reportEvent(299, u"new 299"_s));
 }
 
 TEST_F(DiagnosticsReportTest, FilterTable)
 {
-    const QString k63 = kKey.left(63), k65 = kKey + u'a';
+    const QString k63 = kReportKey.left(63), k65 = kReportKey + u'a';
     const struct {
         QString line;
         std::optional<QString> shown;
     } cases[] = {
-        {u"key "_s + kKey + u" end"_s, u"key [redacted] end"_s},
-        {u"key 0x"_s + kKey.toUpper(), u"key [redacted]"_s},
-        {u"keys "_s + kKey + u',' + kKey, u"keys [redacted],[redacted]"_s},
-        {u"wallet 0x"_s + kKey.left(40), u"wallet 0x"_s + kKey.left(40)},
+        {u"key "_s + kReportKey + u" end"_s, u"key [redacted] end"_s},
+        {u"key 0x"_s + kReportKey.toUpper(), u"key [redacted]"_s},
+        {u"keys "_s + kReportKey + u',' + kReportKey, u"keys [redacted],[redacted]"_s},
+        {u"wallet 0x"_s + kReportKey.left(40), u"wallet 0x"_s + kReportKey.left(40)},
         {u"short "_s + k63, u"short "_s + k63},
         {u"long "_s + k65, u"long "_s + k65},
-        {u"joined g"_s + kKey, u"joined g"_s + kKey},
-        {u"joined "_s + kKey + u'_', u"joined "_s + kKey + u'_'},
-        {u"joined "_s + kKey + u'9' + u" x"_s, u"joined "_s + kKey + u"9 x"_s},
+        {u"joined g"_s + kReportKey, u"joined g"_s + kReportKey},
+        {u"joined "_s + kReportKey + u'_', u"joined "_s + kReportKey + u'_'},
+        {u"joined "_s + kReportKey + u'9' + u" x"_s, u"joined "_s + kReportKey + u"9 x"_s},
         {u"plain line"_s, u"plain line"_s},
         {u"RAW → {\"a\":1}"_s, std::nullopt},
         {u"RAWDATA stays"_s, u"RAWDATA stays"_s},
@@ -191,14 +192,15 @@ TEST_F(DiagnosticsReportTest, FilterTable)
 TEST_F(DiagnosticsReportTest, AMultiLineEventIsDroppedWholeAndOthersLineByLine)
 {
     logFile(u"app_2024-01-01.log"_s,
-            {u"a stray line before any event"_s, event(1, u"RAW ← {"_s),
+            {u"a stray line before any event"_s, reportEvent(1, u"RAW ← {"_s),
              u"  \"user\": \"someone\","_s, u"  \"balance\": 3"_s, u"}"_s,
-             event(2, u"kept, with a body"_s), u"  first body line"_s, u"  \"password\": \"x\""_s,
-             u"  last body line"_s, event(3, u"last"_s)},
+             reportEvent(2, u"kept, with a body"_s), u"  first body line"_s,
+             u"  \"password\": \"x\""_s, u"  last body line"_s, reportEvent(3, u"last"_s)},
             10);
-    EXPECT_EQ(DiagnosticsReport::tail(),
-              (QStringList{u"a stray line before any event"_s, event(2, u"kept, with a body"_s),
-                           u"  first body line"_s, u"  last body line"_s, event(3, u"last"_s)}));
+    EXPECT_EQ(
+        DiagnosticsReport::tail(),
+        (QStringList{u"a stray line before any event"_s, reportEvent(2, u"kept, with a body"_s),
+                     u"  first body line"_s, u"  last body line"_s, reportEvent(3, u"last"_s)}));
 }
 
 TEST_F(DiagnosticsReportTest, ReadLinesHonoursTheByteOrderMarkAndBothLineEnds)

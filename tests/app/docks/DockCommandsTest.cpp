@@ -377,17 +377,29 @@ TEST(DockCommands, EachCommandRunsWhenItCanAndChangesTheLayout)
         {"CascadeInASmallArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi,
          true, QVariant(QSizeF(60, 60)), mdiBounds,
          u"0,0,30,30/0/0 24,24,30,30/0/1 0,0,30,30/0/2"_s},
-        // Areas whose step count is no int: every window at the corner.
+        // Areas with no number, no end or below zero for a size: a size of 0, so every
+        // window at the corner with finite bounds.
         {"CascadeOverANaNArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi,
          true, QVariant(QSizeF(qQNaN(), qQNaN())), mdiBounds,
-         u"0,0,nan,nan/0/0 0,0,nan,nan/0/1 0,0,nan,nan/0/2"_s},
-        {"CascadeOverAnEndlessArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); },
-         mdi, true, QVariant(QSizeF(qInf(), qInf())), mdiBounds,
-         u"0,0,inf,inf/0/0 0,0,inf,inf/0/1 0,0,inf,inf/0/2"_s},
-        {"CascadeOverAHugeNegativeArea",
-         [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi, true,
-         QVariant(QSizeF(-1e300, -1e300)), mdiBounds,
-         u"0,0,-5e+299,-5e+299/0/0 0,0,-5e+299,-5e+299/0/1 0,0,-5e+299,-5e+299/0/2"_s},
+         u"0,0,0,0/0/0 0,0,0,0/0/1 0,0,0,0/0/2"_s},
+        {"CascadeOverAnEndlessArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi,
+         true, QVariant(QSizeF(qInf(), qInf())), mdiBounds,
+         u"0,0,0,0/0/0 0,0,0,0/0/1 0,0,0,0/0/2"_s},
+        {"CascadeOverAHugeNegativeArea", [&](Workspace& w) { return docs(w)->cascadeDocuments(); },
+         mdi, true, QVariant(QSizeF(-1e300, -1e300)), mdiBounds,
+         u"0,0,0,0/0/0 0,0,0,0/0/1 0,0,0,0/0/2"_s},
+        // A corner with no number is the origin; the size still counts.
+        {"CascadeFromANaNCorner", [&](Workspace& w) { return docs(w)->cascadeDocuments(); }, mdi,
+         true, QVariant(QRectF(qQNaN(), 10, 200, 100)), mdiBounds,
+         u"0,10,152,52/0/0 24,34,152,52/0/1 48,58,152,52/0/2"_s},
+        {"TileHorizontalOverANaNWidth",
+         [&](Workspace& w) { return docs(w)->tileDocumentsHorizontal(); }, mdi, true,
+         QVariant(QRectF(5, -qInf(), qQNaN(), 90)), mdiBounds,
+         u"5,0,0,30/0/0 5,30,0,30/0/0 5,60,0,30/0/0"_s},
+        {"TileVerticalOverAnEndlessHeight",
+         [&](Workspace& w) { return docs(w)->tileDocumentsVertical(); }, mdi, true,
+         QVariant(QSizeF(300, -qInf())), mdiBounds,
+         u"0,0,100,0/0/0 100,0,100,0/0/0 200,0,100,0/0/0"_s},
         {"TileHorizontal", [&](Workspace& w) { return docs(w)->tileDocumentsHorizontal(); },
          [&](Workspace& w) {
              mdi(w);

@@ -36,15 +36,15 @@ DockControl {
 }
 )";
 
-void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted,
-             QList<QQuickItem*>& out)
+void collectControlItems(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted,
+                         QList<QQuickItem*>& out)
 {
     if (!item || !item->isVisible())
         return;
     if (wanted(item))
         out.append(item);
     for (QQuickItem* child : item->childItems())
-        collect(child, wanted, out);
+        collectControlItems(child, wanted, out);
 }
 
 class DockControlTest : public ::testing::Test {
@@ -79,21 +79,21 @@ protected:
     QQuickItem* viewOf(const QString& id, QQuickWindow* window = nullptr) const
     {
         QList<QQuickItem*> found;
-        collect((window ? window : qml.window())->contentItem(),
-                [&](QQuickItem* item) {
-                    if (item->objectName() != u"dockNodeView"_s)
-                        return false;
-                    auto* node = item->property("node").value<DockNode*>();
-                    return node && node->id() == id;
-                },
-                found);
+        collectControlItems((window ? window : qml.window())->contentItem(),
+                            [&](QQuickItem* item) {
+                                if (item->objectName() != u"dockNodeView"_s)
+                                    return false;
+                                auto* node = item->property("node").value<DockNode*>();
+                                return node && node->id() == id;
+                            },
+                            found);
         return found.isEmpty() ? nullptr : found.first();
     }
     /// The first shown item named `name` under `root`.
     static QQuickItem* named(QQuickItem* root, const QString& name)
     {
         QList<QQuickItem*> found;
-        collect(
+        collectControlItems(
             root, [&](QQuickItem* item) { return item->objectName() == name; }, found);
         return found.isEmpty() ? nullptr : found.first();
     }
@@ -119,7 +119,8 @@ protected:
         for (int pass = 0; pass < 3; ++pass) {
             QCoreApplication::processEvents();
             QList<QQuickItem*> items;
-            collect(w->contentItem(), [](QQuickItem*) { return true; }, items);
+            collectControlItems(
+                w->contentItem(), [](QQuickItem*) { return true; }, items);
             for (QQuickItem* item : items)
                 item->ensurePolished();
         }
@@ -154,7 +155,7 @@ TEST_F(DockControlTest, ASplitterDragChangesTheShares)
     ASSERT_TRUE(main);
     // The splitter between Main's own children, not one inside its left column.
     QList<QQuickItem*> splitters;
-    collect(
+    collectControlItems(
         main,
         [&](QQuickItem* item) {
             return item->objectName() == u"splitter"_s && item->parentItem() &&

@@ -19,17 +19,17 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::dec;
 
-const QTimeZone kZone(2 * 3600);
+const QTimeZone kRowsZone(2 * 3600);
 // 2024-03-05 12:07:09.250 UTC.
 const QDateTime kNoon(QDate(2024, 3, 5), QTime(12, 7, 9, 250), Qt::UTC);
 
 class DocksRowsTest : public ::testing::Test {
 protected:
     Loc loc{Loc::FileReader{}};
-    DocksRows rows{loc, kZone};
+    DocksRows rows{loc, kRowsZone};
 };
 
-QStringList values(const TableEntry& entry)
+QStringList entryValues(const TableEntry& entry)
 {
     return entry.values;
 }
@@ -97,7 +97,7 @@ TEST_F(DocksRowsTest, EnumTextsByKey)
     EXPECT_EQ(rows.withReason(u"Completed"_s, std::nullopt), u"Completed"_s);
 }
 
-EngineJournalEntry entry(EngineJournalKind kind, const char* status)
+EngineJournalEntry journalEntry(EngineJournalKind kind, const char* status)
 {
     EngineJournalEntry e;
     e.time = kNoon;
@@ -121,21 +121,21 @@ TEST_F(DocksRowsTest, EventTextOfEveryKind)
         return e;
     };
     const auto order = [&](const char* status) {
-        return with(entry(EngineJournalKind::Order, status), [](EngineJournalEntry& e) {
+        return with(journalEntry(EngineJournalKind::Order, status), [](EngineJournalEntry& e) {
             e.role = EngineExecutorRole::Enter;
             e.price = dec("2.5");
             e.size = dec("10");
         });
     };
     const Case cases[] = {
-        {"Worker", entry(EngineJournalKind::Worker, "Active"), u"Worker Active"_s},
+        {"Worker", journalEntry(EngineJournalKind::Worker, "Active"), u"Worker Active"_s},
         {"WorkerWithReason",
-         with(entry(EngineJournalKind::Worker, "Completed"),
+         with(journalEntry(EngineJournalKind::Worker, "Completed"),
               [](EngineJournalEntry& e) { e.reason = u"TakeProfit"_s; }),
          u"Worker Completed (take profit)"_s},
-        {"Market", entry(EngineJournalKind::Market, "Suspended"), u"Market Suspended"_s},
+        {"Market", journalEntry(EngineJournalKind::Market, "Suspended"), u"Market Suspended"_s},
         {"Executor",
-         with(entry(EngineJournalKind::Executor, "Failed"),
+         with(journalEntry(EngineJournalKind::Executor, "Failed"),
               [](EngineJournalEntry& e) {
                   e.role = EngineExecutorRole::Exit;
                   e.reason = u"PlaceError"_s;
@@ -152,11 +152,11 @@ TEST_F(DocksRowsTest, EventTextOfEveryKind)
         {"LaySide", with(order("Pending"), [](EngineJournalEntry& e) { e.side = StockSide::Lay; }),
          u"Entry order Lay 2.50 × 10: Pending"_s},
         {"Reconciled",
-         with(entry(EngineJournalKind::Reconciled, "Completed"),
+         with(journalEntry(EngineJournalKind::Reconciled, "Completed"),
               [](EngineJournalEntry& e) { e.role = EngineExecutorRole::Enter; }),
          u"Entry order reconciled: Matched"_s},
         {"EmptyErrorStillAddsTheColon",
-         with(entry(EngineJournalKind::Worker, "Failed"),
+         with(journalEntry(EngineJournalKind::Worker, "Failed"),
               [](EngineJournalEntry& e) { e.error = u""_s; }),
          u"Worker Failed: "_s},
         {"AllParts",
@@ -167,7 +167,7 @@ TEST_F(DocksRowsTest, EventTextOfEveryKind)
                   e.error = u"<b>x</b>"_s;
               }),
          u"Entry order Back 2.50 × 10: Cancelled, matched 1 (cancelled): <b>x</b>"_s},
-        {"UndeclaredStatusShowsItsKey", entry(EngineJournalKind::Worker, "9"),
+        {"UndeclaredStatusShowsItsKey", journalEntry(EngineJournalKind::Worker, "9"),
          u"Worker Bot_Status_9"_s},
     };
     for (const Case& c : cases) {
@@ -176,10 +176,10 @@ TEST_F(DocksRowsTest, EventTextOfEveryKind)
     }
     const TableEntry row = rows.event(cases[0].entry);
     EXPECT_EQ(row.key, TableKey(qint64(77)));
-    EXPECT_EQ(values(row), (QStringList{u"14:07:09"_s, u"12"_s, u"34"_s, u"Worker Active"_s}));
+    EXPECT_EQ(entryValues(row), (QStringList{u"14:07:09"_s, u"12"_s, u"34"_s, u"Worker Active"_s}));
 }
 
-OrderHistory stored(qint64 id, qint64 placedAt, std::optional<QString> error)
+OrderHistory storedRowsOrder(qint64 id, qint64 placedAt, std::optional<QString> error)
 {
     OrderHistory o;
     o.id = id;
@@ -192,17 +192,20 @@ OrderHistory stored(qint64 id, qint64 placedAt, std::optional<QString> error)
 TEST_F(DocksRowsTest, LastErrorIsTheLatestPlacedLaterOnTies)
 {
     EXPECT_EQ(DocksRows::lastError({}), std::nullopt);
-    EXPECT_EQ(DocksRows::lastError({stored(1, 5, std::nullopt), stored(2, 6, u"  "_s)}),
-              std::nullopt);
-    EXPECT_EQ(DocksRows::lastError({stored(1, 5, u"late"_s), stored(2, 1, u"early"_s),
-                                    stored(3, 5, u"tie later"_s), stored(4, 9, u" "_s),
-                                    stored(5, 7, std::nullopt)}),
-              u"tie later"_s);
-    EXPECT_EQ(DocksRows::lastError({stored(1, 9, u"newest"_s), stored(2, 1, u"old"_s)}),
-              u"newest"_s);
+    EXPECT_EQ(
+        DocksRows::lastError({storedRowsOrder(1, 5, std::nullopt), storedRowsOrder(2, 6, u"  "_s)}),
+        std::nullopt);
+    EXPECT_EQ(
+        DocksRows::lastError({storedRowsOrder(1, 5, u"late"_s), storedRowsOrder(2, 1, u"early"_s),
+                              storedRowsOrder(3, 5, u"tie later"_s), storedRowsOrder(4, 9, u" "_s),
+                              storedRowsOrder(5, 7, std::nullopt)}),
+        u"tie later"_s);
+    EXPECT_EQ(
+        DocksRows::lastError({storedRowsOrder(1, 9, u"newest"_s), storedRowsOrder(2, 1, u"old"_s)}),
+        u"newest"_s);
 }
 
-TaskHistory storedTask()
+TaskHistory storedRowsTask()
 {
     TaskHistory task;
     task.id = 12;
@@ -212,20 +215,21 @@ TaskHistory storedTask()
     task.stopReason = EngineTaskStopReason::Error;
     WorkerHistory first;
     first.id = 1;
-    first.orders = {stored(1, 100, u"Timeout"_s)};
+    first.orders = {storedRowsOrder(1, 100, u"Timeout"_s)};
     WorkerHistory second;
     second.id = 2;
-    second.orders = {stored(2, 200, u"Insufficient funds"_s), stored(3, 150, std::nullopt)};
+    second.orders = {storedRowsOrder(2, 200, u"Insufficient funds"_s),
+                     storedRowsOrder(3, 150, std::nullopt)};
     task.workers = {first, second};
     return task;
 }
 
 TEST_F(DocksRowsTest, StoredTasksAndTheirFinishMessage)
 {
-    const TaskHistory task = storedTask();
+    const TaskHistory task = storedRowsTask();
     EXPECT_EQ(rows.finished(task), u"Task 12: Failed (error): Insufficient funds"_s);
-    EXPECT_EQ(values(rows.task(task)), (QStringList{u"12"_s, u"Reds"_s, u"Limit"_s,
-                                                    u"Failed (error)"_s, u"0 / 2"_s, u"—"_s}));
+    EXPECT_EQ(entryValues(rows.task(task)), (QStringList{u"12"_s, u"Reds"_s, u"Limit"_s,
+                                                         u"Failed (error)"_s, u"0 / 2"_s, u"—"_s}));
 
     TaskHistory bare;
     bare.id = 3;
@@ -234,7 +238,7 @@ TEST_F(DocksRowsTest, StoredTasksAndTheirFinishMessage)
     EXPECT_EQ(rows.finished(bare), u"Task 3: Completed"_s);
     const TableEntry row = rows.task(bare);
     EXPECT_EQ(row.key, TableKey(qint64(3)));
-    EXPECT_EQ(values(row),
+    EXPECT_EQ(entryValues(row),
               (QStringList{u"3"_s, u"Empty"_s, u"Unknown"_s, u"Completed"_s, u"0 / 0"_s, u"—"_s}));
 }
 
@@ -256,12 +260,13 @@ TEST_F(DocksRowsTest, LiveTaskWorkerAndOrderRows)
     done.reason = EngineWorkerReason::TakeProfit;
     done.pnl = dec("-0.4");
     task.workers = {active, done};
-    EXPECT_EQ(values(rows.task(task)),
+    EXPECT_EQ(entryValues(rows.task(task)),
               (QStringList{u"5"_s, u"Blues"_s, u"Limit"_s, u"On hold"_s, u"1 / 2"_s, u"+1.10"_s}));
-    EXPECT_EQ(values(rows.worker(active)),
+    EXPECT_EQ(entryValues(rows.worker(active)),
               (QStringList{u"8"_s, u"Leeds v Fulham"_s, u"Leeds"_s, u"Active"_s, u"+1.50"_s}));
-    EXPECT_EQ(values(rows.worker(done)), (QStringList{u"9"_s, u"Leeds v Fulham"_s, u"Leeds"_s,
-                                                      u"Completed (take profit)"_s, u"-0.40"_s}));
+    EXPECT_EQ(entryValues(rows.worker(done)),
+              (QStringList{u"9"_s, u"Leeds v Fulham"_s, u"Leeds"_s, u"Completed (take profit)"_s,
+                           u"-0.40"_s}));
 
     OrderSnapshot live;
     live.key = 41;
@@ -274,10 +279,12 @@ TEST_F(DocksRowsTest, LiveTaskWorkerAndOrderRows)
     live.status = EngineOrderStatus::Executable;
     const TableEntry liveRow = rows.order(live);
     EXPECT_EQ(liveRow.key, TableKey::order(41));
-    EXPECT_EQ(values(liveRow), (QStringList{u"14:07:09"_s, u"8"_s, u"Entry"_s, u"Lay"_s,
-                                            u"1.2346"_s, u"0.13"_s, u"0"_s, u"Open"_s, u""_s}));
+    EXPECT_EQ(entryValues(liveRow),
+              (QStringList{u"14:07:09"_s, u"8"_s, u"Entry"_s, u"Lay"_s, u"1.2346"_s, u"0.13"_s,
+                           u"0"_s, u"Open"_s, u""_s}));
 
-    OrderHistory old = stored(41, kNoon.toMSecsSinceEpoch() + 3600'000, u"Rejected: size"_s);
+    OrderHistory old =
+        storedRowsOrder(41, kNoon.toMSecsSinceEpoch() + 3600'000, u"Rejected: size"_s);
     old.side = StockSide::Back;
     old.role = EngineExecutorRole::Exit;
     old.price = dec("2.5");
@@ -287,7 +294,7 @@ TEST_F(DocksRowsTest, LiveTaskWorkerAndOrderRows)
     const TableEntry oldRow = rows.order(old);
     EXPECT_EQ(oldRow.key, TableKey(u"h41"_s));
     EXPECT_NE(oldRow.key, liveRow.key);
-    EXPECT_EQ(values(oldRow),
+    EXPECT_EQ(entryValues(oldRow),
               (QStringList{u"15:07:09"_s, u"34"_s, u"Exit"_s, u"Back"_s, u"2.50"_s, u"10"_s,
                            u"10.5"_s, u"Rejected"_s, u"Rejected: size"_s}));
 }
@@ -302,13 +309,13 @@ TEST_F(DocksRowsTest, DraftAndLogRows)
     const TableEntry row = rows.draft(draft);
     EXPECT_EQ(row.key, TableKey::draft(5));
     EXPECT_NE(row.key, TableKey(qint64(5)));
-    EXPECT_EQ(values(row),
+    EXPECT_EQ(entryValues(row),
               (QStringList{u""_s, u"My draft"_s, u"Limit"_s, u"Draft"_s, u""_s, u""_s}));
 
     const LogLine line{3, kNoon, u"WARN"_s, u"Engine"_s, u"[Engine] <i>stopped</i>"_s};
     const TableEntry log = rows.log(line);
     EXPECT_EQ(log.key, TableKey(qint64(3)));
-    EXPECT_EQ(values(log),
+    EXPECT_EQ(entryValues(log),
               (QStringList{u"14:07:09"_s, u"WARN"_s, u"Engine"_s, u"[Engine] <i>stopped</i>"_s}));
 }
 
@@ -343,7 +350,7 @@ TEST_F(DocksRowsTest, WorkerProperties)
     EXPECT_EQ(known[4], u"Bot_Prop_Reason=Reason|manual"_s);
     EXPECT_EQ(known[6], u"Bot_Prop_InPlay=In play|No"_s);
 
-    const TaskHistory task = storedTask();
+    const TaskHistory task = storedRowsTask();
     EXPECT_EQ(propertyTexts(rows.workerProperties(task.workers[1])),
               (QStringList{u"Bot_Prop_Event=Event|"_s, u"Bot_Col_Outcome=Outcome|"_s,
                            u"Bot_Col_Status=Status|Active"_s, u"Bot_Prop_Reason=Reason|—"_s,

@@ -23,7 +23,7 @@ QList<TableColumn> columns()
     return {{u"Name"_s, 120}, {u"Status"_s, 80}};
 }
 
-std::vector<TableEntry> entries()
+std::vector<TableEntry> tableEntries()
 {
     return {{1, {u"<b>x</b>"_s, u"Active"_s}},
             {2, {u"Second"_s, u"Failed"_s}},
@@ -43,7 +43,7 @@ QList<QQuickItem*> textItems(QQuickItem* root, const QString& text)
     return out;
 }
 
-QPoint centreOf(const QQuickItem* item)
+QPoint tableCentreOf(const QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
@@ -51,7 +51,7 @@ QPoint centreOf(const QQuickItem* item)
 TEST(DocksTablesQml, TableShowsPlainTextAndSelectsTheTappedRow)
 {
     TableModel table(columns());
-    table.sync(entries());
+    table.sync(tableEntries());
     test::QmlHarness qml;
     QObject* root = qml.load(qmlUrl(u"views/docks/DocksTableView"),
                              {{u"table"_s, QVariant::fromValue<QObject*>(&table)}});
@@ -75,13 +75,13 @@ TEST(DocksTablesQml, TableShowsPlainTextAndSelectsTheTappedRow)
 
     const QList<QQuickItem*> second = textItems(item, u"Second"_s);
     ASSERT_EQ(second.size(), 1);
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(second[0]));
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, tableCentreOf(second[0]));
     EXPECT_EQ(table.selectedRow(), 1);
     ASSERT_TRUE(table.selectedKey().has_value());
     EXPECT_EQ(*table.selectedKey(), TableKey(qint64(2)));
 
     // The selection follows its row when a sync moves it.
-    std::vector<TableEntry> moved = entries();
+    std::vector<TableEntry> moved = tableEntries();
     std::swap(moved[0], moved[1]);
     table.sync(moved);
     EXPECT_EQ(table.selectedRow(), 0);
@@ -92,7 +92,7 @@ TEST(DocksTablesQml, TableShowsPlainTextAndSelectsTheTappedRow)
 TEST(DocksTablesQml, ColumnsWiderThanTheTableTakeWhatIsMissingFromTheWidest)
 {
     TableModel table(columns()); // 120 + 80, 8 from each side
-    table.sync(entries());
+    table.sync(tableEntries());
     test::QmlHarness qml;
     QObject* root = qml.load(qmlUrl(u"views/docks/DocksTableView"),
                              {{u"table"_s, QVariant::fromValue<QObject*>(&table)}});
@@ -129,7 +129,7 @@ TEST(DocksTablesQml, ColumnsWiderThanTheTableTakeWhatIsMissingFromTheWidest)
 TEST(DocksTablesQml, TasksViewRunsNewTaskFromItsToolbar)
 {
     TableModel tasks(columns());
-    tasks.sync(entries());
+    tasks.sync(tableEntries());
     int runs = 0;
     AsyncCommand newTask([&runs]() -> QCoro::Task<void> {
         ++runs;
@@ -145,7 +145,7 @@ TEST(DocksTablesQml, TasksViewRunsNewTaskFromItsToolbar)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), u"New task"_s);
     EXPECT_EQ(button->height(), 24);
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(button));
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, tableCentreOf(button));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(textItems(qobject_cast<QQuickItem*>(root), u"Third"_s).size(), 1);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();

@@ -33,15 +33,15 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted,
-             QList<QQuickItem*>& out)
+void collectWindowItems(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted,
+                        QList<QQuickItem*>& out)
 {
     if (!item || !item->isVisible())
         return;
     if (wanted(item))
         out.append(item);
     for (QQuickItem* child : item->childItems())
-        collect(child, wanted, out);
+        collectWindowItems(child, wanted, out);
 }
 
 std::shared_ptr<LimitTaskSetting> draftSetting()
@@ -90,8 +90,9 @@ protected:
     QList<QQuickItem*> shown(const QString& name) const
     {
         QList<QQuickItem*> found;
-        collect(window->window()->contentItem(),
-                [&](QQuickItem* item) { return item->objectName() == name; }, found);
+        collectWindowItems(
+            window->window()->contentItem(),
+            [&](QQuickItem* item) { return item->objectName() == name; }, found);
         return found;
     }
     QQuickItem* first(const QString& name) const
@@ -208,7 +209,8 @@ TEST_F(DocksWindowTest, ADraftIsEditedInThePropertiesPanel)
     QList<QQuickItem*> editors;
     for (QQuickItem* row : shown(u"SheetRow"_s)) {
         QList<QQuickItem*> values;
-        collect(row, [](QQuickItem* i) { return i->objectName() == u"Value"_s; }, values);
+        collectWindowItems(
+            row, [](QQuickItem* i) { return i->objectName() == u"Value"_s; }, values);
         editors.append(values.value(0));
     }
     ASSERT_EQ(editors.size(), 7);

@@ -20,7 +20,7 @@ const QStringList kCodes = {u"en"_s, u"pt-BR"_s, u"it"_s, u"es"_s};
 
 /// The file as an ordered list of (key, text), read by Qt's own JSON parser so that the
 /// check does not rest on the reader under test.
-QList<std::pair<QString, QString>> entries(const QString& code)
+QList<std::pair<QString, QString>> stringEntries(const QString& code)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(Loc::readResourceFile(code), &error);
@@ -50,7 +50,7 @@ QStringList spelledKeys(const QString& code)
 QHash<QString, QString> table(const QString& code)
 {
     QHash<QString, QString> out;
-    for (const auto& [key, text] : entries(code))
+    for (const auto& [key, text] : stringEntries(code))
         out.insert(key, text);
     return out;
 }
@@ -78,7 +78,7 @@ TEST(StringFiles, EveryLanguageHasTheEnglishKeys)
             << key.toStdString();
     for (const QString& code : kCodes) {
         SCOPED_TRACE(code.toStdString());
-        for (const auto& [key, text] : entries(code))
+        for (const auto& [key, text] : stringEntries(code))
             EXPECT_FALSE(text.trimmed().isEmpty()) << key.toStdString();
         QStringList keys = spelledKeys(code);
         EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()); // no key twice

@@ -24,7 +24,7 @@ struct QuoteRow {
 
 using QuoteModel = ObjectListModel<QuoteRow>;
 
-QString names(const QuoteModel& model)
+QString quoteNames(const QuoteModel& model)
 {
     const int role = model.roleId("name");
     QStringList out;
@@ -33,7 +33,7 @@ QString names(const QuoteModel& model)
     return out.join(u',');
 }
 
-QList<QuoteRow> rows(const QString& namesText)
+QList<QuoteRow> quoteRows(const QString& namesText)
 {
     QList<QuoteRow> out;
     int price = 0;
@@ -98,7 +98,7 @@ TEST(ObjectListModel, StructuralChangesPassTheModelTester)
              m.replace(1, {u"x"_s, 9});
          },
          "e,x,c,d"},
-        {"Reset", [](QuoteModel& m) { m.reset(rows(u"p,q,r"_s)); }, "p,q,r"},
+        {"Reset", [](QuoteModel& m) { m.reset(quoteRows(u"p,q,r"_s)); }, "p,q,r"},
         {"RemoveLast", [](QuoteModel& m) { m.remove(2); }, "p,q"},
         {"Batch",
          [](QuoteModel& m) {
@@ -114,7 +114,7 @@ TEST(ObjectListModel, StructuralChangesPassTheModelTester)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.apply(model);
-        EXPECT_EQ(names(model), QString::fromLatin1(step.expected));
+        EXPECT_EQ(quoteNames(model), QString::fromLatin1(step.expected));
     }
 }
 
@@ -137,7 +137,7 @@ std::vector<Range> ranges(const QSignalSpy& spy)
 TEST(ObjectListModel, BatchSignalsOnceOverAllRowsWhenMostChanged)
 {
     QuoteModel model;
-    model.reset(rows(u"a,b,c,d,e,f,g,h,i,j"_s));
+    model.reset(quoteRows(u"a,b,c,d,e,f,g,h,i,j"_s));
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     const int price = model.roleId("price");
@@ -180,7 +180,7 @@ TEST(ObjectListModel, BatchSignalsOnceOverAllRowsWhenMostChanged)
 TEST(ObjectListModel, AnExactBatchSignalsEachRunOfRowsWithItsOwnRoles)
 {
     QuoteModel model;
-    model.reset(rows(u"a,b,c,d,e,f,g,h,i,j"_s));
+    model.reset(quoteRows(u"a,b,c,d,e,f,g,h,i,j"_s));
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     const int name = model.roleId("name");
@@ -267,7 +267,7 @@ TEST(ObjectListModel, AnExactBatchSignalsEachRunOfRowsWithItsOwnRoles)
 TEST(ObjectListModel, AStructuralChangeInsideAnExactBatchSignalsTheRowsItMeant)
 {
     QuoteModel model;
-    model.reset(rows(u"a,b,c"_s));
+    model.reset(quoteRows(u"a,b,c"_s));
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -285,7 +285,7 @@ TEST(ObjectListModel, AStructuralChangeInsideAnExactBatchSignalsTheRowsItMeant)
 TEST(ObjectListModel, NestedBatchesSignalAtTheOutermostEnd)
 {
     QuoteModel model;
-    model.reset(rows(u"a,b,c,d"_s));
+    model.reset(quoteRows(u"a,b,c,d"_s));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     {
         const QuoteModel::Batch outer(model);
@@ -306,7 +306,7 @@ TEST(ObjectListModel, NestedBatchesSignalAtTheOutermostEnd)
 TEST(ObjectListModel, AStructuralChangeInsideABatchSignalsTheRowsItMeant)
 {
     QuoteModel model;
-    model.reset(rows(u"a,b,c,d"_s));
+    model.reset(quoteRows(u"a,b,c,d"_s));
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -320,7 +320,7 @@ TEST(ObjectListModel, AStructuralChangeInsideABatchSignalsTheRowsItMeant)
         model.rowChanged(2); // "b" again, now at row 2
     }
     EXPECT_EQ(ranges(changed), (std::vector<Range>{{1, 1, {}}, {2, 2, {}}}));
-    EXPECT_EQ(names(model), u"z,a,b,c,d"_s);
+    EXPECT_EQ(quoteNames(model), u"z,a,b,c,d"_s);
 }
 
 } // namespace

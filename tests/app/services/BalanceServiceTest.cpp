@@ -22,7 +22,8 @@ StockBalance balance(const QString& currency, const char* available, const char*
     return StockBalance{currency, dec(available), dec(total)};
 }
 
-StockPositionPtr position(const char* value, bool known = true, const QString& market = u"m1"_s)
+StockPositionPtr balancePosition(const char* value, bool known = true,
+                                 const QString& market = u"m1"_s)
 {
     auto p = std::make_shared<StockPosition>();
     p->marketId = market;
@@ -31,7 +32,7 @@ StockPositionPtr position(const char* value, bool known = true, const QString& m
     return p;
 }
 
-BalanceChange changeAt(const QSignalSpy& spy, qsizetype i)
+BalanceChange balanceChangeAt(const QSignalSpy& spy, qsizetype i)
 {
     return spy.at(i).at(0).value<BalanceChange>();
 }
@@ -69,7 +70,7 @@ TEST_F(BalanceServiceTest, PushesAnnounceTheChangeOfCashAndTotal)
 {
     const auto stock = connect(StockType::Betfair);
     // The unknown value must not count: the positions are worth 20.
-    stock->positions = {position("20"), position("99", false)};
+    stock->positions = {balancePosition("20"), balancePosition("99", false)};
     service.start();
     FakeClock::settle();
     EXPECT_EQ(service.positionsValue(), dec("20"));
@@ -80,7 +81,7 @@ TEST_F(BalanceServiceTest, PushesAnnounceTheChangeOfCashAndTotal)
 
     stock->emitBalances({balance(u"GBP"_s, "100", "150")});
     ASSERT_EQ(changed.count(), 1);
-    BalanceChange first = changeAt(changed, 0);
+    BalanceChange first = balanceChangeAt(changed, 0);
     EXPECT_FALSE(first.previous);
     EXPECT_EQ(first.current.total, dec("150"));
     EXPECT_EQ(first.cashDelta(), dec("0"));
@@ -92,7 +93,7 @@ TEST_F(BalanceServiceTest, PushesAnnounceTheChangeOfCashAndTotal)
 
     stock->emitBalances({balance(u"GBP"_s, "100", "160")});
     ASSERT_EQ(changed.count(), 2);
-    const BalanceChange rise = changeAt(changed, 1);
+    const BalanceChange rise = balanceChangeAt(changed, 1);
     ASSERT_TRUE(rise.previous);
     EXPECT_EQ(rise.previous->total, dec("150"));
     EXPECT_EQ(rise.cashDelta(), dec("10"));
@@ -167,17 +168,17 @@ TEST_F(BalanceServiceTest, SymbolAndTextsFollowTheFirstBalance)
 
 TEST_F(BalanceServiceTest, ThePollRereadsThePositionsEveryThirtySeconds)
 {
-    const auto stock = startOn({position("20")}, {balance(u"GBP"_s, "100", "150")});
+    const auto stock = startOn({balancePosition("20")}, {balance(u"GBP"_s, "100", "150")});
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(stock->calls(FakeCall::Positions), 1);
 
-    stock->positions = {position("25")};
+    stock->positions = {balancePosition("25")};
     clock.advance(29'999);
     EXPECT_EQ(stock->calls(FakeCall::Positions), 1);
     clock.advance(1);
     EXPECT_EQ(stock->calls(FakeCall::Positions), 2);
     ASSERT_EQ(changed.count(), 2);
-    const BalanceChange moved = changeAt(changed, 1);
+    const BalanceChange moved = balanceChangeAt(changed, 1);
     EXPECT_EQ(moved.positionsBefore, dec("20"));
     EXPECT_EQ(moved.positionsAfter, dec("25"));
     EXPECT_EQ(moved.cashDelta(), dec("0"));
@@ -217,7 +218,7 @@ TEST_F(BalanceServiceTest, AFailedSubscriptionIsLoggedAndThePollGoesOn)
 
 TEST_F(BalanceServiceTest, StopForgetsTheAccountAndStartFollowsTheNewAdapter)
 {
-    const auto first = startOn({position("20")}, {balance(u"GBP"_s, "100", "150")});
+    const auto first = startOn({balancePosition("20")}, {balance(u"GBP"_s, "100", "150")});
     service.start(); // started already: nothing more
     EXPECT_EQ(first->calls(FakeCall::SubscribeBalances), 1);
 
@@ -232,18 +233,18 @@ TEST_F(BalanceServiceTest, StopForgetsTheAccountAndStartFollowsTheNewAdapter)
     EXPECT_FALSE(service.current());
     second->emitBalances({balance(u"USDC"_s, "5", "5")});
     ASSERT_EQ(changed.count(), 2);
-    EXPECT_FALSE(changeAt(changed, 1).previous);
+    EXPECT_FALSE(balanceChangeAt(changed, 1).previous);
     EXPECT_EQ(service.availableText(), u"5.00"_s);
     EXPECT_EQ(second->calls(FakeCall::SubscribeBalances), 1);
 }
 
 TEST_F(BalanceServiceTest, WorkOfAStoppedSessionStoresNothing)
 {
-    const auto stock = startOn({position("20")}, {balance(u"GBP"_s, "100", "150")});
+    const auto stock = startOn({balancePosition("20")}, {balance(u"GBP"_s, "100", "150")});
     ASSERT_EQ(changed.count(), 1);
 
     // A window's positions update holds the gate; a push queues behind it.
-    stock->positions = {position("40")};
+    stock->positions = {balancePosition("40")};
     stock->hold(FakeCall::Positions);
     std::exception_ptr error;
     bool done = false;
@@ -265,7 +266,7 @@ TEST_F(BalanceServiceTest, WorkOfAStoppedSessionStoresNothing)
 TEST_F(BalanceServiceTest, AWindowCanUpdateThePositionsWhileStopped)
 {
     const auto stock = connect();
-    stock->positions = {position("7.5")};
+    stock->positions = {balancePosition("7.5")};
     test::await(service.updatePositionsAsync());
     EXPECT_EQ(service.positionsValue(), dec("7.5"));
     EXPECT_EQ(changed.count(), 0);

@@ -35,7 +35,7 @@ QByteArray pictureBytes(int width, int height, const QColor& color, const char* 
     return bytes;
 }
 
-FakeHttpResponse picture(QByteArray bytes)
+FakeHttpResponse iconPicture(QByteArray bytes)
 {
     FakeHttpResponse response;
     response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "image/png"));
@@ -127,7 +127,7 @@ protected:
 TEST_F(IconCacheTest, ADownloadedIconIsScaledKeptAndReadFromDiskOnTheNextRun)
 {
     const QByteArray bytes = pictureBytes(128, 32, Qt::red);
-    server.on(u"GET"_s, u"/icons/logo.png"_s, [&](const auto&) { return picture(bytes); });
+    server.on(u"GET"_s, u"/icons/logo.png"_s, [&](const auto&) { return iconPicture(bytes); });
     const QString logo = address(server, u"/icons/logo.png"_s);
 
     const QImage image = get(logo);
@@ -147,9 +147,9 @@ TEST_F(IconCacheTest, TwoHostsWithOneFileNameKeepTwoFiles)
 {
     FakeHttpServer other;
     server.on(u"GET"_s, u"/logo.png"_s,
-              [](const auto&) { return picture(pictureBytes(64, 64, Qt::red)); });
+              [](const auto&) { return iconPicture(pictureBytes(64, 64, Qt::red)); });
     other.on(u"GET"_s, u"/logo.png"_s,
-             [](const auto&) { return picture(pictureBytes(64, 64, Qt::blue)); });
+             [](const auto&) { return iconPicture(pictureBytes(64, 64, Qt::blue)); });
     const QString first = address(server, u"/logo.png"_s);
     const QString second = address(other, u"/logo.png"_s);
 
@@ -204,7 +204,7 @@ TEST_F(IconCacheTest, AnswersThatAreNotAcceptablePicturesAreNeitherShownNorKept)
         SCOPED_TRACE(c.name);
         log.sink().clear();
         const QString path = u"/"_s + QString::fromLatin1(c.name) + u".png"_s;
-        server.on(u"GET"_s, path, [&](const auto&) { return picture(c.body); });
+        server.on(u"GET"_s, path, [&](const auto&) { return iconPicture(c.body); });
         const QString a = address(server, path);
         EXPECT_TRUE(get(a).isNull());
         ASSERT_EQ(log->records().size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(IconCacheTest, AnswersThatAreNotAcceptablePicturesAreNeitherShownNorKept)
 TEST_F(IconCacheTest, APictureOfTheLargestAcceptedSizeIsShown)
 {
     server.on(u"GET"_s, u"/wide.png"_s,
-              [](const auto&) { return picture(pictureBytes(4096, 4, Qt::red)); });
+              [](const auto&) { return iconPicture(pictureBytes(4096, 4, Qt::red)); });
     // 4096 by 4 scales to 64 by 0.0625: still one row, not an empty picture.
     EXPECT_EQ(get(address(server, u"/wide.png"_s)).size(), QSize(64, 1));
 }
@@ -226,7 +226,7 @@ TEST_F(IconCacheTest, APictureOfTheLargestAcceptedSizeIsShown)
 TEST_F(IconCacheTest, ACorruptCachedFileGivesNothingAndNoDownload)
 {
     server.on(u"GET"_s, u"/logo.png"_s,
-              [](const auto&) { return picture(pictureBytes(8, 8, Qt::red)); });
+              [](const auto&) { return iconPicture(pictureBytes(8, 8, Qt::red)); });
     const QString logo = address(server, u"/logo.png"_s);
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile file(folder + u'/' + fileFor(logo));
@@ -242,7 +242,7 @@ TEST_F(IconCacheTest, ACorruptCachedFileGivesNothingAndNoDownload)
 
 TEST_F(IconCacheTest, TenCallersShareOneDownload)
 {
-    FakeHttpResponse slow = picture(pictureBytes(32, 32, Qt::red));
+    FakeHttpResponse slow = iconPicture(pictureBytes(32, 32, Qt::red));
     slow.delayMs = 50;
     server.on(u"GET"_s, u"/logo.png"_s, [&](const auto&) { return slow; });
     const QString logo = address(server, u"/logo.png"_s);
@@ -258,7 +258,7 @@ TEST_F(IconCacheTest, AFailedAddressIsNotAskedForAgainInThisRun)
 {
     server.enqueue(u"GET"_s, u"/logo.png"_s, FakeHttpResponse::text("missing", 404));
     server.on(u"GET"_s, u"/logo.png"_s,
-              [](const auto&) { return picture(pictureBytes(8, 8, Qt::red)); });
+              [](const auto&) { return iconPicture(pictureBytes(8, 8, Qt::red)); });
     const QString logo = address(server, u"/logo.png"_s);
     EXPECT_TRUE(get(logo).isNull());
     EXPECT_TRUE(get(logo).isNull());
@@ -278,7 +278,7 @@ TEST_F(IconCacheTest, AFolderThatCannotBeWrittenStillShowsTheIcon)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     server.on(u"GET"_s, u"/logo.png"_s,
-              [](const auto&) { return picture(pictureBytes(8, 8, Qt::red)); });
+              [](const auto&) { return iconPicture(pictureBytes(8, 8, Qt::red)); });
     const QString logo = address(server, u"/logo.png"_s);
     EXPECT_FALSE(get(logo).isNull());
     EXPECT_EQ(log->messages(),

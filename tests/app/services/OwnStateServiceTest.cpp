@@ -15,7 +15,7 @@ namespace {
 using fakes::FakeCall;
 using fakes::FakeStock;
 
-StockTradePtr fill(int n)
+StockTradePtr stateFill(int n)
 {
     auto t = std::make_shared<StockTrade>();
     t->id = QString::number(n);
@@ -151,7 +151,7 @@ TEST_F(OwnStateServiceTest, AFailedReadKeepsTheOtherListAndFillsAreLimitedToAHun
 {
     const auto stock = connect();
     for (int i = 0; i < 150; ++i)
-        stock->trades.append(fill(i));
+        stock->trades.append(stateFill(i));
     stock->failWith(FakeCall::OpenOrders, u"orders down"_s);
     log.sink().clear();
     const OwnStatePtr first = snapshot();

@@ -16,11 +16,11 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QString kEntry = u"Polymarket-RelayerKey"_s;
-const QString kKey = u"0b7c1a52-6f4e-4a8e-9d3f-2c1b5e7a9f10"_s;
+const QString kRelayerEntry = u"Polymarket-RelayerKey"_s;
+const QString kRelayerKey = u"0b7c1a52-6f4e-4a8e-9d3f-2c1b5e7a9f10"_s;
 
 /// A Polymarket adapter whose every address is a closed loopback port.
-std::shared_ptr<PolymarketStock> loopbackPolymarket()
+std::shared_ptr<PolymarketStock> loopbackRelayerPolymarket()
 {
     PolymarketStockOptions o;
     const QString closed = u"http://127.0.0.1:9"_s;
@@ -36,8 +36,8 @@ TEST(PolymarketRelayerKeyTest, SaveStoresTheKeyTrimmedAndLogsWithoutIt)
     PolymarketRelayerKey relayer(store, Logger(u"App"_s));
     EXPECT_FALSE(test::await(relayer.existsAsync()));
 
-    test::await(relayer.saveAsync(u" \t"_s + kKey + u"  \n"_s));
-    EXPECT_EQ(store.entries, (QMap<QString, QString>{{kEntry, kKey}}));
+    test::await(relayer.saveAsync(u" \t"_s + kRelayerKey + u"  \n"_s));
+    EXPECT_EQ(store.entries, (QMap<QString, QString>{{kRelayerEntry, kRelayerKey}}));
     EXPECT_TRUE(test::await(relayer.existsAsync()));
 
     test::await(relayer.deleteAsync());
@@ -53,7 +53,7 @@ TEST(PolymarketRelayerKeyTest, WithoutStoreSavingFailsUnloggedAndNothingExists)
     fakes::FakeSecretStore store(/*usable=*/false);
     PolymarketRelayerKey relayer(store, Logger(u"App"_s));
     try {
-        test::await(relayer.saveAsync(kKey));
+        test::await(relayer.saveAsync(kRelayerKey));
         ADD_FAILURE() << "saved without a store";
     } catch (const PlatformNotSupportedException& e) {
         EXPECT_STREQ(e.what(), "No secure secret store on this OS.");
@@ -64,7 +64,7 @@ TEST(PolymarketRelayerKeyTest, WithoutStoreSavingFailsUnloggedAndNothingExists)
     fakes::FakeSecretStore refusing;
     refusing.saveFailure = u"Keychain save failed (3): Denied"_s;
     PolymarketRelayerKey refused(refusing, Logger(u"App"_s));
-    EXPECT_THROW(test::await(refused.saveAsync(kKey)), InvalidOperationException);
+    EXPECT_THROW(test::await(refused.saveAsync(kRelayerKey)), InvalidOperationException);
     EXPECT_EQ(log->messages(), QStringList()) << "no saved line for a refused save";
 }
 
@@ -74,15 +74,15 @@ TEST(PolymarketRelayerKeyTest, OnlyAPolymarketAdapterIsGivenTheStoredKeyOrNone)
     PolymarketRelayerKey relayer(store, Logger(u"App"_s));
 
     // Other exchanges: the store is not even asked.
-    store.entries.insert(kEntry, kKey);
+    store.entries.insert(kRelayerEntry, kRelayerKey);
     for (StockType kind : {StockType::Betfair, StockType::BetDex}) {
         test::await(relayer.applyAsync(std::make_shared<fakes::FakeStock>(kind)));
     }
     EXPECT_EQ(store.calls, QStringList());
 
-    const std::shared_ptr<PolymarketStock> polymarket = loopbackPolymarket();
+    const std::shared_ptr<PolymarketStock> polymarket = loopbackRelayerPolymarket();
     test::await(relayer.applyAsync(polymarket));
-    EXPECT_EQ(polymarket->relayerKey(), kKey);
+    EXPECT_EQ(polymarket->relayerKey(), kRelayerKey);
 
     // A key removed since the last session is taken away, not kept from before.
     store.entries.clear();
@@ -91,7 +91,7 @@ TEST(PolymarketRelayerKeyTest, OnlyAPolymarketAdapterIsGivenTheStoredKeyOrNone)
 
     // An entry that cannot be read gives none as well.
     polymarket->setRelayerKey(u"stale"_s);
-    store.entries.insert(kEntry, kKey);
+    store.entries.insert(kRelayerEntry, kRelayerKey);
     store.readFails = true;
     test::await(relayer.applyAsync(polymarket));
     EXPECT_EQ(polymarket->relayerKey(), std::nullopt);

@@ -18,7 +18,7 @@ using fakes::FakeCall;
 using fakes::FakeStock;
 using test::dec;
 
-StockPositionPtr position(const QString& market)
+StockPositionPtr portfolioPosition(const QString& market)
 {
     auto p = std::make_shared<StockPosition>();
     p->marketId = market;
@@ -52,7 +52,7 @@ QDateTime dayTime(int day, int hour, int minute = 0)
     return QDateTime(QDate(2024, 1, day), QTime(hour, minute), Qt::UTC);
 }
 
-PortfolioChange changeAt(const QSignalSpy& spy, qsizetype i)
+PortfolioChange portfolioChangeAt(const QSignalSpy& spy, qsizetype i)
 {
     return spy.at(i).at(0).value<PortfolioChange>();
 }
@@ -62,7 +62,7 @@ QStringList journalOf(const QSignalSpy& spy, qsizetype from = 0)
 {
     QStringList out;
     for (qsizetype i = from; i < spy.count(); ++i) {
-        const PortfolioChange c = changeAt(spy, i);
+        const PortfolioChange c = portfolioChangeAt(spy, i);
         out.append(enumNames(c.part).toString(c.part) + (c.isLoading ? u"+"_s : u"-"_s) +
                    (c.foreground ? u"F"_s : u""_s) + (c.error ? u"!"_s : u""_s));
     }
@@ -81,7 +81,7 @@ protected:
 TEST_F(PortfolioServiceTest, StartReadsAllThreePartsAndThePollRepeatsEveryThirtySeconds)
 {
     const auto stock = connect();
-    stock->positions = {position(u"m1"_s)};
+    stock->positions = {portfolioPosition(u"m1"_s)};
     service.start();
     FakeClock::settle();
     EXPECT_EQ(journalOf(changed), (QStringList{u"Positions+"_s, u"Positions-"_s, u"OpenOrders+"_s,
@@ -137,7 +137,7 @@ TEST_F(PortfolioServiceTest, AStreamThatComesBackGivesOneFullRead)
 TEST_F(PortfolioServiceTest, TradesInAHeldMarketReadThePositionsAtMostEveryTwoSeconds)
 {
     const auto stock = connect();
-    stock->positions = {position(u"held"_s)};
+    stock->positions = {portfolioPosition(u"held"_s)};
     service.start();
     FakeClock::settle();
     ASSERT_EQ(stock->calls(FakeCall::Positions), 1);
@@ -189,7 +189,7 @@ TEST_F(PortfolioServiceTest, SettlementFoldsEachRunnersTrades)
 TEST_F(PortfolioServiceTest, CountsUseTodaysLocalDateForTrades)
 {
     const auto stock = connect();
-    stock->positions = {position(u"a"_s), position(u"b"_s)};
+    stock->positions = {portfolioPosition(u"a"_s), portfolioPosition(u"b"_s)};
     stock->openOrders = {std::make_shared<StockOrder>()};
     stock->trades = {
         trade(u"r"_s, StockSide::Back, "2", "1", "0", dayTime(1, 5)),      // 15:00 today
@@ -241,7 +241,7 @@ TEST_F(PortfolioServiceTest, RedeemAsksOnlyAnAdapterThatRedeems)
     poly->capabilities = {StockCapability::Redeem};
     poly->redeemAnswer = StockRedeem::of(StockRedeemStatus::Done);
     poly->redeemAnswer.transaction = u"0xabc"_s;
-    poly->positions = {position(u"m1"_s)};
+    poly->positions = {portfolioPosition(u"m1"_s)};
     log.sink().clear();
     const StockRedeem done = test::await(service.redeemAsync(u"m1"_s));
     EXPECT_EQ(done.status, StockRedeemStatus::Done);
@@ -275,7 +275,7 @@ TEST_F(PortfolioServiceTest, AFailedReadKeepsTheListAndAnnouncesTheError)
     test::await(service.readAsync(PortfolioPart::OpenOrders, {}, true));
     EXPECT_EQ(service.openOrders().size(), 1);
     EXPECT_EQ(journalOf(changed, 2), (QStringList{u"OpenOrders+F"_s, u"OpenOrders-F!"_s}));
-    EXPECT_EQ(changeAt(changed, 3).errorMessage(), u"orders down"_s);
+    EXPECT_EQ(portfolioChangeAt(changed, 3).errorMessage(), u"orders down"_s);
     EXPECT_FALSE(service.loading(PortfolioPart::OpenOrders));
     EXPECT_EQ(log->messages(LogLevel::Error),
               (QStringList{u"Failed to read OpenOrders for the portfolio"_s}));
@@ -284,7 +284,7 @@ TEST_F(PortfolioServiceTest, AFailedReadKeepsTheListAndAnnouncesTheError)
 TEST_F(PortfolioServiceTest, StopEmptiesTheListsAndAnnouncesEveryPart)
 {
     const auto stock = connect();
-    stock->positions = {position(u"m1"_s)};
+    stock->positions = {portfolioPosition(u"m1"_s)};
     stock->openOrders = {std::make_shared<StockOrder>()};
     stock->trades = {trade(u"r"_s, StockSide::Back, "2", "1")};
     service.start();
@@ -309,7 +309,7 @@ TEST_F(PortfolioServiceTest, AReadOfAStoppedSessionStoresAndAnnouncesNothing)
     const auto stock = connect();
     service.start();
     FakeClock::settle();
-    stock->positions = {position(u"m1"_s)};
+    stock->positions = {portfolioPosition(u"m1"_s)};
     stock->hold(FakeCall::Positions);
     std::exception_ptr error;
     bool done = false;

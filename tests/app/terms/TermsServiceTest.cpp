@@ -17,7 +17,7 @@ namespace {
 using fakes::FakeHttpResponse;
 using fakes::FakeHttpServer;
 
-QString failureOf(TermsService& service)
+QString termsFailureOf(TermsService& service)
 {
     try {
         test::await(service.loadAsync());
@@ -62,7 +62,8 @@ TEST(TermsService, EmptyOrMisnamedAnswersFail)
         FakeHttpServer server;
         server.enqueue(u"GET"_s, u"/api/v1/terms"_s, FakeHttpResponse::json(c.body));
         TermsService service(server.baseUrl());
-        EXPECT_EQ(failureOf(service), u"InvalidOperationException: The terms answer was empty."_s);
+        EXPECT_EQ(termsFailureOf(service),
+                  u"InvalidOperationException: The terms answer was empty."_s);
     }
 }
 
@@ -74,7 +75,7 @@ TEST(TermsService, FailedStatusesAndBadBodiesAreErrorsWithoutRetry)
         server.enqueue(u"GET"_s, u"/api/v1/terms"_s,
                        FakeHttpResponse::json(R"({"revision":"r1","text":"Terms"})", status));
         TermsService service(server.baseUrl());
-        const QString failure = failureOf(service);
+        const QString failure = termsFailureOf(service);
         EXPECT_TRUE(failure.startsWith(u"HttpRequestException: "_s)) << failure.toStdString();
         EXPECT_TRUE(failure.contains(QString::number(status))) << failure.toStdString();
         EXPECT_EQ(server.requests().size(), 1);
@@ -82,7 +83,7 @@ TEST(TermsService, FailedStatusesAndBadBodiesAreErrorsWithoutRetry)
     FakeHttpServer server;
     server.enqueue(u"GET"_s, u"/api/v1/terms"_s, FakeHttpResponse::text("<html>down</html>"));
     TermsService service(server.baseUrl());
-    EXPECT_TRUE(failureOf(service).startsWith(u"JsonException: "_s));
+    EXPECT_TRUE(termsFailureOf(service).startsWith(u"JsonException: "_s));
 }
 
 TEST(TermsService, NoAnswerWithinTheTimeOutIsACancellation)

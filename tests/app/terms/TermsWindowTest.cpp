@@ -64,7 +64,7 @@ QQuickWindow* termsWindow()
     return nullptr;
 }
 
-void click(QQuickWindow& window, const char* name)
+void clickNamed(QQuickWindow& window, const char* name)
 {
     auto* item = window.findChild<QQuickItem*>(QString::fromLatin1(name));
     ASSERT_TRUE(item) << name;
@@ -129,7 +129,7 @@ TEST_F(TermsDialogTest, IsADialogOfItsOwnerWithTheThemedIcon)
 
 TEST_F(TermsDialogTest, DeclineAndTheCloseBoxAnswerNoAndLeaveTheSettings)
 {
-    EXPECT_EQ(ask([](QQuickWindow& window) { click(window, "DeclineButton"); }), false);
+    EXPECT_EQ(ask([](QQuickWindow& window) { clickNamed(window, "DeclineButton"); }), false);
     EXPECT_EQ(ask([](QQuickWindow& window) { window.close(); }), false);
     EXPECT_EQ(settings.saves, 0);
     EXPECT_FALSE(settings.record.acceptedTerms.has_value());
@@ -143,8 +143,8 @@ TEST_F(TermsDialogTest, ReadTickedAndAcceptedAnswersYesAndStoresTheRevision)
         ASSERT_TRUE(scroll);
         scroll->setProperty("contentY",
                             scroll->property("contentHeight").toDouble() - scroll->height());
-        click(window, "AcceptCheck");
-        click(window, "AcceptButton");
+        clickNamed(window, "AcceptCheck");
+        clickNamed(window, "AcceptButton");
     });
     EXPECT_EQ(answer, true);
     EXPECT_EQ(settings.record.acceptedTerms, u"r7"_s);

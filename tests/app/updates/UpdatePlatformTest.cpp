@@ -55,13 +55,31 @@ TEST(UpdateManifest, PublisherOfTheIdentityElement)
          "<package>\n  <identity name=\"Vexlane.App\"\n    publisher = \"CN=Vexlane Ltd\" />",
          "CN=Vexlane Ltd"},
         {"a comment before the element",
-         R"(<!-- <Identity Publisher="CN=Old"> --><Identity Publisher="CN=New"/>)", "CN=Old"},
+         R"(<!-- <Identity Publisher="CN=Old"> --><Identity Publisher="CN=New"/>)", "CN=New"},
         {"the first of two", R"(<Identity Publisher="CN=A"/><Identity Publisher="CN=B"/>)", "CN=A"},
         {"an escaped character is kept as written",
          R"(<Identity Publisher="CN=Smith &amp; Sons, O=S&#38;S"/>)",
          "CN=Smith &amp; Sons, O=S&#38;S"},
         {"a PublisherDisplayName is not the publisher",
          R"(<Identity PublisherX="CN=Other" Publisher="CN=Ours"/>)", "CN=Ours"},
+        {"a prefixed Publisher is another attribute",
+         R"(<Package xmlns:x="urn:x"><Identity Name="Vexlane.App" Publisher="CN=Other" )"
+         R"(x:Publisher="CN=Vexlane Ltd"/></Package>)",
+         "CN=Other"},
+        {"an element whose name begins with Identity is another element",
+         R"(<Package><IdentityHint Publisher="CN=Vexlane Ltd"/><Identity Publisher="CN=Other"/>)"
+         R"(</Package>)",
+         "CN=Other"},
+        {"a full manifest: byte-order mark, declaration, namespaces, quotes and '>' in values",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<!-- \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 -->\n"
+         "<Package xmlns=\"http://schemas.microsoft.com/appx/manifest/foundation/windows10\"\n"
+         "  xmlns:uap=\"urn:uap\" IgnorableNamespaces=\"uap\">\n"
+         "  <uap:Identity Publisher=\"CN=Prefixed\"/>\n"
+         "  <Identity Name=\"a>b\" Version='1.7.0.0' Publisher='CN=Vexlane Ltd, O=\"V &amp; "
+         "Co\"'/>\n"
+         "</Package>\n",
+         "CN=Vexlane Ltd, O=\"V &amp; Co\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +129,10 @@ TEST(UpdateManifest, NoPublisherIsARefusal)
              R"(<Identity Name="Vexlane.App"/><Other Publisher="CN=Vexlane"/>)",
              R"(<Identity Publisher=""/>)",
              R"(<IdentityX>Publisher="CN=Vexlane"</IdentityX>)",
+             R"(<Package xmlns:x="urn:x"><Identity Name="Vexlane.App" x:Publisher="CN=Vexlane"/>)"
+             R"(</Package>)",
+             R"(<Package><IdentityHint Publisher="CN=Vexlane"/></Package>)",
+             R"(<Package <Identity Publisher="CN=Vexlane"/></Package>)",
          }) {
         SCOPED_TRACE(manifest);
         EXPECT_EQ(failureOf([&] { UpdateManifest::publisherOf(QString::fromUtf8(manifest)); }),

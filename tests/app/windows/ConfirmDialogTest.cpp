@@ -35,14 +35,14 @@ QQuickWindow* dialogWindow()
     return nullptr;
 }
 
-template <typename T> T* part(QQuickWindow& window, const char* name)
+template <typename T> T* dialogPart(QQuickWindow& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
 }
 
-void click(QQuickWindow& window, const char* button)
+void clickButton(QQuickWindow& window, const char* button)
 {
-    QQuickItem* item = part<QQuickItem>(window, button);
+    QQuickItem* item = dialogPart<QQuickItem>(window, button);
     ASSERT_NE(item, nullptr) << button;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
@@ -58,8 +58,8 @@ const AnswerCase kAnswers[] = {
     {"Enter", [](QQuickWindow& w) { QTest::keyClick(&w, Qt::Key_Return); }, true},
     {"KeypadEnter", [](QQuickWindow& w) { QTest::keyClick(&w, Qt::Key_Enter); }, true},
     {"Escape", [](QQuickWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, false},
-    {"YesButton", [](QQuickWindow& w) { click(w, "YesButton"); }, true},
-    {"NoButton", [](QQuickWindow& w) { click(w, "NoButton"); }, false},
+    {"YesButton", [](QQuickWindow& w) { clickButton(w, "YesButton"); }, true},
+    {"NoButton", [](QQuickWindow& w) { clickButton(w, "NoButton"); }, false},
     {"CloseBox", [](QQuickWindow& w) { w.close(); }, false},
 };
 
@@ -121,12 +121,12 @@ TEST(ConfirmDialog, SmallFixedModalWindowCentredOnItsOwner)
     EXPECT_EQ(window->transientParent(), &asked.owner());
     EXPECT_FALSE(window->flags().testFlag(Qt::WindowMinimizeButtonHint));
 
-    auto* message = part<QQuickItem>(*window, "MessageText");
+    auto* message = dialogPart<QQuickItem>(*window, "MessageText");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->property("text").toString(), u"Are you sure you want to close?"_s);
     EXPECT_EQ(message->property("wrapMode").toInt(), 4) << "Text.Wrap";
-    EXPECT_EQ(part<QQuickItem>(*window, "YesButton")->property("text").toString(), u"Yes"_s);
-    EXPECT_EQ(part<QQuickItem>(*window, "NoButton")->property("text").toString(), u"No"_s);
+    EXPECT_EQ(dialogPart<QQuickItem>(*window, "YesButton")->property("text").toString(), u"Yes"_s);
+    EXPECT_EQ(dialogPart<QQuickItem>(*window, "NoButton")->property("text").toString(), u"No"_s);
     EXPECT_TRUE(asked.qml().warnings().isEmpty()) << asked.qml().warningText().toStdString();
 
     window->close();

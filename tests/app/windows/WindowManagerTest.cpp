@@ -22,7 +22,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-StockMarketPtr market(const QString& id, const QString& eventId = QString())
+StockMarketPtr managedMarket(const QString& id, const QString& eventId = QString())
 {
     auto made = std::make_shared<StockMarket>();
     made->id = id;
@@ -50,13 +50,13 @@ private:
     StockMarketPtr m_shown;
 };
 
-std::unique_ptr<AppWindow> bareWindow()
+std::unique_ptr<AppWindow> bareManagedWindow()
 {
     return std::make_unique<AppWindow>(std::make_unique<QQuickWindow>());
 }
 
 // Deletes the windows the manager let go of.
-void settle()
+void settleWindows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -89,19 +89,19 @@ protected:
         };
         f.grid = [this](StockMarketPtr shown) {
             made.append(u"grid "_s + shown->id);
-            return bareWindow();
+            return bareManagedWindow();
         };
         f.apiStats = [this] {
             made.append(u"stats"_s);
-            return bareWindow();
+            return bareManagedWindow();
         };
         f.docks = [this](WindowManager::LadderPickFn pick) {
             made.append(u"docks"_s);
             m_docksPick = std::move(pick);
-            return bareWindow();
+            return bareManagedWindow();
         };
     }
-    ~WindowManagerTest() override { settle(); }
+    ~WindowManagerTest() override { settleWindows(); }
 
     LadderStub* ladder(const QString& key)
     {
@@ -147,13 +147,13 @@ protected:
 
 TEST_F(WindowManagerTest, SecondMarketOfAnOpenEventSwitchesItsLadderWindow)
 {
-    m_windows.openLadderWindow(market(u"1.1"_s, u"E7"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"1.1"_s, u"E7"_s), nullptr);
     LadderStub* window = ladder(u"E7"_s);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     window->setState(Qt::WindowMinimized);
 
-    m_windows.openLadderWindow(market(u"1.2"_s, u"E7"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"1.2"_s, u"E7"_s), nullptr);
     EXPECT_EQ(made, QStringList{u"ladder 1.1"_s}) << "no second window";
     EXPECT_EQ(m_windows.marketWindowCount(), 1);
     EXPECT_EQ(window->switchedTo, QStringList{u"1.2"_s});
@@ -163,16 +163,16 @@ TEST_F(WindowManagerTest, SecondMarketOfAnOpenEventSwitchesItsLadderWindow)
 
 TEST_F(WindowManagerTest, MarketWithoutEventIsKeyedByItsId)
 {
-    m_windows.openLadderWindow(market(u"0xabc"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"0xabc"_s), nullptr);
     EXPECT_NE(ladder(u"0xabc"_s), nullptr);
-    m_windows.openLadderWindow(market(u"0xdef"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"0xdef"_s), nullptr);
     EXPECT_EQ(m_windows.marketWindowCount(), 2);
     EXPECT_EQ(made, (QStringList{u"ladder 0xabc"_s, u"ladder 0xdef"_s}));
 }
 
 TEST_F(WindowManagerTest, GridAndLadderOfOneMarketCoexistAndCloseApart)
 {
-    const StockMarketPtr shown = market(u"1.1"_s, u"E7"_s);
+    const StockMarketPtr shown = managedMarket(u"1.1"_s, u"E7"_s);
     m_windows.openLadderWindow(shown, nullptr);
     m_windows.openGridWindow(shown);
     m_windows.openGridWindow(shown);
@@ -183,7 +183,7 @@ TEST_F(WindowManagerTest, GridAndLadderOfOneMarketCoexistAndCloseApart)
     grid->close();
     EXPECT_EQ(m_windows.marketWindow(WindowManager::MarketKind::Grid, u"1.1"_s), nullptr);
     EXPECT_NE(ladder(u"E7"_s), nullptr) << "only its own entry goes";
-    settle();
+    settleWindows();
 
     m_windows.openGridWindow(shown);
     EXPECT_EQ(made.last(), u"grid 1.1"_s) << "a closed window opens anew";
@@ -194,8 +194,8 @@ TEST_F(WindowManagerTest, LadderPickFollowsTheActiveLadderWindow)
 {
     EXPECT_FALSE(m_windows.ladderPick().has_value()) << "no ladder window";
 
-    m_windows.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
-    m_windows.openLadderWindow(market(u"2.1"_s, u"E2"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"1.1"_s, u"E1"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"2.1"_s, u"E2"_s), nullptr);
     ASSERT_TRUE(m_windows.ladderPick().has_value());
     EXPECT_EQ(m_windows.ladderPick()->market->id, u"2.1"_s) << "the newest is the last active";
 
@@ -215,16 +215,16 @@ TEST_F(WindowManagerTest, KindWithoutFactoryOpensNothing)
 {
     WindowManager bare{WindowManager::Services()};
     // A market window that cannot be made is an error the opener reports.
-    EXPECT_THROW(bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr),
+    EXPECT_THROW(bare.openLadderWindow(managedMarket(u"1.1"_s, u"E1"_s), nullptr),
                  InvalidOperationException);
-    EXPECT_THROW(bare.openGridWindow(market(u"1.1"_s)), InvalidOperationException);
+    EXPECT_THROW(bare.openGridWindow(managedMarket(u"1.1"_s)), InvalidOperationException);
     bare.factories().ladder = [](StockMarketPtr, std::shared_ptr<const StockLadder>) {
         return std::unique_ptr<LadderWindowBase>();
     };
     bare.factories().grid = [](StockMarketPtr) { return std::unique_ptr<AppWindow>(); };
-    EXPECT_THROW(bare.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr),
+    EXPECT_THROW(bare.openLadderWindow(managedMarket(u"1.1"_s, u"E1"_s), nullptr),
                  InvalidOperationException);
-    EXPECT_THROW(bare.openGridWindow(market(u"1.1"_s)), InvalidOperationException);
+    EXPECT_THROW(bare.openGridWindow(managedMarket(u"1.1"_s)), InvalidOperationException);
     bare.openApiStatsWindow();
     bare.openDocksWindow();
     bare.startMainWindow();
@@ -238,12 +238,12 @@ TEST_F(WindowManagerTest, KindWithoutFactoryOpensNothing)
 
 TEST_F(WindowManagerTest, LoginStartsTheAccountServicesThenShowsTheMainWindow)
 {
-    m_windows.setConnectionWindow(bareWindow());
+    m_windows.setConnectionWindow(bareManagedWindow());
     watch(m_windows.connectionWindow(), u"connection"_s);
     m_windows.connectionWindow()->show();
     m_windows.factories().main = [this](qint32 screen) {
         journal.append(u"main made on screen "_s + QString::number(screen));
-        std::unique_ptr<AppWindow> made = bareWindow();
+        std::unique_ptr<AppWindow> made = bareManagedWindow();
         watch(made.get(), u"main"_s);
         return made;
     };
@@ -256,10 +256,10 @@ TEST_F(WindowManagerTest, LoginStartsTheAccountServicesThenShowsTheMainWindow)
 
 TEST_F(WindowManagerTest, BackToConnectionUndoesTheLoginInOrder)
 {
-    m_windows.setConnectionWindow(bareWindow());
+    m_windows.setConnectionWindow(bareManagedWindow());
     watch(m_windows.connectionWindow(), u"connection"_s);
     m_windows.factories().main = [this](qint32) {
-        std::unique_ptr<AppWindow> made = bareWindow();
+        std::unique_ptr<AppWindow> made = bareManagedWindow();
         made->setCloseQuestion([this]() -> QCoro::Task<bool> {
             journal.append(u"asked"_s);
             co_return false;
@@ -268,8 +268,8 @@ TEST_F(WindowManagerTest, BackToConnectionUndoesTheLoginInOrder)
         return made;
     };
     m_windows.startMainWindow();
-    m_windows.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
-    m_windows.openGridWindow(market(u"1.1"_s, u"E1"_s));
+    m_windows.openLadderWindow(managedMarket(u"1.1"_s, u"E1"_s), nullptr);
+    m_windows.openGridWindow(managedMarket(u"1.1"_s, u"E1"_s));
     m_windows.openApiStatsWindow();
     m_windows.openDocksWindow();
     watch(ladder(u"E1"_s), u"ladder"_s);
@@ -306,25 +306,25 @@ TEST_F(WindowManagerTest, StatisticsAndWorkspaceWindowsAreSingle)
     m_windows.openDocksWindow();
     EXPECT_EQ(made, (QStringList{u"stats"_s, u"docks"_s}));
     ASSERT_TRUE(m_docksPick);
-    m_windows.openLadderWindow(market(u"1.1"_s, u"E1"_s), nullptr);
+    m_windows.openLadderWindow(managedMarket(u"1.1"_s, u"E1"_s), nullptr);
     ASSERT_TRUE(m_docksPick().has_value()) << "the workspace asks the manager";
     EXPECT_EQ(m_docksPick()->market->id, u"1.1"_s);
 
     stats->close();
     EXPECT_EQ(m_windows.apiStatsWindow(), nullptr);
-    settle();
+    settleWindows();
     m_windows.openApiStatsWindow();
     EXPECT_EQ(made.last(), u"stats"_s);
 }
 
 TEST_F(WindowManagerTest, DialogsAreModalToTheVisibleMainWindowElseTheConnectionWindow)
 {
-    m_windows.setConnectionWindow(bareWindow());
+    m_windows.setConnectionWindow(bareManagedWindow());
     AppWindow* connection = m_windows.connectionWindow();
     connection->show();
     EXPECT_EQ(m_windows.dialogOwner(), connection);
 
-    m_windows.factories().main = [](qint32) { return bareWindow(); };
+    m_windows.factories().main = [](qint32) { return bareManagedWindow(); };
     m_windows.startMainWindow();
     AppWindow* mainWindow = m_windows.mainWindow();
     ASSERT_NE(mainWindow, nullptr);
@@ -334,7 +334,7 @@ TEST_F(WindowManagerTest, DialogsAreModalToTheVisibleMainWindowElseTheConnection
 
     AppWindow* dialog = nullptr;
     m_windows.factories().settings = [&] {
-        std::unique_ptr<AppWindow> made = bareWindow();
+        std::unique_ptr<AppWindow> made = bareManagedWindow();
         dialog = made.get();
         return made;
     };

@@ -24,7 +24,7 @@ namespace {
 constexpr qint32 kMax = std::numeric_limits<qint32>::max();
 constexpr qint32 kMin = std::numeric_limits<qint32>::min();
 
-template <typename T> T read(const QByteArray& json)
+template <typename T> T readScores(const QByteArray& json)
 {
     return *parseJson<T>(QByteArrayView(json), BetfairScoreJsonContext::options());
 }
@@ -67,7 +67,7 @@ TEST_P(LooseIntTest, ReadsLeniently)
     const LooseCase& c = GetParam();
     // The member after the value is read too: an object or array is skipped whole.
     const QByteArray json = QByteArray(R"({"games":)") + c.json + R"(,"sets":3,"isServing":true})";
-    const ScoreSide side = read<ScoreSide>(json);
+    const ScoreSide side = readScores<ScoreSide>(json);
     EXPECT_EQ(side.games, c.games);
     EXPECT_EQ(side.sets, 3);
     EXPECT_TRUE(side.isServing);
@@ -91,7 +91,7 @@ TEST(LooseIntConverterTest, WritesNumbersAndNull)
 TEST(BetfairScoreJsonTest, RecordedScoreAndTimeline)
 {
     const ScoreState score =
-        read<ScoreState>(test::readFile(test::testData(u"betfair/scores/scores.json"_qs)));
+        readScores<ScoreState>(test::readFile(test::testData(u"betfair/scores/scores.json"_qs)));
     EXPECT_EQ(score.eventId, 28210051);
     EXPECT_EQ(score.eventTypeId, 1);
     ASSERT_TRUE(score.score && score.score->home && score.score->away);
@@ -113,8 +113,8 @@ TEST(BetfairScoreJsonTest, RecordedScoreAndTimeline)
     EXPECT_EQ(score.inPlayMatchStatus, std::nullopt);
     EXPECT_EQ(score.updateDetails, std::nullopt);
 
-    const ScoreState timeline =
-        read<ScoreState>(test::readFile(test::testData(u"betfair/scores/eventtimeline.json"_qs)));
+    const ScoreState timeline = readScores<ScoreState>(
+        test::readFile(test::testData(u"betfair/scores/eventtimeline.json"_qs)));
     EXPECT_EQ(timeline.inPlayMatchStatus, u"SecondHalfKickOff"_qs);
     EXPECT_EQ(timeline.status, u"IN_PLAY"_qs);
     ASSERT_TRUE(timeline.updateDetails);
@@ -133,16 +133,17 @@ TEST(BetfairScoreJsonTest, RecordedScoreAndTimeline)
 
 TEST(BetfairScoreJsonTest, NamesIgnoreCaseAndPlainIntegersAcceptStrings)
 {
-    const ScoreState upper = read<ScoreState>(R"({"EVENTID":5,"EVENTTYPEID":2,"MATCHSTATUS":"x"})");
+    const ScoreState upper =
+        readScores<ScoreState>(R"({"EVENTID":5,"EVENTTYPEID":2,"MATCHSTATUS":"x"})");
     EXPECT_EQ(upper.eventId, 5);
     EXPECT_EQ(upper.eventTypeId, 2);
     EXPECT_EQ(upper.matchStatus, u"x"_qs);
-    const ScoreState lower = read<ScoreState>(R"({"eventid":"123","eventtypeid":"1"})");
+    const ScoreState lower = readScores<ScoreState>(R"({"eventid":"123","eventtypeid":"1"})");
     EXPECT_EQ(lower.eventId, 123);
     EXPECT_EQ(lower.eventTypeId, 1);
     // Another service's answer shape: the ids read, nothing else is there.
-    const auto other =
-        read<QList<ScoreState>>(test::readFile(test::testData(u"betfair/scores/score.json"_qs)));
+    const auto other = readScores<QList<ScoreState>>(
+        test::readFile(test::testData(u"betfair/scores/score.json"_qs)));
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(other[0].eventId, 28237283);
     EXPECT_EQ(other[0].eventTypeId, 2);
@@ -151,9 +152,9 @@ TEST(BetfairScoreJsonTest, NamesIgnoreCaseAndPlainIntegersAcceptStrings)
 
 TEST(BetfairScoreJsonTest, NullInPlainMembersFails)
 {
-    EXPECT_THROW(read<ScoreState>(R"({"eventId":null})"), JsonException);
-    EXPECT_THROW(read<ScoreSide>(R"({"isServing":null})"), JsonException);
-    EXPECT_THROW(read<ScoreUpdate>(R"({"updateTime":"not a date"})"), JsonException);
+    EXPECT_THROW(readScores<ScoreState>(R"({"eventId":null})"), JsonException);
+    EXPECT_THROW(readScores<ScoreSide>(R"({"isServing":null})"), JsonException);
+    EXPECT_THROW(readScores<ScoreUpdate>(R"({"updateTime":"not a date"})"), JsonException);
 }
 
 // --- the client against a loopback server ------------------------------------------------

@@ -14,7 +14,7 @@ namespace {
 
 using test::dec;
 
-StreamMessage read(QByteArrayView line)
+StreamMessage readLine(QByteArrayView line)
 {
     auto message = BetfairStreamJsonContext::readMessage(line);
     EXPECT_TRUE(message.has_value());
@@ -25,7 +25,7 @@ StreamMessage readFixture(const char* name)
 {
     const QByteArray bytes =
         test::readFile(test::testData(u"betfair/stream/"_qs + QLatin1StringView(name)));
-    return read(bytes.trimmed());
+    return readLine(bytes.trimmed());
 }
 
 // --- requests ---------------------------------------------------------------------------
@@ -230,7 +230,7 @@ TEST(BetfairStreamJson, ReadsARecordedOrderStream)
     ASSERT_EQ(lines.size(), 4);
     QStringList seen;
     for (const QByteArray& line : lines) {
-        const StreamMessage m = read(line.trimmed());
+        const StreamMessage m = readLine(line.trimmed());
         ASSERT_EQ(m.op, u"ocm"_qs);
         ASSERT_TRUE(m.oc);
         for (const OrderMarketChange& market : *m.oc) {
@@ -246,23 +246,23 @@ TEST(BetfairStreamJson, ReadsARecordedOrderStream)
     EXPECT_EQ(seen, (QStringList{u"38077860 221073337451 E 0"_qs,
                                  u"38077860 221073337451 EC 0.8"_qs,
                                  u"37711602 221073362321 E 0"_qs}));
-    EXPECT_EQ(read(lines.at(3).trimmed()).oc->at(0).closed, true);
+    EXPECT_EQ(readLine(lines.at(3).trimmed()).oc->at(0).closed, true);
 }
 
 // --- reading rules ----------------------------------------------------------------------
 
 TEST(BetfairStreamJson, MatchesNamesIgnoringCaseAndTakesNumbersFromStrings)
 {
-    const StreamMessage m = read(
-        R"({"extra":{"a":[1,{"b":null}]},"StatusCode":"SUCCESS","OP":"status","id":"7",)"
-        R"("PT":"1471370160471","ConnectionsAvailable":9})");
+    const StreamMessage m =
+        readLine(R"({"extra":{"a":[1,{"b":null}]},"StatusCode":"SUCCESS","OP":"status","id":"7",)"
+                 R"("PT":"1471370160471","ConnectionsAvailable":9})");
     EXPECT_EQ(m.op, u"status"_qs);
     EXPECT_EQ(m.id, 7);
     EXPECT_EQ(m.statusCode, u"SUCCESS"_qs);
     EXPECT_EQ(m.pt, 1471370160471LL);
     EXPECT_EQ(m.connectionsAvailable, 9);
 
-    const StreamMessage c = read(
+    const StreamMessage c = readLine(
         R"({"op":"mcm","mc":[{"ID":"1.5","Img":false,"rc":[{"id":"11","ATL":[[1.5],[1.5,0],[]],)"
         R"("trd":[["2.02","3.10"]],"hc":"-0.25"}]}]})");
     const RunnerChange& r = c.mc->at(0).rc->at(0);
@@ -283,9 +283,9 @@ TEST(BetfairStreamJson, MatchesNamesIgnoringCaseAndTakesNumbersFromStrings)
 TEST(BetfairStreamJson, EscapedTextAndExponentsReadWhole)
 {
     // Lines whose text is read through the parsed document rather than streamed.
-    const StreamMessage m = read(
-        R"({"op":"status","errorMessage":"a \"quoted\" \u00e9 word","id":1,)"
-        R"("mc":[{"id":"1.1","rc":[{"id":2,"ltp":1.5e1,"atb":[[2,"1E1"]]}]}]})");
+    const StreamMessage m =
+        readLine(R"({"op":"status","errorMessage":"a \"quoted\" \u00e9 word","id":1,)"
+                 R"("mc":[{"id":"1.1","rc":[{"id":2,"ltp":1.5e1,"atb":[[2,"1E1"]]}]}]})");
     EXPECT_EQ(m.errorMessage, u"a \"quoted\" \u00e9 word"_qs);
     EXPECT_EQ(m.id, 1);
     const RunnerChange& r = m.mc->at(0).rc->at(0);
@@ -298,13 +298,13 @@ TEST(BetfairStreamJson, NullMeansAbsent)
     EXPECT_FALSE(BetfairStreamJsonContext::readMessage("null"));
     EXPECT_FALSE(BetfairStreamJsonContext::readMessage(" null "));
 
-    const StreamMessage m = read(R"({"op":"mcm","mc":null,"id":null,"pt":null,"ct":null})");
+    const StreamMessage m = readLine(R"({"op":"mcm","mc":null,"id":null,"pt":null,"ct":null})");
     EXPECT_FALSE(m.mc);
     EXPECT_FALSE(m.id);
     EXPECT_FALSE(m.pt);
     EXPECT_FALSE(m.ct);
 
-    const StreamMessage o = read(
+    const StreamMessage o = readLine(
         R"({"op":"ocm","oc":[null,{"id":"1.2","orc":[{"id":5,"uo":[{"id":"9","sm":null}]}]}]})");
     ASSERT_EQ(o.oc->size(), 1);    // a null change carries nothing and is left out
     const UnmatchedOrder& order = o.oc->at(0).orc->at(0).uo->at(0);
@@ -312,7 +312,8 @@ TEST(BetfairStreamJson, NullMeansAbsent)
     EXPECT_EQ(order.p, dec("0")) << "no price: 0";
     EXPECT_EQ(order.s, dec("0"));
 
-    const StreamMessage levels = read(R"({"op":"mcm","mc":[{"id":"1.1","rc":[{"id":1,"atb":[null,[2,5]]}]}]})");
+    const StreamMessage levels =
+        readLine(R"({"op":"mcm","mc":[{"id":"1.1","rc":[{"id":1,"atb":[null,[2,5]]}]}]})");
     const auto& atb = *levels.mc->at(0).rc->at(0).atb;
     ASSERT_EQ(atb.size(), 2);
     EXPECT_TRUE(atb.at(0).isEmpty()) << "a null level has no numbers";
@@ -471,12 +472,12 @@ TEST(BetfairStreamJson, AKeptMessageKeepsItsStorageAndTexts)
     // A copy held elsewhere is left as it was.
     const StreamMessage copy = kept;
     ASSERT_TRUE(BetfairStreamJsonContext::readMessage(image, kept));
-    EXPECT_TRUE(copy == read(delta));
-    EXPECT_TRUE(kept == read(image));
+    EXPECT_TRUE(copy == readLine(delta));
+    EXPECT_TRUE(kept == readLine(image));
 
     // The literal null leaves the message alone.
     EXPECT_FALSE(BetfairStreamJsonContext::readMessage("null", kept));
-    EXPECT_TRUE(kept == read(image));
+    EXPECT_TRUE(kept == readLine(image));
 }
 
 } // namespace

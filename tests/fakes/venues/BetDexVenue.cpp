@@ -32,14 +32,15 @@ QJsonArray eventGroups()
                                   {u"subcategory"_s, ref(u"subcategories"_s, {u"FOOTBALL"_s})}}};
 }
 
-FakeHttpResponse jsonAnswer(const QJsonObject& o, int status = 200)
+FakeHttpResponse betDexAnswer(const QJsonObject& o, int status = 200)
 {
     return FakeHttpResponse::json(QJsonDocument(o).toJson(QJsonDocument::Compact), status);
 }
 
 FakeHttpResponse problem(const QString& title, const QString& detail, int status)
 {
-    return jsonAnswer(QJsonObject{{u"title"_s, title}, {u"details"_s, QJsonArray{detail}}}, status);
+    return betDexAnswer(QJsonObject{{u"title"_s, title}, {u"details"_s, QJsonArray{detail}}},
+                        status);
 }
 
 QJsonObject page(int count)
@@ -113,7 +114,7 @@ void BetDexVenue::open()
                 body.value(u"walletId"_s).toString() != QLatin1String(kWalletId))
                 return problem(u"Unauthorized"_s, u"unknown app, key or wallet"_s, 401);
             const QDateTime now = QDateTime::currentDateTimeUtc();
-            return jsonAnswer(QJsonObject{
+            return betDexAnswer(QJsonObject{
                 {u"sessions"_s,
                  QJsonArray{QJsonObject{{u"accessToken"_s, QLatin1String(kAccess)},
                                         {u"refreshToken"_s, u"REFRESH-1"_s},
@@ -122,11 +123,12 @@ void BetDexVenue::open()
         });
     });
     route(u"GET"_s, u"/categories"_s, u"categories"_s, [](const FakeHttpRequest&) {
-        return jsonAnswer(QJsonObject{
-            {u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"SPORTS"_s}, {u"name"_s, u"Sports"_s}}}}});
+        return betDexAnswer(QJsonObject{
+            {u"categories"_s,
+             QJsonArray{QJsonObject{{u"id"_s, u"SPORTS"_s}, {u"name"_s, u"Sports"_s}}}}});
     });
     route(u"GET"_s, u"/events"_s, u"events"_s, [this](const FakeHttpRequest&) {
-        return jsonAnswer(QJsonObject{
+        return betDexAnswer(QJsonObject{
             {u"_meta"_s, page(1)},
             {u"events"_s, QJsonArray{eventJson()}},
             {u"eventGroups"_s, eventGroups()},
@@ -146,27 +148,27 @@ void BetDexVenue::open()
         }
         QJsonObject envelope = marketEnvelope(listed);
         envelope.insert(u"_meta"_s, page(int(listed.size())));
-        return jsonAnswer(envelope);
+        return betDexAnswer(envelope);
     });
     for (const Market& m : m_markets) {
         const QString id = m.id;
         route(u"GET"_s, u"/markets/"_s + id, u"market"_s, [this, id](const FakeHttpRequest&) {
-            return jsonAnswer(marketEnvelope({market(id)}));
+            return betDexAnswer(marketEnvelope({market(id)}));
         });
     }
     route(u"GET"_s, u"/market-prices/ladder"_s, u"ladder"_s, [](const FakeHttpRequest&) {
         QJsonArray prices;
         for (const Decimal& p : ladder())
             prices.append(number(p));
-        return jsonAnswer(QJsonObject{
-            {u"marketPriceLadders"_s, QJsonArray{QJsonObject{{u"prices"_s, prices}}}}});
+        return betDexAnswer(
+            QJsonObject{{u"marketPriceLadders"_s, QJsonArray{QJsonObject{{u"prices"_s, prices}}}}});
     });
     route(u"GET"_s, u"/wallets/"_s + QLatin1String(kWalletId), u"wallet"_s,
           [this](const FakeHttpRequest&) {
               Decimal exposure;
               for (const Order& o : m_orders)
                   exposure += o.stake - o.voided;
-              return jsonAnswer(QJsonObject{
+              return betDexAnswer(QJsonObject{
                   {u"wallets"_s,
                    QJsonArray{QJsonObject{
                        {u"id"_s, QLatin1String(kWalletId)},
@@ -206,7 +208,7 @@ void BetDexVenue::open()
               }
               QJsonObject out = marketEnvelope(held);
               out.insert(u"positions"_s, positions);
-              return jsonAnswer(out);
+              return betDexAnswer(out);
           });
     route(u"POST"_s, u"/orders"_s, u"orders"_s,
           [this](const FakeHttpRequest& r) { return place(r); });
@@ -223,10 +225,10 @@ void BetDexVenue::open()
         QJsonObject out = marketEnvelope(all);
         out.insert(u"orders"_s, list);
         out.insert(u"_meta"_s, page(int(list.size())));
-        return jsonAnswer(out);
+        return betDexAnswer(out);
     });
     route(u"GET"_s, u"/trades"_s, u"trades"_s, [this](const FakeHttpRequest&) {
-        return jsonAnswer(
+        return betDexAnswer(
             QJsonObject{{u"trades"_s, m_trades}, {u"_meta"_s, page(int(m_trades.size()))}});
     });
 
@@ -394,13 +396,13 @@ FakeHttpResponse BetDexVenue::place(const FakeHttpRequest& r)
     route(u"POST"_s, u"/orders/"_s + id + u"/cancel"_s, u"cancel"_s,
           [this, id](const FakeHttpRequest&) { return cancel(id); });
     route(u"GET"_s, u"/orders/"_s + id, u"order"_s, [this, id](const FakeHttpRequest&) {
-        return jsonAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*order(id))}}});
+        return betDexAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*order(id))}}});
     });
     sendOrder(o, QJsonArray());
     // Crossed as it arrived: the answer tells the match the stream tells first.
     if (const std::optional<Decimal> part = std::exchange(m_matchNextPart, std::nullopt))
         fill(id, *part);
-    return jsonAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*order(id))}}});
+    return betDexAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*order(id))}}});
 }
 
 FakeHttpResponse BetDexVenue::cancel(const QString& orderId)
@@ -411,7 +413,7 @@ FakeHttpResponse BetDexVenue::cancel(const QString& orderId)
         return problem(u"OrderNotCancellable"_s, u"nothing left to cancel"_s, 400);
     o->voided += o->unmatched();
     sendOrder(*o, QJsonArray());
-    return jsonAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*o)}}});
+    return betDexAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*o)}}});
 }
 
 void BetDexVenue::setOfferQuietly(const QString& marketId, const QString& outcomeId, bool forSide,

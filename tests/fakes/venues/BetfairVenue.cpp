@@ -27,7 +27,7 @@ QByteArray compact(const QJsonObject& o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-FakeHttpResponse jsonAnswer(const QJsonDocument& doc, int status = 200)
+FakeHttpResponse betfairAnswer(const QJsonDocument& doc, int status = 200)
 {
     return FakeHttpResponse::json(doc.toJson(QJsonDocument::Compact), status);
 }
@@ -207,14 +207,14 @@ void BetfairVenue::open()
                 form.queryItemValue(u"username"_s, QUrl::FullyDecoded) == QLatin1String(kUser) &&
                 form.queryItemValue(u"password"_s, QUrl::FullyDecoded) == QLatin1String(kPassword);
             if (!good)
-                return jsonAnswer(QJsonDocument(QJsonObject{
-                    {u"token"_s, QString()},
-                    {u"status"_s, u"FAIL"_s},
-                    {u"error"_s, u"INVALID_USERNAME_OR_PASSWORD"_s}}));
-            return jsonAnswer(QJsonDocument(QJsonObject{{u"token"_s, QLatin1String(kToken)},
-                                                        {u"product"_s, QLatin1String(kAppKey)},
-                                                        {u"status"_s, u"SUCCESS"_s},
-                                                        {u"error"_s, QString()}}));
+                return betfairAnswer(
+                    QJsonDocument(QJsonObject{{u"token"_s, QString()},
+                                              {u"status"_s, u"FAIL"_s},
+                                              {u"error"_s, u"INVALID_USERNAME_OR_PASSWORD"_s}}));
+            return betfairAnswer(QJsonDocument(QJsonObject{{u"token"_s, QLatin1String(kToken)},
+                                                           {u"product"_s, QLatin1String(kAppKey)},
+                                                           {u"status"_s, u"SUCCESS"_s},
+                                                           {u"error"_s, QString()}}));
         });
     });
     route(identityPath(0, u"keepAlive"_s), u"keepAlive"_s, [](const QJsonObject&) {
@@ -300,11 +300,10 @@ void BetfairVenue::route(const QString& path, const QString& op, Handler handler
         // Every exchange call carries the application key and the session of the login.
         if (r.header("X-Application") != kAppKey || r.header("X-Authentication") != kToken) {
             ++m_refusedForSession;
-            return jsonAnswer(apiError(u"INVALID_SESSION_INFORMATION"_s), 400);
+            return betfairAnswer(apiError(u"INVALID_SESSION_INFORMATION"_s), 400);
         }
-        return m_faults.apply(op, [&] {
-            return jsonAnswer(handler(QJsonDocument::fromJson(r.body).object()));
-        });
+        return m_faults.apply(
+            op, [&] { return betfairAnswer(handler(QJsonDocument::fromJson(r.body).object())); });
     });
 }
 

@@ -46,7 +46,7 @@ QString units(const Decimal& d)
     return (d * kBaseUnits).round(0).toString();
 }
 
-FakeHttpResponse jsonAnswer(const QJsonValue& v, int status = 200)
+FakeHttpResponse polymarketAnswer(const QJsonValue& v, int status = 200)
 {
     const QByteArray body = v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
@@ -55,7 +55,7 @@ FakeHttpResponse jsonAnswer(const QJsonValue& v, int status = 200)
 
 FakeHttpResponse refusal(const QString& error, int status = 400)
 {
-    return jsonAnswer(QJsonObject{{u"error"_s, error}}, status);
+    return polymarketAnswer(QJsonObject{{u"error"_s, error}}, status);
 }
 
 QString compactText(const QJsonObject& o)
@@ -244,7 +244,7 @@ FakeHttpResponse PolymarketVenue::issueCredentials(const FakeHttpRequest& r, boo
         m_secret = randomText(32);
         m_passphrase = randomText(24);
     }
-    return jsonAnswer(QJsonObject{
+    return polymarketAnswer(QJsonObject{
         {u"apiKey"_s, m_apiKey}, {u"secret"_s, m_secret}, {u"passphrase"_s, m_passphrase}});
 }
 
@@ -271,20 +271,21 @@ void PolymarketVenue::serveClob()
     for (const Market& m : m_markets) {
         const QString id = m.conditionId;
         m_clob.on(u"GET"_s, u"/markets/"_s + id, [this, id](const FakeHttpRequest&) {
-            return jsonAnswer(clobMarketJson(*market(id)));
+            return polymarketAnswer(clobMarketJson(*market(id)));
         });
     }
     privateRoute(u"GET"_s, u"/balance-allowance"_s, u"balance"_s, [this](const FakeHttpRequest& r) {
         const QString type = r.query.queryItemValue(u"asset_type"_s);
         if (r.query.queryItemValue(u"signature_type"_s) != QString::number(kWalletSignature))
-            return jsonAnswer(QJsonObject{{u"balance"_s, u"0"_s}});
+            return polymarketAnswer(QJsonObject{{u"balance"_s, u"0"_s}});
         if (type == u"COLLATERAL"_s)
-            return jsonAnswer(QJsonObject{{u"balance"_s, units(available())}});
+            return polymarketAnswer(QJsonObject{{u"balance"_s, units(available())}});
         const Holding* held = holding(r.query.queryItemValue(u"token_id"_s));
-        return jsonAnswer(QJsonObject{{u"balance"_s, units(held ? held->shares : Decimal())}});
+        return polymarketAnswer(
+            QJsonObject{{u"balance"_s, units(held ? held->shares : Decimal())}});
     });
     privateRoute(u"GET"_s, u"/balance-allowance/update"_s, u"allowance"_s,
-                 [](const FakeHttpRequest&) { return jsonAnswer(QJsonObject()); });
+                 [](const FakeHttpRequest&) { return polymarketAnswer(QJsonObject()); });
     privateRoute(u"POST"_s, u"/order"_s, u"order"_s,
                  [this](const FakeHttpRequest& r) { return place(r); });
     privateRoute(u"DELETE"_s, u"/order"_s, u"cancel"_s,
@@ -295,13 +296,13 @@ void PolymarketVenue::serveClob()
             if (o.open().sign() > 0)
                 list.append(orderJson(o));
         }
-        return jsonAnswer(QJsonObject{{u"data"_s, list}, {u"next_cursor"_s, kEndCursor}});
+        return polymarketAnswer(QJsonObject{{u"data"_s, list}, {u"next_cursor"_s, kEndCursor}});
     });
     privateRoute(u"GET"_s, u"/data/trades"_s, u"trades"_s, [this](const FakeHttpRequest&) {
         QJsonArray list;
         for (auto it = m_trades.crbegin(); it != m_trades.crend(); ++it)
             list.append(*it);
-        return jsonAnswer(QJsonObject{{u"data"_s, list}, {u"next_cursor"_s, kEndCursor}});
+        return polymarketAnswer(QJsonObject{{u"data"_s, list}, {u"next_cursor"_s, kEndCursor}});
     });
 }
 
@@ -420,28 +421,30 @@ FakeHttpResponse PolymarketVenue::place(const FakeHttpRequest& r)
     m_orders.append(order);
     const QString id = order.id;
     privateRoute(u"GET"_s, u"/data/order/"_s + id, u"readOrder"_s,
-                 [this, id](const FakeHttpRequest&) { return jsonAnswer(orderJson(*this->order(id))); });
+                 [this, id](const FakeHttpRequest&) {
+                     return polymarketAnswer(orderJson(*this->order(id)));
+                 });
     sendOrder(order, u"PLACEMENT"_s);
     const bool whole = std::exchange(m_matchNextPlacement, false);
     const std::optional<Decimal> part = std::exchange(m_matchNextPart, std::nullopt);
     if (!whole && !part)
-        return jsonAnswer(QJsonObject{{u"success"_s, true},
-                                      {u"errorMsg"_s, QString()},
-                                      {u"orderID"_s, id},
-                                      {u"status"_s, u"live"_s},
-                                      {u"makingAmount"_s, u"0"_s},
-                                      {u"takingAmount"_s, u"0"_s}});
+        return polymarketAnswer(QJsonObject{{u"success"_s, true},
+                                            {u"errorMsg"_s, QString()},
+                                            {u"orderID"_s, id},
+                                            {u"status"_s, u"live"_s},
+                                            {u"makingAmount"_s, u"0"_s},
+                                            {u"takingAmount"_s, u"0"_s}});
     // Matched as it arrived, in full or in part: the answer carries the match, the user
     // channel the order's update and its trade.
     const Decimal taken = whole ? shares : std::min(*part, shares);
     const Decimal paid = whole ? cash : taken * price;
     fill(id, taken);
-    return jsonAnswer(QJsonObject{{u"success"_s, true},
-                                  {u"errorMsg"_s, QString()},
-                                  {u"orderID"_s, id},
-                                  {u"status"_s, u"matched"_s},
-                                  {u"makingAmount"_s, units(buy ? paid : taken)},
-                                  {u"takingAmount"_s, units(buy ? taken : paid)}});
+    return polymarketAnswer(QJsonObject{{u"success"_s, true},
+                                        {u"errorMsg"_s, QString()},
+                                        {u"orderID"_s, id},
+                                        {u"status"_s, u"matched"_s},
+                                        {u"makingAmount"_s, units(buy ? paid : taken)},
+                                        {u"takingAmount"_s, units(buy ? taken : paid)}});
 }
 
 FakeHttpResponse PolymarketVenue::cancel(const FakeHttpRequest& r)
@@ -450,15 +453,18 @@ FakeHttpResponse PolymarketVenue::cancel(const FakeHttpRequest& r)
     m_cancels.append(id);
     Order* o = order(id);
     if (!o)
-        return jsonAnswer(QJsonObject{{u"canceled"_s, QJsonArray()},
-                                      {u"not_canceled"_s, QJsonObject{{id, u"order not found"_s}}}});
+        return polymarketAnswer(
+            QJsonObject{{u"canceled"_s, QJsonArray()},
+                        {u"not_canceled"_s, QJsonObject{{id, u"order not found"_s}}}});
     if (o->open().sign() <= 0)
-        return jsonAnswer(QJsonObject{
+        return polymarketAnswer(QJsonObject{
             {u"canceled"_s, QJsonArray()},
-            {u"not_canceled"_s, QJsonObject{{id, u"order can't be found - already canceled or matched"_s}}}});
+            {u"not_canceled"_s,
+             QJsonObject{{id, u"order can't be found - already canceled or matched"_s}}}});
     o->cancelled = true;
     sendOrder(*o, u"CANCELLATION"_s);
-    return jsonAnswer(QJsonObject{{u"canceled"_s, QJsonArray{id}}, {u"not_canceled"_s, QJsonObject()}});
+    return polymarketAnswer(
+        QJsonObject{{u"canceled"_s, QJsonArray{id}}, {u"not_canceled"_s, QJsonObject()}});
 }
 
 QJsonObject PolymarketVenue::orderJson(const Order& o) const
@@ -575,22 +581,24 @@ void PolymarketVenue::serveGamma()
         m_gamma.on(u"GET"_s, u"/tags/slug/"_s + slug, [slug, id](const FakeHttpRequest&) {
             QString label = slug;
             label[0] = label[0].toUpper();
-            return jsonAnswer(QJsonObject{{u"id"_s, id}, {u"label"_s, label}, {u"slug"_s, slug}});
+            return polymarketAnswer(
+                QJsonObject{{u"id"_s, id}, {u"label"_s, label}, {u"slug"_s, slug}});
         });
         m_gamma.on(u"GET"_s, u"/tags/slug/"_s + slug + u"/related-tags/tags"_s,
-                   [](const FakeHttpRequest&) { return jsonAnswer(QJsonArray()); });
+                   [](const FakeHttpRequest&) { return polymarketAnswer(QJsonArray()); });
     }
-    m_gamma.on(u"GET"_s, u"/sports"_s, [](const FakeHttpRequest&) { return jsonAnswer(QJsonArray()); });
+    m_gamma.on(u"GET"_s, u"/sports"_s,
+               [](const FakeHttpRequest&) { return polymarketAnswer(QJsonArray()); });
     m_gamma.on(u"GET"_s, u"/events"_s, [this](const FakeHttpRequest& r) {
         const bool listed = r.query.queryItemValue(u"tag_slug"_s) == QLatin1String(kCategory) ||
                             r.query.queryItemValue(u"tag_id"_s) == u"2"_s;
         const bool children = r.query.hasQueryItem(u"parent_event_id"_s);
         if (!listed || children || r.query.queryItemValue(u"offset"_s).toInt() > 0)
-            return jsonAnswer(QJsonArray());
-        return jsonAnswer(QJsonArray{eventJson(true)});
+            return polymarketAnswer(QJsonArray());
+        return polymarketAnswer(QJsonArray{eventJson(true)});
     });
     m_gamma.on(u"GET"_s, u"/events/"_s + QLatin1String(kEventId),
-               [this](const FakeHttpRequest&) { return jsonAnswer(eventJson(true)); });
+               [this](const FakeHttpRequest&) { return polymarketAnswer(eventJson(true)); });
     m_gamma.on(u"GET"_s, u"/markets"_s, [this](const FakeHttpRequest& r) {
         const QStringList wanted = r.query.allQueryItemValues(u"condition_ids"_s);
         QJsonArray list;
@@ -598,7 +606,7 @@ void PolymarketVenue::serveGamma()
             if (wanted.isEmpty() || wanted.contains(m.conditionId))
                 list.append(gammaMarketJson(m, true));
         }
-        return jsonAnswer(list);
+        return polymarketAnswer(list);
     });
     m_gamma.on(u"GET"_s, u"/public-profile"_s, [](const FakeHttpRequest&) {
         return refusal(u"profile not found"_s, 404);
@@ -648,12 +656,13 @@ void PolymarketVenue::serveData()
 {
     m_data.on(u"GET"_s, u"/positions"_s, [this](const FakeHttpRequest& r) {
         if (!sameAddress(r.query.queryItemValue(u"user"_s), m_wallet))
-            return jsonAnswer(QJsonArray());
-        return m_faults.apply(u"positions"_s, [&] { return jsonAnswer(positionsJson()); });
+            return polymarketAnswer(QJsonArray());
+        return m_faults.apply(u"positions"_s, [&] { return polymarketAnswer(positionsJson()); });
     });
     m_data.on(u"GET"_s, u"/closed-positions"_s,
-              [](const FakeHttpRequest&) { return jsonAnswer(QJsonArray()); });
-    m_data.on(u"GET"_s, u"/trades"_s, [](const FakeHttpRequest&) { return jsonAnswer(QJsonArray()); });
+              [](const FakeHttpRequest&) { return polymarketAnswer(QJsonArray()); });
+    m_data.on(u"GET"_s, u"/trades"_s,
+              [](const FakeHttpRequest&) { return polymarketAnswer(QJsonArray()); });
 }
 
 // ---- the relayer ----
@@ -661,12 +670,12 @@ void PolymarketVenue::serveData()
 void PolymarketVenue::serveRelayer()
 {
     m_relayer.on(u"GET"_s, u"/deployed"_s, [this](const FakeHttpRequest& r) {
-        return jsonAnswer(QJsonObject{
+        return polymarketAnswer(QJsonObject{
             {u"deployed"_s, sameAddress(r.query.queryItemValue(u"address"_s), m_wallet)}});
     });
     m_relayer.on(u"GET"_s, u"/v1/account/transactions/params"_s, [this](const FakeHttpRequest& r) {
-        return jsonAnswer(QJsonObject{{u"address"_s, r.query.queryItemValue(u"address"_s)},
-                                      {u"nonce"_s, QString::number(m_redeems.size())}});
+        return polymarketAnswer(QJsonObject{{u"address"_s, r.query.queryItemValue(u"address"_s)},
+                                            {u"nonce"_s, QString::number(m_redeems.size())}});
     });
     m_relayer.on(u"POST"_s, u"/submit"_s,
                  [this](const FakeHttpRequest& r) { return m_faults.apply(u"submit"_s, [&] { return submit(r); }); });
@@ -721,11 +730,12 @@ FakeHttpResponse PolymarketVenue::submit(const FakeHttpRequest& r)
     m_redeems.append(redeem);
     const QString id = u"tx-"_s + QString::number(m_nextTransaction++);
     m_relayer.on(u"GET"_s, u"/v1/account/transactions/"_s + id, [id](const FakeHttpRequest&) {
-        return jsonAnswer(QJsonObject{{u"transaction_id"_s, id},
-                                      {u"transaction_hash"_s, QString(u"0x"_s + QString(64, u'e'))},
-                                      {u"state"_s, u"STATE_CONFIRMED"_s}});
+        return polymarketAnswer(
+            QJsonObject{{u"transaction_id"_s, id},
+                        {u"transaction_hash"_s, QString(u"0x"_s + QString(64, u'e'))},
+                        {u"state"_s, u"STATE_CONFIRMED"_s}});
     });
-    return jsonAnswer(QJsonObject{{u"transactionID"_s, id}, {u"state"_s, u"STATE_NEW"_s}});
+    return polymarketAnswer(QJsonObject{{u"transactionID"_s, id}, {u"state"_s, u"STATE_NEW"_s}});
 }
 
 // ---- state ----

@@ -18,7 +18,7 @@ using test::polymarket::kWallet;
 
 using test::dec;
 
-std::unique_ptr<PolymarketStock> makeStock(const FakeHttpServer& server, const QString& mode)
+std::unique_ptr<PolymarketStock> makeAccountStock(const FakeHttpServer& server, const QString& mode)
 {
     PolymarketStockOptions o;
     const QString base = server.baseUrl().toString();
@@ -51,7 +51,7 @@ TEST(PolymarketAccountTest, PositionsFoldPerMarket)
     });
     server.on(u"GET"_qs, u"/closed-positions"_qs,
               [&](const FakeHttpRequest&) { return FakeHttpResponse::json(closed); });
-    auto stock = makeStock(server, {});
+    auto stock = makeAccountStock(server, {});
 
     const QList<StockPositionPtr> rows = test::await(stock->getPositionsAsync({}));
     ASSERT_EQ(rows.size(), 2);
@@ -90,7 +90,7 @@ TEST(PolymarketAccountTest, PositionsFoldPerMarket)
     failing.on(u"GET"_qs, u"/closed-positions"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(R"({"error":"busy"})", 503);
     });
-    auto second = makeStock(failing, {});
+    auto second = makeAccountStock(failing, {});
     const QList<StockPositionPtr> without = test::await(second->getPositionsAsync({}));
     ASSERT_EQ(without.size(), 2);
     EXPECT_EQ(without[0]->pnl, dec("1.85"));
@@ -100,7 +100,7 @@ TEST(PolymarketAccountTest, PositionsFoldPerMarket)
     down.on(u"GET"_qs, u"/positions"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(R"({"error":"busy"})", 503);
     });
-    EXPECT_TRUE(test::await(makeStock(down, {})->getPositionsAsync({})).isEmpty());
+    EXPECT_TRUE(test::await(makeAccountStock(down, {})->getPositionsAsync({})).isEmpty());
     EXPECT_EQ(count(down, u"/closed-positions"_qs), 0);
     PolymarketStockOptions o;
     o.dataBase = down.baseUrl().toString();
@@ -117,7 +117,7 @@ class PolymarketHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stock = makeStock(server, u"session"_qs);
+        stock = makeAccountStock(server, u"session"_qs);
         server.enqueue(
             u"GET"_qs, u"/auth/derive-api-key"_qs,
             FakeHttpResponse::json(R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a",)"

@@ -887,8 +887,8 @@ TEST(PolymarketCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
 
 namespace {
 
-QJsonObject marketJson(const QString& condition, const QString& title, const QString& type,
-                       double volume, bool negRisk = false, bool closed = false)
+QJsonObject catalogueMarketJson(const QString& condition, const QString& title, const QString& type,
+                                double volume, bool negRisk = false, bool closed = false)
 {
     QJsonObject m{{u"conditionId"_qs, condition},
                   {u"question"_qs, QString(u"Question "_qs + title)},
@@ -914,23 +914,25 @@ TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
         {u"id"_qs, u"c1"_qs},
         {u"title"_qs, u"A vs B"_qs},
         {u"parentEventId"_qs, u"p"_qs},
-        {u"markets"_qs, QJsonArray{marketJson(u"0xt1"_qs, u"Over"_qs, u"totals"_qs, 1),
-                                   marketJson(u"0xm"_qs, u"A vs B"_qs, u"moneyline"_qs, 10),
-                                   marketJson(u"0xt3"_qs, u"Over 3.5"_qs, u"totals"_qs, 3),
-                                   marketJson(u"0xt2"_qs, u"Over 2.5"_qs, u"totals"_qs, 2),
-                                   marketJson(u"0xq"_qs, u"Odd one"_qs, {}, 4)}}};
+        {u"markets"_qs,
+         QJsonArray{catalogueMarketJson(u"0xt1"_qs, u"Over"_qs, u"totals"_qs, 1),
+                    catalogueMarketJson(u"0xm"_qs, u"A vs B"_qs, u"moneyline"_qs, 10),
+                    catalogueMarketJson(u"0xt3"_qs, u"Over 3.5"_qs, u"totals"_qs, 3),
+                    catalogueMarketJson(u"0xt2"_qs, u"Over 2.5"_qs, u"totals"_qs, 2),
+                    catalogueMarketJson(u"0xq"_qs, u"Odd one"_qs, {}, 4)}}};
     const QJsonObject parent{
         {u"id"_qs, u"p"_qs},
         {u"title"_qs, u"A vs B - parent"_qs},
         {u"markets"_qs,
-         QJsonArray{marketJson(u"0xold"_qs, u"Old"_qs, u"moneyline"_qs, 9, false, true)}}};
+         QJsonArray{catalogueMarketJson(u"0xold"_qs, u"Old"_qs, u"moneyline"_qs, 9, false, true)}}};
     const QJsonObject winner{
         {u"id"_qs, u"c2"_qs},
         {u"title"_qs, u"A vs B - Winner"_qs},
         {u"parentEventId"_qs, u"p"_qs},
-        {u"markets"_qs, QJsonArray{marketJson(u"0xw1"_qs, u"A"_qs, u"winner"_qs, 1, true),
-                                   marketJson(u"0xw2"_qs, u"B"_qs, u"winner"_qs, 2, true),
-                                   marketJson(u"0xw3"_qs, u"Draw"_qs, u"winner"_qs, 3.5, true)}}};
+        {u"markets"_qs,
+         QJsonArray{catalogueMarketJson(u"0xw1"_qs, u"A"_qs, u"winner"_qs, 1, true),
+                    catalogueMarketJson(u"0xw2"_qs, u"B"_qs, u"winner"_qs, 2, true),
+                    catalogueMarketJson(u"0xw3"_qs, u"Draw"_qs, u"winner"_qs, 3.5, true)}}};
     f.server.on(u"GET"_qs, u"/events/c1"_qs,
                 [&](const FakeHttpRequest&) { return FakeHttpResponse::json(json(child)); });
     f.server.on(u"GET"_qs, u"/events/p"_qs,
@@ -973,7 +975,7 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
     f.server.on(u"GET"_qs, u"/markets"_qs, [&](const FakeHttpRequest&) {
         QJsonArray list;
         for (qint32 i = 0; i < served; ++i) {
-            QJsonObject m = marketJson(u"0x"_qs + QString::number(i), u"M"_qs, {}, i);
+            QJsonObject m = catalogueMarketJson(u"0x"_qs + QString::number(i), u"M"_qs, {}, i);
             // Every tenth market has no condition; the first starts after the latest start.
             if (i % 10 == 9)
                 m.remove(u"conditionId"_qs);
@@ -1007,7 +1009,7 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
         return FakeHttpResponse::json(json(
             QJsonObject{{u"id"_qs, u"e7"_qs},
                         {u"title"_qs, u"Seven"_qs},
-                        {u"markets"_qs, QJsonArray{marketJson(u"0xa"_qs, u"A"_qs, {}, 1),
+                        {u"markets"_qs, QJsonArray{catalogueMarketJson(u"0xa"_qs, u"A"_qs, {}, 1),
                                                    QJsonObject{{u"question"_qs, u"no id"_qs}}}}}));
     });
     f.server.on(u"GET"_qs, u"/events/e8"_qs, [](const FakeHttpRequest&) {

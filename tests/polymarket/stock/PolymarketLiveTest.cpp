@@ -31,15 +31,15 @@ namespace {
 // A test key and its address's deposit wallet as the login of the adapter tests uses them.
 using test::polymarket::kKey;
 using test::polymarket::kWallet;
-const QString kYes = u"7132104567925221259462638553270691275033272857194253228963"_qs;
-const QString kNo = u"5211431950124591551605510604688420996992612748282795467444"_qs;
+const QString kLiveYes = u"7132104567925221259462638553270691275033272857194253228963"_qs;
+const QString kLiveNo = u"5211431950124591551605510604688420996992612748282795467444"_qs;
 const QString kAlpha = u"1111"_qs;
 const QString kBeta = u"2222"_qs;
 
 using test::dec;
 
-QByteArray clobMarket(const QString& condition, const QString& firstId, const char* first,
-                      const QString& secondId, const char* second)
+QByteArray liveClobMarket(const QString& condition, const QString& firstId, const char* first,
+                          const QString& secondId, const char* second)
 {
     const QJsonArray tokens{
         QJsonObject{{u"token_id"_qs, firstId}, {u"outcome"_qs, QString::fromLatin1(first)}},
@@ -87,10 +87,12 @@ protected:
         http.on(u"GET"_qs, u"/markets"_qs,
                 [](const FakeHttpRequest&) { return FakeHttpResponse::json("[]"); });
         http.on(u"GET"_qs, u"/markets/0xc1"_qs, [](const FakeHttpRequest&) {
-            return FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYes, "Yes", kNo, "No"));
+            return FakeHttpResponse::json(
+                liveClobMarket(u"0xc1"_qs, kLiveYes, "Yes", kLiveNo, "No"));
         });
         http.on(u"GET"_qs, u"/markets/0xc2"_qs, [](const FakeHttpRequest&) {
-            return FakeHttpResponse::json(clobMarket(u"0xc2"_qs, kAlpha, "Alpha", kBeta, "Beta"));
+            return FakeHttpResponse::json(
+                liveClobMarket(u"0xc2"_qs, kAlpha, "Alpha", kBeta, "Beta"));
         });
         QObject::connect(stock.get(), &PolymarketStock::priceUpdated,
                          [this](const StockPriceUpdate& u) { prices.append(u); });
@@ -155,11 +157,11 @@ TEST_F(PolymarketLiveTest, BooksBecomeSnapshotsAndChangesInOdds)
     ASSERT_GE(market, 0);
     ASSERT_TRUE(sockets.waitForFrames(1));
     EXPECT_EQ(sockets.frames(market).first(),
-              u"{\"assets_ids\":[\""_qs + kYes +
+              u"{\"assets_ids\":[\""_qs + kLiveYes +
                   u"\"],\"type\":\"market\",\"custom_feature_enabled\":true}"_qs);
 
     const QByteArray book =
-        R"({"event_type":"book","market":"0xc1","asset_id":")" + kYes.toUtf8() +
+        R"({"event_type":"book","market":"0xc1","asset_id":")" + kLiveYes.toUtf8() +
         R"(","timestamp":"1700000000123","bids":[{"price":"0.45","size":"100"},)"
         R"({"price":"0.44","size":"50"},{"price":"0.30","size":"0"}],)"
         R"("asks":[{"price":"0.47","size":"80"},{"price":"1","size":"5"}]})";
@@ -169,44 +171,44 @@ TEST_F(PolymarketLiveTest, BooksBecomeSnapshotsAndChangesInOdds)
     EXPECT_EQ(snapshot.marketId, u"0xc1"_qs);
     EXPECT_TRUE(snapshot.isSnapshot);
     EXPECT_EQ(snapshot.publishedAt, QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
-    EXPECT_EQ(levelsOf(snapshot), QList<Level>({{kYes, 0, dec("2.272727"), dec("22.00")},
-                                                {kYes, 0, dec("2.222222"), dec("45.00")},
-                                                {kYes, 1, dec("2.127660"), dec("37.60")}}));
+    EXPECT_EQ(levelsOf(snapshot), QList<Level>({{kLiveYes, 0, dec("2.272727"), dec("22.00")},
+                                                {kLiveYes, 0, dec("2.222222"), dec("45.00")},
+                                                {kLiveYes, 1, dec("2.127660"), dec("37.60")}}));
 
     // Changes: removal raises size 0; "buy" in any case is the bid side; a token never
     // subscribed is skipped.
     const QByteArray change =
         R"({"event_type":"price_change","market":"0xc1","timestamp":0,"price_changes":[)"
         R"({"asset_id":")" +
-        kYes.toUtf8() +
+        kLiveYes.toUtf8() +
         R"(","price":"0.45","size":"0","side":"BUY"},)"
         R"({"asset_id":"999","price":"0.5","size":"1","side":"BUY"},)"
         R"({"asset_id":")" +
-        kYes.toUtf8() +
+        kLiveYes.toUtf8() +
         R"(","price":"0.40","size":"10","side":"buy"},)"
         R"({"asset_id":")" +
-        kYes.toUtf8() + R"(","price":"0.50","size":"20","side":"sell"}]})";
+        kLiveYes.toUtf8() + R"(","price":"0.50","size":"20","side":"sell"}]})";
     send(market, change.constData());
     waitPrices(2);
     EXPECT_FALSE(prices[1].isSnapshot);
     EXPECT_FALSE(prices[1].publishedAt);
-    EXPECT_EQ(levelsOf(prices[1]), QList<Level>({{kYes, 0, dec("2.222222"), dec("0")},
-                                                 {kYes, 0, dec("2.5"), dec("4.00")},
-                                                 {kYes, 1, dec("2"), dec("10.00")}}));
+    EXPECT_EQ(levelsOf(prices[1]), QList<Level>({{kLiveYes, 0, dec("2.222222"), dec("0")},
+                                                 {kLiveYes, 0, dec("2.5"), dec("4.00")},
+                                                 {kLiveYes, 1, dec("2"), dec("10.00")}}));
 
     // The stored book now lacks 0.45; subscribing again replays it without a venue time.
     test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
     ASSERT_EQ(prices.size(), 3);
     EXPECT_FALSE(prices[2].publishedAt);
-    EXPECT_EQ(levelsOf(prices[2]), QList<Level>({{kYes, 0, dec("2.5"), dec("4.00")},
-                                                 {kYes, 0, dec("2.272727"), dec("22.00")},
-                                                 {kYes, 1, dec("2.127660"), dec("37.60")},
-                                                 {kYes, 1, dec("2"), dec("10.00")}}));
+    EXPECT_EQ(levelsOf(prices[2]), QList<Level>({{kLiveYes, 0, dec("2.5"), dec("4.00")},
+                                                 {kLiveYes, 0, dec("2.272727"), dec("22.00")},
+                                                 {kLiveYes, 1, dec("2.127660"), dec("37.60")},
+                                                 {kLiveYes, 1, dec("2"), dec("10.00")}}));
 
     // A book of a token never subscribed raises nothing; an empty book an empty snapshot.
     send(market, R"({"event_type":"book","market":"0xc1","asset_id":"999","bids":[]})");
     const QByteArray empty =
-        R"({"event_type":"book","market":"0xc1","asset_id":")" + kYes.toUtf8() + R"("})";
+        R"({"event_type":"book","market":"0xc1","asset_id":")" + kLiveYes.toUtf8() + R"("})";
     send(market, empty.constData());
     waitPrices(4);
     EXPECT_TRUE(prices[3].isSnapshot);
@@ -221,7 +223,7 @@ TEST_F(PolymarketLiveTest, LastTradesTickSizesAndResolutions)
     ASSERT_GE(market, 0);
     ASSERT_TRUE(sockets.waitForFrames(1));
     EXPECT_EQ(sockets.frames(market).first(),
-              u"{\"assets_ids\":[\""_qs + kYes + u"\",\""_qs + kAlpha + u"\",\""_qs + kBeta +
+              u"{\"assets_ids\":[\""_qs + kLiveYes + u"\",\""_qs + kAlpha + u"\",\""_qs + kBeta +
                   u"\"],\"type\":\"market\",\"custom_feature_enabled\":true}"_qs);
 
     // A two-outcome market: the other token trades at the other side and 1 - p.
@@ -242,7 +244,7 @@ TEST_F(PolymarketLiveTest, LastTradesTickSizesAndResolutions)
 
     // The YES/NO market holds one token: one last trade.
     const QByteArray yesNo = R"({"event_type":"last_trade_price","market":"0xc1","asset_id":")" +
-                             kYes.toUtf8() + R"(","price":"0.25","size":"8","side":"SELL"})";
+                             kLiveYes.toUtf8() + R"(","price":"0.25","size":"8","side":"SELL"})";
     send(market, yesNo.constData());
     waitPrices(3);
     ASSERT_TRUE(prices[2].lastTrade);
@@ -251,7 +253,8 @@ TEST_F(PolymarketLiveTest, LastTradesTickSizesAndResolutions)
     EXPECT_EQ(prices[2].lastTrade->size, dec("2.00"));
 
     const QByteArray tick = R"({"event_type":"tick_size_change","market":"0xc1","asset_id":")" +
-                            kYes.toUtf8() + R"(","old_tick_size":"0.01","new_tick_size":"0.001"})";
+                            kLiveYes.toUtf8() +
+                            R"(","old_tick_size":"0.01","new_tick_size":"0.001"})";
     send(market, tick.constData());
     send(market, R"({"event_type":"tick_size_change","market":"0xzz","new_tick_size":"0.001"})");
     send(market, R"({"event_type":"market_resolved","market":"0xzz"})");
@@ -259,7 +262,7 @@ TEST_F(PolymarketLiveTest, LastTradesTickSizesAndResolutions)
                  R"("timestamp":1700000000000})");
     waitPrices(5);
     ASSERT_TRUE(prices[3].tickChange && prices[3].tickChange->ladder);
-    EXPECT_EQ(prices[3].tickChange->runnerId, kYes);
+    EXPECT_EQ(prices[3].tickChange->runnerId, kLiveYes);
     EXPECT_FALSE(prices[3].state);
     EXPECT_EQ(prices[4].marketId, u"0xc1"_qs);
     EXPECT_EQ(prices[4].state, StockMarketState::Closed);
@@ -279,8 +282,8 @@ TEST_F(PolymarketLiveTest, AnAdapterDisposedByAPriceHandlerRoutesNoMoreOfTheFram
     // Disposing ends the market channel client while it still routes the frame: the second
     // book must not be read from the reader that went with it.
     QObject::connect(stock.get(), &PolymarketStock::priceUpdated, [this] { stock->dispose(); });
-    const QByteArray book = R"({"event_type":"book","market":"0xc1","asset_id":")" + kYes.toUtf8() +
-                            R"(","bids":[{"price":"0.45","size":"100"}]})";
+    const QByteArray book = R"({"event_type":"book","market":"0xc1","asset_id":")" +
+                            kLiveYes.toUtf8() + R"(","bids":[{"price":"0.45","size":"100"}]})";
     const QByteArray frame = '[' + book + ',' + book + ']';
     send(market, frame.constData());
     waitPrices(1);
@@ -368,7 +371,7 @@ TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
                R"("price":"0.25","original_size":"100","size_matched":"40","type":"UPDATE"})");
     // The NO token of a known YES/NO market shows on the YES runner, side turned, at 1 - p.
     const QByteArray no = R"({"event_type":"order","id":"o2","market":"0xc1","asset_id":")" +
-                          kNo.toUtf8() +
+                          kLiveNo.toUtf8() +
                           R"(","side":"BUY","price":"0.25","original_size":"100",)"
                           R"("size_matched":"40","type":"PLACEMENT"})";
     send(user, no.constData());
@@ -379,7 +382,7 @@ TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
     EXPECT_EQ(orders[0].price, dec("4"));
     EXPECT_EQ(orders[0].size, dec("25.00"));
     EXPECT_EQ(orders[0].remaining, dec("15.00"));
-    EXPECT_EQ(orders[1].runnerId, kYes);
+    EXPECT_EQ(orders[1].runnerId, kLiveYes);
     EXPECT_EQ(orders[1].side, StockSide::Lay);
     EXPECT_EQ(orders[1].price, dec("1.333333"));
     EXPECT_EQ(orders[1].size, dec("75.00"));
@@ -458,7 +461,7 @@ TEST_F(PolymarketLiveTest, OrdersOnAFollowedMarketReadItsTermsOnlyWhenTheyMayHav
     const auto back = [&] {
         StockOrderRequest request;
         request.marketId = u"0xc1"_qs;
-        request.runnerId = kYes;
+        request.runnerId = kLiveYes;
         request.side = StockSide::Back;
         request.price = dec("2.9");
         request.size = dec("10");
@@ -477,7 +480,7 @@ TEST_F(PolymarketLiveTest, OrdersOnAFollowedMarketReadItsTermsOnlyWhenTheyMayHav
          [&] {
              const QByteArray tick =
                  R"({"event_type":"tick_size_change","market":"0xc1","asset_id":")" +
-                 kYes.toUtf8() + R"(","old_tick_size":"0.01","new_tick_size":"0.001"})";
+                 kLiveYes.toUtf8() + R"(","old_tick_size":"0.01","new_tick_size":"0.001"})";
              const qsizetype before = prices.size();
              send(market, tick.constData());
              ASSERT_TRUE(test::spinUntil([&] { return prices.size() > before; }));
@@ -528,11 +531,11 @@ TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
     // The catch-up reads x5 at once; x6 only from its second read on.
     int reads = 0;
     const QByteArray x5 = R"({"id":"x5","taker_order_id":"o5","market":"0xc1","asset_id":")" +
-                          kNo.toUtf8() +
+                          kLiveNo.toUtf8() +
                           R"(","side":"BUY","size":"10","price":"0.30","status":"MATCHED",)"
                           R"("outcome":"No","trader_side":"TAKER"})";
     const QByteArray x6 = R"({"id":"x6","taker_order_id":"o6","market":"0xc1","asset_id":")" +
-                          kNo.toUtf8() +
+                          kLiveNo.toUtf8() +
                           R"(","side":"SELL","size":"20","price":"0.40","status":"MINED",)"
                           R"("outcome":"No","trader_side":"TAKER"})";
     http.on(u"GET"_qs, u"/data/trades"_qs, [&](const FakeHttpRequest&) {
@@ -549,11 +552,11 @@ TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
     // one fill. Both show on the YES runner as the NO side turned: a NO buy at 0.30 is a
     // YES lay at 1 / 0.70, a NO sell at 0.40 a YES back at 1 / 0.60.
     const QByteArray live5 = R"({"event_type":"trade","id":"x5","market":"0xc1","asset_id":")" +
-                             kNo.toUtf8() +
+                             kLiveNo.toUtf8() +
                              R"(","side":"BUY","price":"0.30","size":"10","status":"CONFIRMED",)"
                              R"("taker_order_id":"o5"})";
     const QByteArray live6 = R"({"event_type":"trade","id":"x6","market":"0xc1","asset_id":")" +
-                             kNo.toUtf8() +
+                             kLiveNo.toUtf8() +
                              R"(","side":"SELL","price":"0.40","size":"20","status":"MATCHED",)"
                              R"("taker_order_id":"o6"})";
     send(user, live5.constData());
@@ -577,7 +580,7 @@ TEST_F(PolymarketLiveTest, ANoTokenTradeIsOneFillOnTheYesRunner)
                                  {"x6", StockSide::Back, "1.666667", "12.00"}};
     for (qsizetype i = 0; i < fills.size(); ++i) {
         SCOPED_TRACE(expected[i].trade);
-        EXPECT_EQ(fills[i].runnerId, kYes);
+        EXPECT_EQ(fills[i].runnerId, kLiveYes);
         ASSERT_EQ(fills[i].fills.size(), 1);
         EXPECT_EQ(fills[i].fills[0].id, QString::fromLatin1(expected[i].trade));
         EXPECT_EQ(fills[i].fills[0].side, expected[i].side);

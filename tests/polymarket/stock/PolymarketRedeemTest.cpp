@@ -30,7 +30,7 @@ const QString kRedeemSelector = u"0x01b7037c"_qs;
 
 using test::polymarket::credsJson;
 
-QByteArray marketJson(const char* extra)
+QByteArray redeemMarketJson(const char* extra)
 {
     return "[{\"conditionId\":\"" + kCondition.toUtf8() + "\"" + extra + "}]";
 }
@@ -122,7 +122,7 @@ struct RedeemRig {
     QString deposit;
     qsizetype loginRequests = 0;
 
-    QByteArray market = marketJson(R"(,"negRisk":true)");
+    QByteArray market = redeemMarketJson(R"(,"negRisk":true)");
     QByteArray positions = positionJson(kCondition, "5", true);
     QByteArray nonce = R"({"address":"x","nonce":"7"})";
     FakeHttpResponse submit =
@@ -259,7 +259,7 @@ TEST(PolymarketRedeemTest, Preconditions)
          StockRedeemStatus::Failed, u"catalogue down"_qs},
         {"no market", [](RedeemRig& t) { t.market = "[]"; }, StockRedeemStatus::Failed,
          u"market not found"_qs},
-        {"another version", [](RedeemRig& t) { t.market = marketJson(R"(,"version":"v2")"); },
+        {"another version", [](RedeemRig& t) { t.market = redeemMarketJson(R"(,"version":"v2")"); },
          StockRedeemStatus::NotSupported, std::nullopt},
         {"positions read fails",
          [](RedeemRig& t) {
@@ -288,13 +288,13 @@ TEST(PolymarketRedeemTest, Preconditions)
          [](RedeemRig& t) { t.submit = FakeHttpResponse::json(R"({"state":"x"})"); },
          StockRedeemStatus::Failed, u"relayer refused"_qs, true},
         {"version v1, not neg-risk",
-         [](RedeemRig& t) { t.market = marketJson(R"(,"version":"v1","negRisk":false)"); },
+         [](RedeemRig& t) { t.market = redeemMarketJson(R"(,"version":"v1","negRisk":false)"); },
          StockRedeemStatus::Done, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RedeemRig t;
-        t.market = marketJson("");
+        t.market = redeemMarketJson("");
         c.arrange(t);
         ScopedLogCapture log;
         const StockRedeem result = t.redeem();

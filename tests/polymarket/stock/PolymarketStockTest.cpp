@@ -28,9 +28,9 @@ namespace {
 using test::polymarket::kKey;
 using test::polymarket::kAddress;
 using test::polymarket::kWallet;
-const QString kYes =
+const QString kStockYes =
     u"71321045679252212594626385532706912750332728571942532289631379312455583992563"_qs;
-const QString kNo =
+const QString kStockNo =
     u"52114319501245915516055106046884209969926127482827954674443846427813813222426"_qs;
 const QString kThird = u"1234567890"_qs;
 
@@ -44,8 +44,8 @@ QJsonObject token(const QString& id, const char* outcome)
 }
 
 // An order-book market; `tick` and `minimum` are left out when null.
-QByteArray clobMarket(const QString& condition, const QJsonArray& tokens, const char* tick,
-                      const char* minimum = nullptr)
+QByteArray stockClobMarket(const QString& condition, const QJsonArray& tokens, const char* tick,
+                           const char* minimum = nullptr)
 {
     QJsonObject m{{u"condition_id"_qs, condition},
                   {u"question"_qs, u"Will Alpha beat Beta?"_qs},
@@ -59,9 +59,9 @@ QByteArray clobMarket(const QString& condition, const QJsonArray& tokens, const 
     return QJsonDocument(m).toJson(QJsonDocument::Compact);
 }
 
-const QJsonArray kYesNo{token(kYes, "Yes"), token(kNo, "No")};
-const QJsonArray kTeams{token(kYes, "Alpha"), token(kNo, "Beta")};
-const QJsonArray kThree{token(kYes, "A"), token(kNo, "B"), token(kThird, "C")};
+const QJsonArray kYesNo{token(kStockYes, "Yes"), token(kStockNo, "No")};
+const QJsonArray kTeams{token(kStockYes, "Alpha"), token(kStockNo, "Beta")};
+const QJsonArray kThree{token(kStockYes, "A"), token(kStockNo, "B"), token(kThird, "C")};
 
 PolymarketStockOptions optionsFor(const FakeHttpServer& server)
 {
@@ -77,8 +77,8 @@ PolymarketStockOptions optionsFor(const FakeHttpServer& server)
     return o;
 }
 
-std::unique_ptr<PolymarketStock> makeStock(const FakeHttpServer& server, const QString& mode,
-                                           const QString& key, const QString& wallet)
+std::unique_ptr<PolymarketStock> makeTradingStock(const FakeHttpServer& server, const QString& mode,
+                                                  const QString& key, const QString& wallet)
 {
     auto stock = std::make_unique<PolymarketStock>(optionsFor(server));
     stock->setSandbox(false);
@@ -106,14 +106,14 @@ std::string invalidOperation(const std::function<void()>& f)
 TEST(PolymarketStockFrameTest, CredentialsCapabilitiesAndLink)
 {
     FakeHttpServer server;
-    auto stock = makeStock(server, u"SESSION"_qs, kKey, kWallet);
+    auto stock = makeTradingStock(server, u"SESSION"_qs, kKey, kWallet);
     EXPECT_TRUE(stock->sessionMode());
     EXPECT_EQ(stock->network().chainId, 137);
     EXPECT_THROW(stock->setCredentials({}, u"other"_qs, {}), InvalidOperationException);
     EXPECT_EQ(stock->wallet(), kWallet);
-    EXPECT_TRUE(makeStock(server, u"Session"_qs, kKey, {})->sessionMode());
-    EXPECT_FALSE(makeStock(server, u"sessions"_qs, kKey, {})->sessionMode());
-    EXPECT_FALSE(makeStock(server, {}, kKey, u"  "_qs)->wallet().has_value());
+    EXPECT_TRUE(makeTradingStock(server, u"Session"_qs, kKey, {})->sessionMode());
+    EXPECT_FALSE(makeTradingStock(server, u"sessions"_qs, kKey, {})->sessionMode());
+    EXPECT_FALSE(makeTradingStock(server, {}, kKey, u"  "_qs)->wallet().has_value());
     PolymarketStock sandboxed(optionsFor(server));
     sandboxed.setCredentials({}, kKey, {});
     EXPECT_EQ(sandboxed.network().chainId, 80002);
@@ -307,7 +307,7 @@ TEST(PolymarketStockLoginTest, LoginModesAndAccountKinds)
             return FakeHttpResponse::json("{\"balance\":\"" +
                                           (type == u"2" ? c.balance2 : c.balance1) + "\"}");
         });
-        auto stock = makeStock(server, c.mode, c.key, c.wallet);
+        auto stock = makeTradingStock(server, c.mode, c.key, c.wallet);
         ScopedLogCapture log;
         if (c.result) {
             EXPECT_EQ(test::await(stock->loginAsync({})), *c.result);
@@ -332,7 +332,7 @@ class PolymarketTradingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stock = makeStock(server, u"session"_qs, kKey, kWallet);
+        stock = makeTradingStock(server, u"session"_qs, kKey, kWallet);
         server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
         ASSERT_TRUE(test::await(stock->loginAsync({})));
     }
@@ -393,96 +393,96 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
     const Case cases[] = {
         {"back buys the token",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2.5",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01", "5"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01", "5"),
          {},
          live,
          StockOrderStatus::Unmatched,
          {},
          {},
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2.5",
          "10",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "25000000"},
         {"lay sells held shares",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Lay,
          "4",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          QByteArray("40000000"),
          live,
          StockOrderStatus::Unmatched,
          {},
          {},
-         kYes,
+         kStockYes,
          StockSide::Lay,
          "4",
          "10",
          "0",
          "SELL",
-         kYes,
+         kStockYes,
          "40000000",
          "10000000",
          true},
         {"lay without the shares buys NO and shows as a YES lay",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Lay,
          "4",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          QByteArray("39990000"),
          filled,
          StockOrderStatus::Matched,
          {},
          {},
-         kYes,
+         kStockYes,
          StockSide::Lay,
          "4",
          "10",
          "10",
          "BUY",
-         kNo,
+         kStockNo,
          "30000000",
          "40000000"},
         {"lay on two teams backs the other team",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Lay,
          "4",
          "10",
-         clobMarket(u"0xc1"_qs, kTeams, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kTeams, "0.01"),
          QByteArray("0"),
          live,
          StockOrderStatus::Unmatched,
          {},
          {},
-         kNo,
+         kStockNo,
          StockSide::Back,
          "1.333333",
          "30",
          "0",
          "BUY",
-         kNo,
+         kStockNo,
          "30000000",
          "40000000"},
         {"lay without shares or opposite",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Lay,
          "4",
          "10",
-         clobMarket(u"0xc1"_qs, kThree, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kThree, "0.01"),
          QByteArray("12456000"),
          {},
          StockOrderStatus::Failed,
@@ -491,11 +491,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"opposite outcome to buy instead."_qs},
         {"below the minimum",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2.5",
          "1.234",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01", "5"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01", "5"),
          {},
          {},
          StockOrderStatus::Failed,
@@ -503,11 +503,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Stake buys 3.08 shares, below the market minimum of 5."_qs},
         {"odds beyond the tick's prices",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "1000",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          {},
          StockOrderStatus::Failed,
@@ -515,11 +515,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Odds of 1000 fall outside this market's prices (tick 0.01)."_qs},
         {"a stake whose shares do not fit",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "4",
          "79228162514264337593543950335",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          {},
          StockOrderStatus::Failed,
@@ -527,11 +527,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"The stake is too large."_qs},
         {"a tick the venue does not use",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.02"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.02"),
          {},
          {},
          StockOrderStatus::Failed,
@@ -539,11 +539,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Unsupported Polymarket tick size. (Parameter 'tick')\nActual value was 0.02."_qs},
         {"tick 0",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0"),
          {},
          {},
          StockOrderStatus::Failed,
@@ -551,11 +551,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Market not found or has no tick size."_qs},
         {"tick 1",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "1"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "1"),
          {},
          {},
          StockOrderStatus::Failed,
@@ -563,11 +563,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Market not found or has no tick size."_qs},
         {"no tick",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, nullptr),
+         stockClobMarket(u"0xc1"_qs, kYesNo, nullptr),
          {},
          {},
          StockOrderStatus::Failed,
@@ -575,7 +575,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Market not found or has no tick size."_qs},
         {"no market",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
@@ -587,7 +587,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Market not found or has no tick size."_qs},
         {"odds of 1",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "1",
          "10",
@@ -599,7 +599,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Price (decimal odds) must be > 1 and size > 0."_qs},
         {"no stake",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "0",
@@ -611,7 +611,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"Price (decimal odds) must be > 1 and size > 0."_qs},
         {"event without that runner",
          u"12345"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
@@ -623,11 +623,11 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          u"That runner does not belong to this event."_qs},
         {"refused by the venue",
          u"0Xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0Xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0Xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"success":false,"errorMsg":"invalid post-only order"})"),
          StockOrderStatus::Failed,
@@ -639,16 +639,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"answer lost: a gateway's 502",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::text("<html>bad gateway</html>", 502),
          StockOrderStatus::Failed,
@@ -660,18 +660,18 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         // The venue's own words on a 500 are no refusal either, even when they would read as
         // one on a 400.
         {"answer lost: the venue's 500",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"error":"maker address not allowed","code":"X"})", 500),
          StockOrderStatus::Failed,
@@ -683,16 +683,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"answer lost: unreadable",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json("null"),
          StockOrderStatus::Failed,
@@ -704,16 +704,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"answer lost: a body that does not decode",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"success":true,"orderID":)"),
          StockOrderStatus::Failed,
@@ -725,16 +725,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"accepted without an order id",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"success":true,"status":"live"})"),
          StockOrderStatus::Failed,
@@ -746,18 +746,18 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         // An answer whose status is not one of the venue's is neither a placed order nor a
         // refusal: the order's fate is read back.
         {"a status the program does not know",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"success":true,"orderID":"0xo9","status":"parked"})"),
          StockOrderStatus::Failed,
@@ -770,16 +770,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"no status",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"success":true,"orderID":"0xo9"})"),
          StockOrderStatus::Failed,
@@ -791,16 +791,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"wallet not set up",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"error":"the order signer address has to be the maker"})", 400),
          StockOrderStatus::Failed,
@@ -813,16 +813,16 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
         {"wrong key",
          u"0xc1"_qs,
-         kYes,
+         kStockYes,
          StockSide::Back,
          "2",
          "10",
-         clobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
          {},
          FakeHttpResponse::json(R"({"error":"the order signer Does Not Control the maker"})", 400),
          StockOrderStatus::Failed,
@@ -835,7 +835,7 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          "0",
          "0",
          "BUY",
-         kYes,
+         kStockYes,
          "10000000",
          "20000000"},
     };
@@ -902,8 +902,8 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
                 made.append(s.requests().at(i).method + u' ' + s.requests().at(i).path);
             EXPECT_EQ(made, (QStringList{u"GET "_qs + marketPath, u"POST /order"_qs}));
         }
-        if (c.wireToken == kNo && c.side == StockSide::Lay) {
-            EXPECT_TRUE(log->contains(u"Polymarket lay 40 of "_qs + kYes + u": "_qs));
+        if (c.wireToken == kStockNo && c.side == StockSide::Lay) {
+            EXPECT_TRUE(log->contains(u"Polymarket lay 40 of "_qs + kStockYes + u": "_qs));
         }
     }
     EXPECT_EQ(countRequests(server, u"GET"_qs, u"/balance-allowance/update"_qs), 1);
@@ -947,8 +947,9 @@ TEST_F(PolymarketTradingTest, StakesBuyAtTheTickPrice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tick) + " " + c.odds + " " + c.stake);
-        server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                       FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, c.tick, c.minimum)));
+        server.enqueue(
+            u"GET"_qs, u"/markets/0xc1"_qs,
+            FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, c.tick, c.minimum)));
         if (c.kind != Kind::Back)
             server.enqueue(u"GET"_qs, u"/balance-allowance"_qs,
                            FakeHttpResponse::json(c.kind == Kind::Sell ? R"({"balance":"10000000"})"
@@ -963,7 +964,7 @@ TEST_F(PolymarketTradingTest, StakesBuyAtTheTickPrice)
 
         StockOrderRequest request;
         request.marketId = u"0xc1"_qs;
-        request.runnerId = kYes;
+        request.runnerId = kStockYes;
         request.side = c.kind == Kind::Back ? StockSide::Back : StockSide::Lay;
         request.price = dec(c.odds);
         request.size = dec(c.stake);
@@ -974,7 +975,7 @@ TEST_F(PolymarketTradingTest, StakesBuyAtTheTickPrice)
         ASSERT_EQ(posted.size() - postedBefore, 1);
         const QJsonObject& wire = posted.last();
         EXPECT_EQ(wire[u"side"].toString(), c.kind == Kind::Sell ? u"SELL" : u"BUY");
-        EXPECT_EQ(wire[u"tokenId"].toString(), c.kind == Kind::Other ? kNo : kYes);
+        EXPECT_EQ(wire[u"tokenId"].toString(), c.kind == Kind::Other ? kStockNo : kStockYes);
         EXPECT_EQ(wire[u"makerAmount"].toString(), QString::fromLatin1(c.makerAmount));
         EXPECT_EQ(wire[u"takerAmount"].toString(), QString::fromLatin1(c.takerAmount));
     }
@@ -983,7 +984,7 @@ TEST_F(PolymarketTradingTest, StakesBuyAtTheTickPrice)
 TEST_F(PolymarketTradingTest, OrdersNeedASession)
 {
     FakeHttpServer other;
-    auto readOnly = makeStock(other, {}, {}, {});
+    auto readOnly = makeTradingStock(other, {}, {}, {});
     StockOrderRequest request;
     request.marketId = u"0xc1"_qs;
     request.price = Decimal(2);
@@ -1048,8 +1049,8 @@ QByteArray openOrder(const char* id, const QString& asset, const char* side, con
 {
     return "{\"id\":\"" + QByteArray(id) + "\",\"status\":\"LIVE\",\"side\":\"" + side +
            "\",\"price\":\"0.25\",\"original_size\":\"40\",\"market\":\"0xc1\",\"asset_id\":\"" +
-           asset.toUtf8() + "\",\"outcome\":\"" + (asset == kYes ? "Yes" : "No") + "\"" + extra +
-           "}";
+           asset.toUtf8() + "\",\"outcome\":\"" + (asset == kStockYes ? "Yes" : "No") + "\"" +
+           extra + "}";
 }
 
 /// A venue for a catch-up: `trades` (the whole page) as the account's trades, o7 resting on
@@ -1061,28 +1062,28 @@ void serveCatchUp(FakeHttpServer& server, QByteArray trades, const char* sizeMat
     server.on(u"GET"_qs, u"/data/trades"_qs,
               [trades](const FakeHttpRequest&) { return FakeHttpResponse::json(trades); });
     const QByteArray matched = R"(,"size_matched":")" + QByteArray(sizeMatched) + '"';
-    const QByteArray open = "{\"data\":[" + openOrder("o7", kYes, "BUY", matched.constData()) +
+    const QByteArray open = "{\"data\":[" + openOrder("o7", kStockYes, "BUY", matched.constData()) +
                             "],\"next_cursor\":\"LTE=\"}";
     server.on(u"GET"_qs, u"/data/orders"_qs,
               [open](const FakeHttpRequest&) { return FakeHttpResponse::json(open); });
     server.on(u"GET"_qs, u"/markets"_qs,
               [markets](const FakeHttpRequest&) { return FakeHttpResponse::json(markets); });
     server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+                   FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, "0.01")));
 }
 
 TEST_F(PolymarketTradingTest, OrderReadsAreInStakesOnRunnersAndTellNotFoundFromFailed)
 {
     server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+                   FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, "0.01")));
     server.enqueue(
         u"GET"_qs, u"/data/order/o1"_qs,
-        FakeHttpResponse::json(openOrder("o1", kYes, "SELL", R"(,"size_matched":"10")")));
+        FakeHttpResponse::json(openOrder("o1", kStockYes, "SELL", R"(,"size_matched":"10")")));
     // The single read gives what the open orders give: 40 shares at 0.25 are a stake of 10.
     const StockOrderPtr one = test::await(stock->getOrderAsync(u"o1"_qs, {}));
     EXPECT_EQ(one->id, u"o1"_qs);
     EXPECT_EQ(one->marketId, u"0xc1"_qs);
-    EXPECT_EQ(one->runnerId, kYes);
+    EXPECT_EQ(one->runnerId, kStockYes);
     EXPECT_EQ(one->side, StockSide::Lay);
     EXPECT_EQ(one->price, Decimal(4));
     EXPECT_EQ(one->size, dec("10.00"));
@@ -1124,12 +1125,12 @@ TEST_F(PolymarketTradingTest, OrderReadsAreInStakesOnRunnersAndTellNotFoundFromF
     server.enqueue(
         u"GET"_qs, u"/data/orders"_qs,
         FakeHttpResponse::json(
-            "{\"data\":[" + openOrder("o1", kYes, "SELL", R"(,"size_matched":"10")") + "," +
-            openOrder("o2", kNo, "BUY", R"(,"size_matched":"0","created_at":1700000000)") +
+            "{\"data\":[" + openOrder("o1", kStockYes, "SELL", R"(,"size_matched":"10")") + "," +
+            openOrder("o2", kStockNo, "BUY", R"(,"size_matched":"0","created_at":1700000000)") +
             "],\"next_cursor\":\"LTE=\"}"));
     const QList<StockOrderPtr> open = test::await(stock->getOpenOrdersAsync({}));
     ASSERT_EQ(open.size(), 2);
-    EXPECT_EQ(open[0]->runnerId, kYes);
+    EXPECT_EQ(open[0]->runnerId, kStockYes);
     EXPECT_EQ(open[0]->side, StockSide::Lay);
     EXPECT_EQ(open[0]->price, Decimal(4));
     EXPECT_EQ(open[0]->size, dec("10.00"));
@@ -1137,7 +1138,7 @@ TEST_F(PolymarketTradingTest, OrderReadsAreInStakesOnRunnersAndTellNotFoundFromF
     EXPECT_EQ(open[0]->remaining, dec("7.50"));
     EXPECT_EQ(open[0]->placedAt, std::nullopt);
     // A NO buy at 0.25 shows on the YES runner as a lay at 1 / 0.75.
-    EXPECT_EQ(open[1]->runnerId, kYes);
+    EXPECT_EQ(open[1]->runnerId, kStockYes);
     EXPECT_EQ(open[1]->runnerTitle, u"Yes"_qs);
     EXPECT_EQ(open[1]->side, StockSide::Lay);
     EXPECT_EQ(open[1]->price, dec("1.333333"));
@@ -1183,18 +1184,18 @@ TEST_F(PolymarketTradingTest, ReconcileRaisesEachTradeOnce)
     const QByteArray trades =
         R"({"data":[)"
         R"({"id":"t1","taker_order_id":"o1","market":"0xc1","asset_id":")" +
-        kYes.toUtf8() +
+        kStockYes.toUtf8() +
         R"(","side":"BUY","size":"25","price":"0.4","status":"MATCHED","outcome":"Yes",)"
         R"("match_time":"1700000000","trader_side":"TAKER"},)"
         R"({"id":"t1","taker_order_id":"o1","market":"0xc1","asset_id":")" +
-        kYes.toUtf8() +
+        kStockYes.toUtf8() +
         R"(","side":"BUY","size":"25","price":"0.4","status":"CONFIRMED","outcome":"Yes",)"
         R"("match_time":"1700000000","trader_side":"TAKER"},)"
         R"({"id":"t2","taker_order_id":"ox","market":"0xc1","asset_id":")" +
-        kYes.toUtf8() +
+        kStockYes.toUtf8() +
         R"(","side":"BUY","size":"30","price":"0.3","status":"MATCHED","trader_side":"MAKER",)"
         R"("maker_orders":[{"maker_address":")" +
-        own + R"(","matched_amount":"10","price":"0.3","asset_id":")" + kYes.toUtf8() +
+        own + R"(","matched_amount":"10","price":"0.3","asset_id":")" + kStockYes.toUtf8() +
         R"(","side":"SELL","outcome":"Yes"},{"maker_address":"0x1","matched_amount":"20",)"
         R"("price":"0.3","asset_id":"1","side":"SELL"}]}],"next_cursor":"LTE="})";
     serveCatchUp(
@@ -1237,7 +1238,7 @@ TEST_F(PolymarketTradingTest, ACatchUpFillCarriesItsOrdersStatusAndRemainingSize
     // t5 filled half of o7, which still rests; t6 belongs to o9, which rests no more.
     const auto trade = [](const char* id, const char* order) -> QByteArray {
         return R"({"id":")" + QByteArray(id) + R"(","taker_order_id":")" + order +
-               R"(","market":"0xc1","asset_id":")" + kYes.toUtf8() +
+               R"(","market":"0xc1","asset_id":")" + kStockYes.toUtf8() +
                R"(","side":"BUY","size":"20","price":"0.25","status":"MATCHED","outcome":"Yes",)"
                R"("match_time":"1700000000","trader_side":"TAKER"})";
     };
@@ -1274,12 +1275,12 @@ TEST_F(PolymarketTradingTest, ACatchUpMakerFillIsBookedOnTheOwnRestingOrder)
     const QByteArray own = kWallet.toLower().toUtf8();
     const auto makerTrade = [&](const char* id, const char* order) -> QByteArray {
         return R"({"id":")" + QByteArray(id) +
-               R"(","taker_order_id":"0xtaker","market":"0xc1","asset_id":")" + kYes.toUtf8() +
+               R"(","taker_order_id":"0xtaker","market":"0xc1","asset_id":")" + kStockYes.toUtf8() +
                R"(","side":"SELL","size":"20","price":"0.25","status":"MATCHED",)"
                R"("outcome":"Yes","match_time":"1700000000","trader_side":"MAKER",)"
                R"("maker_orders":[{"order_id":")" +
                order + R"(","maker_address":")" + own +
-               R"(","matched_amount":"20","price":"0.25","asset_id":")" + kYes.toUtf8() +
+               R"(","matched_amount":"20","price":"0.25","asset_id":")" + kStockYes.toUtf8() +
                R"(","side":"BUY","outcome":"Yes"}]})";
     };
     const QByteArray trades = R"({"data":[)" + makerTrade("t5", "o7") + "," +
@@ -1342,9 +1343,9 @@ TEST_F(PolymarketTradingTest, ReconcileStoresOrdersWithoutListenersAndSurvivesFa
 {
     server.enqueue(u"GET"_qs, u"/data/trades"_qs, FakeHttpResponse::json("{\"data\":[]}"));
     server.enqueue(u"GET"_qs, u"/data/orders"_qs,
-                   FakeHttpResponse::json("{\"data\":[" +
-                                          openOrder("o8", kYes, "BUY", R"(,"size_matched":"0")") +
-                                          "],\"next_cursor\":\"LTE=\"}"));
+                   FakeHttpResponse::json(
+                       "{\"data\":[" + openOrder("o8", kStockYes, "BUY", R"(,"size_matched":"0")") +
+                       "],\"next_cursor\":\"LTE=\"}"));
     test::await(stock->reconcileOwnStateAsync());
     EXPECT_TRUE(stock->knownOrders().contains(u"o8"_qs));
     // Nothing answers now: the reconcile ends quietly.
@@ -1381,7 +1382,7 @@ TEST_F(PolymarketTradingTest, BalancePushesAfterOrdersAreCoalesced)
 TEST(PolymarketBalanceTest, LinesWithoutAWalletShowADash)
 {
     FakeHttpServer server;
-    auto stock = makeStock(server, {}, kKey, {});
+    auto stock = makeTradingStock(server, {}, kKey, {});
     // Credentials, but no wallet settled yet.
     server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
     ASSERT_EQ(test::await(stock->clobClient()->authenticateAsync(kKey, 137)), std::nullopt);
@@ -1433,7 +1434,7 @@ TEST(PolymarketBalanceTest, DisposeDuringTheFirstPushStopsTheCheck)
 TEST_F(PolymarketTradingTest, OpensAConditionWithItsLadderAndTerms)
 {
     server.on(u"GET"_qs, u"/markets/0xc1"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01"));
+        return FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"));
     });
     server.enqueue(u"GET"_qs, u"/markets"_qs,
                    FakeHttpResponse::json(
@@ -1452,8 +1453,8 @@ TEST_F(PolymarketTradingTest, OpensAConditionWithItsLadderAndTerms)
     EXPECT_EQ(market.feeRate, dec("0.02"));
     EXPECT_EQ(market.state, StockMarketState::Open);
     ASSERT_EQ(market.runners().size(), 1);
-    EXPECT_EQ(market.runners()[0]->id, kYes);
-    EXPECT_EQ(static_cast<PolymarketRunner&>(*market.runners()[0]).oppositeId, kNo);
+    EXPECT_EQ(market.runners()[0]->id, kStockYes);
+    EXPECT_EQ(static_cast<PolymarketRunner&>(*market.runners()[0]).oppositeId, kStockNo);
 
     const auto ladder = test::await(stock->getLadderAsync(u"0xc1"_qs, {}));
     ASSERT_TRUE(ladder);
@@ -1485,7 +1486,7 @@ TEST_F(PolymarketTradingTest, EventMarketPlacesOnTheRunnersCondition)
         return FakeHttpResponse::json(QJsonDocument(event).toJson(QJsonDocument::Compact));
     });
     server.on(u"GET"_qs, u"/markets/0xa1"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(clobMarket(
+        return FakeHttpResponse::json(stockClobMarket(
             u"0xa1"_qs, QJsonArray{token(u"103"_qs, "Yes"), token(u"9103"_qs, "No")}, "0.01"));
     });
     const StockMarketPtr opened = test::await(stock->getMarketAsync(u"77"_qs, {}));
@@ -1517,23 +1518,23 @@ namespace {
 TEST_F(PolymarketTradingTest, TradedVolumeOnBothOutcomes)
 {
     server.on(u"GET"_qs, u"/markets/0xc1"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01"));
+        return FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"));
     });
     // One counted trade; prices 0 and 1, a zero size and a foreign token are not counted.
     server.enqueue(u"GET"_qs, u"/trades"_qs,
-                   FakeHttpResponse::json("[{\"asset\":\"" + kYes.toUtf8() +
+                   FakeHttpResponse::json("[{\"asset\":\"" + kStockYes.toUtf8() +
                                           R"(","price":0.4,"size":10,"side":"BUY"},)"
                                           R"({"price":1,"size":5},{"price":0,"size":5},)"
                                           R"({"asset":")" +
-                                          kYes.toUtf8() +
+                                          kStockYes.toUtf8() +
                                           R"(","price":0.3,"size":0},)"
                                           R"({"asset":"99","price":0.3,"size":7}])"));
     const QList<StockTradedLevel> levels = test::await(stock->getTradedAsync(u"0xc1"_qs, {}));
     ASSERT_EQ(levels.size(), 2);
-    EXPECT_EQ(levels[0].runnerId, kYes);
+    EXPECT_EQ(levels[0].runnerId, kStockYes);
     EXPECT_EQ(levels[0].price, dec("2.5"));
     EXPECT_EQ(levels[0].size, dec("4.00"));
-    EXPECT_EQ(levels[1].runnerId, kNo);
+    EXPECT_EQ(levels[1].runnerId, kStockNo);
     EXPECT_EQ(levels[1].price, dec("1.666667"));
     EXPECT_EQ(levels[1].size, dec("6.00"));
     const FakeHttpRequest& tape = server.requests().last();
@@ -1547,7 +1548,7 @@ TEST_F(PolymarketTradingTest, SubscribingTwiceReadsOnceAndSnapshotsAgain)
         return FakeHttpResponse::json(R"([{"conditionId":"0xc1"}])");
     });
     server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+                   FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, "0.01")));
     QSignalSpy prices(stock.get(), &PolymarketStock::priceUpdated);
     test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
     EXPECT_EQ(prices.size(), 0);

@@ -1,6 +1,7 @@
 #include "app/docks/layout/DocumentDock.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QRectF>
 #include <QSizeF>
@@ -32,6 +33,16 @@ int documentCount(const DockableList* children)
     int count = 0;
     forEachDocument(children, [&count](auto&) { ++count; });
     return count;
+}
+
+// The area the documents are laid out in: a corner that is not a number counts as 0, and
+// so does a size that is not a number, endless or below zero, so every document gets
+// finite bounds.
+DockRect validArea(const DockRect& area)
+{
+    const auto coordinate = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const auto length = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
+    return {coordinate(area.x), coordinate(area.y), length(area.width), length(area.height)};
 }
 
 } // namespace
@@ -109,17 +120,18 @@ DockRect DocumentDock::arrangeArea(const QVariant& parameter) const
     return {around.x(), around.y(), around.width(), around.height()};
 }
 
-void DocumentDock::cascade(const DockRect& area)
+void DocumentDock::cascade(const DockRect& given)
 {
     const int count = documentCount(visibleDockables());
     if (count == 0)
         return;
+    const DockRect area = validArea(given);
     const double offset = kCascadeStep * (count - 1);
     const double width = std::max(area.width - offset, area.width / 2);
     const double height = std::max(area.height - offset, area.height / 2);
     // Where the area has no room for one more step the cascade starts again at its corner.
     // The steps are counted in range before they become a number of windows: an area of no
-    // size, a negative one or one beyond every screen gives the corner alone.
+    // size or one beyond every screen gives the corner alone.
     const double steps = std::min(area.width - width, area.height - height) / kCascadeStep;
     const int fitting = 1 + (steps >= 1 ? int(std::min(steps, double(count))) : 0);
     int i = 0;
@@ -132,11 +144,12 @@ void DocumentDock::cascade(const DockRect& area)
     });
 }
 
-void DocumentDock::tileHorizontal(const DockRect& area)
+void DocumentDock::tileHorizontal(const DockRect& given)
 {
     const int count = documentCount(visibleDockables());
     if (count == 0)
         return;
+    const DockRect area = validArea(given);
     const double height = area.height / count;
     int i = 0;
     forEachDocument(visibleDockables(), [&](auto& document) {
@@ -146,11 +159,12 @@ void DocumentDock::tileHorizontal(const DockRect& area)
     });
 }
 
-void DocumentDock::tileVertical(const DockRect& area)
+void DocumentDock::tileVertical(const DockRect& given)
 {
     const int count = documentCount(visibleDockables());
     if (count == 0)
         return;
+    const DockRect area = validArea(given);
     const double width = area.width / count;
     int i = 0;
     forEachDocument(visibleDockables(), [&](auto& document) {

@@ -59,7 +59,9 @@ public:
     bool canArrange() const;
     /// Cascades the documents over `area` from its top-left corner, each kCascadeStep
     /// right of and below the one before and as large as the area leaves, stacked in list
-    /// order. Documents come back to the normal state.
+    /// order. Documents come back to the normal state. For this and the two tilings, a
+    /// corner that is not a number counts as 0, and so does a size that is not a number,
+    /// endless or negative: the documents always get finite bounds.
     void cascade(const DockRect& area);
     /// One full-width strip of `area` per document, top to bottom, in list order.
     void tileHorizontal(const DockRect& area);

@@ -91,7 +91,7 @@ TaskSnapshot liveTask12()
     return t;
 }
 
-TaskHistory storedTask(qint64 id, EngineTaskStatus status)
+TaskHistory storedStatusTask(qint64 id, EngineTaskStatus status)
 {
     TaskHistory t;
     t.id = id;
@@ -113,7 +113,7 @@ WorkerHistory storedWorker(qint64 id, qint64 row, const QString& runnerId)
     return w;
 }
 
-EngineJournalEntry entry(qint64 task, qint64 worker)
+EngineJournalEntry taskEntry(qint64 task, qint64 worker)
 {
     EngineJournalEntry e;
     e.time = QDateTime::fromMSecsSinceEpoch(kStartMs, QTimeZone::utc());
@@ -124,8 +124,8 @@ EngineJournalEntry entry(qint64 task, qint64 worker)
     return e;
 }
 
-StoredBook book(qint64 row, const QString& runner, qint64 agoSeconds, const char* back,
-                const char* lay)
+StoredBook storedBook(qint64 row, const QString& runner, qint64 agoSeconds, const char* back,
+                      const char* lay)
 {
     StoredBook b;
     b.stockMarketId = row;
@@ -202,19 +202,20 @@ public: // the selection table's steps reach the service and the clock
     {
         automation->engine.generation = 1;
         automation->engine.tasks = {liveTask12()};
-        TaskHistory nine = storedTask(9, EngineTaskStatus::Completed);
+        TaskHistory nine = storedStatusTask(9, EngineTaskStatus::Completed);
         nine.workers = {storedWorker(21, 8, u"r9"_s)};
         nine.workers[0].orders = {storedOrder(4, 21, 5'000), storedOrder(5, 21, 100'000)};
-        TaskHistory eight = storedTask(8, EngineTaskStatus::Failed);
+        TaskHistory eight = storedStatusTask(8, EngineTaskStatus::Failed);
         eight.setting = nullptr;
         eight.workers = {storedWorker(22, 8, u"r8"_s)};
-        automation->history = {eight, nine, storedTask(12, EngineTaskStatus::Active)};
+        automation->history = {eight, nine, storedStatusTask(12, EngineTaskStatus::Active)};
         automation->draftList = {TaskDraft{3, setting(u"Draft"_s), {}}};
-        automation->journal().reset({entry(12, 30), entry(9, 21), entry(12, 31), entry(12, 30)});
-        automation->prices[{7, u"r1"_s}] = {book(7, u"r1"_s, 30, "2.5", "2.6"),
-                                          book(7, u"r1"_s, 10, "2.4", "2.5")};
-        automation->prices[{7, u"r2"_s}] = {book(7, u"r2"_s, 10, "3.4", "3.5")};
-        automation->prices[{8, u"r9"_s}] = {book(8, u"r9"_s, 600, "1.9", "2.0")};
+        automation->journal().reset(
+            {taskEntry(12, 30), taskEntry(9, 21), taskEntry(12, 31), taskEntry(12, 30)});
+        automation->prices[{7, u"r1"_s}] = {storedBook(7, u"r1"_s, 30, "2.5", "2.6"),
+                                            storedBook(7, u"r1"_s, 10, "2.4", "2.5")};
+        automation->prices[{7, u"r2"_s}] = {storedBook(7, u"r2"_s, 10, "3.4", "3.5")};
+        automation->prices[{8, u"r9"_s}] = {storedBook(8, u"r9"_s, 600, "1.9", "2.0")};
         feed.add(QDateTime::fromMSecsSinceEpoch(kStartMs, QTimeZone::utc()), u"INFO"_s,
                  u"Engine"_s, u"first"_s);
         feed.add(QDateTime::fromMSecsSinceEpoch(kStartMs, QTimeZone::utc()), u"WARN"_s,
@@ -736,7 +737,7 @@ TEST_F(DocksViewModelTest, AFinishedTaskIsAnnouncedOnceItsFinalRowIsLoaded)
     EXPECT_EQ(model->message(), QString()); // its stored row still says Active
     EXPECT_EQ(keysOf(*model->tasks()), u"d3,12,9,8"_s);
 
-    TaskHistory done = storedTask(12, EngineTaskStatus::Completed);
+    TaskHistory done = storedStatusTask(12, EngineTaskStatus::Completed);
     done.workers = {storedWorker(30, 7, u"r1"_s)};
     done.workers[0].orders = {storedOrder(6, 30, 1000)};
     done.workers[0].orders[0].error = u"Below the minimum"_s;
@@ -787,7 +788,7 @@ TEST_F(DocksViewModelTest, ATaskThatEndsBetweenTwoRebuildsShowsItsFinalRow)
     };
     EXPECT_EQ(statusOf12(), u"Active"_s);
 
-    automation->history[2] = storedTask(12, EngineTaskStatus::Completed);
+    automation->history[2] = storedStatusTask(12, EngineTaskStatus::Completed);
     automation->engine.finishedTasks = 1;
     Q_EMIT automation->changed();
     clock.advance(250);

@@ -45,7 +45,7 @@ void typeText(QWindow* window, const char* text)
         QTest::keyClick(window, *c);
 }
 
-QPoint centreOf(QQuickItem* item)
+QPoint cardCentreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
@@ -156,7 +156,7 @@ TEST_F(CardViewsTest, TheSendTipShowsOnHoverWhetherOrNotTheDraftCanBeSent)
         EXPECT_EQ(send->isEnabled(), c.canSend);
         EXPECT_FALSE(tip->property("opened").toBool());
 
-        QTest::mouseMove(qml.window(), centreOf(send));
+        QTest::mouseMove(qml.window(), cardCentreOf(send));
         EXPECT_TRUE(test::spinUntil([&] { return tip->property("opened").toBool(); }));
         EXPECT_EQ(tip->property("text").toString(), u"Send to the venue"_s);
         QTest::mouseMove(qml.window(), QPoint(2, 2)); // the card's title band
@@ -172,14 +172,14 @@ TEST_F(CardViewsTest, AHeldStepButtonKeepsStepping)
     ASSERT_NE(card, nullptr);
     QQuickItem* up = spinOf(findItem(card, u"Size"_s), true);
     ASSERT_NE(up, nullptr);
-    QTest::mousePress(qml.window(), Qt::LeftButton, {}, centreOf(up));
+    QTest::mousePress(qml.window(), Qt::LeftButton, {}, cardCentreOf(up));
     EXPECT_TRUE(test::spinUntil([&] { return draft.size() >= dec("13"); }));
-    QTest::mouseRelease(qml.window(), Qt::LeftButton, {}, centreOf(up));
+    QTest::mouseRelease(qml.window(), Qt::LeftButton, {}, cardCentreOf(up));
     EXPECT_EQ(draft.sizeText(), draft.size().toString());
 
     QQuickItem* down = spinOf(findItem(card, u"Price"_s), false);
     ASSERT_NE(down, nullptr);
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(down));
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, cardCentreOf(down));
     EXPECT_EQ(draft.price(), dec("3")); // no ladder: the price stepper does nothing
 }
 

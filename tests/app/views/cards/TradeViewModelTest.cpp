@@ -14,7 +14,7 @@ using test::dec;
 
 const QString kDash = u"\u2014"_s;
 
-TradeViewModel::Fill fill(StockSide side, const char* price, const char* size, const char* fee)
+TradeViewModel::Fill tradeFill(StockSide side, const char* price, const char* size, const char* fee)
 {
     TradeViewModel::Fill f;
     f.tradeId = u"t-1"_s;
@@ -40,21 +40,21 @@ TEST(TradeViewModelTest, DetailTexts)
         const char* cash;
         const char* net;
     };
-    TradeViewModel::Fill unknown = fill(StockSide::Back, "2.5", "10", "0.2");
+    TradeViewModel::Fill unknown = tradeFill(StockSide::Back, "2.5", "10", "0.2");
     unknown.feeKnown = false;
     const TextCase cases[] = {
-        {"back with a fee", fill(StockSide::Back, "2.5", "10", "0.2"), "2.50", "10", "$10.00",
+        {"back with a fee", tradeFill(StockSide::Back, "2.5", "10", "0.2"), "2.50", "10", "$10.00",
          "$0.20", "2.00%", "$10.20", "2.45"},
-        {"lay with a fee", fill(StockSide::Lay, "2.5", "10", "0.2"), "2.50", "10", "$10.00",
+        {"lay with a fee", tradeFill(StockSide::Lay, "2.5", "10", "0.2"), "2.50", "10", "$10.00",
          "$0.20", "2.00%", "$9.80", "2.55"},
-        {"no fee", fill(StockSide::Back, "1.5", "2.03", "0"), "1.50", "2.03", "$2.03", "\u2014",
-         "\u2014", "$2.03", "1.50"},
+        {"no fee", tradeFill(StockSide::Back, "1.5", "2.03", "0"), "1.50", "2.03", "$2.03",
+         "\u2014", "\u2014", "$2.03", "1.50"},
         {"unknown fee", unknown, "2.50", "10", "$10.00", "?", "?", "$10.20", "2.45"},
-        {"price 0", fill(StockSide::Back, "0", "10", "0.1"), "0.00", "10", "$10.00", "$0.10",
+        {"price 0", tradeFill(StockSide::Back, "0", "10", "0.1"), "0.00", "10", "$10.00", "$0.10",
          "1.00%", "$10.10", "\u2014"},
-        {"size 0", fill(StockSide::Back, "2", "0", "0.1"), "2.00", "", "$0.00", "$0.10", "\u2014",
-         "$0.10", "\u2014"},
-        {"big stake", fill(StockSide::Back, "1.01", "150.5", "0"), "1.01", "151", "$150.50",
+        {"size 0", tradeFill(StockSide::Back, "2", "0", "0.1"), "2.00", "", "$0.00", "$0.10",
+         "\u2014", "$0.10", "\u2014"},
+        {"big stake", tradeFill(StockSide::Back, "1.01", "150.5", "0"), "1.01", "151", "$150.50",
          "\u2014", "\u2014", "$150.50", "1.01"},
     };
     for (const TextCase& c : cases) {
@@ -69,27 +69,27 @@ TEST(TradeViewModelTest, DetailTexts)
         EXPECT_EQ(trade.netPriceText(), QString::fromUtf8(c.net));
     }
     // 2.03 × 1.5 = 3.045: the shares round to the even cent.
-    EXPECT_EQ(TradeViewModel(fill(StockSide::Back, "1.5", "2.03", "0")).shares(), dec("3.04"));
-    EXPECT_EQ(TradeViewModel(fill(StockSide::Back, "0", "10", "0")).shares(), dec("0"));
+    EXPECT_EQ(TradeViewModel(tradeFill(StockSide::Back, "1.5", "2.03", "0")).shares(), dec("3.04"));
+    EXPECT_EQ(TradeViewModel(tradeFill(StockSide::Back, "0", "10", "0")).shares(), dec("0"));
 }
 
 TEST(TradeViewModelTest, WhichDetailRowsShow)
 {
     // A known fee of 0 hides the four fee rows; stake and time still show.
-    TradeViewModel free(fill(StockSide::Back, "2", "10", "0"));
+    TradeViewModel free(tradeFill(StockSide::Back, "2", "10", "0"));
     EXPECT_FALSE(free.hasFee());
     EXPECT_TRUE(free.showsStake());
     EXPECT_FALSE(free.feeVisible() || free.feePercentVisible() || free.cashVisible() ||
                  free.netPriceVisible());
 
-    TradeViewModel::Fill unknownFee = fill(StockSide::Back, "2", "10", "0");
+    TradeViewModel::Fill unknownFee = tradeFill(StockSide::Back, "2", "10", "0");
     unknownFee.feeKnown = false;
     TradeViewModel unknown(unknownFee);
     EXPECT_TRUE(unknown.feeVisible() && unknown.feePercentVisible() && unknown.cashVisible() &&
                 unknown.netPriceVisible());
 
     // An exchange without fee details: no row but the time.
-    TradeViewModel charged(fill(StockSide::Lay, "2", "10", "0.5"));
+    TradeViewModel charged(tradeFill(StockSide::Lay, "2", "10", "0.5"));
     QSignalSpy shows(&charged, &TradeViewModel::showsChanged);
     charged.setShows(false, false, false, false, false);
     EXPECT_EQ(shows.count(), 1);
@@ -106,13 +106,13 @@ TEST(TradeViewModelTest, WhichDetailRowsShow)
 
 TEST(TradeViewModelTest, TimeInTheGivenZoneAndRoleKey)
 {
-    TradeViewModel::Fill f = fill(StockSide::Back, "2", "10", "0");
+    TradeViewModel::Fill f = tradeFill(StockSide::Back, "2", "10", "0");
     f.time = QDateTime(QDate(2024, 6, 1), QTime(23, 59, 58), QTimeZone(-3 * 3600));
     f.isMaker = true;
     const TradeViewModel trade(f, QTimeZone(2 * 3600));
     EXPECT_EQ(trade.timeText(), u"04:59:58"_s);
     EXPECT_EQ(trade.roleKey(), u"Trade.Maker"_s);
-    const TradeViewModel untimed(fill(StockSide::Back, "2", "10", "0"), QTimeZone::utc());
+    const TradeViewModel untimed(tradeFill(StockSide::Back, "2", "10", "0"), QTimeZone::utc());
     EXPECT_EQ(untimed.timeText(), kDash);
     EXPECT_EQ(untimed.roleKey(), u"Trade.Taker"_s);
 }

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 using test::favouriteMarket;
 
 /// Five hours behind UTC all year: local midnight is 05:00 UTC.
-const QTimeZone kZone(-5 * 3600);
+const QTimeZone kFavouritesZone(-5 * 3600);
 
 QDateTime utcAt(int day, int hour, int minute)
 {
@@ -45,7 +45,7 @@ protected:
     {
         auto vm = std::make_unique<FavouritesViewModel>(
             store, opener, catalog, icons, [this] { return account.session.currentType(); },
-            Logger(u"Test.Favourites"_s), nullptr, kZone);
+            Logger(u"Test.Favourites"_s), nullptr, kFavouritesZone);
         tester = std::make_unique<QAbstractItemModelTester>(
             vm->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         return vm;
@@ -226,7 +226,7 @@ TEST(FavouriteItemViewModel, DateAndTimeInTheLocalZone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FavouriteItemViewModel row(u"m"_s, kZone);
+        FavouriteItemViewModel row(u"m"_s, kFavouritesZone);
         QSignalSpy spy(&row, &FavouriteItemViewModel::atChanged);
         row.setAt(c.at);
         EXPECT_EQ(spy.count(), c.at ? 1 : 0);
@@ -238,7 +238,7 @@ TEST(FavouriteItemViewModel, DateAndTimeInTheLocalZone)
 
 TEST(FavouriteItemViewModel, MarketNameShowsOnlyWhenItDiffersFromTheTitle)
 {
-    FavouriteItemViewModel row(u"1.23"_s, kZone);
+    FavouriteItemViewModel row(u"1.23"_s, kFavouritesZone);
     QSignalSpy shows(&row, &FavouriteItemViewModel::showMarketChanged);
     EXPECT_EQ(row.title(), u"1.23"_s);
     EXPECT_FALSE(row.showMarket());

@@ -20,14 +20,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QList<QQuickItem*> itemsNamed(QObject* root, const QString& name)
+QList<QQuickItem*> favouriteItemsNamed(QObject* root, const QString& name)
 {
     return test::visibleItemsNamed(root, name);
 }
 
-QQuickItem* inside(QQuickItem* row, const QString& name)
+QQuickItem* insideRow(QQuickItem* row, const QString& name)
 {
-    const QList<QQuickItem*> found = itemsNamed(row, name);
+    const QList<QQuickItem*> found = favouriteItemsNamed(row, name);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -92,26 +92,26 @@ TEST_F(FavouritesViewTest, EachRowIsDrawnByItsKindAndDoubleTapsOpenIt)
     ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
     qml.grab(QSize(360, 300));
 
-    const QList<QQuickItem*> plain = itemsNamed(root, u"FavouriteRow"_s);
-    const QList<QQuickItem*> betDex = itemsNamed(root, u"BetDexFavouriteRow"_s);
+    const QList<QQuickItem*> plain = favouriteItemsNamed(root, u"FavouriteRow"_s);
+    const QList<QQuickItem*> betDex = favouriteItemsNamed(root, u"BetDexFavouriteRow"_s);
     ASSERT_EQ(plain.size(), 1);
     ASSERT_EQ(betDex.size(), 1);
     EXPECT_EQ(marketIdOf(plain[0]), u"plain"_s);
     EXPECT_EQ(marketIdOf(betDex[0]), u"bd"_s);
-    EXPECT_NE(inside(plain[0], u"MarketIcon"_s), nullptr);
-    EXPECT_EQ(inside(plain[0], u"SportCell"_s), nullptr);
-    EXPECT_NE(inside(betDex[0], u"SportIcon"_s), nullptr);
-    EXPECT_EQ(inside(betDex[0], u"MarketIcon"_s), nullptr);
-    EXPECT_EQ(inside(qobject_cast<QQuickItem*>(root), u"EmptyText"_s), nullptr);
+    EXPECT_NE(insideRow(plain[0], u"MarketIcon"_s), nullptr);
+    EXPECT_EQ(insideRow(plain[0], u"SportCell"_s), nullptr);
+    EXPECT_NE(insideRow(betDex[0], u"SportIcon"_s), nullptr);
+    EXPECT_EQ(insideRow(betDex[0], u"MarketIcon"_s), nullptr);
+    EXPECT_EQ(insideRow(qobject_cast<QQuickItem*>(root), u"EmptyText"_s), nullptr);
 
-    doubleTap(qml.window(), inside(plain[0], u"Title"_s));
-    doubleTap(qml.window(), inside(betDex[0], u"Title"_s), Qt::AltModifier);
+    doubleTap(qml.window(), insideRow(plain[0], u"Title"_s));
+    doubleTap(qml.window(), insideRow(betDex[0], u"Title"_s), Qt::AltModifier);
     EXPECT_EQ(opener.calls.filter(u"open"_s),
               (QStringList{u"open plain ladder"_s, u"open bd grid"_s}));
 
     // The star removes the favourite and never opens the row.
     opener.calls.clear();
-    doubleTap(qml.window(), inside(betDex[0], u"RemoveButton"_s));
+    doubleTap(qml.window(), insideRow(betDex[0], u"RemoveButton"_s));
     EXPECT_TRUE(opener.calls.filter(u"open"_s).isEmpty()) << opener.calls.join(u", ").toStdString();
     EXPECT_FALSE(store.contains(u"bd"_s));
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
@@ -123,7 +123,7 @@ TEST_F(FavouritesViewTest, NoFavouritesShowsTheEmptyText)
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
     qml.grab(QSize(360, 300));
-    QQuickItem* empty = inside(qobject_cast<QQuickItem*>(root), u"EmptyText"_s);
+    QQuickItem* empty = insideRow(qobject_cast<QQuickItem*>(root), u"EmptyText"_s);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->property("text").toString(),
               u"No favourites yet \u2014 star a market in the tree"_s);

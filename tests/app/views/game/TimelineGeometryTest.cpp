@@ -17,8 +17,8 @@ void expectRect(const QRectF& rect, double left, double top, double width, doubl
     EXPECT_DOUBLE_EQ(rect.height(), height);
 }
 
-StockGameEvent event(qint32 minute, StockGameEventKind kind,
-                     StockGameTeam team = StockGameTeam::Home)
+StockGameEvent timelineEvent(qint32 minute, StockGameEventKind kind,
+                             StockGameTeam team = StockGameTeam::Home)
 {
     return {minute, kind, team};
 }
@@ -41,8 +41,9 @@ TEST(TimelineGeometryTest, HalvesOfAControl300By44)
     EXPECT_TRUE(layout.marks.empty());
 
     // Home marks above the track, away marks below it.
-    const StockGameEvent events[] = {event(10, StockGameEventKind::Goal, StockGameTeam::Home),
-                                     event(20, StockGameEventKind::Goal, StockGameTeam::Away)};
+    const StockGameEvent events[] = {
+        timelineEvent(10, StockGameEventKind::Goal, StockGameTeam::Home),
+        timelineEvent(20, StockGameEventKind::Goal, StockGameTeam::Away)};
     std::vector<TimelineMark> marks;
     geometry::marks(events, layout.halfWidth, layout.trackTop, marks);
     ASSERT_EQ(marks.size(), 2u);
@@ -63,7 +64,7 @@ TEST(TimelineGeometryTest, AControl72OrLessWideDrawsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(geometry::isDrawable(c.width), c.drawable);
-        const StockGameEvent goal = event(30, StockGameEventKind::Goal);
+        const StockGameEvent goal = timelineEvent(30, StockGameEventKind::Goal);
         const TimelineLayout layout = geometry::layout(
             QSizeF(c.width, 44), 60, StockGamePhase::SecondHalf, 47, std::span(&goal, 1));
         EXPECT_EQ(layout.drawable, c.drawable);
@@ -168,17 +169,18 @@ TEST(TimelineGeometryTest, TicksRoundHalvesToEvenAndLabelBothHalves)
 TEST(TimelineGeometryTest, MarksByKindTeamAndHalf)
 {
     const StockGameEvent events[] = {
-        event(0, StockGameEventKind::KickOff),
-        event(30, StockGameEventKind::Goal, StockGameTeam::Away),
-        event(44, StockGameEventKind::OwnGoal, StockGameTeam::None),
-        event(53, StockGameEventKind::RedCard, StockGameTeam::Away), // first-half added time
-        event(47, StockGameEventKind::HalfTime),
-        event(45, StockGameEventKind::SecondHalf),
-        event(67, StockGameEventKind::YellowCard, StockGameTeam::Home),
-        event(78, StockGameEventKind::Penalty, StockGameTeam::Home),
-        event(120, StockGameEventKind::Goal, StockGameTeam::Away),
-        event(30, StockGameEventKind::Other),
-        event(94, StockGameEventKind::FullTime),
+        timelineEvent(0, StockGameEventKind::KickOff),
+        timelineEvent(30, StockGameEventKind::Goal, StockGameTeam::Away),
+        timelineEvent(44, StockGameEventKind::OwnGoal, StockGameTeam::None),
+        timelineEvent(53, StockGameEventKind::RedCard,
+                      StockGameTeam::Away), // first-half added time
+        timelineEvent(47, StockGameEventKind::HalfTime),
+        timelineEvent(45, StockGameEventKind::SecondHalf),
+        timelineEvent(67, StockGameEventKind::YellowCard, StockGameTeam::Home),
+        timelineEvent(78, StockGameEventKind::Penalty, StockGameTeam::Home),
+        timelineEvent(120, StockGameEventKind::Goal, StockGameTeam::Away),
+        timelineEvent(30, StockGameEventKind::Other),
+        timelineEvent(94, StockGameEventKind::FullTime),
     };
     std::vector<TimelineMark> marks;
     geometry::marks(events, 124, 17, marks);
@@ -206,9 +208,9 @@ TEST(TimelineGeometryTest, MarksByKindTeamAndHalf)
 TEST(TimelineGeometryTest, WithoutASecondHalfMarkerEverythingStaysInTheFirstHalf)
 {
     const StockGameEvent events[] = {
-        event(20, StockGameEventKind::Goal),
-        event(70, StockGameEventKind::YellowCard, StockGameTeam::Away),
-        event(-3, StockGameEventKind::RedCard),
+        timelineEvent(20, StockGameEventKind::Goal),
+        timelineEvent(70, StockGameEventKind::YellowCard, StockGameTeam::Away),
+        timelineEvent(-3, StockGameEventKind::RedCard),
     };
     std::vector<TimelineMark> marks;
     geometry::marks(events, 124, 17, marks);

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 using test::dec;
 using Children = QList<MarketNode*>;
 
-MarketNode* named(const QString& name, MarketNodeKind kind = MarketNodeKind::Market)
+MarketNode* namedNode(const QString& name, MarketNodeKind kind = MarketNodeKind::Market)
 {
     return new MarketNode(MarketNodeInit{.displayName = name, .kind = kind});
 }
@@ -78,7 +78,7 @@ TEST(MarketNodeTest, ChildrenAreAskedForOnceInTheNodesLife)
     EXPECT_EQ(load.calls, 1);
     EXPECT_EQ(namesOf(node), QStringList{u"\u2026"_s}); // the placeholder stays meanwhile
 
-    load.answer({named(u"Arsenal v Chelsea"_s), named(u"Leeds v Fulham"_s)});
+    load.answer({namedNode(u"Arsenal v Chelsea"_s), namedNode(u"Leeds v Fulham"_s)});
     ASSERT_TRUE(test::spinUntil([&] { return node.childCount() == 2; }));
     EXPECT_EQ(namesOf(node), (QStringList{u"Arsenal v Chelsea"_s, u"Leeds v Fulham"_s}));
 
@@ -131,7 +131,7 @@ TEST(MarketNodeTest, FailedLoadKeepsThePlaceholderReportsOnceAndRetries)
     node.setIsExpanded(false);
     node.setIsExpanded(true);
     EXPECT_EQ(load.calls, 2);
-    load.answer({named(u"Over/Under 2.5"_s)});
+    load.answer({namedNode(u"Over/Under 2.5"_s)});
     ASSERT_TRUE(test::spinUntil([&] { return namesOf(node) == QStringList{u"Over/Under 2.5"_s}; }));
     EXPECT_EQ(errors, 1);
 }
@@ -171,7 +171,7 @@ TEST(MarketNodeTest, EmptyAnswerLeavesNoChildrenAndIsNotAskedAgain)
 TEST(MarketNodeTest, NodeWithoutLoaderKeepsWhatItsCreatorGaveIt)
 {
     MarketNode group(MarketNodeInit{.displayName = u"Totals"_s, .kind = MarketNodeKind::Group});
-    group.appendChild(named(u"Over/Under 1.5"_s));
+    group.appendChild(namedNode(u"Over/Under 1.5"_s));
     group.setIsExpanded(true);
     EXPECT_EQ(namesOf(group), QStringList{u"Over/Under 1.5"_s});
 }
@@ -186,7 +186,7 @@ TEST(MarketNodeTest, AnswerForANodeThatWentIsDropped)
     node->setIsExpanded(true);
     delete node; // the browser rebuilt its tree while the answer travelled
 
-    QPointer<MarketNode> late(named(u"Late"_s));
+    QPointer<MarketNode> late(namedNode(u"Late"_s));
     load.answer({late.data()});
     ASSERT_TRUE(test::spinUntil([&] { return late.isNull(); }));
 

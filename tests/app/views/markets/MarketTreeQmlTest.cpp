@@ -41,7 +41,7 @@ QStringList shownElements(QObject* row)
     return shown;
 }
 
-QPoint centreOf(const QQuickItem* item)
+QPoint treeCentreOf(const QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
@@ -247,7 +247,7 @@ Item {
             ASSERT_NE(entry, nullptr);
             EXPECT_EQ(entry->property("text").toString(), u"Remove from favourites"_s);
             qml.grab(QSize(360, 200));
-            QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(entry));
+            QTest::mouseClick(window, Qt::LeftButton, {}, treeCentreOf(entry));
             EXPECT_EQ(toggles, 1);
             EXPECT_FALSE(menu->property("visible").toBool());
         }
@@ -317,7 +317,7 @@ TEST_F(FilterMenuButtonTest, OpensItsMenuUnderItAndPicksAnEntry)
     QObject* menu = button->findChild<QObject*>(u"FilterMenu"_s);
     ASSERT_NE(menu, nullptr);
 
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(button));
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, treeCentreOf(button));
     ASSERT_TRUE(menu->property("visible").toBool());
     qml.grab(QSize(320, 240));
     EXPECT_EQ(menu->property("count").toInt(), 3);
@@ -345,7 +345,7 @@ TEST_F(FilterMenuButtonTest, OpensItsMenuUnderItAndPicksAnEntry)
               themeRgb("SemiColorWarning"));
     EXPECT_EQ(entries[2]->property("text").toString(), u"Tomorrow"_s);
 
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(entries[2]));
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, treeCentreOf(entries[2]));
     EXPECT_EQ(picked, QList<int>{2});
     EXPECT_EQ(filters->value(), 2);
     auto* name = root->findChild<QQuickItem*>(u"CurrentName"_s);
@@ -353,7 +353,7 @@ TEST_F(FilterMenuButtonTest, OpensItsMenuUnderItAndPicksAnEntry)
     EXPECT_FALSE(menu->property("visible").toBool());
 
     // Opened again, the mark has moved to the picked entry.
-    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centreOf(button));
+    QTest::mouseClick(qml.window(), Qt::LeftButton, {}, treeCentreOf(button));
     ASSERT_TRUE(menu->property("visible").toBool());
     EXPECT_TRUE(selectedIcon(entries[2])->isVisible());
     EXPECT_FALSE(selectedIcon(entries[1])->isVisible());

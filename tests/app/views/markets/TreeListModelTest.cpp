@@ -14,7 +14,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-BetfairNode* node(const QString& name, std::initializer_list<BetfairNode*> children = {})
+BetfairNode* treeNode(const QString& name, std::initializer_list<BetfairNode*> children = {})
 {
     auto* n = new BetfairNode;
     n->name = name;
@@ -24,7 +24,7 @@ BetfairNode* node(const QString& name, std::initializer_list<BetfairNode*> child
 }
 
 // "name@depth" of every row, in order.
-QStringList rows(const TreeListModel& model)
+QStringList treeRows(const TreeListModel& model)
 {
     QStringList out;
     for (int i = 0; i < model.rowCount(); ++i) {
@@ -42,10 +42,11 @@ protected:
     {
         // Soccer > {England > {Arsenal v Chelsea, Leeds v Fulham}, Spain > {Betis v Celta}},
         // Tennis > {Sinner v Alcaraz}
-        root.appendChild(node(u"Soccer"_s, {node(u"England"_s, {node(u"Arsenal v Chelsea"_s),
-                                                                node(u"Leeds v Fulham"_s)}),
-                                            node(u"Spain"_s, {node(u"Betis v Celta"_s)})}));
-        root.appendChild(node(u"Tennis"_s, {node(u"Sinner v Alcaraz"_s)}));
+        root.appendChild(
+            treeNode(u"Soccer"_s, {treeNode(u"England"_s, {treeNode(u"Arsenal v Chelsea"_s),
+                                                           treeNode(u"Leeds v Fulham"_s)}),
+                                   treeNode(u"Spain"_s, {treeNode(u"Betis v Celta"_s)})}));
+        root.appendChild(treeNode(u"Tennis"_s, {treeNode(u"Sinner v Alcaraz"_s)}));
         soccer = root.nodeAt(0);
         england = soccer->nodeAt(0);
         spain = soccer->nodeAt(1);
@@ -68,7 +69,7 @@ TEST_F(TreeListModelTest, FromEmptyThroughExpandCollapseAndHiding)
     EXPECT_EQ(model.roleNames().value(TreeListModel::DepthRole), "depth");
 
     model.setRoot(&root);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s}));
 
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -77,19 +78,19 @@ TEST_F(TreeListModelTest, FromEmptyThroughExpandCollapseAndHiding)
     england->setIsExpanded(true); // under a closed parent: no rows yet
     EXPECT_EQ(inserted.count(), 0);
     soccer->setIsExpanded(true); // opens with England already open
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"England@1"_s, u"Arsenal v Chelsea@2"_s,
-                                        u"Leeds v Fulham@2"_s, u"Spain@1"_s, u"Tennis@0"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"England@1"_s, u"Arsenal v Chelsea@2"_s,
+                                            u"Leeds v Fulham@2"_s, u"Spain@1"_s, u"Tennis@0"_s}));
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 1);
     EXPECT_EQ(inserted[0][2].toInt(), 4);
 
     england->setIsShown(false); // a hidden node hides its subtree
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
     england->setIsShown(true);
     EXPECT_EQ(model.count(), 6);
 
     soccer->setIsExpanded(false);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s}));
     EXPECT_EQ(removed.count(), 2);
     EXPECT_EQ(reset.count(), 0); // only the rows that changed moved
     EXPECT_EQ(model.rowOf(tennis), 1);
@@ -100,19 +101,19 @@ TEST_F(TreeListModelTest, ChildrenChangesUnderAnOpenNode)
 {
     model.setRoot(&root);
     tennis->setIsExpanded(true);
-    tennis->appendChild(node(u"Swiatek v Gauff"_s));
-    tennis->insertChild(0, node(u"Draper v Fritz"_s));
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s, u"Draper v Fritz@1"_s,
-                                        u"Sinner v Alcaraz@1"_s, u"Swiatek v Gauff@1"_s}));
+    tennis->appendChild(treeNode(u"Swiatek v Gauff"_s));
+    tennis->insertChild(0, treeNode(u"Draper v Fritz"_s));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s, u"Draper v Fritz@1"_s,
+                                            u"Sinner v Alcaraz@1"_s, u"Swiatek v Gauff@1"_s}));
     tennis->removeChildAt(1);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s, u"Draper v Fritz@1"_s,
-                                        u"Swiatek v Gauff@1"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s, u"Draper v Fritz@1"_s,
+                                            u"Swiatek v Gauff@1"_s}));
     tennis->expect(u"Loading"_s);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s, u"Loading@1"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Tennis@0"_s, u"Loading@1"_s}));
     delete tennis; // a node deleted directly takes its rows along
-    EXPECT_EQ(rows(model), QStringList{u"Soccer@0"_s});
-    root.appendChild(node(u"Golf"_s));
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Golf@0"_s}));
+    EXPECT_EQ(treeRows(model), QStringList{u"Soccer@0"_s});
+    root.appendChild(treeNode(u"Golf"_s));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Golf@0"_s}));
 }
 
 TEST_F(TreeListModelTest, TakenAndMovedChildrenKeepTheirObjectAndSubtree)
@@ -129,22 +130,23 @@ TEST_F(TreeListModelTest, TakenAndMovedChildrenKeepTheirObjectAndSubtree)
     EXPECT_EQ(taken->parentNode(), nullptr);
     EXPECT_EQ(taken->parent(), nullptr);
     EXPECT_EQ(taken->childCount(), 2);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
+    EXPECT_EQ(treeRows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
 
     // Put back elsewhere, still open: its rows come with it at the new depth.
     root.appendChild(taken);
-    EXPECT_EQ(rows(model), (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s, u"England@0"_s,
-                                        u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s}));
+    EXPECT_EQ(treeRows(model),
+              (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s, u"England@0"_s,
+                           u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s}));
 
     // Moved to the front, to the back and nowhere: the same objects, each row once.
     root.moveChild(2, 0);
-    EXPECT_EQ(rows(model),
+    EXPECT_EQ(treeRows(model),
               (QStringList{u"England@0"_s, u"Arsenal v Chelsea@1"_s, u"Leeds v Fulham@1"_s,
                            u"Soccer@0"_s, u"Spain@1"_s, u"Tennis@0"_s}));
     root.moveChild(0, 2);
     root.moveChild(1, 1);
     EXPECT_EQ(root.nodeAt(2), england);
-    EXPECT_EQ(rows(model).last(), u"Leeds v Fulham@1"_s);
+    EXPECT_EQ(treeRows(model).last(), u"Leeds v Fulham@1"_s);
     EXPECT_EQ(reset.count(), 0);
 
     // Taking the last child clears the expander.
@@ -192,11 +194,11 @@ TEST_F(TreeListModelTest, SearchPassEndsInOneModelUpdate)
         spain->nodeAt(0)->setIsShown(true);
         {
             TreeListModel::Batch inner(model);
-            root.appendChild(node(u"Basketball"_s));
+            root.appendChild(treeNode(u"Basketball"_s));
         }
         EXPECT_EQ(reset.count() + inserted.count() + removed.count(), 0);
     }
-    EXPECT_EQ(rows(model),
+    EXPECT_EQ(treeRows(model),
               (QStringList{u"Soccer@0"_s, u"Spain@1"_s, u"Betis v Celta@2"_s, u"Basketball@0"_s}));
     EXPECT_EQ(reset.count() + inserted.count() + removed.count(), 1);
 
@@ -219,11 +221,11 @@ TEST_F(TreeListModelTest, SearchPassEndsInOneModelUpdate)
 TEST_F(TreeListModelTest, RootReplacedOrDestroyed)
 {
     model.setRoot(&root);
-    auto* other = node(u"Other"_s, {node(u"Racing"_s)});
+    auto* other = treeNode(u"Other"_s, {treeNode(u"Racing"_s)});
     model.setRoot(other);
-    EXPECT_EQ(rows(model), QStringList{u"Racing@0"_s});
+    EXPECT_EQ(treeRows(model), QStringList{u"Racing@0"_s});
     soccer->setIsExpanded(true); // the old tree is no longer watched
-    EXPECT_EQ(rows(model), QStringList{u"Racing@0"_s});
+    EXPECT_EQ(treeRows(model), QStringList{u"Racing@0"_s});
     delete other;
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.root(), nullptr);

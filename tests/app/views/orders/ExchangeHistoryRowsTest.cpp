@@ -35,8 +35,8 @@ StockTradePtr bet(const char* profit, const char* commission = "0")
 }
 
 /// A BetDex trade on `runner` (back unless `lay`), settled when `settlement` is given.
-StockTradePtr fill(const QString& runner, const char* price, const char* size,
-                   const char* settlement = nullptr, StockSide side = StockSide::Back)
+StockTradePtr historyRowFill(const QString& runner, const char* price, const char* size,
+                             const char* settlement = nullptr, StockSide side = StockSide::Back)
 {
     auto t = std::make_shared<betdex::BetDexTrade>();
     t->id = u"t"_s;
@@ -63,7 +63,7 @@ TEST(ExchangeHistoryRowsTest, WhichTradesAreAnExchanges)
 {
     const StockTradePtr plain = std::make_shared<StockTrade>();
     const StockTradePtr betfair = bet("1");
-    const StockTradePtr betDex = fill(u"R"_s, "2", "1");
+    const StockTradePtr betDex = historyRowFill(u"R"_s, "2", "1");
     struct Case {
         const char* name;
         QList<StockTradePtr> trades;
@@ -107,7 +107,7 @@ TEST(ExchangeHistoryRowsTest, SideWords)
         betfairNode->setFill(*betfair);
         EXPECT_EQ(betfairNode->sideText(), c.betfair);
         EXPECT_TRUE(betfairNode->isTrade());
-        StockTradePtr betDex = fill(u"R"_s, "2", "1", nullptr, c.side);
+        StockTradePtr betDex = historyRowFill(u"R"_s, "2", "1", nullptr, c.side);
         std::unique_ptr<HistoryNodeViewModel> betDexNode(
             BetDexHistoryRows::createTrade(u"m"_s, *betDex, test::kOrdersZone, nullptr));
         ASSERT_NE(betDexNode, nullptr);
@@ -161,10 +161,10 @@ TEST(ExchangeHistoryRowsTest, GroupSport)
     BetfairHistoryRows::fill(betfair, {first, second});
     EXPECT_EQ(betfair.sportPicture(), kSport + u"2.svg"_s);
 
-    auto open = std::static_pointer_cast<betdex::BetDexTrade>(fill(u"R"_s, "2", "1"));
+    auto open = std::static_pointer_cast<betdex::BetDexTrade>(historyRowFill(u"R"_s, "2", "1"));
     open->sportId = u"FOOTBALL"_s;
     BetDexHistoryGroupViewModel betDex(u"m"_s, test::kOrdersZone);
-    BetDexHistoryRows::fill(betDex, {fill(u"R"_s, "2", "1"), open});
+    BetDexHistoryRows::fill(betDex, {historyRowFill(u"R"_s, "2", "1"), open});
     EXPECT_EQ(betDex.sportPicture(), kSport + u"1.svg"_s);
     EXPECT_EQ(betDex.sportIcon(), u"Goal"_s);
 }
@@ -179,25 +179,46 @@ TEST(ExchangeHistoryRowsTest, BetDexSettledSumOrOutcomeLines)
         QStringList lines;
     };
     const Case cases[] = {
-        {"Settled", {fill(u"R1"_s, "3", "10", "5"), fill(u"R2"_s, "2", "10", "-2")}, true,
-         u"+$3.00"_s, {}},
+        {"Settled",
+         {historyRowFill(u"R1"_s, "3", "10", "5"), historyRowFill(u"R2"_s, "2", "10", "-2")},
+         true,
+         u"+$3.00"_s,
+         {}},
         // A trade without a runner counts for the settled test, adds no line.
-        {"SettledNoRunner", {fill(QString(), "3", "10", "-1.5")}, true, u"-$1.50"_s, {}},
-        {"OneOpen", {fill(u"R1"_s, "3", "10", "5"), fill(u"R2"_s, "2", "10")}, false,
-         u"-$9.00"_s, {u"Team R1 +$10.00"_s, u"Team R2 +$0.00"_s}},
+        {"SettledNoRunner", {historyRowFill(QString(), "3", "10", "-1.5")}, true, u"-$1.50"_s, {}},
+        {"OneOpen",
+         {historyRowFill(u"R1"_s, "3", "10", "5"), historyRowFill(u"R2"_s, "2", "10")},
+         false,
+         u"-$9.00"_s,
+         {u"Team R1 +$10.00"_s, u"Team R2 +$0.00"_s}},
         // R1: 20 / -10, R2: 10 / -10; lose total -20; R1 = 20 - 20 + 10, R2 = 10 - 20 + 10.
-        {"TwoBacks", {fill(u"R1"_s, "3.0", "10"), fill(u"R2"_s, "2.0", "10")}, false,
-         u"-$9.00"_s, {u"Team R1 +$10.00"_s, u"Team R2 +$0.00"_s}},
+        {"TwoBacks",
+         {historyRowFill(u"R1"_s, "3.0", "10"), historyRowFill(u"R2"_s, "2.0", "10")},
+         false,
+         u"-$9.00"_s,
+         {u"Team R1 +$10.00"_s, u"Team R2 +$0.00"_s}},
         {"FirstAppearanceOrder",
-         {fill(u"R2"_s, "2.0", "10"), fill(u"R1"_s, "3.0", "10"), fill(u"R2"_s, "2.0", "0")},
-         false, u"-$9.00"_s, {u"Team R2 +$0.00"_s, u"Team R1 +$10.00"_s}},
+         {historyRowFill(u"R2"_s, "2.0", "10"), historyRowFill(u"R1"_s, "3.0", "10"),
+          historyRowFill(u"R2"_s, "2.0", "0")},
+         false,
+         u"-$9.00"_s,
+         {u"Team R2 +$0.00"_s, u"Team R1 +$10.00"_s}},
         // Price 1 or less and size 0 fold to nothing; the outcome is still listed.
-        {"PriceOne", {fill(u"R1"_s, "3.0", "10"), fill(u"R2"_s, "1.0", "10")}, false,
-         u"-$9.00"_s, {u"Team R1 +$20.00"_s, u"Team R2 -$10.00"_s}},
-        {"NoRunnerAddsNoLine", {fill(u"R1"_s, "3.0", "10"), fill(QString(), "2.0", "10")}, false,
-         u"-$9.00"_s, {u"Team R1 +$20.00"_s}},
+        {"PriceOne",
+         {historyRowFill(u"R1"_s, "3.0", "10"), historyRowFill(u"R2"_s, "1.0", "10")},
+         false,
+         u"-$9.00"_s,
+         {u"Team R1 +$20.00"_s, u"Team R2 -$10.00"_s}},
+        {"NoRunnerAddsNoLine",
+         {historyRowFill(u"R1"_s, "3.0", "10"), historyRowFill(QString(), "2.0", "10")},
+         false,
+         u"-$9.00"_s,
+         {u"Team R1 +$20.00"_s}},
         // A lay of 10 at 3: wins -20 if the outcome wins, +10 if it loses.
-        {"Lay", {fill(u"R1"_s, "3.0", "10", nullptr, StockSide::Lay)}, false, u"-$9.00"_s,
+        {"Lay",
+         {historyRowFill(u"R1"_s, "3.0", "10", nullptr, StockSide::Lay)},
+         false,
+         u"-$9.00"_s,
          {u"Team R1 -$20.00"_s}},
     };
     for (const Case& c : cases) {
@@ -222,10 +243,10 @@ TEST(ExchangeHistoryRowsTest, BetDexSettledSumOrOutcomeLines)
 TEST(ExchangeHistoryRowsTest, ABetDexGroupSettlesBetweenTwoFills)
 {
     BetDexHistoryGroupViewModel group(u"m"_s, test::kOrdersZone);
-    BetDexHistoryRows::fill(group, {fill(u"R1"_s, "3", "10")});
+    BetDexHistoryRows::fill(group, {historyRowFill(u"R1"_s, "3", "10")});
     EXPECT_TRUE(group.isOpen());
     QSignalSpy settled(&group, &BetDexHistoryGroupViewModel::isSettledChanged);
-    BetDexHistoryRows::fill(group, {fill(u"R1"_s, "3", "10", "20")});
+    BetDexHistoryRows::fill(group, {historyRowFill(u"R1"_s, "3", "10", "20")});
     EXPECT_EQ(settled.count(), 1);
     EXPECT_FALSE(group.isOpen());
     EXPECT_EQ(group.valueText(), u"+$20.00"_s);

@@ -29,21 +29,21 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::exposure;
 
-QList<QQuickItem*> named(QObject* root, const QString& name)
+QList<QQuickItem*> rowNamed(QObject* root, const QString& name)
 {
     return test::visibleItemsNamed(root, name);
 }
 
 QString textOf(QObject* root, const QString& name)
 {
-    const QList<QQuickItem*> found = named(root, name);
+    const QList<QQuickItem*> found = rowNamed(root, name);
     return found.isEmpty() ? u"<none>"_s : found.first()->property("text").toString();
 }
 
-QStringList textsOf(QObject* root, const QString& name)
+QStringList rowTextsOf(QObject* root, const QString& name)
 {
     QStringList out;
-    for (QQuickItem* item : named(root, name))
+    for (QQuickItem* item : rowNamed(root, name))
         out.append(item->property("text").toString());
     return out;
 }
@@ -83,36 +83,36 @@ TEST_F(ExchangeRowsViewTest, PositionsDrawEachExchangeRowWithItsOwnFile)
     ASSERT_TRUE(test::spinUntil([&] { return vm.allRows().size() == 4; }));
     grab();
 
-    const QList<QQuickItem*> betfair = named(root, u"BetfairPositionRow"_s);
+    const QList<QQuickItem*> betfair = rowNamed(root, u"BetfairPositionRow"_s);
     ASSERT_EQ(betfair.size(), 2);
-    EXPECT_EQ(named(root, u"BetDexPositionRow"_s).size(), 1);
-    EXPECT_EQ(named(root, u"PositionRow"_s).size(), 1);
+    EXPECT_EQ(rowNamed(root, u"BetDexPositionRow"_s).size(), 1);
+    EXPECT_EQ(rowNamed(root, u"PositionRow"_s).size(), 1);
     EXPECT_EQ(textOf(betfair[0], u"Event"_s), u"Arsenal v Chelsea"_s);
     EXPECT_EQ(textOf(betfair[0], u"Market"_s), u"Match Odds"_s);
     EXPECT_EQ(textOf(betfair[0], u"Best"_s), u"+12.00"_s);
     EXPECT_EQ(textOf(betfair[0], u"Worst"_s), u"-5.00"_s);
-    EXPECT_EQ(named(betfair[0], u"SportPicture"_s).size(), 1);
+    EXPECT_EQ(rowNamed(betfair[0], u"SportPicture"_s).size(), 1);
     EXPECT_EQ(textOf(betfair[1], u"Best"_s), u"+2.00"_s);
-    EXPECT_EQ(named(betfair[1], u"Worst"_s).size(), 0); // flat: one figure
-    EXPECT_EQ(named(betfair[1], u"SportPicture"_s).size(), 0);
-    ASSERT_EQ(named(betfair[1], u"SportIcon"_s).size(), 1);
-    EXPECT_EQ(named(betfair[1], u"SportIcon"_s).first()->property("kind").toString(), u"Bike"_s);
-    EXPECT_EQ(textsOf(root, u"OutcomeTitle"_s), (QStringList{u"Inter"_s, u"Milan"_s}));
-    EXPECT_EQ(textsOf(root, u"OutcomeAmount"_s), (QStringList{u"+$8.50"_s, u"-$4.00"_s}));
+    EXPECT_EQ(rowNamed(betfair[1], u"Worst"_s).size(), 0); // flat: one figure
+    EXPECT_EQ(rowNamed(betfair[1], u"SportPicture"_s).size(), 0);
+    ASSERT_EQ(rowNamed(betfair[1], u"SportIcon"_s).size(), 1);
+    EXPECT_EQ(rowNamed(betfair[1], u"SportIcon"_s).first()->property("kind").toString(), u"Bike"_s);
+    EXPECT_EQ(rowTextsOf(root, u"OutcomeTitle"_s), (QStringList{u"Inter"_s, u"Milan"_s}));
+    EXPECT_EQ(rowTextsOf(root, u"OutcomeAmount"_s), (QStringList{u"+$8.50"_s, u"-$4.00"_s}));
 
     // The runner lines unfold from the expander and show their bets and amounts.
-    EXPECT_TRUE(named(root, u"BetfairExposureRow"_s).isEmpty());
-    QQuickItem* expander = named(root, u"Expander"_s).value(0);
+    EXPECT_TRUE(rowNamed(root, u"BetfairExposureRow"_s).isEmpty());
+    QQuickItem* expander = rowNamed(root, u"Expander"_s).value(0);
     ASSERT_NE(expander, nullptr);
     QTest::mouseClick(qml.window(), Qt::LeftButton, {},
                       expander->mapToScene(QPointF(expander->width() / 2,
                                                    expander->height() / 2)).toPoint());
     grab();
-    EXPECT_EQ(textsOf(root, u"Runner"_s),
+    EXPECT_EQ(rowTextsOf(root, u"Runner"_s),
               (QStringList{u"Arsenal"_s, u"Chelsea"_s, u"The Draw"_s}));
-    EXPECT_EQ(textsOf(root, u"Bets"_s),
+    EXPECT_EQ(rowTextsOf(root, u"Bets"_s),
               (QStringList{u"BACK $10 @ 2.20"_s, u"LAY $5 @ 3.00"_s, u"\u2014"_s}));
-    EXPECT_EQ(textsOf(root, u"Amount"_s), (QStringList{u"+12.00"_s, u"-5.00"_s, QString()}));
+    EXPECT_EQ(rowTextsOf(root, u"Amount"_s), (QStringList{u"+12.00"_s, u"-5.00"_s, QString()}));
 
     // New figures replace the lines on screen; the old ones go without a warning.
     auto moved = std::make_shared<BetfairPosition>(*match);
@@ -122,11 +122,11 @@ TEST_F(ExchangeRowsViewTest, PositionsDrawEachExchangeRowWithItsOwnFile)
     grab();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     grab();
-    EXPECT_EQ(textsOf(root, u"Amount"_s), (QStringList{u"+12.00"_s, u"-6.00"_s, QString()}));
-    EXPECT_EQ(textOf(named(root, u"BetfairPositionRow"_s).value(0), u"Worst"_s), u"-6.00"_s);
+    EXPECT_EQ(rowTextsOf(root, u"Amount"_s), (QStringList{u"+12.00"_s, u"-6.00"_s, QString()}));
+    EXPECT_EQ(textOf(rowNamed(root, u"BetfairPositionRow"_s).value(0), u"Worst"_s), u"-6.00"_s);
 
     // A double tap on a runner line opens nothing.
-    QQuickItem* line = named(root, u"BetfairExposureRow"_s).value(0);
+    QQuickItem* line = rowNamed(root, u"BetfairExposureRow"_s).value(0);
     ASSERT_NE(line, nullptr);
     QTest::mouseDClick(qml.window(), Qt::LeftButton, {},
                        line->mapToScene(QPointF(20, line->height() / 2)).toPoint());
@@ -156,13 +156,13 @@ TEST_F(ExchangeRowsViewTest, APositionThatClosesTakesOnlyItsRowAndTheTreeKeepsIt
     PositionRowViewModel* market = vm.allRows().at(8);
     market->setIsExpanded(true);
     grab();
-    QQuickItem* tree = named(root, u"OrdersTree"_s).value(0);
+    QQuickItem* tree = rowNamed(root, u"OrdersTree"_s).value(0);
     ASSERT_NE(tree, nullptr);
     tree->setProperty("contentY", 200);
     grab();
     const double scrolled = tree->property("contentY").toDouble();
     ASSERT_GT(scrolled, 0);
-    ASSERT_EQ(textsOf(root, u"Runner"_s), (QStringList{u"Arsenal"_s, u"Chelsea"_s}));
+    ASSERT_EQ(rowTextsOf(root, u"Runner"_s), (QStringList{u"Arsenal"_s, u"Chelsea"_s}));
 
     // The position under the open market closes, on screen.
     const QPointer<PositionRowViewModel> closing = vm.allRows().at(10);
@@ -189,7 +189,7 @@ TEST_F(ExchangeRowsViewTest, APositionThatClosesTakesOnlyItsRowAndTheTreeKeepsIt
     EXPECT_TRUE(market->isExpanded());
     grab();
     EXPECT_EQ(tree->property("contentY").toDouble(), scrolled);
-    EXPECT_EQ(textsOf(root, u"Runner"_s), (QStringList{u"Arsenal"_s, u"Chelsea"_s}));
+    EXPECT_EQ(rowTextsOf(root, u"Runner"_s), (QStringList{u"Arsenal"_s, u"Chelsea"_s}));
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
@@ -211,27 +211,27 @@ TEST_F(ExchangeRowsViewTest, OpenOrdersDrawTheMarketNodesAndTheirOrders)
     ASSERT_TRUE(test::spinUntil([&] { return vm.allRows().size() == 3; }));
     grab();
 
-    const QList<QQuickItem*> groups = named(root, u"BetDexOpenOrderGroup"_s);
+    const QList<QQuickItem*> groups = rowNamed(root, u"BetDexOpenOrderGroup"_s);
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(textOf(groups[0], u"Event"_s), u"Inter v Milan"_s);
     EXPECT_EQ(textOf(groups[0], u"Market"_s), u"Market A"_s);
     EXPECT_EQ(textOf(groups[0], u"Date"_s), u"2 Mar"_s);
     EXPECT_EQ(textOf(groups[0], u"Time"_s), u"05:00"_s);
-    EXPECT_EQ(named(groups[0], u"SportPicture"_s).size(), 1);
-    EXPECT_EQ(named(root, u"OpenOrderRow"_s).size(), 1);
-    const QList<QQuickItem*> rows = named(root, u"BetDexOpenOrderRow"_s);
+    EXPECT_EQ(rowNamed(groups[0], u"SportPicture"_s).size(), 1);
+    EXPECT_EQ(rowNamed(root, u"OpenOrderRow"_s).size(), 1);
+    const QList<QQuickItem*> rows = rowNamed(root, u"BetDexOpenOrderRow"_s);
     ASSERT_EQ(rows.size(), 2);
     // Newest first: A2 (back) above A1 (lay).
     EXPECT_EQ(textOf(rows[0], u"Outcome"_s), u"Milan"_s);
     EXPECT_EQ(textOf(rows[0], u"Side"_s), u"BACK"_s);
-    EXPECT_EQ(named(rows[0], u"BackMarker"_s).size(), 1);
-    EXPECT_EQ(named(rows[0], u"LayMarker"_s).size(), 0);
+    EXPECT_EQ(rowNamed(rows[0], u"BackMarker"_s).size(), 1);
+    EXPECT_EQ(rowNamed(rows[0], u"LayMarker"_s).size(), 0);
     EXPECT_EQ(textOf(rows[1], u"Side"_s), u"LAY"_s);
-    EXPECT_EQ(named(rows[1], u"LayMarker"_s).size(), 1);
+    EXPECT_EQ(rowNamed(rows[1], u"LayMarker"_s).size(), 1);
     EXPECT_EQ(textOf(rows[1], u"Price"_s), u"3.5"_s);
     EXPECT_EQ(textOf(rows[1], u"Value"_s), u"$25"_s);
 
-    QQuickItem* cancel = named(rows[1], u"CancelButton"_s).value(0);
+    QQuickItem* cancel = rowNamed(rows[1], u"CancelButton"_s).value(0);
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(qml.window(), Qt::LeftButton, {},
                       cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2))
@@ -243,16 +243,16 @@ TEST_F(ExchangeRowsViewTest, OpenOrdersDrawTheMarketNodesAndTheirOrders)
     // The cancelled order has left; a search regroups under new nodes while the old ones
     // are on screen.
     grab();
-    EXPECT_EQ(named(root, u"BetDexOpenOrderRow"_s).size(), 1);
+    EXPECT_EQ(rowNamed(root, u"BetDexOpenOrderRow"_s).size(), 1);
     vm.setSearch(u"market a"_s);
     grab();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     grab();
-    EXPECT_EQ(named(root, u"BetDexOpenOrderGroup"_s).size(), 1);
-    EXPECT_EQ(textOf(named(root, u"BetDexOpenOrderGroup"_s).value(0), u"Event"_s),
+    EXPECT_EQ(rowNamed(root, u"BetDexOpenOrderGroup"_s).size(), 1);
+    EXPECT_EQ(textOf(rowNamed(root, u"BetDexOpenOrderGroup"_s).value(0), u"Event"_s),
               u"Inter v Milan"_s);
-    EXPECT_EQ(named(root, u"BetDexOpenOrderRow"_s).size(), 1);
-    EXPECT_EQ(named(root, u"OpenOrderRow"_s).size(), 0);
+    EXPECT_EQ(rowNamed(root, u"BetDexOpenOrderRow"_s).size(), 1);
+    EXPECT_EQ(rowNamed(root, u"OpenOrderRow"_s).size(), 0);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
@@ -299,11 +299,11 @@ TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
     FakeClock::settle();
     grab();
 
-    const QList<QQuickItem*> betfair = named(root, u"BetfairHistoryGroup"_s);
-    const QList<QQuickItem*> betDex = named(root, u"BetDexHistoryGroup"_s);
+    const QList<QQuickItem*> betfair = rowNamed(root, u"BetfairHistoryGroup"_s);
+    const QList<QQuickItem*> betDex = rowNamed(root, u"BetDexHistoryGroup"_s);
     ASSERT_EQ(betfair.size(), 2);
     ASSERT_EQ(betDex.size(), 2);
-    EXPECT_EQ(named(root, u"HistoryGroupLine"_s).size(), 1);
+    EXPECT_EQ(rowNamed(root, u"HistoryGroupLine"_s).size(), 1);
     QStringList betfairValues;
     for (QQuickItem* group : betfair)
         betfairValues.append(textOf(group, u"Value"_s));
@@ -312,7 +312,7 @@ TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
     QStringList outcomes;
     QStringList betDexValues;
     for (QQuickItem* group : betDex) {
-        outcomes += textsOf(group, u"OutcomeTitle"_s) + textsOf(group, u"OutcomeAmount"_s);
+        outcomes += rowTextsOf(group, u"OutcomeTitle"_s) + rowTextsOf(group, u"OutcomeAmount"_s);
         betDexValues.append(textOf(group, u"Value"_s));
     }
     // R1 back 10 @ 3 and R2 back 10 @ 2: +$10.00 and +$0.00 if each wins.
@@ -323,7 +323,7 @@ TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
     for (TreeNode* node : vm.groups())
         node->setIsExpanded(true);
     grab();
-    const QStringList sides = textsOf(root, u"Side"_s);
+    const QStringList sides = rowTextsOf(root, u"Side"_s);
     EXPECT_TRUE(sides.contains(u"LAY"_s)) << sides.join(u' ').toStdString();
     EXPECT_TRUE(sides.contains(u"BACK"_s));
     EXPECT_TRUE(sides.contains(u"BUY"_s)); // the plain fill keeps the tree's words

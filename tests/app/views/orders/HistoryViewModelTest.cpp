@@ -28,8 +28,8 @@ using test::trade;
 const QString kHistoryLogger = u"Test.History"_s;
 
 /// A market the catalogue can know, with runners "A", "B", … as many as asked.
-StockMarketPtr marketOf(const QString& id, const QString& name, const QString& eventName,
-                        int runners)
+StockMarketPtr historyMarketOf(const QString& id, const QString& name, const QString& eventName,
+                               int runners)
 {
     auto m = std::make_shared<StockMarket>();
     m->id = id;
@@ -299,7 +299,7 @@ TEST_F(HistoryViewModelTest, AGroupSettlesToItsWorstOutcome)
             trades.append(t);
         }
         if (c.runnersKnown >= 0)
-            catalog.learn(marketOf(marketId, u"M"_s, u"E"_s, c.runnersKnown));
+            catalog.learn(historyMarketOf(marketId, u"M"_s, u"E"_s, c.runnersKnown));
         exchange().trades = trades;
         poll(PortfolioPart::Trades);
         auto vm = make();
@@ -577,7 +577,7 @@ TEST_F(HistoryViewModelTest, TheCatalogueNamesGroupsOnceAndCountsTheirRunners)
         trade(u"t1"_s, u"m1"_s, u"1.2345"_s, ordersUtc(5, 14), u"A"_s, StockSide::Back, "3", "10");
     StockTradePtr b =
         trade(u"t2"_s, u"m1"_s, u"1.2345"_s, ordersUtc(5, 14), u"B"_s, StockSide::Back, "4", "10");
-    StockMarketPtr market = marketOf(u"m1"_s, u"Match Odds"_s, u"Arsenal v Chelsea"_s, 3);
+    StockMarketPtr market = historyMarketOf(u"m1"_s, u"Match Odds"_s, u"Arsenal v Chelsea"_s, 3);
     market->iconUrl = u"https://img/m1.png"_s;
     stock.markets = {{u"m1"_s, market}};
     icons.pictures = {{u"https://img/m1.png"_s, QImage(4, 4, QImage::Format_ARGB32)}};
@@ -616,7 +616,7 @@ TEST_F(HistoryViewModelTest, TheCatalogueNamesGroupsOnceAndCountsTheirRunners)
 TEST_F(HistoryViewModelTest, APassOfAnOlderRebuildLeavesTheNewNodesAlone)
 {
     fakes::FakeStock& stock = exchange();
-    stock.markets = {{u"m1"_s, marketOf(u"m1"_s, u"Catalogue name"_s, u"E"_s, 2)}};
+    stock.markets = {{u"m1"_s, historyMarketOf(u"m1"_s, u"Catalogue name"_s, u"E"_s, 2)}};
     stock.hold(FakeCall::Market);
     auto vm = shown({trade(u"t1"_s, u"m1"_s, u"Fill title"_s, ordersUtc(5, 14))});
     QPointer<HistoryNodeViewModel> old = group(*vm, 0);

@@ -25,8 +25,8 @@ using test::ordersUtc;
 
 const QSize kSize(380, 320);
 
-StockTradePtr fill(const QString& id, const QString& marketId, const QString& title,
-                   const QDateTime& time, StockSide side = StockSide::Back)
+StockTradePtr viewFill(const QString& id, const QString& marketId, const QString& title,
+                       const QDateTime& time, StockSide side = StockSide::Back)
 {
     StockTradePtr t = test::trade(id, marketId, title, time, u"r1"_s, side, "2.5", "10");
     t->runnerTitle = u"Runner "_s + id;
@@ -95,8 +95,8 @@ protected:
 
 TEST_F(HistoryViewTest, TheDayButtonAndItsCalendarFollowTheDay)
 {
-    exchange().trades = {fill(u"t1"_s, u"m1"_s, u"Today's market"_s, ordersUtc(5, 14)),
-                         fill(u"t2"_s, u"m2"_s, u"Older market"_s, ordersUtc(4, 14))};
+    exchange().trades = {viewFill(u"t1"_s, u"m1"_s, u"Today's market"_s, ordersUtc(5, 14)),
+                         viewFill(u"t2"_s, u"m2"_s, u"Older market"_s, ordersUtc(4, 14))};
     QObject* root = load();
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return vm->groups().size() == 1; }));
@@ -161,8 +161,9 @@ TEST_F(HistoryViewTest, TheBusyBarStandsInForTheEmptyText)
 
 TEST_F(HistoryViewTest, LinesShowTheirFiguresAndOpenTheirMarket)
 {
-    exchange().trades = {fill(u"t1"_s, u"m1"_s, u"Match Odds"_s, ordersUtc(5, 14)),
-                         fill(u"t2"_s, u"m1"_s, u"Match Odds"_s, ordersUtc(5, 13), StockSide::Lay)};
+    exchange().trades = {
+        viewFill(u"t1"_s, u"m1"_s, u"Match Odds"_s, ordersUtc(5, 14)),
+        viewFill(u"t2"_s, u"m1"_s, u"Match Odds"_s, ordersUtc(5, 13), StockSide::Lay)};
     ASSERT_NE(load(), nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return vm->groups().size() == 1; }));
     qml.grab(kSize);

@@ -24,19 +24,19 @@ using namespace Qt::StringLiterals;
 using test::dec;
 using test::order;
 
-QList<QQuickItem*> itemsNamed(QObject* root, const QString& name)
+QList<QQuickItem*> orderItemsNamed(QObject* root, const QString& name)
 {
     return test::visibleItemsNamed(root, name);
 }
 
-QQuickItem* inside(QObject* root, const QString& name)
+QQuickItem* insideOrders(QObject* root, const QString& name)
 {
-    const QList<QQuickItem*> found = itemsNamed(root, name);
+    const QList<QQuickItem*> found = orderItemsNamed(root, name);
     return found.isEmpty() ? nullptr : found.first();
 }
 
-void click(QQuickWindow* window, QQuickItem* target, bool twice = false,
-           Qt::KeyboardModifiers modifiers = {})
+void clickItem(QQuickWindow* window, QQuickItem* target, bool twice = false,
+               Qt::KeyboardModifiers modifiers = {})
 {
     const QPoint centre =
         target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
@@ -97,30 +97,30 @@ TEST_F(OrdersViewTest, TheHostShowsTheCountsAndSwitchesSections)
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return vm->positionsCount() == u"1"_s; }));
     qml.grab(QSize(380, 300));
-    EXPECT_EQ(inside(root, u"PositionsTabCount"_s)->property("text").toString(), u"1"_s);
-    EXPECT_EQ(inside(root, u"OpenTabCount"_s)->property("text").toString(), u"2"_s);
-    EXPECT_EQ(inside(root, u"HistoryTabCount"_s), nullptr); // no trades: no count
-    ASSERT_NE(inside(root, u"PositionsView"_s), nullptr) << qml.warningText().toStdString();
-    EXPECT_EQ(inside(root, u"OpenOrdersView"_s), nullptr);
+    EXPECT_EQ(insideOrders(root, u"PositionsTabCount"_s)->property("text").toString(), u"1"_s);
+    EXPECT_EQ(insideOrders(root, u"OpenTabCount"_s)->property("text").toString(), u"2"_s);
+    EXPECT_EQ(insideOrders(root, u"HistoryTabCount"_s), nullptr); // no trades: no count
+    ASSERT_NE(insideOrders(root, u"PositionsView"_s), nullptr) << qml.warningText().toStdString();
+    EXPECT_EQ(insideOrders(root, u"OpenOrdersView"_s), nullptr);
 
-    click(qml.window(), inside(root, u"OpenTab"_s));
+    clickItem(qml.window(), insideOrders(root, u"OpenTab"_s));
     qml.grab(QSize(380, 300));
     EXPECT_EQ(vm->section(), OrdersViewModel::Open);
-    EXPECT_EQ(inside(root, u"PositionsView"_s), nullptr);
-    ASSERT_NE(inside(root, u"OpenOrdersView"_s), nullptr);
-    EXPECT_TRUE(inside(root, u"OpenTab"_s)->property("checked").toBool());
-    EXPECT_FALSE(inside(root, u"PositionsTab"_s)->property("checked").toBool());
+    EXPECT_EQ(insideOrders(root, u"PositionsView"_s), nullptr);
+    ASSERT_NE(insideOrders(root, u"OpenOrdersView"_s), nullptr);
+    EXPECT_TRUE(insideOrders(root, u"OpenTab"_s)->property("checked").toBool());
+    EXPECT_FALSE(insideOrders(root, u"PositionsTab"_s)->property("checked").toBool());
 
-    click(qml.window(), inside(root, u"SearchToggle"_s));
+    clickItem(qml.window(), insideOrders(root, u"SearchToggle"_s));
     qml.grab(QSize(380, 300));
     EXPECT_TRUE(vm->openOrders()->showSearch());
     EXPECT_FALSE(vm->positions()->showSearch());
-    EXPECT_NE(inside(root, u"SearchField"_s), nullptr);
+    EXPECT_NE(insideOrders(root, u"SearchField"_s), nullptr);
 
-    click(qml.window(), inside(root, u"HistoryTab"_s)); // no model yet: an empty place
-    click(qml.window(), inside(root, u"ReloadButton"_s));
+    clickItem(qml.window(), insideOrders(root, u"HistoryTab"_s)); // no model yet: an empty place
+    clickItem(qml.window(), insideOrders(root, u"ReloadButton"_s));
     qml.grab(QSize(380, 300));
-    EXPECT_EQ(inside(root, u"OpenOrdersView"_s), nullptr);
+    EXPECT_EQ(insideOrders(root, u"OpenOrdersView"_s), nullptr);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
@@ -131,23 +131,23 @@ TEST_F(OrdersViewTest, PositionRowsOpenTheirMarketAndRedeem)
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return positions->allRows().size() == 1; }));
     qml.grab(QSize(380, 300));
-    QQuickItem* row = inside(root, u"PositionRow"_s);
+    QQuickItem* row = insideOrders(root, u"PositionRow"_s);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(inside(row, u"Value"_s)->property("text").toString(), u"$12.50"_s);
-    EXPECT_EQ(inside(row, u"Pnl"_s)->property("text").toString(), u"-$1.25"_s);
-    EXPECT_EQ(inside(root, u"TotalValue"_s)->property("text").toString(), u"$12.50"_s);
-    EXPECT_EQ(inside(root, u"TotalPnl"_s)->property("text").toString(), u"-$1.25"_s);
-    EXPECT_EQ(inside(root, u"SearchBar"_s), nullptr);
+    EXPECT_EQ(insideOrders(row, u"Value"_s)->property("text").toString(), u"$12.50"_s);
+    EXPECT_EQ(insideOrders(row, u"Pnl"_s)->property("text").toString(), u"-$1.25"_s);
+    EXPECT_EQ(insideOrders(root, u"TotalValue"_s)->property("text").toString(), u"$12.50"_s);
+    EXPECT_EQ(insideOrders(root, u"TotalPnl"_s)->property("text").toString(), u"-$1.25"_s);
+    EXPECT_EQ(insideOrders(root, u"SearchBar"_s), nullptr);
 
-    click(qml.window(), inside(row, u"Title"_s), true);
-    click(qml.window(), inside(row, u"Title"_s), true, Qt::AltModifier);
+    clickItem(qml.window(), insideOrders(row, u"Title"_s), true);
+    clickItem(qml.window(), insideOrders(row, u"Title"_s), true, Qt::AltModifier);
     FakeClock::settle();
     EXPECT_EQ(opener.calls, (QStringList{u"openById m1 ladder"_s, u"openById m1 grid"_s}));
 
     // The redeem button redeems and never opens the row.
     opener.calls.clear();
     exchange().redeemAnswer = StockRedeem::of(StockRedeemStatus::NothingToRedeem);
-    click(qml.window(), inside(row, u"RedeemButton"_s), true);
+    clickItem(qml.window(), insideOrders(row, u"RedeemButton"_s), true);
     ASSERT_TRUE(test::spinUntil([&] { return !toasts.toasts.isEmpty(); }));
     EXPECT_TRUE(opener.calls.isEmpty());
     EXPECT_EQ(toasts.toasts.first(), u"Redeem | Nothing left to redeem on this market."_s);
@@ -157,9 +157,9 @@ TEST_F(OrdersViewTest, PositionRowsOpenTheirMarketAndRedeem)
     poll(PortfolioPart::Positions);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qml.grab(QSize(380, 300));
-    EXPECT_EQ(inside(root, u"PositionRow"_s), nullptr);
-    EXPECT_NE(inside(root, u"EmptyText"_s), nullptr);
-    EXPECT_EQ(inside(root, u"TotalValue"_s), nullptr);
+    EXPECT_EQ(insideOrders(root, u"PositionRow"_s), nullptr);
+    EXPECT_NE(insideOrders(root, u"EmptyText"_s), nullptr);
+    EXPECT_EQ(insideOrders(root, u"TotalValue"_s), nullptr);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
@@ -171,14 +171,14 @@ TEST_F(OrdersViewTest, OpenOrderRowsOpenCancelAndFold)
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return open->allRows().size() == 2; }));
     qml.grab(QSize(380, 300));
-    const QList<QQuickItem*> rows = itemsNamed(root, u"OpenOrderRow"_s);
+    const QList<QQuickItem*> rows = orderItemsNamed(root, u"OpenOrderRow"_s);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(inside(rows[0], u"Price"_s)->property("text").toString(), u"2.5"_s);
-    EXPECT_EQ(inside(rows[0], u"Value"_s)->property("text").toString(), u"$10"_s);
-    EXPECT_EQ(inside(rows[0], u"Side"_s)->property("text").toString(), u"BACK"_s);
+    EXPECT_EQ(insideOrders(rows[0], u"Price"_s)->property("text").toString(), u"2.5"_s);
+    EXPECT_EQ(insideOrders(rows[0], u"Value"_s)->property("text").toString(), u"$10"_s);
+    EXPECT_EQ(insideOrders(rows[0], u"Side"_s)->property("text").toString(), u"BACK"_s);
 
-    click(qml.window(), inside(rows[0], u"Title"_s), true, Qt::AltModifier);
-    click(qml.window(), inside(rows[1], u"Title"_s), true); // no market id: nothing
+    clickItem(qml.window(), insideOrders(rows[0], u"Title"_s), true, Qt::AltModifier);
+    clickItem(qml.window(), insideOrders(rows[1], u"Title"_s), true); // no market id: nothing
     FakeClock::settle();
     EXPECT_EQ(opener.calls, QStringList{u"openById m2 grid"_s});
 
@@ -187,20 +187,21 @@ TEST_F(OrdersViewTest, OpenOrderRowsOpenCancelAndFold)
     group->appendChild(
         new OpenOrderRowViewModel(*order(u"c1"_s, u"m2"_s, u"Child"_s), test::kOrdersZone));
     qml.grab(QSize(380, 300));
-    QQuickItem* expander = inside(root, u"Expander"_s);
+    QQuickItem* expander = insideOrders(root, u"Expander"_s);
     ASSERT_NE(expander, nullptr);
-    click(qml.window(), expander);
+    clickItem(qml.window(), expander);
     qml.grab(QSize(380, 300));
     EXPECT_TRUE(group->isExpanded());
-    EXPECT_EQ(itemsNamed(root, u"OpenOrderRow"_s).size(), 3);
+    EXPECT_EQ(orderItemsNamed(root, u"OpenOrderRow"_s).size(), 3);
     group->setIsExpanded(false);
     qml.grab(QSize(380, 300));
-    EXPECT_FALSE(inside(root, u"Expander"_s)->property("expanded").toBool());
-    EXPECT_EQ(itemsNamed(root, u"OpenOrderRow"_s).size(), 2);
+    EXPECT_FALSE(insideOrders(root, u"Expander"_s)->property("expanded").toBool());
+    EXPECT_EQ(orderItemsNamed(root, u"OpenOrderRow"_s).size(), 2);
 
     // The cancel button cancels the row's order and never opens it.
     opener.calls.clear();
-    click(qml.window(), inside(itemsNamed(root, u"OpenOrderRow"_s).at(1), u"CancelButton"_s));
+    clickItem(qml.window(),
+              insideOrders(orderItemsNamed(root, u"OpenOrderRow"_s).at(1), u"CancelButton"_s));
     ASSERT_TRUE(test::spinUntil([&] { return !exchange().cancelledOrderIds.isEmpty(); }));
     EXPECT_EQ(exchange().cancelledOrderIds.first(), u"o2"_s);
     EXPECT_TRUE(opener.calls.isEmpty());

@@ -22,7 +22,7 @@ using test::position;
 
 const QString kPositionsLogger = u"Test.Positions"_s;
 
-QImage picture(Qt::GlobalColor colour)
+QImage colourPicture(Qt::GlobalColor colour)
 {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(colour);
@@ -197,8 +197,8 @@ TEST_F(PositionsViewModelTest, RowsKeepTheirIdentityIconAndAddressAcrossBuildsAn
     StockPositionPtr b = position(u"m1"_s, u"Alpha"_s, "1", "0", u"r2"_s); // same market
     StockPositionPtr c = position(u"m3"_s, u"Gamma"_s, "1", "0");
     a->iconUrl = u"https://img/a.png"_s;
-    icons.pictures = {{u"https://img/a.png"_s, picture(Qt::red)},
-                      {u"https://img/c.png"_s, picture(Qt::blue)}};
+    icons.pictures = {{u"https://img/a.png"_s, colourPicture(Qt::red)},
+                      {u"https://img/c.png"_s, colourPicture(Qt::blue)}};
     auto vm = shown({a, b, c});
     ASSERT_EQ(vm->allRows().size(), 3);
     PositionRowViewModel* rowA = vm->allRows().at(0);

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QString kHex64 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
+const QString kCardHex64 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
 
 class CardViewTest : public test::CardFixture {
 protected:
@@ -65,8 +65,8 @@ TEST_F(CardViewTest, PolymarketViewFollowsItsCard)
     EXPECT_TRUE(keyBox->isEnabled());
 
     // Typing into the box reaches the card, which verifies the well-formed key.
-    keyBox->setProperty("text", kHex64);
-    EXPECT_EQ(card.signerKey(), kHex64);
+    keyBox->setProperty("text", kCardHex64);
+    EXPECT_EQ(card.signerKey(), kCardHex64);
     ASSERT_TRUE(test::spinUntil([&]() { return card.verified(); }));
     EXPECT_TRUE(login->isEnabled());
     QQuickItem* wallet = child(view, u"WalletLine"_s)->findChild<QQuickItem*>(u"ValueBox"_s);
@@ -137,7 +137,7 @@ TEST_F(CardViewTest, ACardsToastShowsInTheWindowOfItsView)
     ToastQueue toasts;
     toasts.setWindow(view->window());
     prepare = [](fakes::FakeStock& s) { s.loginResult = false; };
-    card.setSignerKey(kHex64);
+    card.setSignerKey(kCardHex64);
     ASSERT_TRUE(test::spinUntil([&]() { return card.keyBad(); }));
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts.toasts().front().title, u"Key rejected"_s);

@@ -19,7 +19,7 @@ namespace vexlane {
 namespace {
 
 /// Lets queued calls run for a moment.
-void settle()
+void settleConnection()
 {
     test::spinUntil([] { return false; }, 30);
 }
@@ -31,7 +31,7 @@ protected:
     {
         // Closing the view model cancels a check or an offer still waiting; let them end.
         viewModel.reset();
-        settle();
+        settleConnection();
         AppLifecycle::install(nullptr);
         Loc::instance().setLanguage(AppLanguage::English);
     }
@@ -164,7 +164,7 @@ TEST_F(ConnectionViewModelTest, CheckResultAndTheDialogAfterTheGate)
         ASSERT_TRUE(test::spinUntil([&] { return vm.versionStatus() == c.status; }));
         EXPECT_EQ(vm.updateAvailable(), c.answer.has_value());
         EXPECT_EQ(available.count(), c.answer ? 1 : 0);
-        settle();
+        settleConnection();
         EXPECT_TRUE(dialogs.isEmpty());
 
         gate.setReady();
@@ -172,7 +172,7 @@ TEST_F(ConnectionViewModelTest, CheckResultAndTheDialogAfterTheGate)
             ASSERT_TRUE(test::spinUntil([&] { return !dialogs.isEmpty(); }));
             EXPECT_EQ(dialogs, QStringList{c.answer->version});
         } else {
-            settle();
+            settleConnection();
             EXPECT_TRUE(dialogs.isEmpty());
         }
         viewModel.reset();
@@ -187,7 +187,7 @@ TEST_F(ConnectionViewModelTest, AnOfferToAReadyProgramOpensTheDialogOnce)
     ConnectionViewModel& vm = make();
     ASSERT_TRUE(test::spinUntil([&] { return !dialogs.isEmpty(); }));
     EXPECT_TRUE(vm.isReady());
-    settle();
+    settleConnection();
     EXPECT_EQ(dialogs, QStringList{u"2.0.0"_s});
     EXPECT_EQ(updates.checks, 1);
 }
@@ -199,7 +199,7 @@ TEST_F(ConnectionViewModelTest, AViewModelGoneBeforeTheGateOpensNoDialog)
     ASSERT_TRUE(test::spinUntil([&] { return viewModel->updateAvailable(); }));
     viewModel.reset();
     lifecycle.setReady();
-    settle();
+    settleConnection();
     EXPECT_TRUE(dialogs.isEmpty());
 }
 

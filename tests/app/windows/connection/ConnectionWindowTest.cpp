@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QList<StockType> kAll{StockType::BetDex, StockType::Polymarket, StockType::Betfair};
+const QList<StockType> kWindowKinds{StockType::BetDex, StockType::Polymarket, StockType::Betfair};
 
 class ConnectionWindowTest : public test::AppDataFolder {
 protected:
@@ -75,7 +75,7 @@ protected:
         test::AppDataFolder::TearDown();
     }
 
-    ConnectionWindow& open(const QList<StockType>& catalogue = kAll)
+    ConnectionWindow& open(const QList<StockType>& catalogue = kWindowKinds)
     {
         ConnectionViewModel::Actions actions;
         actions.setTheme = [this](AppTheme theme) { themes.push_back(theme); };
@@ -89,7 +89,7 @@ protected:
     }
 
     /// Opens and shows the window; every open card has ended its opening.
-    QQuickWindow& shown(const QList<StockType>& catalogue = kAll)
+    QQuickWindow& shown(const QList<StockType>& catalogue = kWindowKinds)
     {
         ConnectionWindow& window = open(catalogue);
         window.show();

@@ -25,7 +25,7 @@ const QString kSigner = u"read Vexlane.App/BetDex-signer"_s;
 const QString kAppId = u"read Vexlane.App/BetDex-appid"_s;
 const QString kWallet = u"read Vexlane.App/BetDex-wallet"_s;
 
-MemoryKeychain::Failure answer(QKeychain::Error error)
+MemoryKeychain::Failure keychainAnswer(QKeychain::Error error)
 {
     return {error, u"scripted"_s};
 }
@@ -81,7 +81,7 @@ TEST_F(KeychainCardTest, APresenceCheckThatCannotTellIsSaidAndOverwritesNothing)
         made.clear();
         host.toasts.clear();
         std::unique_ptr<SecretStore> secrets = makeStore();
-        keychain->script(kSigner, answer(refusal));
+        keychain->script(kSigner, keychainAnswer(refusal));
         std::unique_ptr<BetDexViewModel> card = open(*secrets);
         ASSERT_TRUE(test::spinUntil([&]() { return card->isOpened(); }));
 
@@ -115,7 +115,7 @@ TEST_F(KeychainCardTest, APresenceCheckThatCannotTellIsSaidAndOverwritesNothing)
 TEST_F(KeychainCardTest, RetryAfterTheKeychainIsUnlockedOpensWithTheStoredKey)
 {
     std::unique_ptr<SecretStore> secrets = makeStore();
-    keychain->script(kSigner, answer(QKeychain::AccessDeniedByUser));
+    keychain->script(kSigner, keychainAnswer(QKeychain::AccessDeniedByUser));
     std::unique_ptr<BetDexViewModel> card = open(*secrets);
     ASSERT_TRUE(test::spinUntil([&]() { return card->keychainNote() == kUnreadable; }));
     EXPECT_TRUE(made.empty());
@@ -134,7 +134,7 @@ TEST_F(KeychainCardTest, AStoredPartThatCannotBeReadKeepsTheLoginBackAndIsNamed)
 {
     std::unique_ptr<SecretStore> secrets = makeStore();
     // The card's third read, the app id, is refused.
-    keychain->script(kAppId, answer(QKeychain::AccessDenied));
+    keychain->script(kAppId, keychainAnswer(QKeychain::AccessDenied));
     std::unique_ptr<BetDexViewModel> card = open(*secrets);
     ASSERT_TRUE(test::spinUntil([&]() { return !card->keychainNote().isEmpty(); }));
     ASSERT_TRUE(test::spinUntil([&]() { return !card->isLoading(); }));
@@ -185,9 +185,9 @@ TEST_F(KeychainCardTest, NotFoundRightAfterStoredIsAskedOnceMoreAndNeverDeletes)
         made.clear();
         host.toasts.clear();
         std::unique_ptr<SecretStore> secrets = makeStore();
-        keychain->script(kSigner, answer(QKeychain::NoError)); // the presence check
+        keychain->script(kSigner, keychainAnswer(QKeychain::NoError)); // the presence check
         for (const QKeychain::Error load : c.loads)
-            keychain->script(kSigner, answer(load));
+            keychain->script(kSigner, keychainAnswer(load));
         std::unique_ptr<BetDexViewModel> card = open(*secrets);
         ASSERT_TRUE(test::spinUntil([&]() {
             return card->isOpened() && !card->isLoading() &&

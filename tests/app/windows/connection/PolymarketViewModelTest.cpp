@@ -12,7 +12,8 @@ namespace vexlane {
 namespace {
 
 const QString kPolymarketLogger = u"Test.Polymarket"_s;
-const QString kHex64 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
+const QString kPolymarketHex64 =
+    u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
 const QString kPaste = u"Paste the signer private key."_s;
 const QString kLength = u"Expected 64 hex characters."_s;
 
@@ -41,16 +42,16 @@ TEST_F(PolymarketViewModelTest, KeyRule)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"Plain", kHex64, std::nullopt},
-        {"PrefixAndBlanks", u"  0x"_s + kHex64 + u" \t"_s, std::nullopt},
-        {"UpperCase", kHex64.toUpper(), std::nullopt},
-        {"UpperPrefix", u"0X"_s + kHex64, std::nullopt},
+        {"Plain", kPolymarketHex64, std::nullopt},
+        {"PrefixAndBlanks", u"  0x"_s + kPolymarketHex64 + u" \t"_s, std::nullopt},
+        {"UpperCase", kPolymarketHex64.toUpper(), std::nullopt},
+        {"UpperPrefix", u"0X"_s + kPolymarketHex64, std::nullopt},
         {"PrefixAlone", u"0x"_s, kLength},
-        {"63Digits", kHex64.left(63), kLength},
-        {"65Digits", kHex64 + u"a"_s, kLength},
-        {"NonHexLetter", kHex64.left(63) + u"g"_s, kLength},
-        {"InnerSpace", kHex64.left(32) + u' ' + kHex64.mid(33), kLength},
-        {"DoublePrefix", u"0x0x"_s + kHex64.mid(2), kLength},
+        {"63Digits", kPolymarketHex64.left(63), kLength},
+        {"65Digits", kPolymarketHex64 + u"a"_s, kLength},
+        {"NonHexLetter", kPolymarketHex64.left(63) + u"g"_s, kLength},
+        {"InnerSpace", kPolymarketHex64.left(32) + u' ' + kPolymarketHex64.mid(33), kLength},
+        {"DoublePrefix", u"0x0x"_s + kPolymarketHex64.mid(2), kLength},
         {"ArabicIndicDigits", QString(64, QChar(0x0663)), kLength},
         {"Empty", QString(), kPaste},
         {"Blank", u"   "_s, kPaste},
@@ -67,10 +68,11 @@ TEST_F(PolymarketViewModelTest, KeyRule)
 TEST_F(PolymarketViewModelTest, AWellFormedKeyVerifiesAtOnceWithItsPrefixKept)
 {
     std::unique_ptr<PolymarketViewModel> card = open();
-    card->setSignerKey(u"  0x"_s + kHex64 + u"  "_s);
+    card->setSignerKey(u"  0x"_s + kPolymarketHex64 + u"  "_s);
     EXPECT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->credentials, (QStringList{QString(), u"0x"_s + kHex64, QString()}));
+    EXPECT_EQ(made[0]->credentials,
+              (QStringList{QString(), u"0x"_s + kPolymarketHex64, QString()}));
     clock.advance(PolymarketViewModel::kComplainAfterMs * 2);
     EXPECT_TRUE(host.toasts.isEmpty());
     EXPECT_EQ(card->walletKind(), u"Safe Wallet"_s);
@@ -109,9 +111,9 @@ TEST_F(PolymarketViewModelTest, AKeyClearedOrCompletedInTimeIsNeverComplainedAbo
     EXPECT_FALSE(card->keyBad());
     EXPECT_TRUE(host.toasts.isEmpty());
 
-    card->setSignerKey(kHex64.left(60));
+    card->setSignerKey(kPolymarketHex64.left(60));
     clock.advance(500);
-    card->setSignerKey(kHex64);
+    card->setSignerKey(kPolymarketHex64);
     clock.advance(2000);
     EXPECT_TRUE(card->verified());
     EXPECT_FALSE(card->keyBad());
@@ -129,9 +131,9 @@ TEST_F(PolymarketViewModelTest, WithoutAToastHostTheComplaintStillMarksTheKey)
 TEST_F(PolymarketViewModelTest, TypingResetsTheVerification)
 {
     std::unique_ptr<PolymarketViewModel> card = open();
-    card->setSignerKey(kHex64);
+    card->setSignerKey(kPolymarketHex64);
     ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
-    card->setSignerKey(kHex64 + u"0"_s);
+    card->setSignerKey(kPolymarketHex64 + u"0"_s);
     EXPECT_FALSE(card->verified());
     EXPECT_FALSE(card->keyOk());
     EXPECT_TRUE(card->walletText().isEmpty());
@@ -140,14 +142,14 @@ TEST_F(PolymarketViewModelTest, TypingResetsTheVerification)
 
 TEST_F(PolymarketViewModelTest, AStoredKeyIsMaskedAndVerifiedOnOpeningAndAfterEveryClose)
 {
-    store.entries = {{u"Polymarket-polymarket"_s, kHex64}};
+    store.entries = {{u"Polymarket-polymarket"_s, kPolymarketHex64}};
     std::unique_ptr<PolymarketViewModel> card = open();
     EXPECT_TRUE(card->isStored());
     EXPECT_EQ(card->signerKey(), QString(24, QChar(0x2022)));
     EXPECT_FALSE(card->canEdit());
     EXPECT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->credentials.value(1), kHex64); // from the store, never the mask
+    EXPECT_EQ(made[0]->credentials.value(1), kPolymarketHex64); // from the store, never the mask
     EXPECT_TRUE(card->loginCommand()->canExecute());
 
     for (int close = 1; close <= 2; ++close) {
@@ -160,21 +162,21 @@ TEST_F(PolymarketViewModelTest, AStoredKeyIsMaskedAndVerifiedOnOpeningAndAfterEv
 
 TEST_F(PolymarketViewModelTest, ARememberedOpeningReadsTheStoreAtMostFourTimes)
 {
-    store.entries = {{u"Polymarket-polymarket"_s, kHex64}};
+    store.entries = {{u"Polymarket-polymarket"_s, kPolymarketHex64}};
     std::unique_ptr<PolymarketViewModel> card = open();
     card->setMainWindowStarter([this]() { ++mainWindows; });
     ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     card->loginCommand()->execute();
     ASSERT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->credentials.value(1), kHex64);
+    EXPECT_EQ(made[0]->credentials.value(1), kPolymarketHex64);
     EXPECT_LE(store.reads(), 4) << store.calls.join(u", "_s).toStdString();
 }
 
 TEST_F(PolymarketViewModelTest, AfterACloseAWellFormedTypedKeyVerifiesAgainAnIllFormedOneDoesNot)
 {
     std::unique_ptr<PolymarketViewModel> card = open();
-    card->setSignerKey(kHex64);
+    card->setSignerKey(kPolymarketHex64);
     ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     session.close();
     EXPECT_TRUE(test::spinUntil([&]() { return card->verified(); }));
@@ -191,7 +193,7 @@ TEST_F(PolymarketViewModelTest, AfterACloseAWellFormedTypedKeyVerifiesAgainAnIll
 
 TEST_F(PolymarketViewModelTest, ForgetEmptiesTheBoxWithoutAComplaint)
 {
-    store.entries = {{u"Polymarket-polymarket"_s, kHex64}};
+    store.entries = {{u"Polymarket-polymarket"_s, kPolymarketHex64}};
     std::unique_ptr<PolymarketViewModel> card = open();
     ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     card->forgetCommand()->execute();
@@ -209,10 +211,10 @@ TEST_F(PolymarketViewModelTest, RememberStoresTheTrimmedKeyAndShowsTheMask)
 {
     std::unique_ptr<PolymarketViewModel> card = open();
     card->setRemember(true);
-    card->setSignerKey(u" 0x"_s + kHex64 + u" "_s);
+    card->setSignerKey(u" 0x"_s + kPolymarketHex64 + u" "_s);
     ASSERT_TRUE(test::spinUntil([&]() { return card->verified(); }));
     EXPECT_TRUE(card->isStored());
-    EXPECT_EQ(store.entries.value(u"Polymarket-polymarket"_s), u"0x"_s + kHex64);
+    EXPECT_EQ(store.entries.value(u"Polymarket-polymarket"_s), u"0x"_s + kPolymarketHex64);
     EXPECT_EQ(card->signerKey(), QString(24, QChar(0x2022)));
     EXPECT_TRUE(card->verified()); // writing the mask kept the verification
 }

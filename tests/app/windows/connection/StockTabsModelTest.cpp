@@ -14,11 +14,11 @@ using namespace Qt::StringLiterals;
 namespace vexlane {
 namespace {
 
-const QList<StockType> kAll{StockType::BetDex, StockType::Polymarket, StockType::Betfair};
+const QList<StockType> kTabKinds{StockType::BetDex, StockType::Polymarket, StockType::Betfair};
 const QList<StockType> kNoBetfair{StockType::BetDex, StockType::Polymarket};
 
 /// The tabs as "name kind chosen" lines, in order.
-QStringList rows(const StockTabsModel& model)
+QStringList tabRows(const StockTabsModel& model)
 {
     QStringList out;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -39,13 +39,13 @@ TEST(StockTabsModel, OpensOnTheStoredExchangeWhenOfferedWithoutWriting)
         StockType opening;
     };
     const OpeningCase cases[] = {
-        {"NothingStored", std::nullopt, kAll, StockType::Polymarket},
-        {"Betfair", StockType::Betfair, kAll, StockType::Betfair},
-        {"BetDex", StockType::BetDex, kAll, StockType::BetDex},
-        {"Polymarket", StockType::Polymarket, kAll, StockType::Polymarket},
-        {"SxBet", StockType::BetSx, kAll, StockType::Polymarket},
-        {"Kraken", StockType::Kraken, kAll, StockType::Polymarket},
-        {"UnknownNumber", static_cast<StockType>(9), kAll, StockType::Polymarket},
+        {"NothingStored", std::nullopt, kTabKinds, StockType::Polymarket},
+        {"Betfair", StockType::Betfair, kTabKinds, StockType::Betfair},
+        {"BetDex", StockType::BetDex, kTabKinds, StockType::BetDex},
+        {"Polymarket", StockType::Polymarket, kTabKinds, StockType::Polymarket},
+        {"SxBet", StockType::BetSx, kTabKinds, StockType::Polymarket},
+        {"Kraken", StockType::Kraken, kTabKinds, StockType::Polymarket},
+        {"UnknownNumber", static_cast<StockType>(9), kTabKinds, StockType::Polymarket},
         {"BetfairNotOffered", StockType::Betfair, kNoBetfair, StockType::Polymarket},
         {"BetDexNotOffered", StockType::BetDex, QList<StockType>{StockType::Polymarket},
          StockType::Polymarket},
@@ -67,9 +67,9 @@ TEST(StockTabsModel, TabsFollowTheCatalogueAndTheStripShowsOnlyForAChoice)
 {
     test::MemorySettings settings;
     {
-        StockTabsModel model(settings, kAll);
-        EXPECT_EQ(rows(model), QStringList({u"BetfairTab 5"_s, u"PolymarketTab 3 *"_s,
-                                            u"BetDexTab 1"_s}));
+        StockTabsModel model(settings, kTabKinds);
+        EXPECT_EQ(tabRows(model),
+                  QStringList({u"BetfairTab 5"_s, u"PolymarketTab 3 *"_s, u"BetDexTab 1"_s}));
         EXPECT_TRUE(model.hasChoice());
         EXPECT_EQ(model.index(0).data(StockTabsModel::ToolTipRole).toString(), u"Betfair"_s);
         EXPECT_EQ(model.index(2).data(StockTabsModel::ToolTipRole).toString(), u"BETDEX"_s);
@@ -78,12 +78,12 @@ TEST(StockTabsModel, TabsFollowTheCatalogueAndTheStripShowsOnlyForAChoice)
     }
     {
         StockTabsModel model(settings, kNoBetfair);
-        EXPECT_EQ(rows(model), QStringList({u"PolymarketTab 3 *"_s, u"BetDexTab 1"_s}));
+        EXPECT_EQ(tabRows(model), QStringList({u"PolymarketTab 3 *"_s, u"BetDexTab 1"_s}));
         EXPECT_TRUE(model.hasChoice());
     }
     {
         StockTabsModel model(settings, QList<StockType>{StockType::Polymarket});
-        EXPECT_EQ(rows(model), QStringList({u"PolymarketTab 3 *"_s}));
+        EXPECT_EQ(tabRows(model), QStringList({u"PolymarketTab 3 *"_s}));
         EXPECT_FALSE(model.hasChoice());
     }
     {
@@ -97,7 +97,7 @@ TEST(StockTabsModel, APickWritesLastStockOnceAndTheNextStartOpensOnIt)
 {
     test::MemorySettings settings;
     {
-        StockTabsModel model(settings, kAll);
+        StockTabsModel model(settings, kTabKinds);
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
         QSignalSpy current(&model, &StockTabsModel::currentChanged);
@@ -112,8 +112,8 @@ TEST(StockTabsModel, APickWritesLastStockOnceAndTheNextStartOpensOnIt)
         EXPECT_EQ(settings.record.lastStock, StockType::BetDex);
         EXPECT_EQ(current.count(), 1);
         EXPECT_EQ(rowsChanged.count(), 2); // the tab that lost the check and the new one
-        EXPECT_EQ(rows(model), QStringList({u"BetfairTab 5"_s, u"PolymarketTab 3"_s,
-                                            u"BetDexTab 1 *"_s}));
+        EXPECT_EQ(tabRows(model),
+                  QStringList({u"BetfairTab 5"_s, u"PolymarketTab 3"_s, u"BetDexTab 1 *"_s}));
 
         model.pick(int(StockType::BetDex));
         EXPECT_EQ(settings.saves, 1);
@@ -122,7 +122,7 @@ TEST(StockTabsModel, APickWritesLastStockOnceAndTheNextStartOpensOnIt)
         EXPECT_EQ(settings.saves, 1);
         EXPECT_EQ(model.current(), StockType::BetDex);
     }
-    StockTabsModel next(settings, kAll);
+    StockTabsModel next(settings, kTabKinds);
     EXPECT_EQ(next.current(), StockType::BetDex);
 }
 
@@ -131,7 +131,7 @@ TEST(StockTabsModel, APickOfTheKindAlreadyStoredMovesTheTabWithoutSaving)
     // SX Bet stored: Polymarket opens, and picking it again is no change at all.
     test::MemorySettings settings;
     settings.record.lastStock = StockType::BetSx;
-    StockTabsModel model(settings, kAll);
+    StockTabsModel model(settings, kTabKinds);
     model.pick(int(StockType::Polymarket));
     EXPECT_EQ(settings.saves, 0);
     EXPECT_EQ(settings.record.lastStock, StockType::BetSx);
@@ -169,7 +169,7 @@ TEST(StockTabsModel, CardsAreMadeOncePerOfferedExchangeEachWithItsOwnRelay)
             made.push_back({kind, host});
             return std::unique_ptr<StockViewModel>();
         };
-        StockTabsModel model(settings, betfair ? kAll : kNoBetfair, maker);
+        StockTabsModel model(settings, betfair ? kTabKinds : kNoBetfair, maker);
         ASSERT_EQ(made.size(), betfair ? 3u : 2u);
         EXPECT_EQ(made[0].kind, StockType::Polymarket);
         EXPECT_EQ(made[0].host, model.polymarketRelay());

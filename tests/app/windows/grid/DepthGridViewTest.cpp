@@ -107,7 +107,7 @@ TEST_F(DepthGridViewTest, TapsStageDraftsAndHeadersCountTheirLists)
 
 /// The objects named `name` under `root`, each once: items, their own children (tool
 /// tips) and the items repeaters made, which have no object parent.
-QList<QObject*> objectsNamed(QQuickItem* root, const QString& name)
+QList<QObject*> gridObjectsNamed(QQuickItem* root, const QString& name)
 {
     QList<QObject*> found;
     QSet<QObject*> seen;
@@ -173,7 +173,7 @@ TEST_F(DepthGridViewTest, StripsShowTheirFiguresAsTheyStandAndTheButtonsTheirTip
     };
     for (const auto& t : tips) {
         SCOPED_TRACE(t.tip);
-        const QList<QObject*> found = objectsNamed(view, QString::fromLatin1(t.tip));
+        const QList<QObject*> found = gridObjectsNamed(view, QString::fromLatin1(t.tip));
         ASSERT_EQ(found.size(), 1);
         EXPECT_FALSE(t.text.isEmpty());
         EXPECT_EQ(found.first()->property("text").toString(), t.text);

@@ -26,7 +26,7 @@ Decimal at(int i)
 
 /// A book whose back run (side 1) holds `back` and lay run (side 0) holds `lay`, as ladder
 /// indexes with sizes 10 + index.
-StockBook book(const QList<int>& back, const QList<int>& lay)
+StockBook gridBook(const QList<int>& back, const QList<int>& lay)
 {
     StockBook out;
     for (int i : back)
@@ -70,12 +70,13 @@ TEST(GridBuildTest, LadderedRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<PriceCell> cells =
-            GridViewModel::buildLaddered(book(c.back, c.lay), *ladder, 5, 99);
+            GridViewModel::buildLaddered(gridBook(c.back, c.lay), *ladder, 5, 99);
         EXPECT_EQ(layout(cells, *ladder), c.expected);
     }
 
     // Sizes come from the cell's own side at exactly its price; gap cells hold none.
-    const QList<PriceCell> cells = GridViewModel::buildLaddered(book({100}, {104}), *ladder, 5, 99);
+    const QList<PriceCell> cells =
+        GridViewModel::buildLaddered(gridBook({100}, {104}), *ladder, 5, 99);
     EXPECT_EQ(cells[3].size, Decimal(110));
     EXPECT_EQ(cells[4].size, Decimal(0));
     EXPECT_EQ(cells[7].size, Decimal(114));
@@ -86,7 +87,7 @@ TEST(GridBuildTest, LadderedRows)
 TEST(GridBuildTest, RowsWithoutALadder)
 {
     const QList<PriceCell> cells =
-        GridViewModel::buildFallback(book({1, 2, 3, 4, 5, 6, 7}, {20, 21}), 5);
+        GridViewModel::buildFallback(gridBook({1, 2, 3, 4, 5, 6, 7}, {20, 21}), 5);
     QStringList shown;
     for (const PriceCell& cell : cells) {
         shown.append((cell.side == StockSide::Back ? u"b"_s : u"l"_s) + cell.price.toString());

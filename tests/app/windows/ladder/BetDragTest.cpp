@@ -15,7 +15,7 @@ using test::dec;
 using test::ladderOf;
 
 /// One pointer event of a drag. Rungs are named by price; none (nullptr): off the table.
-struct Step {
+struct DragStep {
     enum Kind { Press, Move, Release, Lost, NewRungs } kind;
     const char* rung = nullptr;
     QPointF point;
@@ -25,37 +25,37 @@ struct Step {
     const char* target = "";
 };
 
-Step press(const char* rung, QPointF point = {10, 10}, Qt::MouseButton button = Qt::LeftButton)
+DragStep press(const char* rung, QPointF point = {10, 10}, Qt::MouseButton button = Qt::LeftButton)
 {
-    return {Step::Press, rung, point, button, "", ""};
+    return {DragStep::Press, rung, point, button, "", ""};
 }
-Step move(QPointF point, const char* over, const char* moving, const char* target)
+DragStep move(QPointF point, const char* over, const char* moving, const char* target)
 {
-    return {Step::Move, over, point, Qt::LeftButton, moving, target};
+    return {DragStep::Move, over, point, Qt::LeftButton, moving, target};
 }
-Step release(const char* over)
+DragStep release(const char* over)
 {
-    return {Step::Release, over, {}, Qt::LeftButton, "", ""};
+    return {DragStep::Release, over, {}, Qt::LeftButton, "", ""};
 }
-Step lost()
+DragStep lost()
 {
-    return {Step::Lost, nullptr, {}, Qt::LeftButton, "", ""};
+    return {DragStep::Lost, nullptr, {}, Qt::LeftButton, "", ""};
 }
-Step newRungs()
+DragStep newRungs()
 {
-    return {Step::NewRungs, nullptr, {}, Qt::LeftButton, "", ""};
+    return {DragStep::NewRungs, nullptr, {}, Qt::LeftButton, "", ""};
 }
 
 struct DragCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<DragStep> steps;
     /// The orders sent in place of moved ones ("B 3 10"), and the ones cancelled.
     QStringList placed;
     QStringList cancelled;
 };
 
 // The rungs, highest first: 3, 2.55, 2.2 (own back b1 and own lay l1), 2 (own lay l2), 1.01.
-const DragCase kCases[] = {
+const DragCase kDragCases[] = {
     {"PressAndReleaseWithoutMoving", {press("2.2"), release("2.2")}, {}, {}},
     {"ThreeUnitsStartNoDrag", {press("2.2"), move({13, 10}, "3", "", ""), release("3")}, {}, {}},
     {"ExactlyFourUnitsStartTheDragAndTheBackOrderMoves",
@@ -147,23 +147,23 @@ protected:
 TEST_P(BetDragTest, Drag)
 {
     BetDrag& drag = BetDrag::instance();
-    for (const Step& step : GetParam().steps) {
+    for (const DragStep& step : GetParam().steps) {
         switch (step.kind) {
-        case Step::Press:
+        case DragStep::Press:
             drag.press(&c(), row(step.rung), step.point, step.button);
             break;
-        case Step::Move:
+        case DragStep::Move:
             drag.move(step.point, row(step.rung));
             EXPECT_EQ(marked(&LadderPriceRow::isMoving), QString::fromLatin1(step.moving));
             EXPECT_EQ(marked(&LadderPriceRow::isDropTarget), QString::fromLatin1(step.target));
             break;
-        case Step::Release:
+        case DragStep::Release:
             drag.release(row(step.rung));
             break;
-        case Step::Lost:
+        case DragStep::Lost:
             drag.reset();
             break;
-        case Step::NewRungs: // the same prices, new rungs: row numbers no longer hold
+        case DragStep::NewRungs: // the same prices, new rungs: row numbers no longer hold
             c().setLadder(ladderOf({"1.01", "2", "2.2", "2.55", "3"}));
             EXPECT_EQ(drag.row(), -1);
             break;
@@ -182,7 +182,7 @@ TEST_P(BetDragTest, Drag)
     EXPECT_FALSE(drag.dragging());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BetDragTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, BetDragTest, ::testing::ValuesIn(kDragCases),
                          [](const ::testing::TestParamInfo<DragCase>& info) {
                              return std::string(info.param.name);
                          });

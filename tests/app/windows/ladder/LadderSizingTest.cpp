@@ -17,7 +17,7 @@ namespace {
 using test::kNaN;
 constexpr double kUnlimited = std::numeric_limits<double>::max();
 
-AppSettings stored(double columnWidth, double height)
+AppSettings storedSizing(double columnWidth, double height)
 {
     AppSettings settings;
     settings.ladderWidth = columnWidth;
@@ -52,7 +52,7 @@ TEST(LadderSizingTest, OpenSize)
 {
     for (const OpenCase& c : kOpenCases) {
         SCOPED_TRACE(c.name);
-        AppSettings settings = stored(c.columnWidth, c.height);
+        AppSettings settings = storedSizing(c.columnWidth, c.height);
         const LadderSizing sizing(c.runners);
         EXPECT_EQ(sizing.openSize(settings, c.maxWidth), QSizeF(c.width, c.openHeight));
         // Reading a bad stored size does not rewrite it.
@@ -151,7 +151,7 @@ TEST(LadderSizingTest, WindowLife)
 {
     for (const LifeCase& c : kLifeCases) {
         SCOPED_TRACE(c.name);
-        AppSettings settings = stored(460, 640);
+        AppSettings settings = storedSizing(460, 640);
         LadderSizing sizing(c.openRunners);
         for (size_t i = 0; i < c.events.size(); ++i) {
             SCOPED_TRACE(i);
@@ -185,7 +185,7 @@ TEST(LadderSizingTest, WindowLife)
 // A bad stored width is not rewritten by reading it, only by the next remembered size.
 TEST(LadderSizingTest, ABadStoredWidthIsRewrittenOnlyByTheNextRememberedSize)
 {
-    AppSettings settings = stored(kNaN, -5);
+    AppSettings settings = storedSizing(kNaN, -5);
     LadderSizing sizing(2);
     EXPECT_EQ(sizing.openSize(settings, kUnlimited), QSizeF(920, 640));
     EXPECT_TRUE(std::isnan(settings.ladderWidth));

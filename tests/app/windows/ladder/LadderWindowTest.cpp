@@ -39,7 +39,7 @@ using test::await;
 /// Every object named `name` under `root`: the item tree, each object's own children (tool
 /// tips, menus), a menu's entries and each entry's sub-menu. Items made by repeaters and
 /// instantiators have no object parent, so a plain findChildren misses them.
-QList<QObject*> objectsNamed(QObject* root, const QString& name)
+QList<QObject*> ladderObjectsNamed(QObject* root, const QString& name)
 {
     QList<QObject*> found;
     QSet<QObject*> seen;
@@ -79,7 +79,7 @@ QList<QObject*> objectsNamed(QObject* root, const QString& name)
 using test::kNaN;
 
 /// A market of `runners` runners ("r0", "r1", ...) of event "e1", open and in play.
-StockMarketPtr marketOf(const QString& id, int runners, const QString& eventId = u"e1"_s)
+StockMarketPtr ladderMarketOf(const QString& id, int runners, const QString& eventId = u"e1"_s)
 {
     auto market = std::make_shared<StockMarket>();
     market->id = id;
@@ -181,7 +181,7 @@ protected:
 
 TEST_F(LadderWindowTest, OpensAsWideAsItsColumnsWithinTheScreen)
 {
-    LadderWindow& window = open(marketOf(u"m6"_s, 6));
+    LadderWindow& window = open(ladderMarketOf(u"m6"_s, 6));
     EXPECT_EQ(window.sizing().currentCount(), 4);
     EXPECT_EQ(window.window()->width(), qRound(std::min(1840.0, window.maxOpenWidth())));
     EXPECT_EQ(window.window()->height(), 640);
@@ -195,8 +195,8 @@ TEST_F(LadderWindowTest, BadStoredSizesOpenAtTheDefaults)
         settings->record.ladderWidth = stored;
         settings->record.ladderHeight = stored;
         settings->record.ordersHeight = stored;
-        LadderWindow& window = open(marketOf(u"m2-"_s + QString::number(stored), 1,
-                                             u"e-"_s + QString::number(stored)));
+        LadderWindow& window = open(ladderMarketOf(u"m2-"_s + QString::number(stored), 1,
+                                                   u"e-"_s + QString::number(stored)));
         EXPECT_EQ(window.window()->width(), qRound(std::min(460.0, window.maxOpenWidth())));
         EXPECT_EQ(window.window()->height(), 640);
         const QList<QQuickItem*> strips = test::visibleItemsNamed(root(window), u"Orders"_s);
@@ -209,7 +209,7 @@ TEST_F(LadderWindowTest, BadStoredSizesOpenAtTheDefaults)
 
 TEST_F(LadderWindowTest, PicksTheFirstColumnsRunnerInTheMarket)
 {
-    StockMarketPtr market = marketOf(u"m3"_s, 3);
+    StockMarketPtr market = ladderMarketOf(u"m3"_s, 3);
     LadderWindow& window = open(market);
     const QList<StockRunnerPtr> runners = market->runners();
     ASSERT_EQ(window.pick(), (LadderPick{market, runners[0]}));
@@ -231,7 +231,7 @@ TEST_F(LadderWindowTest, PicksTheFirstColumnsRunnerInTheMarket)
 
 TEST_F(LadderWindowTest, ASecondMarketOfTheEventIsATabOfTheSameWindow)
 {
-    LadderWindow& window = open(marketOf(u"m1"_s, 2));
+    LadderWindow& window = open(ladderMarketOf(u"m1"_s, 2));
     EXPECT_EQ(window.events()->tabs().size(), 1);
     EXPECT_TRUE(test::visibleItemsNamed(root(window), u"TabHeader"_s).size() == 1);
     const auto closeButtons = [&] {
@@ -244,7 +244,7 @@ TEST_F(LadderWindowTest, ASecondMarketOfTheEventIsATabOfTheSameWindow)
     };
     EXPECT_EQ(closeButtons(), 0); // the only tab cannot close
 
-    LadderWindow& same = open(marketOf(u"m2"_s, 3));
+    LadderWindow& same = open(ladderMarketOf(u"m2"_s, 3));
     EXPECT_EQ(&same, &window);
     EXPECT_EQ(windows.marketWindowCount(), 1);
     ASSERT_EQ(window.events()->tabs().size(), 2);
@@ -260,8 +260,8 @@ TEST_F(LadderWindowTest, ASecondMarketOfTheEventIsATabOfTheSameWindow)
 
 TEST_F(LadderWindowTest, ClosingSavesOnceAndClosesEveryTab)
 {
-    LadderWindow& window = open(marketOf(u"m1"_s, 2));
-    open(marketOf(u"m2"_s, 2));
+    LadderWindow& window = open(ladderMarketOf(u"m1"_s, 2));
+    open(ladderMarketOf(u"m2"_s, 2));
     const QList<LadderViewModel*> tabs = window.events()->tabs();
     window.window()->resize(1000, 700);
     const int saves = settings->saves;
@@ -277,7 +277,7 @@ TEST_F(LadderWindowTest, ClosingSavesOnceAndClosesEveryTab)
 
 TEST_F(LadderWindowTest, MinimisedTheCloseRemembersNothing)
 {
-    LadderWindow& window = open(marketOf(u"m1"_s, 2));
+    LadderWindow& window = open(ladderMarketOf(u"m1"_s, 2));
     window.setState(Qt::WindowMinimized);
     const int saves = settings->saves;
     const double width = settings->record.ladderWidth;
@@ -288,7 +288,7 @@ TEST_F(LadderWindowTest, MinimisedTheCloseRemembersNothing)
 
 TEST_F(LadderWindowTest, WithoutStartTimeOrCountdownTheirTextsHide)
 {
-    StockMarketPtr market = marketOf(u"m1"_s, 2);
+    StockMarketPtr market = ladderMarketOf(u"m1"_s, 2);
     LadderWindow& window = open(market);
     LadderViewModel* tab = window.events()->selected();
     QQuickItem* view = root(window);
@@ -298,7 +298,7 @@ TEST_F(LadderWindowTest, WithoutStartTimeOrCountdownTheirTextsHide)
     EXPECT_TRUE(test::visibleItemsNamed(view, u"Score"_s).isEmpty());
     EXPECT_TRUE(test::visibleItemsNamed(view, u"GameMinute"_s).isEmpty());
 
-    StockMarketPtr timed = marketOf(u"m5"_s, 2, u"e5"_s);
+    StockMarketPtr timed = ladderMarketOf(u"m5"_s, 2, u"e5"_s);
     timed->startTime = QDateTime::currentDateTimeUtc().addSecs(3600);
     LadderWindow& later = open(timed);
     EXPECT_EQ(test::visibleItemsNamed(root(later), u"EventTime"_s).size(), 1);
@@ -306,9 +306,9 @@ TEST_F(LadderWindowTest, WithoutStartTimeOrCountdownTheirTextsHide)
 
 TEST_F(LadderWindowTest, TheMarketPickerListsTheEventsMarkets)
 {
-    StockMarketPtr market = marketOf(u"m1"_s, 2);
-    StockMarketPtr over15 = marketOf(u"m7"_s, 2);
-    StockMarketPtr over25 = marketOf(u"m8"_s, 2);
+    StockMarketPtr market = ladderMarketOf(u"m1"_s, 2);
+    StockMarketPtr over15 = ladderMarketOf(u"m7"_s, 2);
+    StockMarketPtr over25 = ladderMarketOf(u"m8"_s, 2);
     stock->sections.insert(
         u"e1"_s, {StockMarketSection{u"Match Odds"_s, {StockMarketRow{u"Match Odds"_s, market, {}}}},
                   StockMarketSection{u"Goals"_s,
@@ -320,18 +320,18 @@ TEST_F(LadderWindowTest, TheMarketPickerListsTheEventsMarkets)
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isEnabled());
     QStringList entries;
-    for (QObject* entry : objectsNamed(view, u"MarketEntry"_s))
+    for (QObject* entry : ladderObjectsNamed(view, u"MarketEntry"_s))
         entries.append(entry->property("text").toString() + u' ' +
                        (entry->property("enabled").toBool() ? u"on"_s : u"off"_s));
     entries.sort();
     EXPECT_EQ(entries, (QStringList{u"Match Odds off"_s, u"Over 1.5 on"_s, u"Over 2.5 on"_s}));
-    QObject* group = objectsNamed(view, u"MarketGroup"_s).value(0);
+    QObject* group = ladderObjectsNamed(view, u"MarketGroup"_s).value(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->property("title").toString(), u"Goals"_s);
     EXPECT_TRUE(group->property("enabled").toBool());
 
     // Another event without markets to pick: its window's picker is disabled.
-    LadderWindow& other = open(marketOf(u"m9"_s, 2, u"e9"_s));
+    LadderWindow& other = open(ladderMarketOf(u"m9"_s, 2, u"e9"_s));
     QQuickItem* otherPicker = test::visibleItemsNamed(root(other), u"MarketPicker"_s).value(0);
     ASSERT_NE(otherPicker, nullptr);
     EXPECT_FALSE(otherPicker->isEnabled());
@@ -339,7 +339,7 @@ TEST_F(LadderWindowTest, TheMarketPickerListsTheEventsMarkets)
 
 TEST_F(LadderWindowTest, TheBandShowsTheStateAndItsTogglesWriteOnlyTheirOptions)
 {
-    StockMarketPtr market = marketOf(u"m1"_s, 2);
+    StockMarketPtr market = ladderMarketOf(u"m1"_s, 2);
     LadderWindow& window = open(market);
     LadderViewModel* tab = window.events()->selected();
     ASSERT_NE(tab, nullptr);
@@ -376,7 +376,7 @@ TEST_F(LadderWindowTest, TheBandShowsTheStateAndItsTogglesWriteOnlyTheirOptions)
 
 TEST_F(LadderWindowTest, TheRunnerTitleFollowsTheShownColumns)
 {
-    LadderWindow& window = open(marketOf(u"m1"_s, 6));
+    LadderWindow& window = open(ladderMarketOf(u"m1"_s, 6));
     LadderViewModel* tab = window.events()->selected();
     QQuickItem* view = root(window);
     // Four of six shown: no add button, close buttons on all four.
@@ -392,10 +392,10 @@ TEST_F(LadderWindowTest, TheRunnerTitleFollowsTheShownColumns)
     EXPECT_TRUE(test::visibleItemsNamed(view, u"CloseRunner"_s).isEmpty());
 
     // The picker's menu lists every outcome and marks the shown one.
-    QObject* menu = objectsNamed(view, u"RunnerMenu"_s).value(0);
+    QObject* menu = ladderObjectsNamed(view, u"RunnerMenu"_s).value(0);
     ASSERT_NE(menu, nullptr);
     QStringList marked;
-    for (QObject* entry : objectsNamed(menu, u"RunnerEntry"_s)) {
+    for (QObject* entry : ladderObjectsNamed(menu, u"RunnerEntry"_s)) {
         if (entry->property("marked").toBool())
             marked.append(entry->property("text").toString());
     }
@@ -414,7 +414,7 @@ TEST_F(LadderWindowTest, AColumnGivenAnotherRunnerCentresItsSpreadOnTheSameRungT
         settle(w);
     };
     // Both runners' spreads in the middle of the 40 rungs, on the same rung.
-    StockMarketPtr market = marketOf(u"m1"_s, 2);
+    StockMarketPtr market = ladderMarketOf(u"m1"_s, 2);
     for (const StockRunnerPtr& runner : market->runners()) {
         runner->book.set(0, test::dec("1.20"), test::dec("5"));
         runner->book.set(1, test::dec("1.19"), test::dec("5"));
@@ -461,7 +461,7 @@ TEST_F(LadderWindowTest, AColumnGivenAnotherRunnerCentresItsSpreadOnTheSameRungT
 
 TEST_F(LadderWindowTest, ALanguageSwitchRewritesTheTooltips)
 {
-    LadderWindow& window = open(marketOf(u"m1"_s, 2));
+    LadderWindow& window = open(ladderMarketOf(u"m1"_s, 2));
     QQuickItem* view = root(window);
     const struct {
         const char* name;
@@ -472,14 +472,14 @@ TEST_F(LadderWindowTest, ALanguageSwitchRewritesTheTooltips)
                 {"AddRunnerTip", u"Ladder_ShowRunner"},   {"CloseTabTip", u"Ladder_CloseMarket"}};
     QStringList english;
     for (const auto& tip : tips) {
-        QObject* found = objectsNamed(view, QString::fromLatin1(tip.name)).value(0);
+        QObject* found = ladderObjectsNamed(view, QString::fromLatin1(tip.name)).value(0);
         ASSERT_NE(found, nullptr) << tip.name;
         english.append(found->property("text").toString());
         EXPECT_EQ(english.back(), Loc::instance().t(QString::fromUtf16(tip.key)));
     }
     Loc::instance().setLanguage(AppLanguage::Spanish);
     for (int i = 0; i < english.size(); ++i) {
-        QObject* found = objectsNamed(view, QString::fromLatin1(tips[i].name)).value(0);
+        QObject* found = ladderObjectsNamed(view, QString::fromLatin1(tips[i].name)).value(0);
         EXPECT_NE(found->property("text").toString(), english[i]) << tips[i].name;
         EXPECT_EQ(found->property("text").toString(),
                   Loc::instance().t(QString::fromUtf16(tips[i].key)));

@@ -17,7 +17,7 @@ namespace {
 using test::kNaN;
 
 /// One thing that happens to a column's stack and the strip it must leave.
-struct Step {
+struct ClampStep {
     enum Kind { Size, Show, Hide, Drag, DragEnd } kind;
     double value = 0; ///< Size: the stack's height; Drag: the height dragged to
     double height;    ///< the strip's height after the step
@@ -27,80 +27,119 @@ struct Step {
 struct ClampCase {
     const char* name;
     double stored;
-    std::vector<Step> steps;
+    std::vector<ClampStep> steps;
     double minimum;      ///< the row's least height after the last step
     double maximum;      ///< the row's greatest height after the last step
     double storedAfter;  ///< OrdersHeight after the last step
     int saves;
 };
 
-const ClampCase kCases[] = {
+const ClampCase kClampCases[] = {
     {"ShrinksForLackOfRoomAndGrowsBack",
      216,
-     {{Step::Size, 400, 216, false}, {Step::Size, 250, 170, true}, {Step::Size, 400, 216, false}},
-     60, 320, 216, 0},
-    {"AHundredHighStackLeavesTwenty",
+     {{ClampStep::Size, 400, 216, false},
+      {ClampStep::Size, 250, 170, true},
+      {ClampStep::Size, 400, 216, false}},
+     60,
+     320,
      216,
-     {{Step::Size, 100, 20, true}},
-     20, 20, 216, 0},
-    {"EightyOrLessCollapses",
-     216,
-     {{Step::Size, 80, 0, true}},
-     0, 0, 216, 0},
+     0},
+    {"AHundredHighStackLeavesTwenty", 216, {{ClampStep::Size, 100, 20, true}}, 20, 20, 216, 0},
+    {"EightyOrLessCollapses", 216, {{ClampStep::Size, 80, 0, true}}, 0, 0, 216, 0},
     {"BelowEightyCollapses",
      216,
-     {{Step::Size, 400, 216, false}, {Step::Size, 50, 0, true}},
-     0, 0, 216, 0},
+     {{ClampStep::Size, 400, 216, false}, {ClampStep::Size, 50, 0, true}},
+     0,
+     0,
+     216,
+     0},
     {"AZeroHighStackChangesNothing",
      216,
-     {{Step::Size, 400, 216, false}, {Step::Size, 0, 216, false}},
-     60, 320, 216, 0},
+     {{ClampStep::Size, 400, 216, false}, {ClampStep::Size, 0, 216, false}},
+     60,
+     320,
+     216,
+     0},
     {"ADragStoresOnceWhenItEnds",
      216,
-     {{Step::Size, 600, 216, false}, {Step::Drag, 260, 260, false}, {Step::Drag, 300, 300, false},
-      {Step::DragEnd, 0, 300, false}},
-     60, 520, 300, 1},
+     {{ClampStep::Size, 600, 216, false},
+      {ClampStep::Drag, 260, 260, false},
+      {ClampStep::Drag, 300, 300, false},
+      {ClampStep::DragEnd, 0, 300, false}},
+     60,
+     520,
+     300,
+     1},
     {"ADragStaysWithinTheRowsLimits",
      216,
-     {{Step::Size, 400, 216, false}, {Step::Drag, 900, 320, false}, {Step::DragEnd, 0, 320, false},
-      {Step::Drag, 10, 60, false}, {Step::DragEnd, 0, 60, false}},
-     60, 320, 60, 2},
+     {{ClampStep::Size, 400, 216, false},
+      {ClampStep::Drag, 900, 320, false},
+      {ClampStep::DragEnd, 0, 320, false},
+      {ClampStep::Drag, 10, 60, false},
+      {ClampStep::DragEnd, 0, 60, false}},
+     60,
+     320,
+     60,
+     2},
     {"HidingCollapsesAndWritesNothing",
      216,
-     {{Step::Size, 400, 216, false}, {Step::Hide, 0, 0, false}},
-     0, 320, 216, 0},
+     {{ClampStep::Size, 400, 216, false}, {ClampStep::Hide, 0, 0, false}},
+     0,
+     320,
+     216,
+     0},
     {"ShowingRestoresTheHeightAtHide",
      216,
-     {{Step::Size, 600, 216, false}, {Step::Drag, 250, 250, false}, {Step::Hide, 0, 0, false},
-      {Step::Show, 0, 250, false}},
-     60, 520, 216, 0},
+     {{ClampStep::Size, 600, 216, false},
+      {ClampStep::Drag, 250, 250, false},
+      {ClampStep::Hide, 0, 0, false},
+      {ClampStep::Show, 0, 250, false}},
+     60,
+     520,
+     216,
+     0},
     {"ShowingAfterAClampedHideRestoresTheUsersHeightCappedByTheRoom",
      216,
-     {{Step::Size, 250, 170, true}, {Step::Hide, 0, 0, true}, {Step::Size, 260, 0, true},
-      {Step::Show, 0, 180, true}, {Step::Size, 500, 216, false}},
-     60, 420, 216, 0},
+     {{ClampStep::Size, 250, 170, true},
+      {ClampStep::Hide, 0, 0, true},
+      {ClampStep::Size, 260, 0, true},
+      {ClampStep::Show, 0, 180, true},
+      {ClampStep::Size, 500, 216, false}},
+     60,
+     420,
+     216,
+     0},
     {"ShrunkAndGrownWhileHiddenShowsTheRememberedHeight",
      216,
-     {{Step::Size, 400, 216, false}, {Step::Hide, 0, 0, false}, {Step::Size, 150, 0, false},
-      {Step::Size, 500, 0, false}, {Step::Show, 0, 216, false}},
-     60, 420, 216, 0},
+     {{ClampStep::Size, 400, 216, false},
+      {ClampStep::Hide, 0, 0, false},
+      {ClampStep::Size, 150, 0, false},
+      {ClampStep::Size, 500, 0, false},
+      {ClampStep::Show, 0, 216, false}},
+     60,
+     420,
+     216,
+     0},
     {"AStoredThreeHundredStartsAtThreeHundred",
      300,
-     {{Step::Size, 600, 300, false}},
-     60, 520, 300, 0},
+     {{ClampStep::Size, 600, 300, false}},
+     60,
+     520,
+     300,
+     0},
     {"ANegativeStoredHeightIsTheDefaultUntilTheNextDrag",
      -5,
-     {{Step::Size, 600, 216, false}},
-     60, 520, -5, 0},
-    {"AZeroStoredHeightIsTheDefault",
-     0,
-     {{Step::Size, 600, 216, false}},
-     60, 520, 0, 0},
+     {{ClampStep::Size, 600, 216, false}},
+     60,
+     520,
+     -5,
+     0},
+    {"AZeroStoredHeightIsTheDefault", 0, {{ClampStep::Size, 600, 216, false}}, 60, 520, 0, 0},
 };
 
 TEST(OrdersRowClampTest, Steps)
 {
-    for (const ClampCase& c : kCases) {
+    for (const ClampCase& c : kClampCases) {
         SCOPED_TRACE(c.name);
         test::SettingsStub settings;
         settings.record.ordersHeight = c.stored;
@@ -110,24 +149,24 @@ TEST(OrdersRowClampTest, Steps)
         clamp.apply(shown, stack);
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(i);
-            const Step& s = c.steps[i];
+            const ClampStep& s = c.steps[i];
             switch (s.kind) {
-            case Step::Size:
+            case ClampStep::Size:
                 stack = s.value;
                 clamp.clamp(shown, stack);
                 break;
-            case Step::Show:
+            case ClampStep::Show:
                 shown = true;
                 clamp.apply(shown, stack);
                 break;
-            case Step::Hide:
+            case ClampStep::Hide:
                 shown = false;
                 clamp.apply(shown, stack);
                 break;
-            case Step::Drag:
+            case ClampStep::Drag:
                 clamp.drag(s.value);
                 break;
-            case Step::DragEnd:
+            case ClampStep::DragEnd:
                 clamp.dragEnded();
                 break;
             }

@@ -24,7 +24,7 @@ namespace {
 using test::dec;
 
 /// The texts of the visible items named `name` under `root`, in tree order.
-QStringList textsOf(QObject* root, const QString& name)
+QStringList cardTextsOf(QObject* root, const QString& name)
 {
     QStringList out;
     for (QQuickItem* item : test::visibleItemsNamed(root, name))
@@ -102,12 +102,12 @@ TEST_F(OrdersTradesViewTest, KAndCFollowTheVenuesCapabilities)
         EXPECT_EQ(!test::visibleItemsNamed(view, u"KeepInPlay"_s).isEmpty(), c.k);
         EXPECT_EQ(!test::visibleItemsNamed(view, u"CancelUnmatched"_s).isEmpty(), c.c);
         // "Stake", "Liability", "K" and "C" are fixed texts; the mode letter is the column's.
-        EXPECT_EQ(textsOf(view, u"StakeMode"_s), QStringList{column.stakeModeLetter()});
+        EXPECT_EQ(cardTextsOf(view, u"StakeMode"_s), QStringList{column.stakeModeLetter()});
         if (c.k) {
-            EXPECT_EQ(textsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
+            EXPECT_EQ(cardTextsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
         }
         if (c.c) {
-            EXPECT_EQ(textsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
+            EXPECT_EQ(cardTextsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
         }
     }
 }
@@ -302,8 +302,8 @@ TEST_F(OrdersTradesViewTest, ALanguageSwitchRewritesTooltipsAndMenuEntries)
         EXPECT_NE(text(s.name), QString::fromUtf16(s.english));
         EXPECT_EQ(text(s.name), Loc::instance().t(QString::fromUtf16(s.key)));
     }
-    EXPECT_EQ(textsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
-    EXPECT_EQ(textsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
+    EXPECT_EQ(cardTextsOf(view, u"KeepInPlay"_s), QStringList{u"K"_s});
+    EXPECT_EQ(cardTextsOf(view, u"CancelUnmatched"_s), QStringList{u"C"_s});
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

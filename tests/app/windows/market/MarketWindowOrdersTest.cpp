@@ -28,7 +28,7 @@ using Outcome = MarketWindowViewModel::SendOutcome;
 using test::dec;
 using test::ProbeWindow;
 
-StockOrderPtr answer(StockOrderStatus status, QString code = {}, QString text = {})
+StockOrderPtr orderAnswer(StockOrderStatus status, QString code = {}, QString text = {})
 {
     auto order = std::make_shared<StockOrder>();
     order->id = u"o1"_s;
@@ -120,28 +120,50 @@ TEST_F(MarketWindowOrdersTest, SendAnswers)
     const QString rejected = u"Order rejected | Venue refused the order."_s;
     const Case cases[] = {
         {"accepted", nullptr, "2", Outcome::Placed, {}, {AppSound::OrderPlaced}, 0},
-        {"refused without texts", [] { return answer(StockOrderStatus::Failed); }, "2",
-         Outcome::Rejected, {rejected}, {AppSound::OrderFailed}, 0},
+        {"refused without texts",
+         [] { return orderAnswer(StockOrderStatus::Failed); },
+         "2",
+         Outcome::Rejected,
+         {rejected},
+         {AppSound::OrderFailed},
+         0},
         {"refused with a code only",
-         [] { return answer(StockOrderStatus::Unmatched, u"INSUFFICIENT_FUNDS"_s); }, "2",
-         Outcome::Rejected, {u"Order rejected | INSUFFICIENT_FUNDS"_s}, {AppSound::OrderFailed}, 0},
+         [] { return orderAnswer(StockOrderStatus::Unmatched, u"INSUFFICIENT_FUNDS"_s); },
+         "2",
+         Outcome::Rejected,
+         {u"Order rejected | INSUFFICIENT_FUNDS"_s},
+         {AppSound::OrderFailed},
+         0},
         {"refused with the venue's text",
-         [] { return answer(StockOrderStatus::Failed, u"E1"_s, u"Too small"_s); }, "2",
-         Outcome::Rejected, {u"Order rejected | Too small"_s}, {AppSound::OrderFailed}, 0},
+         [] { return orderAnswer(StockOrderStatus::Failed, u"E1"_s, u"Too small"_s); },
+         "2",
+         Outcome::Rejected,
+         {u"Order rejected | Too small"_s},
+         {AppSound::OrderFailed},
+         0},
         {"an unknown fate is never a refusal",
-         [] { return answer(StockOrderStatus::Failed, u"UNKNOWN"_s, u"timed out"_s); }, "2",
+         [] { return orderAnswer(StockOrderStatus::Failed, u"UNKNOWN"_s, u"timed out"_s); },
+         "2",
          Outcome::Unconfirmed,
          {u"Send unconfirmed | timed out The bet may still have been placed \u2014 checking your "
           u"orders."_s},
-         {AppSound::OrderFailed}, 1},
+         {AppSound::OrderFailed},
+         1},
         {"the call throws",
-         [] () -> StockOrderPtr { throw InvalidOperationException(u"socket closed"_s); }, "2",
+         []() -> StockOrderPtr { throw InvalidOperationException(u"socket closed"_s); },
+         "2",
          Outcome::Unconfirmed,
          {u"Send unconfirmed | socket closed The bet may still have been placed \u2014 checking "
           u"your orders."_s},
-         {AppSound::OrderFailed}, 1},
-        {"a zero price", nullptr, "0", Outcome::Rejected,
-         {u"Bad order | Price and stake must be positive."_s}, {}, 0},
+         {AppSound::OrderFailed},
+         1},
+        {"a zero price",
+         nullptr,
+         "0",
+         Outcome::Rejected,
+         {u"Bad order | Price and stake must be positive."_s},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,44 +331,62 @@ TEST_F(MarketWindowOrdersTest, ReplaceMatrix)
         {"moved", [](fakes::FakeStock&, ProbeWindow&) {}, "3", true, {}, {u"o1"_s}, {u"10"_s}},
         {"the cancel throws",
          [](fakes::FakeStock& s, ProbeWindow&) { s.failWith(FakeCall::Cancel, u"gone away"_s); },
-         "3", false, {u"Move failed | gone away"_s}, {u"o1"_s}, {}},
+         "3",
+         false,
+         {u"Move failed | gone away"_s},
+         {u"o1"_s},
+         {}},
         {"matched meanwhile, nothing cancelled",
          [](fakes::FakeStock& s, ProbeWindow&) {
              s.cancelAnswer = [](const QString&) {
-                 auto a = answer(StockOrderStatus::Matched);
+                 auto a = orderAnswer(StockOrderStatus::Matched);
                  a->remaining = Decimal();
                  return a;
              };
          },
-         "3", false, {moveFailed}, {u"o1"_s}, {}},
+         "3",
+         false,
+         {moveFailed},
+         {u"o1"_s},
+         {}},
         {"the venue refuses the cancel",
          [](fakes::FakeStock& s, ProbeWindow&) {
              s.cancelAnswer = [](const QString&) {
-                 return answer(StockOrderStatus::Failed, u"E"_s, u"Market suspended"_s);
+                 return orderAnswer(StockOrderStatus::Failed, u"E"_s, u"Market suspended"_s);
              };
          },
-         "3", false, {u"Move failed | Market suspended"_s}, {u"o1"_s}, {}},
+         "3",
+         false,
+         {u"Move failed | Market suspended"_s},
+         {u"o1"_s},
+         {}},
         {"part matched before the cancel: only the rest is resent",
          [](fakes::FakeStock& s, ProbeWindow&) {
              s.cancelAnswer = [](const QString&) {
-                 auto a = answer(StockOrderStatus::Matched);
+                 auto a = orderAnswer(StockOrderStatus::Matched);
                  a->remaining = Decimal();
                  a->closed = dec("6");
                  return a;
              };
          },
-         "3", true, {}, {u"o1"_s}, {u"6"_s}},
+         "3",
+         true,
+         {},
+         {u"o1"_s},
+         {u"6"_s}},
         {"the resend is refused",
          [](fakes::FakeStock& s, ProbeWindow&) {
              s.placeAnswer = [](const StockOrderRequest&) {
-                 return answer(StockOrderStatus::Failed, {}, u"No funds"_s);
+                 return orderAnswer(StockOrderStatus::Failed, {}, u"No funds"_s);
              };
          },
-         "3", false,
+         "3",
+         false,
          {u"Order rejected | No funds"_s,
           u"Bet not moved | The old bet was cancelled and the new one was refused \u2014 nothing "
           u"is resting now."_s},
-         {u"o1"_s}, {u"10"_s}},
+         {u"o1"_s},
+         {u"10"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +398,7 @@ TEST_F(MarketWindowOrdersTest, ReplaceMatrix)
         await(window->onAttachedAsync());
         if (std::string_view(c.name) != "unknown order") {
             stock->emitOrder(streamed(u"o1"_s, StockOrderStatus::Unmatched, "10"));
-            stock->openOrders = {answer(StockOrderStatus::Unmatched)};
+            stock->openOrders = {orderAnswer(StockOrderStatus::Unmatched)};
         }
         c.arrange(*stock, *window);
         toasts.toasts.clear();
@@ -377,7 +417,7 @@ TEST_F(MarketWindowOrdersTest, ReplaceMatrix)
 TEST_F(MarketWindowOrdersTest, ASecondMoveDuringTheFirstCancelIsSkipped)
 {
     stock->emitOrder(streamed(u"o1"_s, StockOrderStatus::Unmatched, "10"));
-    stock->openOrders = {answer(StockOrderStatus::Unmatched)};
+    stock->openOrders = {orderAnswer(StockOrderStatus::Unmatched)};
     stock->hold(FakeCall::Cancel);
     std::optional<bool> first;
     std::exception_ptr error;
@@ -413,7 +453,7 @@ TEST_F(MarketWindowOrdersTest, AMirrorCardIsMovedByCancellingItsSource)
 TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
 {
     stock->emitOrder(streamed(u"o1"_s, StockOrderStatus::Unmatched, "10"));
-    stock->openOrders = {answer(StockOrderStatus::Unmatched)};
+    stock->openOrders = {orderAnswer(StockOrderStatus::Unmatched)};
     // A working back of the side is replaced; the map then follows the new order.
     EXPECT_EQ(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("3"), dec("4"))),
               Outcome::Placed);
@@ -455,7 +495,7 @@ TEST_F(MarketWindowOrdersTest, CancelAnswers)
     sounds.played.clear();
     toasts.toasts.clear();
     stock->cancelAnswer = [](const QString&) {
-        return answer(StockOrderStatus::Failed, u"BET_TAKEN"_s);
+        return orderAnswer(StockOrderStatus::Failed, u"BET_TAKEN"_s);
     };
     await(window->cancelAsync(window->card(kept)));
     stock->cancelAnswer = nullptr;
@@ -512,7 +552,7 @@ TEST_F(MarketWindowOrdersTest, TheFirstLoadIsSilentAndAFillIsShownOnce)
     window->close();
     testers.clear();
     auto state = std::make_shared<OwnState>();
-    auto resting = answer(StockOrderStatus::Unmatched);
+    auto resting = orderAnswer(StockOrderStatus::Unmatched);
     resting->remaining.reset();
     state->orders = {resting};
     auto trade = std::make_shared<StockTrade>();
@@ -578,7 +618,9 @@ TEST_F(MarketWindowOrdersTest, Drafts)
     // Placed leaves; refused stays; busy ends in every case.
     await(window->sendDraftAsync(placed));
     EXPECT_EQ(window->drafts(), QList<DraftOrderViewModel*>{kept});
-    stock->placeAnswer = [](const StockOrderRequest&) { return answer(StockOrderStatus::Failed); };
+    stock->placeAnswer = [](const StockOrderRequest&) {
+        return orderAnswer(StockOrderStatus::Failed);
+    };
     await(window->sendDraftAsync(kept));
     EXPECT_EQ(window->drafts(), QList<DraftOrderViewModel*>{kept});
     EXPECT_FALSE(kept->isBusy());

@@ -293,10 +293,10 @@ TEST(SoundPage, PreviewPlaysAtTheRowsVolumeWhateverTheSwitches)
 
 // ---- Relayer key page ----
 
-const QString kEntry = u"Polymarket-RelayerKey"_s;
+const QString kSettingsEntry = u"Polymarket-RelayerKey"_s;
 
 /// A Polymarket adapter whose every address is a closed loopback port.
-std::shared_ptr<PolymarketStock> loopbackPolymarket()
+std::shared_ptr<PolymarketStock> loopbackSettingsPolymarket()
 {
     PolymarketStockOptions o;
     const QString closed = u"http://127.0.0.1:9"_s;
@@ -418,8 +418,8 @@ TEST(RelayerPageProbe, OnlyAnAnswerOfNoBackendShowsTheNoStoreLine)
 
 TEST_F(RelayerPageTest, AKeychainThatCannotTellOffersNothingToStoreOver)
 {
-    store.entries.insert(kEntry, u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
-    store.script(u"exists "_s + kEntry, fakes::FakeSecretStore::Scripted::Fail);
+    store.entries.insert(kSettingsEntry, u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
+    store.script(u"exists "_s + kSettingsEntry, fakes::FakeSecretStore::Scripted::Fail);
     ScopedLogCapture log;
     auto page = open();
     EXPECT_TRUE(page->canStore());
@@ -429,7 +429,7 @@ TEST_F(RelayerPageTest, AKeychainThatCannotTellOffersNothingToStoreOver)
     page->setKeyText(u"0b7c1a52-6f4e-4a8e-9d3f-2c1b5e7a9f10"_s);
     EXPECT_FALSE(page->saveCommand()->canExecute());
     EXPECT_FALSE(page->deleteCommand()->canExecute());
-    EXPECT_EQ(store.entries.value(kEntry), u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
+    EXPECT_EQ(store.entries.value(kSettingsEntry), u"7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40"_s);
     EXPECT_TRUE(log->messages().contains(
         u"The keychain could not tell whether a relayer key is stored"_s));
 
@@ -464,13 +464,13 @@ TEST_F(RelayerPageTest, ARefusedTextStoresNothingAndTheNextEditHidesTheLine)
 
 TEST_F(RelayerPageTest, SaveTrimsKeepsBracesAndHandsThePolymarketAdapterTheKey)
 {
-    const std::shared_ptr<PolymarketStock> polymarket = loopbackPolymarket();
+    const std::shared_ptr<PolymarketStock> polymarket = loopbackSettingsPolymarket();
     current = polymarket;
     auto page = open();
 
     page->setKeyText(u"  {7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40}\t"_s);
     save(*page);
-    EXPECT_EQ(store.entries.value(kEntry), u"{7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40}"_s);
+    EXPECT_EQ(store.entries.value(kSettingsEntry), u"{7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40}"_s);
     EXPECT_EQ(polymarket->relayerKey(), u"{7c3e9a15-d2f4-4b8e-9a61-3f5b2c8d7e40}"_s);
     EXPECT_EQ(page->keyText(), QString());
     EXPECT_TRUE(page->isStored());
@@ -485,7 +485,7 @@ TEST_F(RelayerPageTest, SaveTrimsKeepsBracesAndHandsThePolymarketAdapterTheKey)
     EXPECT_EQ(page->keyText(), QString());
 
     remove(*page);
-    EXPECT_FALSE(store.entries.contains(kEntry));
+    EXPECT_FALSE(store.entries.contains(kSettingsEntry));
     EXPECT_EQ(polymarket->relayerKey(), std::nullopt);
     EXPECT_FALSE(page->isStored());
     EXPECT_TRUE(page->canEdit());
@@ -501,13 +501,13 @@ TEST_F(RelayerPageTest, WithAnotherExchangeOnlyTheStoreChanges)
     page->setKeyText(u"7c3e9a15d2f44b8e9a613f5b2c8d7e40"_s);
     save(*page);
     // Handing the key over asks the store only for a Polymarket adapter.
-    EXPECT_EQ(store.calls, QStringList{u"save "_s + kEntry});
+    EXPECT_EQ(store.calls, QStringList{u"save "_s + kSettingsEntry});
     EXPECT_TRUE(page->isStored());
 }
 
 TEST_F(RelayerPageTest, AFailingStoreIsReportedAndThePageStaysAsItWas)
 {
-    const std::shared_ptr<PolymarketStock> polymarket = loopbackPolymarket();
+    const std::shared_ptr<PolymarketStock> polymarket = loopbackSettingsPolymarket();
     current = polymarket;
     auto page = open();
     store.saveFailure = u"The credential could not be written."_s;

@@ -21,19 +21,19 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // The items named `name` under `item` in the visual tree, depth first.
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+void collectNamed(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
 {
     if (item->objectName() == name)
         found.append(item);
     for (QQuickItem* child : item->childItems())
-        collect(child, name, found);
+        collectNamed(child, name, found);
 }
 
 QStringList tabTexts(QQuickWindow& window)
 {
     QStringList texts;
     QList<QQuickItem*> tabs;
-    collect(window.contentItem(), u"SettingsTab"_s, tabs);
+    collectNamed(window.contentItem(), u"SettingsTab"_s, tabs);
     std::sort(tabs.begin(), tabs.end(),
               [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
     for (QQuickItem* tab : tabs)
@@ -41,10 +41,10 @@ QStringList tabTexts(QQuickWindow& window)
     return texts;
 }
 
-QQuickItem* named(QQuickWindow& window, const QString& name)
+QQuickItem* settingsItemNamed(QQuickWindow& window, const QString& name)
 {
     QList<QQuickItem*> found;
-    collect(window.contentItem(), name, found);
+    collectNamed(window.contentItem(), name, found);
     return found.isEmpty() ? nullptr : found.front();
 }
 
@@ -75,12 +75,12 @@ TEST_F(SettingsWindowTest, OpensOnGeneralWithTheFixedTabsThenOnePerExchange)
     EXPECT_EQ(tabTexts(w), (QStringList{u"General"_s, u"Sounds"_s, u"Ladder"_s, u"Diagnostics"_s,
                                         u"BETDEX"_s, u"Polymarket"_s, u"Betfair"_s}));
     EXPECT_EQ(w.property("currentIndex").toInt(), 0);
-    ASSERT_NE(named(w, u"LanguageList"_s), nullptr);
-    EXPECT_TRUE(named(w, u"LanguageList"_s)->isVisible());
+    ASSERT_NE(settingsItemNamed(w, u"LanguageList"_s), nullptr);
+    EXPECT_TRUE(settingsItemNamed(w, u"LanguageList"_s)->isVisible());
     // Every page is there from the start; only the chosen one shows.
     for (const QString& part : {u"SoundList"_s, u"DepthList"_s, u"WriteLogSwitch"_s}) {
-        ASSERT_NE(named(w, part), nullptr) << part.toStdString();
-        EXPECT_FALSE(named(w, part)->isVisible()) << part.toStdString();
+        ASSERT_NE(settingsItemNamed(w, part), nullptr) << part.toStdString();
+        EXPECT_FALSE(settingsItemNamed(w, part)->isVisible()) << part.toStdString();
     }
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
@@ -123,11 +123,11 @@ TEST_F(SettingsWindowTest, TheRelayerTabShowsOneStateAtATime)
     ASSERT_TRUE(test::spinUntil([&] { return settings->polymarket()->isReady(); }));
     QCoreApplication::processEvents();
 
-    ASSERT_NE(named(w, u"StoredRow"_s), nullptr);
-    EXPECT_TRUE(named(w, u"StoredRow"_s)->isVisible());
-    EXPECT_FALSE(named(w, u"KeyRow"_s)->isVisible());
-    EXPECT_FALSE(named(w, u"NoStoreText"_s)->isVisible());
-    EXPECT_FALSE(named(w, u"InvalidText"_s)->isVisible());
+    ASSERT_NE(settingsItemNamed(w, u"StoredRow"_s), nullptr);
+    EXPECT_TRUE(settingsItemNamed(w, u"StoredRow"_s)->isVisible());
+    EXPECT_FALSE(settingsItemNamed(w, u"KeyRow"_s)->isVisible());
+    EXPECT_FALSE(settingsItemNamed(w, u"NoStoreText"_s)->isVisible());
+    EXPECT_FALSE(settingsItemNamed(w, u"InvalidText"_s)->isVisible());
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

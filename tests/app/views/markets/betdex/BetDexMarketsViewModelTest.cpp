@@ -31,15 +31,15 @@ QDateTime todayAt(int hour, int minute)
     return QDateTime(QDate(2026, 3, 10), QTime(hour, minute), Qt::UTC);
 }
 
-BetDexEvent event(const char* id, const char* name, std::optional<QString> league,
-                  std::optional<QDateTime> start = {}, bool inPlay = false)
+BetDexEvent betDexEvent(const char* id, const char* name, std::optional<QString> league,
+                        std::optional<QDateTime> start = {}, bool inPlay = false)
 {
     return BetDexEvent{QString::fromLatin1(id), QString::fromLatin1(name), std::move(league),
                        std::move(start), inPlay};
 }
 
-StockMarketPtr market(const char* id, StockMarketState state = StockMarketState::Open,
-                      bool inPlay = false)
+StockMarketPtr betDexMarket(const char* id, StockMarketState state = StockMarketState::Open,
+                            bool inPlay = false)
 {
     auto m = std::make_shared<StockMarket>();
     m->id = QString::fromLatin1(id);
@@ -53,12 +53,12 @@ StockMarketSection section(const char* title, QList<StockMarketRow> rows)
     return StockMarketSection{QString::fromLatin1(title), std::move(rows)};
 }
 
-StockMarketRow row(const char* title, StockMarketPtr m)
+StockMarketRow betDexRow(const char* title, StockMarketPtr m)
 {
     return StockMarketRow{QString::fromLatin1(title), std::move(m), Decimal()};
 }
 
-QStringList names(const QList<MarketNode*>& nodes)
+QStringList betDexNames(const QList<MarketNode*>& nodes)
 {
     QStringList out;
     for (const MarketNode* node : nodes)
@@ -74,7 +74,7 @@ QStringList entryNames(const FilterItems* menu)
     return out;
 }
 
-void pick(FilterItems* menu, int value)
+void pickBetDex(FilterItems* menu, int value)
 {
     for (FilterItem* item : menu->entries()) {
         if (item->type() == value) {
@@ -176,14 +176,15 @@ protected:
                                         {u"quiet"_s, u"Quiet League"_s, u"FOOTBALL"_s},
                                         {u"liga"_s, u"La Liga"_s, u"FOOTBALL"_s}};
     QList<BetDexEvent> footballEvents{
-        event("e1", "Arsenal v Chelsea", u"epl"_s, todayAt(12, 30), true),
-        event("e2", "Real v Barca", u"liga"_s, todayAt(19, 0)),
-        event("e3", "Spurs v Leeds", u"epl"_s, todayAt(20, 15)),
-        event("e4", "Friendly", std::nullopt),
-        event("e5", "Ghost match", u"ghost"_s, todayAt(21, 0)),
+        betDexEvent("e1", "Arsenal v Chelsea", u"epl"_s, todayAt(12, 30), true),
+        betDexEvent("e2", "Real v Barca", u"liga"_s, todayAt(19, 0)),
+        betDexEvent("e3", "Spurs v Leeds", u"epl"_s, todayAt(20, 15)),
+        betDexEvent("e4", "Friendly", std::nullopt),
+        betDexEvent("e5", "Ghost match", u"ghost"_s, todayAt(21, 0)),
     };
     QList<BetDexLeague> tennisLeagues{{u"atp"_s, u"ATP Tour"_s, u"TENNIS"_s}};
-    QList<BetDexEvent> tennisEvents{event("t1", "Alcaraz v Sinner", u"atp"_s, todayAt(15, 0))};
+    QList<BetDexEvent> tennisEvents{
+        betDexEvent("t1", "Alcaraz v Sinner", u"atp"_s, todayAt(15, 0))};
 };
 
 TEST_F(BetDexMarketsViewModelTest, StartsFromTheStoredChoicesWithoutLoading)
@@ -277,7 +278,8 @@ TEST_F(BetDexMarketsViewModelTest, ASavedLeagueTheAnswerLacksLeavesAllMarkedAndT
 
     test::await(vm->reload());
     EXPECT_EQ(fake->browses.back().leagueId, std::nullopt);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(betDexNames(vm->roots()),
+              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_EQ(settings.record.betDexLeague, std::optional(u"gone"_s));
 }
 
@@ -286,7 +288,7 @@ TEST_F(BetDexMarketsViewModelTest, TheTreeShowsLeaguesWithEventsThenEventsWithou
     const auto vm = loaded();
     const QList<MarketNode*> roots = vm->roots();
     // The quiet league has no events and the ghost league is not listed: neither shows.
-    ASSERT_EQ(names(roots), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    ASSERT_EQ(betDexNames(roots), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
 
     struct Want {
         MarketNodeKind kind;
@@ -318,40 +320,41 @@ TEST_F(BetDexMarketsViewModelTest, TheTreeShowsLeaguesWithEventsThenEventsWithou
     EXPECT_EQ(roots[0]->countText(), std::optional(u"2"_s));
 
     // Choosing a league: its events only, no league level; All brings the level back.
-    pick(vm->leagueFilters(), 0);
+    pickBetDex(vm->leagueFilters(), 0);
     settle(*vm);
     EXPECT_EQ(settings.record.betDexLeague, std::optional(u"epl"_s));
     EXPECT_EQ(fake->browses.back().leagueId, std::optional(u"epl"_s));
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Arsenal v Chelsea"_s, u"Spurs v Leeds"_s}));
+    EXPECT_EQ(betDexNames(vm->roots()), (QStringList{u"Arsenal v Chelsea"_s, u"Spurs v Leeds"_s}));
     EXPECT_EQ(vm->roots().front()->kind(), MarketNodeKind::Event);
     EXPECT_EQ(vm->leagueFilters()->value(), 0);
     EXPECT_EQ(vm->leagueFilters()->name(), u"Premier League"_s);
 
-    pick(vm->leagueFilters(), BetDexMarketsViewModel::kAllLeagues);
+    pickBetDex(vm->leagueFilters(), BetDexMarketsViewModel::kAllLeagues);
     settle(*vm);
     EXPECT_EQ(settings.record.betDexLeague, std::nullopt);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(betDexNames(vm->roots()),
+              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_EQ(settings.saves, 2);
 }
 
 TEST_F(BetDexMarketsViewModelTest, PicksWriteTheirKeysAndASportPickClearsTheLeague)
 {
     const auto vm = loaded();
-    pick(vm->leagueFilters(), 2); // La Liga
+    pickBetDex(vm->leagueFilters(), 2); // La Liga
     settle(*vm);
     EXPECT_EQ(settings.record.betDexLeague, std::optional(u"liga"_s));
 
-    pick(vm->sportFilters(), 1);
+    pickBetDex(vm->sportFilters(), 1);
     settle(*vm);
     EXPECT_EQ(settings.record.betDexSport, std::optional(u"TENNIS"_s));
     EXPECT_EQ(settings.record.betDexLeague, std::nullopt);
     EXPECT_EQ(vm->selectedLeague(), std::nullopt);
     EXPECT_EQ(fake->browses.back().sportId, u"TENNIS"_s);
     EXPECT_EQ(fake->browses.back().leagueId, std::nullopt);
-    EXPECT_EQ(names(vm->roots()), QStringList{u"ATP Tour"_s});
+    EXPECT_EQ(betDexNames(vm->roots()), QStringList{u"ATP Tour"_s});
     EXPECT_EQ(entryNames(vm->leagueFilters()), (QStringList{u"All"_s, u"ATP Tour"_s}));
 
-    pick(vm->dateFilters(), 1);
+    pickBetDex(vm->dateFilters(), 1);
     settle(*vm);
     EXPECT_EQ(settings.record.betDexDates, 1);
     EXPECT_TRUE(vm->liveOn());
@@ -377,7 +380,7 @@ TEST_F(BetDexMarketsViewModelTest, ALeagueOpensFromMemoryAndAnEventReadsItsSecti
 
     epl->setIsExpanded(true);
     // Built at once from the events of the root load: no request, no load counted.
-    EXPECT_EQ(names(epl->items()), (QStringList{u"Arsenal v Chelsea"_s, u"Spurs v Leeds"_s}));
+    EXPECT_EQ(betDexNames(epl->items()), (QStringList{u"Arsenal v Chelsea"_s, u"Spurs v Leeds"_s}));
     EXPECT_EQ(loading.count(), 0);
     EXPECT_EQ(fake->eventReads, reads);
     EXPECT_EQ(fake->calls(FakeCall::Sections), 0);
@@ -392,7 +395,8 @@ TEST_F(BetDexMarketsViewModelTest, ALeagueOpensFromMemoryAndAnEventReadsItsSecti
     // An event without a start has no detail.
     EXPECT_EQ(find(vm->roots(), u"Friendly"_s)->detail(), std::nullopt);
 
-    fake->sections[u"e1"_s] = {section("Match Result", {row("Match Result", market("m1"))})};
+    fake->sections[u"e1"_s] = {
+        section("Match Result", {betDexRow("Match Result", betDexMarket("m1"))})};
     fake->hold(FakeCall::Sections);
     match->setIsExpanded(true);
     ASSERT_TRUE(test::spinUntil([&] { return fake->heldCount(FakeCall::Sections) == 1; }));
@@ -403,7 +407,7 @@ TEST_F(BetDexMarketsViewModelTest, ALeagueOpensFromMemoryAndAnEventReadsItsSecti
     settle(*vm);
     EXPECT_FALSE(vm->isLoading());
     EXPECT_EQ(fake->calls(FakeCall::Sections), 1);
-    EXPECT_EQ(names(match->items()), QStringList{u"Match Result"_s});
+    EXPECT_EQ(betDexNames(match->items()), QStringList{u"Match Result"_s});
 
     // Closing and opening again asks no more.
     match->setIsExpanded(false);
@@ -415,19 +419,20 @@ TEST_F(BetDexMarketsViewModelTest, ALeagueOpensFromMemoryAndAnEventReadsItsSecti
 TEST_F(BetDexMarketsViewModelTest, SectionsPutSingleMarketsFirstAndNameRowsAfterTheirSection)
 {
     fake->sections[u"e4"_s] = {
-        section("Total Goals", {row("Over/Under 1.5", market("tg1")),
-                                row("", market("tg2", StockMarketState::Suspended)),
-                                row("Over/Under 3.5", market("tg3"))}),
-        section("Match Result", {row("", market("mr", StockMarketState::Open, true))}),
-        section("Handicap", {row("-1", market("h1")), row("+1", market("h2"))}),
-        section("Both Teams To Score", {row("Yes/No", market("btts"))}),
+        section("Total Goals", {betDexRow("Over/Under 1.5", betDexMarket("tg1")),
+                                betDexRow("", betDexMarket("tg2", StockMarketState::Suspended)),
+                                betDexRow("Over/Under 3.5", betDexMarket("tg3"))}),
+        section("Match Result", {betDexRow("", betDexMarket("mr", StockMarketState::Open, true))}),
+        section("Handicap",
+                {betDexRow("-1", betDexMarket("h1")), betDexRow("+1", betDexMarket("h2"))}),
+        section("Both Teams To Score", {betDexRow("Yes/No", betDexMarket("btts"))}),
     };
     const auto vm = loaded();
     MarketNode* friendly = find(vm->roots(), u"Friendly"_s);
     expand(friendly);
 
     const QList<MarketNode*> items = friendly->items();
-    EXPECT_EQ(names(items),
+    EXPECT_EQ(betDexNames(items),
               (QStringList{u"Match Result"_s, u"Yes/No"_s, u"Total Goals"_s, u"Handicap"_s}));
     EXPECT_EQ(items[0]->kind(), MarketNodeKind::Market);
     EXPECT_TRUE(items[0]->isMarket());
@@ -440,7 +445,7 @@ TEST_F(BetDexMarketsViewModelTest, SectionsPutSingleMarketsFirstAndNameRowsAfter
     EXPECT_EQ(goals->count(), 3);
     EXPECT_EQ(goals->countText(), std::optional(u"3"_s));
     EXPECT_EQ(goals->market(), nullptr);
-    EXPECT_EQ(names(goals->items()),
+    EXPECT_EQ(betDexNames(goals->items()),
               (QStringList{u"Over/Under 1.5"_s, u"Total Goals"_s, u"Over/Under 3.5"_s}));
     EXPECT_EQ(goals->items().at(1)->state(), std::optional(StockMarketState::Suspended));
     EXPECT_EQ(items[3]->count(), 2);
@@ -452,9 +457,10 @@ TEST_F(BetDexMarketsViewModelTest, SectionsPutSingleMarketsFirstAndNameRowsAfter
 TEST_F(BetDexMarketsViewModelTest, AStarToggledOnOneNodeMarksEveryNodeOfThatMarket)
 {
     favourites.ids = {u"shared"_s};
-    fake->sections[u"e4"_s] = {section("Winner", {row("Winner", market("shared"))}),
-                               section("Other", {row("A", market("a")), row("B", market("b"))})};
-    fake->sections[u"e2"_s] = {section("Specials", {row("Winner", market("shared"))})};
+    fake->sections[u"e4"_s] = {
+        section("Winner", {betDexRow("Winner", betDexMarket("shared"))}),
+        section("Other", {betDexRow("A", betDexMarket("a")), betDexRow("B", betDexMarket("b"))})};
+    fake->sections[u"e2"_s] = {section("Specials", {betDexRow("Winner", betDexMarket("shared"))})};
     const auto vm = loaded();
     MarketNode* friendly = find(vm->roots(), u"Friendly"_s);
     MarketNode* liga = find(vm->roots(), u"La Liga"_s);
@@ -562,26 +568,28 @@ TEST_F(BetDexMarketsViewModelTest, AnAnswerOfAReplacedLoadIsDropped)
 {
     const auto vm = loaded();
     fake->holdEvents = true;
-    pick(vm->sportFilters(), 1); // tennis, held
-    pick(vm->sportFilters(), 0); // football, held
+    pickBetDex(vm->sportFilters(), 1); // tennis, held
+    pickBetDex(vm->sportFilters(), 0); // football, held
     ASSERT_TRUE(test::spinUntil([&] { return fake->heldEvents() == 2; }));
     EXPECT_TRUE(vm->isLoading());
     EXPECT_EQ(vm->loadCount(), 2);
 
     fake->releaseEvents(1); // the newer answers first
     ASSERT_TRUE(test::spinUntil([&] { return vm->loadCount() == 1; }));
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(betDexNames(vm->roots()),
+              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_TRUE(vm->isLoading());
 
     fake->releaseEvents(0);
     settle(*vm);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
+    EXPECT_EQ(betDexNames(vm->roots()),
+              (QStringList{u"Premier League"_s, u"La Liga"_s, u"Friendly"_s}));
     EXPECT_EQ(entryNames(vm->leagueFilters()).size(), 4);
 
     // A failure of a replaced load is not reported either; the newest one's is.
     fake->eventsFailure = u"Gateway timeout"_s;
-    pick(vm->dateFilters(), 2);
-    pick(vm->dateFilters(), 3);
+    pickBetDex(vm->dateFilters(), 2);
+    pickBetDex(vm->dateFilters(), 3);
     ASSERT_TRUE(test::spinUntil([&] { return fake->heldEvents() == 2; }));
     fake->releaseEvents(0);
     fake->releaseEvents(0);

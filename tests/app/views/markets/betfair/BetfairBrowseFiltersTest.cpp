@@ -11,7 +11,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QList<int> values(const QList<BetfairFilterEntry>& entries)
+QList<int> filterValues(const QList<BetfairFilterEntry>& entries)
 {
     QList<int> list;
     for (const BetfairFilterEntry& e : entries)
@@ -19,7 +19,7 @@ QList<int> values(const QList<BetfairFilterEntry>& entries)
     return list;
 }
 
-QStringList labels(const QList<BetfairFilterEntry>& entries)
+QStringList entryLabels(const QList<BetfairFilterEntry>& entries)
 {
     QStringList list;
     for (const BetfairFilterEntry& e : entries)
@@ -31,29 +31,29 @@ TEST(BetfairBrowseFiltersTest, MenusInTheirOrderWithEnglishTextsAndIcons)
 {
     const Loc& loc = Loc::instance();
     const QList<BetfairFilterEntry> inPlay = BetfairBrowseFilters::inPlayItems(loc);
-    EXPECT_EQ(values(inPlay), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(filterValues(inPlay), (QList<int>{0, 1, 2}));
     EXPECT_EQ(inPlay[2],
               (BetfairFilterEntry{2, u"Not in-play"_s, u"CirclePause"_s, u"Pre-play"_s}));
-    EXPECT_EQ(labels(inPlay), (QStringList{u"All"_s, u"In-play"_s, u"Pre-play"_s}));
+    EXPECT_EQ(entryLabels(inPlay), (QStringList{u"All"_s, u"In-play"_s, u"Pre-play"_s}));
 
     const QList<BetfairFilterEntry> turn = BetfairBrowseFilters::turnItems(loc);
-    EXPECT_EQ(values(turn), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(filterValues(turn), (QList<int>{0, 1, 2}));
     EXPECT_EQ(turn[1], (BetfairFilterEntry{1, u"Turns in-play"_s, u"CirclePlay"_s, u"Turns"_s}));
 
     const QList<BetfairFilterEntry> period = BetfairBrowseFilters::periodItems(loc);
-    EXPECT_EQ(values(period), (QList<int>{1, 2, 3, 4, 5, 0, 6}));
-    EXPECT_EQ(labels(period), (QStringList{u"2h"_s, u"4h"_s, u"8h"_s, u"12h"_s, u"Yesterday"_s,
-                                           u"Today"_s, u"Tomorrow"_s}));
+    EXPECT_EQ(filterValues(period), (QList<int>{1, 2, 3, 4, 5, 0, 6}));
+    EXPECT_EQ(entryLabels(period), (QStringList{u"2h"_s, u"4h"_s, u"8h"_s, u"12h"_s, u"Yesterday"_s,
+                                                u"Today"_s, u"Tomorrow"_s}));
     EXPECT_EQ(period[5].icon, u"CalendarDays"_s);
 
     const QList<BetfairFilterEntry> volume = BetfairBrowseFilters::volumeItems(loc);
-    EXPECT_EQ(values(volume), (QList<int>{0, 1000, 10000, 100000}));
+    EXPECT_EQ(filterValues(volume), (QList<int>{0, 1000, 10000, 100000}));
     QStringList names;
     for (const BetfairFilterEntry& e : volume)
         names.append(e.name);
     EXPECT_EQ(names, (QStringList{u"Any volume"_s, u"Matched from 1K"_s, u"Matched from 10K"_s,
                                   u"Matched from 100K"_s}));
-    EXPECT_EQ(labels(volume), (QStringList{u"Any"_s, u"1K+"_s, u"10K+"_s, u"100K+"_s}));
+    EXPECT_EQ(entryLabels(volume), (QStringList{u"Any"_s, u"1K+"_s, u"10K+"_s, u"100K+"_s}));
     EXPECT_EQ(volume[0].icon, u"Coins"_s);
     EXPECT_EQ(volume[3].icon, u"Funnel"_s);
 }

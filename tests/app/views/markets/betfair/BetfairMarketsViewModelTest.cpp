@@ -56,8 +56,8 @@ QDateTime marketTime(int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
 }
 
-BetfairEvent event(const QString& id, const QString& name, std::optional<QDateTime> open = {},
-                   std::optional<QString> country = {})
+BetfairEvent betfairEvent(const QString& id, const QString& name,
+                          std::optional<QDateTime> open = {}, std::optional<QString> country = {})
 {
     BetfairEvent e;
     e.id = id;
@@ -67,9 +67,9 @@ BetfairEvent event(const QString& id, const QString& name, std::optional<QDateTi
     return e;
 }
 
-BetfairMarket market(const QString& id, const QString& name, const QString& eventId,
-                     std::optional<QDateTime> start = {}, std::optional<QString> venue = {},
-                     std::optional<QString> type = {}, const char* matched = "0")
+BetfairMarket betfairMarket(const QString& id, const QString& name, const QString& eventId,
+                            std::optional<QDateTime> start = {}, std::optional<QString> venue = {},
+                            std::optional<QString> type = {}, const char* matched = "0")
 {
     BetfairMarket m;
     m.id = id;
@@ -88,7 +88,7 @@ QList<BetfairNode*> kids(const BetfairNode* node)
     return node->nodes();
 }
 
-QStringList names(const BetfairNode* node)
+QStringList betfairNames(const BetfairNode* node)
 {
     QStringList list;
     for (const BetfairNode* child : kids(node))
@@ -207,7 +207,7 @@ TEST_F(BetfairMarketsViewModelTest, AllSportsModeListsEverySportLazily)
 {
     const auto vm = make();
     test::await(vm->onAttachedAsync());
-    EXPECT_EQ(names(vm->root()),
+    EXPECT_EQ(betfairNames(vm->root()),
               (QStringList{u"Soccer"_s, u"Tennis"_s, u"Horse Racing"_s, u"Specials"_s}));
     // Sports without a numeric id still stand in the tree but not in the menu.
     EXPECT_EQ(values(vm->sportFilters()), (QList<int>{0, 1, 2, 7}));
@@ -233,10 +233,10 @@ TEST_F(BetfairMarketsViewModelTest, AllSportsModeListsEverySportLazily)
     EXPECT_EQ(fake->browses[0].from, marketTime(10, 0));
     EXPECT_EQ(fake->browses[0].to, marketTime(11, 0));
 
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
     kids(vm->root())[0]->setIsExpanded(true);
     settle(*vm);
-    EXPECT_EQ(names(soccer), (QStringList{u"Arsenal v Chelsea"_s}));
+    EXPECT_EQ(betfairNames(soccer), (QStringList{u"Arsenal v Chelsea"_s}));
     EXPECT_TRUE(soccer->loaded);
     // Expanding again asks nothing more.
     kids(vm->root())[0]->setIsExpanded(false);
@@ -249,8 +249,8 @@ TEST_F(BetfairMarketsViewModelTest, OneSportModeLoadsItsGroupsAndEventsAtOnce)
 {
     fake->groups[u"1"_s] = {{u"c2"_s, u"premier league"_s, u"GB"_s, 3, false},
                             {u"c1"_s, u"Bundesliga"_s, u"DE"_s, 2, false}};
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
-    fake->events[u"1/c1"_s] = {event(u"e2"_s, u"Bayern v Dortmund"_s, marketTime(10, 18))};
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
+    fake->events[u"1/c1"_s] = {betfairEvent(u"e2"_s, u"Bayern v Dortmund"_s, marketTime(10, 18))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
 
@@ -259,7 +259,7 @@ TEST_F(BetfairMarketsViewModelTest, OneSportModeLoadsItsGroupsAndEventsAtOnce)
     EXPECT_EQ(settings.record.betfairSport, u"1"_s);
     ASSERT_TRUE(vm->currentSport());
     EXPECT_EQ(vm->root()->name, u"Soccer"_s);
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Arsenal v Chelsea"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Arsenal v Chelsea"_s}));
     // Groups sorted by name ignoring case, numbered from 1 in that order.
     EXPECT_EQ(values(vm->groupFilters()), (QList<int>{0, 1, 2}));
     EXPECT_EQ(vm->groupFilters()->entries()[1]->name(), u"Bundesliga"_s);
@@ -270,7 +270,7 @@ TEST_F(BetfairMarketsViewModelTest, OneSportModeLoadsItsGroupsAndEventsAtOnce)
     pick(vm->groupFilters(), 1);
     settle(*vm);
     EXPECT_EQ(vm->selectedGroup()->id, u"c1"_s);
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Bayern v Dortmund"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Bayern v Dortmund"_s}));
     ASSERT_EQ(fake->eventGroups.size(), 2);
     EXPECT_EQ(fake->eventGroups[1]->id, u"c1"_s);
     // The group is never stored.
@@ -282,7 +282,7 @@ TEST_F(BetfairMarketsViewModelTest, OneSportModeLoadsItsGroupsAndEventsAtOnce)
     EXPECT_EQ(settings.record.betfairSport, std::nullopt);
     EXPECT_FALSE(vm->selectedGroup());
     EXPECT_FALSE(vm->hasGroups());
-    EXPECT_EQ(names(vm->root()).size(), 4);
+    EXPECT_EQ(betfairNames(vm->root()).size(), 4);
 }
 
 TEST_F(BetfairMarketsViewModelTest, ASavedSportMissingFromTheListSelectsAllSportsButStaysSaved)
@@ -306,16 +306,16 @@ TEST_F(BetfairMarketsViewModelTest, TennisLeavesOutSetEventsAndSortsByStartThenN
 {
     settings.record.betfairSport = u"2"_s;
     fake->events[u"2"_s] = {
-        event(u"e1"_s, u"Set 1 Winner"_s, marketTime(10, 13)),
-        event(u"e2"_s, u"zverev v Alcaraz"_s, marketTime(10, 14)),
-        event(u"e3"_s, u"Undated"_s),
-        event(u"e4"_s, u"Sinner v Ruud"_s, marketTime(10, 14)),
-        event(u"e5"_s, u"offset v early"_s, marketTime(10, 13)),
-        event(u"e6"_s, u"Best of sets"_s, marketTime(10, 11)),
+        betfairEvent(u"e1"_s, u"Set 1 Winner"_s, marketTime(10, 13)),
+        betfairEvent(u"e2"_s, u"zverev v Alcaraz"_s, marketTime(10, 14)),
+        betfairEvent(u"e3"_s, u"Undated"_s),
+        betfairEvent(u"e4"_s, u"Sinner v Ruud"_s, marketTime(10, 14)),
+        betfairEvent(u"e5"_s, u"offset v early"_s, marketTime(10, 13)),
+        betfairEvent(u"e6"_s, u"Best of sets"_s, marketTime(10, 11)),
     };
     const auto vm = make();
     test::await(vm->onAttachedAsync());
-    EXPECT_EQ(names(vm->root()),
+    EXPECT_EQ(betfairNames(vm->root()),
               (QStringList{u"Best of sets"_s, u"offset v early"_s, u"Sinner v Ruud"_s,
                            u"zverev v Alcaraz"_s, u"Undated"_s}));
     const BetfairNode* undated = child(vm->root(), u"Undated"_s);
@@ -330,24 +330,25 @@ TEST_F(BetfairMarketsViewModelTest, RacingListsCountriesOrOneCountrysRacesDirect
     fake->groups[u"7"_s] = {{u"GB"_s, u"GB"_s, u"GB"_s, 9, true},
                             {u"IE"_s, u"IE"_s, u"IE"_s, 4, true}};
     fake->events[u"7"_s] = {
-        event(u"a"_s, u"Ascot 10th Mar"_s, marketTime(10, 13), u"GB"_s),
-        event(u"d"_s, u"Dundalk 10th Mar"_s, marketTime(10, 17), u"IE"_s),
-        event(u"x"_s, u"Nowhere"_s, marketTime(10, 13)),
-        event(u"y"_s, u"Blank"_s, marketTime(10, 13), u""_s),
-        event(u"k"_s, u"Kempton 10th Mar"_s, marketTime(10, 14), u"GB"_s),
+        betfairEvent(u"a"_s, u"Ascot 10th Mar"_s, marketTime(10, 13), u"GB"_s),
+        betfairEvent(u"d"_s, u"Dundalk 10th Mar"_s, marketTime(10, 17), u"IE"_s),
+        betfairEvent(u"x"_s, u"Nowhere"_s, marketTime(10, 13)),
+        betfairEvent(u"y"_s, u"Blank"_s, marketTime(10, 13), u""_s),
+        betfairEvent(u"k"_s, u"Kempton 10th Mar"_s, marketTime(10, 14), u"GB"_s),
     };
     fake->markets[u"a"_s] = {
-        market(u"1.1"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 13), u"Ascot"_s, u"WIN"_s)};
+        betfairMarket(u"1.1"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 13), u"Ascot"_s, u"WIN"_s)};
     fake->markets[u"k"_s] = {
-        market(u"1.2"_s, u"1m Mdn"_s, u"k"_s, marketTime(10, 14), u"Kempton"_s, u"WIN"_s)};
-    fake->events[u"7/IE"_s] = {event(u"d"_s, u"Dundalk 10th Mar"_s, marketTime(10, 17), u"IE"_s)};
+        betfairMarket(u"1.2"_s, u"1m Mdn"_s, u"k"_s, marketTime(10, 14), u"Kempton"_s, u"WIN"_s)};
+    fake->events[u"7/IE"_s] = {
+        betfairEvent(u"d"_s, u"Dundalk 10th Mar"_s, marketTime(10, 17), u"IE"_s)};
     fake->markets[u"d"_s] = {
-        market(u"1.3"_s, u"5f Hcap"_s, u"d"_s, marketTime(10, 17), u"Dundalk"_s, u"WIN"_s)};
+        betfairMarket(u"1.3"_s, u"5f Hcap"_s, u"d"_s, marketTime(10, 17), u"Dundalk"_s, u"WIN"_s)};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
 
     // All countries: one node per code, named and sorted by country name; no code, no node.
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Ireland"_s, u"United Kingdom"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Ireland"_s, u"United Kingdom"_s}));
     EXPECT_EQ(vm->groupFilters()->name(), u"All countries"_s);
     EXPECT_EQ(vm->groupFilters()->entries()[1]->name(), u"Ireland"_s);
     EXPECT_EQ(vm->groupFilters()->entries()[1]->icon(), u"Flag"_s);
@@ -362,14 +363,14 @@ TEST_F(BetfairMarketsViewModelTest, RacingListsCountriesOrOneCountrysRacesDirect
     uk->setIsExpanded(true);
     settle(*vm);
     EXPECT_EQ(fake->asked(BrowseCall::EventMarkets).last(), (QStringList{u"a"_s, u"k"_s}));
-    EXPECT_EQ(names(uk), (QStringList{u"Ascot 2m Hcap"_s, u"Kempton 1m Mdn"_s}));
+    EXPECT_EQ(betfairNames(uk), (QStringList{u"Ascot 2m Hcap"_s, u"Kempton 1m Mdn"_s}));
 
     // One country chosen: its races stand on the top level.
     pick(vm->groupFilters(), 1);
     settle(*vm);
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Dundalk 5f Hcap"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Dundalk 5f Hcap"_s}));
     EXPECT_EQ(kids(vm->root())[0]->kind, BetfairNodeKind::Race);
-    EXPECT_EQ(names(kids(vm->root())[0]), (QStringList{u"5f Hcap"_s}));
+    EXPECT_EQ(betfairNames(kids(vm->root())[0]), (QStringList{u"5f Hcap"_s}));
 }
 
 TEST_F(BetfairMarketsViewModelTest, RacesAreOneNodePerMeetingAndStartNamedByTheWinMarket)
@@ -378,30 +379,32 @@ TEST_F(BetfairMarketsViewModelTest, RacesAreOneNodePerMeetingAndStartNamedByTheW
     country.kind = BetfairNodeKind::Country;
     const auto vm = make();
     settings.record.betfairSport = u"7"_s;
-    fake->events[u"7"_s] = {event(u"a"_s, u"Ascot"_s, marketTime(10, 13), u"GB"_s),
-                            event(u"k"_s, u"Kempton"_s, marketTime(10, 13), u"GB"_s)};
+    fake->events[u"7"_s] = {betfairEvent(u"a"_s, u"Ascot"_s, marketTime(10, 13), u"GB"_s),
+                            betfairEvent(u"k"_s, u"Kempton"_s, marketTime(10, 13), u"GB"_s)};
     fake->markets[u"a"_s] = {
-        market(u"1.11"_s, u"To Be Placed"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s, u"PLACE"_s),
-        market(u"1.10"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s, u"WIN"_s, "150"),
-        market(u"1.12"_s, u"Forecast"_s, u"a"_s, std::nullopt, u"Ascot"_s, u"FORECAST"_s),
+        betfairMarket(u"1.11"_s, u"To Be Placed"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s,
+                      u"PLACE"_s),
+        betfairMarket(u"1.10"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s, u"WIN"_s,
+                      "150"),
+        betfairMarket(u"1.12"_s, u"Forecast"_s, u"a"_s, std::nullopt, u"Ascot"_s, u"FORECAST"_s),
     };
     fake->markets[u"k"_s] = {
-        market(u"1.20"_s, u"1m Mdn"_s, u"k"_s, marketTime(10, 14), u"Kempton"_s, u"WIN"_s),
-        market(u"1.21"_s, u"Early race"_s, u"k"_s, marketTime(10, 13, 30), std::nullopt),
+        betfairMarket(u"1.20"_s, u"1m Mdn"_s, u"k"_s, marketTime(10, 14), u"Kempton"_s, u"WIN"_s),
+        betfairMarket(u"1.21"_s, u"Early race"_s, u"k"_s, marketTime(10, 13, 30), std::nullopt),
     };
     test::await(vm->onAttachedAsync());
     BetfairNode* uk = child(vm->root(), u"United Kingdom"_s);
     uk->setIsExpanded(true);
     settle(*vm);
     // Start order, the race without a start last; two meetings at 14:00 stay two races.
-    EXPECT_EQ(names(uk), (QStringList{u"Early race"_s, u"Ascot 2m Hcap"_s, u"Kempton 1m Mdn"_s,
-                                      u"Ascot Forecast"_s}));
+    EXPECT_EQ(betfairNames(uk), (QStringList{u"Early race"_s, u"Ascot 2m Hcap"_s,
+                                             u"Kempton 1m Mdn"_s, u"Ascot Forecast"_s}));
     const BetfairNode* ascot = kids(uk)[1];
     EXPECT_EQ(ascot->kind, BetfairNodeKind::Race);
     EXPECT_EQ(ascot->id, u"a"_s);
     EXPECT_EQ(ascot->startAt, marketTime(10, 14));
     EXPECT_TRUE(ascot->loaded);
-    EXPECT_EQ(names(ascot), (QStringList{u"2m Hcap"_s, u"To Be Placed"_s}));
+    EXPECT_EQ(betfairNames(ascot), (QStringList{u"2m Hcap"_s, u"To Be Placed"_s}));
     const BetfairNode* win = kids(ascot)[0];
     EXPECT_EQ(win->kind, BetfairNodeKind::Market);
     EXPECT_FALSE(win->isLive());
@@ -413,18 +416,19 @@ TEST_F(BetfairMarketsViewModelTest, VolumeThresholdRemovesEventsStrictlyBelowIt)
 {
     settings.record.betfairSport = u"1"_s;
     settings.record.betfairVolume = 10000;
-    fake->events[u"1"_s] = {
-        event(u"e1"_s, u"Below"_s, marketTime(10, 13)), event(u"e2"_s, u"Exactly"_s, marketTime(10, 14)),
-        event(u"e3"_s, u"No main"_s, marketTime(10, 15)), event(u"e4"_s, u"Live"_s, marketTime(10, 11))};
-    fake->mains[u"e1"_s] = market(u"1.1"_s, u"Match Odds"_s, u"e1"_s, {}, {}, {}, "9999.99");
-    fake->mains[u"e2"_s] = market(u"1.2"_s, u"Match Odds"_s, u"e2"_s, {}, {}, {}, "10000");
-    fake->mains[u"e4"_s] = market(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "250000");
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Below"_s, marketTime(10, 13)),
+                            betfairEvent(u"e2"_s, u"Exactly"_s, marketTime(10, 14)),
+                            betfairEvent(u"e3"_s, u"No main"_s, marketTime(10, 15)),
+                            betfairEvent(u"e4"_s, u"Live"_s, marketTime(10, 11))};
+    fake->mains[u"e1"_s] = betfairMarket(u"1.1"_s, u"Match Odds"_s, u"e1"_s, {}, {}, {}, "9999.99");
+    fake->mains[u"e2"_s] = betfairMarket(u"1.2"_s, u"Match Odds"_s, u"e2"_s, {}, {}, {}, "10000");
+    fake->mains[u"e4"_s] = betfairMarket(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "250000");
     fake->states[u"1.2"_s] = {u"1.2"_s, false, Decimal(12000)};
     fake->states[u"1.4"_s] = {u"1.4"_s, true, Decimal(1250000)};
     fake->currencyCode = u"EUR"_s;
     const auto vm = make();
     test::await(vm->onAttachedAsync());
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Live"_s, u"Exactly"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Live"_s, u"Exactly"_s}));
     const BetfairNode* live = child(vm->root(), u"Live"_s);
     EXPECT_TRUE(live->isLive());
     EXPECT_EQ(live->volumeText(), u"€1.3M"_s);
@@ -437,18 +441,18 @@ TEST_F(BetfairMarketsViewModelTest, VolumeThresholdRemovesEventsStrictlyBelowIt)
     EXPECT_EQ(fake->asked(BrowseCall::States).last(), (QStringList{u"1.4"_s, u"1.1"_s, u"1.2"_s}));
 
     // Markets of an event take its in-play mark when they load.
-    fake->markets[u"e4"_s] = {market(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "0"),
-                              market(u"1.5"_s, u"correct score"_s, u"e4"_s)};
+    fake->markets[u"e4"_s] = {betfairMarket(u"1.4"_s, u"Match Odds"_s, u"e4"_s, {}, {}, {}, "0"),
+                              betfairMarket(u"1.5"_s, u"correct score"_s, u"e4"_s)};
     child(vm->root(), u"Live"_s)->setIsExpanded(true);
     settle(*vm);
-    EXPECT_EQ(names(live), (QStringList{u"correct score"_s, u"Match Odds"_s}));
+    EXPECT_EQ(betfairNames(live), (QStringList{u"correct score"_s, u"Match Odds"_s}));
     EXPECT_TRUE(kids(live)[0]->isLive());
 }
 
 TEST_F(BetfairMarketsViewModelTest, AFailedExpansionCollapsesAndTheNextOneAsksAgain)
 {
-    fake->markets[u"e1"_s] = {market(u"1.1"_s, u"Match Odds"_s, u"e1"_s)};
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
+    fake->markets[u"e1"_s] = {betfairMarket(u"1.1"_s, u"Match Odds"_s, u"e1"_s)};
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     BetfairNode* soccer = kids(vm->root())[0];
@@ -469,7 +473,7 @@ TEST_F(BetfairMarketsViewModelTest, AFailedExpansionCollapsesAndTheNextOneAsksAg
     soccer->setIsExpanded(true);
     settle(*vm);
     EXPECT_EQ(fake->calls(BrowseCall::Events), 2);
-    EXPECT_EQ(names(soccer), (QStringList{u"Arsenal v Chelsea"_s}));
+    EXPECT_EQ(betfairNames(soccer), (QStringList{u"Arsenal v Chelsea"_s}));
 
     // A failed market load collapses the event the same way.
     BetfairNode* match = kids(soccer)[0];
@@ -488,26 +492,26 @@ TEST_F(BetfairMarketsViewModelTest,
     test::await(vm->onAttachedAsync());
     fake->failWith(BrowseCall::Sports, u"DSC-0008"_s);
     test::await(vm->loadSportsAsync());
-    EXPECT_EQ(names(vm->root()).size(), 4);
+    EXPECT_EQ(betfairNames(vm->root()).size(), 4);
     EXPECT_EQ(toasts.toasts.last(), u"sports | DSC-0008"_s);
     EXPECT_FALSE(vm->isLoading());
 
     fake->clearFailure(BrowseCall::Sports);
     fake->groups[u"1"_s] = {{u"c1"_s, u"Bundesliga"_s, u"DE"_s, 2, false}};
     fake->failWith(BrowseCall::Groups, u"groups down"_s);
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15))};
     pick(vm->sportFilters(), 1);
     settle(*vm);
     EXPECT_EQ(toasts.toasts.last(), u"Soccer | groups down"_s);
     EXPECT_EQ(values(vm->groupFilters()), (QList<int>{0}));
     EXPECT_FALSE(vm->hasGroups());
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Arsenal v Chelsea"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Arsenal v Chelsea"_s}));
 }
 
 TEST_F(BetfairMarketsViewModelTest, SearchShowsMatchesWithTheirLoadedSubtreesAndAncestors)
 {
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15)),
-                            event(u"e2"_s, u"Leeds v Hull"_s, marketTime(10, 16))};
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Arsenal v Chelsea"_s, marketTime(10, 15)),
+                            betfairEvent(u"e2"_s, u"Leeds v Hull"_s, marketTime(10, 16))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     BetfairNode* soccer = kids(vm->root())[0];
@@ -548,11 +552,11 @@ TEST_F(BetfairMarketsViewModelTest, SearchShowsMatchesWithTheirLoadedSubtreesAnd
 
 TEST_F(BetfairMarketsViewModelTest, ScoresRefreshForLiveEventsInScopeOneRefreshAtATime)
 {
-    fake->events[u"1"_s] = {event(u"e1"_s, u"Live one"_s, marketTime(10, 11)),
-                            event(u"e2"_s, u"Later"_s, marketTime(10, 18))};
-    fake->events[u"2"_s] = {event(u"t1"_s, u"Live tennis"_s, marketTime(10, 11))};
-    fake->mains[u"e1"_s] = market(u"1.1"_s, u"Match Odds"_s, u"e1"_s, {}, {}, {}, "10");
-    fake->mains[u"t1"_s] = market(u"1.9"_s, u"Match Odds"_s, u"t1"_s, {}, {}, {}, "10");
+    fake->events[u"1"_s] = {betfairEvent(u"e1"_s, u"Live one"_s, marketTime(10, 11)),
+                            betfairEvent(u"e2"_s, u"Later"_s, marketTime(10, 18))};
+    fake->events[u"2"_s] = {betfairEvent(u"t1"_s, u"Live tennis"_s, marketTime(10, 11))};
+    fake->mains[u"e1"_s] = betfairMarket(u"1.1"_s, u"Match Odds"_s, u"e1"_s, {}, {}, {}, "10");
+    fake->mains[u"t1"_s] = betfairMarket(u"1.9"_s, u"Match Odds"_s, u"t1"_s, {}, {}, {}, "10");
     fake->states[u"1.1"_s] = {u"1.1"_s, true, Decimal(10)};
     fake->states[u"1.9"_s] = {u"1.9"_s, true, Decimal(10)};
     StockGameUpdate game;
@@ -609,9 +613,10 @@ TEST_F(BetfairMarketsViewModelTest, IsLoadingStaysSetUntilTheLastNestedLoadEnds)
 {
     settings.record.betfairSport = u"7"_s;
     fake->groups[u"7"_s] = {{u"GB"_s, u"GB"_s, u"GB"_s, 9, true}};
-    fake->events[u"7"_s] = {event(u"a"_s, u"Ascot"_s, marketTime(10, 13), u"GB"_s)};
+    fake->events[u"7"_s] = {betfairEvent(u"a"_s, u"Ascot"_s, marketTime(10, 13), u"GB"_s)};
     fake->events[u"7/GB"_s] = fake->events[u"7"_s];
-    fake->markets[u"a"_s] = {market(u"1.1"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s)};
+    fake->markets[u"a"_s] = {
+        betfairMarket(u"1.1"_s, u"2m Hcap"_s, u"a"_s, marketTime(10, 14), u"Ascot"_s)};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     QSignalSpy loading(vm.get(), &BetfairMarketsViewModel::isLoadingChanged);
@@ -626,7 +631,7 @@ TEST_F(BetfairMarketsViewModelTest, IsLoadingStaysSetUntilTheLastNestedLoadEnds)
     settle(*vm);
     EXPECT_EQ(vm->loadCount(), 0);
     EXPECT_EQ(loading.count(), 2);
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Ascot 2m Hcap"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Ascot 2m Hcap"_s}));
 }
 
 TEST_F(BetfairMarketsViewModelTest, AnOlderSportsLoadThatEndsLaterIsDropped)
@@ -643,12 +648,12 @@ TEST_F(BetfairMarketsViewModelTest, AnOlderSportsLoadThatEndsLaterIsDropped)
 
     fake->sports = {{u"1"_s, u"Soccer"_s, 10}};
     test::await(vm->loadSportsAsync());
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Soccer"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Soccer"_s}));
 
     fake->sports = {{u"2"_s, u"Tennis"_s, 5}};
     older->trySetResult();
     settle(*vm);
-    EXPECT_EQ(names(vm->root()), (QStringList{u"Soccer"_s}));
+    EXPECT_EQ(betfairNames(vm->root()), (QStringList{u"Soccer"_s}));
     EXPECT_EQ(values(vm->sportFilters()), (QList<int>{0, 1}));
     EXPECT_EQ(fake->calls(BrowseCall::Sports), 3);
 }
@@ -659,7 +664,7 @@ TEST_F(BetfairMarketsViewModelTest, AGroupPickedWhileANewSportsGroupsLoadDoesNot
 {
     fake->groups[u"1"_s] = {{u"c2"_s, u"Premier League"_s, u"GB"_s, 3, false}};
     fake->groups[u"2"_s] = {{u"t1"_s, u"ATP Vienna"_s, u"AT"_s, 4, false}};
-    fake->events[u"2"_s] = {event(u"t9"_s, u"Sinner v Alcaraz"_s, marketTime(10, 15))};
+    fake->events[u"2"_s] = {betfairEvent(u"t9"_s, u"Sinner v Alcaraz"_s, marketTime(10, 15))};
     const auto vm = make();
     test::await(vm->onAttachedAsync());
     pick(vm->sportFilters(), 1);
@@ -679,7 +684,7 @@ TEST_F(BetfairMarketsViewModelTest, AGroupPickedWhileANewSportsGroupsLoadDoesNot
     EXPECT_EQ(values(vm->groupFilters()), (QList<int>{0, 1}));
     EXPECT_EQ(vm->groupFilters()->entries()[1]->name(), u"ATP Vienna"_s);
     EXPECT_FALSE(vm->selectedGroup());
-    EXPECT_EQ(names(vm->root()), QStringList{u"Sinner v Alcaraz"_s});
+    EXPECT_EQ(betfairNames(vm->root()), QStringList{u"Sinner v Alcaraz"_s});
     EXPECT_EQ(fake->eventGroups.last(), std::nullopt);
     EXPECT_FALSE(vm->isLoading());
 }
@@ -690,7 +695,7 @@ TEST_F(BetfairMarketsViewModelTest, OpensABareMarketOfAMarketNodeInTheLadder)
     BetfairNode node;
     node.kind = BetfairNodeKind::Market;
     node.setIsLive(true);
-    BetfairMarket source = market(u"1.234"_s, u"Match Odds"_s, u"e9"_s, marketTime(10, 15));
+    BetfairMarket source = betfairMarket(u"1.234"_s, u"Match Odds"_s, u"e9"_s, marketTime(10, 15));
     node.market = source;
     test::await(vm->openMarketAsync(&node));
     ASSERT_EQ(opener.opened.size(), 1u);

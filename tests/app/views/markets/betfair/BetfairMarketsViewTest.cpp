@@ -35,7 +35,7 @@ QColor themeColor(const char* key)
                                            ThemeRegistry::instance().variant());
 }
 
-QQuickItem* part(QObject* root, const char* name)
+QQuickItem* viewPart(QObject* root, const char* name)
 {
     auto* item = root ? root->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
     EXPECT_NE(item, nullptr) << name;
@@ -74,7 +74,7 @@ protected:
         qml.grab(kSize);
         return m_root;
     }
-    QQuickItem* at(const char* name) { return part(m_root, name); }
+    QQuickItem* at(const char* name) { return viewPart(m_root, name); }
     bool shown(const char* name) { return at(name)->isVisible(); }
     void relayout() { qml.grab(kSize); }
 
@@ -309,7 +309,7 @@ protected:
     }
     void draw() { qml->grab(kSize); }
 
-    QQuickItem* at(const char* name) { return part(page, name); }
+    QQuickItem* at(const char* name) { return viewPart(page, name); }
     QQuickItem* tree() { return at("MarketsTree"); }
     /// The delegate drawing `node`'s row; null when it has none.
     QQuickItem* rowOf(const BetfairNode* node)
@@ -510,14 +510,14 @@ TEST_F(BetfairMarketsViewTest, EachMenuButtonShowsItsCurrentChoice)
         SCOPED_TRACE(c.button);
         QQuickItem* button = at(c.button);
         ASSERT_FALSE(c.menu->name().isEmpty());
-        EXPECT_EQ(part(button, "CurrentName")->property("text").toString(), c.menu->name());
+        EXPECT_EQ(viewPart(button, "CurrentName")->property("text").toString(), c.menu->name());
         EXPECT_EQ(hint(button), c.menu->name());
         // Another choice: face and hint follow it.
         FilterItem* other = c.menu->entries().constLast();
         pick(c.menu, other->type());
         settle();
-        EXPECT_EQ(part(button, "CurrentName")->property("text").toString(), other->label());
-        EXPECT_EQ(part(button, "CurrentIcon")->property("kind").toString(), other->icon());
+        EXPECT_EQ(viewPart(button, "CurrentName")->property("text").toString(), other->label());
+        EXPECT_EQ(viewPart(button, "CurrentIcon")->property("kind").toString(), other->icon());
         EXPECT_EQ(hint(button), other->label());
     }
     expectNoWarnings();
@@ -568,7 +568,7 @@ TEST_F(BetfairMarketsViewTest, ADoubleTapOpensMarketRowsOnly)
         opener.opened.clear();
         QQuickItem* row = rowOf(c.node);
         ASSERT_NE(row, nullptr);
-        doubleTap(part(row, c.part));
+        doubleTap(viewPart(row, c.part));
         EXPECT_EQ(opener.opened.size(), c.opened);
         if (c.opened) {
             EXPECT_EQ(opener.opened.constFirst(), u"1.101"_s);
@@ -624,8 +624,8 @@ TEST_F(BetfairMarketsViewTest, HiddenNodesLoseTheirRowsAndExpansionGoesBothWays)
     ASSERT_NE(rowOf(match), nullptr);
     EXPECT_EQ(tree()->property("count").toInt(), 3 + 2);
     // Rows are indented 12 pixels a level.
-    EXPECT_EQ(part(rowOf(match), "Row")->mapToScene({}).x() -
-                  part(rowOf(soccer), "Row")->mapToScene({}).x(),
+    EXPECT_EQ(viewPart(rowOf(match), "Row")->mapToScene({}).x() -
+                  viewPart(rowOf(soccer), "Row")->mapToScene({}).x(),
               12);
 
     soccer->setIsShown(false); // the sport and its matches go
@@ -639,22 +639,22 @@ TEST_F(BetfairMarketsViewTest, HiddenNodesLoseTheirRowsAndExpansionGoesBothWays)
 
     // The expander opens the node; the node's own change turns the expander.
     BetfairNode* tennis = child(vm->root(), u"Tennis"_s);
-    click(part(rowOf(tennis), "Expander"));
+    click(viewPart(rowOf(tennis), "Expander"));
     EXPECT_TRUE(tennis->isExpanded());
     settle();
-    EXPECT_TRUE(part(rowOf(tennis), "Expander")->property("expanded").toBool());
+    EXPECT_TRUE(viewPart(rowOf(tennis), "Expander")->property("expanded").toBool());
     EXPECT_NE(rowOf(child(tennis, u"Sinner v Alcaraz"_s)), nullptr);
 
     tennis->setIsExpanded(false);
     draw();
-    EXPECT_FALSE(part(rowOf(tennis), "Expander")->property("expanded").toBool());
+    EXPECT_FALSE(viewPart(rowOf(tennis), "Expander")->property("expanded").toBool());
     EXPECT_EQ(rowOf(child(tennis, u"Sinner v Alcaraz"_s)), nullptr);
     match->setIsExpanded(true);
     settle();
-    EXPECT_TRUE(part(rowOf(match), "Expander")->property("expanded").toBool());
+    EXPECT_TRUE(viewPart(rowOf(match), "Expander")->property("expanded").toBool());
     EXPECT_NE(rowOf(child(match, u"Match Odds"_s)), nullptr);
 
-    click(part(rowOf(match), "Expander"));
+    click(viewPart(rowOf(match), "Expander"));
     EXPECT_FALSE(match->isExpanded());
     expectNoWarnings();
 }
@@ -668,16 +668,17 @@ TEST_F(BetfairMarketsViewTest, LiveMatchesShowTheirClockAndScore)
     expand(soccer);
     BetfairNode* live = child(soccer, u"Arsenal v Chelsea"_s);
     BetfairNode* later = child(soccer, u"Leeds v Hull"_s);
-    QQuickItem* liveRow = part(rowOf(live), "Row");
-    QQuickItem* laterRow = part(rowOf(later), "Row");
-    EXPECT_EQ(part(liveRow, "Clock")->property("text").toString(), u"67'"_s);
-    EXPECT_TRUE(part(liveRow, "Clock")->isVisible());
-    EXPECT_EQ(part(liveRow, "Score")->property("text").toString(), u"2 - 1"_s);
-    EXPECT_FALSE(part(liveRow, "Detail")->isVisible());
-    EXPECT_EQ(part(liveRow, "Name")->property("color").value<QColor>(), themeColor("Ladder.GreenPos"));
-    EXPECT_EQ(part(laterRow, "Detail")->property("text").toString(), u"14:00"_s);
-    EXPECT_FALSE(part(laterRow, "Score")->isVisible());
-    EXPECT_EQ(part(laterRow, "Volume")->property("text").toString(), u"£8K"_s);
+    QQuickItem* liveRow = viewPart(rowOf(live), "Row");
+    QQuickItem* laterRow = viewPart(rowOf(later), "Row");
+    EXPECT_EQ(viewPart(liveRow, "Clock")->property("text").toString(), u"67'"_s);
+    EXPECT_TRUE(viewPart(liveRow, "Clock")->isVisible());
+    EXPECT_EQ(viewPart(liveRow, "Score")->property("text").toString(), u"2 - 1"_s);
+    EXPECT_FALSE(viewPart(liveRow, "Detail")->isVisible());
+    EXPECT_EQ(viewPart(liveRow, "Name")->property("color").value<QColor>(),
+              themeColor("Ladder.GreenPos"));
+    EXPECT_EQ(viewPart(laterRow, "Detail")->property("text").toString(), u"14:00"_s);
+    EXPECT_FALSE(viewPart(laterRow, "Score")->isVisible());
+    EXPECT_EQ(viewPart(laterRow, "Volume")->property("text").toString(), u"£8K"_s);
     expectNoWarnings();
 }
 

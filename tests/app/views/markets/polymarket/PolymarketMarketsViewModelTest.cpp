@@ -19,7 +19,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::PolyCall;
 
-StockMarketPtr market(const QString& id, bool inPlay = false)
+StockMarketPtr polymarketMarket(const QString& id, bool inPlay = false)
 {
     auto m = std::make_shared<StockMarket>();
     m->id = id;
@@ -60,18 +60,20 @@ StockNode marketNode(const QString& id, const QString& title,
     n.id = u"m:"_s + id;
     n.title = title;
     n.kind = 2;
-    n.market = market(id);
+    n.market = polymarketMarket(id);
     n.state = StockMarketState::Open;
     n.iconUrl = iconUrl;
     return n;
 }
 
-StockMarketRow row(const QString& title, const QString& marketId, const char* volume = "0")
+StockMarketRow polymarketRow(const QString& title, const QString& marketId,
+                             const char* volume = "0")
 {
-    return StockMarketRow{title, market(marketId), Decimal::parse(std::string_view(volume))};
+    return StockMarketRow{title, polymarketMarket(marketId),
+                          Decimal::parse(std::string_view(volume))};
 }
 
-QStringList names(const QList<MarketNode*>& nodes)
+QStringList polymarketNames(const QList<MarketNode*>& nodes)
 {
     QStringList list;
     for (const MarketNode* node : nodes)
@@ -99,7 +101,7 @@ QList<int> selectedValues(const FilterItems* menu)
     return list;
 }
 
-QStringList labels(const FilterItems* menu)
+QStringList menuLabels(const FilterItems* menu)
 {
     QStringList list;
     for (const FilterItem* item : menu->entries())
@@ -107,7 +109,7 @@ QStringList labels(const FilterItems* menu)
     return list;
 }
 
-void pick(FilterItems* menu, int value)
+void pickPolymarket(FilterItems* menu, int value)
 {
     for (FilterItem* item : menu->entries()) {
         if (item->type() == value) {
@@ -228,14 +230,14 @@ TEST_F(PolymarketMarketsViewModelTest, StoredChoicesAreReadWithTheirRulesAndNoth
 TEST_F(PolymarketMarketsViewModelTest, MenusOfferTheirFixedEntries)
 {
     const auto vm = make();
-    EXPECT_EQ(labels(vm->sortFilters()),
+    EXPECT_EQ(menuLabels(vm->sortFilters()),
               (QStringList{u"24hr Volume"_s, u"Total Volume"_s, u"Liquidity"_s, u"Newest"_s,
                            u"Ending Soon"_s, u"Competitive"_s}));
-    EXPECT_EQ(labels(vm->pageFilters()),
+    EXPECT_EQ(menuLabels(vm->pageFilters()),
               (QStringList{u"100"_s, u"200"_s, u"300"_s, u"400"_s, u"500"_s}));
     EXPECT_EQ(vm->pageFilters()->icon(), u"Layers"_s);
-    EXPECT_EQ(labels(vm->scopeFilters()), (QStringList{u"Matches"_s, u"Futures"_s}));
-    EXPECT_EQ(labels(vm->dateFilters()),
+    EXPECT_EQ(menuLabels(vm->scopeFilters()), (QStringList{u"Matches"_s, u"Futures"_s}));
+    EXPECT_EQ(menuLabels(vm->dateFilters()),
               (QStringList{u"All Dates"_s, u"Live"_s, u"Today"_s, u"Tomorrow"_s, u"After"_s}));
     EXPECT_EQ(vm->sortFilters()->icon(), u"TrendingUp"_s);
     EXPECT_TRUE(vm->subFilters()->entries().isEmpty());
@@ -263,7 +265,7 @@ TEST_F(PolymarketMarketsViewModelTest, TheSavedCategoryIsSelectedWhenOfferedElse
         ASSERT_NE(vm->categoryFilters(), nullptr);
         EXPECT_EQ(vm->categoryFilters()->value(), c.index);
         EXPECT_EQ(vm->categoryFilters()->name(), QString::fromLatin1(c.label));
-        EXPECT_EQ(labels(vm->categoryFilters()),
+        EXPECT_EQ(menuLabels(vm->categoryFilters()),
                   (QStringList{u"Politics"_s, u"Sports"_s, u"Crypto"_s}));
         EXPECT_EQ(vm->selectedCategory(), fake->categories.at(c.index));
         // Reading the choice writes nothing back.
@@ -320,7 +322,7 @@ TEST_F(PolymarketMarketsViewModelTest, PicksAreSavedAndChoosingSportsAgainUsesTh
     ASSERT_FALSE(vm->hasScopes());
 
     QSignalSpy showDates(vm.get(), &PolymarketMarketsViewModel::showDatesChanged);
-    pick(vm->categoryFilters(), 1); // Sports
+    pickPolymarket(vm->categoryFilters(), 1); // Sports
     settle(*vm);
     EXPECT_TRUE(vm->hasScopes());
     EXPECT_TRUE(vm->showDates());
@@ -329,25 +331,25 @@ TEST_F(PolymarketMarketsViewModelTest, PicksAreSavedAndChoosingSportsAgainUsesTh
     EXPECT_EQ(fake->browses.back(),
               (PolyBrowse{PolySort::Volume24Hr, PolyScope::Matches, PolyDates::Today, 3}));
 
-    pick(vm->scopeFilters(), 2); // Futures: dates hidden and not asked for
+    pickPolymarket(vm->scopeFilters(), 2); // Futures: dates hidden and not asked for
     settle(*vm);
     EXPECT_FALSE(vm->showDates());
     EXPECT_EQ(settings.record.marketScope, 2);
     EXPECT_EQ(fake->browses.back().dates, PolyDates::All);
 
-    pick(vm->scopeFilters(), 1); // Matches brings the dates back
+    pickPolymarket(vm->scopeFilters(), 1); // Matches brings the dates back
     settle(*vm);
     EXPECT_EQ(fake->browses.back().dates, PolyDates::Today);
 
     QSignalSpy live(vm.get(), &PolymarketMarketsViewModel::liveOnChanged);
-    pick(vm->dateFilters(), 1);
+    pickPolymarket(vm->dateFilters(), 1);
     settle(*vm);
     EXPECT_TRUE(vm->liveOn());
     EXPECT_EQ(live.count(), 1);
     EXPECT_EQ(settings.record.marketDates, 1);
 
-    pick(vm->sortFilters(), 5);
-    pick(vm->pageFilters(), 4);
+    pickPolymarket(vm->sortFilters(), 5);
+    pickPolymarket(vm->pageFilters(), 4);
     settle(*vm);
     EXPECT_EQ(settings.record.marketSort, 5);
     EXPECT_EQ(settings.record.marketPages, 4);
@@ -362,9 +364,10 @@ TEST_F(PolymarketMarketsViewModelTest, TheRootShowsTheCategoryAndItsGroupsFillTh
 {
     const auto vm = make();
     attach(*vm);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"US Elections"_s, u"World"_s, u"Fed decision"_s}));
+    EXPECT_EQ(polymarketNames(vm->roots()),
+              (QStringList{u"US Elections"_s, u"World"_s, u"Fed decision"_s}));
     EXPECT_TRUE(vm->hasSubs());
-    EXPECT_EQ(labels(vm->subFilters()), (QStringList{u"All"_s, u"US Elections"_s, u"World"_s}));
+    EXPECT_EQ(menuLabels(vm->subFilters()), (QStringList{u"All"_s, u"US Elections"_s, u"World"_s}));
     EXPECT_EQ(vm->subFilters()->entries().front()->icon(), u"LayoutGrid"_s);
     EXPECT_EQ(vm->subFilters()->name(), u"All"_s);
     EXPECT_FALSE(vm->isEmpty());
@@ -372,32 +375,33 @@ TEST_F(PolymarketMarketsViewModelTest, TheRootShowsTheCategoryAndItsGroupsFillTh
 
     // A sub-category: its node id is asked for and the menu keeps its entries.
     fake->nodes[u"t:world"_s] = {eventNode(u"e:7"_s, u"Ceasefire"_s)};
-    pick(vm->subFilters(), 1);
+    pickPolymarket(vm->subFilters(), 1);
     settle(*vm);
     EXPECT_EQ(settings.record.marketSub, u"t:world"_s);
     EXPECT_EQ(fake->filters.back().nodeId, u"t:world"_s);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Ceasefire"_s}));
-    EXPECT_EQ(labels(vm->subFilters()), (QStringList{u"All"_s, u"US Elections"_s, u"World"_s}));
+    EXPECT_EQ(polymarketNames(vm->roots()), (QStringList{u"Ceasefire"_s}));
+    EXPECT_EQ(menuLabels(vm->subFilters()), (QStringList{u"All"_s, u"US Elections"_s, u"World"_s}));
 
     // A type node's children come from the adapter again; the sub-category does not win.
     fake->nodes[u"t:us"_s] = {eventNode(u"e:2"_s, u"Who wins?"_s)};
-    pick(vm->subFilters(), -1);
+    pickPolymarket(vm->subFilters(), -1);
     settle(*vm);
     EXPECT_EQ(settings.record.marketSub, std::nullopt);
     expand(*vm, find(vm->roots(), u"US Elections"_s));
     EXPECT_EQ(fake->filters.back().nodeId, u"t:us"_s);
-    EXPECT_EQ(names(find(vm->roots(), u"US Elections"_s)->items()), (QStringList{u"Who wins?"_s}));
+    EXPECT_EQ(polymarketNames(find(vm->roots(), u"US Elections"_s)->items()),
+              (QStringList{u"Who wins?"_s}));
 
     // Picking a category forgets the sub-category.
-    pick(vm->subFilters(), 0);
+    pickPolymarket(vm->subFilters(), 0);
     settle(*vm);
-    pick(vm->categoryFilters(), 2);
+    pickPolymarket(vm->categoryFilters(), 2);
     settle(*vm);
     EXPECT_EQ(vm->selectedSub(), std::nullopt);
     EXPECT_EQ(settings.record.marketSub, std::nullopt);
     EXPECT_EQ(settings.record.marketCategory, u"21"_s);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Bitcoin above 100k"_s}));
-    EXPECT_EQ(labels(vm->subFilters()), (QStringList{u"All"_s}));
+    EXPECT_EQ(polymarketNames(vm->roots()), (QStringList{u"Bitcoin above 100k"_s}));
+    EXPECT_EQ(menuLabels(vm->subFilters()), (QStringList{u"All"_s}));
 }
 
 TEST_F(PolymarketMarketsViewModelTest, TheSavedSubCategoryIsRestoredOnlyWhenOffered)
@@ -450,7 +454,7 @@ TEST_F(PolymarketMarketsViewModelTest, WithoutCategoryOrSearchTheTreeEmptiesWith
     ASSERT_EQ(fake->calls(PolyCall::Nodes), 1);
     EXPECT_EQ(fake->filters.back().nodeId, std::nullopt);
     EXPECT_EQ(fake->filters.back().text, u"trump"_s);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Trump out?"_s}));
+    EXPECT_EQ(polymarketNames(vm->roots()), (QStringList{u"Trump out?"_s}));
 
     QSignalSpy loading(vm.get(), &MarketBrowserBase::isLoadingChanged);
     QSignalSpy empty(vm.get(), &MarketBrowserBase::isEmptyChanged);
@@ -471,7 +475,7 @@ TEST_F(PolymarketMarketsViewModelTest, TheSearchIsSentOnce200msAfterTheLastChang
     vm->setShowSearch(true);
     EXPECT_TRUE(settings.record.marketSearch);
     const int calls = fake->calls(PolyCall::Nodes);
-    const QStringList subs = labels(vm->subFilters());
+    const QStringList subs = menuLabels(vm->subFilters());
 
     vm->setSearchText(u"f"_s);
     clock.advance(100);
@@ -485,7 +489,7 @@ TEST_F(PolymarketMarketsViewModelTest, TheSearchIsSentOnce200msAfterTheLastChang
     ASSERT_EQ(fake->calls(PolyCall::Nodes), calls + 1);
     EXPECT_EQ(fake->filters.back().text, u"fed"_s);
     EXPECT_EQ(fake->filters.back().nodeId, u"t:politics"_s);
-    EXPECT_EQ(labels(vm->subFilters()), subs); // a search keeps the menu
+    EXPECT_EQ(menuLabels(vm->subFilters()), subs); // a search keeps the menu
 
     // Blanks only are no search: the request has no text and the menu is rebuilt.
     fake->nodes[u"t:politics"_s].removeFirst();
@@ -494,7 +498,7 @@ TEST_F(PolymarketMarketsViewModelTest, TheSearchIsSentOnce200msAfterTheLastChang
     settle(*vm);
     ASSERT_EQ(fake->calls(PolyCall::Nodes), calls + 2);
     EXPECT_EQ(fake->filters.back().text, std::nullopt);
-    EXPECT_EQ(labels(vm->subFilters()), (QStringList{u"All"_s, u"World"_s}));
+    EXPECT_EQ(menuLabels(vm->subFilters()), (QStringList{u"All"_s, u"World"_s}));
 
     // Hiding the box with text in it empties it and reloads once after the delay.
     vm->setShowSearch(false);
@@ -539,13 +543,16 @@ TEST_F(PolymarketMarketsViewModelTest, EventSectionsListSingleMarketsBeforeGroup
     fake->nodes[u"t:politics"_s] = {eventNode(u"e:1"_s, u"Lakers vs Celtics"_s, start),
                                     eventNode(u"e:2"_s, u"Oscars"_s)};
     fake->sections[u"e:1"_s] = {
-        {u"Winner"_s, {row(u"Lakers"_s, u"m1"_s, "1200"), row(u"Celtics"_s, u"m2"_s)}},
-        {u"Spread"_s, {row(QString(), u"m3"_s)}},
-        {u"Totals"_s, {row(u"O/U 220.5"_s, u"m4"_s)}},
-        {u"Props"_s, {row(u"A"_s, u"m5"_s), row(u"B"_s, u"m6"_s), row(u"C"_s, u"m7"_s)}},
+        {u"Winner"_s,
+         {polymarketRow(u"Lakers"_s, u"m1"_s, "1200"), polymarketRow(u"Celtics"_s, u"m2"_s)}},
+        {u"Spread"_s, {polymarketRow(QString(), u"m3"_s)}},
+        {u"Totals"_s, {polymarketRow(u"O/U 220.5"_s, u"m4"_s)}},
+        {u"Props"_s,
+         {polymarketRow(u"A"_s, u"m5"_s), polymarketRow(u"B"_s, u"m6"_s),
+          polymarketRow(u"C"_s, u"m7"_s)}},
     };
-    fake->sections[u"e:2"_s] = {{u"Best Picture"_s, {row(u"Dune"_s, u"m8"_s)}},
-                                {u"Best Actor"_s, {row(QString(), u"m9"_s)}}};
+    fake->sections[u"e:2"_s] = {{u"Best Picture"_s, {polymarketRow(u"Dune"_s, u"m8"_s)}},
+                                {u"Best Actor"_s, {polymarketRow(QString(), u"m9"_s)}}};
     const auto vm = make();
     attach(*vm);
 
@@ -561,19 +568,20 @@ TEST_F(PolymarketMarketsViewModelTest, EventSectionsListSingleMarketsBeforeGroup
 
     expand(*vm, game);
     const QList<MarketNode*> items = game->items();
-    EXPECT_EQ(names(items), (QStringList{u"Spread"_s, u"O/U 220.5"_s, u"Winner"_s, u"Props"_s}));
+    EXPECT_EQ(polymarketNames(items),
+              (QStringList{u"Spread"_s, u"O/U 220.5"_s, u"Winner"_s, u"Props"_s}));
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->kind(), MarketNodeKind::Market);
     EXPECT_EQ(items[0]->market()->id, u"m3"_s);
     EXPECT_EQ(items[2]->kind(), MarketNodeKind::Group);
     EXPECT_EQ(items[2]->market(), nullptr);
-    EXPECT_EQ(names(items[2]->items()), (QStringList{u"Lakers"_s, u"Celtics"_s}));
+    EXPECT_EQ(polymarketNames(items[2]->items()), (QStringList{u"Lakers"_s, u"Celtics"_s}));
     EXPECT_EQ(items[2]->items()[0]->volume(), Decimal::parse(std::string_view("1200")));
     EXPECT_EQ(items[2]->items()[0]->state(), StockMarketState::Open);
-    EXPECT_EQ(names(items[3]->items()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(polymarketNames(items[3]->items()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
 
     expand(*vm, oscars);
-    EXPECT_EQ(names(oscars->items()), (QStringList{u"Dune"_s, u"Best Actor"_s}));
+    EXPECT_EQ(polymarketNames(oscars->items()), (QStringList{u"Dune"_s, u"Best Actor"_s}));
     for (const MarketNode* node : oscars->items())
         EXPECT_EQ(node->kind(), MarketNodeKind::Market);
 
@@ -587,8 +595,8 @@ TEST_F(PolymarketMarketsViewModelTest,
 {
     fake->nodes[u"t:politics"_s] = {marketNode(u"m1"_s, u"Fed cuts?"_s),
                                     eventNode(u"e:1"_s, u"Fed decision"_s)};
-    fake->sections[u"e:1"_s] = {{u"Cut"_s, {row(u"Cut"_s, u"m1"_s)}},
-                                {u"Hold"_s, {row(u"Hold"_s, u"m2"_s)}}};
+    fake->sections[u"e:1"_s] = {{u"Cut"_s, {polymarketRow(u"Cut"_s, u"m1"_s)}},
+                                {u"Hold"_s, {polymarketRow(u"Hold"_s, u"m2"_s)}}};
     favourites.ids = {u"m2"_s};
     const auto vm = make();
     attach(*vm);
@@ -720,15 +728,15 @@ TEST_F(PolymarketMarketsViewModelTest, ASupersededRootAnswerIsDropped)
 
     // The first request keeps waiting while a quick pick of another category is answered.
     const std::shared_ptr<OneShot<void>> first = fake->takeGate(PolyCall::Nodes);
-    pick(vm->categoryFilters(), 2);
+    pickPolymarket(vm->categoryFilters(), 2);
     ASSERT_TRUE(test::spinUntil([&] { return !vm->roots().isEmpty(); }));
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Bitcoin above 100k"_s}));
+    EXPECT_EQ(polymarketNames(vm->roots()), (QStringList{u"Bitcoin above 100k"_s}));
     EXPECT_TRUE(vm->isLoading()); // the first load still runs
 
     first->trySetResult();
     settle(*vm);
-    EXPECT_EQ(names(vm->roots()), (QStringList{u"Bitcoin above 100k"_s}));
-    EXPECT_EQ(labels(vm->subFilters()), (QStringList{u"All"_s}));
+    EXPECT_EQ(polymarketNames(vm->roots()), (QStringList{u"Bitcoin above 100k"_s}));
+    EXPECT_EQ(menuLabels(vm->subFilters()), (QStringList{u"All"_s}));
     EXPECT_EQ(vm->loadCount(), 0);
     EXPECT_TRUE(toasts.toasts.isEmpty());
 }
@@ -766,7 +774,7 @@ TEST_F(PolymarketMarketsViewModelTest, RefreshRereadsTheCatalogue)
     EXPECT_EQ(fake->resets, 2);
     EXPECT_EQ(fake->calls(PolyCall::Categories), 3);
     ASSERT_NE(lost->categoryFilters(), nullptr);
-    EXPECT_EQ(names(lost->roots()),
+    EXPECT_EQ(polymarketNames(lost->roots()),
               (QStringList{u"US Elections"_s, u"World"_s, u"Fed decision"_s}));
 }
 
@@ -823,7 +831,7 @@ TEST_F(PolymarketMarketsViewModelTest, OnlyANodeWithAMarketOpens)
     const auto vm = make();
     MarketNodeInit withMarket;
     withMarket.kind = MarketNodeKind::Event; // the kind is not looked at
-    withMarket.market = market(u"m1"_s);
+    withMarket.market = polymarketMarket(u"m1"_s);
     MarketNode carrying(withMarket);
     MarketNode bare;
     vm->openMarket(&carrying, false);

@@ -23,7 +23,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-StockNode node(const QString& id, const QString& title, qint32 kind, StockMarketPtr market = {})
+StockNode polymarketNode(const QString& id, const QString& title, qint32 kind,
+                         StockMarketPtr market = {})
 {
     StockNode n;
     n.id = id;
@@ -41,8 +42,8 @@ protected:
         m1->id = u"m1"_s;
         m1->state = StockMarketState::Open;
         fake->categories = {{u"2"_s, u"politics"_s, u"Politics"_s}};
-        fake->nodes[u"t:politics"_s] = {node(u"m:m1"_s, u"Fed cuts?"_s, 2, m1),
-                                        node(u"e:1"_s, u"Fed decision"_s, 1)};
+        fake->nodes[u"t:politics"_s] = {polymarketNode(u"m:m1"_s, u"Fed cuts?"_s, 2, m1),
+                                        polymarketNode(u"e:1"_s, u"Fed decision"_s, 1)};
         vm = std::make_unique<PolymarketMarketsViewModel>([this] { return current; }, settings,
                                                           favourites, opener, catalog, icons,
                                                           Logger(u"Test"_s), &toasts, &clock);
