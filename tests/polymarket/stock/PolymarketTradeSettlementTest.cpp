@@ -108,9 +108,12 @@ TEST_F(PolymarketTradeSettlementTest, AMatchedTradeThatFailsIsTakenBackOnceWithT
 
     venue.failTrade(u"trade-1"_s);
     ASSERT_TRUE(spinUntil([&] { return !withdrawals().isEmpty(); }));
-    // The venue holds nothing matched and the whole stake resting.
+    // The venue holds nothing matched and the whole stake resting, and the wallet no share.
     ASSERT_NE(venue.order(id), nullptr);
     EXPECT_EQ(venue.order(id)->matched, Decimal());
+    EXPECT_EQ(venue.order(id)->open(), dec("12.5"));
+    for (const PolymarketVenue::Holding& h : venue.holdings())
+        EXPECT_EQ(h.shares, Decimal()) << h.tokenId.toStdString();
     const StockOrderUpdate back = withdrawals().first();
     EXPECT_EQ(back.id, id);
     EXPECT_EQ(back.runnerId, filled.runnerId);
