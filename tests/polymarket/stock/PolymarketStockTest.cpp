@@ -1016,7 +1016,7 @@ TEST_F(PolymarketTradingTest, CancelReasons)
         const QByteArray matched = QByteArray(R"(,"size_matched":")") + sharesMatched + '"';
         const QByteArray named = QByteArray("\"") + status + '"';
         return FakeHttpResponse::json(
-            openOrder("o1", kYes, "BUY", matched.constData()).replace(R"("LIVE")", named));
+            openOrder("o1", kStockYes, "BUY", matched.constData()).replace(R"("LIVE")", named));
     };
     const QByteArray gone =
         R"({"not_canceled":{"o1":"order can't be found - already canceled or matched"}})";
@@ -1093,7 +1093,7 @@ TEST_F(PolymarketTradingTest, CancelReasons)
          StockOrderStatus::Failed, u"REFUSED"_qs, u"engine busy"_qs, std::nullopt, std::nullopt},
     };
     server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
-                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+                   FakeHttpResponse::json(stockClobMarket(u"0xc1"_qs, kYesNo, "0.01")));
     const auto reads = [&] {
         return std::count_if(server.requests().cbegin(), server.requests().cend(),
                              [](const FakeHttpRequest& r) { return r.path == u"/data/order/o1"; });
