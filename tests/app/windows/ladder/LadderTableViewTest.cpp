@@ -195,7 +195,8 @@ TEST_F(LadderTableViewTest, HoveringALayOrBackCellPreviewsItsOrder)
         const QList<QQuickItem*> shown = test::visibleItemsNamed(view, u"HoverMark"_s);
         if (shown.isEmpty())
             return {};
-        return shown[0]->mapRectToScene(QRectF(0, 0, shown[0]->width(), shown[0]->height()))
+        return shown[0]
+            ->mapRectToScene(QRectF(0, 0, shown[0]->width(), shown[0]->height()))
             .toRect();
     };
     const auto cellAt = [this](int row, Cell cell) {
@@ -310,6 +311,50 @@ TEST_F(LadderTableViewTest, TheTradedColumnLeavesAndComesBackLast)
     dropDrafts();
     QTest::mouseClick(qml.window(), Qt::LeftButton, {}, at(2, Back));
     EXPECT_EQ(drafts(), QStringList{u"B 1.98 10"_s});
+}
+
+TEST_F(LadderTableViewTest, TheTradedVolumeKeepsClearOfTheOwnMatchedFigures)
+{
+    // Rung 0: both own matched figures beside a five-digit volume, which shrinks to fit;
+    // rung 2: figures too wide to leave room, so only the bar shows the volume; rung 1: a
+    // volume alone.
+    c().rows().setTraded(0, dec("31210"));
+    c().rows().setBackMatched(0, dec("4"));
+    c().rows().setLayMatched(0, dec("250"));
+    c().rows().setTraded(1, dec("3121"));
+    c().rows().setTraded(2, dec("31210"));
+    c().rows().setBackMatched(2, dec("1250.5"));
+    c().rows().setLayMatched(2, dec("2500"));
+    c().rescaleTraded();
+    ASSERT_NE(show(c()), nullptr);
+    settle();
+    qml.grab(QSize(kWidth, kHeight));
+
+    const auto rowOf = [this](QQuickItem* item) {
+        return int((item->mapToScene(QPointF(0, 0)).y() - kHeader + offset()) / 20);
+    };
+    QHash<int, double> matchedRight;
+    for (QQuickItem* figures : test::visibleItemsNamed(view, u"Matched"_s))
+        matchedRight.insert(rowOf(figures),
+                            figures->mapToScene(QPointF(figures->implicitWidth(), 0)).x());
+    ASSERT_EQ(matchedRight.size(), 2);
+    QHash<int, QString> volumes;
+    for (QQuickItem* text : test::visibleItemsNamed(view, u"TradedText"_s)) {
+        const QString shown = text->property("text").toString();
+        if (shown.isEmpty())
+            continue;
+        const int row = rowOf(text);
+        volumes.insert(row, shown);
+        const double right = text->mapToScene(QPointF(text->width(), 0)).x();
+        const double inkLeft = right - text->property("contentWidth").toDouble();
+        EXPECT_LE(right, kWidth) << row;
+        if (matchedRight.contains(row)) {
+            EXPECT_GE(inkLeft, matchedRight.value(row) + 2) << row << " " << shown.toStdString();
+        }
+    }
+    EXPECT_TRUE(volumes.contains(0));
+    EXPECT_TRUE(volumes.contains(1));
+    EXPECT_FALSE(volumes.contains(2)) << volumes.value(2).toStdString();
 }
 
 TEST_F(LadderTableViewTest, CentresTheAnchorWithAGlideAndANewAnchorStartsItOver)

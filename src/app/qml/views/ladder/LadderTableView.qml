@@ -389,15 +389,24 @@ Item {
                     height: parent.height
                     color: Theme.brush("Ladder.TradedBar")
                 }
+                // The volume stands right of the own matched figures, with a gap, and
+                // shrinks to fit the room they leave rather than run into them; where even
+                // the smallest size does not fit, the bar alone shows it.
                 NumText {
+                    objectName: "TradedText"
+                    visible: !matched.item || contentWidth <= width + 0.5
                     anchors.fill: parent
                     anchors.rightMargin: 3
+                    anchors.leftMargin: matched.item ? matched.item.implicitWidth + 4 : 3
                     text: rung.tradedText
                     font.pixelSize: 12
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
                     horizontalAlignment: Text.AlignRight
                     color: Theme.brush("Ladder.TradedText")
                 }
                 Loader {
+                    id: matched
                     anchors.fill: parent
                     active: rung.hasBackMatched || rung.hasLayMatched
                     sourceComponent: Row {
