@@ -47,10 +47,9 @@ class DepthGridViewTest : public ::testing::Test, public test::MarketWindowFixtu
 protected:
     QQuickItem* show(GridViewModel& model)
     {
-        QObject* root = qml.load(qmlUrl(u"views/grid/DepthGridView"_s),
-                                 {{u"viewModel"_s, QVariant::fromValue(&model)},
-                                  {u"width"_s, 960},
-                                  {u"height"_s, 520}});
+        QObject* root = qml.load(
+            qmlUrl(u"views/grid/DepthGridView"_s),
+            {{u"viewModel"_s, QVariant::fromValue(&model)}, {u"width"_s, 960}, {u"height"_s, 520}});
         EXPECT_NE(root, nullptr) << qml.warningText().toStdString();
         qml.grab(QSize(960, 520));
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
@@ -220,6 +219,60 @@ TEST_F(DepthGridViewTest, OrderNamesShowWholeWhereTheCardsHaveRoom)
 
 // A long session's fills, a list never shortened: the heading counts them all, the column
 // makes strips only for those in sight, the newest on top.
+TEST_F(DepthGridViewTest, FillStripsStandTheirPricesAndStakesInColumns)
+{
+    auto market = test::threeWayMarket();
+    GridViewModel model(context(), market, &toasts);
+    model.setPreloadedLadder(ticks(u"m1"_s, 350));
+    await(model.onAttachedAsync());
+    // Fills whose prices and stakes have different numbers of digits.
+    const struct {
+        const char* id;
+        const char* price;
+        const char* size;
+    } fills[] = {{"f1", "2.5", "12"}, {"f2", "2.48", "8"}, {"f3", "12.5", "112.35"}};
+    StockOrderUpdate filled;
+    filled.marketId = u"m1"_s;
+    filled.runnerId = u"r0"_s;
+    filled.side = StockSide::Back;
+    filled.status = StockOrderStatus::Matched;
+    filled.remaining = Decimal();
+    for (const auto& f : fills) {
+        filled.id = u"o-"_s + QString::fromLatin1(f.id);
+        filled.price = dec(f.price);
+        filled.size = dec(f.size);
+        filled.fills = {{QString::fromLatin1(f.id),
+                         true,
+                         false,
+                         StockSide::Back,
+                         dec(f.price),
+                         dec(f.size),
+                         Decimal(),
+                         {}}};
+        stock->emitOrder(filled);
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return model.trades().size() == 3; }));
+
+    QQuickItem* view = show(model);
+    ASSERT_NE(view, nullptr);
+    const auto edges = [view](const QString& name, bool right) {
+        QSet<int> out;
+        for (QQuickItem* item : test::visibleItemsNamed(view, name)) {
+            const double x = item->mapToScene(QPointF(right ? item->width() : 0, 0)).x();
+            out.insert(qRound(x));
+        }
+        return out;
+    };
+    EXPECT_EQ(test::visibleItemsNamed(view, u"FillSize"_s).size(), 3);
+    EXPECT_EQ(edges(u"FillPrice"_s, false).size(), 1) << "prices start in one column";
+    EXPECT_EQ(edges(u"FillSize"_s, false).size(), 1) << "stakes start in one column";
+    EXPECT_EQ(edges(u"FillSize"_s, true).size(), 1) << "stakes end in one column";
+    for (QQuickItem* size : test::visibleItemsNamed(view, u"FillSize"_s)) {
+        EXPECT_EQ(size->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
+        EXPECT_LE(size->property("contentWidth").toDouble(), size->width() + 0.5);
+    }
+}
+
 TEST_F(DepthGridViewTest, ManyFillsAreCountedAndOnlyThoseInSightGetStrips)
 {
     auto market = test::threeWayMarket();
@@ -238,8 +291,14 @@ TEST_F(DepthGridViewTest, ManyFillsAreCountedAndOnlyThoseInSightGetStrips)
     filled.remaining = dec("1000");
     for (int n = 1; n <= kFills; ++n) {
         filled.remaining -= Decimal(1);
-        filled.fills = {{u"f"_s + QString::number(n), true, false, StockSide::Back, dec("2.50"),
-                         Decimal(quint32(n)), Decimal(), {}}};
+        filled.fills = {{u"f"_s + QString::number(n),
+                         true,
+                         false,
+                         StockSide::Back,
+                         dec("2.50"),
+                         Decimal(quint32(n)),
+                         Decimal(),
+                         {}}};
         stock->emitOrder(filled);
     }
     ASSERT_TRUE(test::spinUntil([&] { return model.trades().size() == kFills; }));

@@ -17,7 +17,7 @@ Rectangle {
 
     readonly property color secondaryText: Theme.brush("SemiColorText2")
     // The strips' side, price and stake take at least the room of a usual value, so that
-    // they stand in columns from strip to strip.
+    // they stand in columns from strip to strip; the stakes stand right in theirs.
     readonly property real sideWidth: sideMetrics.advanceWidth
     readonly property real priceWidth: priceMetrics.advanceWidth
     readonly property real sizeWidth: sizeMetrics.advanceWidth
@@ -30,12 +30,12 @@ Rectangle {
     TextMetrics {
         id: priceMetrics
         font.pixelSize: 11
-        text: "@ 0.00"
+        text: "@ 00.00"
     }
     TextMetrics {
         id: sizeMetrics
         font.pixelSize: 11
-        text: "u 00.0"
+        text: "u 000.00"
     }
 
     /// The width a column of the orders panel needs: its heading, or its widest card with
@@ -458,6 +458,7 @@ Rectangle {
                 objectName: "StripRemaining"
                 Layout.preferredWidth: Math.max(implicitWidth, view.sizeWidth)
                 text: "u " + strip.order.plainSizeRemainingText
+                horizontalAlignment: Text.AlignRight
                 font.pixelSize: 11
                 color: view.secondaryText
             }
@@ -513,6 +514,7 @@ Rectangle {
                 objectName: "FillSize"
                 Layout.preferredWidth: Math.max(implicitWidth, view.sizeWidth)
                 text: fillStrip.fill.plainSizeText
+                horizontalAlignment: Text.AlignRight
                 font.pixelSize: 11
                 color: Theme.brush("SemiColorText0")
             }
