@@ -230,6 +230,8 @@ TEST_F(ExchangeRowsViewTest, OpenOrdersDrawTheMarketNodesAndTheirOrders)
     EXPECT_EQ(named(rows[1], u"LayMarker"_s).size(), 1);
     EXPECT_EQ(textOf(rows[1], u"Price"_s), u"3.5"_s);
     EXPECT_EQ(textOf(rows[1], u"Value"_s), u"$25"_s);
+    // The section's band has nothing to show: it takes no room.
+    EXPECT_TRUE(named(root, u"SectionBand"_s).isEmpty());
     // The plain order's price, stake and cancel button stand in the BetDex orders' columns.
     QQuickItem* plain = named(root, u"OpenOrderRow"_s).value(0);
     ASSERT_NE(plain, nullptr);
