@@ -140,7 +140,8 @@ TEST(DocksTablesQml, FiguresStandRightAndCutTextsKeepAGapBeforeTheNextColumn)
         {1, {u"2024"_s, u"10"_s, u"+1.50"_s, u"Active"_s}},
         {2, {u"Leeds to win, a name longer than its column"_s, u"25.5"_s, QString(),
              u"Failed (no balance)"_s}},
-        {3, {u"Draw"_s, u"1 / 2"_s, u"-0.40"_s, u"Done"_s}}};
+        {3, {u"Draw"_s, u"1 / 2"_s, u"-0.40"_s, u"Done"_s}},
+        {4, {u"Later"_s, u"5"_s, u"\u2014"_s, u"Waiting"_s}}};
     table.sync(rows);
     test::QmlHarness qml;
     QQuickItem* item = loadTable(qml, table);
@@ -155,10 +156,11 @@ TEST(DocksTablesQml, FiguresStandRightAndCutTextsKeepAGapBeforeTheNextColumn)
         const char16_t* text;
         int alignment;
     } cases[] = {
-        {u"Size", Qt::AlignRight},  {u"10", Qt::AlignRight},    {u"25.5", Qt::AlignRight},
-        {u"1 / 2", Qt::AlignRight}, {u"P&L", Qt::AlignRight},   {u"+1.50", Qt::AlignRight},
-        {u"-0.40", Qt::AlignRight}, {u"Name", Qt::AlignLeft},   {u"2024", Qt::AlignLeft},
-        {u"Draw", Qt::AlignLeft},   {u"Status", Qt::AlignLeft}, {u"Done", Qt::AlignLeft},
+        {u"Size", Qt::AlignRight},  {u"10", Qt::AlignRight},     {u"25.5", Qt::AlignRight},
+        {u"1 / 2", Qt::AlignRight}, {u"P&L", Qt::AlignRight},    {u"+1.50", Qt::AlignRight},
+        {u"-0.40", Qt::AlignRight}, {u"\u2014", Qt::AlignRight}, {u"Name", Qt::AlignLeft},
+        {u"2024", Qt::AlignLeft},   {u"Draw", Qt::AlignLeft},    {u"Status", Qt::AlignLeft},
+        {u"Done", Qt::AlignLeft},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());

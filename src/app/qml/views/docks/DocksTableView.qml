@@ -22,8 +22,8 @@ Rectangle {
     /// Space kept free at the right of every cell.
     readonly property real cellGap: 8
 
-    /// Per shown row (by delegate), what each of its cells holds: 0 nothing, 1 a number,
-    /// 2 other text.
+    /// Per shown row (by delegate), what each of its cells holds: 0 nothing (or a dash), 1 a
+    /// number, 2 other text.
     property var _kinds: ({})
     property int _rowIds: 0
     /// Per column: every non-empty shown cell is a number, and there is one.
@@ -42,7 +42,9 @@ Rectangle {
     }
 
     function _kindOf(text) {
-        if (text === "")
+        // A dash stands for a figure not known yet: it neither makes nor breaks a column of
+        // figures, and stands with them.
+        if (text === "" || text === "\u2014" || text === "-")
             return 0
         return /^[+\-\u2212]?\d+(\.\d+)?%?( \/ \d+)?$/.test(text) ? 1 : 2
     }
