@@ -136,12 +136,12 @@ TEST(DocksTablesQml, ColumnsWiderThanTheTableTakeWhatIsMissingFromTheWidest)
 TEST(DocksTablesQml, FiguresStandRightAndCutTextsKeepAGapBeforeTheNextColumn)
 {
     TableModel table({{u"Name"_s, 120}, {u"Size"_s, 60}, {u"P&L"_s, 60}, {u"Status"_s, 80}});
-    const std::vector<TableEntry> rows = {
-        {1, {u"2024"_s, u"10"_s, u"+1.50"_s, u"Active"_s}},
-        {2, {u"Leeds to win, a name longer than its column"_s, u"25.5"_s, QString(),
-             u"Failed (no balance)"_s}},
-        {3, {u"Draw"_s, u"1 / 2"_s, u"-0.40"_s, u"Done"_s}},
-        {4, {u"Later"_s, u"5"_s, u"\u2014"_s, u"Waiting"_s}}};
+    const std::vector<TableEntry> rows = {{1, {u"2024"_s, u"10"_s, u"+1.50"_s, u"Active"_s}},
+                                          {2,
+                                           {u"Leeds to win, a name longer than its column"_s,
+                                            u"25.5"_s, QString(), u"Failed (no balance)"_s}},
+                                          {3, {u"Draw"_s, u"1 / 2"_s, u"-0.40"_s, u"Done"_s}},
+                                          {4, {u"Later"_s, u"5"_s, u"\u2014"_s, u"Waiting"_s}}};
     table.sync(rows);
     test::QmlHarness qml;
     QQuickItem* item = loadTable(qml, table);

@@ -90,13 +90,12 @@ TEST_F(BetDexStockTest, ALoginThatGetsNoVerdictThrowsInsteadOfReadingAsARefusal)
     };
     const Case cases[] = {
         {"ConnectionDroppedAfterTheRequest",
-         [this] { http.enqueue(kPost, u"/sessions"_qs, FakeHttpResponse::drop()); },
-         false, u"BetDEX login got no answer: Network error: "_qs},
+         [this] { http.enqueue(kPost, u"/sessions"_qs, FakeHttpResponse::drop()); }, false,
+         u"BetDEX login got no answer: Network error: "_qs},
         {"ServerError",
          [this] { http.enqueue(kPost, u"/sessions"_qs, FakeHttpResponse::text("busy", 503)); },
          false, u"BetDEX login got no answer: HTTP 503"_qs},
-        {"NothingListens", [] {}, true,
-         u"BetDEX login got no answer: Network error: "_qs},
+        {"NothingListens", [] {}, true, u"BetDEX login got no answer: Network error: "_qs},
     };
     const int before = clock.pendingTimers();
     for (const Case& c : cases) {

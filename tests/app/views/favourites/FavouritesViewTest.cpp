@@ -121,8 +121,8 @@ TEST_F(FavouritesViewTest, AMarketTitledByItsOwnNameIsOneLineWithItsDotBeforeThe
 {
     // No event name: the title is the market's name, and no second line stays with only the
     // state dot on it.
-    opener.markets.insert(u"rain"_s, test::favouriteMarket(u"rain"_s, QString(),
-                                                           u"Will it rain on Saturday?"_s));
+    opener.markets.insert(
+        u"rain"_s, test::favouriteMarket(u"rain"_s, QString(), u"Will it rain on Saturday?"_s));
     store.add(u"plain"_s);
     store.add(u"rain"_s);
     QObject* root = load();
@@ -132,7 +132,8 @@ TEST_F(FavouritesViewTest, AMarketTitledByItsOwnNameIsOneLineWithItsDotBeforeThe
 
     QQuickItem* rain = nullptr;
     QQuickItem* plain = nullptr;
-    for (QQuickItem* row : itemsNamed(root, u"FavouriteRow"_s) + itemsNamed(root, u"BetDexFavouriteRow"_s))
+    for (QQuickItem* row :
+         itemsNamed(root, u"FavouriteRow"_s) + itemsNamed(root, u"BetDexFavouriteRow"_s))
         (marketIdOf(row) == u"rain"_s ? rain : plain) = row;
     ASSERT_TRUE(rain && plain);
     QQuickItem* title = inside(rain, u"Title"_s);
