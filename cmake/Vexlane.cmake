@@ -162,6 +162,9 @@ endfunction()
 # in tests/); every other target reuses one of the two.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/LibPch.cpp CONTENT "")
 add_library(vexlane_libpch OBJECT ${PROJECT_BINARY_DIR}/generated/LibPch.cpp)
+# The empty source has nothing for moc (AutoGen would warn that it is empty); the target's
+# own settings stay as they are, so its precompiled headers still serve the others.
+set_source_files_properties(${PROJECT_BINARY_DIR}/generated/LibPch.cpp PROPERTIES SKIP_AUTOGEN ON)
 target_link_libraries(vexlane_libpch PRIVATE vexlane_common Qt6::Core Qt6::Network
     Qt6::Concurrent QCoro6::Core QCoro6::Network spdlog::spdlog)
 target_precompile_headers(vexlane_libpch PRIVATE ${VEXLANE_PCH_HEADERS})

@@ -8,7 +8,13 @@ namespace vexlane {
 /// qmlUrl(u"windows/main/MainWindow") for the main window.
 inline QUrl qmlUrl(QStringView name)
 {
-    return QUrl(u"qrc:/Vexlane/App/qml/" + name + u".qml");
+    // Appended in place: a string builder here makes g++ 12 at -O2 warn of a copy into the
+    // shared empty string (-Warray-bounds), which the builder never makes.
+    QString path = QStringLiteral("qrc:/Vexlane/App/qml/");
+    path.reserve(path.size() + name.size() + 4);
+    path.append(name);
+    path.append(QLatin1StringView(".qml"));
+    return QUrl(path);
 }
 
 } // namespace vexlane

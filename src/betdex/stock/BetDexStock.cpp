@@ -45,6 +45,15 @@ QString balancesText(const QList<StockBalance>& balances)
     return parts.join(u", "_s);
 }
 
+// A session answer that is no verdict on the credentials: the venue was not reached (name
+// resolution, connection, TLS), or its answer was lost or unreadable (a time-out, a server
+// error, a broken or empty answer).
+bool unanswered(const ApiResponse<Session>& answer)
+{
+    return !answer.isSuccess &&
+           (answer.answerLost || answer.error.value_or(QString()).startsWith(u"Network error: "));
+}
+
 } // namespace
 
 BetDexStock::BetDexStock(BetDexStockOptions options, QObject* parent)
@@ -148,6 +157,10 @@ QCoro::Task<bool> BetDexStock::loginAsync(CancellationToken cancel)
     const ApiResponse<Session> answer = co_await m_rest->startSessionAsync(request, cancel);
     if (!self)
         co_return false;
+    // Only an answer of the venue is a refusal: the card tells the two apart.
+    if (unanswered(answer))
+        throw HttpRequestException(u"BetDEX login got no answer: "_s +
+                                   answer.error.value_or(QString()));
     if (!answer.isSuccess || !answer.data || answer.data->accessToken.value_or(QString()).isEmpty())
         co_return false;
 

@@ -238,10 +238,14 @@ void EngineSchema::apply(SqliteDb& db)
     SqliteTransaction transaction(db);
     db.exec(kScript);
     for (const AddedColumn& added : kAddedColumns) {
-        if (!columnsOf(db, QString::fromLatin1(added.table))
-                 .contains(QString::fromLatin1(added.column), Qt::CaseInsensitive))
-            db.exec(std::string("ALTER TABLE ") + added.table + " ADD COLUMN " + added.declaration +
-                    ';');
+        if (columnsOf(db, QString::fromLatin1(added.table))
+                .contains(QString::fromLatin1(added.column), Qt::CaseInsensitive))
+            continue;
+        // Appended in place: g++ 12 at -O2 reports a chain of std::string + as reading past
+        // the short-string buffer (-Warray-bounds), which it does not.
+        std::string alter = "ALTER TABLE ";
+        alter.append(added.table).append(" ADD COLUMN ").append(added.declaration).append(1, ';');
+        db.exec(alter);
     }
     checkColumns(db);
     db.exec("PRAGMA user_version = " + std::to_string(kVersion) + ';');

@@ -4,7 +4,7 @@ import QtQuick
 import Vexlane.Themes
 
 // Plain text in one of the kit's text roles: "Primary" (the default), "Secondary",
-// "Tertiary" or "Warning". Outside text is safe here: it is never read as markup.
+// "Tertiary", "Warning" or "Danger". Outside text is safe here: it is never read as markup.
 Text {
     id: control
 
@@ -15,6 +15,7 @@ Text {
          : role === "Secondary" ? Theme.brush("SemiColorText1")
          : role === "Tertiary" ? Theme.brush("SemiColorText2")
          : role === "Warning" ? Theme.brush("SemiColorWarning")
+         : role === "Danger" ? Theme.brush("SemiColorDanger")
          : Theme.brush("SemiColorText0")
     font.pixelSize: Theme.number("FontSizeNormal")
     textFormat: Text.PlainText

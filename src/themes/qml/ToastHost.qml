@@ -4,7 +4,9 @@ import QtQuick
 import Vexlane.Themes
 
 // The toasts of a window, stacked at its top right, newest at the bottom. Place it over the
-// window's content and give it the window's ToastQueue; it ties the queue to the window.
+// window's content (or, where that holds fields in use, over a quiet part of it: the host
+// fills its parent unless placed) and give it the window's ToastQueue; it ties the queue to
+// the window.
 // Each toast is a light card tinted by its kind; titles and messages are plain text.
 Item {
     id: host
@@ -38,6 +40,8 @@ Item {
 
             delegate: Rectangle {
                 id: card
+
+                objectName: "Toast"
 
                 required property var toastId
                 required property int type

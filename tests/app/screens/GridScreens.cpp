@@ -92,8 +92,11 @@ ScreenSetup depthGrid(ScreenContext& context)
                      context.clock.utcNow().addSecs(-40)}};
     stock.emitOrder(filled);
 
+    // The board names the teams of this market's match.
     StockGameUpdate game = footballAt67();
     game.gameId = market->gameId;
+    game.homeName = u"Arsenal"_s;
+    game.awayName = u"Chelsea"_s;
     stock.emitGame(game);
 
     model->addDraft(u"47973"_s, StockSide::Lay, dec("3.3"));

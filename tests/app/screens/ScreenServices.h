@@ -26,6 +26,8 @@ public:
     void activate(const std::shared_ptr<fakes::FakeStock>& stock);
     /// Makes the shared stock current again, when it is not.
     void restore();
+    /// The adapter that the next login (a login card verifying its key) gets, once.
+    void setNextLogin(std::shared_ptr<fakes::FakeStock> stock) { m_next = std::move(stock); }
 
 private:
     explicit ScreenServices(const QTemporaryDir& dataFolder);

@@ -530,6 +530,20 @@ ScreenSetup polymarketVerified(ScreenContext&)
     return cardSetup(std::move(screen));
 }
 
+// A pasted key that the venue refused: the card keeps the reason after the toast has gone.
+ScreenSetup polymarketRefused(ScreenContext&)
+{
+    auto screen = std::make_unique<CardScreen>();
+    auto refusing = std::make_shared<fakes::FakeStock>(StockType::Polymarket);
+    refusing->loginResult = false;
+    ScreenServices::instance().setNextLogin(refusing);
+    PolymarketViewModel& card = screen->make<PolymarketViewModel>();
+    card.setSignerKey(kScreenKey);
+    test::spinUntil([&]() { return card.keyBad() && !card.isLoading(); });
+    ScreenServices::instance().setNextLogin(nullptr);
+    return cardSetup(std::move(screen));
+}
+
 // A remembered key with both lines masked.
 ScreenSetup polymarketMasked(ScreenContext&)
 {
@@ -1082,6 +1096,8 @@ const Screen kScreens[] = {
      "windows/settings/SettingsWindow", QSize(720, 560)},
     {"card-polymarket", polymarketEmpty, "windows/connection/PolymarketView", QSize(380, 400)},
     {"card-polymarket-verified", polymarketVerified, "windows/connection/PolymarketView",
+     QSize(380, 400)},
+    {"card-polymarket-refused", polymarketRefused, "windows/connection/PolymarketView",
      QSize(380, 400)},
     {"card-polymarket-masked", polymarketMasked, "windows/connection/PolymarketView",
      QSize(380, 400)},

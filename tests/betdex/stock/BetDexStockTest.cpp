@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QTcpServer>
 
 #include "betdex/net/BetDexHosts.h"
@@ -75,6 +77,57 @@ TEST_F(BetDexStockTest, ALoginWithoutAccessTokenFailsAndStartsNoKeeper)
                  FakeHttpResponse::json(R"({"title":"Unauthorized"})", 401));
     EXPECT_FALSE(vt::await(stock->loginAsync({})));
     EXPECT_FALSE(stock->account());
+}
+
+TEST_F(BetDexStockTest, ALoginThatGetsNoVerdictThrowsInsteadOfReadingAsARefusal)
+{
+    // The card shows a false as "Key rejected": only BetDEX's own answer may give it.
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool closedPort;
+        QString error;
+    };
+    const Case cases[] = {
+        {"ConnectionDroppedAfterTheRequest",
+         [this] { http.enqueue(kPost, u"/sessions"_qs, FakeHttpResponse::drop()); }, false,
+         u"BetDEX login got no answer: Network error: "_qs},
+        {"ServerError",
+         [this] { http.enqueue(kPost, u"/sessions"_qs, FakeHttpResponse::text("busy", 503)); },
+         false, u"BetDEX login got no answer: HTTP 503"_qs},
+        {"NothingListens", [] {}, true, u"BetDEX login got no answer: Network error: "_qs},
+    };
+    const int before = clock.pendingTimers();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        std::shared_ptr<BetDexStock> target = stock;
+        if (c.closedPort) {
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+            const quint16 port = gone.serverPort();
+            gone.close();
+            BetDexStockOptions options = venue.stockOptions(&clock);
+            options.restBase = u"http://127.0.0.1:%1/"_qs.arg(port);
+            options.streamUri = ws.url().toString();
+            options.meter = &meter;
+            target = std::make_shared<BetDexStock>(options);
+            target->setLogger(Logger(u"Test.BetDex"_qs));
+            target->setCredentials(u"app-1"_qs, u"secret-api-key"_qs, u"wal-1"_qs);
+        }
+        try {
+            vt::await(target->loginAsync({}));
+            ADD_FAILURE() << "the login did not throw";
+        } catch (const HttpRequestException& e) {
+            EXPECT_TRUE(e.message().startsWith(c.error)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(target->account());
+        if (target != stock)
+            target->dispose();
+        clock.settle();
+    }
+    // No keeper was started by any of them.
+    EXPECT_EQ(clock.pendingTimers(), before);
 }
 
 TEST_F(BetDexStockTest, KeeperRenewsBeforeExpiryAndRetriesEveryThirtySecondsAfterAFailure)

@@ -112,6 +112,10 @@ void PositionsViewModel::build()
         BetfairPositionRows::fill(*row, *position);
         next.append(row);
 
+        // A BetDex position's zero value and profit are not known amounts: the header would
+        // claim a P&L of +$0.00 over rows that show what each outcome brings.
+        if (BetDexPositionRows::isExposureOnly(*position))
+            continue;
         if (position->valueKnown) {
             value = value + position->value;
             valueSeen = true;

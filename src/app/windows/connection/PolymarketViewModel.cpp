@@ -47,6 +47,7 @@ void PolymarketViewModel::setSignerKey(const QString& key)
         return;
     m_signerKey = key;
     onSignerKeyChanged(key);
+    refreshLogin();
     Q_EMIT signerKeyChanged();
 }
 
@@ -115,6 +116,13 @@ std::optional<QString> PolymarketViewModel::validate() const
     if (key.size() == 64 && std::all_of(key.begin(), key.end(), isAsciiHex))
         return std::nullopt;
     return Loc::instance().t(u"Connect_KeyLength"_s);
+}
+
+bool PolymarketViewModel::canLogin() const
+{
+    if (isLoading())
+        return false;
+    return verified() || isStored() || !validate();
 }
 
 QString PolymarketViewModel::partName(const QString&) const

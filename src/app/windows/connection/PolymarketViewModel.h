@@ -52,6 +52,9 @@ public:
     void clearCredentials() override;
     QCoro::Task<void> deleteSecretsAsync() override;
     QCoro::Task<void> showStoredAsync() override;
+    /// Idle, and verified, stored or well-formed: after a failed verification Login tries
+    /// the same key again.
+    bool canLogin() const override;
     /// The field's label, "Private key".
     QString partName(const QString& suffix) const override;
 

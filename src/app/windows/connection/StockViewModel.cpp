@@ -296,6 +296,18 @@ void StockViewModel::notify(const QString& title, const QString& body, Notificat
         m_host->show(kind, title, body);
 }
 
+void StockViewModel::reportFailure(const QString& title, const QString& body)
+{
+    notify(title, body);
+    QString reason = title;
+    if (!body.isEmpty())
+        reason += (title.endsWith(u'.') ? u" "_s : u". "_s) + body;
+    if (m_failureText == reason)
+        return;
+    m_failureText = reason;
+    Q_EMIT failureTextChanged();
+}
+
 void StockViewModel::refreshLogin()
 {
     if (m_loginCommand)
@@ -331,6 +343,10 @@ void StockViewModel::resetState()
     setWalletOk(false);
     setBalanceOk(false);
     setBalanceBad(false);
+    if (!m_failureText.isEmpty()) {
+        m_failureText.clear();
+        Q_EMIT failureTextChanged();
+    }
 }
 
 QCoro::Task<void> StockViewModel::persistSecretAsync(QString suffix, QString value)
@@ -691,7 +707,7 @@ QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> 
             setKeyBad(true);
             const MaskedError shown = masked(e);
             m_logger.warn(shown, u"{0} login refused", stock());
-            notify(u"Could not log in"_s, shown.message());
+            reportFailure(u"Could not log in"_s, shown.message());
         } catch (const std::exception& e) {
             setKeyBad(true);
             reportLoginError(e);
@@ -709,7 +725,7 @@ QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> 
 void StockViewModel::reportLoginError(const std::exception& e)
 {
     m_logger.error(masked(e), u"Login to {Stock} failed", stock());
-    notify(text(u"Connect_LoginFailed_Title"), text(u"Connect_CheckConnection_Body"));
+    reportFailure(text(u"Connect_LoginFailed_Title"), text(u"Connect_CheckConnection_Body"));
 }
 
 QCoro::Task<void> StockViewModel::loginStepAsync()
@@ -734,7 +750,7 @@ QCoro::Task<void> StockViewModel::loginStepAsync()
     }
     setKeyBad(true);
     m_logger.warn(u"{0} refused the key (stored={1})", stock(), m_isStored);
-    notify(u"Key rejected"_s, enumName(stock()) + u" did not accept this key."_s);
+    reportFailure(u"Key rejected"_s, enumName(stock()) + u" did not accept this key."_s);
 }
 
 QCoro::Task<bool> StockViewModel::loginAsync(QString first, QString second, QString third,
@@ -761,15 +777,16 @@ QCoro::Task<void> StockViewModel::finishAsync()
     if (!described) {
         setKeyBad(true);
         m_logger.warn(u"{0} accepted the key but closed the session", stock());
-        notify(text(u"Connect_LoginFailed_Title"), text(u"Connect_SessionClosed_Body"));
+        reportFailure(text(u"Connect_LoginFailed_Title"), text(u"Connect_SessionClosed_Body"));
         co_return;
     }
     if (m_balanceBad) {
         m_logger.warn(u"{0} reported no balance for {1}", stock(), orDash(m_walletText));
-        notify(u"No balance"_s,
-               enumName(stock()) +
-                   u" did not answer with a balance for this wallet, so the "
-                   u"account could not be confirmed. Check the wallet address and try again."_s);
+        reportFailure(
+            u"No balance"_s,
+            enumName(stock()) +
+                u" did not answer with a balance for this wallet, so the "
+                u"account could not be confirmed. Check the wallet address and try again."_s);
         co_return;
     }
     // Without a usable store nothing is kept, so the card must not claim it is; a keychain

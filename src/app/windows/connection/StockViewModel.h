@@ -97,6 +97,9 @@ class StockViewModel : public QObject {
     Q_PROPERTY(bool keychainWaiting READ keychainWaiting NOTIFY keychainNoteChanged)
     /// Asks the keychain again after it failed to answer.
     Q_PROPERTY(vexlane::RelayCommand* retryKeychainCommand READ retryKeychainCommand CONSTANT)
+    /// Why the last verification failed, as its toast said ("Key rejected. …"); it outlives
+    /// the toast and clears once the card is reset (typing, forgetting, a new verification).
+    Q_PROPERTY(QString failureText READ failureText NOTIFY failureTextChanged)
 
 public:
     /// The mask a card shows in a secret field while its credentials are stored: 24 "•".
@@ -140,6 +143,7 @@ public:
     bool canEdit() const { return m_isEnabled && !m_isStored; }
     QString keychainNote() const;
     bool keychainWaiting() const { return m_note == KeychainNote::Waiting; }
+    const QString& failureText() const { return m_failureText; }
 
     AsyncCommand* loginCommand() const { return m_loginCommand; }
     RelayCommand* forgetCommand() const { return m_forgetCommand; }
@@ -214,6 +218,7 @@ Q_SIGNALS:
     void canRememberChanged();
     void canEditChanged();
     void keychainNoteChanged();
+    void failureTextChanged();
     /// The opening has ended (once).
     void opened();
 
@@ -263,6 +268,8 @@ protected:
     /// Shows a toast through the host, when there is one.
     void notify(const QString& title, const QString& body,
                 NotificationType kind = NotificationType::Error);
+    /// A failure of the login road: the toast, and its reason kept as failureText.
+    void reportFailure(const QString& title, const QString& body);
     /// Tells loginCommand to read canLogin() again (a derived card calls it whenever one of
     /// its credential fields changes).
     void refreshLogin();
@@ -372,6 +379,7 @@ private:
     QString m_balanceText;
     bool m_keyOk = false;
     bool m_keyBad = false;
+    QString m_failureText;
     bool m_walletOk = false;
     bool m_balanceOk = false;
     bool m_balanceBad = false;

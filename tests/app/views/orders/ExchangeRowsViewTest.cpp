@@ -230,6 +230,20 @@ TEST_F(ExchangeRowsViewTest, OpenOrdersDrawTheMarketNodesAndTheirOrders)
     EXPECT_EQ(rowNamed(rows[1], u"LayMarker"_s).size(), 1);
     EXPECT_EQ(textOf(rows[1], u"Price"_s), u"3.5"_s);
     EXPECT_EQ(textOf(rows[1], u"Value"_s), u"$25"_s);
+    // The section's band has nothing to show: it takes no room.
+    EXPECT_TRUE(named(root, u"SectionBand"_s).isEmpty());
+    // The plain order's price, stake and cancel button stand in the BetDex orders' columns.
+    QQuickItem* plain = named(root, u"OpenOrderRow"_s).value(0);
+    ASSERT_NE(plain, nullptr);
+    for (const QString& part : {u"Price"_s, u"Value"_s, u"CancelButton"_s}) {
+        SCOPED_TRACE(part.toStdString());
+        const QQuickItem* mine = named(plain, part).value(0);
+        const QQuickItem* theirs = named(rows[0], part).value(0);
+        ASSERT_TRUE(mine && theirs);
+        EXPECT_EQ(mine->mapToScene(QPointF(mine->width(), 0)).x(),
+                  theirs->mapToScene(QPointF(theirs->width(), 0)).x());
+        EXPECT_EQ(mine->width(), theirs->width());
+    }
 
     QQuickItem* cancel = rowNamed(rows[1], u"CancelButton"_s).value(0);
     ASSERT_NE(cancel, nullptr);
@@ -318,6 +332,25 @@ TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
     // R1 back 10 @ 3 and R2 back 10 @ 2: +$10.00 and +$0.00 if each wins.
     EXPECT_EQ(outcomes, (QStringList{u"R1"_s, u"R2"_s, u"+$10.00"_s, u"+$0.00"_s}));
     EXPECT_TRUE(betDexValues.contains(u"-$2.50"_s)) << betDexValues.join(u' ').toStdString();
+    // The open group's row carries its result too, the one the section's total counts, and
+    // its expander stands beside its titles, above the outcome lines.
+    EXPECT_FALSE(betDexValues.contains(u"<none>"_s)) << betDexValues.join(u' ').toStdString();
+    for (QQuickItem* group : betDex) {
+        const QList<QQuickItem*> lines = named(group, u"OutcomeLines"_s);
+        if (lines.isEmpty())
+            continue;
+        QQuickItem* slot = group->parentItem();
+        QQuickItem* expander = nullptr;
+        while (slot && !expander) {
+            expander = named(slot, u"Expander"_s).value(0);
+            slot = slot->parentItem();
+        }
+        ASSERT_NE(expander, nullptr);
+        const double middle = expander->mapToScene(QPointF(0, expander->height() / 2)).y();
+        EXPECT_LT(middle, lines[0]->mapToScene(QPointF(0, 0)).y());
+        EXPECT_GT(middle, group->mapToScene(QPointF(0, 0)).y());
+        EXPECT_FALSE(expander->property("expanded").toBool());
+    }
 
     // A Betfair fill names its side in the exchange's words.
     for (TreeNode* node : vm.groups())

@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "ExchangeRecords.h"
 #include "OrdersFakes.h"
 #include "app/views/orders/PositionsViewModel.h"
 #include "common/TestSupport.h"
@@ -111,6 +112,31 @@ TEST_F(PositionsViewModelTest, RowTextsAndTotals)
     EXPECT_EQ(vm->totalPnl(), u"+$1.77"_s);
     EXPECT_TRUE(vm->totalIsUp());
     EXPECT_FALSE(vm->isEmpty());
+}
+
+/// A BetDex position: it tells only what each outcome brings, no value or profit.
+StockPositionPtr betDexExposures()
+{
+    return test::betDexPosition(u"bd-1"_s, u"Full Time Result"_s, u"Inter v Milan"_s,
+                                {{u"Inter"_s, "24.5"}, {u"Draw"_s, "-10"}});
+}
+
+TEST_F(PositionsViewModelTest, BetDexPositionsAloneHaveNoTotals)
+{
+    // Their zero value and profit are no amounts: "+$0.00" would not be their P&L.
+    auto vm = shown({betDexExposures()});
+    ASSERT_EQ(vm->allRows().size(), 1);
+    EXPECT_EQ(vm->totalValue(), QString());
+    EXPECT_EQ(vm->totalPnl(), QString());
+}
+
+TEST_F(PositionsViewModelTest, BetDexPositionsAddNothingToTheOthersTotals)
+{
+    auto vm = shown({betDexExposures(), position(u"m1"_s, u"Will it rain?"_s, "12.5", "-3")});
+    ASSERT_EQ(vm->allRows().size(), 2);
+    EXPECT_EQ(vm->totalValue(), u"$12.50"_s);
+    EXPECT_EQ(vm->totalPnl(), u"-$3.00"_s);
+    EXPECT_FALSE(vm->totalIsUp());
 }
 
 TEST_F(PositionsViewModelTest, TotalsDecideTheirSignOnTheUnroundedSum)

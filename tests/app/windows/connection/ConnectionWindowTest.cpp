@@ -2,6 +2,7 @@
 // the flags, the theme switch and the tabs store, the cards' toasts, and the screen index
 // its close remembers.
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,34 @@ TEST_F(ConnectionWindowTest, ACardsToastShowsInThisWindow)
     ASSERT_TRUE(test::spinUntil([&] { return queue->count() == 2; }));
     EXPECT_EQ(queue->toasts()[0].title, u"Polymarket"_s);
     EXPECT_EQ(queue->toasts()[1].message, u"Code"_s);
+
+    // Stacked, they leave the tabs and every part of the shown card in view.
+    QList<QQuickItem*> toasts;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == u"Toast"_s)
+            toasts.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    ASSERT_TRUE(test::spinUntil([&] {
+        toasts.clear();
+        collect(m_window->window()->contentItem());
+        return toasts.size() == 2 && toasts[0]->height() > 0 && toasts[1]->height() > 0;
+    }));
+    QQuickItem* card = part("PolymarketCard");
+    ASSERT_NE(card, nullptr);
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (QQuickItem* toast : toasts) {
+        const QRectF covered = sceneRect(toast);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), m_window->window()->size()).contains(covered));
+        for (QQuickItem* inUse : {part("TabStrip"), find(card, u"KeyBox"_s),
+                                  find(card, u"LoginButton"_s), part("ThemeSwitch")}) {
+            ASSERT_NE(inUse, nullptr);
+            EXPECT_FALSE(covered.intersects(sceneRect(inUse))) << inUse->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(ConnectionWindowTest, CloseStoresOnlyTheScreenIndex)

@@ -2,6 +2,8 @@
 // key that verifies on opening and after every close of the session.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CardFixture.h"
 #include "app/windows/connection/PolymarketViewModel.h"
 #include "base/async/Clock.h"
@@ -24,8 +26,8 @@ protected:
 
     std::unique_ptr<PolymarketViewModel> open(INotificationShow* toastHost)
     {
-        auto card = std::make_unique<PolymarketViewModel>(session, store, settings, Logger(kPolymarketLogger),
-                                                          toastHost, &clock);
+        auto card = std::make_unique<PolymarketViewModel>(
+            session, store, settings, Logger(kPolymarketLogger), toastHost, &clock);
         EXPECT_TRUE(test::spinUntil([&]() { return card->isOpened(); }));
         return card;
     }
@@ -137,6 +139,70 @@ TEST_F(PolymarketViewModelTest, TypingResetsTheVerification)
     EXPECT_FALSE(card->verified());
     EXPECT_FALSE(card->keyOk());
     EXPECT_TRUE(card->walletText().isEmpty());
+    EXPECT_FALSE(card->loginCommand()->canExecute());
+}
+
+TEST_F(PolymarketViewModelTest, AFailedVerificationKeepsItsReasonAndLoginTriesTheSameKeyAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeStock&)> fail;
+        QString toast;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"Refused", [](fakes::FakeStock& s) { s.loginResult = false; },
+         u"Key rejected | Polymarket did not accept this key."_s,
+         u"Key rejected. Polymarket did not accept this key."_s},
+        {"Unreachable",
+         [](fakes::FakeStock& s) {
+             s.failWith(fakes::FakeCall::Login,
+                        u"Polymarket login failed: Network error: Host not found"_s);
+         },
+         u"Could not log in | Polymarket login failed: Network error: Host not found"_s,
+         u"Could not log in. Polymarket login failed: Network error: Host not found"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.toasts.clear();
+        made.clear();
+        mainWindows = 0;
+        int failures = 1;
+        prepare = [&](fakes::FakeStock& s) {
+            if (failures-- > 0)
+                c.fail(s);
+        };
+        std::unique_ptr<PolymarketViewModel> card = open();
+        card->setMainWindowStarter([this]() { ++mainWindows; });
+        card->setSignerKey(kHex64);
+        ASSERT_TRUE(test::spinUntil([&]() { return card->keyBad() && !card->isLoading(); }));
+        EXPECT_EQ(host.toasts, QStringList{c.toast});
+        // The toast goes after a while; the card still says why, and Login is not greyed.
+        EXPECT_EQ(card->failureText(), c.reason);
+        EXPECT_FALSE(card->verified());
+        EXPECT_TRUE(card->loginCommand()->canExecute());
+
+        card->loginCommand()->execute();
+        EXPECT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[1]->credentials, (QStringList{QString(), kHex64, QString()}));
+        EXPECT_TRUE(card->verified());
+        EXPECT_TRUE(card->failureText().isEmpty());
+        EXPECT_EQ(host.toasts.size(), 1);
+        card.reset();
+        session.close();
+    }
+}
+
+TEST_F(PolymarketViewModelTest, TypingClearsTheReasonOfAFailedVerification)
+{
+    prepare = [](fakes::FakeStock& s) { s.loginResult = false; };
+    std::unique_ptr<PolymarketViewModel> card = open();
+    card->setSignerKey(kHex64);
+    ASSERT_TRUE(test::spinUntil([&]() { return !card->failureText().isEmpty(); }));
+    card->setSignerKey(kHex64.left(10));
+    EXPECT_TRUE(card->failureText().isEmpty());
+    EXPECT_FALSE(card->keyBad());
     EXPECT_FALSE(card->loginCommand()->canExecute());
 }
 

@@ -10,11 +10,55 @@ import Vexlane.App
 // their headers; a text too long for its column ends in an ellipsis. Columns wider together
 // than the table take what is missing from the widest one (the free text of the table), down
 // to the width of the next widest, so that the columns after it come into view. Texts are
-// shown as they are (order errors and log lines come from outside).
+// shown as they are (order errors and log lines come from outside). A column whose shown
+// cells all read as numbers ("14", "2.50", "+1.50", "1 / 2") stands at the right of its
+// width, header included, so that its figures line up; every cell keeps a gap before the next
+// column, so that a cut text never touches it.
 Rectangle {
     id: view
 
     required property TableModel table
+
+    /// Space kept free at the right of every cell.
+    readonly property real cellGap: 8
+
+    /// Per shown row (by delegate), what each of its cells holds: 0 nothing (or a dash), 1 a
+    /// number, 2 other text.
+    property var _kinds: ({})
+    property int _rowIds: 0
+    /// Per column: every non-empty shown cell is a number, and there is one.
+    readonly property var numericColumns: {
+        const out = []
+        for (const id in view._kinds) {
+            const kinds = view._kinds[id]
+            for (let i = 0; i < kinds.length; ++i) {
+                if (kinds[i] === 2)
+                    out[i] = false
+                else if (kinds[i] === 1 && out[i] === undefined)
+                    out[i] = true
+            }
+        }
+        return out
+    }
+
+    function _kindOf(text) {
+        // A dash stands for a figure not known yet: it neither makes nor breaks a column of
+        // figures, and stands with them.
+        if (text === "" || text === "\u2014" || text === "-")
+            return 0
+        return /^[+\-\u2212]?\d+(\.\d+)?%?( \/ \d+)?$/.test(text) ? 1 : 2
+    }
+    function _report(id, cells) {
+        const kinds = Object.assign({}, view._kinds)
+        if (cells)
+            kinds[id] = cells.map(c => view._kindOf(c.text))
+        else
+            delete kinds[id]
+        view._kinds = kinds
+    }
+    function _alignment(column) {
+        return view.numericColumns[column] === true ? Text.AlignRight : Text.AlignLeft
+    }
 
     /// The width each column is drawn at, in column order.
     readonly property var widths: {
@@ -59,6 +103,8 @@ Rectangle {
                     required property int index
                     width: view.widths && index < view.widths.length ? view.widths[index]
                                                                      : modelData.width
+                    rightPadding: view.cellGap
+                    horizontalAlignment: view._alignment(index)
                     text: modelData.header
                     color: Theme.brush("SemiColorText2")
                     font.pixelSize: Theme.number("FontSizeNormal")
@@ -98,6 +144,19 @@ Rectangle {
 
             width: list.width
             height: cellsRow.implicitHeight + 3 + 3
+
+            // What this row's cells hold decides, with the other shown rows, which columns
+            // stand at the right.
+            property int _id: 0
+            onCellsChanged: {
+                if (row._id > 0)
+                    view._report(row._id, row.cells)
+            }
+            Component.onCompleted: {
+                row._id = ++view._rowIds
+                view._report(row._id, row.cells)
+            }
+            Component.onDestruction: view._report(row._id, null)
             color: row.selected
                    ? Theme.brush(hover.hovered ? "ListBoxItemSelectedPointeroverBackground"
                                                : "ListBoxItemSelectedBackground")
@@ -114,6 +173,8 @@ Rectangle {
                         required property int index
                         width: view.widths && index < view.widths.length ? view.widths[index]
                                                                      : modelData.width
+                        rightPadding: view.cellGap
+                        horizontalAlignment: view._alignment(index)
                         text: modelData.text
                         color: Theme.brush("SemiColorText0")
                         font.pixelSize: Theme.number("FontSizeSmall")

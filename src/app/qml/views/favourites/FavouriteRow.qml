@@ -6,7 +6,8 @@ import Vexlane.Themes
 import Vexlane.App
 
 // One favourite market: the icon cell, the start date and time, the title with the state
-// dot and the market name under it, and the star that removes the favourite. A double tap
+// dot and the market name under it (or the dot before a title that is the market's name),
+// and the star that removes the favourite. A double tap
 // on the row (not on the star) opens the market.
 Item {
     id: control
@@ -35,6 +36,13 @@ Item {
         Layout.alignment: Qt.AlignVCenter
         maximumLineCount: 1
         font.pixelSize: Theme.number("FontSizeSmall")
+    }
+    component StateDot: Rectangle {
+        objectName: "StateDot"
+        Layout.alignment: Qt.AlignVCenter
+        implicitWidth: 7
+        implicitHeight: 7
+        radius: 3.5
     }
     component Stamp: StampText {
         // Dates line up from row to row; rows without a start keep no room for one.
@@ -104,41 +112,46 @@ Item {
             visible: control.row.hasTime
             text: control.row.timeText
         }
-        SmallText {
-            objectName: "Title"
+        // Without a market line of its own (the title is the market's name) the row is one
+        // line, the state dot before the title: a dot alone on a second line reads as a
+        // name that is missing.
+        RowLayout {
             Layout.row: 0
             Layout.column: 2
-            text: control.row.title
-            HoverHandler { id: titleHover }
-            ToolTip {
+            Layout.rowSpan: control.row.showMarket ? 1 : 2
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 6
+
+            StateDot {
+                visible: control.row.hasState && !control.row.showMarket
+                color: MarketLooks.stateColor(control.row.state, false, ThemeRegistry.variant)
+            }
+            SmallText {
+                objectName: "Title"
                 text: control.row.title
-                visible: titleHover.hovered
+                HoverHandler { id: titleHover }
+                ToolTip {
+                    text: control.row.title
+                    visible: titleHover.hovered
+                }
             }
         }
         RowLayout {
             Layout.row: 1
             Layout.column: 2
             Layout.fillWidth: true
+            visible: control.row.showMarket
             spacing: 6
 
-            Rectangle {
-                objectName: "StateDot"
-                Layout.alignment: Qt.AlignVCenter
-                implicitWidth: 7
-                implicitHeight: 7
-                radius: 3.5
+            StateDot {
                 visible: control.row.hasState
                 color: MarketLooks.stateColor(control.row.state, false, ThemeRegistry.variant)
             }
             SmallText {
                 objectName: "MarketName"
-                visible: control.row.showMarket
                 opacity: control.marketOpacity
                 text: control.row.marketName
-            }
-            // Keeps the dot at the left while the market name is hidden.
-            Item {
-                Layout.fillWidth: !control.row.showMarket
             }
         }
         IconButton {

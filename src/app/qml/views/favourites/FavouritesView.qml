@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Vexlane.Themes
 import Vexlane.App
 
-// The Favourites tab: a bar with the reload button and the search toggle, a second empty
-// card, the search box while it is shown, a thin busy strip, and the list of favourite
+// The Favourites tab: a bar with the reload button and the search toggle,
+// the search box while it is shown, a thin busy strip, and the list of favourite
 // markets with the empty text over it. BetDex favourites show their sport artwork. While
 // the tab is on screen its model follows the favourites; each showing reloads the list.
 Rectangle {
@@ -98,12 +98,6 @@ Rectangle {
             }
         }
 
-        Card {
-            objectName: "SecondBar"
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            Layout.preferredHeight: 30
-        }
 
         Card {
             objectName: "SearchBar"

@@ -86,7 +86,12 @@ Rectangle {
                         onClicked: view.viewModel.refreshCommand.execute()
                         BarTip { text: Loc.t("Common_Reload"); visible: refreshButton.hovered }
                     }
-                    Divider {}
+                    // A divider stands beside a menu button only: without the categories (or the
+                    // sub-choices) the bar keeps no empty box between two dividers.
+                    Divider {
+                        objectName: "CategoryDivider"
+                        visible: view.viewModel.categoryFilters !== null
+                    }
                     FilterMenuButton {
                         objectName: "CategoryMenuButton"
                         Layout.fillWidth: true
@@ -111,7 +116,10 @@ Rectangle {
                     height: parent.height
                     spacing: 2
 
-                    Divider {}
+                    Divider {
+                        objectName: "SubDivider"
+                        visible: view.viewModel.hasSubs
+                    }
                     FilterMenuButton {
                         objectName: "SubMenuButton"
                         Layout.fillWidth: true
@@ -125,7 +133,10 @@ Rectangle {
                         Layout.fillWidth: true
                         visible: !view.viewModel.hasSubs
                     }
-                    Divider {}
+                    Divider {
+                        objectName: "SearchDivider"
+                        visible: view.viewModel.categoryFilters !== null || view.viewModel.hasSubs
+                    }
                     IconToggleButton {
                         id: searchToggle
                         objectName: "SearchToggle"

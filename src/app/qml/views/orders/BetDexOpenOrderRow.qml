@@ -20,10 +20,13 @@ Item {
     implicitWidth: 320
     implicitHeight: 26
 
+    // The same right margin as the plain order row: a list of both keeps one column of
+    // prices, stakes and cancel buttons.
     RowLayout {
         anchors.fill: parent
         anchors.topMargin: 2
         anchors.bottomMargin: 2
+        anchors.rightMargin: 4
         spacing: 0
 
         Item {

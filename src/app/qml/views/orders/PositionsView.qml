@@ -17,6 +17,7 @@ SectionFrame {
     implicitWidth: 360
     implicitHeight: 480
     section: view.viewModel
+    bandShown: view.viewModel.totalValue !== "" || view.viewModel.totalPnl !== ""
     emptyText: Loc.t("Orders_PositionsEmpty")
     rowFiles: ({
         0: "PositionRow.qml",

@@ -17,6 +17,9 @@ Rectangle {
     required property OrdersSection section
     /// What the band shows (the items declared inside a section view go there).
     default property alias bandContent: bandSlot.data
+    /// Whether the band has something to show: a band with nothing in it takes no room,
+    /// so it never reads as a box waiting for content.
+    property bool bandShown: true
     /// The text shown while the section has no rows.
     property string emptyText
     /// The row file of each row kind (an OrdersRowKind number), relative to this file.
@@ -56,6 +59,7 @@ Rectangle {
         Band {
             objectName: "SectionBand"
             Layout.preferredHeight: 36
+            visible: frame.bandShown
 
             Item {
                 id: bandSlot
@@ -151,12 +155,16 @@ Rectangle {
                         anchors.leftMargin: 4 + slot.depth * 12
 
                         // Rows with rows below them fold; the tree and the row share the
-                        // row's open state.
+                        // row's open state. The expander stands beside the row's head line
+                        // (a row with lines of its own under its titles names its height).
                         TreeExpander {
                             id: expander
                             objectName: "Expander"
+                            readonly property real headHeight: rowLoader.item
+                                && rowLoader.item["headHeight"] !== undefined
+                                ? rowLoader.item["headHeight"] : line.height
                             anchors.left: parent.left
-                            anchors.verticalCenter: parent.verticalCenter
+                            y: Math.round((expander.headHeight - expander.height) / 2)
                             width: visible ? 16 : 0
                             visible: slot.node.hasChildren
                             insideMarketsPanel: false

@@ -31,7 +31,14 @@ Window {
         tabs: root.tabs
     }
 
+    // Over the brand at the left, below the theme switch: a toast never hides the tabs or a
+    // field of the card the trader is typing in.
     ToastHost {
+        anchors.fill: undefined
+        x: 0
+        y: 46
+        width: 250
+        height: root.height - 46
         queue: root.toasts
     }
 }

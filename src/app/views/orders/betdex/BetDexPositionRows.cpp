@@ -23,4 +23,9 @@ void BetDexPositionRows::fill(PositionRowViewModel& row, const StockPosition& po
     betDexRow->setSport(betDex->sportId, betDex->sportName);
 }
 
+bool BetDexPositionRows::isExposureOnly(const StockPosition& position)
+{
+    return dynamic_cast<const betdex::BetDexPosition*>(&position) != nullptr;
+}
+
 } // namespace vexlane

@@ -20,6 +20,9 @@ public:
     /// Brings a BetDex row up to `position` after the list set the common fields; leaves
     /// other rows alone.
     static void fill(PositionRowViewModel& row, const StockPosition& position);
+    /// Whether `position` is a BetDex position: the venue tells only what each outcome's
+    /// win would bring, no value or profit, so such a position adds nothing to the totals.
+    static bool isExposureOnly(const StockPosition& position);
 };
 
 } // namespace vexlane

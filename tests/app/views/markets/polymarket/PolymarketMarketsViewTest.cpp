@@ -143,12 +143,34 @@ TEST_F(PolymarketMarketsViewTest, TheFavouritesMenuOpensOnlyOnMarketRows)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
+TEST_F(PolymarketMarketsViewTest, WithoutCategoriesTheFirstBarKeepsNoEmptyBoxes)
+{
+    fake->categories.clear();
+    QObject* loaded =
+        qml.load(qmlUrl(u"views/markets/PolymarketMarketsView"),
+                 {{u"viewModel"_s, QVariant::fromValue(static_cast<QObject*>(vm.get()))}});
+    auto* root = qobject_cast<QQuickItem*>(loaded);
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return !vm->isLoading(); }));
+    qml.grab(QSize(420, 600));
+    EXPECT_FALSE(named(root, u"CategoryMenuButton"_s)->isVisible());
+    EXPECT_FALSE(named(root, u"SubMenuButton"_s)->isVisible());
+    // No divider is left around the missing menus: only the two buttons stand in the bar.
+    for (const QString& divider : {u"CategoryDivider"_s, u"SubDivider"_s, u"SearchDivider"_s})
+        EXPECT_FALSE(named(root, divider)->isVisible()) << divider.toStdString();
+    EXPECT_TRUE(named(root, u"RefreshButton"_s)->isVisible());
+    EXPECT_TRUE(named(root, u"SearchToggle"_s)->isVisible());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
 TEST_F(PolymarketMarketsViewTest, TheBarsFollowTheModel)
 {
     QQuickItem* root = show();
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(named(root, u"CategoryMenuButton"_s)->isVisible());
     EXPECT_TRUE(named(root, u"SubMenuButton"_s)->isVisible());
+    for (const QString& divider : {u"CategoryDivider"_s, u"SubDivider"_s, u"SearchDivider"_s})
+        EXPECT_TRUE(named(root, divider)->isVisible()) << divider.toStdString();
     EXPECT_FALSE(named(root, u"ScopeMenuButton"_s)->isVisible()); // not the sports category
     EXPECT_FALSE(named(root, u"DateMenuButton"_s)->isVisible());
     EXPECT_TRUE(named(root, u"SortMenuButton"_s)->isVisible());
