@@ -74,7 +74,9 @@ ChartData ChartBuilder::build(const QList<StoredBook>& books,
     ticks->reserve(size_t(books.size()));
     Decimal lastBack;
     Decimal lastLay;
-    std::optional<qint64> bandFrom;
+    // Where the suspension under way began; only while inBand.
+    qint64 bandFrom = 0;
+    bool inBand = false;
 
     for (const StoredBook& book : books) {
         // An empty side keeps the price it had before.
@@ -91,11 +93,13 @@ ChartData ChartBuilder::build(const QList<StoredBook>& books,
             ticks->push_back({t, lastBack.toDouble(), lastLay.toDouble()});
         }
         if (book.state == qint32(StockMarketState::Suspended)) {
-            if (!bandFrom)
+            if (!inBand) {
                 bandFrom = t;
-        } else if (bandFrom) {
-            bands->push_back({*bandFrom, t});
-            bandFrom.reset();
+                inBand = true;
+            }
+        } else if (inBand) {
+            bands->push_back({bandFrom, t});
+            inBand = false;
         }
     }
 
@@ -109,8 +113,8 @@ ChartData ChartBuilder::build(const QList<StoredBook>& books,
             ticks->push_back({nowSeconds, held.back, held.lay});
         }
     }
-    if (bandFrom && !ticks->empty())
-        bands->push_back({*bandFrom, ticks->back().time});
+    if (inBand && !ticks->empty())
+        bands->push_back({bandFrom, ticks->back().time});
 
     auto events = std::make_shared<std::vector<ChartEvent>>();
     for (const EngineJournalEntry& entry : journal) {
