@@ -331,6 +331,12 @@ QCoro::Task<void> EngineHost::runRestoredAsync(std::shared_ptr<EngineWorker> wor
     worker->startExecutors();
     QCoro::Task<void> run = runWorkerAsync(worker, engineMarket, cancel);
     co_await std::move(run);
+    if (life.expired())
+        co_return;
+    // What matched between the reads above and the listening reached no one: the orders
+    // are read once more, now that every later change reaches the worker.
+    QCoro::Task<void> catchUp = worker->catchUpExecutorsAsync(cancel);
+    co_await std::move(catchUp);
 }
 
 QCoro::Task<std::shared_ptr<EngineWorker>> EngineHost::openWorkerAsync(EngineTask& task,

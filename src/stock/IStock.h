@@ -137,6 +137,20 @@ Q_SIGNALS:
     /// Book, traded, last-trade and state changes of subscribed markets.
     void priceUpdated(const vexlane::StockPriceUpdate& update);
     /// Own order changes with their new fills.
+    ///
+    /// A fill taken back, on every adapter: a venue may take back a match it reported (on
+    /// Polymarket a trade reported matched can fail to settle; the order then rests again
+    /// with the shares it had). The adapter then raises one update of that order whose
+    /// `withdrawn` lists the trade id of each fill taken back, once per id, and whose
+    /// figures (status, remaining and, where the venue says, `matched`) are the venue's
+    /// after the withdrawal; it carries no new fill. When the venue's figures could not be
+    /// read, its status is Pending, `matched` absent and its other figures the last known
+    /// (what was taken back works again): the order's next update tells the venue's.
+    /// A consumer takes those fills back (fill cards, positions, booked fills and matched
+    /// sizes), whatever it showed as matched or remaining before; an id it never heard of
+    /// is ignored. A fill the venue reports as not yet settled is raised only once the venue
+    /// counts it matched, and a fill is never raised again after it was taken back. Betfair
+    /// and BetDEX never take a fill back: their updates carry no `withdrawn` id.
     void orderUpdated(const vexlane::StockOrderUpdate& update);
     /// The live connection's state changed.
     void linkChanged(vexlane::StockLink link);

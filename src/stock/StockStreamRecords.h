@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
@@ -89,6 +90,13 @@ struct StockOrderUpdate {
     Decimal price;
     Decimal size;
     Decimal remaining; ///< unmatched size after the change
+    /// Matched size of the order after the change as the venue counts it; absent where the
+    /// change does not say.
+    std::optional<Decimal> matched;
+    /// Trade ids of fills reported earlier on this order (in an update's `fills`) that the
+    /// venue has taken back: they are matched no more. Each id is told once, in the update
+    /// that carries the order's figures after the withdrawal (see IStock::orderUpdated).
+    QStringList withdrawn;
 };
 
 /// A live-score change of one game (event).

@@ -53,6 +53,13 @@ public:
     /// How often the transport sends one read whose connection drops: a GET goes again once
     /// on a new connection.
     virtual int sendsOfADroppedRead() const { return 2; }
+    /// The venue takes back the order's last match (its trade failed to settle) and the
+    /// order rests again with it; false, and nothing done, where the venue never does so.
+    virtual bool withdrawLastMatch(const QString& id)
+    {
+        Q_UNUSED(id);
+        return false;
+    }
 };
 
 class BetfairDriver final : public VenueDriver {
@@ -189,6 +196,13 @@ public:
         return BetfairDriver::requestsTo(m_venue.clob(), u"/data/order/"_s);
     }
     QString unknownId() const override { return u"0x"_s + QString(64, u'e'); }
+
+    bool withdrawLastMatch(const QString& id) override
+    {
+        Q_UNUSED(id);
+        m_venue.failTrade(m_venue.tradeIds().constLast());
+        return true;
+    }
 
 private:
     inline static const Decimal kSharesPerStake = dec("2.5");
@@ -412,6 +426,46 @@ TEST_P(OwnOrderContract, APlacementThatCrossedInPartIsPartlyMatched)
 }
 
 constexpr auto kCancelled = StockOrderStatus::Cancelled;
+TEST_P(OwnOrderContract, AFillTheVenueTakesBackIsWithdrawnOnceWithTheOrdersFigures)
+{
+    const QString id = place();
+    matchHeard(id, "4", "6");
+    QString tradeId;
+    for (const StockOrderUpdate& u : std::as_const(updates))
+        if (u.id == id && !u.fills.isEmpty())
+            tradeId = u.fills.constLast().id;
+    const bool withdraws = driver->withdrawLastMatch(id);
+    const auto withdrawals = [&] {
+        return std::count_if(updates.cbegin(), updates.cend(),
+                             [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
+    };
+    if (!withdraws) {
+        // A venue that never takes a match back: the fill stands, and no update withdraws.
+        spinUntil([] { return false; }, 60);
+        EXPECT_EQ(withdrawals(), 0);
+        EXPECT_EQ(read(id)->matched, dec("4"));
+        return;
+    }
+    ASSERT_FALSE(tradeId.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return withdrawals() > 0; }));
+    spinUntil([] { return false; }, 60);
+    ASSERT_EQ(withdrawals(), 1);
+    const StockOrderUpdate back =
+        *std::find_if(updates.cbegin(), updates.cend(),
+                      [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
+    // The update that withdraws carries the venue's figures: the whole stake rests again.
+    EXPECT_EQ(back.id, id);
+    EXPECT_EQ(back.withdrawn, QStringList{tradeId});
+    EXPECT_TRUE(back.fills.isEmpty());
+    EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
+    EXPECT_EQ(back.remaining, dec("10"));
+    EXPECT_EQ(back.matched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(driver->working(id), dec("10"));
+    const StockOrderPtr order = read(id);
+    EXPECT_EQ(order->matched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(order->remaining, dec("10"));
+}
+
 constexpr auto kMatched = StockOrderStatus::Matched;
 
 const VenueCase kVenues[] = {

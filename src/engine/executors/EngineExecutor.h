@@ -163,6 +163,10 @@ public:
     /// stored gone and fails the executor (BetNotFound). A
     /// finished executor (of a worker that was not) is settled instead (settleAsync).
     virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
+    /// Once its worker listens after a restore: reads the working order again, so that what
+    /// it matched between the restore's read and the listening, which no update brings, is
+    /// booked. A read that fails is logged: the order's next update or close tells it.
+    QCoro::Task<void> catchUpAsync(CancellationToken cancel);
 
     /// One guarded pass of `processAsync`: a failure becomes a status, nothing escapes.
     QCoro::Task<void> safeProcessAsync(CancellationToken cancel);
@@ -201,6 +205,11 @@ private:
     /// (storeGone).
     QCoro::Task<bool> readBackAsync(std::shared_ptr<EngineOrder> order, bool cancelSent,
                                     CancellationToken cancel);
+    /// Reads order `betId` at the exchange: the order (null: the exchange has no such
+    /// order), or none when the read failed, which is logged under the tag of `operation`.
+    /// A cancellation is thrown.
+    QCoro::Task<std::optional<StockOrderPtr>> tryReadAsync(QString betId, QString operation,
+                                                           CancellationToken cancel);
     /// `order`, which the exchange says it has no such order of, stored Cancelled with
     /// nothing remaining, and "no longer at the exchange" as its error unless `cancelSent`
     /// (a cancel of it was tried first).

@@ -231,21 +231,16 @@ QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken canc
     for (const std::shared_ptr<EngineOrder>& order : std::vector(m_orders)) {
         if (!order->completionUnconfirmed() || order->betId().isEmpty())
             continue;
-        StockOrderPtr found;
-        try {
-            QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(order->betId(), cancel);
-            found = co_await std::move(read);
-        } catch (const OperationCanceledException&) {
-            throw;
-        } catch (const std::exception& e) {
+        QCoro::Task<std::optional<StockOrderPtr>> read =
+            tryReadAsync(order->betId(), QStringLiteral("ConfirmCompletion"), cancel);
+        const std::optional<StockOrderPtr> found = co_await std::move(read);
+        if (!found) {
             // Asked again with the next update of the order, or after a wait when none
             // comes.
-            m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read",
-                                  tag(u"ConfirmCompletion"), order->betId());
             retryLater();
             continue;
         }
-        order->confirmCompletion(found.get());
+        order->confirmCompletion(found->get());
     }
 }
 

@@ -125,17 +125,13 @@ QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> ord
                                                 CancellationToken cancel)
 {
     const QString readTag = tag(u"SettleAsync");
-    StockOrderPtr found;
-    try {
-        QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(order->betId(), cancel);
-        found = co_await std::move(read);
-    } catch (const OperationCanceledException&) {
-        throw;
-    } catch (const std::exception& e) {
-        // Not an answer: the order is still the executor's, to be read again.
-        m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read", readTag, order->betId());
+    QCoro::Task<std::optional<StockOrderPtr>> read =
+        tryReadAsync(order->betId(), QStringLiteral("SettleAsync"), cancel);
+    const std::optional<StockOrderPtr> answer = co_await std::move(read);
+    // Not an answer: the order is still the executor's, to be read again.
+    if (!answer)
         co_return false;
-    }
+    const StockOrderPtr& found = *answer;
     if (!found) {
         storeGone(*order, cancelSent, readTag);
         co_return true;
@@ -147,6 +143,21 @@ QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> ord
         m_context.logger.info(u"{Tag} bet={BetId} closed at the exchange: {Status}", readTag,
                               order->betId(), enumNames(order->status).toString(order->status));
     co_return closed;
+}
+
+QCoro::Task<std::optional<StockOrderPtr>>
+EngineExecutor::tryReadAsync(QString betId, QString operation, CancellationToken cancel)
+{
+    try {
+        QCoro::Task<StockOrderPtr> read = m_context.orderApi.readAsync(betId, cancel);
+        StockOrderPtr found = co_await std::move(read);
+        co_return found;
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        m_context.logger.warn(e, u"{Tag} bet={BetId} could not be read", tag(operation), betId);
+    }
+    co_return std::nullopt;
 }
 
 void EngineExecutor::storeGone(EngineOrder& order, bool cancelSent, const QString& logTag)
@@ -244,6 +255,27 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
         order->reconcile(**it);
     }
     saveState();
+}
+
+QCoro::Task<void> EngineExecutor::catchUpAsync(CancellationToken cancel)
+{
+    const std::shared_ptr<EngineExecutor> self = shared_from_this();
+    QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
+    const AsyncMutex::Guard guard = co_await std::move(lock);
+    const std::shared_ptr<EngineOrder> order = m_currentOrder;
+    if (m_shutDown || isFinal(m_status) || !order || order->betId().isEmpty() ||
+        !EngineOrderStatusExtensions::isLive(order->status))
+        co_return;
+    QCoro::Task<std::optional<StockOrderPtr>> read =
+        tryReadAsync(order->betId(), QStringLiteral("CatchUpAsync"), cancel);
+    const std::optional<StockOrderPtr> found = co_await std::move(read);
+    if (m_shutDown || !found || !*found || (*found)->id.isEmpty())
+        co_return;
+    // Booked, the totals follow: the next pass acts on them.
+    if (order->learn(**found)) {
+        saveState();
+        wake();
+    }
 }
 
 } // namespace vexlane

@@ -18,6 +18,9 @@ namespace {
 /// still be one of the matches it stands for: the exchange's clock is not ours.
 constexpr qint64 kProvisionalSlackMs = 2'000;
 
+/// Sizes the exchange rounds to cents may differ from the fills by that much.
+const Decimal kCent = Decimal::parse(u"0.01");
+
 bool positive(const Decimal& d)
 {
     return d > Decimal();
@@ -179,6 +182,10 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         exchangeMatched = size - update.remaining;
     else if (update.status == StockOrderStatus::Matched)
         exchangeMatched = size;
+    // Fills the exchange took back first: they count no more, whatever was booked for them.
+    Decimal withdrawnSize;
+    if (!update.withdrawn.isEmpty())
+        booked = withdraw(update, withdrawnSize);
     for (const StockOrderTrade& fill : update.fills) {
         if (!positive(fill.size) || m_seenTradeIds.contains(fill.id))
             continue;
@@ -201,15 +208,41 @@ bool EngineOrder::update(const StockOrderUpdate& update)
                            time, before, exchangeMatched);
         booked = true;
     }
+    // What the exchange says has matched beyond the fills booked (a fill that reached no one,
+    // or one its stream tells after the figures) is booked from its figures, once.
+    if (update.matched && *update.matched - bookedSize() > kCent) {
+        const Decimal delta = *update.matched - bookedSize();
+        EngineTrade trade;
+        trade.orderId = id;
+        trade.size = delta;
+        trade.price = price;
+        trade.time = executor.context().runtime.nowMilliseconds();
+        bookProvisional(std::move(trade), true);
+        executor.logger().info(u"{Tag} bet {BetId}: +{Delta} matched as the exchange reports",
+                               tag(u"Update"), m_betId, delta);
+        booked = true;
+    }
     const Decimal matched = bookedSize();
     const std::optional<Decimal> newMatched =
         positive(matched) ? std::optional<Decimal>(matched) : std::nullopt;
+    // Nothing matched once the exchange took its fills back: no average either.
     const std::optional<Decimal> newAverage =
-        positive(matched) ? std::optional<Decimal>(bookedNotional() / matched) : avgPriceMatched;
+        positive(matched)            ? std::optional<Decimal>(bookedNotional() / matched)
+        : update.withdrawn.isEmpty() ? avgPriceMatched
+                                     : std::nullopt;
     EngineOrderStatus newStatus = EngineOrderStatusMapping::toStatus(update.status);
+    std::optional<Decimal> newRemaining = update.remaining;
+    if (!update.withdrawn.isEmpty() && update.status == StockOrderStatus::Pending) {
+        // Withdrawn, and the exchange's figures after it are not known: what it took back
+        // works again until the order's next update says otherwise.
+        newStatus =
+            status == EngineOrderStatus::Completed || EngineOrderStatusExtensions::isLive(status)
+                ? EngineOrderStatus::Executable
+                : status;
+        newRemaining = sizeRemaining.value_or(Decimal()) + withdrawnSize;
+    }
     if (newStatus == EngineOrderStatus::Executable && newMatched)
         newStatus = EngineOrderStatus::Traded;
-    std::optional<Decimal> newRemaining = update.remaining;
     m_completionUnconfirmed = holdShortCompletion(newStatus, newRemaining, matched, size);
     const bool changed =
         booked || newStatus != status || newMatched != sizeMatched || sizeRemaining != newRemaining;
@@ -225,34 +258,41 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     return true;
 }
 
-void EngineOrder::reconcile(const StockOrder& current)
+bool EngineOrder::bookMissing(const StockOrder& current, QStringView operation, QStringView line)
 {
     const EngineExecutor& executor = *m_executor;
     const Decimal exchangeMatched = current.matched.value_or(Decimal());
     const Decimal booked = bookedSize();
-    if (exchangeMatched > booked) {
-        const Decimal delta = exchangeMatched - booked;
-        // Without the exchange's average the order's own price is the best known: a limit
-        // order matches there or better. Unbooked, the match would be lost to the next
-        // update, which counts what is booked.
-        Decimal missingPrice = price;
-        if (current.averagePrice) {
-            missingPrice = (exchangeMatched * *current.averagePrice - bookedNotional()) / delta;
-            // Fills booked at prices the exchange does not average to can leave no sensible
-            // price for the rest; its own average is the best known.
-            if (!positive(missingPrice))
-                missingPrice = *current.averagePrice;
-        }
-        EngineTrade trade;
-        trade.orderId = id;
-        trade.size = delta;
-        trade.price = missingPrice;
-        trade.time = executor.context().runtime.nowMilliseconds();
-        // The exchange may still report these matches as fills; those confirm them.
-        bookProvisional(std::move(trade));
-        executor.logger().info(u"{Tag} bet {BetId}: +{Delta} matched while down", tag(u"Reconcile"),
-                               m_betId, delta);
+    if (exchangeMatched <= booked)
+        return false;
+    const Decimal delta = exchangeMatched - booked;
+    // Without the exchange's average the order's own price is the best known: a limit
+    // order matches there or better. Unbooked, the match would be lost to the next
+    // update, which counts what is booked.
+    Decimal missingPrice = price;
+    if (current.averagePrice) {
+        missingPrice = (exchangeMatched * *current.averagePrice - bookedNotional()) / delta;
+        // Fills booked at prices the exchange does not average to can leave no sensible
+        // price for the rest; its own average is the best known.
+        if (!positive(missingPrice))
+            missingPrice = *current.averagePrice;
     }
+    EngineTrade trade;
+    trade.orderId = id;
+    trade.size = delta;
+    trade.price = missingPrice;
+    trade.time = executor.context().runtime.nowMilliseconds();
+    // The exchange may still report these matches as fills; those confirm them.
+    bookProvisional(std::move(trade));
+    executor.logger().info(line, tag(operation), m_betId, delta);
+    return true;
+}
+
+void EngineOrder::reconcile(const StockOrder& current)
+{
+    const EngineExecutor& executor = *m_executor;
+    const Decimal exchangeMatched = current.matched.value_or(Decimal());
+    bookMissing(current, u"Reconcile", u"{Tag} bet {BetId}: +{Delta} matched while down");
     sizeMatched =
         positive(exchangeMatched) ? std::optional<Decimal>(exchangeMatched) : std::nullopt;
     if (current.averagePrice)
@@ -266,6 +306,20 @@ void EngineOrder::reconcile(const StockOrder& current)
                            m_betId, status, exchangeMatched);
 }
 
+bool EngineOrder::learn(const StockOrder& current)
+{
+    if (!bookMissing(current, u"Learn", u"{Tag} bet {BetId}: +{Delta} matched by a read"))
+        return false;
+    const Decimal booked = bookedSize();
+    sizeMatched = booked;
+    avgPriceMatched = bookedNotional() / booked;
+    if (status == EngineOrderStatus::Executable)
+        status = EngineOrderStatus::Traded;
+    m_executor->context().journal->recordOrder(*m_executor, *this, status);
+    saveState();
+    return true;
+}
+
 bool EngineOrder::confirmCompletion(const StockOrder* current)
 {
     m_completionUnconfirmed = false;
@@ -277,6 +331,9 @@ bool EngineOrder::confirmCompletion(const StockOrder* current)
                                confirmTag, m_betId, bookedSize(), size);
         return false;
     }
+    // What the read shows matched beyond the fills booked (a fill that reached no one) is
+    // booked now, whatever the read says of the rest.
+    const bool learned = learn(*current);
     const bool working = current->status == StockOrderStatus::Pending ||
                          current->status == StockOrderStatus::Unmatched ||
                          current->status == StockOrderStatus::PartiallyMatched;
@@ -285,7 +342,11 @@ bool EngineOrder::confirmCompletion(const StockOrder* current)
         executor.logger().info(u"{Tag} bet {BetId} was reported complete with {Booked} of {Size} "
                                u"booked; the exchange still shows {Remaining} working",
                                confirmTag, m_betId, bookedSize(), size, left);
-        return false;
+        if (learned) {
+            sizeRemaining = left;
+            saveState();
+        }
+        return learned;
     }
     EngineOrderStatus confirmed = EngineOrderStatusMapping::toStatus(current->status);
     if (!EngineOrderStatusExtensions::isFinished(confirmed))
@@ -299,53 +360,122 @@ bool EngineOrder::confirmCompletion(const StockOrder* current)
     return true;
 }
 
-void EngineOrder::bookProvisional(EngineTrade trade)
+void EngineOrder::bookProvisional(EngineTrade trade, bool streamed)
 {
     m_provisional += trade.size;
-    m_pending.push_back(Provisional{trade.size, trade.price, trade.time});
+    m_pending.push_back(Provisional{trade.size, trade.price, trade.time, streamed});
     book(std::move(trade));
+}
+
+std::vector<EngineOrder::Provisional>::iterator
+EngineOrder::takeBackProvisional(std::vector<Provisional>::iterator it, const Decimal& amount,
+                                 qint64 time, QStringView line)
+{
+    const Decimal price = it->price;
+    it->size -= amount;
+    m_provisional -= amount;
+    it = positive(it->size) ? it + 1 : m_pending.erase(it);
+    if (!positive(amount))
+        return it;
+    // Stored like any trade, so that a restart knows both the fill and what it confirmed.
+    EngineTrade back;
+    back.orderId = id;
+    back.size = -amount;
+    back.price = price;
+    back.time = time;
+    keep(std::move(back), line);
+    return it;
+}
+
+bool EngineOrder::withdraw(const StockOrderUpdate& update, Decimal& withdrawnSize)
+{
+    const qint64 now = m_executor->context().runtime.nowMilliseconds();
+    bool booked = false;
+    for (const QString& tradeId : update.withdrawn) {
+        if (tradeId.isEmpty())
+            continue;
+        // Never booked again, whoever tells it later.
+        m_seenTradeIds.insert(tradeId);
+        Decimal net;
+        Decimal notional;
+        for (const EngineTrade& t : m_trades) {
+            if (t.tradeId == tradeId) {
+                net += t.size;
+                notional += t.size * t.price;
+            }
+        }
+        if (!positive(net))
+            continue;
+        EngineTrade back;
+        back.orderId = id;
+        back.tradeId = tradeId;
+        back.size = -net;
+        back.price = notional / net;
+        back.time = now;
+        keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: the "
+                              u"exchange withdrew the fill");
+        withdrawnSize += net;
+        booked = true;
+    }
+    // What was booked from the exchange's figures stands for matches the exchange may have
+    // just taken back: what it still counts as matched bounds it.
+    if (update.matched) {
+        Decimal excess = bookedSize() - *update.matched;
+        for (auto it = m_pending.begin(); it != m_pending.end() && positive(excess);) {
+            const Decimal amount = excess < it->size ? excess : it->size;
+            excess -= amount;
+            withdrawnSize += amount;
+            booked = true;
+            it = takeBackProvisional(it, amount, now,
+                                     u"{Tag} bet={BetId} price={Price} size={Size} taken back: "
+                                     u"the exchange withdrew a match");
+        }
+    }
+    return booked;
 }
 
 void EngineOrder::confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt,
                                      qint64 time, const Decimal& bookedBefore,
                                      const std::optional<Decimal>& exchangeMatched)
 {
-    const Decimal cent = Decimal::parse(u"0.01");
+    const QStringView line =
+        u"{Tag} bet={BetId} price={Price} size={Size} taken back: confirmed by a fill";
+    // The stream told these figures ahead of their fills: a fill it tells after them is one
+    // of them, whenever it matched.
+    Decimal rest = size;
+    for (auto it = m_pending.begin(); it != m_pending.end() && positive(rest);) {
+        if (!it->streamed) {
+            ++it;
+            continue;
+        }
+        const Decimal confirmed = rest < it->size ? rest : it->size;
+        rest -= confirmed;
+        it = takeBackProvisional(it, confirmed, time, line);
+    }
+    if (!positive(rest))
+        return;
     Decimal open;
     if (matchedAt) {
         // Only a booking made after the fill had matched can stand for it.
-        open = size;
+        open = rest;
     } else {
         // When it matched is not said: it confirms what it would count twice, by what the
         // exchange says has matched (the order's size at most).
         const Decimal cap = exchangeMatched.value_or(this->size);
-        open = bookedBefore + size - cap;
-        if (open >= size - cent)
-            open = size;
-        if (open <= cent)
+        open = bookedBefore + rest - cap;
+        if (open >= rest - kCent)
+            open = rest;
+        if (open <= kCent)
             return;
     }
     for (auto it = m_pending.begin(); it != m_pending.end() && positive(open);) {
-        if (matchedAt && *matchedAt > it->time + kProvisionalSlackMs) {
+        if (it->streamed || (matchedAt && *matchedAt > it->time + kProvisionalSlackMs)) {
             ++it;
             continue;
         }
         const Decimal confirmed = open < it->size ? open : it->size;
-        const Decimal price = it->price;
-        it->size -= confirmed;
         open -= confirmed;
-        m_provisional -= confirmed;
-        it = positive(it->size) ? it + 1 : m_pending.erase(it);
-        if (!positive(confirmed))
-            continue;
-        // Stored like any trade, so that a restart knows both the fill and what it confirmed.
-        EngineTrade back;
-        back.orderId = id;
-        back.size = -confirmed;
-        back.price = price;
-        back.time = time;
-        keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: confirmed "
-                              u"by a fill");
+        it = takeBackProvisional(it, confirmed, time, line);
     }
 }
 

@@ -88,13 +88,22 @@ public:
     QCoro::Task<void> reject(std::optional<QString> error, std::optional<QString> code);
     /// The exchange refused a cancel: the text is kept, the status stays.
     void rejectCancel(const std::optional<QString>& text);
-    /// Applies a stream update; true when anything changed (then saved).
+    /// Applies a stream update; true when anything changed (then saved). Fills it withdraws
+    /// are taken back (a negative trade of the same trade id), and so is what was booked
+    /// from figures beyond what it still counts as matched; what it says has matched beyond
+    /// the fills booked is booked from its figures, at the order's price, until its fill
+    /// confirms it.
     bool update(const StockOrderUpdate& update);
     /// Aligns the order with the exchange's copy after a restart, booking what was matched
     /// meanwhile.
     void reconcile(const StockOrder& current);
+    /// Books what the exchange's copy of the order shows matched beyond the fills booked
+    /// (a fill that reached no one), at the price its average leaves; the order's matched
+    /// size and average follow. Status and remaining stay: the stream tells them. True when
+    /// it booked (then journaled and saved).
+    bool learn(const StockOrder& current);
     /// Answers a held completion with a fresh read of the order (null: the exchange has no
-    /// such order). When the
+    /// such order). What the read shows matched beyond the fills booked is booked. When the
     /// exchange shows nothing remaining, the order takes its status with remaining 0;
     /// otherwise it stays working. Either way the claim is answered; true when the order
     /// changed.
@@ -117,8 +126,17 @@ private:
     Decimal bookedSize() const;
     Decimal bookedNotional() const;
     /// Books `trade`, a size learned from the exchange's figures rather than from a fill:
-    /// the fills reported later confirm it instead of adding to it.
-    void bookProvisional(EngineTrade trade);
+    /// the fills reported later confirm it instead of adding to it. `streamed`: the figures
+    /// came on the stream, ahead of the fills they count.
+    void bookProvisional(EngineTrade trade, bool streamed = false);
+    /// Books what `current` shows matched beyond the fills booked, at the price its average
+    /// leaves (the order's without one), logged with `line` under the tag of `operation`;
+    /// false when nothing is missing.
+    bool bookMissing(const StockOrder& current, QStringView operation, QStringView line);
+    /// Takes the fills `update` withdraws back, and what was booked from figures beyond
+    /// what it still counts as matched; adds what it took back to `withdrawnSize`. True
+    /// when anything was booked.
+    bool withdraw(const StockOrderUpdate& update, Decimal& withdrawnSize);
     /// A reported fill of `size`, matched at `matchedAt` (Unix ms, when the exchange says),
     /// confirms the provisional bookings it could be part of: with a time, those booked at
     /// or after it matched (give or take the exchange's clock), up to its size; without,
@@ -144,7 +162,14 @@ private:
         Decimal price;
         /// When it was booked, Unix ms.
         qint64 time = 0;
+        /// Learned from a stream update, whose fills follow it.
+        bool streamed = false;
     };
+    /// Takes `amount` back from the booking at `it` (a negative trade at its price, stamped
+    /// `time`, logged with `line`); the booking to look at next.
+    std::vector<Provisional>::iterator takeBackProvisional(std::vector<Provisional>::iterator it,
+                                                           const Decimal& amount, qint64 time,
+                                                           QStringView line);
     /// The sum of m_pending.
     Decimal m_provisional;
     std::vector<Provisional> m_pending;

@@ -128,6 +128,16 @@ QCoro::Task<void> EngineWorker::reconcileExecutorsAsync(CancellationToken cancel
     }
 }
 
+QCoro::Task<void> EngineWorker::catchUpExecutorsAsync(CancellationToken cancel)
+{
+    const std::shared_ptr<EngineWorker> self = shared_from_this();
+    const std::vector<std::shared_ptr<EngineExecutor>> executors = executorList();
+    for (const std::shared_ptr<EngineExecutor>& executor : executors) {
+        QCoro::Task<void> catchUp = executor->catchUpAsync(cancel);
+        co_await std::move(catchUp);
+    }
+}
+
 QCoro::Task<void> EngineWorker::shutdownAsync()
 {
     const std::shared_ptr<EngineWorker> self = shared_from_this();

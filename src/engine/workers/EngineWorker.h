@@ -101,6 +101,9 @@ public:
     void startExecutors();
     /// Reconciles every executor with the exchange, one after the other.
     QCoro::Task<void> reconcileExecutorsAsync(CancellationToken cancel);
+    /// Once the worker listens after a restore: every executor reads its working order
+    /// again (EngineExecutor::catchUpAsync), one after the other.
+    QCoro::Task<void> catchUpExecutorsAsync(CancellationToken cancel);
     /// Engine stop: shuts every executor down, then saves the row.
     QCoro::Task<void> shutdownAsync();
     /// Freezes status changes and processing, halts the executors, then stops.

@@ -8,8 +8,9 @@
 namespace vexlane {
 
 /// The own trades whose fill was decided: raised once, or never because the venue reported
-/// the trade failed. The venue reports a trade again at every status it passes (matched,
-/// mined, confirmed or failed), within minutes, and the catch-up after each reconnect reads
+/// the trade failed (a raised fill whose trade fails later is taken back, once). The venue
+/// reports a trade again at every status it passes (matched, mined, retrying, confirmed or
+/// failed), within minutes, and the catch-up after each reconnect reads
 /// the latest 100 trades again; a trade id can come back only that long. So only the newest
 /// `capacity` ids are kept (kCapacity, fifty catch-ups' worth), and the oldest is forgotten
 /// when a new one comes.
@@ -22,6 +23,7 @@ public:
         Fate fate = Fate::Raised;
         QString orderId;  ///< the order the fill was raised on
         QString marketId; ///< its condition
+        QString runnerId; ///< the runner its fill was raised on
     };
 
     explicit PolyTradeMemory(qsizetype capacity = kCapacity) : m_capacity(capacity) {}

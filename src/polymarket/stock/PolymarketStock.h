@@ -249,9 +249,12 @@ public:
     /// whether it was raised.
     bool raiseOwnFill(const PolyFill& fill);
     /// A trade the venue reports failed: it never raises a fill. When its fill was raised
-    /// already, a warning is logged and the order is read again, so its matched size becomes
-    /// the venue's.
+    /// already, a warning is logged and the order is read again: one update withdraws the
+    /// fill (its trade id in `withdrawn`) with the order's figures as the venue has them, or,
+    /// when they cannot be read, with status Pending.
     void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId);
+    /// Whether the venue's trade status says the trade is being tried again (no match yet).
+    static bool isRetrying(const std::optional<QString>& status);
     /// Resting orders as last reported, by order id.
     const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
 
@@ -345,6 +348,13 @@ private:
     struct OwnFill {
         PolyFill fill;
         bool failed = false;
+        bool retrying = false; ///< being tried again: no match yet
+    };
+    /// Fills of one order the venue took back, told with the order's figures after it.
+    struct Withdrawal {
+        QStringList tradeIds;
+        QString marketId;
+        QString runnerId;
     };
 
     /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`
@@ -352,8 +362,13 @@ private:
     QCoro::Task<QList<OwnFill>> ownFillsAsync(qint32 limit, std::optional<QString> market,
                                               std::optional<QString> assetId, bool onRunners,
                                               CancellationToken cancel);
-    /// Reads one order again and raises it as an update without fills.
-    QCoro::Task<void> reReadOrderAsync(QString orderId);
+    /// Reads one order again and raises it as an update without fills, withdrawing the
+    /// fills of `withdrawal`; when the read fails, those are still withdrawn, once
+    /// (unreadWithdrawal).
+    QCoro::Task<void> reReadOrderAsync(QString orderId, Withdrawal withdrawal = {});
+    /// The update that withdraws fills of `orderId` whose figures could not be read: status
+    /// Pending, matched not said, price, size and remaining as last known where it rests.
+    StockOrderUpdate unreadWithdrawal(const QString& orderId, const Withdrawal& withdrawal) const;
     /// An order as an update without fills (remaining: the order's, else its size).
     static StockOrderUpdate updateOf(const StockOrder& order);
     /// The update of order `orderId` that carries the own fill `leg`: the order's last known

@@ -407,6 +407,8 @@ void PolymarketStock::onUserOrder(const PolyUserOrderMessage& message)
     update.price = PolyFills::odds(shown.probability);
     update.size = money(original, shown.probability);
     update.remaining = money(original - matched, shown.probability);
+    if (message.sizeMatched)
+        update.matched = money(matched, shown.probability);
     if (status == StockOrderStatus::Unmatched || status == StockOrderStatus::PartiallyMatched)
         m_knownOrders.insert(orderId, update);
     else
@@ -474,11 +476,18 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
                        tradeId, orEmpty(message.status));
         return;
     }
-    m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market});
+    // A trade being tried again on chain is no match yet: its fill waits for the venue to
+    // call it matched, mined or confirmed.
+    if (isRetrying(message.status)) {
+        logger().debug(u"ACT UserTrade id={Id} order={Order} retrying: no fill yet", tradeId,
+                       orderId);
+        return;
+    }
+    m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId});
     Q_EMIT orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
 }
 
-QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId)
+QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId, Withdrawal withdrawal)
 {
     QPointer<PolymarketStock> self(this);
     const CancellationToken noCancel;
@@ -488,6 +497,8 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId)
     if (!read.isSuccess || !read.data) {
         logger().warn(u"Failed to read order {Order} again: {Error}", orderId,
                       read.error.value_or(u"no order"_s));
+        if (!withdrawal.tradeIds.isEmpty())
+            Q_EMIT orderUpdated(unreadWithdrawal(orderId, withdrawal));
         co_return;
     }
     const QString conditionId = read.data->market.value_or(QString());
@@ -502,6 +513,7 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId)
         m_knownOrders.insert(update.id, update);
     else
         m_knownOrders.remove(update.id);
+    update.withdrawn = std::move(withdrawal.tradeIds);
     Q_EMIT orderUpdated(update);
 }
 

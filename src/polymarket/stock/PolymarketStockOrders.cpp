@@ -130,6 +130,7 @@ StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)
     update.price = order.price;
     update.size = order.size;
     update.remaining = order.remaining.value_or(order.size);
+    update.matched = order.matched;
     return update;
 }
 

@@ -47,8 +47,11 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::readTradesAsync(qint32 limit,
     if (!self)
         co_return out;
     out.reserve(fills.size());
-    for (const OwnFill& own : fills)
-        out.append(std::make_shared<StockTrade>(own.fill.toTrade()));
+    for (const OwnFill& own : fills) {
+        // The venue took a failed trade's match back: it is no fill of the account.
+        if (!own.failed)
+            out.append(std::make_shared<StockTrade>(own.fill.toTrade()));
+    }
     logger().debug(u"ACT History {Count} trades", out.size());
     co_return out;
 }
@@ -145,6 +148,7 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
         fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset,
                                     outcome, side, price, size, taker, terms(*t.market), matchedAt);
         fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
+        fill.retrying = isRetrying(t.status);
         out.append(std::move(fill));
     }
     co_return out;
@@ -165,8 +169,8 @@ bool PolymarketStock::raiseOwnFill(const PolyFill& fill)
     if (!fill.tradeId.isEmpty()) {
         if (m_trades.find(fill.tradeId))
             return false;
-        m_trades.remember(fill.tradeId,
-                          {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId});
+        m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId,
+                                         fill.runnerId});
     }
     StockOrderTrade leg = fill.toLeg();
     leg.feeKnown = true;
@@ -199,7 +203,7 @@ void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& order
     PolyTradeMemory::Entry* known = m_trades.find(tradeId);
     if (!known) {
         logger().info(u"ACT UserTrade id={Id} order={Order} failed: no fill", tradeId, orderId);
-        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId});
+        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId, QString()});
         return;
     }
     if (known->fate == PolyTradeMemory::Fate::Failed)
@@ -209,9 +213,38 @@ void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& order
     logger().warn(u"ACT UserTrade id={Id} order={Order} failed after its fill was raised: "
                   u"reading the order again",
                   tradeId, raisedOn);
+    // The venue took the match back: the fill is withdrawn once, with the order's figures
+    // as the venue now has them.
+    Withdrawal withdrawal{{tradeId}, known->marketId, known->runnerId};
     if (!raisedOn.isEmpty() && hasSession())
-        detach(reReadOrderAsync(raisedOn), u"Polymarket order read after a failed trade"_qs,
-               logger());
+        detach(reReadOrderAsync(raisedOn, std::move(withdrawal)),
+               u"Polymarket order read after a failed trade"_qs, logger());
+    else
+        Q_EMIT orderUpdated(unreadWithdrawal(raisedOn, withdrawal));
+}
+
+StockOrderUpdate PolymarketStock::unreadWithdrawal(const QString& orderId,
+                                                   const Withdrawal& withdrawal) const
+{
+    StockOrderUpdate update;
+    update.id = orderId;
+    update.marketId = withdrawal.marketId;
+    update.runnerId = withdrawal.runnerId;
+    // Not known until the order's next update: neither its status nor what matched.
+    update.status = StockOrderStatus::Pending;
+    if (const StockOrderUpdate* known = m_knownOrders.find(orderId)) {
+        update.side = known->side;
+        update.price = known->price;
+        update.size = known->size;
+        update.remaining = known->remaining;
+    }
+    update.withdrawn = withdrawal.tradeIds;
+    return update;
+}
+
+bool PolymarketStock::isRetrying(const std::optional<QString>& status)
+{
+    return status && equalsIgnoreCase(*status, u"RETRYING");
 }
 
 QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
@@ -260,7 +293,7 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         for (const OwnFill& own : fills) {
             if (own.failed)
                 onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId);
-            else
+            else if (!own.retrying)
                 raiseOwnFill(own.fill);
             // A handler may have ended the adapter.
             if (!self)

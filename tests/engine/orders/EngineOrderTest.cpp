@@ -462,3 +462,76 @@ TEST_F(OrderFixture, AFillThatConfirmedTheImmediateMatchIsNotBookedAgainAfterARe
         EXPECT_EQ(restored->sizeMatched, dec("8"));
     }
 }
+
+TEST_F(OrderFixture, AWithdrawalTakesBackItsFillAndWhatFiguresBookedBeyondTheVenuesMatch)
+{
+    struct Case {
+        const char* name;
+        /// What the placement's answer matched (booked from figures), or none.
+        const char* answered;
+        /// The fill later withdrawn, and the venue's matched size after it.
+        const char* filled;
+        const char* venueMatched;
+        const char* booked; ///< what stands booked after the withdrawal
+    };
+    const Case cases[] = {
+        {"a fill alone", nullptr, "4", "0", "0"},
+        {"a fill that confirmed the answer's match", "4", "4", "0", "0"},
+        {"a fill that confirmed part of the answer's match", "6", "4", "2", "2"},
+        {"the answer's match never confirmed by a fill, taken back", "4", nullptr, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockOrder answer = working(u"B1"_s);
+        if (c.answered) {
+            answer.status = StockOrderStatus::PartiallyMatched;
+            answer.matched = dec(c.answered);
+            answer.remaining = dec("10") - dec(c.answered);
+        }
+        const std::shared_ptr<EngineOrder> order = created(answer);
+        const Decimal before = executor->fill().totals().sizeMatched.value_or(Decimal());
+        const Decimal answered = c.answered ? dec(c.answered) : Decimal();
+        if (c.filled)
+            order->update(update(u"B1"_s, {fill(u"t1"_s, c.filled)},
+                                 StockOrderStatus::PartiallyMatched, "6"));
+        StockOrderUpdate back = update(u"B1"_s, {}, StockOrderStatus::PartiallyMatched, "8");
+        back.withdrawn = {u"t1"_s};
+        back.matched = dec(c.venueMatched);
+        EXPECT_TRUE(order->update(back));
+        Decimal booked;
+        for (const EngineTrade& t : order->trades())
+            booked += t.size;
+        EXPECT_EQ(booked, dec(c.booked));
+        EXPECT_EQ(order->sizeMatched.value_or(Decimal()), dec(c.booked));
+        EXPECT_EQ(executor->fill().totals().sizeMatched.value_or(Decimal()) - before + answered,
+                  dec(c.booked));
+        // Told again, or its fill told again: nothing changes.
+        EXPECT_FALSE(order->update(back));
+        order->update(
+            update(u"B1"_s, {fill(u"t1"_s, "4")}, StockOrderStatus::PartiallyMatched, "8"));
+        EXPECT_EQ(order->sizeMatched.value_or(Decimal()), dec(c.booked));
+    }
+}
+
+TEST_F(OrderFixture, FiguresStreamedAheadOfTheirFillsAreBookedOnceAndConfirmedByThem)
+{
+    const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+    // The venue's figures come first (matched 4), then the fill, whenever it matched.
+    StockOrderUpdate figures = update(u"B1"_s, {}, StockOrderStatus::PartiallyMatched, "6");
+    figures.matched = dec("4");
+    EXPECT_TRUE(order->update(figures));
+    EXPECT_EQ(order->sizeMatched, dec("4"));
+    EXPECT_EQ(order->provisionalSize(), dec("4"));
+    EXPECT_FALSE(order->update(figures));
+    StockOrderTrade t1 = fill(u"t1"_s, "4", "2.4");
+    t1.time = kit.clock.utcNow().addSecs(-3600);
+    order->update(update(u"B1"_s, {t1}, StockOrderStatus::PartiallyMatched, "6"));
+    EXPECT_EQ(order->sizeMatched, dec("4"));
+    EXPECT_EQ(order->avgPriceMatched, dec("2.4"));
+    EXPECT_EQ(order->provisionalSize(), Decimal());
+    // Figures that say less than the fills booked take nothing back.
+    figures.matched = dec("2");
+    order->update(figures);
+    EXPECT_EQ(order->sizeMatched, dec("4"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("4"));
+}

@@ -846,7 +846,7 @@ void PolymarketVenue::fill(const QString& orderId, const Decimal& shares)
         {u"side"_s, o->side == u"BUY"_s ? u"SELL"_s : u"BUY"_s},
         {u"size"_s, text(taken)},
         {u"price"_s, text(o->price)},
-        {u"status"_s, u"MATCHED"_s},
+        {u"status"_s, m_faults.takeRetryTrade() ? u"RETRYING"_s : u"MATCHED"_s},
         {u"outcome"_s, outcome},
         {u"match_time"_s, QString::number(QDateTime::currentSecsSinceEpoch())},
         {u"trader_side"_s, u"MAKER"_s},
@@ -861,6 +861,53 @@ void PolymarketVenue::fill(const QString& orderId, const Decimal& shares)
     stored.remove(u"event_type"_s);
     m_trades.append(stored);
     sendToUser(trade);
+}
+
+QStringList PolymarketVenue::tradeIds() const
+{
+    QStringList ids;
+    for (const QJsonObject& t : m_trades)
+        ids.append(t.value(u"id"_s).toString());
+    return ids;
+}
+
+void PolymarketVenue::advanceTrade(const QString& tradeId, const QString& status)
+{
+    for (QJsonObject& t : m_trades) {
+        if (t.value(u"id"_s).toString() != tradeId)
+            continue;
+        t.insert(u"status"_s, status);
+        QJsonObject message = t;
+        message.insert(u"event_type"_s, u"trade"_s);
+        sendToUser(message);
+        return;
+    }
+}
+
+void PolymarketVenue::failTrade(const QString& tradeId)
+{
+    const auto stored = std::find_if(m_trades.begin(), m_trades.end(), [&](const QJsonObject& t) {
+        return t.value(u"id"_s).toString() == tradeId;
+    });
+    if (stored == m_trades.end() || stored->value(u"status"_s).toString() == u"FAILED"_s)
+        return;
+    const QJsonObject maker = stored->value(u"maker_orders"_s).toArray().first().toObject();
+    if (Order* o = order(maker.value(u"order_id"_s).toString())) {
+        // The match is undone: the order has its shares again, the wallet its cash.
+        const Decimal taken = Decimal::parse(maker.value(u"matched_amount"_s).toString());
+        o->matched -= taken;
+        if (o->side == u"BUY"_s) {
+            if (Holding* h = holding(o->tokenId)) {
+                h->shares -= taken;
+                h->cost -= taken * o->price;
+            }
+            m_cash += taken * o->price;
+        } else {
+            hold(o->tokenId, taken, o->price);
+            m_cash -= taken * o->price;
+        }
+    }
+    advanceTrade(tradeId, u"FAILED"_s);
 }
 
 // ---- the channels ----

@@ -165,6 +165,17 @@ public:
     /// Aborts every user channel connection: the own orders' changes stop until a rejoin.
     void dropUserChannel();
 
+    /// The ids of the trades the venue made, oldest first ("trade-1", ...).
+    QStringList tradeIds() const;
+    /// A trade passes a settlement step ("MINED", "RETRYING", "CONFIRMED"): the user channel
+    /// says so and the trade history lists it so. Nothing is matched or taken back.
+    void advanceTrade(const QString& tradeId, const QString& status);
+    /// A trade fails to settle: the venue takes the match back (the order rests again with
+    /// the shares it had, the wallet gets back what it paid), lists the trade as "FAILED"
+    /// and says so on the user channel. No order message follows. A trade that failed
+    /// already is left as it is.
+    void failTrade(const QString& tradeId);
+
     /// The signer whose credentials the venue issued; empty before a login.
     const QString& signer() const { return m_signer; }
     /// The deposit wallet of that signer, as the relayer knows it.

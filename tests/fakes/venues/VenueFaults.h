@@ -56,6 +56,12 @@ public:
     /// first is held back until the second went, or for `ms` at most when no second comes.
     void swapNextMessages(int ms = 400) { m_swapMs = ms; }
 
+    /// Where the venue settles its trades on chain: the next trade it makes is first reported
+    /// as being tried again ("RETRYING"), not matched; a later step says how it ended.
+    void retryNextTrade() { m_retryTrade = true; }
+    /// Whether the trade being made now is reported retrying (the fault is used once).
+    bool takeRetryTrade() { return std::exchange(m_retryTrade, false); }
+
     /// Sends `message` of the account's order stream through `send`, as the stream faults
     /// set say; `context` (the venue) ends a held message's wait when it goes.
     void stream(QObject* context, const QString& message,
@@ -146,6 +152,7 @@ private:
     int m_swapMs = 0;
     std::optional<Held> m_held;
     int m_heldSerial = 0;
+    bool m_retryTrade = false;
 };
 
 } // namespace vexlane::fakes

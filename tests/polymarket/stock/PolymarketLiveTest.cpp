@@ -637,6 +637,10 @@ TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
     EXPECT_EQ(orders[1].status, StockOrderStatus::Unmatched);
     EXPECT_EQ(orders[1].size, dec("5.00"));
     EXPECT_EQ(orders[1].remaining, dec("5.00"));
+    EXPECT_EQ(orders[1].matched, Decimal());
+    // That update takes the fill back; x8 was never raised, so nothing takes it back.
+    EXPECT_EQ(orders[1].withdrawn, QStringList{u"x7"_qs});
+    EXPECT_TRUE(orders[0].withdrawn.isEmpty());
     EXPECT_TRUE(stock->knownOrders().contains(u"o7"_qs));
     EXPECT_EQ(reads(u"/data/order/o7"_qs), 1);
     EXPECT_EQ(reads(u"/data/order/o8"_qs), 0);

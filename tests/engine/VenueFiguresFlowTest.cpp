@@ -1,0 +1,257 @@
+// A limit task whose booked fills must end as the venue holds them: a fill the venue takes
+// back counts no more (and a real match after it completes the order at its size), and a
+// fill that reached no one (streamed between a restart's reads and the worker's listening)
+// is booked once the venue's figures show it.
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "engine/executors/EngineExecutor.h"
+#include "engine/executors/ExecutorFixture.h"
+#include "engine/kit/EngineKit.h"
+#include "engine/orders/EngineOrder.h"
+#include "engine/workers/EngineWorker.h"
+
+using namespace vexlane;
+using namespace vexlane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A host running a real limit worker (back 10 at 0.45) over market M1 with runner R1.
+struct VenueFiguresFixture : ::testing::Test {
+    EngineKit kit;
+
+    void SetUp() override
+    {
+        kit.limitWorkers = true;
+        kit.addMarket(u"M1"_s, {u"R1"_s});
+    }
+    std::shared_ptr<EngineTask> start()
+    {
+        const std::shared_ptr<EngineTask> task =
+            await(kit.host().startAsync(EngineKit::setting(), CancellationToken::none()));
+        kit.settle();
+        return task;
+    }
+    std::shared_ptr<EngineTask> only()
+    {
+        const QList<std::shared_ptr<EngineTask>> tasks = kit.host().tasks();
+        return tasks.size() == 1 ? tasks.first() : nullptr;
+    }
+    static std::shared_ptr<EngineExecutor> executorOf(const EngineTask& task)
+    {
+        return *(*task.workers().find(u"M1"_s))->executors().find(EngineExecutorRole::Enter);
+    }
+    void send(StockOrderUpdate update)
+    {
+        kit.stock->emitOrder(update);
+        kit.settle();
+    }
+    static StockOrderUpdate filled(const char* tradeId, const char* size, StockOrderStatus status,
+                                   const char* remaining)
+    {
+        return ExecutorFixture::update(
+            u"fake-order-1"_s, {ExecutorFixture::fill(QString::fromLatin1(tradeId), size, "0.45")},
+            status, remaining);
+    }
+    /// The venue's update that takes `tradeId` back, with its figures after it.
+    static StockOrderUpdate withdrawal(const char* tradeId, StockOrderStatus status,
+                                       const char* remaining, std::optional<Decimal> matched)
+    {
+        StockOrderUpdate u = ExecutorFixture::update(u"fake-order-1"_s, {}, status, remaining);
+        u.withdrawn = {QString::fromLatin1(tradeId)};
+        u.matched = matched;
+        return u;
+    }
+    /// The net size of the order's stored trades.
+    Decimal storedBooked() const
+    {
+        Decimal sum;
+        for (const StoredTrade& t : kit.store.orders.at(1).trades)
+            sum += t.size;
+        return sum;
+    }
+};
+
+} // namespace
+
+TEST_F(VenueFiguresFixture, AFillTheVenueWithdrawsCountsNoMoreAndARealMatchCompletesAtTheSize)
+{
+    const std::shared_ptr<EngineTask> task = start();
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+    ASSERT_EQ(executor->fill().totals().sizeMatched, dec("4"));
+
+    // The trade failed at the venue: nothing matched, the whole order rests again.
+    send(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->sizeMatched, std::nullopt);
+    EXPECT_EQ(order->sizeRemaining, dec("10"));
+    EXPECT_EQ(order->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(executor->fill().totals().sizeMatched, Decimal());
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(storedBooked(), Decimal());
+    EXPECT_EQ(kit.store.executors.at(1).sizeMatched, Decimal());
+
+    // Told again, or its fill told again: nothing changes.
+    send(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+    send(filled("t1", "4", StockOrderStatus::Unmatched, "10"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, Decimal());
+
+    // A real match of all 10: 10 of 10, not 14.
+    send(filled("t2", "10", StockOrderStatus::Matched, "0"));
+    EXPECT_EQ(order->sizeMatched, dec("10"));
+    EXPECT_EQ(order->avgPriceMatched, dec("0.45"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("10"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+    EXPECT_EQ(kit.store.executors.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(kit.store.orders.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(storedBooked(), dec("10"));
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+TEST_F(VenueFiguresFixture, AWithdrawalIsKeptAcrossARestart)
+{
+    start();
+    send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+    send(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+    kit.dropHost();
+    // The venue holds the order resting in full, as before the restart.
+    const StockOrderPtr resting = kit.stock->openOrders.first();
+    resting->status = StockOrderStatus::Unmatched;
+    resting->matched = Decimal();
+    resting->remaining = dec("10");
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    EXPECT_EQ(executor->fill().totals().sizeMatched, std::nullopt);
+    ASSERT_NE(executor->currentOrder(), nullptr);
+    EXPECT_EQ(executor->currentOrder()->status, EngineOrderStatus::Executable);
+    // The fill taken back is never booked again, whoever tells it.
+    send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched.value_or(Decimal()), Decimal());
+}
+
+TEST_F(VenueFiguresFixture, AWithdrawalWhoseFiguresAreNotKnownKeepsTheOrderWorking)
+{
+    const std::shared_ptr<EngineTask> task = start();
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+    // Taken back, and the venue's figures after it could not be read: what it took back
+    // works again until the order's next update.
+    send(withdrawal("t1", StockOrderStatus::Pending, "6", std::nullopt));
+    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(order->sizeRemaining, dec("10"));
+    EXPECT_EQ(order->sizeMatched, std::nullopt);
+    EXPECT_EQ(executor->fill().totals().sizeMatched, Decimal());
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+}
+
+namespace {
+
+/// After a restart, 4 of the order match once the restart had read it and before the
+/// worker listens: no update of it reaches the engine. Then the other 6 match and the venue
+/// holds all 10 matched, at 0.45. With `figuresFirst` its stream tells the order's figures
+/// before that last fill; otherwise the fill comes alone and the engine reads the order.
+void finishAfterAMissedFill(VenueFiguresFixture& f, bool figuresFirst)
+{
+    f.start();
+    f.kit.dropHost();
+    await(f.kit.host().restoreAsync(CancellationToken::none()));
+    f.kit.settle();
+    const std::shared_ptr<EngineTask> task = f.only();
+    ASSERT_NE(task, nullptr);
+    const std::shared_ptr<EngineExecutor> executor = VenueFiguresFixture::executorOf(*task);
+
+    const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
+    venueOrder->status = StockOrderStatus::Matched;
+    venueOrder->matched = dec("10");
+    venueOrder->remaining = Decimal();
+    venueOrder->averagePrice = dec("0.45");
+    if (figuresFirst) {
+        StockOrderUpdate figures =
+            ExecutorFixture::update(u"fake-order-1"_s, {}, StockOrderStatus::Matched, "0");
+        figures.matched = dec("10");
+        f.send(figures);
+    }
+    f.send(VenueFiguresFixture::filled("t2", "6", StockOrderStatus::Matched, "0"));
+
+    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->sizeMatched, dec("10"));
+    EXPECT_EQ(order->avgPriceMatched, dec("0.45"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("10"));
+    EXPECT_EQ(executor->fill().totals().avgPriceMatched, dec("0.45"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+    EXPECT_EQ(f.kit.store.executors.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(f.kit.store.executors.at(1).avgPriceMatched, dec("0.45"));
+    EXPECT_EQ(f.kit.store.orders.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(f.storedBooked(), dec("10"));
+    // Told again (a catch-up of the stream): nothing more is booked.
+    f.send(VenueFiguresFixture::filled("t2", "6", StockOrderStatus::Matched, "0"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("10"));
+    EXPECT_EQ(f.kit.stock->placedRequests.size(), 1);
+}
+
+} // namespace
+
+TEST_F(VenueFiguresFixture, AFillMissedAfterARestartIsBookedFromTheReadThatConfirmsTheEnd)
+{
+    finishAfterAMissedFill(*this, false);
+}
+
+TEST_F(VenueFiguresFixture, AFillMissedAfterARestartIsBookedFromTheFiguresTheVenueStreams)
+{
+    finishAfterAMissedFill(*this, true);
+}
+
+TEST_F(VenueFiguresFixture, AFillBetweenARestartsReadAndTheListeningIsBookedOnceTheWorkerListens)
+{
+    start();
+    kit.dropHost();
+    // The restore reads the order unmatched; 4 match before the worker listens, and only a
+    // read tells them.
+    const StockOrderPtr resting = kit.stock->openOrders.first();
+    int reads = 0;
+    kit.stock->orderAnswer = [&](const QString&) {
+        auto copy = std::make_shared<StockOrder>(*resting);
+        if (++reads > 1) {
+            copy->status = StockOrderStatus::PartiallyMatched;
+            copy->matched = dec("4");
+            copy->remaining = dec("6");
+            copy->averagePrice = dec("0.45");
+        }
+        return copy;
+    };
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(order->sizeMatched, dec("4"));
+    EXPECT_EQ(order->status, EngineOrderStatus::Traded);
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("4"));
+    EXPECT_EQ(kit.store.executors.at(1).sizeMatched, dec("4"));
+
+    // The rest matches; the missed fill is told late (a catch-up of the stream): 10 of 10.
+    send(filled("t2", "6", StockOrderStatus::Matched, "0"));
+    send(filled("t1", "4", StockOrderStatus::Matched, "0"));
+    EXPECT_EQ(order->sizeMatched, dec("10"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("10"));
+    EXPECT_EQ(executor->fill().totals().avgPriceMatched, dec("0.45"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(kit.store.executors.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(storedBooked(), dec("10"));
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}

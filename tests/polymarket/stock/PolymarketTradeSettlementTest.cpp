@@ -1,0 +1,231 @@
+// Own trades that settle on chain, against the loopback venue: a trade reported matched that
+// fails is taken back once, with the order's figures as the venue has them after it; a trade
+// being tried again raises its fill only once it matched; a trade failed when first heard of
+// raises nothing; the trade history leaves failed trades out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "common/TestSupport.h"
+#include "fakes/venues/PolymarketVenue.h"
+#include "polymarket/stock/PolymarketStock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+using fakes::PolymarketVenue;
+using test::await;
+using test::dec;
+using test::spinUntil;
+
+class PolymarketTradeSettlementTest : public ::testing::Test {
+protected:
+    PolymarketTradeSettlementTest()
+    {
+        venue.open();
+        stock = venue.adapter(&clock);
+        QObject::connect(stock.get(), &IStock::orderUpdated,
+                         [this](const StockOrderUpdate& u) { updates.append(u); });
+        EXPECT_TRUE(await(stock->loginAsync({})));
+    }
+    ~PolymarketTradeSettlementTest() override
+    {
+        stock->dispose();
+        stock.reset();
+        clock.settle();
+    }
+
+    void subscribe()
+    {
+        await(stock->subscribeMarketsAsync({PolymarketVenue::moneylineId()}, {}));
+        ASSERT_TRUE(spinUntil([&] { return venue.isUserSubscribed(); }));
+    }
+    /// A back of 5 at 2.5: a buy of 12.5 shares at 0.40 that rests.
+    QString place()
+    {
+        StockOrderRequest r;
+        r.marketId = PolymarketVenue::moneylineId();
+        r.runnerId = venue.markets()[0].tokens[0].id;
+        r.price = dec("2.5");
+        r.size = dec("5");
+        const StockOrderPtr placed = await(stock->placeOrderAsync(r, {}));
+        EXPECT_FALSE(placed->id.isEmpty()) << placed->error.toStdString();
+        return placed->id;
+    }
+    /// Waits until the adapter told an update of `id` that leaves `left` (stake) working.
+    bool heardLeft(const QString& id, const char* left)
+    {
+        return spinUntil([&] {
+            return std::any_of(updates.cbegin(), updates.cend(), [&](const StockOrderUpdate& u) {
+                return u.id == id && u.fills.isEmpty() && u.withdrawn.isEmpty() &&
+                       u.remaining == dec(left);
+            });
+        });
+    }
+    /// Lets whatever the venue sent arrive.
+    static void settleStream()
+    {
+        spinUntil([] { return false; }, 60);
+    }
+
+    QStringList fillIds() const
+    {
+        QStringList ids;
+        for (const StockOrderUpdate& u : updates)
+            for (const StockOrderTrade& f : u.fills)
+                ids.append(f.id);
+        return ids;
+    }
+    QList<StockOrderUpdate> withdrawals() const
+    {
+        QList<StockOrderUpdate> out;
+        for (const StockOrderUpdate& u : updates)
+            if (!u.withdrawn.isEmpty())
+                out.append(u);
+        return out;
+    }
+
+    FakeClock clock{QDateTime::currentDateTimeUtc()};
+    PolymarketVenue venue;
+    std::shared_ptr<PolymarketStock> stock;
+    QList<StockOrderUpdate> updates;
+};
+
+TEST_F(PolymarketTradeSettlementTest, AMatchedTradeThatFailsIsTakenBackOnceWithTheVenuesFigures)
+{
+    ASSERT_NO_FATAL_FAILURE(subscribe());
+    const QString id = place();
+    // 5 of the 12.5 shares match: a stake of 2 at 2.5, 3 left.
+    venue.fill(id, dec("5"));
+    ASSERT_TRUE(spinUntil([&] { return fillIds() == QStringList{u"trade-1"_s}; }));
+    const StockOrderUpdate filled =
+        *std::find_if(updates.cbegin(), updates.cend(),
+                      [](const StockOrderUpdate& u) { return !u.fills.isEmpty(); });
+    EXPECT_EQ(filled.fills[0].size, dec("2.00"));
+
+    venue.failTrade(u"trade-1"_s);
+    ASSERT_TRUE(spinUntil([&] { return !withdrawals().isEmpty(); }));
+    // The venue holds nothing matched and the whole stake resting, and the wallet no share.
+    ASSERT_NE(venue.order(id), nullptr);
+    EXPECT_EQ(venue.order(id)->matched, Decimal());
+    EXPECT_EQ(venue.order(id)->open(), dec("12.5"));
+    for (const PolymarketVenue::Holding& h : venue.holdings())
+        EXPECT_EQ(h.shares, Decimal()) << h.tokenId.toStdString();
+    const StockOrderUpdate back = withdrawals().first();
+    EXPECT_EQ(back.id, id);
+    EXPECT_EQ(back.runnerId, filled.runnerId);
+    EXPECT_EQ(back.withdrawn, QStringList{u"trade-1"_s});
+    EXPECT_TRUE(back.fills.isEmpty());
+    EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
+    EXPECT_EQ(back.matched, Decimal());
+    EXPECT_EQ(back.remaining, dec("5.00"));
+    EXPECT_EQ(back.size, dec("5.00"));
+
+    // Told again (live, and by the catch-up after a subscription): nothing more.
+    venue.advanceTrade(u"trade-1"_s, u"FAILED"_s);
+    await(stock->reconcileOwnStateAsync());
+    settleStream();
+    EXPECT_EQ(withdrawals().size(), 1);
+    EXPECT_EQ(fillIds(), QStringList{u"trade-1"_s});
+    // The history lists no failed trade.
+    EXPECT_TRUE(await(stock->getTradeHistoryAsync(50, {})).isEmpty());
+
+    // A real match of the whole order afterwards is one fill of all of it.
+    venue.fill(id, dec("12.5"));
+    ASSERT_TRUE(spinUntil([&] { return fillIds().size() == 2; }));
+    settleStream();
+    EXPECT_EQ(fillIds(), (QStringList{u"trade-1"_s, u"trade-2"_s}));
+    EXPECT_EQ(updates.constLast().withdrawn, QStringList());
+    const QList<StockTradePtr> history = await(stock->getTradeHistoryAsync(50, {}));
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0]->id, u"trade-2"_s);
+    EXPECT_EQ(history[0]->size, dec("5.00"));
+}
+
+TEST_F(PolymarketTradeSettlementTest, AWithdrawalWhoseOrderCannotBeReadIsStillToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(subscribe());
+    const QString id = place();
+    venue.fill(id, dec("5"));
+    ASSERT_TRUE(spinUntil([&] { return fillIds().size() == 1; }));
+    venue.faults().failNext(u"readOrder"_s);
+    venue.failTrade(venue.tradeIds().constLast());
+    ASSERT_TRUE(spinUntil([&] { return !withdrawals().isEmpty(); }));
+    settleStream();
+    ASSERT_EQ(withdrawals().size(), 1);
+    // What the order holds now is not known: its next update says.
+    const StockOrderUpdate back = withdrawals().first();
+    EXPECT_EQ(back.withdrawn, venue.tradeIds());
+    EXPECT_EQ(back.status, StockOrderStatus::Pending);
+    EXPECT_FALSE(back.matched.has_value());
+    EXPECT_TRUE(back.fills.isEmpty());
+}
+
+TEST_F(PolymarketTradeSettlementTest, ATradeBeingTriedAgainRaisesItsFillOnceItMatched)
+{
+    struct Case {
+        const char* name;
+        bool retryFirst;          ///< the trade is first reported retrying
+        QStringList steps;        ///< the settlement steps that follow, in order
+        qsizetype fillsAfterStep; ///< the step after which its fill is heard (-1: never)
+    };
+    const Case cases[] = {
+        {"retrying, then confirmed", true, {u"CONFIRMED"_s, u"MINED"_s}, 0},
+        {"retrying, then mined, then confirmed",
+         true,
+         {u"RETRYING"_s, u"MINED"_s, u"CONFIRMED"_s},
+         1},
+        {"matched, retrying, then confirmed", false, {u"RETRYING"_s, u"CONFIRMED"_s}, -2},
+        {"retrying, then failed", true, {u"FAILED"_s}, -1},
+    };
+    ASSERT_NO_FATAL_FAILURE(subscribe());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates.clear();
+        const QString id = place();
+        if (c.retryFirst)
+            venue.faults().retryNextTrade();
+        venue.fill(id, dec("5"));
+        // The order's update comes first, then its trade.
+        ASSERT_TRUE(heardLeft(id, "3.00"));
+        settleStream();
+        const QString trade = venue.tradeIds().constLast();
+        // -2: matched as it came, so heard before any step.
+        EXPECT_EQ(fillIds().size(), c.fillsAfterStep == -2 ? 1 : 0);
+        for (qsizetype step = 0; step < c.steps.size(); ++step) {
+            venue.advanceTrade(trade, c.steps[step]);
+            settleStream();
+            const bool heard =
+                c.fillsAfterStep == -2 || (c.fillsAfterStep >= 0 && step >= c.fillsAfterStep);
+            EXPECT_EQ(fillIds(), heard ? QStringList{trade} : QStringList())
+                << "after " << c.steps[step].toStdString();
+        }
+        EXPECT_TRUE(withdrawals().isEmpty());
+    }
+}
+
+TEST_F(PolymarketTradeSettlementTest, ATradeFailedWhenFirstHeardOfRaisesNothing)
+{
+    // The order matches and its trade fails before the user channel listens: the catch-up
+    // after the subscription reads the trade failed and the order resting in full.
+    const QString id = place();
+    venue.fill(id, dec("5"));
+    venue.failTrade(venue.tradeIds().constLast());
+    ASSERT_NO_FATAL_FAILURE(subscribe());
+    ASSERT_TRUE(heardLeft(id, "5.00"));
+    settleStream();
+    EXPECT_EQ(fillIds(), QStringList());
+    EXPECT_TRUE(withdrawals().isEmpty());
+    EXPECT_TRUE(await(stock->getTradeHistoryAsync(50, {})).isEmpty());
+    // Heard live after that, still nothing.
+    venue.advanceTrade(venue.tradeIds().constLast(), u"FAILED"_s);
+    settleStream();
+    EXPECT_EQ(fillIds(), QStringList());
+    EXPECT_TRUE(withdrawals().isEmpty());
+}
+
+} // namespace
+} // namespace vexlane
