@@ -236,13 +236,15 @@ public:
 
     // ---- own orders ----
     /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
-    /// to 1..500, each on the token it traded.
+    /// to 1..500, each on the token it traded; a trade the venue lists as failed is left out
+    /// (its match was taken back).
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);
     /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
-    /// shows; failed trades raise none) and the open orders through orderUpdated. Never
-    /// throws: a failure is logged.
+    /// shows; failed trades raise none and withdraw a fill raised before, trades being
+    /// retried raise none yet) and the open orders through orderUpdated. Never throws: a
+    /// failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
     /// Raises one update with the fill, and the order's last known status and remaining
     /// size, unless the fate of that trade id is already known (raised, or failed). Returns
