@@ -40,6 +40,17 @@ protected:
             return {};
         return openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
     }
+
+    /// The moneyline market in its depth grid, once it shows the venue's book, and in its
+    /// ladder window.
+    void openMoneyline(GridViewModel*& grid, test::JourneyLadder& ladder)
+    {
+        grid = openGrid(PolymarketVenue::moneylineId());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+        ladder = moneylineLadder();
+        ASSERT_TRUE(ladder);
+    }
 };
 
 TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
@@ -250,11 +261,9 @@ TEST_F(PolymarketJourney, OneClickOnTheLadder)
 TEST_F(PolymarketJourney, AMatchThatFailsToSettleIsTakenBackInEveryWindow)
 {
     logIn();
-    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-    test::JourneyLadder ladder = moneylineLadder();
-    ASSERT_TRUE(ladder);
+    GridViewModel* grid = nullptr;
+    test::JourneyLadder ladder;
+    ASSERT_NO_FATAL_FAILURE(openMoneyline(grid, ladder));
     ASSERT_TRUE(spinUntil([&] { return !ladder.tab()->isPriming(); }));
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
@@ -428,11 +437,9 @@ TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
         {"FilledWhileTheChannelIsDown", "5", "3", true},
     };
     logIn();
-    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-    test::JourneyLadder ladder = moneylineLadder();
-    ASSERT_TRUE(ladder);
+    GridViewModel* grid = nullptr;
+    test::JourneyLadder ladder;
+    ASSERT_NO_FATAL_FAILURE(openMoneyline(grid, ladder));
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
     for (const Variation& v : variations) {
