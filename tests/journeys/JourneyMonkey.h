@@ -495,6 +495,9 @@ struct DayVenue {
     int cardsPerOrder = 1;
     /// The account's position per outcome as the venue holds it; unset when not compared.
     std::function<QMap<QString, Decimal>()> positions;
+    /// Takes back one of the venue's matches that still stands (`n` picks which), as a venue
+    /// whose matches can fail to settle does; unset where the venue never takes one back.
+    std::function<void(quint32 n)> failMatch;
 };
 
 /// What a trader's day needs of the program: its windows, opened as the journeys open them.
@@ -527,8 +530,9 @@ public:
     /// Which kinds of step a day draws from: those of the first days (the days kept from
     /// then draw the same steps as then), all of the days kept later, or all of those and
     /// the moves that race the venue's match, with the check that the venue never holds
-    /// more stake on an outcome and side than the trader's clicks asked for.
-    enum class Mix { First, All, Races };
+    /// more stake on an outcome and side than the trader's clicks asked for; or all of the
+    /// days kept later and the matches the venue takes back.
+    enum class Mix { First, All, Races, Failures };
 
     TraderDay(DayVenue venue, DayWindows windows)
         : m_venue(std::move(venue)), m_windows(std::move(windows))
@@ -569,6 +573,8 @@ public:
                              .arg(m_asked);
             if (m_mix == Mix::Races)
                 fault += overAsked(orders);
+            if (m_mix == Mix::Failures)
+                fault += ladderMatched(orders);
             if (const QStringList told = newToasts(toastsBefore, toastsNow());
                 orders.size() > ordersBefore && saidRefused(told))
                 fault += QStringLiteral("; a toast said refused for an order the venue placed (%1)")
@@ -949,6 +955,15 @@ private:
                                         m_venue.fill(order->id, Decimal(1));
                                 }
                             }});
+        if (m_mix == Mix::Failures && m_venue.failMatch)
+            out.append(Kind{"FailMatch", 3, [this](const Step& s) {
+                                // A match the venue reported fails to settle: it is taken back.
+                                if (s.b % 2) {
+                                    if (const std::optional<VenueOrder> order = onBook(s.a))
+                                        m_venue.fill(order->id, Decimal(2));
+                                }
+                                m_venue.failMatch(s.c);
+                            }});
         if (m_windows.openOrders)
             out.append(Kind{"CancelInOrdersTab", 2, [this](const Step& s) {
                                 if (!m_tab || m_tab->allRows().isEmpty())
@@ -957,6 +972,36 @@ private:
                                 await(m_tab->cancelAsync(
                                     rows.at(qsizetype(s.a % quint32(rows.size())))));
                             }});
+        return out;
+    }
+
+    /// The faults between what the venue matched per outcome and side and the fills the
+    /// ladder's columns list (each column its outcome's own, mirrors not summed).
+    QString ladderMatched(const QList<VenueOrder>& orders) const
+    {
+        if (!m_ladder)
+            return {};
+        std::map<std::pair<QString, int>, Decimal> matched;
+        for (const VenueOrder& order : orders)
+            matched[{order.outcomeId, int(order.side)}] += order.matched;
+        std::map<std::pair<QString, int>, Decimal> listed;
+        QSet<QString> shown;
+        for (const OutcomeLadderColumn* column : m_ladder.tab()->allColumns()) {
+            shown.insert(column->runnerId());
+            for (const TradeViewModel* trade : column->trades()) {
+                if (!trade->tradeId().endsWith(u'~'))
+                    listed[{trade->outcomeId(), int(trade->side())}] += trade->fill().size;
+            }
+        }
+        QString out;
+        for (const auto& [key, size] : matched) {
+            if (shown.contains(key.first) && listed[key] != size)
+                out += QStringLiteral("; the ladder lists fills of %1 on %2 side %3; the venue "
+                                      "matched %4")
+                           .arg(listed[key].toString(), key.first)
+                           .arg(key.second)
+                           .arg(size.toString());
+        }
         return out;
     }
 

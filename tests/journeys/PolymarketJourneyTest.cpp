@@ -9,6 +9,7 @@
 #include "JourneyMonkey.h"
 #include "JourneyRace.h"
 #include "PolymarketJourneyFixture.h"
+#include "app/localization/Loc.h"
 #include "app/views/markets/polymarket/PolymarketMarketsViewModel.h"
 #include "app/views/orders/PositionRowViewModel.h"
 #include "app/windows/ladder/EventLadderViewModel.h"
@@ -38,6 +39,17 @@ protected:
         if (!market)
             return {};
         return openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    }
+
+    /// The moneyline market in its depth grid, once it shows the venue's book, and in its
+    /// ladder window.
+    void openMoneyline(GridViewModel*& grid, test::JourneyLadder& ladder)
+    {
+        grid = openGrid(PolymarketVenue::moneylineId());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+        ladder = moneylineLadder();
+        ASSERT_TRUE(ladder);
     }
 };
 
@@ -246,6 +258,86 @@ TEST_F(PolymarketJourney, OneClickOnTheLadder)
     EXPECT_EQ(placeRequests(), 2);
 }
 
+TEST_F(PolymarketJourney, AMatchThatFailsToSettleIsTakenBackInEveryWindow)
+{
+    logIn();
+    GridViewModel* grid = nullptr;
+    test::JourneyLadder ladder;
+    ASSERT_NO_FATAL_FAILURE(openMoneyline(grid, ladder));
+    ASSERT_TRUE(spinUntil([&] { return !ladder.tab()->isPriming(); }));
+    OutcomeLadderColumn* column = ladder.column(alpha());
+    ASSERT_NE(column, nullptr);
+    const int row = column->rowOf(dec("2.5"));
+    ASSERT_GE(row, 0);
+
+    // A back of 5 at 2.5 from the grid: a buy of 12.5 shares at 0.40; the venue matches 5.
+    DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"5"_s);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_EQ(draft->price(), dec("2.5"));
+    await(grid->sendDraftAsync(draft));
+    ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
+    const QString placed = venue.orders().first().id;
+    EXPECT_EQ(venue.orders().first().size, dec("12.5"));
+    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
+    OwnOrderViewModel* card = cardOf(*grid, placed);
+    venue.fill(placed, dec("5"));
+    ASSERT_TRUE(spinUntil([&] {
+        return grid->trades().size() == 2 && column->trades().size() == 1 &&
+               card->sizeRemainingText() == u"3"_s && column->hasPosition();
+    }));
+    EXPECT_EQ(column->profitIfWin(), dec("3"));
+    EXPECT_EQ(column->profitIfLose(), dec("-2"));
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<StockPositionPtr>& held = services().portfolio().positions();
+        return held.size() == 1 && held.first()->size == dec("5");
+    }));
+    const QStringList gridBefore = gridToasts();
+    const QStringList ladderBefore = ladder.toasts();
+
+    // The trade fails to settle: the venue takes the match back, the whole stake rests.
+    ASSERT_EQ(venue.tradeIds().size(), 1);
+    venue.failTrade(venue.tradeIds().first());
+    ASSERT_EQ(venue.order(placed)->matched, Decimal());
+    ASSERT_TRUE(spinUntil([&] {
+        return grid->trades().isEmpty() && column->trades().isEmpty() &&
+               card->sizeRemainingText() == u"5"_s && !column->hasPosition();
+    })) << grid->trades().size()
+        << " " << card->sizeRemainingText().toStdString();
+    EXPECT_EQ(card->status(), StockOrderStatus::Unmatched);
+    EXPECT_TRUE(card->isCurrent());
+    EXPECT_EQ(column->profitIfWin(), Decimal());
+    EXPECT_EQ(column->profitIfLose(), Decimal());
+    EXPECT_TRUE(spinUntil([&] { return column->rows().at(row).betText() == u"5"_s; }));
+    EXPECT_EQ(column->rows().at(row).backMatched(), Decimal());
+    EXPECT_TRUE(spinUntil([&] { return ladder.fillCards(column).isEmpty(); }));
+    // Each window tells the trader once.
+    const QString told = Loc::instance().t(u"Order_FillWithdrawn_Title"_s);
+    const auto tellsOnce = [&](const QStringList& before, const QStringList& now) {
+        const QStringList added = test::monkey::newToasts(before, now);
+        return added.size() == 1 && added.first().startsWith(told);
+    };
+    EXPECT_TRUE(spinUntil([&] { return tellsOnce(gridBefore, gridToasts()); }))
+        << gridToasts().join(u'\n').toStdString();
+    EXPECT_TRUE(tellsOnce(ladderBefore, ladder.toasts()))
+        << ladder.toasts().join(u'\n').toStdString();
+    // The Orders tab follows its next read: the venue holds no share, lists no fill.
+    EXPECT_TRUE(spinUntil([&] {
+        return services().portfolio().positions().isEmpty() &&
+               services().portfolio().trades().isEmpty();
+    }));
+
+    // The order works on: a real match of all of it counts alone.
+    venue.fill(placed, dec("12.5"));
+    ASSERT_TRUE(spinUntil([&] {
+        return grid->trades().size() == 2 && card->status() == StockOrderStatus::Matched &&
+               column->trades().size() == 1;
+    }));
+    EXPECT_EQ(column->trades().first()->size(), dec("5"));
+    EXPECT_TRUE(spinUntil([&] { return column->profitIfWin() == dec("7.5"); }))
+        << column->profitIfWin().toString().toStdString();
+    EXPECT_EQ(column->profitIfLose(), dec("-5"));
+}
+
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
 {
     struct Variation {
@@ -345,11 +437,9 @@ TEST_F(PolymarketJourney, TheChannelRunsAheadOfTheAnswer)
         {"FilledWhileTheChannelIsDown", "5", "3", true},
     };
     logIn();
-    GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-    test::JourneyLadder ladder = moneylineLadder();
-    ASSERT_TRUE(ladder);
+    GridViewModel* grid = nullptr;
+    test::JourneyLadder ladder;
+    ASSERT_NO_FATAL_FAILURE(openMoneyline(grid, ladder));
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
     for (const Variation& v : variations) {
@@ -432,6 +522,21 @@ protected:
                 return;
             m_matched[id] += money(shares, order->price);
             venue.fill(id, shares);
+            m_fills.append({venue.tradeIds().last(), id, money(shares, order->price)});
+        };
+        // A match that still stands fails to settle: the venue takes it back.
+        day.failMatch = [this](quint32 n) {
+            QList<Fill*> standing;
+            for (Fill& fill : m_fills) {
+                if (!fill.failed)
+                    standing.append(&fill);
+            }
+            if (standing.isEmpty())
+                return;
+            Fill& fill = *standing.at(qsizetype(n % quint32(standing.size())));
+            fill.failed = true;
+            m_matched[fill.orderId] -= fill.money;
+            venue.failTrade(fill.tradeId);
         };
         day.dropStream = [this] { venue.dropUserChannel(); };
         day.moveOffers = [this, token](const QString& tokenId, quint32 n) {
@@ -488,11 +593,24 @@ protected:
 
     /// Money matched per order, as the windows list its fills.
     QHash<QString, Decimal> m_matched;
+    /// Each match the venue made: its trade, order and money, and whether it failed since.
+    struct Fill {
+        QString tradeId;
+        QString orderId;
+        Decimal money;
+        bool failed = false;
+    };
+    QList<Fill> m_fills;
 };
 
 TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
 {
     runDay(20261219, 150);
+}
+
+TEST_F(PolymarketDayIsolated, ADayOfMatchesThatFailToSettleAgreesWithTheVenue)
+{
+    runDay(20261224, 120, {}, test::monkey::TraderDay::Mix::Failures);
 }
 
 TEST_F(PolymarketDayIsolated, ADayOfMovesThatRaceTheMatchAgreesWithTheVenue)

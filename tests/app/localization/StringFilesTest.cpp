@@ -72,7 +72,7 @@ QStringList holes(const QString& text)
 TEST(StringFiles, EveryLanguageHasTheEnglishKeys)
 {
     const QHash<QString, QString> en = table(u"en"_s);
-    EXPECT_EQ(en.size(), 378);
+    EXPECT_EQ(en.size(), 380);
     for (const QString& key : en.keys())
         EXPECT_FALSE(key.startsWith(u"Cloud_"_s) || key == u"Settings_Tab_Cloud"_s)
             << key.toStdString();
@@ -151,6 +151,9 @@ TEST(StringFiles, EnglishTextsAsTheScreensSpellThem)
         {"Update_Disabled_Body", "Version {0} can no longer be used. Ask us for a current build."},
         {"Order_Unconfirmed_Detail",
          "{0} The bet may still have been placed — checking your orders."},
+        {"Order_FillWithdrawn_Body",
+         "{0}: the fill of {1} at {2} failed to settle at the venue and was reversed; it no "
+         "longer counts."},
         {"Main_Crash_Title", "Something went wrong"},
         {"Main_Crash_Body",
          "That action failed, but the session is still connected. Check your resting orders."},

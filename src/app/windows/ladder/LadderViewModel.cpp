@@ -435,7 +435,10 @@ void LadderViewModel::recomputeOutcome(const QString& outcomeId)
     }
 
     const StockPnl position = runner->position();
-    const bool hasFills = !runner->trades().isEmpty();
+    // A fill the venue withdrew is held emptied: it is no position.
+    const bool hasFills =
+        std::any_of(runner->trades().cbegin(), runner->trades().cend(),
+                    [](const StockTradePtr& trade) { return trade && trade->size.sign() != 0; });
     const StockPositionBook& positions = market()->positions();
     LadderRows& rows = col->rows();
     {
@@ -540,6 +543,12 @@ void LadderViewModel::onTradeAdded(TradeViewModel* card)
 {
     if (OutcomeLadderColumn* col = card ? column(card->outcomeId()) : nullptr)
         col->addTrade(card);
+}
+
+void LadderViewModel::onTradeRemoved(TradeViewModel* card)
+{
+    if (OutcomeLadderColumn* col = card ? column(card->outcomeId()) : nullptr)
+        col->removeTrade(card);
 }
 
 void LadderViewModel::syncOrderCard(OwnOrderViewModel* card, bool show)

@@ -141,6 +141,7 @@ protected:
     void setTraded(const QList<StockTradedLevel>& traded) override;
     void onClosing() override;
     void onTradeAdded(TradeViewModel* card) override;
+    void onTradeRemoved(TradeViewModel* card) override;
     void syncOrderCard(OwnOrderViewModel* card, bool show) override;
 
 private:

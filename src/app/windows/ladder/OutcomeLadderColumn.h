@@ -322,6 +322,8 @@ public:
     /// A new fill card of this outcome, placed by its time (newest first; without a time
     /// last; after the fills of the same time).
     void addTrade(TradeViewModel* card);
+    /// Takes a fill card off the column (its fill was withdrawn).
+    void removeTrade(TradeViewModel* card);
 
     QAbstractItemModel* draftsModel() { return &m_drafts; }
     QAbstractItemModel* ordersModel() { return &m_orders; }

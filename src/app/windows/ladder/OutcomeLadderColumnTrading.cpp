@@ -359,6 +359,13 @@ void OutcomeLadderColumn::addTrade(TradeViewModel* card)
     m_trades.insert(at, {card});
 }
 
+void OutcomeLadderColumn::removeTrade(TradeViewModel* card)
+{
+    const int at = indexOfItem(m_trades, &TradeCardRow::trade, card);
+    if (at >= 0)
+        m_trades.remove(at);
+}
+
 QList<OwnOrderViewModel*> OutcomeLadderColumn::orders() const
 {
     QList<OwnOrderViewModel*> out;

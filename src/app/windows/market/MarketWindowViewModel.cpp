@@ -69,7 +69,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
     };
     m_lists = std::make_unique<OwnOrderLists>(
         m_market, this, winRule(), m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.clock, m_context.zone, m_context.logger,
+        m_context.loc, m_toasts, m_context.clock, m_context.zone, m_context.logger,
         OwnOrderLists::Hooks{
             [this] { return m_stock; },
             [this](const QString& outcomeId) { return belongsHere(outcomeId); }, titles,
@@ -80,7 +80,8 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
             },
             [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
             [this](OwnOrderViewModel* card, bool show) { syncOrderCard(card, show); },
-            [this](TradeViewModel* card) { onTradeAdded(card); }, [this] { return m_closed; }});
+            [this](TradeViewModel* card) { onTradeAdded(card); }, [this] { return m_closed; },
+            [this](TradeViewModel* card) { onTradeRemoved(card); }});
     m_road = std::make_unique<OrderRoad>(
         m_market, *m_lists, this, m_context.ownState, m_context.balance, m_context.sounds,
         m_context.loc, m_context.clock, m_toasts, m_context.logger,
@@ -643,6 +644,8 @@ void MarketWindowViewModel::setTraded(const QList<StockTradedLevel>&) {}
 void MarketWindowViewModel::onClosing() {}
 
 void MarketWindowViewModel::onTradeAdded(TradeViewModel*) {}
+
+void MarketWindowViewModel::onTradeRemoved(TradeViewModel*) {}
 
 void MarketWindowViewModel::syncOrderCard(OwnOrderViewModel*, bool) {}
 

@@ -473,6 +473,8 @@ protected:
     virtual void onClosing();
     /// A fill card was added at the top of the fills.
     virtual void onTradeAdded(TradeViewModel* card);
+    /// A fill card was taken off the fills: the venue withdrew its fill.
+    virtual void onTradeRemoved(TradeViewModel* card);
     /// A card should (`show`) or should no longer be shown on its outcome's column.
     virtual void syncOrderCard(OwnOrderViewModel* card, bool show);
 

@@ -48,6 +48,8 @@ OwnOrderReport OwnOrderReport::of(const StockOrderUpdate& update)
     out.price = update.price;
     out.size = update.size;
     out.remaining = update.remaining;
+    out.matched = update.matched;
+    out.withdrawal = !update.withdrawn.isEmpty();
     return out;
 }
 
@@ -118,8 +120,10 @@ OwnOrderBook::Applied OwnOrderBook::apply(const OwnOrderReport& report)
     const Decimal price = report.price.sign() > 0 ? report.price : card.price();
     const Decimal size = report.size.sign() > 0 ? report.size : card.size();
     m_entries[report.id].end = endOf(report);
+    const bool quiet = std::exchange(m_quiet, m_quiet || report.withdrawal);
     write(card.orderId(), card.outcomeId(), card.outcomeTitle(), card.side(), price, size,
           report.left(), report.status);
+    m_quiet = quiet;
     return Applied::Taken;
 }
 
@@ -146,6 +150,13 @@ bool OwnOrderBook::stale(const Entry& entry, const OwnOrderReport& report) const
 {
     const OwnOrderViewModel& card = *entry.card;
     const bool cardEnded = ended(card.status());
+    if (report.withdrawal && isResting(report.status) &&
+        report.status != StockOrderStatus::Pending) {
+        // The venue took a match back: the order has that much open again, and one it had
+        // matched in full rests again; a cancelled or lapsed order stays gone.
+        return cardEnded && card.status() != StockOrderStatus::Matched &&
+               entry.end != End::Inferred;
+    }
     if (isResting(report.status)) {
         // An order the venue ended never rests again; one the window only thought gone does.
         if (cardEnded)
@@ -266,7 +277,7 @@ void OwnOrderBook::announce(const OwnOrderViewModel& card)
     if (found != m_announced.cend())
         previous = found.value();
     m_announced.insert(card.orderId(), Announced{status, remaining});
-    if (m_priming || !m_hooks.play)
+    if (m_priming || m_quiet || !m_hooks.play)
         return;
     if (previous && previous->status == status && previous->remaining == remaining)
         return;

@@ -59,6 +59,9 @@ struct OwnOrderReport {
     std::optional<Decimal> matched;
     /// A cancel's answer: what the cancel took off the book; absent: not known.
     std::optional<Decimal> closed;
+    /// The venue took fills of the order back: what is left may grow again, and an order it
+    /// had matched in full rests again. No order sound plays for it.
+    bool withdrawal = false;
 
     /// The report of `order` from `source`.
     static OwnOrderReport of(Source source, const StockOrder& order);
@@ -74,8 +77,9 @@ struct OwnOrderReport {
 /// files on another outcome), the reports kept for orders no card names yet, and the one
 /// routine that applies every report about an own order to its card, whatever brought it.
 /// Its rules: a report older than what the card shows adds only its fills; an end the venue
-/// confirmed is final; an end the window only inferred stands until a venue report says the
-/// order rests, which brings the card back to work. Cards are made on first sight and live
+/// confirmed is final (save a full match whose fills the venue takes back); an end the window
+/// only inferred stands until a venue report says the order rests, which brings the card back
+/// to work. Cards are made on first sight and live
 /// as long as the book's owner; the working ones are also kept apart, in the order they were
 /// made, for the paths that run on every update. UI thread only.
 class OwnOrderBook {
@@ -185,6 +189,8 @@ private:
     QHash<QString, Announced> m_announced;
     std::deque<Early> m_early;
     bool m_priming = true;
+    /// A withdrawal is being applied: its cards make no sound.
+    bool m_quiet = false;
 };
 
 } // namespace vexlane

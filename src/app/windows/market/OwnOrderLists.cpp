@@ -5,12 +5,14 @@
 
 #include <QPointer>
 
+#include "app/localization/Loc.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IOwnStateService.h"
 #include "app/services/ISoundService.h"
 #include "app/views/cards/DraftOrderViewModel.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "base/async/Async.h"
+#include "themes/toast/INotificationShow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +51,11 @@ QList<ListRole<DraftRow>> DraftRow::listRoles()
 
 OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                              IOwnStateService& ownState, IBalanceService& balance,
-                             ISoundService& sounds, Clock& clock, QTimeZone zone, Logger logger,
-                             Hooks hooks)
+                             ISoundService& sounds, Loc& loc, INotificationShow* toasts,
+                             Clock& clock, QTimeZone zone, Logger logger, Hooks hooks)
     : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
-      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_zone(std::move(zone)),
-      m_logger(std::move(logger)), m_hooks(std::move(hooks)),
+      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc), m_toasts(toasts),
+      m_zone(std::move(zone)), m_logger(std::move(logger)), m_hooks(std::move(hooks)),
       m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
@@ -323,6 +325,7 @@ void OwnOrderLists::applyOrder(const StockOrderUpdate& update)
     // A report older than what the card shows still counts its fills, once each.
     m_book->apply(OwnOrderReport::of(update));
     appendTrades(update);
+    withdraw(update);
 }
 
 void OwnOrderLists::appendTrades(const StockOrderUpdate& update)
@@ -420,6 +423,7 @@ void OwnOrderLists::addTrade(const TradeViewModel::Fill& fill)
                                  filed.fee, filed.time},
             m_zone, m_owner);
         card->setWinRule(m_winRule);
+        m_fillCards[fill.tradeId].append(card);
         record(card);
         m_hooks.recompute(entry.runner->id);
     }
@@ -431,6 +435,94 @@ void OwnOrderLists::record(TradeViewModel* card)
     card->setShows(details, details, details, details, details);
     m_trades->insert(0, TradeCardRow{card});
     m_hooks.tradeAdded(card);
+}
+
+// --- fills the venue takes back -------------------------------------------------------------
+
+void OwnOrderLists::withdraw(const StockOrderUpdate& update)
+{
+    Decimal takenBack;
+    for (const QString& tradeId : update.withdrawn) {
+        if (m_withdrawn.contains(tradeId) || !m_fillCards.contains(tradeId)) {
+            m_logger.debug(u"ACT Withdrawn fill {0} of order {1}: not shown here", tradeId,
+                           update.id);
+            continue;
+        }
+        m_withdrawn.insert(tradeId);
+        const QList<TradeViewModel*>& cards = m_fillCards[tradeId];
+        const auto own = std::find_if(cards.cbegin(), cards.cend(), [&](const TradeViewModel* c) {
+            return c->tradeId() == tradeId;
+        });
+        const TradeViewModel* told = own != cards.cend() ? *own : cards.first();
+        const QString outcomeTitle = told->outcomeTitle();
+        const QString sizeText = told->sizeText();
+        const QString priceText = told->priceText();
+        if (own != cards.cend())
+            takenBack += told->size();
+        m_logger.warn(u"ACT Fill {0} of order {1} failed at the venue and was taken back: "
+                      u"{2} at {3} on {4}",
+                      tradeId, update.id, told->size(), told->price(), told->outcomeId());
+        takeOutOfMarket(tradeId);
+        removeCards(tradeId);
+        if (m_toasts) {
+            m_toasts->show(
+                NotificationType::Warning, m_loc.t(u"Order_FillWithdrawn_Title"_s),
+                m_loc.t(u"Order_FillWithdrawn_Body"_s, outcomeTitle, sizeText, priceText));
+        }
+    }
+    if (takenBack.sign() <= 0 || update.status != StockOrderStatus::Pending)
+        return;
+    // The venue could not tell the order's figures: what was taken back works again until
+    // the order's next update says how it stands.
+    const OwnOrderViewModel* card = m_book->card(update.id);
+    if (!card || card->isMirror())
+        return;
+    OwnOrderReport report;
+    report.source = OwnOrderReport::Source::Stream;
+    report.id = update.id;
+    report.withdrawal = true;
+    const Decimal left = std::min(card->size(), card->sizeRemaining() + takenBack);
+    report.remaining = left;
+    report.status =
+        left < card->size() ? StockOrderStatus::PartiallyMatched : StockOrderStatus::Unmatched;
+    m_book->apply(report);
+}
+
+void OwnOrderLists::takeOutOfMarket(const QString& tradeId)
+{
+    // The market keeps every fill it was given; a withdrawn one is emptied where it is held
+    // (by this window or another on the same market), so no position counts it.
+    const QString copyId = tradeId + u'~';
+    for (const StockRunnerPtr& runner : m_market->runners()) {
+        if (!runner || (!runner->holdsTrade(tradeId) && !runner->holdsTrade(copyId)))
+            continue;
+        for (const StockTradePtr& held : runner->trades()) {
+            if (held && (held->id == tradeId || held->id == copyId)) {
+                held->size = Decimal();
+                held->fee = Decimal();
+            }
+        }
+        m_market->recount(*runner);
+        m_hooks.recompute(runner->id);
+    }
+}
+
+void OwnOrderLists::removeCards(const QString& tradeId)
+{
+    const QList<TradeViewModel*> cards = m_fillCards.take(tradeId);
+    for (TradeViewModel* card : cards) {
+        const QList<TradeCardRow>& rows = m_trades->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].trade == card) {
+                m_trades->remove(i);
+                break;
+            }
+        }
+        if (m_hooks.tradeRemoved)
+            m_hooks.tradeRemoved(card);
+        // Kept (a child of the owner) for views that still hold it until they let go.
+        m_hooks.recompute(card->outcomeId());
+    }
 }
 
 } // namespace vexlane

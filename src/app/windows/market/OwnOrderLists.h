@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -30,8 +31,10 @@ namespace vexlane {
 
 class DraftOrderViewModel;
 class IBalanceService;
+class INotificationShow;
 class IOwnStateService;
 class ISoundService;
+class Loc;
 class OwnOrderViewModel;
 struct OwnState;
 
@@ -58,8 +61,9 @@ struct DraftRow {
 /// staged drafts), and the reads that bring them in line with the venue: the account's own
 /// state when the window opens and after a link drop, the orders that read no longer lists,
 /// and what another window of the market filed. Every card of the book is filed in the lists
-/// and handed to the window's columns; every fill is shown once, whatever brought it. Cards,
-/// fills and drafts are children of the owner and live as long as it. UI thread only.
+/// and handed to the window's columns; every fill is shown once, whatever brought it, and
+/// taken back once when the venue withdraws it (the trader is told). Cards, fills and drafts
+/// are children of the owner and live as long as it. UI thread only.
 class OwnOrderLists {
 public:
     /// What the lists ask of their window.
@@ -81,13 +85,16 @@ public:
         std::function<void(TradeViewModel* card)> tradeAdded;
         /// The window has closed: nothing more is read or followed.
         std::function<bool()> closed;
+        /// A fill card was taken off the fills (its fill was withdrawn).
+        std::function<void(TradeViewModel* card)> tradeRemoved;
     };
 
     /// Lists of `market`'s own orders; cards, fills and drafts are children of `owner` and
-    /// show their figures by `winRule`.
+    /// show their figures by `winRule`. Withdrawn fills are told in `toasts` (may be null).
     OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                   IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
-                  Clock& clock, QTimeZone zone, Logger logger, Hooks hooks);
+                  Loc& loc, INotificationShow* toasts, Clock& clock, QTimeZone zone, Logger logger,
+                  Hooks hooks);
     OwnOrderLists(const OwnOrderLists&) = delete;
     OwnOrderLists& operator=(const OwnOrderLists&) = delete;
     ~OwnOrderLists();
@@ -118,7 +125,8 @@ public:
     /// card the read no longer lists; the first load ends the priming (no order sounds
     /// before it). Throws what the own-state read throws.
     QCoro::Task<void> loadOwnStateAsync();
-    /// An order update that passed the window's filter: its card and its new fills.
+    /// An order update that passed the window's filter: its card, its new fills and the
+    /// fills it withdraws.
     void applyOrder(const StockOrderUpdate& update);
     /// The adapter's link changed: once it is up again after a drop, the own orders and
     /// fills are read again, once.
@@ -145,6 +153,14 @@ private:
     void setMembership(ObjectListModel<OrderCardRow>& list, OwnOrderViewModel* card, bool member);
     void addTrade(const TradeViewModel::Fill& fill);
     void record(TradeViewModel* card);
+    /// Takes back each fill the update withdraws that the window shows, once: its cards,
+    /// its legs in the market (every window on it counts them no more) and, where the venue
+    /// could not tell the order's figures, what it matched on the card. The trader is told.
+    void withdraw(const StockOrderUpdate& update);
+    /// The fill `tradeId` and its copies no longer count in the market's positions.
+    void takeOutOfMarket(const QString& tradeId);
+    /// Takes the cards of the fill `tradeId` off the fills and the window's columns.
+    void removeCards(const QString& tradeId);
 
     StockMarketPtr m_market;
     QObject* m_owner;
@@ -152,12 +168,18 @@ private:
     IOwnStateService& m_ownState;
     IBalanceService& m_balance;
     ISoundService& m_sounds;
+    Loc& m_loc;
+    INotificationShow* m_toasts;
     QTimeZone m_zone;
     Logger m_logger;
     Hooks m_hooks;
     std::unique_ptr<OwnOrderBook> m_book;
     QMetaObject::Connection m_marketHook;
     QSet<QString> m_seenFills;
+    /// The fills taken back; each is taken back and told once.
+    QSet<QString> m_withdrawn;
+    /// The cards shown for each fill id (its own and its copies').
+    QHash<QString, QList<TradeViewModel*>> m_fillCards;
     /// The adapter's link went down since the last own-state read.
     bool m_linkLost = false;
     std::unique_ptr<ObjectListModel<OrderCardRow>> m_currentOrders;

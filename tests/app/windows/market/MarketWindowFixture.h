@@ -22,6 +22,8 @@
 #include "base/async/OneShot.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
+#include "polymarket/stock/PolymarketMarket.h"
+#include "polymarket/stock/PolymarketRunner.h"
 
 namespace vexlane::test {
 
@@ -131,6 +133,19 @@ inline StockMarketPtr threeWayMarket()
         {std::make_shared<StockRunner>(QStringLiteral("r0"), QStringLiteral("Alpha")),
          std::make_shared<StockRunner>(QStringLiteral("r1"), QStringLiteral("Beta")),
          std::make_shared<StockRunner>(QStringLiteral("r2"), QString())});
+    return market;
+}
+
+/// A Polymarket market "m1" with the outcomes "yes" and "no", each the other's opposite:
+/// each order and fill is also shown on the other outcome.
+inline StockMarketPtr polyMarket()
+{
+    auto market = std::make_shared<PolymarketMarket>();
+    market->id = QStringLiteral("m1");
+    market->setRunners({std::make_shared<PolymarketRunner>(
+                            QStringLiteral("yes"), QStringLiteral("Yes"), QStringLiteral("no")),
+                        std::make_shared<PolymarketRunner>(
+                            QStringLiteral("no"), QStringLiteral("No"), QStringLiteral("yes"))});
     return market;
 }
 

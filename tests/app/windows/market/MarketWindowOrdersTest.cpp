@@ -57,15 +57,7 @@ StockOrderUpdate streamed(const QString& id, StockOrderStatus status, const char
     return update;
 }
 
-/// A Polymarket market "m1" with the outcomes "yes" and "no", each the other's opposite.
-StockMarketPtr polyMarket()
-{
-    auto market = std::make_shared<PolymarketMarket>();
-    market->id = u"m1"_s;
-    market->setRunners({std::make_shared<PolymarketRunner>(u"yes"_s, u"Yes"_s, u"no"_s),
-                        std::make_shared<PolymarketRunner>(u"no"_s, u"No"_s, u"yes"_s)});
-    return market;
-}
+using test::polyMarket;
 
 class MarketWindowOrdersTest : public ::testing::Test, public test::MarketWindowFixture {
 protected:

@@ -42,13 +42,18 @@ protected:
         lists = std::make_unique<OwnOrderLists>(
             market, &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
-            ownState, balance, sounds, clock, QTimeZone(2 * 3600), Logger(u"App"_s),
+            ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
+            Logger(u"App"_s),
             OwnOrderLists::Hooks{
                 [this] { return venue(); },
                 [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
                 [](const QString& id, const std::optional<QString>&) { return id.toUpper(); },
-                [] { return false; }, [](const QString&) {}, [](OwnOrderViewModel*, bool) {},
-                [](TradeViewModel*) {}, [] { return false; }});
+                [] { return false; },
+                [](const QString&) {},
+                [](OwnOrderViewModel*, bool) {},
+                [](TradeViewModel*) {},
+                [] { return false; },
+                {}});
         road = std::make_unique<OrderRoad>(
             market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock, &toasts,
             Logger(u"App"_s),

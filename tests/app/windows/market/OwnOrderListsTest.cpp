@@ -74,7 +74,8 @@ protected:
         return std::make_unique<OwnOrderLists>(
             std::move(of), &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
-            ownState, balance, sounds, clock, QTimeZone(2 * 3600), Logger(u"App"_s),
+            ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
+            Logger(u"App"_s),
             OwnOrderLists::Hooks{
                 [this] { return std::static_pointer_cast<IStock>(stock); },
                 [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
@@ -87,7 +88,8 @@ protected:
                     journal.append(u"sync "_s + card->orderId() + (show ? u" on"_s : u" off"_s));
                 },
                 [this](TradeViewModel* card) { journal.append(u"fill "_s + card->tradeId()); },
-                [this] { return closed; }});
+                [this] { return closed; },
+                [this](TradeViewModel* card) { journal.append(u"unfill "_s + card->tradeId()); }});
     }
 
     void SetUp() override
@@ -120,6 +122,7 @@ protected:
     test::ScriptedOwnState ownState;
     test::CountingBalance balance;
     test::CountingSounds sounds;
+    test::RecordingToasts toasts;
     FakeClock clock{QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)};
     StockMarketPtr market = test::threeWayMarket();
     QObject owner;
@@ -201,6 +204,157 @@ TEST_F(OwnOrderListsTest, AFillIsShownOnceWhateverBringsIt)
     EXPECT_EQ(newest->side(), StockSide::Back); // the order's side where the fill names none
     EXPECT_TRUE(newest->showsStake());
     EXPECT_EQ(market->runner(u"r0"_s)->trades().size(), 2);
+}
+
+StockOrderUpdate yesUpdate(StockOrderStatus status, const char* remaining)
+{
+    StockOrderUpdate update = listedUpdate(u"p1"_s, status, remaining);
+    update.runnerId = u"yes"_s;
+    return update;
+}
+
+StockOrderUpdate yesFill(const QString& tradeId, StockOrderStatus status, const char* remaining,
+                         const char* size)
+{
+    StockOrderUpdate update = yesUpdate(status, remaining);
+    update.fills = {{tradeId, true, false, StockSide::Back, dec("2"), dec(size), Decimal(), {}}};
+    return update;
+}
+
+StockOrderUpdate yesWithdrawal(StockOrderStatus status, const char* remaining,
+                               QStringList tradeIds = {u"t1"_s})
+{
+    StockOrderUpdate update = yesUpdate(status, remaining);
+    if (status != StockOrderStatus::Pending)
+        update.matched = dec("10") - dec(remaining);
+    update.withdrawn = std::move(tradeIds);
+    return update;
+}
+
+TEST_F(OwnOrderListsTest, AWithdrawnFillIsTakenBackOnceEverywhereAndTold)
+{
+    const StockMarketPtr poly = test::polyMarket();
+    QObject polyOwner;
+    const std::unique_ptr<OwnOrderLists> polyLists = make(poly, polyOwner);
+    await(polyLists->loadOwnStateAsync()); // primed: sounds play from here on
+    polyLists->applyOrder(yesUpdate(StockOrderStatus::Unmatched, "10"));
+    polyLists->applyOrder(yesFill(u"t1"_s, StockOrderStatus::PartiallyMatched, "6", "4"));
+    ASSERT_EQ(polyLists->trades().size(), 2); // the fill and its copy on No
+    EXPECT_EQ(poly->runner(u"yes"_s)->position().ifWin, dec("4"));
+    sounds.played.clear();
+    journal.clear();
+
+    polyLists->applyOrder(yesWithdrawal(StockOrderStatus::Unmatched, "10"));
+    EXPECT_TRUE(polyLists->trades().isEmpty());
+    EXPECT_TRUE(journal.contains(u"unfill t1"_s));
+    EXPECT_TRUE(journal.contains(u"unfill t1~"_s));
+    EXPECT_TRUE(journal.contains(u"recompute yes"_s));
+    EXPECT_TRUE(journal.contains(u"recompute no"_s));
+    for (const char* outcome : {"yes", "no"}) {
+        const StockPnl held = poly->runner(QString::fromLatin1(outcome))->position();
+        EXPECT_EQ(held.ifWin, Decimal()) << outcome;
+        EXPECT_EQ(held.ifLose, Decimal()) << outcome;
+    }
+    const OwnOrderViewModel* card = polyLists->book().card(u"p1"_s);
+    EXPECT_EQ(card->status(), StockOrderStatus::Unmatched);
+    EXPECT_EQ(card->sizeRemaining(), dec("10"));
+    EXPECT_EQ(polyLists->book().card(u"p1~"_s)->sizeRemaining(), card->sizeRemaining());
+    EXPECT_TRUE(sounds.played.empty());
+    ASSERT_EQ(toasts.toasts.size(), 1);
+    EXPECT_EQ(toasts.types, QList<NotificationType>{NotificationType::Warning});
+    EXPECT_EQ(toasts.toasts.first(),
+              Loc::instance().t(u"Order_FillWithdrawn_Title"_s) + u" | "_s +
+                  Loc::instance().t(u"Order_FillWithdrawn_Body"_s, u"Yes"_s, u"4"_s, u"2.00"_s));
+
+    // Told again, or a fill this window never showed: nothing more.
+    polyLists->applyOrder(yesWithdrawal(StockOrderStatus::Unmatched, "10"));
+    polyLists->applyOrder(yesWithdrawal(StockOrderStatus::Unmatched, "10", {u"t9"_s}));
+    EXPECT_EQ(toasts.toasts.size(), 1);
+    EXPECT_TRUE(sounds.played.empty());
+
+    // A real match later counts alone, with its sound; the stream repeating the withdrawn
+    // fill shows nothing.
+    polyLists->applyOrder(yesFill(u"t1"_s, StockOrderStatus::Unmatched, "10", "4"));
+    polyLists->applyOrder(yesFill(u"t2"_s, StockOrderStatus::Matched, "0", "10"));
+    ASSERT_EQ(polyLists->trades().size(), 2);
+    EXPECT_EQ(polyLists->trades().first()->tradeId().left(2), u"t2"_s);
+    EXPECT_EQ(poly->runner(u"yes"_s)->position().ifWin, dec("10"));
+    EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderMatched});
+}
+
+TEST_F(OwnOrderListsTest, AWithdrawalGivesTheOrderBackWhatWasTakenBack)
+{
+    struct Case {
+        const char* name;
+        QList<StockOrderUpdate> before; ///< after the order rests and fill t1 of 4 matched
+        StockOrderUpdate withdrawal;
+        StockOrderStatus status;
+        const char* remaining;
+        qsizetype fillCards; ///< own and copy, of the fills left
+    };
+    const StockOrderUpdate cancelled = yesUpdate(StockOrderStatus::Cancelled, "0");
+    const Case cases[] = {
+        {"part matched, then the venue's figures",
+         {},
+         yesWithdrawal(StockOrderStatus::Unmatched, "10"),
+         StockOrderStatus::Unmatched,
+         "10",
+         0},
+        {"matched in full rests again",
+         {yesFill(u"t2"_s, StockOrderStatus::Matched, "0", "6")},
+         yesWithdrawal(StockOrderStatus::PartiallyMatched, "4"),
+         StockOrderStatus::PartiallyMatched,
+         "4",
+         2},
+        {"the venue's figures not read: what was taken back works again",
+         {},
+         yesWithdrawal(StockOrderStatus::Pending, "6"),
+         StockOrderStatus::Unmatched,
+         "10",
+         0},
+        {"not read, matched in full",
+         {yesFill(u"t2"_s, StockOrderStatus::Matched, "0", "6")},
+         yesWithdrawal(StockOrderStatus::Pending, "0"),
+         StockOrderStatus::PartiallyMatched,
+         "4",
+         2},
+        {"cancelled stays cancelled",
+         {cancelled},
+         yesWithdrawal(StockOrderStatus::Unmatched, "10"),
+         StockOrderStatus::Cancelled,
+         "0",
+         0},
+        {"not read, cancelled",
+         {cancelled},
+         yesWithdrawal(StockOrderStatus::Pending, "0"),
+         StockOrderStatus::Cancelled,
+         "0",
+         0},
+        {"no withdrawal: what is left never grows",
+         {},
+         yesUpdate(StockOrderStatus::Unmatched, "10"),
+         StockOrderStatus::PartiallyMatched,
+         "6",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StockMarketPtr poly = test::polyMarket();
+        QObject caseOwner;
+        const std::unique_ptr<OwnOrderLists> caseLists = make(poly, caseOwner);
+        caseLists->applyOrder(yesUpdate(StockOrderStatus::Unmatched, "10"));
+        caseLists->applyOrder(yesFill(u"t1"_s, StockOrderStatus::PartiallyMatched, "6", "4"));
+        for (const StockOrderUpdate& update : c.before)
+            caseLists->applyOrder(update);
+        caseLists->applyOrder(c.withdrawal);
+        const OwnOrderViewModel* card = caseLists->book().card(u"p1"_s);
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.remaining));
+        EXPECT_EQ(ids(caseLists->currentOrders()).contains(u"p1"_s),
+                  c.status == StockOrderStatus::Unmatched ||
+                      c.status == StockOrderStatus::PartiallyMatched);
+        EXPECT_EQ(caseLists->trades().size(), c.fillCards);
+    }
 }
 
 TEST_F(OwnOrderListsTest, TheFirstLoadEndsThePrimingAndItsOrdersMakeNoSound)
