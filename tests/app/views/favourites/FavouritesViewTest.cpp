@@ -133,14 +133,14 @@ TEST_F(FavouritesViewTest, AMarketTitledByItsOwnNameIsOneLineWithItsDotBeforeThe
     QQuickItem* rain = nullptr;
     QQuickItem* plain = nullptr;
     for (QQuickItem* row :
-         itemsNamed(root, u"FavouriteRow"_s) + itemsNamed(root, u"BetDexFavouriteRow"_s))
+         favouriteItemsNamed(root, u"FavouriteRow"_s) + favouriteItemsNamed(root, u"BetDexFavouriteRow"_s))
         (marketIdOf(row) == u"rain"_s ? rain : plain) = row;
     ASSERT_TRUE(rain && plain);
-    QQuickItem* title = inside(rain, u"Title"_s);
+    QQuickItem* title = insideRow(rain, u"Title"_s);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), u"Will it rain on Saturday?"_s);
-    EXPECT_EQ(inside(rain, u"MarketName"_s), nullptr);
-    const QList<QQuickItem*> dots = itemsNamed(rain, u"StateDot"_s);
+    EXPECT_EQ(insideRow(rain, u"MarketName"_s), nullptr);
+    const QList<QQuickItem*> dots = favouriteItemsNamed(rain, u"StateDot"_s);
     ASSERT_EQ(dots.size(), 1);
     // The dot stands on the title's line, before it; the title is centred in the row.
     const QPointF dot = dots[0]->mapToItem(rain, QPointF(0, dots[0]->height() / 2));
@@ -149,8 +149,8 @@ TEST_F(FavouritesViewTest, AMarketTitledByItsOwnNameIsOneLineWithItsDotBeforeThe
     EXPECT_NEAR(dot.y(), text.y(), 1.0);
     EXPECT_NEAR(text.y(), rain->height() / 2, 2.0);
     // A market with an event keeps its two lines: the dot before the market's name.
-    ASSERT_NE(inside(plain, u"MarketName"_s), nullptr);
-    EXPECT_EQ(itemsNamed(plain, u"StateDot"_s).size(), 1);
+    ASSERT_NE(insideRow(plain, u"MarketName"_s), nullptr);
+    EXPECT_EQ(favouriteItemsNamed(plain, u"StateDot"_s).size(), 1);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 

@@ -231,14 +231,14 @@ TEST_F(ExchangeRowsViewTest, OpenOrdersDrawTheMarketNodesAndTheirOrders)
     EXPECT_EQ(textOf(rows[1], u"Price"_s), u"3.5"_s);
     EXPECT_EQ(textOf(rows[1], u"Value"_s), u"$25"_s);
     // The section's band has nothing to show: it takes no room.
-    EXPECT_TRUE(named(root, u"SectionBand"_s).isEmpty());
+    EXPECT_TRUE(rowNamed(root, u"SectionBand"_s).isEmpty());
     // The plain order's price, stake and cancel button stand in the BetDex orders' columns.
-    QQuickItem* plain = named(root, u"OpenOrderRow"_s).value(0);
+    QQuickItem* plain = rowNamed(root, u"OpenOrderRow"_s).value(0);
     ASSERT_NE(plain, nullptr);
     for (const QString& part : {u"Price"_s, u"Value"_s, u"CancelButton"_s}) {
         SCOPED_TRACE(part.toStdString());
-        const QQuickItem* mine = named(plain, part).value(0);
-        const QQuickItem* theirs = named(rows[0], part).value(0);
+        const QQuickItem* mine = rowNamed(plain, part).value(0);
+        const QQuickItem* theirs = rowNamed(rows[0], part).value(0);
         ASSERT_TRUE(mine && theirs);
         EXPECT_EQ(mine->mapToScene(QPointF(mine->width(), 0)).x(),
                   theirs->mapToScene(QPointF(theirs->width(), 0)).x());
@@ -336,13 +336,13 @@ TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
     // its expander stands beside its titles, above the outcome lines.
     EXPECT_FALSE(betDexValues.contains(u"<none>"_s)) << betDexValues.join(u' ').toStdString();
     for (QQuickItem* group : betDex) {
-        const QList<QQuickItem*> lines = named(group, u"OutcomeLines"_s);
+        const QList<QQuickItem*> lines = rowNamed(group, u"OutcomeLines"_s);
         if (lines.isEmpty())
             continue;
         QQuickItem* slot = group->parentItem();
         QQuickItem* expander = nullptr;
         while (slot && !expander) {
-            expander = named(slot, u"Expander"_s).value(0);
+            expander = rowNamed(slot, u"Expander"_s).value(0);
             slot = slot->parentItem();
         }
         ASSERT_NE(expander, nullptr);

@@ -174,7 +174,7 @@ TEST_F(PolymarketViewModelTest, AFailedVerificationKeepsItsReasonAndLoginTriesTh
         };
         std::unique_ptr<PolymarketViewModel> card = open();
         card->setMainWindowStarter([this]() { ++mainWindows; });
-        card->setSignerKey(kHex64);
+        card->setSignerKey(kPolymarketHex64);
         ASSERT_TRUE(test::spinUntil([&]() { return card->keyBad() && !card->isLoading(); }));
         EXPECT_EQ(host.toasts, QStringList{c.toast});
         // The toast goes after a while; the card still says why, and Login is not greyed.
@@ -185,7 +185,7 @@ TEST_F(PolymarketViewModelTest, AFailedVerificationKeepsItsReasonAndLoginTriesTh
         card->loginCommand()->execute();
         EXPECT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
         ASSERT_EQ(made.size(), 2u);
-        EXPECT_EQ(made[1]->credentials, (QStringList{QString(), kHex64, QString()}));
+        EXPECT_EQ(made[1]->credentials, (QStringList{QString(), kPolymarketHex64, QString()}));
         EXPECT_TRUE(card->verified());
         EXPECT_TRUE(card->failureText().isEmpty());
         EXPECT_EQ(host.toasts.size(), 1);
@@ -198,9 +198,9 @@ TEST_F(PolymarketViewModelTest, TypingClearsTheReasonOfAFailedVerification)
 {
     prepare = [](fakes::FakeStock& s) { s.loginResult = false; };
     std::unique_ptr<PolymarketViewModel> card = open();
-    card->setSignerKey(kHex64);
+    card->setSignerKey(kPolymarketHex64);
     ASSERT_TRUE(test::spinUntil([&]() { return !card->failureText().isEmpty(); }));
-    card->setSignerKey(kHex64.left(10));
+    card->setSignerKey(kPolymarketHex64.left(10));
     EXPECT_TRUE(card->failureText().isEmpty());
     EXPECT_FALSE(card->keyBad());
     EXPECT_FALSE(card->loginCommand()->canExecute());
