@@ -58,8 +58,8 @@ MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logg
 
 MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
                                              INotificationShow* toasts, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
-      m_toasts(toasts), m_lampTimer(m_context.clock), m_staleTimer(m_context.clock)
+    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)), m_toasts(toasts),
+      m_lampTimer(m_context.clock), m_staleTimer(m_context.clock)
 {
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
@@ -416,7 +416,8 @@ QCoro::Task<void> MarketWindowViewModel::loadLadderAsync(std::shared_ptr<IStock>
     m_ladder = ladder;
     onLadderLoaded(m_ladder);
     if (!m_ladder || m_ladder->isEmpty()) {
-        notify(static_cast<int>(NotificationType::Warning), m_context.loc.t(u"Order_NoLadder_Title"_s),
+        notify(static_cast<int>(NotificationType::Warning),
+               m_context.loc.t(u"Order_NoLadder_Title"_s),
                m_context.loc.t(u"Order_NoLadder_Body"_s));
     }
 }
@@ -623,6 +624,391 @@ void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
 QCoro::Task<void> MarketWindowViewModel::refreshBalanceAsync()
 {
     co_await m_context.balance.updatePositionsAsync({});
+}
+
+// --- forwards to the parts ------------------------------------------------------------
+
+bool MarketWindowViewModel::keepInPlay() const
+{
+    return m_options->keepInPlay();
+}
+
+void MarketWindowViewModel::setKeepInPlay(bool value)
+{
+    m_options->setKeepInPlay(value);
+}
+
+bool MarketWindowViewModel::cancelUnmatched() const
+{
+    return m_options->cancelUnmatched();
+}
+
+void MarketWindowViewModel::setCancelUnmatched(bool value)
+{
+    m_options->setCancelUnmatched(value);
+}
+
+bool MarketWindowViewModel::canKeepInPlay() const
+{
+    return supports(StockCapability::KeepInPlay);
+}
+
+bool MarketWindowViewModel::oneClick() const
+{
+    return m_options->oneClick();
+}
+
+void MarketWindowViewModel::setOneClick(bool value)
+{
+    m_options->setOneClick(value);
+}
+
+bool MarketWindowViewModel::stakeIsLiability() const
+{
+    return m_options->stakeIsLiability();
+}
+
+void MarketWindowViewModel::setStakeIsLiability(bool value)
+{
+    m_options->setStakeIsLiability(value);
+}
+
+bool MarketWindowViewModel::showPresets() const
+{
+    return m_options->showPresets();
+}
+
+void MarketWindowViewModel::setShowPresets(bool value)
+{
+    m_options->setShowPresets(value);
+}
+
+bool MarketWindowViewModel::pinSpread() const
+{
+    return m_options->pinSpread();
+}
+
+void MarketWindowViewModel::setPinSpread(bool value)
+{
+    m_options->setPinSpread(value);
+}
+
+bool MarketWindowViewModel::showOrderPanel() const
+{
+    return m_options->showOrderPanel();
+}
+
+void MarketWindowViewModel::setShowOrderPanel(bool value)
+{
+    m_options->setShowOrderPanel(value);
+}
+
+bool MarketWindowViewModel::showTraded() const
+{
+    return m_options->showTraded();
+}
+
+const Decimal& MarketWindowViewModel::lastStake() const
+{
+    return m_options->lastStake();
+}
+
+void MarketWindowViewModel::setLastStake(const Decimal& stake)
+{
+    m_options->setLastStake(stake);
+}
+
+StockStakeSettings* MarketWindowViewModel::stakes() const
+{
+    return m_options->stakes();
+}
+
+Decimal MarketWindowViewModel::defaultStake() const
+{
+    return m_options->defaultStake();
+}
+
+QList<Decimal> MarketWindowViewModel::stakePresets() const
+{
+    return m_options->stakePresets();
+}
+
+QStringList MarketWindowViewModel::stakePresetTexts() const
+{
+    return m_options->stakePresetTexts();
+}
+
+const std::optional<QString>& MarketWindowViewModel::countdownValue() const
+{
+    return m_marketClock->countdownValue();
+}
+
+QString MarketWindowViewModel::countdown() const
+{
+    return m_marketClock->countdown();
+}
+
+bool MarketWindowViewModel::isCountingUp() const
+{
+    return m_marketClock->isCountingUp();
+}
+
+QString MarketWindowViewModel::eventTime() const
+{
+    return m_marketClock->eventTime();
+}
+
+bool MarketWindowViewModel::hasEventTime() const
+{
+    return m_marketClock->hasEventTime();
+}
+
+QString MarketWindowViewModel::scoreText() const
+{
+    return m_marketClock->scoreText();
+}
+
+bool MarketWindowViewModel::hasScore() const
+{
+    return m_marketClock->hasScore();
+}
+
+QString MarketWindowViewModel::gameMinute() const
+{
+    return m_marketClock->gameMinute();
+}
+
+bool MarketWindowViewModel::hasGameMinute() const
+{
+    return m_marketClock->hasGameMinute();
+}
+
+bool MarketWindowViewModel::hasBoard() const
+{
+    return m_marketClock->hasBoard();
+}
+
+GameBoardModel* MarketWindowViewModel::board() const
+{
+    return m_marketClock->board();
+}
+
+const QList<MarketOption>& MarketWindowViewModel::eventMarkets() const
+{
+    return m_events->options();
+}
+
+QVariantList MarketWindowViewModel::eventMarketList() const
+{
+    return m_events->optionList();
+}
+
+RelayCommand* MarketWindowViewModel::openMarketCommand()
+{
+    return m_events->openCommand();
+}
+
+void MarketWindowViewModel::applyGame(const StockGameUpdate& update)
+{
+    m_marketClock->applyGame(update);
+}
+
+void MarketWindowViewModel::tick()
+{
+    m_marketClock->tick();
+}
+
+void MarketWindowViewModel::showMinute()
+{
+    m_marketClock->showMinute();
+}
+
+QString MarketWindowViewModel::elapsed(qint64 milliseconds)
+{
+    return MarketClock::elapsed(milliseconds);
+}
+
+QCoro::Task<void> MarketWindowViewModel::loadEventMarketsAsync()
+{
+    return m_events->loadAsync(m_stock);
+}
+
+QList<MarketOption>
+MarketWindowViewModel::fromSections(const QList<StockMarketSection>& sections) const
+{
+    return m_events->fromSections(sections);
+}
+
+QList<MarketOption> MarketWindowViewModel::groupMarkets(const QList<StockMarketPtr>& markets) const
+{
+    return m_events->groupMarkets(markets);
+}
+
+MarketOption MarketWindowViewModel::option(const QString& title, const StockMarketPtr& market) const
+{
+    return m_events->option(title, market);
+}
+
+void MarketWindowViewModel::openMarket(const MarketOption& option)
+{
+    m_events->open(option);
+}
+
+OwnOrderViewModel* MarketWindowViewModel::card(const QString& key) const
+{
+    return m_lists->book().card(key);
+}
+
+const QList<OwnOrderViewModel*>& MarketWindowViewModel::cards() const
+{
+    return m_lists->book().cards();
+}
+
+const QList<OwnOrderViewModel*>& MarketWindowViewModel::workingCards() const
+{
+    return m_lists->book().working();
+}
+
+QAbstractItemModel* MarketWindowViewModel::currentOrdersModel() const
+{
+    return m_lists->currentOrdersModel();
+}
+
+QAbstractItemModel* MarketWindowViewModel::unacceptedOrdersModel() const
+{
+    return m_lists->unacceptedOrdersModel();
+}
+
+QAbstractItemModel* MarketWindowViewModel::tradesModel() const
+{
+    return m_lists->tradesModel();
+}
+
+QAbstractItemModel* MarketWindowViewModel::draftsModel() const
+{
+    return m_lists->draftsModel();
+}
+
+QList<OwnOrderViewModel*> MarketWindowViewModel::currentOrders() const
+{
+    return m_lists->currentOrders();
+}
+
+QList<OwnOrderViewModel*> MarketWindowViewModel::unacceptedOrders() const
+{
+    return m_lists->unacceptedOrders();
+}
+
+QList<TradeViewModel*> MarketWindowViewModel::trades() const
+{
+    return m_lists->trades();
+}
+
+QList<DraftOrderViewModel*> MarketWindowViewModel::drafts() const
+{
+    return m_lists->drafts();
+}
+
+AsyncCommand* MarketWindowViewModel::cancelCommand()
+{
+    return m_road->cancelCommand();
+}
+
+AsyncCommand* MarketWindowViewModel::sendDraftCommand()
+{
+    return m_road->sendDraftCommand();
+}
+
+RelayCommand* MarketWindowViewModel::removeDraftCommand()
+{
+    return m_lists->removeDraftCommand();
+}
+
+const std::optional<QString>& MarketWindowViewModel::lastOrderId() const
+{
+    return m_road->lastOrderId();
+}
+
+QCoro::Task<MarketWindowViewModel::SendOutcome>
+MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                      Decimal price, Decimal size, bool keepInPlay)
+{
+    return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                                  keepInPlay);
+}
+
+QCoro::Task<bool> MarketWindowViewModel::moveOrderAsync(QString orderId, Decimal price)
+{
+    return m_road->moveOrderAsync(std::move(orderId), price);
+}
+
+QCoro::Task<bool> MarketWindowViewModel::replaceOrderAsync(QString orderId, Decimal price,
+                                                           std::optional<StockSide> side,
+                                                           std::optional<Decimal> size)
+{
+    return m_road->replaceOrderAsync(std::move(orderId), price, side, size);
+}
+
+QCoro::Task<MarketWindowViewModel::SendOutcome>
+MarketWindowViewModel::hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                  Decimal price, Decimal size)
+{
+    return m_road->hedgeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size);
+}
+
+bool MarketWindowViewModel::isGreening(const QString& outcomeId) const
+{
+    return m_road->isGreening(outcomeId);
+}
+
+std::optional<QString> MarketWindowViewModel::findHedge(const QString& outcomeId,
+                                                        StockSide side) const
+{
+    return m_road->findHedge(outcomeId, side);
+}
+
+bool MarketWindowViewModel::isWorkingOrder(const QString& orderId) const
+{
+    return m_road->isWorkingOrder(orderId);
+}
+
+QCoro::Task<void> MarketWindowViewModel::cancelAsync(QPointer<OwnOrderViewModel> card)
+{
+    return m_road->cancelAsync(std::move(card));
+}
+
+void MarketWindowViewModel::cancelById(const QString& orderId)
+{
+    m_road->cancelById(orderId);
+}
+
+DraftOrderViewModel* MarketWindowViewModel::addDraft(const QString& outcomeId, StockSide side,
+                                                     const Decimal& price)
+{
+    return m_lists->addDraft(outcomeId, side, price, defaultStake());
+}
+
+QCoro::Task<void> MarketWindowViewModel::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
+{
+    return m_road->sendDraftAsync(std::move(draft));
+}
+
+void MarketWindowViewModel::removeDraft(DraftOrderViewModel* draft)
+{
+    m_lists->removeDraft(draft);
+}
+
+bool MarketWindowViewModel::isPriming() const
+{
+    return m_lists->book().isPriming();
+}
+
+QCoro::Task<MarketWindowViewModel::SendOutcome>
+MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                      Decimal price, Decimal size)
+{
+    return sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                          keepInPlay());
 }
 
 // --- hooks of the derived views ---------------------------------------------------------

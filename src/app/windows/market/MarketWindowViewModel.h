@@ -209,52 +209,52 @@ public:
     // --- options --------------------------------------------------------------------------
     /// The window's order options and stakes, shared by all its views.
     MarketWindowOptions& options() const { return *m_options; }
-    bool keepInPlay() const { return m_options->keepInPlay(); }
-    void setKeepInPlay(bool value) { m_options->setKeepInPlay(value); }
-    bool cancelUnmatched() const { return m_options->cancelUnmatched(); }
-    void setCancelUnmatched(bool value) { m_options->setCancelUnmatched(value); }
-    bool canKeepInPlay() const { return supports(StockCapability::KeepInPlay); }
-    bool oneClick() const { return m_options->oneClick(); }
-    void setOneClick(bool value) { m_options->setOneClick(value); }
-    bool stakeIsLiability() const { return m_options->stakeIsLiability(); }
-    void setStakeIsLiability(bool value) { m_options->setStakeIsLiability(value); }
-    bool showPresets() const { return m_options->showPresets(); }
-    void setShowPresets(bool value) { m_options->setShowPresets(value); }
-    bool pinSpread() const { return m_options->pinSpread(); }
-    void setPinSpread(bool value) { m_options->setPinSpread(value); }
-    bool showOrderPanel() const { return m_options->showOrderPanel(); }
-    void setShowOrderPanel(bool value) { m_options->setShowOrderPanel(value); }
-    bool showTraded() const { return m_options->showTraded(); }
-    const Decimal& lastStake() const { return m_options->lastStake(); }
+    bool keepInPlay() const;
+    void setKeepInPlay(bool value);
+    bool cancelUnmatched() const;
+    void setCancelUnmatched(bool value);
+    bool canKeepInPlay() const;
+    bool oneClick() const;
+    void setOneClick(bool value);
+    bool stakeIsLiability() const;
+    void setStakeIsLiability(bool value);
+    bool showPresets() const;
+    void setShowPresets(bool value);
+    bool pinSpread() const;
+    void setPinSpread(bool value);
+    bool showOrderPanel() const;
+    void setShowOrderPanel(bool value);
+    bool showTraded() const;
+    const Decimal& lastStake() const;
     /// Keeps a stake the user typed (above 0) and saves it as the exchange's default stake.
-    void setLastStake(const Decimal& stake) { m_options->setLastStake(stake); }
+    void setLastStake(const Decimal& stake);
     /// The stake settings of the session's exchange; null without a session kind.
-    StockStakeSettings* stakes() const { return m_options->stakes(); }
+    StockStakeSettings* stakes() const;
     /// The last stake typed, else the exchange's default stake, else 0.
-    Decimal defaultStake() const { return m_options->defaultStake(); }
+    Decimal defaultStake() const;
     QString defaultStakeText() const;
-    QList<Decimal> stakePresets() const { return m_options->stakePresets(); }
-    QStringList stakePresetTexts() const { return m_options->stakePresetTexts(); }
+    QList<Decimal> stakePresets() const;
+    QStringList stakePresetTexts() const;
     bool isFavourite() const { return m_isFavourite; }
     bool lamp() const { return m_lamp; }
 
     // --- clock, score line and board ------------------------------------------------------
-    const std::optional<QString>& countdownValue() const { return m_marketClock->countdownValue(); }
-    QString countdown() const { return m_marketClock->countdown(); }
-    bool isCountingUp() const { return m_marketClock->isCountingUp(); }
-    QString eventTime() const { return m_marketClock->eventTime(); }
-    bool hasEventTime() const { return m_marketClock->hasEventTime(); }
-    QString scoreText() const { return m_marketClock->scoreText(); }
-    bool hasScore() const { return m_marketClock->hasScore(); }
-    QString gameMinute() const { return m_marketClock->gameMinute(); }
-    bool hasGameMinute() const { return m_marketClock->hasGameMinute(); }
-    bool hasBoard() const { return m_marketClock->hasBoard(); }
-    GameBoardModel* board() const { return m_marketClock->board(); }
-    const QList<MarketOption>& eventMarkets() const { return m_events->options(); }
-    QVariantList eventMarketList() const { return m_events->optionList(); }
+    const std::optional<QString>& countdownValue() const;
+    QString countdown() const;
+    bool isCountingUp() const;
+    QString eventTime() const;
+    bool hasEventTime() const;
+    QString scoreText() const;
+    bool hasScore() const;
+    QString gameMinute() const;
+    bool hasGameMinute() const;
+    bool hasBoard() const;
+    GameBoardModel* board() const;
+    const QList<MarketOption>& eventMarkets() const;
+    QVariantList eventMarketList() const;
 
     RelayCommand* toggleFavouriteCommand();
-    RelayCommand* openMarketCommand() { return m_events->openCommand(); }
+    RelayCommand* openMarketCommand();
 
     // --- operations -----------------------------------------------------------------------
     /// Starts the window: subscribes the market, hooks the adapter, reads the ladder, the
@@ -290,133 +290,95 @@ public:
     /// Redraws every outcome whose book changed since the last redraw, once each.
     void redrawStale();
     /// Applies a game update of this market's game to the score line and the board.
-    void applyGame(const StockGameUpdate& update) { m_marketClock->applyGame(update); }
+    void applyGame(const StockGameUpdate& update);
     /// Refreshes the clock line; every second and on state changes.
-    void tick() { m_marketClock->tick(); }
+    void tick();
     /// Sets the game minute from the last game update and the time passed since.
-    void showMinute() { m_marketClock->showMinute(); }
+    void showMinute();
     /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits).
-    static QString elapsed(qint64 milliseconds) { return MarketClock::elapsed(milliseconds); }
+    static QString elapsed(qint64 milliseconds);
 
     /// Fills the event's markets: its sections, else up to 100 of its markets by kind.
-    QCoro::Task<void> loadEventMarketsAsync() { return m_events->loadAsync(m_stock); }
+    QCoro::Task<void> loadEventMarketsAsync();
     /// Entries of the sections: single rows first, then one heading per larger section.
-    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const
-    {
-        return m_events->fromSections(sections);
-    }
+    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
     /// Entries of markets by kind: kinds with one market first, then one heading per kind.
-    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const
-    {
-        return m_events->groupMarkets(markets);
-    }
-    MarketOption option(const QString& title, const StockMarketPtr& market) const
-    {
-        return m_events->option(title, market);
-    }
+    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const;
+    MarketOption option(const QString& title, const StockMarketPtr& market) const;
     /// Opens a pickable entry's market in the ladder window of its event.
-    void openMarket(const MarketOption& option) { m_events->open(option); }
+    void openMarket(const MarketOption& option);
 
     /// Re-reads the value of the open positions.
     QCoro::Task<void> refreshBalanceAsync();
     /// The card under `key`; null when there is none.
-    OwnOrderViewModel* card(const QString& key) const { return m_lists->book().card(key); }
+    OwnOrderViewModel* card(const QString& key) const;
     /// Every card, in the order they were made.
-    const QList<OwnOrderViewModel*>& cards() const { return m_lists->book().cards(); }
+    const QList<OwnOrderViewModel*>& cards() const;
     /// The cards still working, in the order they were made.
-    const QList<OwnOrderViewModel*>& workingCards() const { return m_lists->book().working(); }
+    const QList<OwnOrderViewModel*>& workingCards() const;
 
-    QAbstractItemModel* currentOrdersModel() const { return m_lists->currentOrdersModel(); }
-    QAbstractItemModel* unacceptedOrdersModel() const { return m_lists->unacceptedOrdersModel(); }
-    QAbstractItemModel* tradesModel() const { return m_lists->tradesModel(); }
-    QAbstractItemModel* draftsModel() const { return m_lists->draftsModel(); }
-    QList<OwnOrderViewModel*> currentOrders() const { return m_lists->currentOrders(); }
-    QList<OwnOrderViewModel*> unacceptedOrders() const { return m_lists->unacceptedOrders(); }
-    QList<TradeViewModel*> trades() const { return m_lists->trades(); }
-    QList<DraftOrderViewModel*> drafts() const { return m_lists->drafts(); }
-    AsyncCommand* cancelCommand() { return m_road->cancelCommand(); }
-    AsyncCommand* sendDraftCommand() { return m_road->sendDraftCommand(); }
-    RelayCommand* removeDraftCommand() { return m_lists->removeDraftCommand(); }
+    QAbstractItemModel* currentOrdersModel() const;
+    QAbstractItemModel* unacceptedOrdersModel() const;
+    QAbstractItemModel* tradesModel() const;
+    QAbstractItemModel* draftsModel() const;
+    QList<OwnOrderViewModel*> currentOrders() const;
+    QList<OwnOrderViewModel*> unacceptedOrders() const;
+    QList<TradeViewModel*> trades() const;
+    QList<DraftOrderViewModel*> drafts() const;
+    AsyncCommand* cancelCommand();
+    AsyncCommand* sendDraftCommand();
+    RelayCommand* removeDraftCommand();
     /// The order the last sendOrderAsync that ended placed; none after one that placed
     /// nothing. Concurrent sends share it: the order road reads each send's own result.
-    const std::optional<QString>& lastOrderId() const { return m_road->lastOrderId(); }
+    const std::optional<QString>& lastOrderId() const;
 
     // --- the order road -------------------------------------------------------------------
     /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
     /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
     /// WARNING: places a real order.
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size, bool keepInPlay)
-    {
-        return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price,
-                                      size, keepInPlay);
-    }
+                                            Decimal price, Decimal size, bool keepInPlay);
     /// Moves a resting order to a new price.
     /// WARNING: cancels a real order and places a new one.
-    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price)
-    {
-        return m_road->moveOrderAsync(std::move(orderId), price);
-    }
+    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
     /// Cancels a resting order and sends what the cancel took off the book at the new
     /// price (and side and size, when given); true when the new order was placed.
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
-                                        std::optional<StockSide> side, std::optional<Decimal> size)
-    {
-        return m_road->replaceOrderAsync(std::move(orderId), price, side, size);
-    }
+                                        std::optional<StockSide> side, std::optional<Decimal> size);
     /// A green-up: moves the working order of that outcome and side, else sends a new one
     /// (kept in play as the window's choice says). While a green-up of the outcome is
     /// unanswered a second one sends nothing, says so and answers Busy.
     /// WARNING: places a real order, and may cancel one.
     QCoro::Task<SendOutcome> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                        Decimal price, Decimal size)
-    {
-        return m_road->hedgeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size);
-    }
+                                        Decimal price, Decimal size);
     /// A green-up of the outcome is on its way to the venue.
-    bool isGreening(const QString& outcomeId) const { return m_road->isGreening(outcomeId); }
+    bool isGreening(const QString& outcomeId) const;
     /// The working order a green-up of that outcome and side would move; none when none.
-    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const
-    {
-        return m_road->findHedge(outcomeId, side);
-    }
+    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
     /// A card with that id is working with something left.
-    bool isWorkingOrder(const QString& orderId) const { return m_road->isWorkingOrder(orderId); }
+    bool isWorkingOrder(const QString& orderId) const;
     /// Cancels the card's order at the venue (its source order for a copy).
     /// WARNING: cancels a real order.
-    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card)
-    {
-        return m_road->cancelAsync(std::move(card));
-    }
+    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
     /// Cancels the order of that card, if any, without waiting for another cancel.
     /// WARNING: cancels a real order.
-    void cancelById(const QString& orderId) { m_road->cancelById(orderId); }
+    void cancelById(const QString& orderId);
     /// Stages an order of the grid, with the window's default stake, at the top of the drafts.
-    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price)
-    {
-        return m_lists->addDraft(outcomeId, side, price, defaultStake());
-    }
+    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price);
     /// Sends a draft; a refused draft stays for correction.
     /// WARNING: places a real order.
-    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft)
-    {
-        return m_road->sendDraftAsync(std::move(draft));
-    }
-    void removeDraft(DraftOrderViewModel* draft) { m_lists->removeDraft(draft); }
+    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
+    void removeDraft(DraftOrderViewModel* draft);
     /// The outcome is one of this market's runners.
     bool belongsHere(const QString& outcomeId) const;
     /// No order sound plays while this is up: until the first own-state load has ended.
-    bool isPriming() const { return m_lists->book().isPriming(); }
+    bool isPriming() const;
 
     // --- ladder columns -------------------------------------------------------------------
     /// sendOrderAsync kept in play as the window's choice says.
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size)
-    {
-        return sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
-                              keepInPlay());
-    }
+                                            Decimal price, Decimal size);
     /// Every outcome column of a ladder, for a column's outcome picker; none here.
     virtual QList<OutcomeLadderColumn*> allColumns() const;
     /// Shows the outcome of `picked` in the place of `column` (or swaps the two shown
