@@ -213,7 +213,7 @@ void MarketWindowViewModel::setState(StockMarketState state)
 
 void MarketWindowViewModel::onStateChanged()
 {
-    tick();
+    m_marketClock->tick();
     Q_EMIT isTradingChanged();
     Q_EMIT isLiveChanged();
     Q_EMIT stateTextChanged();
@@ -375,7 +375,7 @@ QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
     co_await refreshBalanceAsync();
     if (!self || m_closed)
         co_return;
-    co_await loadEventMarketsAsync();
+    co_await m_events->loadAsync(m_stock);
     if (!self || m_closed)
         co_return;
     co_await loadTradedAsync(stock);
@@ -616,7 +616,7 @@ void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
                        update.period.value_or(QString()), update.elapsed.value_or(QString()),
                        update.isLive, update.isFinished);
     }
-    applyGame(update);
+    m_marketClock->applyGame(update);
 }
 
 // --- own orders -------------------------------------------------------------------------
@@ -708,19 +708,9 @@ bool MarketWindowViewModel::showTraded() const
     return m_options->showTraded();
 }
 
-const Decimal& MarketWindowViewModel::lastStake() const
-{
-    return m_options->lastStake();
-}
-
 void MarketWindowViewModel::setLastStake(const Decimal& stake)
 {
     m_options->setLastStake(stake);
-}
-
-StockStakeSettings* MarketWindowViewModel::stakes() const
-{
-    return m_options->stakes();
 }
 
 Decimal MarketWindowViewModel::defaultStake() const
@@ -728,19 +718,9 @@ Decimal MarketWindowViewModel::defaultStake() const
     return m_options->defaultStake();
 }
 
-QList<Decimal> MarketWindowViewModel::stakePresets() const
-{
-    return m_options->stakePresets();
-}
-
 QStringList MarketWindowViewModel::stakePresetTexts() const
 {
     return m_options->stakePresetTexts();
-}
-
-const std::optional<QString>& MarketWindowViewModel::countdownValue() const
-{
-    return m_marketClock->countdownValue();
 }
 
 QString MarketWindowViewModel::countdown() const
@@ -793,11 +773,6 @@ GameBoardModel* MarketWindowViewModel::board() const
     return m_marketClock->board();
 }
 
-const QList<MarketOption>& MarketWindowViewModel::eventMarkets() const
-{
-    return m_events->options();
-}
-
 QVariantList MarketWindowViewModel::eventMarketList() const
 {
     return m_events->optionList();
@@ -806,57 +781,6 @@ QVariantList MarketWindowViewModel::eventMarketList() const
 RelayCommand* MarketWindowViewModel::openMarketCommand()
 {
     return m_events->openCommand();
-}
-
-void MarketWindowViewModel::applyGame(const StockGameUpdate& update)
-{
-    m_marketClock->applyGame(update);
-}
-
-void MarketWindowViewModel::tick()
-{
-    m_marketClock->tick();
-}
-
-void MarketWindowViewModel::showMinute()
-{
-    m_marketClock->showMinute();
-}
-
-QString MarketWindowViewModel::elapsed(qint64 milliseconds)
-{
-    return MarketClock::elapsed(milliseconds);
-}
-
-QCoro::Task<void> MarketWindowViewModel::loadEventMarketsAsync()
-{
-    return m_events->loadAsync(m_stock);
-}
-
-QList<MarketOption>
-MarketWindowViewModel::fromSections(const QList<StockMarketSection>& sections) const
-{
-    return m_events->fromSections(sections);
-}
-
-QList<MarketOption> MarketWindowViewModel::groupMarkets(const QList<StockMarketPtr>& markets) const
-{
-    return m_events->groupMarkets(markets);
-}
-
-MarketOption MarketWindowViewModel::option(const QString& title, const StockMarketPtr& market) const
-{
-    return m_events->option(title, market);
-}
-
-void MarketWindowViewModel::openMarket(const MarketOption& option)
-{
-    m_events->open(option);
-}
-
-OwnOrderViewModel* MarketWindowViewModel::card(const QString& key) const
-{
-    return m_lists->book().card(key);
 }
 
 const QList<OwnOrderViewModel*>& MarketWindowViewModel::cards() const
@@ -889,26 +813,6 @@ QAbstractItemModel* MarketWindowViewModel::draftsModel() const
     return m_lists->draftsModel();
 }
 
-QList<OwnOrderViewModel*> MarketWindowViewModel::currentOrders() const
-{
-    return m_lists->currentOrders();
-}
-
-QList<OwnOrderViewModel*> MarketWindowViewModel::unacceptedOrders() const
-{
-    return m_lists->unacceptedOrders();
-}
-
-QList<TradeViewModel*> MarketWindowViewModel::trades() const
-{
-    return m_lists->trades();
-}
-
-QList<DraftOrderViewModel*> MarketWindowViewModel::drafts() const
-{
-    return m_lists->drafts();
-}
-
 AsyncCommand* MarketWindowViewModel::cancelCommand()
 {
     return m_road->cancelCommand();
@@ -924,11 +828,6 @@ RelayCommand* MarketWindowViewModel::removeDraftCommand()
     return m_lists->removeDraftCommand();
 }
 
-const std::optional<QString>& MarketWindowViewModel::lastOrderId() const
-{
-    return m_road->lastOrderId();
-}
-
 QCoro::Task<MarketWindowViewModel::SendOutcome>
 MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                       Decimal price, Decimal size, bool keepInPlay)
@@ -942,13 +841,6 @@ QCoro::Task<bool> MarketWindowViewModel::moveOrderAsync(QString orderId, Decimal
     return m_road->moveOrderAsync(std::move(orderId), price);
 }
 
-QCoro::Task<bool> MarketWindowViewModel::replaceOrderAsync(QString orderId, Decimal price,
-                                                           std::optional<StockSide> side,
-                                                           std::optional<Decimal> size)
-{
-    return m_road->replaceOrderAsync(std::move(orderId), price, side, size);
-}
-
 QCoro::Task<MarketWindowViewModel::SendOutcome>
 MarketWindowViewModel::hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                   Decimal price, Decimal size)
@@ -959,17 +851,6 @@ MarketWindowViewModel::hedgeAsync(QString outcomeId, QString outcomeTitle, Stock
 bool MarketWindowViewModel::isGreening(const QString& outcomeId) const
 {
     return m_road->isGreening(outcomeId);
-}
-
-std::optional<QString> MarketWindowViewModel::findHedge(const QString& outcomeId,
-                                                        StockSide side) const
-{
-    return m_road->findHedge(outcomeId, side);
-}
-
-bool MarketWindowViewModel::isWorkingOrder(const QString& orderId) const
-{
-    return m_road->isWorkingOrder(orderId);
 }
 
 QCoro::Task<void> MarketWindowViewModel::cancelAsync(QPointer<OwnOrderViewModel> card)
@@ -991,11 +872,6 @@ DraftOrderViewModel* MarketWindowViewModel::addDraft(const QString& outcomeId, S
 QCoro::Task<void> MarketWindowViewModel::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
 {
     return m_road->sendDraftAsync(std::move(draft));
-}
-
-void MarketWindowViewModel::removeDraft(DraftOrderViewModel* draft)
-{
-    m_lists->removeDraft(draft);
 }
 
 bool MarketWindowViewModel::isPriming() const

@@ -169,11 +169,6 @@ class MarketWindowViewModel : public QObject {
 
 public:
     using SendOutcome = OrderRoad::SendOutcome;
-    using SendResult = OrderRoad::SendResult;
-
-    /// Order updates kept for ids no card names yet: at most this many, for at most this long.
-    static constexpr qsizetype kEarlyUpdateLimit = OwnOrderBook::kEarlyLimit;
-    static constexpr qint64 kEarlyUpdateMs = OwnOrderBook::kEarlyMs;
 
     ~MarketWindowViewModel() override;
 
@@ -188,17 +183,13 @@ public:
     QString tabTitle() const;
     const QList<OutcomeOption>& outcomes() const { return m_outcomes; }
     QVariantList outcomeList() const;
-    const QStringList& runnerIds() const { return m_runnerIds; }
     /// The tick ladder once known; null before.
     const std::shared_ptr<const StockLadder>& ladder() const { return m_ladder; }
     /// A ladder the opener read before the attach; used when it holds a price.
     void setPreloadedLadder(std::shared_ptr<const StockLadder> ladder);
-    const std::shared_ptr<IStock>& stock() const { return m_stock; }
 
     // --- state ----------------------------------------------------------------------------
-    StockMarketState state() const { return m_state; }
     int stateNumber() const { return static_cast<int>(m_state); }
-    void setState(StockMarketState state);
     bool isInPlay() const { return m_isInPlay; }
     void setIsInPlay(bool isInPlay);
     bool isTrading() const { return m_state == StockMarketState::Open; }
@@ -206,9 +197,19 @@ public:
     QString stateText() const;
     bool isConnected() const { return m_isConnected; }
 
-    // --- options --------------------------------------------------------------------------
+    // --- the parts ------------------------------------------------------------------------
     /// The window's order options and stakes, shared by all its views.
     MarketWindowOptions& options() const { return *m_options; }
+    /// The clock line, score line and board.
+    MarketClock& marketClock() const { return *m_marketClock; }
+    /// The event's other markets.
+    EventMarkets& events() const { return *m_events; }
+    /// The own orders, fills and drafts.
+    OwnOrderLists& lists() const { return *m_lists; }
+    /// Sends, moves, green-ups and cancels.
+    OrderRoad& road() const { return *m_road; }
+
+    // --- options --------------------------------------------------------------------------
     bool keepInPlay() const;
     void setKeepInPlay(bool value);
     bool cancelUnmatched() const;
@@ -225,21 +226,16 @@ public:
     bool showOrderPanel() const;
     void setShowOrderPanel(bool value);
     bool showTraded() const;
-    const Decimal& lastStake() const;
     /// Keeps a stake the user typed (above 0) and saves it as the exchange's default stake.
     void setLastStake(const Decimal& stake);
-    /// The stake settings of the session's exchange; null without a session kind.
-    StockStakeSettings* stakes() const;
     /// The last stake typed, else the exchange's default stake, else 0.
     Decimal defaultStake() const;
     QString defaultStakeText() const;
-    QList<Decimal> stakePresets() const;
     QStringList stakePresetTexts() const;
     bool isFavourite() const { return m_isFavourite; }
     bool lamp() const { return m_lamp; }
 
     // --- clock, score line and board ------------------------------------------------------
-    const std::optional<QString>& countdownValue() const;
     QString countdown() const;
     bool isCountingUp() const;
     QString eventTime() const;
@@ -250,7 +246,6 @@ public:
     bool hasGameMinute() const;
     bool hasBoard() const;
     GameBoardModel* board() const;
-    const QList<MarketOption>& eventMarkets() const;
     QVariantList eventMarketList() const;
 
     RelayCommand* toggleFavouriteCommand();
@@ -271,47 +266,9 @@ public:
     bool isClosed() const { return m_closed; }
     /// The adapter's capability; before the attach the session's current adapter's.
     bool supports(StockCapability capability) const;
-    /// Lights the lamp for 140 ms.
-    void blink();
-    void toggleFavourite();
-
-    /// A price update of the adapter: applied when it concerns this market.
-    void onPriceUpdated(const StockPriceUpdate& update);
-    /// An order update of the adapter: applied when it is one of this window's orders.
-    void onOrderUpdated(const StockOrderUpdate& update);
-    /// A game update of the adapter: applied when it is this market's game.
-    void onGameUpdated(const StockGameUpdate& update);
-    /// Applies a price update of this market: state, books, stale outcomes, traded volume,
-    /// last trade and tick change.
-    void applyPrice(const StockPriceUpdate& update);
-    /// Takes a new tick ladder: from this market whenever its size differs, from another
-    /// market of the event only when it is finer.
-    void changeLadder(const QString& sourceMarketId, std::shared_ptr<const StockLadder> ladder);
     /// Redraws every outcome whose book changed since the last redraw, once each.
     void redrawStale();
-    /// Applies a game update of this market's game to the score line and the board.
-    void applyGame(const StockGameUpdate& update);
-    /// Refreshes the clock line; every second and on state changes.
-    void tick();
-    /// Sets the game minute from the last game update and the time passed since.
-    void showMinute();
-    /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits).
-    static QString elapsed(qint64 milliseconds);
 
-    /// Fills the event's markets: its sections, else up to 100 of its markets by kind.
-    QCoro::Task<void> loadEventMarketsAsync();
-    /// Entries of the sections: single rows first, then one heading per larger section.
-    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
-    /// Entries of markets by kind: kinds with one market first, then one heading per kind.
-    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const;
-    MarketOption option(const QString& title, const StockMarketPtr& market) const;
-    /// Opens a pickable entry's market in the ladder window of its event.
-    void openMarket(const MarketOption& option);
-
-    /// Re-reads the value of the open positions.
-    QCoro::Task<void> refreshBalanceAsync();
-    /// The card under `key`; null when there is none.
-    OwnOrderViewModel* card(const QString& key) const;
     /// Every card, in the order they were made.
     const QList<OwnOrderViewModel*>& cards() const;
     /// The cards still working, in the order they were made.
@@ -321,16 +278,9 @@ public:
     QAbstractItemModel* unacceptedOrdersModel() const;
     QAbstractItemModel* tradesModel() const;
     QAbstractItemModel* draftsModel() const;
-    QList<OwnOrderViewModel*> currentOrders() const;
-    QList<OwnOrderViewModel*> unacceptedOrders() const;
-    QList<TradeViewModel*> trades() const;
-    QList<DraftOrderViewModel*> drafts() const;
     AsyncCommand* cancelCommand();
     AsyncCommand* sendDraftCommand();
     RelayCommand* removeDraftCommand();
-    /// The order the last sendOrderAsync that ended placed; none after one that placed
-    /// nothing. Concurrent sends share it: the order road reads each send's own result.
-    const std::optional<QString>& lastOrderId() const;
 
     // --- the order road -------------------------------------------------------------------
     /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
@@ -341,11 +291,6 @@ public:
     /// Moves a resting order to a new price.
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
-    /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given); true when the new order was placed.
-    /// WARNING: cancels a real order and places a new one.
-    QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
-                                        std::optional<StockSide> side, std::optional<Decimal> size);
     /// A green-up: moves the working order of that outcome and side, else sends a new one
     /// (kept in play as the window's choice says). While a green-up of the outcome is
     /// unanswered a second one sends nothing, says so and answers Busy.
@@ -354,10 +299,6 @@ public:
                                         Decimal price, Decimal size);
     /// A green-up of the outcome is on its way to the venue.
     bool isGreening(const QString& outcomeId) const;
-    /// The working order a green-up of that outcome and side would move; none when none.
-    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
-    /// A card with that id is working with something left.
-    bool isWorkingOrder(const QString& orderId) const;
     /// Cancels the card's order at the venue (its source order for a copy).
     /// WARNING: cancels a real order.
     QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
@@ -369,9 +310,6 @@ public:
     /// Sends a draft; a refused draft stays for correction.
     /// WARNING: places a real order.
     QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
-    void removeDraft(DraftOrderViewModel* draft);
-    /// The outcome is one of this market's runners.
-    bool belongsHere(const QString& outcomeId) const;
     /// No order sound plays while this is up: until the first own-state load has ended.
     bool isPriming() const;
 
@@ -441,17 +379,25 @@ protected:
     const MarketWindowContext& context() const { return m_context; }
     const Logger& logger() const { return m_context.logger; }
     INotificationShow* toasts() const { return m_toasts; }
-    /// Shows a toast when the window has a toast host.
-    void notify(int type, const QString& title, const QString& body) const;
 
 private:
     /// Files orders as given into a window's book (tests and sample screens).
     friend struct MarketWindowOrderFiling;
 
+    /// Shows a toast when the window has a toast host.
+    void notify(int type, const QString& title, const QString& body) const;
+    /// The outcome is one of this market's runners.
+    bool belongsHere(const QString& outcomeId) const;
     /// The outcome's title, else `fallback` when not empty, else the id.
     QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
+    void setState(StockMarketState state);
     void setIsConnected(bool value);
     void setLamp(bool value);
+    /// Lights the lamp for 140 ms.
+    void blink();
+    void toggleFavourite();
+    /// Re-reads the value of the open positions.
+    QCoro::Task<void> refreshBalanceAsync();
     void setIsFavourite(bool value);
     void onStateChanged();
     void onIsInPlayChanged(bool value);
@@ -460,6 +406,18 @@ private:
     void onFavouritesChanged();
     void startRedraw();
     void markStale(qsizetype runnerIndex);
+    /// A price update of the adapter: applied when it concerns this market.
+    void onPriceUpdated(const StockPriceUpdate& update);
+    /// An order update of the adapter: applied when it is one of this window's orders.
+    void onOrderUpdated(const StockOrderUpdate& update);
+    /// A game update of the adapter: applied when it is this market's game.
+    void onGameUpdated(const StockGameUpdate& update);
+    /// Applies a price update of this market: state, books, stale outcomes, traded volume,
+    /// last trade and tick change.
+    void applyPrice(const StockPriceUpdate& update);
+    /// Takes a new tick ladder: from this market whenever its size differs, from another
+    /// market of the event only when it is finer.
+    void changeLadder(const QString& sourceMarketId, std::shared_ptr<const StockLadder> ladder);
     /// Follows the market's game at the adapter; failures are logged.
     QCoro::Task<void> followGameAsync(std::shared_ptr<IStock> stock);
     QCoro::Task<void> loadLadderAsync(std::shared_ptr<IStock> stock);
