@@ -1,18 +1,15 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -23,9 +20,7 @@
 
 #include "api/StockType.h"
 #include "app/mvvm/AsyncCommand.h"
-#include "app/mvvm/ObjectListModel.h"
 #include "app/mvvm/RelayCommand.h"
-#include "app/settings/AppEnums.h"
 #include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
@@ -38,9 +33,7 @@
 #include "base/Decimal.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
-#include "base/async/OneShot.h"
 #include "stock/IStock.h"
-#include "stock/StockMarketSection.h"
 
 namespace vexlane {
 
@@ -54,13 +47,11 @@ class IMarketCatalog;
 class IMarketWindows;
 class INotificationShow;
 class IOwnStateService;
-struct OwnState;
 class ISettingManager;
 class ISoundService;
 class Loc;
 class OutcomeLadderColumn;
 struct MarketWindowOrderFiling;
-struct StockStakeSettings;
 
 /// What a market window works with: the program's services, the session's adapter and
 /// kind, the clock its timers run on and the zone its dates are shown in. The services
@@ -88,12 +79,16 @@ struct MarketWindowContext {
     static MarketWindowContext from(AppServices& services, Logger logger);
 };
 
-/// The model behind every view of one market (a ladder tab or a depth-grid window): it
-/// subscribes the market at the connected adapter, follows its prices, own orders and live
-/// score, redraws each outcome whose book changed at most every 200 ms, mirrors the order
-/// options kept in the settings, keeps the clock, score line and board, and lists the
-/// event's other markets. Adapter signals are handled as they come, on the one event-loop
-/// thread. Derived classes draw; they get their outcomes redrawn through rebuildOutcome.
+/// The model behind every view of one market (a ladder tab or a depth-grid window), and the
+/// face its views bind to. It subscribes the market at the connected adapter, follows its
+/// prices, own orders and live score, redraws each outcome whose book changed at most every
+/// 200 ms, and keeps the market's state texts and favourite mark. The rest it hands to its
+/// parts, each a class of its own that the face's properties and operations forward to:
+/// MarketWindowOptions (the order options and stakes), MarketClock (the clock, score line
+/// and board), EventMarkets (the event's other markets), OwnOrderLists (the own orders,
+/// fills and drafts) and OrderRoad (sends, moves, green-ups and cancels). Adapter signals
+/// are handled as they come, on the one event-loop thread. Derived classes draw; they get
+/// their outcomes redrawn through rebuildOutcome.
 class MarketWindowViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -132,16 +127,12 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY isFavouriteChanged)
     /// Lit for 140 ms after each redraw.
     Q_PROPERTY(bool lamp READ lamp NOTIFY lampChanged)
-    /// "1d 02:03:04", "00:59:05", "-00:05:00", "closed" or empty.
     Q_PROPERTY(QString countdown READ countdown NOTIFY countdownChanged)
     Q_PROPERTY(bool isCountingUp READ isCountingUp NOTIFY isCountingUpChanged)
-    /// The start date "dd.MM.yyyy" in local time; empty without a start time.
     Q_PROPERTY(QString eventTime READ eventTime CONSTANT)
     Q_PROPERTY(bool hasEventTime READ hasEventTime CONSTANT)
-    /// "2 – 1" or the feed's score text.
     Q_PROPERTY(QString scoreText READ scoreText NOTIFY scoreTextChanged)
     Q_PROPERTY(bool hasScore READ hasScore NOTIFY scoreTextChanged)
-    /// "45'", "HT", "FT" and the like.
     Q_PROPERTY(QString gameMinute READ gameMinute NOTIFY gameMinuteChanged)
     Q_PROPERTY(bool hasGameMinute READ hasGameMinute NOTIFY gameMinuteChanged)
     Q_PROPERTY(bool hasBoard READ hasBoard NOTIFY hasBoardChanged)
@@ -159,11 +150,9 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* trades READ tradesModel CONSTANT)
     /// Staged orders of the depth grid (role `draft`), newest first.
     Q_PROPERTY(QAbstractItemModel* drafts READ draftsModel CONSTANT)
-    /// Cancels the ownOrder card given as parameter; cancels of different cards run side by
-    /// side, each card busy (canCancel false) until its answer.
+    /// Cancels the ownOrder card given as parameter; each card busy until its answer.
     Q_PROPERTY(vexlane::AsyncCommand* cancelCommand READ cancelCommand CONSTANT)
-    /// Sends the draft given as parameter; sends of different drafts run side by side, each
-    /// draft busy until its answer.
+    /// Sends the draft given as parameter; each draft busy until its answer.
     Q_PROPERTY(vexlane::AsyncCommand* sendDraftCommand READ sendDraftCommand CONSTANT)
     Q_PROPERTY(vexlane::RelayCommand* removeDraftCommand READ removeDraftCommand CONSTANT)
 
@@ -172,7 +161,19 @@ public:
 
     ~MarketWindowViewModel() override;
 
-    // --- the market -----------------------------------------------------------------------
+    // --- the parts ------------------------------------------------------------------------
+    /// The order options and stakes, shared by all the window's views.
+    MarketWindowOptions& options() const { return *m_options; }
+    /// The clock line, score line and board.
+    MarketClock& marketClock() const { return *m_marketClock; }
+    /// The event's other markets.
+    EventMarkets& events() const { return *m_events; }
+    /// The own orders, fills and drafts.
+    OwnOrderLists& lists() const { return *m_lists; }
+    /// Sends, moves, green-ups and cancels.
+    OrderRoad& road() const { return *m_road; }
+
+    // --- the market and its state ---------------------------------------------------------
     const StockMarketPtr& market() const { return m_market; }
     /// What a stake wins on this market, as its position book counts it: the rule the
     /// window's order, draft and fill cards show their figures by.
@@ -187,8 +188,6 @@ public:
     const std::shared_ptr<const StockLadder>& ladder() const { return m_ladder; }
     /// A ladder the opener read before the attach; used when it holds a price.
     void setPreloadedLadder(std::shared_ptr<const StockLadder> ladder);
-
-    // --- state ----------------------------------------------------------------------------
     int stateNumber() const { return static_cast<int>(m_state); }
     bool isInPlay() const { return m_isInPlay; }
     void setIsInPlay(bool isInPlay);
@@ -196,20 +195,11 @@ public:
     bool isLive() const { return isTrading() && m_isInPlay; }
     QString stateText() const;
     bool isConnected() const { return m_isConnected; }
+    bool isFavourite() const { return m_isFavourite; }
+    bool lamp() const { return m_lamp; }
+    RelayCommand* toggleFavouriteCommand();
 
-    // --- the parts ------------------------------------------------------------------------
-    /// The window's order options and stakes, shared by all its views.
-    MarketWindowOptions& options() const { return *m_options; }
-    /// The clock line, score line and board.
-    MarketClock& marketClock() const { return *m_marketClock; }
-    /// The event's other markets.
-    EventMarkets& events() const { return *m_events; }
-    /// The own orders, fills and drafts.
-    OwnOrderLists& lists() const { return *m_lists; }
-    /// Sends, moves, green-ups and cancels.
-    OrderRoad& road() const { return *m_road; }
-
-    // --- options --------------------------------------------------------------------------
+    // --- forwards to the options, the clock and the event's markets ------------------------
     bool keepInPlay() const;
     void setKeepInPlay(bool value);
     bool cancelUnmatched() const;
@@ -226,16 +216,10 @@ public:
     bool showOrderPanel() const;
     void setShowOrderPanel(bool value);
     bool showTraded() const;
-    /// Keeps a stake the user typed (above 0) and saves it as the exchange's default stake.
     void setLastStake(const Decimal& stake);
-    /// The last stake typed, else the exchange's default stake, else 0.
     Decimal defaultStake() const;
     QString defaultStakeText() const;
     QStringList stakePresetTexts() const;
-    bool isFavourite() const { return m_isFavourite; }
-    bool lamp() const { return m_lamp; }
-
-    // --- clock, score line and board ------------------------------------------------------
     QString countdown() const;
     bool isCountingUp() const;
     QString eventTime() const;
@@ -247,15 +231,12 @@ public:
     bool hasBoard() const;
     GameBoardModel* board() const;
     QVariantList eventMarketList() const;
-
-    RelayCommand* toggleFavouriteCommand();
     RelayCommand* openMarketCommand();
 
     // --- operations -----------------------------------------------------------------------
-    /// Starts the window: subscribes the market, hooks the adapter, reads the ladder, the
-    /// own orders, the balance, the event's markets and the traded volume. Throws
-    /// InvalidOperationException "No venue is connected." without an adapter, and what the
-    /// own-state load or the balance refresh throws; the caller reports it. Run once.
+    /// Starts the window (subscribes, hooks the adapter, reads ladder, own orders, balance,
+    /// event markets, traded volume). Throws "No venue is connected." without an adapter,
+    /// and what the own-state load or the balance refresh throws. Run once.
     QCoro::Task<void> onAttachedAsync();
     /// Tells of an attach that failed: an Error line and an error toast with its message. The
     /// window stays open and usable.
@@ -269,11 +250,10 @@ public:
     /// Redraws every outcome whose book changed since the last redraw, once each.
     void redrawStale();
 
-    /// Every card, in the order they were made.
+    // --- forwards to the own-order lists and the order road --------------------------------
     const QList<OwnOrderViewModel*>& cards() const;
-    /// The cards still working, in the order they were made.
     const QList<OwnOrderViewModel*>& workingCards() const;
-
+    bool isPriming() const;
     QAbstractItemModel* currentOrdersModel() const;
     QAbstractItemModel* unacceptedOrdersModel() const;
     QAbstractItemModel* tradesModel() const;
@@ -281,42 +261,28 @@ public:
     AsyncCommand* cancelCommand();
     AsyncCommand* sendDraftCommand();
     RelayCommand* removeDraftCommand();
-
-    // --- the order road -------------------------------------------------------------------
-    /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
-    /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
     /// WARNING: places a real order.
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                             Decimal price, Decimal size, bool keepInPlay);
-    /// Moves a resting order to a new price.
+    /// sendOrderAsync kept in play as the window's choice says. WARNING: places a real order.
+    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                            Decimal price, Decimal size);
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
-    /// A green-up: moves the working order of that outcome and side, else sends a new one
-    /// (kept in play as the window's choice says). While a green-up of the outcome is
-    /// unanswered a second one sends nothing, says so and answers Busy.
     /// WARNING: places a real order, and may cancel one.
     QCoro::Task<SendOutcome> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                         Decimal price, Decimal size);
-    /// A green-up of the outcome is on its way to the venue.
     bool isGreening(const QString& outcomeId) const;
-    /// Cancels the card's order at the venue (its source order for a copy).
     /// WARNING: cancels a real order.
     QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
-    /// Cancels the order of that card, if any, without waiting for another cancel.
     /// WARNING: cancels a real order.
     void cancelById(const QString& orderId);
     /// Stages an order of the grid, with the window's default stake, at the top of the drafts.
     DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price);
-    /// Sends a draft; a refused draft stays for correction.
     /// WARNING: places a real order.
     QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
-    /// No order sound plays while this is up: until the first own-state load has ended.
-    bool isPriming() const;
 
     // --- ladder columns -------------------------------------------------------------------
-    /// sendOrderAsync kept in play as the window's choice says.
-    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size);
     /// Every outcome column of a ladder, for a column's outcome picker; none here.
     virtual QList<OutcomeLadderColumn*> allColumns() const;
     /// Shows the outcome of `picked` in the place of `column` (or swaps the two shown
@@ -406,17 +372,13 @@ private:
     void onFavouritesChanged();
     void startRedraw();
     void markStale(qsizetype runnerIndex);
-    /// A price update of the adapter: applied when it concerns this market.
+    /// The adapter's updates: each applied when it is this market's, orders or game.
     void onPriceUpdated(const StockPriceUpdate& update);
-    /// An order update of the adapter: applied when it is one of this window's orders.
     void onOrderUpdated(const StockOrderUpdate& update);
-    /// A game update of the adapter: applied when it is this market's game.
     void onGameUpdated(const StockGameUpdate& update);
-    /// Applies a price update of this market: state, books, stale outcomes, traded volume,
-    /// last trade and tick change.
+    /// State, books, stale outcomes, traded volume, last trade and tick change.
     void applyPrice(const StockPriceUpdate& update);
-    /// Takes a new tick ladder: from this market whenever its size differs, from another
-    /// market of the event only when it is finer.
+    /// A new tick ladder: this market's when its size differs, another's only when finer.
     void changeLadder(const QString& sourceMarketId, std::shared_ptr<const StockLadder> ladder);
     /// Follows the market's game at the adapter; failures are logged.
     QCoro::Task<void> followGameAsync(std::shared_ptr<IStock> stock);
@@ -460,14 +422,12 @@ private:
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
 
-    /// The clock line, score line and board; a child of the window.
+    /// The clock and the event's markets are children of the window.
     MarketClock* m_marketClock;
-    /// The event's other markets; a child of the window.
     EventMarkets* m_events;
 
     RelayCommand* m_toggleFavouriteCommand = nullptr;
 
-    // Own orders, fills and the order road.
     std::unique_ptr<OwnOrderLists> m_lists;
     std::unique_ptr<OrderRoad> m_road;
 };
