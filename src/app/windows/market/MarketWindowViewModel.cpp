@@ -793,6 +793,16 @@ const QList<OwnOrderViewModel*>& MarketWindowViewModel::workingCards() const
     return m_lists->book().working();
 }
 
+QList<TradeViewModel*> MarketWindowViewModel::trades() const
+{
+    return m_lists->trades();
+}
+
+QList<DraftOrderViewModel*> MarketWindowViewModel::drafts() const
+{
+    return m_lists->drafts();
+}
+
 QAbstractItemModel* MarketWindowViewModel::currentOrdersModel() const
 {
     return m_lists->currentOrdersModel();

@@ -253,6 +253,8 @@ public:
     // --- forwards to the own-order lists and the order road --------------------------------
     const QList<OwnOrderViewModel*>& cards() const;
     const QList<OwnOrderViewModel*>& workingCards() const;
+    QList<TradeViewModel*> trades() const;
+    QList<DraftOrderViewModel*> drafts() const;
     bool isPriming() const;
     QAbstractItemModel* currentOrdersModel() const;
     QAbstractItemModel* unacceptedOrdersModel() const;
