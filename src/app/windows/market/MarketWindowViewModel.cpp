@@ -8,7 +8,6 @@
 #include "app/localization/Loc.h"
 #include "app/mvvm/ErrorText.h"
 #include "app/mvvm/SetIfChanged.h"
-#include "app/services/AppServices.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
@@ -34,27 +33,6 @@ QString phaseName(bool inPlay)
 }
 
 } // namespace
-
-MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logger)
-{
-    StockSession* session = &services.session();
-    AppServices* container = &services;
-    return MarketWindowContext{
-        [session] { return session->current(); },
-        [session] { return session->currentType(); },
-        services.settings(),
-        services.balance(),
-        services.sounds(),
-        services.ownState(),
-        services.favourites(),
-        services.iconCache(),
-        services.marketCatalog(),
-        [container]() -> IMarketWindows& { return container->marketWindows(); },
-        services.loc(),
-        Clock::system(),
-        QTimeZone::systemTimeZone(),
-        std::move(logger)};
-}
 
 MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
                                              INotificationShow* toasts, QObject* parent)

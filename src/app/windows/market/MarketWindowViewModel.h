@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,13 +11,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimeZone>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
-#include "api/StockType.h"
 #include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/RelayCommand.h"
 #include "app/views/cards/CardWinRule.h"
@@ -27,6 +24,7 @@
 #include "app/windows/market/EventMarkets.h"
 #include "app/windows/market/MarketClock.h"
 #include "app/windows/market/MarketOption.h"
+#include "app/windows/market/MarketWindowContext.h"
 #include "app/windows/market/MarketWindowOptions.h"
 #include "app/windows/market/OrderRoad.h"
 #include "app/windows/market/OwnOrderLists.h"
@@ -37,47 +35,11 @@
 
 namespace vexlane {
 
-class AppServices;
 class DraftOrderViewModel;
 class OwnOrderViewModel;
-class IBalanceService;
-class IFavouriteStore;
-class IIconCache;
-class IMarketCatalog;
-class IMarketWindows;
 class INotificationShow;
-class IOwnStateService;
-class ISettingManager;
-class ISoundService;
-class Loc;
 class OutcomeLadderColumn;
 struct MarketWindowOrderFiling;
-
-/// What a market window works with: the program's services, the session's adapter and
-/// kind, the clock its timers run on and the zone its dates are shown in. The services
-/// outlive every window.
-struct MarketWindowContext {
-    /// The session's current adapter; null while none is connected.
-    std::function<std::shared_ptr<IStock>()> currentStock;
-    /// The session's exchange kind; none while no session is active.
-    std::function<std::optional<StockType>()> currentKind;
-    ISettingManager& settings;
-    IBalanceService& balance;
-    ISoundService& sounds;
-    IOwnStateService& ownState;
-    IFavouriteStore& favourites;
-    IIconCache& icons;
-    IMarketCatalog& catalog;
-    /// The program's market windows; throws when the program has none to open.
-    std::function<IMarketWindows&()> windows;
-    Loc& loc;
-    Clock& clock;
-    QTimeZone zone;
-    Logger logger;
-
-    /// The container's services, the system clock and the system zone.
-    static MarketWindowContext from(AppServices& services, Logger logger);
-};
 
 /// The model behind every view of one market (a ladder tab or a depth-grid window), and the
 /// face its views bind to. It subscribes the market at the connected adapter, follows its
@@ -199,7 +161,7 @@ public:
     bool lamp() const { return m_lamp; }
     RelayCommand* toggleFavouriteCommand();
 
-    // --- forwards to the options, the clock and the event's markets ------------------------
+    // --- forwards to the options, the clock and the event's markets -----------------------
     bool keepInPlay() const;
     void setKeepInPlay(bool value);
     bool cancelUnmatched() const;
@@ -250,7 +212,7 @@ public:
     /// Redraws every outcome whose book changed since the last redraw, once each.
     void redrawStale();
 
-    // --- forwards to the own-order lists and the order road --------------------------------
+    // --- forwards to the own-order lists and the order road -------------------------------
     const QList<OwnOrderViewModel*>& cards() const;
     const QList<OwnOrderViewModel*>& workingCards() const;
     QList<TradeViewModel*> trades() const;
