@@ -8,7 +8,6 @@
 #include "app/localization/Loc.h"
 #include "app/mvvm/ErrorText.h"
 #include "app/mvvm/SetIfChanged.h"
-#include "app/services/AppServices.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
@@ -35,31 +34,10 @@ QString phaseName(bool inPlay)
 
 } // namespace
 
-MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logger)
-{
-    StockSession* session = &services.session();
-    AppServices* container = &services;
-    return MarketWindowContext{
-        [session] { return session->current(); },
-        [session] { return session->currentType(); },
-        services.settings(),
-        services.balance(),
-        services.sounds(),
-        services.ownState(),
-        services.favourites(),
-        services.iconCache(),
-        services.marketCatalog(),
-        [container]() -> IMarketWindows& { return container->marketWindows(); },
-        services.loc(),
-        Clock::system(),
-        QTimeZone::systemTimeZone(),
-        std::move(logger)};
-}
-
 MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockMarketPtr market,
                                              INotificationShow* toasts, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)),
-      m_toasts(toasts), m_lampTimer(m_context.clock), m_staleTimer(m_context.clock)
+    : QObject(parent), m_context(std::move(context)), m_market(std::move(market)), m_toasts(toasts),
+      m_lampTimer(m_context.clock), m_staleTimer(m_context.clock)
 {
     if (!m_market)
         throw ArgumentNullException(u"A market window needs a market."_s);
@@ -214,7 +192,7 @@ void MarketWindowViewModel::setState(StockMarketState state)
 
 void MarketWindowViewModel::onStateChanged()
 {
-    tick();
+    m_marketClock->tick();
     Q_EMIT isTradingChanged();
     Q_EMIT isLiveChanged();
     Q_EMIT stateTextChanged();
@@ -376,7 +354,7 @@ QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
     co_await refreshBalanceAsync();
     if (!self || m_closed)
         co_return;
-    co_await loadEventMarketsAsync();
+    co_await m_events->loadAsync(m_stock);
     if (!self || m_closed)
         co_return;
     co_await loadTradedAsync(stock);
@@ -417,7 +395,8 @@ QCoro::Task<void> MarketWindowViewModel::loadLadderAsync(std::shared_ptr<IStock>
     m_ladder = ladder;
     onLadderLoaded(m_ladder);
     if (!m_ladder || m_ladder->isEmpty()) {
-        notify(static_cast<int>(NotificationType::Warning), m_context.loc.t(u"Order_NoLadder_Title"_s),
+        notify(static_cast<int>(NotificationType::Warning),
+               m_context.loc.t(u"Order_NoLadder_Title"_s),
                m_context.loc.t(u"Order_NoLadder_Body"_s));
     }
 }
@@ -616,7 +595,7 @@ void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
                        update.period.value_or(QString()), update.elapsed.value_or(QString()),
                        update.isLive, update.isFinished);
     }
-    applyGame(update);
+    m_marketClock->applyGame(update);
 }
 
 // --- own orders -------------------------------------------------------------------------
@@ -624,6 +603,277 @@ void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
 QCoro::Task<void> MarketWindowViewModel::refreshBalanceAsync()
 {
     co_await m_context.balance.updatePositionsAsync({});
+}
+
+// --- forwards to the parts ------------------------------------------------------------
+
+bool MarketWindowViewModel::keepInPlay() const
+{
+    return m_options->keepInPlay();
+}
+
+void MarketWindowViewModel::setKeepInPlay(bool value)
+{
+    m_options->setKeepInPlay(value);
+}
+
+bool MarketWindowViewModel::cancelUnmatched() const
+{
+    return m_options->cancelUnmatched();
+}
+
+void MarketWindowViewModel::setCancelUnmatched(bool value)
+{
+    m_options->setCancelUnmatched(value);
+}
+
+bool MarketWindowViewModel::canKeepInPlay() const
+{
+    return supports(StockCapability::KeepInPlay);
+}
+
+bool MarketWindowViewModel::oneClick() const
+{
+    return m_options->oneClick();
+}
+
+void MarketWindowViewModel::setOneClick(bool value)
+{
+    m_options->setOneClick(value);
+}
+
+bool MarketWindowViewModel::stakeIsLiability() const
+{
+    return m_options->stakeIsLiability();
+}
+
+void MarketWindowViewModel::setStakeIsLiability(bool value)
+{
+    m_options->setStakeIsLiability(value);
+}
+
+bool MarketWindowViewModel::showPresets() const
+{
+    return m_options->showPresets();
+}
+
+void MarketWindowViewModel::setShowPresets(bool value)
+{
+    m_options->setShowPresets(value);
+}
+
+bool MarketWindowViewModel::pinSpread() const
+{
+    return m_options->pinSpread();
+}
+
+void MarketWindowViewModel::setPinSpread(bool value)
+{
+    m_options->setPinSpread(value);
+}
+
+bool MarketWindowViewModel::showOrderPanel() const
+{
+    return m_options->showOrderPanel();
+}
+
+void MarketWindowViewModel::setShowOrderPanel(bool value)
+{
+    m_options->setShowOrderPanel(value);
+}
+
+bool MarketWindowViewModel::showTraded() const
+{
+    return m_options->showTraded();
+}
+
+void MarketWindowViewModel::setLastStake(const Decimal& stake)
+{
+    m_options->setLastStake(stake);
+}
+
+Decimal MarketWindowViewModel::defaultStake() const
+{
+    return m_options->defaultStake();
+}
+
+QStringList MarketWindowViewModel::stakePresetTexts() const
+{
+    return m_options->stakePresetTexts();
+}
+
+QString MarketWindowViewModel::countdown() const
+{
+    return m_marketClock->countdown();
+}
+
+bool MarketWindowViewModel::isCountingUp() const
+{
+    return m_marketClock->isCountingUp();
+}
+
+QString MarketWindowViewModel::eventTime() const
+{
+    return m_marketClock->eventTime();
+}
+
+bool MarketWindowViewModel::hasEventTime() const
+{
+    return m_marketClock->hasEventTime();
+}
+
+QString MarketWindowViewModel::scoreText() const
+{
+    return m_marketClock->scoreText();
+}
+
+bool MarketWindowViewModel::hasScore() const
+{
+    return m_marketClock->hasScore();
+}
+
+QString MarketWindowViewModel::gameMinute() const
+{
+    return m_marketClock->gameMinute();
+}
+
+bool MarketWindowViewModel::hasGameMinute() const
+{
+    return m_marketClock->hasGameMinute();
+}
+
+bool MarketWindowViewModel::hasBoard() const
+{
+    return m_marketClock->hasBoard();
+}
+
+GameBoardModel* MarketWindowViewModel::board() const
+{
+    return m_marketClock->board();
+}
+
+QVariantList MarketWindowViewModel::eventMarketList() const
+{
+    return m_events->optionList();
+}
+
+RelayCommand* MarketWindowViewModel::openMarketCommand()
+{
+    return m_events->openCommand();
+}
+
+const QList<OwnOrderViewModel*>& MarketWindowViewModel::cards() const
+{
+    return m_lists->book().cards();
+}
+
+const QList<OwnOrderViewModel*>& MarketWindowViewModel::workingCards() const
+{
+    return m_lists->book().working();
+}
+
+QList<TradeViewModel*> MarketWindowViewModel::trades() const
+{
+    return m_lists->trades();
+}
+
+QList<DraftOrderViewModel*> MarketWindowViewModel::drafts() const
+{
+    return m_lists->drafts();
+}
+
+QAbstractItemModel* MarketWindowViewModel::currentOrdersModel() const
+{
+    return m_lists->currentOrdersModel();
+}
+
+QAbstractItemModel* MarketWindowViewModel::unacceptedOrdersModel() const
+{
+    return m_lists->unacceptedOrdersModel();
+}
+
+QAbstractItemModel* MarketWindowViewModel::tradesModel() const
+{
+    return m_lists->tradesModel();
+}
+
+QAbstractItemModel* MarketWindowViewModel::draftsModel() const
+{
+    return m_lists->draftsModel();
+}
+
+AsyncCommand* MarketWindowViewModel::cancelCommand()
+{
+    return m_road->cancelCommand();
+}
+
+AsyncCommand* MarketWindowViewModel::sendDraftCommand()
+{
+    return m_road->sendDraftCommand();
+}
+
+RelayCommand* MarketWindowViewModel::removeDraftCommand()
+{
+    return m_lists->removeDraftCommand();
+}
+
+QCoro::Task<MarketWindowViewModel::SendOutcome>
+MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                      Decimal price, Decimal size, bool keepInPlay)
+{
+    return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                                  keepInPlay);
+}
+
+QCoro::Task<bool> MarketWindowViewModel::moveOrderAsync(QString orderId, Decimal price)
+{
+    return m_road->moveOrderAsync(std::move(orderId), price);
+}
+
+QCoro::Task<MarketWindowViewModel::SendOutcome>
+MarketWindowViewModel::hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                  Decimal price, Decimal size)
+{
+    return m_road->hedgeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size);
+}
+
+bool MarketWindowViewModel::isGreening(const QString& outcomeId) const
+{
+    return m_road->isGreening(outcomeId);
+}
+
+QCoro::Task<void> MarketWindowViewModel::cancelAsync(QPointer<OwnOrderViewModel> card)
+{
+    return m_road->cancelAsync(std::move(card));
+}
+
+void MarketWindowViewModel::cancelById(const QString& orderId)
+{
+    m_road->cancelById(orderId);
+}
+
+DraftOrderViewModel* MarketWindowViewModel::addDraft(const QString& outcomeId, StockSide side,
+                                                     const Decimal& price)
+{
+    return m_lists->addDraft(outcomeId, side, price, defaultStake());
+}
+
+QCoro::Task<void> MarketWindowViewModel::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
+{
+    return m_road->sendDraftAsync(std::move(draft));
+}
+
+bool MarketWindowViewModel::isPriming() const
+{
+    return m_lists->book().isPriming();
+}
+
+QCoro::Task<MarketWindowViewModel::SendOutcome>
+MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                      Decimal price, Decimal size)
+{
+    return sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                          keepInPlay());
 }
 
 // --- hooks of the derived views ---------------------------------------------------------

@@ -1,99 +1,56 @@
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimeZone>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
-#include "api/StockType.h"
 #include "app/mvvm/AsyncCommand.h"
-#include "app/mvvm/ObjectListModel.h"
 #include "app/mvvm/RelayCommand.h"
-#include "app/settings/AppEnums.h"
 #include "app/views/cards/CardWinRule.h"
 #include "app/views/cards/TradeViewModel.h"
 #include "app/views/game/GameBoardModel.h"
 #include "app/windows/market/EventMarkets.h"
 #include "app/windows/market/MarketClock.h"
 #include "app/windows/market/MarketOption.h"
+#include "app/windows/market/MarketWindowContext.h"
 #include "app/windows/market/MarketWindowOptions.h"
 #include "app/windows/market/OrderRoad.h"
 #include "app/windows/market/OwnOrderLists.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
-#include "base/async/OneShot.h"
 #include "stock/IStock.h"
-#include "stock/StockMarketSection.h"
 
 namespace vexlane {
 
-class AppServices;
 class DraftOrderViewModel;
 class OwnOrderViewModel;
-class IBalanceService;
-class IFavouriteStore;
-class IIconCache;
-class IMarketCatalog;
-class IMarketWindows;
 class INotificationShow;
-class IOwnStateService;
-struct OwnState;
-class ISettingManager;
-class ISoundService;
-class Loc;
 class OutcomeLadderColumn;
 struct MarketWindowOrderFiling;
-struct StockStakeSettings;
 
-/// What a market window works with: the program's services, the session's adapter and
-/// kind, the clock its timers run on and the zone its dates are shown in. The services
-/// outlive every window.
-struct MarketWindowContext {
-    /// The session's current adapter; null while none is connected.
-    std::function<std::shared_ptr<IStock>()> currentStock;
-    /// The session's exchange kind; none while no session is active.
-    std::function<std::optional<StockType>()> currentKind;
-    ISettingManager& settings;
-    IBalanceService& balance;
-    ISoundService& sounds;
-    IOwnStateService& ownState;
-    IFavouriteStore& favourites;
-    IIconCache& icons;
-    IMarketCatalog& catalog;
-    /// The program's market windows; throws when the program has none to open.
-    std::function<IMarketWindows&()> windows;
-    Loc& loc;
-    Clock& clock;
-    QTimeZone zone;
-    Logger logger;
-
-    /// The container's services, the system clock and the system zone.
-    static MarketWindowContext from(AppServices& services, Logger logger);
-};
-
-/// The model behind every view of one market (a ladder tab or a depth-grid window): it
-/// subscribes the market at the connected adapter, follows its prices, own orders and live
-/// score, redraws each outcome whose book changed at most every 200 ms, mirrors the order
-/// options kept in the settings, keeps the clock, score line and board, and lists the
-/// event's other markets. Adapter signals are handled as they come, on the one event-loop
-/// thread. Derived classes draw; they get their outcomes redrawn through rebuildOutcome.
+/// The model behind every view of one market (a ladder tab or a depth-grid window), and the
+/// face its views bind to. It subscribes the market at the connected adapter, follows its
+/// prices, own orders and live score, redraws each outcome whose book changed at most every
+/// 200 ms, and keeps the market's state texts and favourite mark. The rest it hands to its
+/// parts, each a class of its own that the face's properties and operations forward to:
+/// MarketWindowOptions (the order options and stakes), MarketClock (the clock, score line
+/// and board), EventMarkets (the event's other markets), OwnOrderLists (the own orders,
+/// fills and drafts) and OrderRoad (sends, moves, green-ups and cancels). Adapter signals
+/// are handled as they come, on the one event-loop thread. Derived classes draw; they get
+/// their outcomes redrawn through rebuildOutcome.
 class MarketWindowViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -132,16 +89,12 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY isFavouriteChanged)
     /// Lit for 140 ms after each redraw.
     Q_PROPERTY(bool lamp READ lamp NOTIFY lampChanged)
-    /// "1d 02:03:04", "00:59:05", "-00:05:00", "closed" or empty.
     Q_PROPERTY(QString countdown READ countdown NOTIFY countdownChanged)
     Q_PROPERTY(bool isCountingUp READ isCountingUp NOTIFY isCountingUpChanged)
-    /// The start date "dd.MM.yyyy" in local time; empty without a start time.
     Q_PROPERTY(QString eventTime READ eventTime CONSTANT)
     Q_PROPERTY(bool hasEventTime READ hasEventTime CONSTANT)
-    /// "2 – 1" or the feed's score text.
     Q_PROPERTY(QString scoreText READ scoreText NOTIFY scoreTextChanged)
     Q_PROPERTY(bool hasScore READ hasScore NOTIFY scoreTextChanged)
-    /// "45'", "HT", "FT" and the like.
     Q_PROPERTY(QString gameMinute READ gameMinute NOTIFY gameMinuteChanged)
     Q_PROPERTY(bool hasGameMinute READ hasGameMinute NOTIFY gameMinuteChanged)
     Q_PROPERTY(bool hasBoard READ hasBoard NOTIFY hasBoardChanged)
@@ -159,25 +112,30 @@ class MarketWindowViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* trades READ tradesModel CONSTANT)
     /// Staged orders of the depth grid (role `draft`), newest first.
     Q_PROPERTY(QAbstractItemModel* drafts READ draftsModel CONSTANT)
-    /// Cancels the ownOrder card given as parameter; cancels of different cards run side by
-    /// side, each card busy (canCancel false) until its answer.
+    /// Cancels the ownOrder card given as parameter; each card busy until its answer.
     Q_PROPERTY(vexlane::AsyncCommand* cancelCommand READ cancelCommand CONSTANT)
-    /// Sends the draft given as parameter; sends of different drafts run side by side, each
-    /// draft busy until its answer.
+    /// Sends the draft given as parameter; each draft busy until its answer.
     Q_PROPERTY(vexlane::AsyncCommand* sendDraftCommand READ sendDraftCommand CONSTANT)
     Q_PROPERTY(vexlane::RelayCommand* removeDraftCommand READ removeDraftCommand CONSTANT)
 
 public:
     using SendOutcome = OrderRoad::SendOutcome;
-    using SendResult = OrderRoad::SendResult;
-
-    /// Order updates kept for ids no card names yet: at most this many, for at most this long.
-    static constexpr qsizetype kEarlyUpdateLimit = OwnOrderBook::kEarlyLimit;
-    static constexpr qint64 kEarlyUpdateMs = OwnOrderBook::kEarlyMs;
 
     ~MarketWindowViewModel() override;
 
-    // --- the market -----------------------------------------------------------------------
+    // --- the parts ------------------------------------------------------------------------
+    /// The order options and stakes, shared by all the window's views.
+    MarketWindowOptions& options() const { return *m_options; }
+    /// The clock line, score line and board.
+    MarketClock& marketClock() const { return *m_marketClock; }
+    /// The event's other markets.
+    EventMarkets& events() const { return *m_events; }
+    /// The own orders, fills and drafts.
+    OwnOrderLists& lists() const { return *m_lists; }
+    /// Sends, moves, green-ups and cancels.
+    OrderRoad& road() const { return *m_road; }
+
+    // --- the market and its state ---------------------------------------------------------
     const StockMarketPtr& market() const { return m_market; }
     /// What a stake wins on this market, as its position book counts it: the rule the
     /// window's order, draft and fill cards show their figures by.
@@ -188,79 +146,59 @@ public:
     QString tabTitle() const;
     const QList<OutcomeOption>& outcomes() const { return m_outcomes; }
     QVariantList outcomeList() const;
-    const QStringList& runnerIds() const { return m_runnerIds; }
     /// The tick ladder once known; null before.
     const std::shared_ptr<const StockLadder>& ladder() const { return m_ladder; }
     /// A ladder the opener read before the attach; used when it holds a price.
     void setPreloadedLadder(std::shared_ptr<const StockLadder> ladder);
-    const std::shared_ptr<IStock>& stock() const { return m_stock; }
-
-    // --- state ----------------------------------------------------------------------------
-    StockMarketState state() const { return m_state; }
     int stateNumber() const { return static_cast<int>(m_state); }
-    void setState(StockMarketState state);
     bool isInPlay() const { return m_isInPlay; }
     void setIsInPlay(bool isInPlay);
     bool isTrading() const { return m_state == StockMarketState::Open; }
     bool isLive() const { return isTrading() && m_isInPlay; }
     QString stateText() const;
     bool isConnected() const { return m_isConnected; }
-
-    // --- options --------------------------------------------------------------------------
-    /// The window's order options and stakes, shared by all its views.
-    MarketWindowOptions& options() const { return *m_options; }
-    bool keepInPlay() const { return m_options->keepInPlay(); }
-    void setKeepInPlay(bool value) { m_options->setKeepInPlay(value); }
-    bool cancelUnmatched() const { return m_options->cancelUnmatched(); }
-    void setCancelUnmatched(bool value) { m_options->setCancelUnmatched(value); }
-    bool canKeepInPlay() const { return supports(StockCapability::KeepInPlay); }
-    bool oneClick() const { return m_options->oneClick(); }
-    void setOneClick(bool value) { m_options->setOneClick(value); }
-    bool stakeIsLiability() const { return m_options->stakeIsLiability(); }
-    void setStakeIsLiability(bool value) { m_options->setStakeIsLiability(value); }
-    bool showPresets() const { return m_options->showPresets(); }
-    void setShowPresets(bool value) { m_options->setShowPresets(value); }
-    bool pinSpread() const { return m_options->pinSpread(); }
-    void setPinSpread(bool value) { m_options->setPinSpread(value); }
-    bool showOrderPanel() const { return m_options->showOrderPanel(); }
-    void setShowOrderPanel(bool value) { m_options->setShowOrderPanel(value); }
-    bool showTraded() const { return m_options->showTraded(); }
-    const Decimal& lastStake() const { return m_options->lastStake(); }
-    /// Keeps a stake the user typed (above 0) and saves it as the exchange's default stake.
-    void setLastStake(const Decimal& stake) { m_options->setLastStake(stake); }
-    /// The stake settings of the session's exchange; null without a session kind.
-    StockStakeSettings* stakes() const { return m_options->stakes(); }
-    /// The last stake typed, else the exchange's default stake, else 0.
-    Decimal defaultStake() const { return m_options->defaultStake(); }
-    QString defaultStakeText() const;
-    QList<Decimal> stakePresets() const { return m_options->stakePresets(); }
-    QStringList stakePresetTexts() const { return m_options->stakePresetTexts(); }
     bool isFavourite() const { return m_isFavourite; }
     bool lamp() const { return m_lamp; }
-
-    // --- clock, score line and board ------------------------------------------------------
-    const std::optional<QString>& countdownValue() const { return m_marketClock->countdownValue(); }
-    QString countdown() const { return m_marketClock->countdown(); }
-    bool isCountingUp() const { return m_marketClock->isCountingUp(); }
-    QString eventTime() const { return m_marketClock->eventTime(); }
-    bool hasEventTime() const { return m_marketClock->hasEventTime(); }
-    QString scoreText() const { return m_marketClock->scoreText(); }
-    bool hasScore() const { return m_marketClock->hasScore(); }
-    QString gameMinute() const { return m_marketClock->gameMinute(); }
-    bool hasGameMinute() const { return m_marketClock->hasGameMinute(); }
-    bool hasBoard() const { return m_marketClock->hasBoard(); }
-    GameBoardModel* board() const { return m_marketClock->board(); }
-    const QList<MarketOption>& eventMarkets() const { return m_events->options(); }
-    QVariantList eventMarketList() const { return m_events->optionList(); }
-
     RelayCommand* toggleFavouriteCommand();
-    RelayCommand* openMarketCommand() { return m_events->openCommand(); }
+
+    // --- forwards to the options, the clock and the event's markets -----------------------
+    bool keepInPlay() const;
+    void setKeepInPlay(bool value);
+    bool cancelUnmatched() const;
+    void setCancelUnmatched(bool value);
+    bool canKeepInPlay() const;
+    bool oneClick() const;
+    void setOneClick(bool value);
+    bool stakeIsLiability() const;
+    void setStakeIsLiability(bool value);
+    bool showPresets() const;
+    void setShowPresets(bool value);
+    bool pinSpread() const;
+    void setPinSpread(bool value);
+    bool showOrderPanel() const;
+    void setShowOrderPanel(bool value);
+    bool showTraded() const;
+    void setLastStake(const Decimal& stake);
+    Decimal defaultStake() const;
+    QString defaultStakeText() const;
+    QStringList stakePresetTexts() const;
+    QString countdown() const;
+    bool isCountingUp() const;
+    QString eventTime() const;
+    bool hasEventTime() const;
+    QString scoreText() const;
+    bool hasScore() const;
+    QString gameMinute() const;
+    bool hasGameMinute() const;
+    bool hasBoard() const;
+    GameBoardModel* board() const;
+    QVariantList eventMarketList() const;
+    RelayCommand* openMarketCommand();
 
     // --- operations -----------------------------------------------------------------------
-    /// Starts the window: subscribes the market, hooks the adapter, reads the ladder, the
-    /// own orders, the balance, the event's markets and the traded volume. Throws
-    /// InvalidOperationException "No venue is connected." without an adapter, and what the
-    /// own-state load or the balance refresh throws; the caller reports it. Run once.
+    /// Starts the window (subscribes, hooks the adapter, reads ladder, own orders, balance,
+    /// event markets, traded volume). Throws "No venue is connected." without an adapter,
+    /// and what the own-state load or the balance refresh throws. Run once.
     QCoro::Task<void> onAttachedAsync();
     /// Tells of an attach that failed: an Error line and an error toast with its message. The
     /// window stays open and usable.
@@ -271,152 +209,44 @@ public:
     bool isClosed() const { return m_closed; }
     /// The adapter's capability; before the attach the session's current adapter's.
     bool supports(StockCapability capability) const;
-    /// Lights the lamp for 140 ms.
-    void blink();
-    void toggleFavourite();
-
-    /// A price update of the adapter: applied when it concerns this market.
-    void onPriceUpdated(const StockPriceUpdate& update);
-    /// An order update of the adapter: applied when it is one of this window's orders.
-    void onOrderUpdated(const StockOrderUpdate& update);
-    /// A game update of the adapter: applied when it is this market's game.
-    void onGameUpdated(const StockGameUpdate& update);
-    /// Applies a price update of this market: state, books, stale outcomes, traded volume,
-    /// last trade and tick change.
-    void applyPrice(const StockPriceUpdate& update);
-    /// Takes a new tick ladder: from this market whenever its size differs, from another
-    /// market of the event only when it is finer.
-    void changeLadder(const QString& sourceMarketId, std::shared_ptr<const StockLadder> ladder);
     /// Redraws every outcome whose book changed since the last redraw, once each.
     void redrawStale();
-    /// Applies a game update of this market's game to the score line and the board.
-    void applyGame(const StockGameUpdate& update) { m_marketClock->applyGame(update); }
-    /// Refreshes the clock line; every second and on state changes.
-    void tick() { m_marketClock->tick(); }
-    /// Sets the game minute from the last game update and the time passed since.
-    void showMinute() { m_marketClock->showMinute(); }
-    /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits).
-    static QString elapsed(qint64 milliseconds) { return MarketClock::elapsed(milliseconds); }
 
-    /// Fills the event's markets: its sections, else up to 100 of its markets by kind.
-    QCoro::Task<void> loadEventMarketsAsync() { return m_events->loadAsync(m_stock); }
-    /// Entries of the sections: single rows first, then one heading per larger section.
-    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const
-    {
-        return m_events->fromSections(sections);
-    }
-    /// Entries of markets by kind: kinds with one market first, then one heading per kind.
-    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const
-    {
-        return m_events->groupMarkets(markets);
-    }
-    MarketOption option(const QString& title, const StockMarketPtr& market) const
-    {
-        return m_events->option(title, market);
-    }
-    /// Opens a pickable entry's market in the ladder window of its event.
-    void openMarket(const MarketOption& option) { m_events->open(option); }
-
-    /// Re-reads the value of the open positions.
-    QCoro::Task<void> refreshBalanceAsync();
-    /// The card under `key`; null when there is none.
-    OwnOrderViewModel* card(const QString& key) const { return m_lists->book().card(key); }
-    /// Every card, in the order they were made.
-    const QList<OwnOrderViewModel*>& cards() const { return m_lists->book().cards(); }
-    /// The cards still working, in the order they were made.
-    const QList<OwnOrderViewModel*>& workingCards() const { return m_lists->book().working(); }
-
-    QAbstractItemModel* currentOrdersModel() const { return m_lists->currentOrdersModel(); }
-    QAbstractItemModel* unacceptedOrdersModel() const { return m_lists->unacceptedOrdersModel(); }
-    QAbstractItemModel* tradesModel() const { return m_lists->tradesModel(); }
-    QAbstractItemModel* draftsModel() const { return m_lists->draftsModel(); }
-    QList<OwnOrderViewModel*> currentOrders() const { return m_lists->currentOrders(); }
-    QList<OwnOrderViewModel*> unacceptedOrders() const { return m_lists->unacceptedOrders(); }
-    QList<TradeViewModel*> trades() const { return m_lists->trades(); }
-    QList<DraftOrderViewModel*> drafts() const { return m_lists->drafts(); }
-    AsyncCommand* cancelCommand() { return m_road->cancelCommand(); }
-    AsyncCommand* sendDraftCommand() { return m_road->sendDraftCommand(); }
-    RelayCommand* removeDraftCommand() { return m_lists->removeDraftCommand(); }
-    /// The order the last sendOrderAsync that ended placed; none after one that placed
-    /// nothing. Concurrent sends share it: the order road reads each send's own result.
-    const std::optional<QString>& lastOrderId() const { return m_road->lastOrderId(); }
-
-    // --- the order road -------------------------------------------------------------------
-    /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
-    /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
+    // --- forwards to the own-order lists and the order road -------------------------------
+    const QList<OwnOrderViewModel*>& cards() const;
+    const QList<OwnOrderViewModel*>& workingCards() const;
+    QList<TradeViewModel*> trades() const;
+    QList<DraftOrderViewModel*> drafts() const;
+    bool isPriming() const;
+    QAbstractItemModel* currentOrdersModel() const;
+    QAbstractItemModel* unacceptedOrdersModel() const;
+    QAbstractItemModel* tradesModel() const;
+    QAbstractItemModel* draftsModel() const;
+    AsyncCommand* cancelCommand();
+    AsyncCommand* sendDraftCommand();
+    RelayCommand* removeDraftCommand();
     /// WARNING: places a real order.
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size, bool keepInPlay)
-    {
-        return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price,
-                                      size, keepInPlay);
-    }
-    /// Moves a resting order to a new price.
+                                            Decimal price, Decimal size, bool keepInPlay);
+    /// sendOrderAsync kept in play as the window's choice says. WARNING: places a real order.
+    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                            Decimal price, Decimal size);
     /// WARNING: cancels a real order and places a new one.
-    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price)
-    {
-        return m_road->moveOrderAsync(std::move(orderId), price);
-    }
-    /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given); true when the new order was placed.
-    /// WARNING: cancels a real order and places a new one.
-    QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
-                                        std::optional<StockSide> side, std::optional<Decimal> size)
-    {
-        return m_road->replaceOrderAsync(std::move(orderId), price, side, size);
-    }
-    /// A green-up: moves the working order of that outcome and side, else sends a new one
-    /// (kept in play as the window's choice says). While a green-up of the outcome is
-    /// unanswered a second one sends nothing, says so and answers Busy.
+    QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
     /// WARNING: places a real order, and may cancel one.
     QCoro::Task<SendOutcome> hedgeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                        Decimal price, Decimal size)
-    {
-        return m_road->hedgeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size);
-    }
-    /// A green-up of the outcome is on its way to the venue.
-    bool isGreening(const QString& outcomeId) const { return m_road->isGreening(outcomeId); }
-    /// The working order a green-up of that outcome and side would move; none when none.
-    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const
-    {
-        return m_road->findHedge(outcomeId, side);
-    }
-    /// A card with that id is working with something left.
-    bool isWorkingOrder(const QString& orderId) const { return m_road->isWorkingOrder(orderId); }
-    /// Cancels the card's order at the venue (its source order for a copy).
+                                        Decimal price, Decimal size);
+    bool isGreening(const QString& outcomeId) const;
     /// WARNING: cancels a real order.
-    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card)
-    {
-        return m_road->cancelAsync(std::move(card));
-    }
-    /// Cancels the order of that card, if any, without waiting for another cancel.
+    QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
     /// WARNING: cancels a real order.
-    void cancelById(const QString& orderId) { m_road->cancelById(orderId); }
+    void cancelById(const QString& orderId);
     /// Stages an order of the grid, with the window's default stake, at the top of the drafts.
-    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price)
-    {
-        return m_lists->addDraft(outcomeId, side, price, defaultStake());
-    }
-    /// Sends a draft; a refused draft stays for correction.
+    DraftOrderViewModel* addDraft(const QString& outcomeId, StockSide side, const Decimal& price);
     /// WARNING: places a real order.
-    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft)
-    {
-        return m_road->sendDraftAsync(std::move(draft));
-    }
-    void removeDraft(DraftOrderViewModel* draft) { m_lists->removeDraft(draft); }
-    /// The outcome is one of this market's runners.
-    bool belongsHere(const QString& outcomeId) const;
-    /// No order sound plays while this is up: until the first own-state load has ended.
-    bool isPriming() const { return m_lists->book().isPriming(); }
+    QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
 
     // --- ladder columns -------------------------------------------------------------------
-    /// sendOrderAsync kept in play as the window's choice says.
-    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size)
-    {
-        return sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
-                              keepInPlay());
-    }
     /// Every outcome column of a ladder, for a column's outcome picker; none here.
     virtual QList<OutcomeLadderColumn*> allColumns() const;
     /// Shows the outcome of `picked` in the place of `column` (or swaps the two shown
@@ -481,17 +311,25 @@ protected:
     const MarketWindowContext& context() const { return m_context; }
     const Logger& logger() const { return m_context.logger; }
     INotificationShow* toasts() const { return m_toasts; }
-    /// Shows a toast when the window has a toast host.
-    void notify(int type, const QString& title, const QString& body) const;
 
 private:
     /// Files orders as given into a window's book (tests and sample screens).
     friend struct MarketWindowOrderFiling;
 
+    /// Shows a toast when the window has a toast host.
+    void notify(int type, const QString& title, const QString& body) const;
+    /// The outcome is one of this market's runners.
+    bool belongsHere(const QString& outcomeId) const;
     /// The outcome's title, else `fallback` when not empty, else the id.
     QString titleFor(const QString& outcomeId, const std::optional<QString>& fallback) const;
+    void setState(StockMarketState state);
     void setIsConnected(bool value);
     void setLamp(bool value);
+    /// Lights the lamp for 140 ms.
+    void blink();
+    void toggleFavourite();
+    /// Re-reads the value of the open positions.
+    QCoro::Task<void> refreshBalanceAsync();
     void setIsFavourite(bool value);
     void onStateChanged();
     void onIsInPlayChanged(bool value);
@@ -500,6 +338,14 @@ private:
     void onFavouritesChanged();
     void startRedraw();
     void markStale(qsizetype runnerIndex);
+    /// The adapter's updates: each applied when it is this market's, orders or game.
+    void onPriceUpdated(const StockPriceUpdate& update);
+    void onOrderUpdated(const StockOrderUpdate& update);
+    void onGameUpdated(const StockGameUpdate& update);
+    /// State, books, stale outcomes, traded volume, last trade and tick change.
+    void applyPrice(const StockPriceUpdate& update);
+    /// A new tick ladder: this market's when its size differs, another's only when finer.
+    void changeLadder(const QString& sourceMarketId, std::shared_ptr<const StockLadder> ladder);
     /// Follows the market's game at the adapter; failures are logged.
     QCoro::Task<void> followGameAsync(std::shared_ptr<IStock> stock);
     QCoro::Task<void> loadLadderAsync(std::shared_ptr<IStock> stock);
@@ -542,14 +388,12 @@ private:
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
 
-    /// The clock line, score line and board; a child of the window.
+    /// The clock and the event's markets are children of the window.
     MarketClock* m_marketClock;
-    /// The event's other markets; a child of the window.
     EventMarkets* m_events;
 
     RelayCommand* m_toggleFavouriteCommand = nullptr;
 
-    // Own orders, fills and the order road.
     std::unique_ptr<OwnOrderLists> m_lists;
     std::unique_ptr<OrderRoad> m_road;
 };

@@ -94,11 +94,11 @@ TEST_F(DepthGridViewTest, TapsStageDraftsAndHeadersCountTheirLists)
     tapCell(0, 6);
     tapCell(1, 5);
     qml.grab(QSize(960, 520));
-    ASSERT_EQ(model.drafts().size(), 2);
-    EXPECT_TRUE(model.drafts()[0]->isBack());
-    EXPECT_EQ(model.drafts()[0]->outcomeId(), u"r1"_s);
-    EXPECT_EQ(model.drafts()[1]->side(), StockSide::Lay);
-    EXPECT_EQ(model.drafts()[1]->price(), dec("2.51"));
+    ASSERT_EQ(model.lists().drafts().size(), 2);
+    EXPECT_TRUE(model.lists().drafts()[0]->isBack());
+    EXPECT_EQ(model.lists().drafts()[0]->outcomeId(), u"r1"_s);
+    EXPECT_EQ(model.lists().drafts()[1]->side(), StockSide::Lay);
+    EXPECT_EQ(model.lists().drafts()[1]->price(), dec("2.51"));
     // The drafts are listed above the working orders but not counted with them.
     EXPECT_TRUE(texts(view).contains(u"Current (1)"_s));
     model.close();
@@ -193,7 +193,7 @@ TEST_F(DepthGridViewTest, OrderNamesShowWholeWhereTheCardsHaveRoom)
                  dec("10"), StockOrderStatus::Pending);
     test::upsert(model, u"o2"_s, u"r1"_s, u"Northbridge United"_s, StockSide::Lay, dec("3.2"),
                  dec("40"), dec("40"), StockOrderStatus::Unmatched);
-    ASSERT_EQ(model.unacceptedOrders().size(), 1);
+    ASSERT_EQ(model.lists().unacceptedOrders().size(), 1);
 
     QQuickItem* view = show(model);
     ASSERT_NE(view, nullptr);
@@ -301,7 +301,7 @@ TEST_F(DepthGridViewTest, ManyFillsAreCountedAndOnlyThoseInSightGetStrips)
                          {}}};
         stock->emitOrder(filled);
     }
-    ASSERT_TRUE(test::spinUntil([&] { return model.trades().size() == kFills; }));
+    ASSERT_TRUE(test::spinUntil([&] { return model.lists().trades().size() == kFills; }));
 
     QQuickItem* view = show(model);
     ASSERT_NE(view, nullptr);

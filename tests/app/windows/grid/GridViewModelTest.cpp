@@ -205,7 +205,7 @@ TEST_F(GridViewModelTest, ATapStagesADraftOfTheCellsSideAndPrice)
     model->tapCell(1, 2);  // a back cell
     model->tapCell(9, 0);  // no such row
     model->tapCell(1, 99); // no such cell
-    const QList<DraftOrderViewModel*> drafts = model->drafts();
+    const QList<DraftOrderViewModel*> drafts = model->lists().drafts();
     ASSERT_EQ(drafts.size(), 2);
     EXPECT_TRUE(drafts[0]->isBack());
     EXPECT_EQ(drafts[0]->price(), at(96));

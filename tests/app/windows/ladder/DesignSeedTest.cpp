@@ -77,7 +77,7 @@ TEST_F(DesignSeedModelTest, ASeededLadderShowsTheSampleOrderAndBothFillsOnce)
         ladder.redrawStale();
         ASSERT_EQ(ladder.cards().size(), 1);
         EXPECT_EQ(ladder.cards().first()->orderId(), u"design-1"_s);
-        EXPECT_EQ(ladder.trades().size(), 2);
+        EXPECT_EQ(ladder.lists().trades().size(), 2);
         const OutcomeLadderColumn* yes = ladder.column(DesignSeed::yesId());
         ASSERT_NE(yes, nullptr);
         EXPECT_EQ(yes->title(), u"Yes"_s);

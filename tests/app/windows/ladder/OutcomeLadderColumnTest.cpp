@@ -206,7 +206,7 @@ TEST_F(OutcomeLadderColumnTest, TheStakeBox)
         EXPECT_EQ(text.count(), 1);
         EXPECT_EQ(c.stakeText(), QString::fromLatin1(t.typed)); // the box keeps the typing
         EXPECT_EQ(c.stakeValid(), t.valid);
-        EXPECT_EQ(w.lastStake(), dec(t.lastStake));
+        EXPECT_EQ(w.options().lastStake(), dec(t.lastStake));
     }
 
     // A stake from elsewhere replaces the typed text and clears the mark.
@@ -326,7 +326,7 @@ TEST_F(OutcomeLadderColumnTest, OptionsAreSharedByEveryColumnOfTheWindow)
 
     // A stake typed in one column becomes every column's.
     a.setStakeText(u"12"_s);
-    EXPECT_EQ(w.lastStake(), dec("12"));
+    EXPECT_EQ(w.options().lastStake(), dec("12"));
     EXPECT_EQ(b.stake(), dec("12"));
     EXPECT_EQ(b.stakeText(), u"12"_s);
     EXPECT_EQ(settings.record.stakesFor(StockType::Betfair).defaultStake, dec("12"));

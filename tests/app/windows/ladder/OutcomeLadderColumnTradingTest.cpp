@@ -367,8 +367,8 @@ TEST_F(OutcomeLadderColumnTradingTest, OrderCardsOfTheOutcome)
     stock->emitOrder(test::restingOrder(u"o1"_s, StockSide::Back, "2"));
     stock->emitOrder(test::restingOrder(u"o2"_s, StockSide::Back, "2", u"r1"_s));
     settle();
-    OwnOrderViewModel* mine = window->card(u"o1"_s);
-    OwnOrderViewModel* other = window->card(u"o2"_s);
+    OwnOrderViewModel* mine = window->lists().book().card(u"o1"_s);
+    OwnOrderViewModel* other = window->lists().book().card(u"o2"_s);
     ASSERT_TRUE(mine && other);
     c().syncOrder(other, true);
     c().syncOrder(mine, true);

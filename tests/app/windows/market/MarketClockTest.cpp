@@ -191,15 +191,15 @@ TEST_F(MarketClockTest, CountdownBeforeTheOffAndClosed)
         market->state = c.state;
         market->startTime = now().addSecs(c.startInSeconds);
         auto window = make(market);
-        window->tick();
+        window->marketClock().tick();
         EXPECT_EQ(window->countdown(), c.countdown);
         EXPECT_FALSE(window->isCountingUp());
         window->close();
     }
 
     auto timeless = make();
-    timeless->tick();
-    EXPECT_FALSE(timeless->countdownValue().has_value());
+    timeless->marketClock().tick();
+    EXPECT_FALSE(timeless->marketClock().countdownValue().has_value());
     EXPECT_FALSE(timeless->hasEventTime());
     timeless->close();
 }
@@ -371,9 +371,9 @@ TEST_F(MarketClockTest, SectionsGiveSinglesThenGroups)
                                      {u"B"_s, {{u"b1"_s, b1, {}}, {u"Own"_s, own, {}}}}});
     auto window = make();
     await(window->onAttachedAsync());
-    EXPECT_EQ(titles(window->eventMarkets()), (QStringList{u"A"_s, u"B [b1, Own]"_s}));
+    EXPECT_EQ(titles(window->events().options()), (QStringList{u"A"_s, u"B [b1, Own]"_s}));
     EXPECT_EQ(catalog.learned, (QStringList{u"m1"_s, u"a1"_s, u"b1"_s, u"m1"_s}));
-    const MarketOption& group = window->eventMarkets()[1];
+    const MarketOption& group = window->events().options()[1];
     EXPECT_TRUE(group.isSelectable());
     EXPECT_FALSE(group.isPickable());
     EXPECT_TRUE(group.items[0].isPickable());
@@ -406,7 +406,7 @@ TEST_F(MarketClockTest, WithoutSectionsMarketsAreGroupedByKind)
                                  poly(u"p3"_s, event + u": Spread -1.5"_s)};
     auto window = make();
     await(window->onAttachedAsync());
-    EXPECT_EQ(titles(window->eventMarkets()),
+    EXPECT_EQ(titles(window->events().options()),
               (QStringList{u"Match Odds"_s, u"O/U 2.5"_s, u"Spread -1.5"_s}));
     ASSERT_EQ(stock->marketFilters.size(), 1);
     EXPECT_EQ(stock->marketFilters[0].eventId, u"e1"_s);
@@ -417,7 +417,7 @@ TEST_F(MarketClockTest, WithoutSectionsMarketsAreGroupedByKind)
         {poly(u"p4"_s, event + u": O/U 3.5"_s), poly(u"p5"_s, event + u": O/U 1.5"_s)});
     auto more = make();
     await(more->onAttachedAsync());
-    EXPECT_EQ(titles(more->eventMarkets()),
+    EXPECT_EQ(titles(more->events().options()),
               (QStringList{u"Match Odds"_s, u"Spread -1.5"_s,
                            u"Totals / Over-Under [O/U 2.5, O/U 3.5, O/U 1.5]"_s}));
     more->close();
@@ -428,7 +428,7 @@ TEST_F(MarketClockTest, AFailedListingLeavesTheListEmpty)
     stock->failWith(fakes::FakeCall::Sections, u"down"_s);
     auto window = make();
     await(window->onAttachedAsync());
-    EXPECT_TRUE(window->eventMarkets().isEmpty());
+    EXPECT_TRUE(window->events().options().isEmpty());
     EXPECT_TRUE(lines().join(u'\n').contains(u"WARN Failed to list markets of event e1"_s));
     EXPECT_TRUE(toasts.toasts.filter(u"list"_s).isEmpty());
     window->close();
@@ -445,11 +445,11 @@ TEST_F(MarketClockTest, OpeningWithoutMarketWindowsThrows)
 
 TEST(MarketWindowElapsedTest, Texts)
 {
-    EXPECT_EQ(MarketWindowViewModel::elapsed(0), u"00:00:00"_s);
-    EXPECT_EQ(MarketWindowViewModel::elapsed(999), u"00:00:00"_s);
-    EXPECT_EQ(MarketWindowViewModel::elapsed(((23 * 60 + 59) * 60 + 59) * 1000LL), u"23:59:59"_s);
-    EXPECT_EQ(MarketWindowViewModel::elapsed(86'400'000LL * 12 + 5000), u"12d 00:00:05"_s);
-    EXPECT_EQ(MarketWindowViewModel::elapsed(-5000), u"00:00:00"_s);
+    EXPECT_EQ(MarketClock::elapsed(0), u"00:00:00"_s);
+    EXPECT_EQ(MarketClock::elapsed(999), u"00:00:00"_s);
+    EXPECT_EQ(MarketClock::elapsed(((23 * 60 + 59) * 60 + 59) * 1000LL), u"23:59:59"_s);
+    EXPECT_EQ(MarketClock::elapsed(86'400'000LL * 12 + 5000), u"12d 00:00:05"_s);
+    EXPECT_EQ(MarketClock::elapsed(-5000), u"00:00:00"_s);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
          StockOrderStatus::Matched, false, 1},
         {"a report without outcome or side", bare, 0, "3", StockOrderStatus::PartiallyMatched, true,
          1},
-        {"a report too old to keep", bare, MarketWindowViewModel::kEarlyUpdateMs + 1000, "5",
+        {"a report too old to keep", bare, OwnOrderBook::kEarlyMs + 1000, "5",
          StockOrderStatus::Unmatched, true, 0},
     };
     for (const Case& c : cases) {
@@ -120,12 +120,12 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
         stock->release(FakeCall::Place);
         EXPECT_EQ(await(std::move(send)), Outcome::Placed);
 
-        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->sizeRemaining(), dec(c.left));
         EXPECT_EQ(card->status(), c.status);
-        EXPECT_EQ(window->currentOrders().contains(card), c.current);
-        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->lists().currentOrders().contains(card), c.current);
+        EXPECT_EQ(window->lists().trades().size(), c.fills);
         // The position counts the fill: the market holds it on the outcome.
         EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
     }
@@ -162,11 +162,11 @@ TEST_F(MarketWindowOrderRaceTest, AReportToldAgainOrLateNeverUndoesANewerOne)
         for (const StockOrderUpdate& update : c.reports)
             stock->emitOrder(update);
         test::spinUntil([] { return false; }, 20);
-        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->sizeRemaining(), dec(c.left));
         EXPECT_EQ(card->status(), c.status);
-        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->lists().trades().size(), c.fills);
     }
 }
 
@@ -176,11 +176,11 @@ TEST_F(MarketWindowOrderRaceTest, AnOrderOfAnotherWindowWhoseEndIsToldFirstEnds)
     stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
     stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
     test::spinUntil([] { return false; }, 20);
-    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->status(), StockOrderStatus::Matched);
     EXPECT_FALSE(card->isWorking());
-    EXPECT_EQ(window->trades().size(), 1);
+    EXPECT_EQ(window->lists().trades().size(), 1);
 }
 
 TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNothing)
@@ -221,7 +221,7 @@ TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNot
         stock->setLink(StockLink::Up);
         ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == reads + 1; }));
         test::spinUntil([] { return false; }, 20);
-        const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+        const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->sizeRemaining(), dec(c.left));
         EXPECT_EQ(card->status(), c.status);
@@ -249,28 +249,28 @@ TEST_F(MarketWindowOrderRaceTest, AFillThatNamesNoSideIsOfItsOrdersSide)
         matched.size = dec("2");
         matched.fills[0].side.reset();
         stock->emitOrder(matched);
-        ASSERT_EQ(window->trades().size(), 1);
-        EXPECT_EQ(window->trades()[0]->side(), StockSide::Lay);
+        ASSERT_EQ(window->lists().trades().size(), 1);
+        EXPECT_EQ(window->lists().trades()[0]->side(), StockSide::Lay);
         // Its own card, once made, says the same.
         StockOrderUpdate placed = matched;
         placed.status = StockOrderStatus::Unmatched;
         placed.remaining = dec("2");
         placed.fills.clear();
         stock->emitOrder(placed);
-        ASSERT_EQ(window->trades().size(), 1);
-        EXPECT_EQ(window->card(u"lay-1"_s)->status(), StockOrderStatus::Matched);
+        ASSERT_EQ(window->lists().trades().size(), 1);
+        EXPECT_EQ(window->lists().book().card(u"lay-1"_s)->status(), StockOrderStatus::Matched);
         StockOrderUpdate later = matched;
         later.fills[0].id = u"t8"_s;
         stock->emitOrder(later);
-        ASSERT_EQ(window->trades().size(), 2);
-        EXPECT_EQ(window->trades()[0]->side(), StockSide::Lay);
+        ASSERT_EQ(window->lists().trades().size(), 2);
+        EXPECT_EQ(window->lists().trades()[0]->side(), StockSide::Lay);
     }
 }
 
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
     // Reports of orders nobody names fill the store up to its limit; the oldest go first.
-    for (qsizetype i = 0; i < MarketWindowViewModel::kEarlyUpdateLimit; ++i)
+    for (qsizetype i = 0; i < OwnOrderBook::kEarlyLimit; ++i)
         stock->emitOrder(
             report(StockOrderStatus::Pending, "5", {}, u"other-"_s + QString::number(i)));
     stock->hold(FakeCall::Place);
@@ -279,7 +279,7 @@ TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
     stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
     stock->release(FakeCall::Place);
     await(std::move(send));
-    EXPECT_EQ(window->card(u"fake-order-1"_s)->sizeRemaining(), dec("3"));
+    EXPECT_EQ(window->lists().book().card(u"fake-order-1"_s)->sizeRemaining(), dec("3"));
 }
 
 TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
@@ -297,9 +297,9 @@ TEST_F(MarketWindowOrderRaceTest, AStreamThatComesBackReadsTheOwnStateAgain)
     ownState.state = state;
     stock->setLink(StockLink::Connecting);
     stock->setLink(StockLink::Up);
-    ASSERT_TRUE(test::spinUntil([&] { return window->trades().size() == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return window->lists().trades().size() == 1; }));
     EXPECT_EQ(ownState.reads, reads + 1);
-    EXPECT_EQ(window->trades()[0]->tradeId(), u"t9"_s);
+    EXPECT_EQ(window->lists().trades()[0]->tradeId(), u"t9"_s);
     // A link that was never lost reads nothing.
     stock->setLink(StockLink::Up);
     EXPECT_EQ(ownState.reads, reads + 1);
@@ -374,22 +374,22 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsWhatTheVenueDidWhileTheLinkWasDown
         // The read skipped the snapshot kept for opening windows.
         EXPECT_EQ(ownState.invalidations, invalidations + 1);
 
-        const OwnOrderViewModel* card = window->card(id);
+        const OwnOrderViewModel* card = window->lists().book().card(id);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->sizeRemaining(), dec(c.left));
         EXPECT_EQ(card->status(), c.status);
-        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->lists().trades().size(), c.fills);
         EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
         if (c.between == Between::OtherWindowsOrder) {
-            const OwnOrderViewModel* other = window->card(u"other-1"_s);
+            const OwnOrderViewModel* other = window->lists().book().card(u"other-1"_s);
             ASSERT_NE(other, nullptr);
             EXPECT_EQ(other->sizeRemaining(), dec("4"));
-            EXPECT_TRUE(window->currentOrders().contains(other));
+            EXPECT_TRUE(window->lists().currentOrders().contains(other));
         }
         // The stream, standing now, tells the fill late: it is listed once.
         if (c.between == Between::Fill)
             stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
-        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->lists().trades().size(), c.fills);
         // A rejoin reads once; no timer reads again later.
         clock.advance(60'000);
         test::spinUntil([] { return false; }, 20);
@@ -454,7 +454,7 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         startAfresh();
         ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         const QString id = u"fake-order-1"_s;
-        ASSERT_TRUE(window->currentOrders().contains(window->card(id)));
+        ASSERT_TRUE(window->lists().currentOrders().contains(window->lists().book().card(id)));
 
         stock->setLink(StockLink::Down);
         auto state = std::make_shared<OwnState>();
@@ -504,14 +504,16 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         }
         test::spinUntil([] { return false; }, 50);
         EXPECT_EQ(stock->calls(FakeCall::Order), reads + (c.read == Read::StillResting ? 0 : 1));
-        EXPECT_EQ(window->currentOrders().contains(window->card(id)), c.stays);
-        EXPECT_EQ(window->trades().size(), c.fills);
+        EXPECT_EQ(window->lists().currentOrders().contains(window->lists().book().card(id)),
+                  c.stays);
+        EXPECT_EQ(window->lists().trades().size(), c.fills);
         EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), c.fills);
 
         if (c.read == Read::NotFound) {
             // Only inferred: the stream's report that the order rests brings its card back.
             stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
-            EXPECT_EQ(window->currentOrders(), QList<OwnOrderViewModel*>{window->card(id)});
+            EXPECT_EQ(window->lists().currentOrders(),
+                      QList<OwnOrderViewModel*>{window->lists().book().card(id)});
         }
         if (c.read == Read::Fails) {
             // The card waits for the next read-back, which settles it.
@@ -519,8 +521,8 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
             answer->status = StockOrderStatus::Cancelled;
             stock->setLink(StockLink::Down);
             stock->setLink(StockLink::Up);
-            ASSERT_TRUE(test::spinUntil([&] { return window->currentOrders().isEmpty(); }));
-            EXPECT_EQ(window->card(id)->status(), StockOrderStatus::Cancelled);
+            ASSERT_TRUE(test::spinUntil([&] { return window->lists().currentOrders().isEmpty(); }));
+            EXPECT_EQ(window->lists().book().card(id)->status(), StockOrderStatus::Cancelled);
         }
     }
 }
@@ -567,23 +569,23 @@ TEST_F(MarketWindowOrderRaceTest, AReadOlderThanTheStreamsLastWordLeavesTheCardA
         stock->setLink(StockLink::Up);
         ASSERT_TRUE(test::spinUntil([&] { return ownState.reads == snapshots + 1; }));
         test::spinUntil([] { return false; }, 50);
-        const OwnOrderViewModel* card = window->card(id);
+        const OwnOrderViewModel* card = window->lists().book().card(id);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->sizeRemaining(), dec(c.left));
         EXPECT_EQ(card->status(), c.status);
-        EXPECT_EQ(window->currentOrders().contains(card), c.current);
+        EXPECT_EQ(window->lists().currentOrders().contains(card), c.current);
     }
     // Nor does an order update that comes from a read (a book read's list of the own
     // orders, answered after the stream's word); its fills still count.
     stock->emitOrder(report(StockOrderStatus::Unmatched, "5"));
-    EXPECT_EQ(window->card(u"fake-order-1"_s)->sizeRemaining(), dec("2"));
+    EXPECT_EQ(window->lists().book().card(u"fake-order-1"_s)->sizeRemaining(), dec("2"));
     stock->emitOrder(report(StockOrderStatus::Cancelled, "0"));
-    const qsizetype fills = window->trades().size();
+    const qsizetype fills = window->lists().trades().size();
     stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"late"_s, "1"}}));
-    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
     EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
-    EXPECT_FALSE(window->currentOrders().contains(card));
-    EXPECT_EQ(window->trades().size(), fills + 1);
+    EXPECT_FALSE(window->lists().currentOrders().contains(card));
+    EXPECT_EQ(window->lists().trades().size(), fills + 1);
 }
 
 TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
@@ -609,7 +611,7 @@ TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
     ASSERT_EQ(await(window->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, odds, stake,
                                            false)),
               Outcome::Placed);
-    const OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->profit(), win);
     EXPECT_EQ(card->profitText(), u"$861538.38"_s);
@@ -631,7 +633,7 @@ TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
     filled.fills.append({u"t1"_s, true, false, StockSide::Back, odds, stake, Decimal(), {}});
     stock->emitOrder(filled);
     const TradeViewModel* fill = nullptr;
-    for (const TradeViewModel* trade : window->trades())
+    for (const TradeViewModel* trade : window->lists().trades())
         if (trade->outcomeId() == u"yes"_s)
             fill = trade;
     ASSERT_NE(fill, nullptr);
@@ -652,7 +654,7 @@ TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered
     gate->trySetResult();
     EXPECT_EQ(await(std::move(green)), Outcome::Placed);
     EXPECT_EQ(await(std::move(click)), Outcome::Placed);
-    EXPECT_EQ(window->findHedge(u"r0"_s, StockSide::Lay), u"fake-order-1"_s);
+    EXPECT_EQ(window->road().findHedge(u"r0"_s, StockSide::Lay), u"fake-order-1"_s);
 
     // A second green-up on r0 replaces r0's hedge and leaves r1's order alone.
     EXPECT_EQ(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.5"), dec("4"))),
@@ -660,9 +662,9 @@ TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
     ASSERT_EQ(stock->placedRequests.size(), 3);
     EXPECT_EQ(stock->placedRequests[2].runnerId, u"r0"_s);
-    EXPECT_TRUE(window->card(u"fake-order-2"_s)->isWorking());
+    EXPECT_TRUE(window->lists().book().card(u"fake-order-2"_s)->isWorking());
     // A map entry whose order is on another side is passed over.
-    EXPECT_FALSE(window->findHedge(u"r0"_s, StockSide::Back));
+    EXPECT_FALSE(window->road().findHedge(u"r0"_s, StockSide::Back));
 }
 
 TEST_F(MarketWindowOrderRaceTest, OneGreenUpPerOutcomeIsOnItsWay)
@@ -699,7 +701,7 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
         ASSERT_EQ(await(window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"),
                                                dec("5"), kept)),
                   Outcome::Placed);
-        ASSERT_TRUE(await(window->moveOrderAsync(*window->lastOrderId(), dec("2.5"))));
+        ASSERT_TRUE(await(window->moveOrderAsync(*window->road().lastOrderId(), dec("2.5"))));
         EXPECT_EQ(stock->placedRequests.last().keepInPlay, kept);
     }
 }
@@ -771,10 +773,10 @@ TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffReadsTh
             EXPECT_EQ(stock->placedRequests[1].size, dec(c.resent));
             EXPECT_EQ(stock->placedRequests[1].price, dec("3"));
         }
-        EXPECT_EQ(window->card(id)->status(), c.old);
+        EXPECT_EQ(window->lists().book().card(id)->status(), c.old);
         EXPECT_EQ(toasts.toasts, c.toasts);
         // One working card per working order: the new one, if any.
-        EXPECT_EQ(window->currentOrders().size(), moved ? 1 : 0);
+        EXPECT_EQ(window->lists().currentOrders().size(), moved ? 1 : 0);
         stock->clearFailure(FakeCall::Order);
     }
 }
@@ -782,7 +784,7 @@ TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffReadsTh
 TEST_F(MarketWindowOrderRaceTest, AMoveWaitsForTheCancelOfItsOrderAlreadyOnItsWay)
 {
     ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
-    OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
     stock->hold(FakeCall::Cancel);
     window->cancelCommand()->execute(QVariant::fromValue<QObject*>(card));
     ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 1; }));
@@ -795,14 +797,14 @@ TEST_F(MarketWindowOrderRaceTest, AMoveWaitsForTheCancelOfItsOrderAlreadyOnItsWa
     ASSERT_EQ(stock->placedRequests.size(), 2);
     EXPECT_EQ(stock->placedRequests[1].size, dec("5"));
     EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
-    EXPECT_EQ(window->currentOrders().size(), 1);
+    EXPECT_EQ(window->lists().currentOrders().size(), 1);
 }
 
 TEST_F(MarketWindowOrderRaceTest, ACancelAnsweredAfterTheStreamsFullMatchLeavesTheCardMatched)
 {
     ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
     stock->hold(FakeCall::Cancel);
-    OwnOrderViewModel* card = window->card(u"fake-order-1"_s);
+    OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
     QCoro::Task<void> cancel = window->cancelAsync(card);
     ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Cancel) == 1; }));
     stock->emitOrder(report(StockOrderStatus::Matched, "0", {{u"t1"_s, "5"}}));
@@ -817,7 +819,7 @@ TEST_F(MarketWindowOrderRaceTest, ACancelAnsweredAfterTheStreamsFullMatchLeavesT
 
     // A cancel that takes: the market's book, and so the outcome's figures, follow at once.
     ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
-    OwnOrderViewModel* next = window->card(u"fake-order-2"_s);
+    OwnOrderViewModel* next = window->lists().book().card(u"fake-order-2"_s);
     stock->cancelAnswer = [](const QString& orderId) {
         auto gone = std::make_shared<StockOrder>();
         gone->id = orderId;
@@ -841,7 +843,8 @@ TEST_F(MarketWindowOrderRaceTest, TheOtherWindowsOfTheMarketFollowACancelsAnswer
     second = make(window->market());
     await(second->onAttachedAsync());
     stock->emitOrder(report(StockOrderStatus::Unmatched, "5", {}, u"o7"_s));
-    ASSERT_TRUE(second->card(u"o7"_s) && second->card(u"o7"_s)->isWorking());
+    ASSERT_TRUE(second->lists().book().card(u"o7"_s) &&
+                second->lists().book().card(u"o7"_s)->isWorking());
     stock->cancelAnswer = [](const QString& orderId) {
         auto gone = std::make_shared<StockOrder>();
         gone->id = orderId;
@@ -850,12 +853,12 @@ TEST_F(MarketWindowOrderRaceTest, TheOtherWindowsOfTheMarketFollowACancelsAnswer
         return gone;
     };
     sounds.played.clear();
-    await(window->cancelAsync(window->card(u"o7"_s)));
+    await(window->cancelAsync(window->lists().book().card(u"o7"_s)));
     // Nothing streamed: the other window follows what the market's book holds now.
-    ASSERT_TRUE(test::spinUntil([&] { return second->currentOrders().isEmpty(); }));
-    EXPECT_EQ(second->card(u"o7"_s)->status(), StockOrderStatus::Cancelled);
-    EXPECT_EQ(second->card(u"o7"_s)->sizeRemaining(), Decimal());
-    EXPECT_TRUE(window->currentOrders().isEmpty());
+    ASSERT_TRUE(test::spinUntil([&] { return second->lists().currentOrders().isEmpty(); }));
+    EXPECT_EQ(second->lists().book().card(u"o7"_s)->status(), StockOrderStatus::Cancelled);
+    EXPECT_EQ(second->lists().book().card(u"o7"_s)->sizeRemaining(), Decimal());
+    EXPECT_TRUE(window->lists().currentOrders().isEmpty());
     // Each window plays its own cancel sound once.
     EXPECT_EQ(sounds.played,
               (std::vector<AppSound>{AppSound::OrderCancelled, AppSound::OrderCancelled}));
@@ -868,8 +871,8 @@ TEST_F(MarketWindowOrderRaceTest, CancelsAndDraftSendsGoSideBySide)
 {
     await(sendBack(*window));
     await(sendBack(*window));
-    OwnOrderViewModel* one = window->card(u"fake-order-1"_s);
-    OwnOrderViewModel* two = window->card(u"fake-order-2"_s);
+    OwnOrderViewModel* one = window->lists().book().card(u"fake-order-1"_s);
+    OwnOrderViewModel* two = window->lists().book().card(u"fake-order-2"_s);
     stock->hold(FakeCall::Cancel);
     window->cancelCommand()->execute(QVariant::fromValue<QObject*>(one));
     window->cancelCommand()->execute(QVariant::fromValue<QObject*>(two));
@@ -880,7 +883,7 @@ TEST_F(MarketWindowOrderRaceTest, CancelsAndDraftSendsGoSideBySide)
     EXPECT_FALSE(one->canCancel());
     EXPECT_TRUE(window->cancelCommand()->canExecute());
     stock->release(FakeCall::Cancel);
-    ASSERT_TRUE(test::spinUntil([&] { return window->currentOrders().isEmpty(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return window->lists().currentOrders().isEmpty(); }));
     EXPECT_EQ(stock->cancelledOrderIds, (QStringList{u"fake-order-1"_s, u"fake-order-2"_s}));
     EXPECT_FALSE(one->isBusy());
 
@@ -892,7 +895,7 @@ TEST_F(MarketWindowOrderRaceTest, CancelsAndDraftSendsGoSideBySide)
     ASSERT_TRUE(test::spinUntil([&] { return stock->heldCount(FakeCall::Place) == 2; }));
     EXPECT_FALSE(a->canSend());
     stock->release(FakeCall::Place);
-    ASSERT_TRUE(test::spinUntil([&] { return window->drafts().isEmpty(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return window->lists().drafts().isEmpty(); }));
     EXPECT_EQ(stock->calls(FakeCall::Place), 4);
 }
 
@@ -905,11 +908,11 @@ TEST_F(MarketWindowOrderRaceTest, TwoWindowsOnOneMarketShowEveryOrderAndFill)
     await(sendBack(*window));
     stock->emitOrder(report(StockOrderStatus::PartiallyMatched, "3", {{u"t1"_s, "2"}}));
     for (ProbeWindow* w : {window.get(), second.get()}) {
-        const OwnOrderViewModel* card = w->card(u"fake-order-1"_s);
+        const OwnOrderViewModel* card = w->lists().book().card(u"fake-order-1"_s);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->sizeRemaining(), dec("3"));
-        ASSERT_EQ(w->trades().size(), 1);
-        EXPECT_EQ(w->trades()[0]->tradeId(), u"t1"_s);
+        ASSERT_EQ(w->lists().trades().size(), 1);
+        EXPECT_EQ(w->lists().trades()[0]->tradeId(), u"t1"_s);
     }
     EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), 1);
 
@@ -925,7 +928,7 @@ TEST_F(MarketWindowOrderRaceTest, TwoWindowsOnOneMarketShowEveryOrderAndFill)
     second->close();
     second = make(window->market());
     await(second->onAttachedAsync());
-    ASSERT_EQ(second->trades().size(), 1);
+    ASSERT_EQ(second->lists().trades().size(), 1);
     EXPECT_EQ(window->market()->runner(u"r0"_s)->trades().size(), 1);
 }
 

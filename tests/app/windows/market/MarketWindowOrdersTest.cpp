@@ -89,7 +89,7 @@ protected:
     QStringList currentIds() const
     {
         QStringList out;
-        for (const OwnOrderViewModel* card : window->currentOrders())
+        for (const OwnOrderViewModel* card : window->lists().currentOrders())
             out.append(card->orderId());
         return out;
     }
@@ -173,13 +173,13 @@ TEST_F(MarketWindowOrdersTest, SendAnswers)
         EXPECT_EQ(sounds.played, c.sounds);
         EXPECT_EQ(ownState.reads, c.reads);
         if (c.outcome == Outcome::Placed) {
-            ASSERT_TRUE(window->lastOrderId());
-            EXPECT_EQ(currentIds(), QStringList{*window->lastOrderId()});
+            ASSERT_TRUE(window->road().lastOrderId());
+            EXPECT_EQ(currentIds(), QStringList{*window->road().lastOrderId()});
             EXPECT_EQ(ownState.invalidations, 1);
             EXPECT_EQ(balance.refreshes, 1);
         } else {
-            EXPECT_FALSE(window->lastOrderId());
-            EXPECT_TRUE(window->currentOrders().isEmpty());
+            EXPECT_FALSE(window->road().lastOrderId());
+            EXPECT_TRUE(window->lists().currentOrders().isEmpty());
         }
     }
     stock->placeAnswer = nullptr;
@@ -251,7 +251,7 @@ TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
         window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2"), dec("3"), false),
         outcome, error, done);
     FakeClock::settle();
-    const QList<OwnOrderViewModel*> waiting = window->unacceptedOrders();
+    const QList<OwnOrderViewModel*> waiting = window->lists().unacceptedOrders();
     ASSERT_EQ(waiting.size(), 1);
     QPointer<OwnOrderViewModel> card = waiting[0];
     EXPECT_TRUE(card->isWaiting());
@@ -266,7 +266,7 @@ TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
     stock->release(FakeCall::Place);
     test::spinUntil([&] { return done; });
     EXPECT_EQ(outcome, Outcome::Placed);
-    EXPECT_TRUE(window->unacceptedOrders().isEmpty());
+    EXPECT_TRUE(window->lists().unacceptedOrders().isEmpty());
     EXPECT_EQ(currentIds().size(), 1);
 
     // No delay, no placeholder.
@@ -277,7 +277,7 @@ TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
         window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2"), dec("3"), false),
         outcome, error, done);
     FakeClock::settle();
-    EXPECT_TRUE(window->unacceptedOrders().isEmpty());
+    EXPECT_TRUE(window->lists().unacceptedOrders().isEmpty());
     stock->release(FakeCall::Place);
     test::spinUntil([&] { return done; });
 }
@@ -434,7 +434,7 @@ TEST_F(MarketWindowOrdersTest, AMirrorCardIsMovedByCancellingItsSource)
     StockOrderUpdate update = streamed(u"p1"_s, StockOrderStatus::Unmatched, "10", u"yes"_s);
     update.price = dec("2");
     stock->emitOrder(update);
-    const OwnOrderViewModel* mirror = window->card(u"p1~"_s);
+    const OwnOrderViewModel* mirror = window->lists().book().card(u"p1~"_s);
     ASSERT_NE(mirror, nullptr);
     EXPECT_TRUE(mirror->isMirror());
     EXPECT_EQ(mirror->outcomeId(), u"no"_s);
@@ -453,7 +453,7 @@ TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
     ASSERT_EQ(stock->openOrders.size(), 1);
     const QString hedge = stock->openOrders.last()->id;
     EXPECT_NE(hedge, u"o1"_s);
-    EXPECT_EQ(window->findHedge(u"r0"_s, StockSide::Back), hedge);
+    EXPECT_EQ(window->road().findHedge(u"r0"_s, StockSide::Back), hedge);
 
     // Only a working lay: a new order.
     EXPECT_EQ(await(window->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Lay, dec("3"), dec("4"))),
@@ -466,37 +466,38 @@ TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
     // A stale map entry falls back to the cards.
     stock->emitOrder(streamed(hedge, StockOrderStatus::Matched, "0"));
     stock->emitOrder(streamed(u"o9"_s, StockOrderStatus::Unmatched, "2"));
-    EXPECT_EQ(window->findHedge(u"r0"_s, StockSide::Back), u"o9"_s);
-    EXPECT_FALSE(window->findHedge(u"r0"_s, StockSide::Lay));
+    EXPECT_EQ(window->road().findHedge(u"r0"_s, StockSide::Back), u"o9"_s);
+    EXPECT_FALSE(window->road().findHedge(u"r0"_s, StockSide::Lay));
 }
 
 TEST_F(MarketWindowOrdersTest, CancelAnswers)
 {
     // Cancelled: the card leaves the current orders with its sound.
     send();
-    const QString id = *window->lastOrderId();
+    const QString id = *window->road().lastOrderId();
     sounds.played.clear();
-    window->cancelCommand()->execute(QVariant::fromValue<QObject*>(window->card(id)));
-    test::spinUntil([&] { return window->currentOrders().isEmpty(); });
-    EXPECT_TRUE(window->currentOrders().isEmpty());
+    window->cancelCommand()->execute(
+        QVariant::fromValue<QObject*>(window->lists().book().card(id)));
+    test::spinUntil([&] { return window->lists().currentOrders().isEmpty(); });
+    EXPECT_TRUE(window->lists().currentOrders().isEmpty());
     EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderCancelled});
 
     // Refused: the card keeps its status, no sound, the venue's text; a throw likewise.
     send();
-    const QString kept = *window->lastOrderId();
+    const QString kept = *window->road().lastOrderId();
     sounds.played.clear();
     toasts.toasts.clear();
     stock->cancelAnswer = [](const QString&) {
         return orderAnswer(StockOrderStatus::Failed, u"BET_TAKEN"_s);
     };
-    await(window->cancelAsync(window->card(kept)));
+    await(window->cancelAsync(window->lists().book().card(kept)));
     stock->cancelAnswer = nullptr;
     stock->failWith(FakeCall::Cancel, u"offline"_s);
     window->cancelById(kept);
     test::spinUntil([&] { return toasts.toasts.size() == 2; });
     EXPECT_EQ(toasts.toasts,
               (QStringList{u"Cancel failed | BET_TAKEN"_s, u"Cancel failed | offline"_s}));
-    EXPECT_EQ(window->card(kept)->status(), StockOrderStatus::Unmatched);
+    EXPECT_EQ(window->lists().book().card(kept)->status(), StockOrderStatus::Unmatched);
     EXPECT_EQ(currentIds(), QStringList{kept});
     EXPECT_TRUE(sounds.played.empty());
     EXPECT_TRUE(lines().join(u'\n').contains(u"ERROR Failed to cancel order "_s + kept));
@@ -506,7 +507,7 @@ TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
 {
     // The send's answer, then the stream: one card, one placed sound.
     send();
-    const QString id = *window->lastOrderId();
+    const QString id = *window->road().lastOrderId();
     stock->emitOrder(streamed(id, StockOrderStatus::Unmatched, "10"));
     EXPECT_EQ(currentIds(), QStringList{id});
     EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderPlaced});
@@ -518,8 +519,8 @@ TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
     stock->emitOrder(streamed(id, StockOrderStatus::Matched, "0"));
     EXPECT_EQ(sounds.played,
               (std::vector<AppSound>{AppSound::OrderMatched, AppSound::OrderMatched}));
-    EXPECT_TRUE(window->currentOrders().isEmpty());
-    EXPECT_EQ(window->card(id)->status(), StockOrderStatus::Matched);
+    EXPECT_TRUE(window->lists().currentOrders().isEmpty());
+    EXPECT_EQ(window->lists().book().card(id)->status(), StockOrderStatus::Matched);
 
     // An unknown matched order makes no card, but its fills show, titled from the outcomes
     // and backed by default; a fill seen twice shows once.
@@ -528,15 +529,15 @@ TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
     unknown.fills = {{u"f1"_s, true, false, std::nullopt, dec("2"), dec("3"), Decimal(), {}}};
     stock->emitOrder(unknown);
     stock->emitOrder(unknown);
-    EXPECT_EQ(window->card(u"x1"_s), nullptr);
-    ASSERT_EQ(window->trades().size(), 1);
-    EXPECT_EQ(window->trades()[0]->outcomeTitle(), u"Beta"_s);
-    EXPECT_TRUE(window->trades()[0]->isBack());
+    EXPECT_EQ(window->lists().book().card(u"x1"_s), nullptr);
+    ASSERT_EQ(window->lists().trades().size(), 1);
+    EXPECT_EQ(window->lists().trades()[0]->outcomeTitle(), u"Beta"_s);
+    EXPECT_TRUE(window->lists().trades()[0]->isBack());
     EXPECT_TRUE(window->journal.contains(u"recompute r1"_s));
 
     // Reports of other outcomes are dropped.
     stock->emitOrder(streamed(u"x2"_s, StockOrderStatus::Unmatched, "5", u"elsewhere"_s));
-    EXPECT_EQ(window->card(u"x2"_s), nullptr);
+    EXPECT_EQ(window->lists().book().card(u"x2"_s), nullptr);
 }
 
 TEST_F(MarketWindowOrdersTest, TheFirstLoadIsSilentAndAFillIsShownOnce)
@@ -560,16 +561,16 @@ TEST_F(MarketWindowOrdersTest, TheFirstLoadIsSilentAndAFillIsShownOnce)
     EXPECT_FALSE(window->isPriming());
     EXPECT_TRUE(sounds.played.empty());
     EXPECT_EQ(currentIds(), QStringList{u"o1"_s});
-    EXPECT_EQ(window->card(u"o1"_s)->sizeRemaining(), dec("10"));
-    ASSERT_EQ(window->trades().size(), 1);
+    EXPECT_EQ(window->lists().book().card(u"o1"_s)->sizeRemaining(), dec("10"));
+    ASSERT_EQ(window->lists().trades().size(), 1);
 
     StockOrderUpdate update = streamed(u"o1"_s, StockOrderStatus::Cancelled, "0");
     update.fills = {{u"t1"_s, true, false, StockSide::Back, dec("2"), dec("1"), Decimal(), {}}};
     stock->emitOrder(update);
-    EXPECT_EQ(window->trades().size(), 1);
+    EXPECT_EQ(window->lists().trades().size(), 1);
     EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderCancelled});
     // Betfair: the fill's detail rows are off.
-    EXPECT_FALSE(window->trades()[0]->showsStake());
+    EXPECT_FALSE(window->lists().trades()[0]->showsStake());
 }
 
 TEST_F(MarketWindowOrdersTest, APolymarketOrderShowsOnBothOutcomes)
@@ -585,14 +586,14 @@ TEST_F(MarketWindowOrdersTest, APolymarketOrderShowsOnBothOutcomes)
     update.price = dec("2.5");
     stock->emitOrder(update);
     EXPECT_EQ(currentIds(), QStringList{u"p1"_s});
-    ASSERT_NE(window->card(u"p1~"_s), nullptr);
+    ASSERT_NE(window->lists().book().card(u"p1~"_s), nullptr);
     EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderPlaced});
 
     update.fills = {{u"f1"_s, true, true, StockSide::Back, dec("2.5"), dec("5"), Decimal(), {}}};
     update.status = StockOrderStatus::PartiallyMatched;
     update.remaining = dec("5");
     stock->emitOrder(update);
-    const QList<TradeViewModel*> fills = window->trades();
+    const QList<TradeViewModel*> fills = window->lists().trades();
     ASSERT_EQ(fills.size(), 2);
     EXPECT_EQ(fills[0]->tradeId(), u"f1~"_s);
     EXPECT_EQ(fills[1]->tradeId(), u"f1"_s);
@@ -605,16 +606,16 @@ TEST_F(MarketWindowOrdersTest, Drafts)
     EXPECT_EQ(kept->outcomeTitle(), u"Beta"_s);
     EXPECT_EQ(kept->stake(), window->defaultStake());
     DraftOrderViewModel* placed = window->addDraft(u"r0"_s, StockSide::Back, dec("2"));
-    EXPECT_EQ(window->drafts(), (QList<DraftOrderViewModel*>{placed, kept}));
+    EXPECT_EQ(window->lists().drafts(), (QList<DraftOrderViewModel*>{placed, kept}));
 
     // Placed leaves; refused stays; busy ends in every case.
     await(window->sendDraftAsync(placed));
-    EXPECT_EQ(window->drafts(), QList<DraftOrderViewModel*>{kept});
+    EXPECT_EQ(window->lists().drafts(), QList<DraftOrderViewModel*>{kept});
     stock->placeAnswer = [](const StockOrderRequest&) {
         return orderAnswer(StockOrderStatus::Failed);
     };
     await(window->sendDraftAsync(kept));
-    EXPECT_EQ(window->drafts(), QList<DraftOrderViewModel*>{kept});
+    EXPECT_EQ(window->lists().drafts(), QList<DraftOrderViewModel*>{kept});
     EXPECT_FALSE(kept->isBusy());
 
     // Unconfirmed leaves too; no second send of a draft while its send runs.
@@ -626,8 +627,8 @@ TEST_F(MarketWindowOrdersTest, Drafts)
     EXPECT_FALSE(kept->canSend());
     window->sendDraftCommand()->execute(QVariant::fromValue<QObject*>(kept));
     stock->release(FakeCall::Place);
-    test::spinUntil([&] { return window->drafts().isEmpty(); });
-    EXPECT_TRUE(window->drafts().isEmpty());
+    test::spinUntil([&] { return window->lists().drafts().isEmpty(); });
+    EXPECT_TRUE(window->lists().drafts().isEmpty());
     EXPECT_EQ(stock->calls(FakeCall::Place), 3);
 
     // A placed draft leaves even when the balance read after it fails: it is never sent twice.
@@ -635,13 +636,13 @@ TEST_F(MarketWindowOrdersTest, Drafts)
     balance.failure = u"balance down"_s;
     DraftOrderViewModel* placedOnce = window->addDraft(u"r0"_s, StockSide::Back, dec("2"));
     await(window->sendDraftAsync(placedOnce));
-    EXPECT_TRUE(window->drafts().isEmpty());
+    EXPECT_TRUE(window->lists().drafts().isEmpty());
     EXPECT_EQ(stock->calls(FakeCall::Place), 4);
     balance.failure.reset();
 
     DraftOrderViewModel* gone = window->addDraft(u"r2"_s, StockSide::Back, dec("2"));
     window->removeDraftCommand()->execute(QVariant::fromValue<QObject*>(gone));
-    EXPECT_TRUE(window->drafts().isEmpty());
+    EXPECT_TRUE(window->lists().drafts().isEmpty());
 }
 
 } // namespace

@@ -392,14 +392,14 @@ TEST_F(MarketWindowViewModelTest, LastStakeAndStakeSettings)
     settings.record.stakesFor(StockType::Betfair).defaultStake = dec("12");
     QSignalSpy stake(window.get(), &MarketWindowViewModel::lastStakeChanged);
     settings.save();
-    EXPECT_EQ(window->lastStake(), dec("12"));
+    EXPECT_EQ(window->options().lastStake(), dec("12"));
     EXPECT_EQ(stake.count(), 1);
     window->close();
 
     kind.reset();
     auto sessionless = make();
     EXPECT_EQ(sessionless->defaultStake(), Decimal(0));
-    EXPECT_TRUE(sessionless->stakePresets().isEmpty());
+    EXPECT_TRUE(sessionless->options().stakePresets().isEmpty());
     sessionless->setLastStake(dec("3"));
     EXPECT_EQ(sessionless->defaultStake(), dec("3"));
     EXPECT_EQ(settings.saves, 2); // the earlier test save only
