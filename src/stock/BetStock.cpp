@@ -1,5 +1,9 @@
 #include "stock/BetStock.h"
 
+#include <exception>
+
+#include <QPointer>
+
 #include "base/Error.h"
 
 namespace vexlane {
@@ -18,6 +22,44 @@ void BetStock::setCredentials(const QString& first, const QString& second, const
             QStringLiteral("Credentials are already set for this stock instance."));
     applyCredentials(first, second, third);
     m_credentialsSet = true;
+}
+
+QCoro::Task<StockOrderPtr> BetStock::cancelAnswerAsync(QString orderId, CancelSaid said,
+                                                       std::optional<Decimal> matchedSoFar,
+                                                       CancellationToken cancel)
+{
+    const bool gone = said == CancelSaid::AlreadyGone;
+    const QPointer<BetStock> self(this);
+    StockOrderPtr record;
+    try {
+        record = co_await getOrderAsync(orderId, cancel);
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (self)
+            logger().warn(u"ORDER {Order} {Said}, not read: {Error}", orderId,
+                          gone ? QStringLiteral("already gone") : QStringLiteral("cancelled"),
+                          exceptionMessage(error));
+    }
+    const bool read = record && !record->id.isEmpty() && record->status != StockOrderStatus::Failed;
+    if (read && isResting(record->status) && gone)
+        co_return StockOrderPtr();
+    StockOrderPtr answer;
+    if (read && !isResting(record->status)) {
+        answer = std::move(record);
+    } else {
+        answer = std::make_shared<StockOrder>();
+        answer->matched = matchedSoFar;
+        answer->status = matchedSoFar && *matchedSoFar > Decimal() ? StockOrderStatus::Matched
+                                                                   : StockOrderStatus::Cancelled;
+    }
+    if (gone)
+        answer->closed = Decimal();
+    answer->id = orderId;
+    answer->remaining = Decimal();
+    answer->errorCode.clear();
+    answer->error.clear();
+    co_return answer;
 }
 
 void BetStock::setLink(StockLink to)

@@ -48,6 +48,24 @@ public:
     bool hasCredentials() const { return m_credentialsSet; }
 
 protected:
+    /// What a venue's answer to a cancel said of the order, where it named no amount.
+    enum class CancelSaid {
+        /// It cancelled the order: all that was open of it (a venue whose orders lose their
+        /// open rest at most once, so the record's cancelled part is this cancel's).
+        TookTheRest,
+        /// The order had already left the book: this cancel took nothing.
+        AlreadyGone,
+    };
+    /// The answer to a cancel after `said`, from the order's record (getOrderAsync): the record
+    /// with nothing remaining and `closed` what this cancel took (the record's cancelled part
+    /// after TookTheRest, 0 after AlreadyGone). When the record cannot be read, or still reads
+    /// as working after TookTheRest (it has not caught up), Cancelled, or Matched when
+    /// `matchedSoFar` is above 0, with `matched` = `matchedSoFar` and `closed` absent after
+    /// TookTheRest, 0 after AlreadyGone. Null when the record reads as working after
+    /// AlreadyGone: the cancel did not take, and the caller refuses it.
+    QCoro::Task<StockOrderPtr> cancelAnswerAsync(QString orderId, CancelSaid said,
+                                                 std::optional<Decimal> matchedSoFar,
+                                                 CancellationToken cancel);
     /// Takes the credentials; runs at most once per adapter.
     virtual void applyCredentials(const QString& first, const QString& second,
                                   const QString& third) = 0;

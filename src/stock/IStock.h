@@ -73,14 +73,25 @@ public:
     /// WARNING: places a real order.
     virtual QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                        CancellationToken cancel) = 0;
-    /// The order after the cancel: it no longer works (status Cancelled, or Matched where the
-    /// venue calls an order whose rest was cancelled after a partial match so). Its `closed`
-    /// is what the cancel took off the book and `matched` what had matched, set whenever the
-    /// venue says so; when the venue only says the order is gone (already cancelled or
-    /// matched), `closed` is absent: the split is not known, and a caller that needs it reads
-    /// the order (getOrderAsync) or its trades first, never taking the answer for "all of it
-    /// cancelled". A cancel that did not take (refused, or its answer lost) is status Failed
-    /// with the venue's or the transport's code and text, or throws: the order may still work.
+    /// The order after the cancel: it no longer works (status Cancelled, or Matched where
+    /// something of it matched). Its `closed` is what THIS cancel took off the book, never what
+    /// the order lost over its life (to a lapse, to the venue, to another client or to an
+    /// earlier cancel), in the order's own terms as getOrderAsync lists it (its runner, odds
+    /// and stake):
+    /// - above 0: this cancel took that much; whatever else of the order had matched or ended
+    ///   before stays so;
+    /// - 0: this cancel took nothing: the order had already left the book before it arrived
+    ///   (lapsed, cancelled by the venue or by another client, matched in full);
+    /// - absent: what this cancel took is not known. A caller places nothing in its stead,
+    ///   and never takes the order's own cancelled part (a read's `closed`) for it.
+    /// Where a venue's answer cannot tell "this cancel took the rest" from "it was already
+    /// gone", or does not say how much it took, the adapter finds out (its answer lists, the
+    /// order's own record, its trades) before answering, and answers absent only when it could
+    /// not. `matched` is what had matched of the order over its life where the adapter knows
+    /// it, absent otherwise; `remaining` is 0; `errorCode` and `error` stay empty. A cancel
+    /// that did not take (refused, or its answer lost) is status Failed with the venue's or the
+    /// transport's code and text, or throws: the order may still work.
+    /// WARNING: cancels a real order.
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;
     /// One own order, one of three answers on every adapter:

@@ -1,7 +1,7 @@
 // What every exchange adapter answers about its own orders, against each loopback venue: a
 // read tells the order whatever became of it, "no such order" only when the venue says so,
-// and throws when it could not read; a cancel tells the split only where the venue tells it;
-// a placement's status follows its amounts.
+// and throws when it could not read; a cancel tells what it took off the book, and nothing
+// for an order that had already left it; a placement's status follows its amounts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,6 +42,10 @@ public:
     virtual qsizetype cancels() const = 0;
     /// The venue stops listing a finished order among its current ones, where it does so.
     virtual void retire(const QString& id) { Q_UNUSED(id); }
+    /// The venue ends what is left of the order on its own, now.
+    virtual void end(const QString& id, fakes::VenueEnd how) = 0;
+    /// The venue ends what is left of the order on its own as the next cancel arrives.
+    virtual void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) = 0;
     virtual fakes::VenueFaults& faults() = 0;
     /// The venue's names of the operations that read and cancel one order.
     virtual QString readOp() const = 0;
@@ -83,6 +87,11 @@ public:
     }
     qsizetype cancels() const override { return m_venue.cancels().size(); }
     void retire(const QString& id) override { m_venue.clear(id); }
+    void end(const QString& id, fakes::VenueEnd how) override { m_venue.end(id, how); }
+    void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) override
+    {
+        m_venue.endAsNextCancelArrives(id, how);
+    }
     fakes::VenueFaults& faults() override { return m_venue.faults(); }
     QString readOp() const override { return u"listCurrentOrders"_s; }
     QString cancelOp() const override { return u"cancelOrders"_s; }
@@ -130,6 +139,11 @@ public:
         return order ? order->unmatched() : Decimal();
     }
     qsizetype cancels() const override { return m_venue.cancels().size(); }
+    void end(const QString& id, fakes::VenueEnd how) override { m_venue.end(id, how); }
+    void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) override
+    {
+        m_venue.endAsNextCancelArrives(id, how);
+    }
     fakes::VenueFaults& faults() override { return m_venue.faults(); }
     QString readOp() const override { return u"order"_s; }
     QString cancelOp() const override { return u"cancel"_s; }
@@ -181,6 +195,11 @@ public:
         return order ? order->open() / kSharesPerStake : Decimal();
     }
     qsizetype cancels() const override { return m_venue.cancels().size(); }
+    void end(const QString& id, fakes::VenueEnd how) override { m_venue.end(id, how); }
+    void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) override
+    {
+        m_venue.endAsNextCancelArrives(id, how);
+    }
     fakes::VenueFaults& faults() override { return m_venue.faults(); }
     QString readOp() const override { return u"readOrder"_s; }
     QString cancelOp() const override { return u"cancel"_s; }
@@ -195,14 +214,15 @@ private:
     fakes::PolymarketVenue m_venue;
 };
 
-/// What a cancel's answer says: its status, and the split (absent: not said).
+/// What a cancel's answer says: its status, what had matched, and what this cancel took
+/// (absent: not said).
 struct Split {
     StockOrderStatus status;
     std::optional<const char*> matched;
     std::optional<const char*> closed;
 };
 
-/// One venue and what its cancels say of the split, per kind of order cancelled.
+/// One venue and what its cancels say, per kind of order cancelled.
 struct VenueCase {
     const char* name;
     std::function<std::unique_ptr<VenueDriver>()> make;
@@ -380,6 +400,63 @@ TEST_P(OwnOrderContract, ACancelTellsTheSplitOnlyWhereTheVenueTellsIt)
     }
 }
 
+TEST_P(OwnOrderContract, ACancelOfAnOrderTheVenueEndedOnItsOwnTookNothing)
+{
+    using fakes::VenueEnd;
+    // Whether the adapter heard of the end before its cancel went, and what had matched.
+    enum class When { Heard, AsTheCancelArrives, NeverMet };
+    const struct {
+        const char* name;
+        VenueEnd how;
+        When when;
+        const char* matchedBefore;
+    } cases[] = {
+        {"lapsed", VenueEnd::Lapse, When::Heard, "0"},
+        {"cancelled by another client", VenueEnd::OtherClient, When::Heard, "0"},
+        {"lapsed as the cancel arrives", VenueEnd::Lapse, When::AsTheCancelArrives, "0"},
+        {"cancelled by another client as the cancel arrives", VenueEnd::OtherClient,
+         When::AsTheCancelArrives, "0"},
+        {"matched in part, then lapsed as the cancel arrives", VenueEnd::Lapse,
+         When::AsTheCancelArrives, "4"},
+        {"cancelled by another client, by an adapter that never met it", VenueEnd::OtherClient,
+         When::NeverMet, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = place();
+        if (dec(c.matchedBefore) > Decimal())
+            matchHeard(id, c.matchedBefore, "6");
+        if (c.when == When::AsTheCancelArrives) {
+            driver->endAsNextCancelArrives(id, c.how);
+        } else {
+            driver->end(id, c.how);
+            ASSERT_TRUE(spinUntil([&] {
+                return std::any_of(
+                    updates.cbegin(), updates.cend(),
+                    [&](const StockOrderUpdate& u) { return u.id == id && !isResting(u.status); });
+            })) << "the adapter never heard of the end";
+            EXPECT_EQ(driver->working(id), Decimal());
+            if (c.when == When::NeverMet)
+                logIn();
+        }
+        const qsizetype sent = driver->cancels();
+        const StockOrderPtr answer = cancel(id);
+        EXPECT_EQ(driver->cancels(), sent + 1);
+        EXPECT_EQ(driver->working(id), Decimal());
+        EXPECT_EQ(answer->id, id);
+        // No longer working, not a refusal, and nothing of it taken by this cancel.
+        EXPECT_FALSE(isResting(answer->status)) << enumName(answer->status).toStdString();
+        EXPECT_NE(answer->status, StockOrderStatus::Failed) << answer->error.toStdString();
+        EXPECT_EQ(answer->errorCode, QString());
+        EXPECT_EQ(answer->closed, std::optional<Decimal>(Decimal()));
+        EXPECT_EQ(answer->remaining, std::optional<Decimal>(Decimal()));
+        EXPECT_EQ(answer->matched, std::optional<Decimal>(dec(c.matchedBefore)));
+        if (dec(c.matchedBefore).isZero()) {
+            EXPECT_EQ(answer->status, StockOrderStatus::Cancelled);
+        }
+    }
+}
+
 TEST_P(OwnOrderContract, ACancelWhoseAnswerIsLostIsNeverTakenForDone)
 {
     const QString id = place();
@@ -416,25 +493,28 @@ constexpr auto kMatched = StockOrderStatus::Matched;
 
 const VenueCase kVenues[] = {
     // Betfair reports what it cancelled; the matched part is what its stream told. A bet
-    // already taken or lapsed is read for its split.
-    {"Betfair", [] { return std::make_unique<BetfairDriver>(); },
+    // already taken or lapsed took nothing, and is read for how it ended.
+    {"Betfair",
+     [] { return std::make_unique<BetfairDriver>(); },
      {kCancelled, "0", "10"},
      {kMatched, "4", "6"},
-     {kMatched, "10", std::nullopt},
-     {kCancelled, "0", "10"}},
-    // BetDEX answers the order after the cancel; one with nothing left to cancel is refused
-    // without saying how it ended.
-    {"BetDex", [] { return std::make_unique<BetDexDriver>(); },
+     {kMatched, "10", "0"},
+     {kCancelled, "0", "0"}},
+    // BetDEX answers the order after the cancel; one with nothing left to cancel is refused,
+    // took nothing, and is read for how it ended.
+    {"BetDex",
+     [] { return std::make_unique<BetDexDriver>(); },
      {kCancelled, "0", "10"},
      {kMatched, "4", "6"},
-     {kCancelled, std::nullopt, std::nullopt},
-     {kCancelled, std::nullopt, std::nullopt}},
-    // Polymarket lists only the ids it cancelled.
-    {"Polymarket", [] { return std::make_unique<PolymarketDriver>(); },
-     {kCancelled, std::nullopt, std::nullopt},
-     {kCancelled, std::nullopt, std::nullopt},
-     {kCancelled, std::nullopt, std::nullopt},
-     {kCancelled, std::nullopt, std::nullopt}},
+     {kMatched, "10", "0"},
+     {kCancelled, "0", "0"}},
+    // Polymarket lists only the ids it cancelled: the order is read for what it lost.
+    {"Polymarket",
+     [] { return std::make_unique<PolymarketDriver>(); },
+     {kCancelled, "0", "10"},
+     {kCancelled, "4", "6"},
+     {kMatched, "10", "0"},
+     {kCancelled, "0", "0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Venues, OwnOrderContract, testing::ValuesIn(kVenues),

@@ -425,14 +425,18 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     requireClients();
     const QPointer<BetDexStock> self(this);
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
-    if (isGone(answer)) {
-        // The order no longer works, and the answer says nothing of how it ended.
-        auto gone = std::make_shared<StockOrder>();
-        gone->id = orderId;
-        gone->status = StockOrderStatus::Cancelled;
-        co_return gone;
+    if (isGone(answer) && self) {
+        // Nothing left to cancel: the order had left the book before this cancel came, which
+        // took nothing of it. The answer says nothing of how it ended; the order's record does.
+        QCoro::Task<StockOrderPtr> ended = goneOrderAsync(orderId, answer, cancel);
+        co_return co_await std::move(ended);
     }
     StockOrderPtr order = toStockOrder(answer);
+    // BetDEX voids the whole unmatched stake at once and no order is cancelled twice, so what
+    // an order answered after its cancel has voided is what this cancel took. One answered as
+    // still working has not been cancelled yet: what the cancel will take is not known.
+    if (order && isResting(order->status))
+        order->closed.reset();
     // The cancel is told to every listener as the stream tells it: a stream that is
     // subscribing again after a drop (it sends no image of the orders) would not.
     if (self && answer.isSuccess && order && !order->id.isEmpty() && !order->runnerId.isEmpty() &&
@@ -465,6 +469,25 @@ QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, Cancellat
             BetDexRestClient::kNotFound, answer.error.value_or(BetDexRestClient::kNotFound)));
     throw InvalidOperationException(u"BetDEX order "_s + orderId + u" could not be read: "_s +
                                     answer.error.value_or(u"no answer"_s));
+}
+
+QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiResponse<Order> answer,
+                                                       CancellationToken cancel)
+{
+    const QPointer<BetDexStock> self(this);
+    QCoro::Task<StockOrderPtr> answering =
+        cancelAnswerAsync(orderId, CancelSaid::AlreadyGone, std::nullopt, cancel);
+    StockOrderPtr gone = co_await std::move(answering);
+    if (gone)
+        co_return gone;
+    // Said to be gone, yet its record still works: the cancel did not take.
+    const QString refusal = answer.error.value_or(answer.errorCode.value_or(QString()));
+    if (self)
+        logger().warn(u"ORDER BetDEX cancel of {Order} refused: {Error}, yet the order still "
+                      u"works",
+                      orderId, refusal);
+    co_return std::make_shared<StockOrder>(
+        StockOrder::refused(answer.errorCode.value_or(kNotCancellable), refusal));
 }
 
 bool BetDexStock::isGone(const ApiResponse<Order>& answer)

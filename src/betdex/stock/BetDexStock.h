@@ -108,9 +108,11 @@ public:
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
-    /// The order as BetDEX reports it after the cancel, `closed` its voided stake; Cancelled
-    /// without `closed` when BetDEX answers that it has no such order or nothing left to
-    /// cancel (it no longer works, how it ended is not said); else a Failed order.
+    /// The order as BetDEX reports it after the cancel, `closed` its voided stake (what this
+    /// cancel took); when BetDEX answers that it has no such order or nothing left to cancel,
+    /// the cancel took nothing (`closed` 0) and the order is read for how it ended (Cancelled
+    /// without `matched` when the read fails; a refusal when it reads as still working); any
+    /// other refusal is a Failed order.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// The order; a Failed order whose id is empty when BetDEX answers 404. Any other failed
     /// read throws InvalidOperationException "BetDEX order <id> could not be read: " and the
@@ -221,6 +223,11 @@ private:
     QCoro::Task<void> keepSessionAsync(CancellationToken cancel);
     /// The wallet's orders of `statuses`, page by page; a failed page throws.
     QCoro::Task<QList<StockOrderPtr>> ordersAsync(QStringList statuses, CancellationToken cancel);
+    /// The answer to a cancel that found the order gone (`answer`): it took nothing
+    /// (`closed` 0), and the order's record, read, says how it ended; Cancelled without
+    /// `matched` when it cannot be read; a refusal when it reads as still working.
+    QCoro::Task<StockOrderPtr> goneOrderAsync(QString orderId, ApiResponse<Order> answer,
+                                              CancellationToken cancel);
     /// The link they set: down while the stream socket is disconnected, connecting while it
     /// connects and until the venue has confirmed the connection's authentication and every
     /// subscription (the account's orders and wallet, the markets' prices and states) has

@@ -100,10 +100,11 @@ public:
     /// WARNING: places a real order.
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
-    /// Cancels the whole unmatched rest; `closed` is what Betfair reports cancelled. A bet
-    /// already taken or lapsed answers Matched or Cancelled, with the split only when a read
-    /// of the bet gives it; any other refusal throws. The market of a bet not met before is
-    /// looked up among the current bets, then among the cleared ones.
+    /// Cancels the whole unmatched rest; `closed` is what Betfair reports this cancel took. A
+    /// bet already taken or lapsed took nothing (`closed` 0) and answers Matched or Cancelled
+    /// as a read of the bet tells (`matched` absent when neither the read nor the stream tells
+    /// it); one that reads as still working, and any other refusal, throws. The market of a
+    /// bet not met before is looked up among the current bets, then among the cleared ones.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// The bet among the current orders, else among the cleared ones (cancelled, lapsed,
     /// voided, settled); a Failed order without id when neither lists it. A failed read

@@ -376,40 +376,32 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
                   first ? first->errorCode.value_or(QString()) : QString(),
                   first && first->sizeCancelled ? first->sizeCancelled->toString() : QString());
 
+    std::optional<Decimal> matched = m_fills.matchedOf(betId);
+    if (takenOrLapsed) {
+        // Taken or lapsed before the cancel came: this cancel took nothing, whatever the bet
+        // lost to a lapse or to another client before. A read tells how it ended; the stream
+        // may not have told all of it (it may have been down).
+        if (matched && *matched <= Decimal())
+            matched.reset();
+        const QPointer<BetfairStock> self(this);
+        QCoro::Task<StockOrderPtr> answering =
+            cancelAnswerAsync(betId, CancelSaid::AlreadyGone, matched, cancel);
+        StockOrderPtr order = co_await std::move(answering);
+        if (!order) {
+            if (self)
+                logger().warn(u"ORDER Betfair cancel of {BetId} refused: {Code}, yet the bet "
+                              u"still works",
+                              betId, kTakenOrLapsed);
+            throw InvalidOperationException(kBetfairPrefix + kTakenOrLapsed);
+        }
+        if (order->marketId.isEmpty())
+            order->marketId = *marketId;
+        co_return order;
+    }
     auto order = std::make_shared<StockOrder>();
     order->id = betId;
     order->marketId = *marketId;
-    std::optional<Decimal> matched = m_fills.matchedOf(betId);
-    if (!takenOrLapsed) {
-        order->closed = first->sizeCancelled;
-    } else if (*matched <= Decimal()) {
-        // Taken or lapsed while the stream has not told of any match: only Betfair knows
-        // which, so read the bet before calling it cancelled. Its split is known only from
-        // the read: the refusal says nothing of it.
-        matched.reset();
-        const QPointer<BetfairStock> self(this);
-        StockOrderPtr bet;
-        try {
-            bet = co_await getOrderAsync(betId, cancel);
-        } catch (const OperationCanceledException&) {
-            throw;
-        } catch (const std::exception& error) {
-            // The bet no longer works either way; what became of it stays unknown.
-            if (self)
-                logger().warn(u"ORDER Betfair bet {BetId} taken or lapsed, not read: {Error}",
-                              betId, exceptionMessage(error));
-        }
-        if (bet && !bet->id.isEmpty()) {
-            matched = orZero(bet->matched);
-            order->runnerId = bet->runnerId;
-            order->side = bet->side;
-            order->price = bet->price;
-            order->size = bet->size;
-            order->placedAt = bet->placedAt;
-            order->averagePrice = bet->averagePrice;
-            order->closed = bet->closed;
-        }
-    }
+    order->closed = first->sizeCancelled;
     order->status = matched && *matched > Decimal() ? StockOrderStatus::Matched
                                                     : StockOrderStatus::Cancelled;
     order->matched = matched;

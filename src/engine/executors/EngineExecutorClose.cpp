@@ -48,17 +48,17 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
                                   order->betId(), error);
             co_return false;
         }
-        if (answer->closed) {
+        if (answer->closed && *answer->closed > Decimal()) {
             // The order no longer works, so nothing of it rests, and what the cancel took was
             // cancelled: stored so now, as the worker that would apply the stream's report may
             // have stopped. What had matched is left to the order's fills.
             order->sizeCancelled = answer->closed;
             order->sizeRemaining = Decimal();
-            if (*answer->closed > Decimal())
-                order->status = EngineOrderStatus::Cancelled;
+            order->status = EngineOrderStatus::Cancelled;
         } else {
-            // The venue only said that the order is gone: how much of it the cancel took,
-            // and how much had matched, only the order itself tells.
+            // The cancel took nothing (the order had already left the book) or the venue did
+            // not say what it took: how much of the order was cancelled over its life, and
+            // how much had matched, only the order itself tells.
             QCoro::Task<bool> split = readSplitAsync(order, cancel);
             if (co_await std::move(split)) {
                 // The order itself says it still works: the cancel did not take.

@@ -145,7 +145,10 @@ public:
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
     /// Cancelled (also for an order the venue no longer knows) or Failed with the reason. The
-    /// venue names only the orders it cancelled: `closed` and `matched` stay absent.
+    /// venue names only the orders it cancelled, so the order is read after its answer: one it
+    /// cancelled lost its open rest to this cancel (`closed`, absent when the read fails), one
+    /// already gone (cancelled elsewhere, matched) lost nothing to it (`closed` 0); the read
+    /// gives how it ended. An order said to be gone that reads as working is Failed.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// One order on the runner that shows it, in odds and stakes (as the open orders); an
     /// empty id (code NOT_FOUND) when the venue answers that it has no such order. A read

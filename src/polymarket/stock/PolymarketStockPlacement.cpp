@@ -218,25 +218,57 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
     if (!hasSession())
         throw InvalidOperationException(u"Polymarket cancel needs a signer key (apiKey slot) and "
                                         u"an authenticated session."_qs);
+    const QPointer<PolymarketStock> self(this);
     const ApiResponse<PolyCancelResponse> r = co_await m_clob->cancelOrderAsync(orderId, cancel);
-    auto order = std::make_shared<StockOrder>();
-    order->id = orderId;
-    order->status = StockOrderStatus::Cancelled;
-    if (r.isSuccess && r.data && r.data->canceled && r.data->canceled->contains(orderId))
-        co_return order;
+    const bool took =
+        r.isSuccess && r.data && r.data->canceled && r.data->canceled->contains(orderId);
     QString reason = u"Cancel refused."_qs;
-    const QString* listed =
-        r.data && r.data->notCanceled ? r.data->notCanceled->find(orderId) : nullptr;
-    if (listed)
-        reason = *listed;
-    else if (r.error)
-        reason = *r.error;
-    if (isAlreadyGone(reason))
+    if (!took) {
+        const QString* listed =
+            r.data && r.data->notCanceled ? r.data->notCanceled->find(orderId) : nullptr;
+        if (listed)
+            reason = *listed;
+        else if (r.error)
+            reason = *r.error;
+        // A lost answer says nothing of the order, whatever text came with it.
+        if (r.answerLost || !isAlreadyGone(reason)) {
+            auto failed = std::make_shared<StockOrder>();
+            failed->id = orderId;
+            failed->status = StockOrderStatus::Failed;
+            failed->errorCode = r.errorCode.value_or(u"CANCEL"_qs);
+            failed->error = reason;
+            co_return failed;
+        }
+    }
+    // The venue names the order, never how much of it it took: an order it cancelled lost
+    // its whole open rest to this cancel, one already gone lost nothing to it. The order's
+    // record tells the rest's size and how the order ended.
+    if (!self) {
+        // Ended meanwhile: the answer as the venue gave it, unread.
+        auto unread = std::make_shared<StockOrder>();
+        unread->id = orderId;
+        unread->status = StockOrderStatus::Cancelled;
+        unread->remaining = Decimal();
+        if (!took)
+            unread->closed = Decimal();
+        co_return unread;
+    }
+    const CancelSaid said = took ? CancelSaid::TookTheRest : CancelSaid::AlreadyGone;
+    QCoro::Task<StockOrderPtr> answering = cancelAnswerAsync(orderId, said, std::nullopt, cancel);
+    StockOrderPtr order = co_await std::move(answering);
+    if (order)
         co_return order;
-    order->status = StockOrderStatus::Failed;
-    order->errorCode = r.errorCode.value_or(u"CANCEL"_qs);
-    order->error = reason;
-    co_return order;
+    // Said to be gone, yet its record still works: the cancel did not take.
+    if (self)
+        logger().warn(u"ORDER Polymarket cancel of {Order} refused: {Reason}, yet the order "
+                      u"still works",
+                      orderId, reason);
+    auto failed = std::make_shared<StockOrder>();
+    failed->id = orderId;
+    failed->status = StockOrderStatus::Failed;
+    failed->errorCode = u"CANCEL"_qs;
+    failed->error = reason;
+    co_return failed;
 }
 
 } // namespace vexlane

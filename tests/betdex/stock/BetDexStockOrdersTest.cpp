@@ -156,25 +156,65 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     EXPECT_EQ(told[0].side, StockSide::Lay);
     EXPECT_EQ(told[0].status, StockOrderStatus::Cancelled);
     EXPECT_EQ(told[0].remaining, dec("0"));
-    // An order with nothing left to cancel, or none at all, no longer works; how it ended is
-    // not said, and nothing is told. Any other refusal is one.
+    // An order with nothing left to cancel, or none at all, had left the book before the
+    // cancel came: it took nothing, the order's record tells how it ended, and nothing is
+    // told. Said gone yet reading as working, and any other refusal, is a refusal.
+    const QByteArray notCancellable = R"({"title":"OrderNotCancellable"})";
     const struct {
+        const char* name;
         QByteArray body;
         int status;
+        std::optional<FakeHttpResponse> read; // none: not read
         StockOrderStatus expected;
+        std::optional<const char*> matched;
+        std::optional<const char*> closed;
     } refusals[] = {
-        {R"({"title":"OrderNotCancellable"})", 400, StockOrderStatus::Cancelled},
-        {R"({"title":"Gone"})", 404, StockOrderStatus::Cancelled},
-        {R"({"title":"MarketSuspended"})", 400, StockOrderStatus::Failed},
-        {"", 502, StockOrderStatus::Failed},
+        {"matched in full", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Matched","stake":10,"stakeUnmatched":0,)"
+                     R"("market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Matched, "10", "0"},
+        {"matched in part, then voided", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Matched","stake":10,"stakeUnmatched":0,)"
+                     R"("stakeVoided":6,"market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Matched, "4", "0"},
+        {"cancelled elsewhere, not read", notCancellable, 400,
+         FakeHttpResponse::text(QByteArray(), 503), StockOrderStatus::Cancelled, std::nullopt, "0"},
+        {"no such order", R"({"title":"Gone"})", 404,
+         FakeHttpResponse::text(R"({"title":"Gone"})", 404), StockOrderStatus::Cancelled,
+         std::nullopt, "0"},
+        {"said gone, yet working", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Unmatched","stake":10,"stakeUnmatched":10,)"
+                     R"("market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Failed, std::nullopt, std::nullopt},
+        {"refused", R"({"title":"MarketSuspended"})", 400, std::nullopt, StockOrderStatus::Failed,
+         std::nullopt, std::nullopt},
+        {"answer lost", "", 502, std::nullopt, StockOrderStatus::Failed, std::nullopt,
+         std::nullopt},
     };
     for (const auto& r : refusals) {
-        SCOPED_TRACE(r.status);
+        SCOPED_TRACE(r.name);
         http.enqueue(kPost, u"/orders/ord-3/cancel"_qs, FakeHttpResponse::text(r.body, r.status));
+        if (r.read)
+            http.enqueue(kGet, u"/orders/ord-3"_qs, *r.read);
+        const qsizetype before = http.requests().size();
         const StockOrderPtr answer = vt::await(stock->cancelOrderAsync(u"ord-3"_qs, {}));
+        EXPECT_EQ(http.requests().size() - before, r.read ? 2 : 1);
         EXPECT_EQ(answer->status, r.expected);
-        EXPECT_FALSE(answer->closed);
-        EXPECT_FALSE(answer->matched);
+        EXPECT_EQ(answer->matched.has_value(), r.matched.has_value());
+        if (r.matched) {
+            EXPECT_EQ(answer->matched, dec(*r.matched));
+        }
+        EXPECT_EQ(answer->closed.has_value(), r.closed.has_value());
+        if (r.closed) {
+            EXPECT_EQ(answer->closed, dec(*r.closed));
+        }
+        if (r.expected == StockOrderStatus::Failed) {
+            EXPECT_FALSE(answer->errorCode.isEmpty());
+        } else {
+            EXPECT_EQ(answer->id, u"ord-3"_qs);
+            EXPECT_EQ(answer->errorCode, QString());
+            EXPECT_EQ(answer->remaining, dec("0"));
+        }
         EXPECT_EQ(told.size(), 1);
     }
 

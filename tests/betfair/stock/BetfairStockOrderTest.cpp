@@ -273,7 +273,11 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
         const char* orderMatched; // "": not said
         std::optional<const char*> closed;
         bool searchesCleared = false; // the look-up goes on among the cleared bets
+        // Answers of the cleared-bet searches after an empty re-read, in order.
+        QList<QByteArray> rereadCleared = {};
     };
+    const QByteArray none = R"({"currentOrders":[],"moreAvailable":false})";
+    const QByteArray noneCleared = R"({"clearedOrders":[],"moreAvailable":false})";
     const QByteArray taken =
         R"({"status":"FAILURE","instructionReports":[{"status":"FAILURE","errorCode":"BET_TAKEN_OR_LAPSED"}]})";
     const Case cases[] = {
@@ -297,16 +301,29 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          StockOrderStatus::Matched,
          "3",
          "7"},
+        // Taken or lapsed: the cancel took nothing, whatever the bet lost before; a read tells
+        // how the bet ended, the stream having possibly missed some of it.
         {"TakenWhileTheStreamSawTheMatch",
          true,
          "10",
          {},
          taken,
-         {},
+         R"({"currentOrders":[)" + orderJson("B", "1.7", "10", "EXECUTION_COMPLETE") +
+             R"(],"moreAvailable":false})",
          "",
          StockOrderStatus::Matched,
          "10",
-         std::nullopt},
+         "0"},
+        {"TakenWhileTheStreamSawTheMatchNotRead",
+         true,
+         "10",
+         {},
+         taken,
+         "not an answer",
+         "",
+         StockOrderStatus::Matched,
+         "10",
+         "0"},
         {"TakenUnseenReadsTheBet",
          true,
          "0",
@@ -329,8 +346,46 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          "",
          StockOrderStatus::Cancelled,
          "0",
-         "10"},
-        // The read fails: the bet no longer works, and nothing is said of its split.
+         "0"},
+        {"PartMatchedThenCancelledElsewhereReadsTheBet",
+         true,
+         "0",
+         {},
+         taken,
+         R"({"currentOrders":[)" +
+             orderJson("B", "1.7", "4", "EXECUTION_COMPLETE")
+                 .replace("}", R"(,"sizeCancelled":6,"sizeRemaining":0})") +
+             R"(],"moreAvailable":false})",
+         "",
+         StockOrderStatus::Matched,
+         "4",
+         "0"},
+        {"LapsedAndClearedReadsTheClearedBet",
+         true,
+         "0",
+         {},
+         taken,
+         none,
+         "",
+         StockOrderStatus::Cancelled,
+         "0",
+         "0",
+         false,
+         {noneCleared, noneCleared,
+          R"({"clearedOrders":[{"betId":"B","marketId":"1.7","selectionId":47972,"side":"BACK",)"
+          R"("priceRequested":2.5,"sizeSettled":0,"sizeCancelled":10}],"moreAvailable":false})"}},
+        // Betfair says it took nothing, yet the bet reads as working: the cancel did not take.
+        {"TakenYetTheBetStillWorks",
+         true,
+         "0",
+         {},
+         taken,
+         R"({"currentOrders":[)" + orderJson("B", "1.7", "0") + R"(],"moreAvailable":false})",
+         "InvalidOperationException: Betfair: BET_TAKEN_OR_LAPSED",
+         kNone,
+         "",
+         std::nullopt},
+        // The read fails: the bet no longer works, and what matched of it is not known.
         {"TakenUnseenNotRead",
          true,
          "0",
@@ -340,7 +395,7 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
          "",
          StockOrderStatus::Cancelled,
          "",
-         std::nullopt},
+         "0"},
         {"UnknownMarketLookedUp",
          false,
          "0",
@@ -407,6 +462,10 @@ TEST_F(BetfairStockOrderTest, CancelOutcomes)
         if (!c.reread.isEmpty()) {
             reply(current, c.reread);
             expected << current;
+        }
+        for (const QByteArray& answer : c.rereadCleared) {
+            reply(cleared, answer);
+            expected << cleared;
         }
         const qsizetype before = http.requests().size();
         if (*c.error) {

@@ -26,8 +26,8 @@ StockOrderPtr restingOrder(const QString& id)
     return order;
 }
 
-/// The venue's answer to the cancel of B1: cancelled, `closed` taken off the book (absent:
-/// the venue only said that the order is gone).
+/// The venue's answer to the cancel of B1: cancelled, `closed` what this cancel took off the
+/// book (0: the order had already left it; absent: not said).
 StockOrderPtr cancelled(std::optional<Decimal> closed, const char* matched)
 {
     auto order = restingOrder(u"B1"_s);
@@ -60,6 +60,9 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         {"split said", true, dec("6"), Read::NotAsked, 0, dec("6"), dec("0"), std::nullopt},
         {"gone, the read shows 4 matched", true, std::nullopt, Read::Answers, 1, dec("6"), dec("4"),
          dec("4")},
+        // It took nothing: the order had left the book before, as its record tells.
+        {"took nothing, the read shows 4 matched", true, dec("0"), Read::Answers, 1, dec("6"),
+         dec("4"), dec("4")},
         {"gone, the read shows it working", false, std::nullopt, Read::StillWorking, 1,
          std::nullopt, std::nullopt, std::nullopt},
         {"gone, no such order", true, std::nullopt, Read::NoSuchOrder, 1, std::nullopt, dec("0"),
@@ -94,7 +97,7 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         const StoredOrder& row = k.store.orders.at(order->id);
         EXPECT_EQ(row.sizeCancelled, c.sizeCancelled);
         EXPECT_EQ(row.sizeMatched, c.sizeMatched);
-        if (c.closed) {
+        if (c.closed && *c.closed > Decimal()) {
             // Said by the cancel itself: stored at once, nothing of the order resting.
             EXPECT_EQ(row.status, EngineOrderStatus::Cancelled);
             EXPECT_EQ(row.sizeRemaining, dec("0"));

@@ -466,6 +466,21 @@ void BetDexVenue::fill(const QString& orderId, Decimal stake)
                                          {u"createdAt"_s, at}}});
 }
 
+void BetDexVenue::end(const QString& orderId, VenueEnd how)
+{
+    Q_UNUSED(how); // BetDEX tells a lapse and a cancel alike: the stake is voided
+    Order* o = order(orderId);
+    if (!o || o->unmatched().sign() <= 0)
+        return;
+    o->voided += o->unmatched();
+    sendOrder(*o, QJsonArray());
+}
+
+void BetDexVenue::endAsNextCancelArrives(const QString& orderId, VenueEnd how)
+{
+    m_faults.beforeWork(u"cancel"_s, [this, orderId, how] { end(orderId, how); });
+}
+
 bool BetDexVenue::streams(const QString& marketId) const
 {
     return m_priceSubs.value(m_ws.connectionCount() - 1).contains(marketId);

@@ -103,6 +103,14 @@ public:
     /// The next order placed has `stake` of it matched as it arrives (at its price), and its
     /// answer says so.
     void matchNextPlacementInPart(const Decimal& stake) { m_matchNextPart = stake; }
+    /// Ends what is left of a working order on the venue's own, now: its unmatched stake is
+    /// voided, a lapse (the market turned in play) and another client's cancel alike; the
+    /// stream tells it as any change, to whoever is subscribed (nobody while it is down). An
+    /// order with nothing unmatched is left.
+    void end(const QString& orderId, VenueEnd how);
+    /// end() as the next cancel arrives, before the venue carries it out: the cancel finds
+    /// nothing left to cancel.
+    void endAsNextCancelArrives(const QString& orderId, VenueEnd how);
     /// Whether the newest stream connection has subscribed `marketId`'s prices: its
     /// changes stream.
     bool streams(const QString& marketId) const;

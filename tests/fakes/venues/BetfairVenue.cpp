@@ -154,7 +154,8 @@ Decimal BetfairVenue::exposure() const
 {
     Decimal liability = m_forgottenLiability;
     for (const Bet& b : m_bets) {
-        liability += venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled);
+        liability +=
+            venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled - b.lapsed);
     }
     return -liability;
 }
@@ -169,7 +170,8 @@ void BetfairVenue::forgetHistory()
     m_bets.removeIf([this](const Bet& b) {
         if (!b.complete())
             return false;
-        m_forgottenLiability += venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled);
+        m_forgottenLiability +=
+            venue::liability(b.side == u"BACK"_s, b.price, b.size - b.cancelled - b.lapsed);
         return true;
     });
     m_placements.clear();
@@ -401,7 +403,7 @@ QJsonObject BetfairVenue::summaryOf(const Bet& b) const
         {u"averagePriceMatched"_s, number(b.matched.isZero() ? Decimal() : b.price)},
         {u"sizeMatched"_s, number(b.matched)},
         {u"sizeRemaining"_s, number(b.remaining())},
-        {u"sizeLapsed"_s, 0},
+        {u"sizeLapsed"_s, number(b.lapsed)},
         {u"sizeCancelled"_s, number(b.cancelled)},
         {u"sizeVoided"_s, 0},
     };
@@ -544,7 +546,10 @@ QJsonDocument BetfairVenue::clearedOrders(const QJsonObject& body) const
     const QString betStatus = body.value(u"betStatus"_s).toString();
     QJsonArray out;
     for (const Bet& b : m_bets) {
-        if (!b.cleared || (b.matched.isZero() ? u"CANCELLED"_s : u"SETTLED"_s) != betStatus ||
+        const QString clearedAs = !b.matched.isZero()                           ? u"SETTLED"_s
+                                  : b.lapsed.sign() > 0 && b.cancelled.isZero() ? u"LAPSED"_s
+                                                                                : u"CANCELLED"_s;
+        if (!b.cleared || clearedAs != betStatus ||
             (!betIds.isEmpty() && !betIds.contains(b.betId)) ||
             (!marketIds.isEmpty() && !marketIds.contains(b.marketId)))
             continue;
@@ -560,7 +565,7 @@ QJsonDocument BetfairVenue::clearedOrders(const QJsonObject& body) const
                       {u"side"_s, b.side},
                       {u"priceRequested"_s, number(b.price)},
                       {u"sizeSettled"_s, number(b.matched)},
-                      {u"sizeCancelled"_s, number(b.cancelled)}};
+                      {u"sizeCancelled"_s, number(b.cancelled + b.lapsed)}};
         if (!b.matched.isZero())
             o.insert(u"priceMatched"_s, number(b.price));
         out.append(o);
@@ -601,6 +606,20 @@ void BetfairVenue::fill(const QString& betId, Decimal size)
         return;
     b->matched += std::min(size, b->remaining());
     sendOrderChange(*b);
+}
+
+void BetfairVenue::end(const QString& betId, VenueEnd how)
+{
+    Bet* b = bet(betId);
+    if (!b || b->complete())
+        return;
+    (how == VenueEnd::Lapse ? b->lapsed : b->cancelled) += b->remaining();
+    sendOrderChange(*b);
+}
+
+void BetfairVenue::endAsNextCancelArrives(const QString& betId, VenueEnd how)
+{
+    m_faults.beforeWork(u"cancelOrders"_s, [this, betId, how] { end(betId, how); });
 }
 
 void BetfairVenue::streamAt(int perSecond, int count, std::function<OfferChange(int)> next,
@@ -800,7 +819,7 @@ void BetfairVenue::sendOrderChange(const Bet& b)
                       {u"pd"_s, b.placed.toMSecsSinceEpoch()},
                       {u"sm"_s, number(b.matched)},
                       {u"sr"_s, number(b.remaining())},
-                      {u"sl"_s, 0},
+                      {u"sl"_s, number(b.lapsed)},
                       {u"sc"_s, number(b.cancelled)},
                       {u"sv"_s, 0}};
     if (!b.matched.isZero()) {

@@ -67,11 +67,12 @@ public:
         Decimal size;
         Decimal matched;
         Decimal cancelled;
+        Decimal lapsed; ///< what the venue lapsed of it on its own (see end())
         QString reference;
         QDateTime placed;
         /// No longer among the current orders: among the cleared ones (see clear()).
         bool cleared = false;
-        Decimal remaining() const { return size - matched - cancelled; }
+        Decimal remaining() const { return size - matched - cancelled - lapsed; }
         bool complete() const { return remaining().sign() <= 0; }
     };
 
@@ -142,9 +143,16 @@ public:
     /// The next bet placed has `size` of it matched as it arrives (at its price), and its
     /// answer says so.
     void matchNextPlacementInPart(const Decimal& size) { m_matchNextPart = size; }
+    /// Ends what is left of a working bet on the venue's own, now: it lapses (sizeLapsed) or
+    /// another client cancels it (sizeCancelled); the order stream tells it as any change,
+    /// to whoever is subscribed (nobody while the stream is down). A bet done with is left.
+    void end(const QString& betId, VenueEnd how);
+    /// end() as the next cancelOrders arrives, before the venue carries it out: the cancel
+    /// meets a bet already taken or lapsed.
+    void endAsNextCancelArrives(const QString& betId, VenueEnd how);
     /// A bet done with (nothing of it left to match) leaves the current orders: the cleared
-    /// orders list it, under "CANCELLED" when nothing of it matched, else under "SETTLED"
-    /// (without an outcome). A bet still working stays as it is.
+    /// orders list it, under "CANCELLED" when nothing of it matched ("LAPSED" when all of it
+    /// lapsed), else under "SETTLED" (without an outcome). A bet still working stays as it is.
     void clear(const QString& betId);
     /// Whether the newest stream connection has subscribed `marketId`: its changes stream.
     bool streams(const QString& marketId) const;

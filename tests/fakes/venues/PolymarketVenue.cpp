@@ -931,6 +931,21 @@ void PolymarketVenue::sendToUser(const QJsonObject& message)
     });
 }
 
+void PolymarketVenue::end(const QString& orderId, VenueEnd how)
+{
+    Q_UNUSED(how); // the venue tells its own cancel and another client's alike
+    Order* o = order(orderId);
+    if (!o || o->open().sign() <= 0)
+        return;
+    o->cancelled = true;
+    sendOrder(*o, u"CANCELLATION"_s);
+}
+
+void PolymarketVenue::endAsNextCancelArrives(const QString& orderId, VenueEnd how)
+{
+    m_faults.beforeWork(u"cancel"_s, [this, orderId, how] { end(orderId, how); });
+}
+
 void PolymarketVenue::sendOrder(const Order& o, const QString& type)
 {
     QJsonObject message = orderJson(o);

@@ -156,6 +156,14 @@ public:
     /// The next placement crosses for `shares` as it arrives and rests with the rest: its
     /// answer says "matched", with what matched.
     void matchNextPlacementInPart(const Decimal& shares) { m_matchNextPart = shares; }
+    /// Ends what is left of a working order on the venue's own, now: the venue cancels it (as
+    /// at a game's start) or another client of the account does, told alike; the user channel
+    /// tells it to whoever is subscribed (nobody while it is down). An order with nothing open
+    /// is left.
+    void end(const QString& orderId, VenueEnd how);
+    /// end() as the next cancel arrives, before the venue carries it out: the cancel finds
+    /// the order already cancelled.
+    void endAsNextCancelArrives(const QString& orderId, VenueEnd how);
     /// Settles a market: `winner` is worth 1 a share, its other tokens nothing.
     void settle(const QString& conditionId, const QString& winner);
     /// Gives the wallet `shares` of a token bought earlier at `price`.

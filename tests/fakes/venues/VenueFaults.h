@@ -16,6 +16,13 @@
 
 namespace vexlane::fakes {
 
+/// How a venue ends a resting order on its own, with no cancel of the adapter's: what is left
+/// of it leaves the book, what matched stays matched.
+enum class VenueEnd {
+    Lapse,       ///< it lapses (the market turned in play, or the venue's own rule ended it)
+    OtherClient, ///< another client of the account (a second device or program) cancels it
+};
+
 /// The faults a loopback venue can be told to show on its next request of one kind (a REST
 /// operation's name): hold the answer back for a while, lose it (the venue does the work,
 /// then answers 502 with no body, as a gateway that lost the exchange's answer would, or

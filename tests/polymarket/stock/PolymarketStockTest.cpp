@@ -1000,56 +1000,133 @@ TEST_F(PolymarketTradingTest, OrdersNeedASession)
     EXPECT_TRUE(other.requests().isEmpty());
 }
 
-TEST_F(PolymarketTradingTest, CancelReasons)
-{
-    struct Case {
-        const char* name;
-        FakeHttpResponse answer;
-        StockOrderStatus status;
-        QString code;
-        QString error;
-    };
-    const Case cases[] = {
-        {"cancelled",
-         FakeHttpResponse::json(R"({"canceled":["o1"],"not_canceled":{}})"),
-         StockOrderStatus::Cancelled,
-         {},
-         {}},
-        {"no longer known",
-         FakeHttpResponse::json(R"({"not_canceled":{"o1":"ORDER NOT FOUND"}})"),
-         StockOrderStatus::Cancelled,
-         {},
-         {}},
-        {"refused with a reason",
-         FakeHttpResponse::json(R"({"not_canceled":{"o1":"market closed"}})"),
-         StockOrderStatus::Failed, u"CANCEL"_qs, u"market closed"_qs},
-        {"neither list names it", FakeHttpResponse::json("{}"), StockOrderStatus::Failed,
-         u"CANCEL"_qs, u"Cancel refused."_qs},
-        {"failed call: already cancelled",
-         FakeHttpResponse::json(R"({"error":"order already cancelled"})", 400),
-         StockOrderStatus::Cancelled,
-         {},
-         {}},
-        {"failed call", FakeHttpResponse::json(R"({"error":"engine busy"})", 400),
-         StockOrderStatus::Failed, u"REFUSED"_qs, u"engine busy"_qs},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.enqueue(u"DELETE"_qs, u"/order"_qs, c.answer);
-        const StockOrderPtr order = test::await(stock->cancelOrderAsync(u"o1"_qs, {}));
-        EXPECT_EQ(order->id, u"o1"_qs);
-        EXPECT_EQ(order->status, c.status);
-        EXPECT_EQ(order->errorCode, c.code);
-        EXPECT_EQ(order->error, c.error);
-    }
-}
-
 QByteArray openOrder(const char* id, const QString& asset, const char* side, const char* extra)
 {
     return "{\"id\":\"" + QByteArray(id) + "\",\"status\":\"LIVE\",\"side\":\"" + side +
            "\",\"price\":\"0.25\",\"original_size\":\"40\",\"market\":\"0xc1\",\"asset_id\":\"" +
            asset.toUtf8() + "\",\"outcome\":\"" + (asset == kYes ? "Yes" : "No") + "\"" + extra +
            "}";
+}
+
+TEST_F(PolymarketTradingTest, CancelReasons)
+{
+    // The order as its record reads after the answer: 40 shares at 0.25 are a stake of 10.
+    const auto record = [](const char* status, const char* sharesMatched) {
+        const QByteArray matched = QByteArray(R"(,"size_matched":")") + sharesMatched + '"';
+        const QByteArray named = QByteArray("\"") + status + '"';
+        return FakeHttpResponse::json(
+            openOrder("o1", kYes, "BUY", matched.constData()).replace(R"("LIVE")", named));
+    };
+    const QByteArray gone =
+        R"({"not_canceled":{"o1":"order can't be found - already canceled or matched"}})";
+    struct Case {
+        const char* name;
+        FakeHttpResponse answer;
+        std::optional<FakeHttpResponse> read; // the read of the order after it; none: not read
+        StockOrderStatus status;
+        QString code;
+        QString error;
+        std::optional<const char*> matched;
+        std::optional<const char*> closed; // what this cancel took
+    };
+    const Case cases[] = {
+        // Cancelled by this cancel: its record tells the open rest it took.
+        {"cancelled",
+         FakeHttpResponse::json(R"({"canceled":["o1"],"not_canceled":{}})"),
+         record("CANCELED", "10"),
+         StockOrderStatus::Cancelled,
+         {},
+         {},
+         "2.50",
+         "7.50"},
+        {"cancelled, the read fails",
+         FakeHttpResponse::json(R"({"canceled":["o1"],"not_canceled":{}})"),
+         FakeHttpResponse::json(R"({"error":"internal"})", 500),
+         StockOrderStatus::Cancelled,
+         {},
+         {},
+         std::nullopt,
+         std::nullopt},
+        // Gone before this cancel came: it took nothing, whatever the order lost before.
+        {"no longer known",
+         FakeHttpResponse::json(R"({"not_canceled":{"o1":"ORDER NOT FOUND"}})"),
+         FakeHttpResponse::json(R"({"error":"order not found"})", 404),
+         StockOrderStatus::Cancelled,
+         {},
+         {},
+         std::nullopt,
+         "0"},
+        {"already matched in full",
+         FakeHttpResponse::json(gone),
+         record("MATCHED", "40"),
+         StockOrderStatus::Matched,
+         {},
+         {},
+         "10.00",
+         "0"},
+        {"already cancelled elsewhere after a part matched",
+         FakeHttpResponse::json(gone),
+         record("CANCELED", "10"),
+         StockOrderStatus::Cancelled,
+         {},
+         {},
+         "2.50",
+         "0"},
+        {"said gone, yet its record works", FakeHttpResponse::json(gone), record("LIVE", "0"),
+         StockOrderStatus::Failed, u"CANCEL"_qs,
+         u"order can't be found - already canceled or matched"_qs, std::nullopt, std::nullopt},
+        {"refused with a reason",
+         FakeHttpResponse::json(R"({"not_canceled":{"o1":"market closed"}})"), std::nullopt,
+         StockOrderStatus::Failed, u"CANCEL"_qs, u"market closed"_qs, std::nullopt, std::nullopt},
+        {"neither list names it", FakeHttpResponse::json("{}"), std::nullopt,
+         StockOrderStatus::Failed, u"CANCEL"_qs, u"Cancel refused."_qs, std::nullopt, std::nullopt},
+        {"failed call: already cancelled",
+         FakeHttpResponse::json(R"({"error":"order already cancelled"})", 400),
+         record("CANCELED", "0"),
+         StockOrderStatus::Cancelled,
+         {},
+         {},
+         "0",
+         "0"},
+        {"failed call", FakeHttpResponse::json(R"({"error":"engine busy"})", 400), std::nullopt,
+         StockOrderStatus::Failed, u"REFUSED"_qs, u"engine busy"_qs, std::nullopt, std::nullopt},
+    };
+    server.enqueue(u"GET"_qs, u"/markets/0xc1"_qs,
+                   FakeHttpResponse::json(clobMarket(u"0xc1"_qs, kYesNo, "0.01")));
+    const auto reads = [&] {
+        return std::count_if(server.requests().cbegin(), server.requests().cend(),
+                             [](const FakeHttpRequest& r) { return r.path == u"/data/order/o1"; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(u"DELETE"_qs, u"/order"_qs, c.answer);
+        if (c.read)
+            server.enqueue(u"GET"_qs, u"/data/order/o1"_qs, *c.read);
+        const auto readBefore = reads();
+        const StockOrderPtr order = test::await(stock->cancelOrderAsync(u"o1"_qs, {}));
+        EXPECT_EQ(reads() - readBefore, c.read ? 1 : 0);
+        EXPECT_EQ(order->id, u"o1"_qs);
+        EXPECT_EQ(order->status, c.status);
+        EXPECT_EQ(order->errorCode, c.code);
+        EXPECT_EQ(order->error, c.error);
+        EXPECT_EQ(order->matched.has_value(), c.matched.has_value());
+        if (c.matched) {
+            EXPECT_EQ(order->matched, dec(*c.matched));
+        }
+        EXPECT_EQ(order->closed.has_value(), c.closed.has_value());
+        if (c.closed) {
+            EXPECT_EQ(order->closed, dec(*c.closed));
+        }
+        if (c.status != StockOrderStatus::Failed) {
+            EXPECT_EQ(order->remaining, dec("0"));
+        }
+    }
+    // An answer lost on its way may carry any text: it is never taken for "already gone".
+    server.enqueue(u"DELETE"_qs, u"/order"_qs,
+                   FakeHttpResponse::json(R"({"error":"upstream not found"})", 502));
+    const auto readBefore = reads();
+    EXPECT_EQ(test::await(stock->cancelOrderAsync(u"o1"_qs, {}))->status, StockOrderStatus::Failed);
+    EXPECT_EQ(reads(), readBefore);
 }
 
 /// A venue for a catch-up: `trades` (the whole page) as the account's trades, o7 resting on
