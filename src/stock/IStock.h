@@ -73,11 +73,11 @@ public:
     /// WARNING: places a real order.
     virtual QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                        CancellationToken cancel) = 0;
-    /// The order after the cancel: it no longer works (status Cancelled, or Matched where
-    /// something of it matched). Its `closed` is what THIS cancel took off the book, never what
-    /// the order lost over its life (to a lapse, to the venue, to another client or to an
-    /// earlier cancel), in the order's own terms as getOrderAsync lists it (its runner, odds
-    /// and stake):
+    /// The order after the cancel: it no longer works (neither resting nor Failed: Cancelled,
+    /// or Matched where something of it matched, as the venue's answer or the order's record
+    /// has it). Its `closed` is what THIS cancel took off the book, never what the order lost
+    /// over its life (to a lapse, to the venue, to another client or to an earlier cancel),
+    /// in the order's own terms as getOrderAsync lists it (its runner, odds and stake):
     /// - above 0: this cancel took that much; whatever else of the order had matched or ended
     ///   before stays so;
     /// - 0: this cancel took nothing: the order had already left the book before it arrived
@@ -89,8 +89,9 @@ public:
     /// order's own record, its trades) before answering, and answers absent only when it could
     /// not. `matched` is what had matched of the order over its life where the adapter knows
     /// it, absent otherwise; `remaining` is 0; `errorCode` and `error` stay empty. A cancel
-    /// that did not take (refused, or its answer lost) is status Failed with the venue's or the
-    /// transport's code and text, or throws: the order may still work.
+    /// that did not take (refused, its answer lost, or said to find the order gone while the
+    /// order's record still works) is status Failed with the venue's or the transport's code
+    /// and text, or throws: the order may still work.
     /// WARNING: cancels a real order.
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;

@@ -1,7 +1,7 @@
 // The Betfair venue against the real adapter: login and the session it demands, a market
 // read and streamed (image, delta, a new image after a drop, changes at a steady rate),
-// placement checked and echoed, fills and cancels that move the funds, and the faults it can
-// be told to show.
+// placement checked and echoed, fills, cancels and bets it ends on its own that move the
+// funds, and the faults it can be told to show.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -207,6 +207,41 @@ TEST_F(BetfairVenueTest, PlacementIsCheckedEchoedFilledAndCancelled)
     ASSERT_EQ(balances.size(), 1);
     EXPECT_EQ(balances.first().available, dec("998"));
     EXPECT_NE(cancelled, nullptr);
+}
+
+TEST_F(BetfairVenueTest, ABetTheVenueEndsOnItsOwnIsListedStreamedAndFreesItsFunds)
+{
+    login();
+    await(stock->subscribeMarketsAsync({u"1.201"_s}, {}));
+    // Matched in part, then what is left lapses: the stream and the listing say so, and
+    // only the matched part stays at risk.
+    const StockOrderPtr lapsing = await(stock->placeOrderAsync(request("2.5", "5"), {}));
+    venue.fill(lapsing->id, dec("2"));
+    venue.end(lapsing->id, fakes::VenueEnd::Lapse);
+    ASSERT_TRUE(spinUntil([&] {
+        return !orders.isEmpty() && orders.last().id == lapsing->id &&
+               orders.last().status == StockOrderStatus::Matched;
+    }));
+    EXPECT_EQ(orders.last().remaining, dec("0"));
+    EXPECT_EQ(venue.bet(lapsing->id)->lapsed, dec("3"));
+    EXPECT_EQ(venue.available(), dec("998"));
+    const StockOrderPtr listed = await(stock->getOrderAsync(lapsing->id, {}));
+    EXPECT_EQ(listed->status, StockOrderStatus::Matched);
+    EXPECT_EQ(listed->matched, dec("2"));
+    EXPECT_EQ(listed->closed, dec("3"));
+
+    // Another client cancels a bet as this one's cancel arrives: the cancel finds it taken,
+    // and once cleared it is listed among the cancelled bets.
+    const StockOrderPtr other = await(stock->placeOrderAsync(request("3.1", "4"), {}));
+    venue.endAsNextCancelArrives(other->id, fakes::VenueEnd::OtherClient);
+    const StockOrderPtr answer = await(stock->cancelOrderAsync(other->id, {}));
+    EXPECT_EQ(venue.bet(other->id)->cancelled, dec("4"));
+    EXPECT_EQ(answer->closed, dec("0"));
+    venue.clear(other->id);
+    const StockOrderPtr cleared = await(stock->getOrderAsync(other->id, {}));
+    EXPECT_EQ(cleared->status, StockOrderStatus::Cancelled);
+    EXPECT_EQ(cleared->closed, dec("4"));
+    EXPECT_EQ(venue.available(), dec("998"));
 }
 
 TEST_F(BetfairVenueTest, ALostAnswerStillPlacesTheBetAndAHeldOneComesLate)
