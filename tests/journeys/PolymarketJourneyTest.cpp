@@ -28,6 +28,9 @@ using test::await;
 using test::dec;
 using test::spinUntil;
 
+/// The loopback venue as the race journeys see it, on one token (defined below).
+test::RaceVenue raceVenue(PolymarketVenue& venue, const QString& tokenId);
+
 class PolymarketJourney : public test::PolymarketJourneyFixture {
 protected:
     /// The moneyline market's ladder, opened as the main window opens it; empty when none.
@@ -38,6 +41,29 @@ protected:
         if (!market)
             return {};
         return openLadder(PolymarketVenue::moneylineId(), WindowManager::ladderKey(*market));
+    }
+
+    /// A green-up of a back of 20 at 2.5 rests; a second one on the next rung races the
+    /// venue's match of `matchedOf` the resting hedge. The hedge of a held position sells its
+    /// shares, or buys the other outcome's where too few are held; the venue answers the
+    /// cancel that replaces it "already canceled or matched", never how much: the adapter
+    /// reads the order. A stake of 20 keeps what is left of the hedge above the market's
+    /// minimum of 5 shares.
+    void greenUpRacingTheMatch(const std::function<Decimal(const Decimal&)>& matchedOf)
+    {
+        logIn();
+        test::JourneyLadder ladder = moneylineLadder();
+        ASSERT_TRUE(ladder);
+        OutcomeLadderColumn* column = ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(
+            spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"20"_s));
+        const int back = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        const Decimal hedge = column->rows().at(back + 1).price();
+        const Decimal again = column->rows().at(back + 2).price();
+        test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, alpha()), dec("2.5"), hedge,
+                                    again, dec("20"), matchedOf);
     }
 
     /// `token`'s column with one-click on and a stake of 5, and the price two rungs from 2.5
@@ -679,22 +705,13 @@ TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTo
 
 TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeFillsInPartAsItIsReplacedHedgesOnce)
 {
-    // The hedge of a held position sells its shares, or buys the other outcome's where too
-    // few are held; the venue answers the cancel that replaces it "already canceled or
-    // matched", never how much: the adapter reads the order. A stake of 20 keeps what is left
-    // of the hedge above the market's minimum of 5 shares.
-    logIn();
-    test::JourneyLadder ladder = moneylineLadder();
-    ASSERT_TRUE(ladder);
-    OutcomeLadderColumn* column = ladder.column(alpha());
-    ASSERT_NE(column, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
-    ASSERT_TRUE(test::oneClickWith(ladder, column, u"20"_s));
-    const int back = test::JourneyLadder::rungOf(*column, dec("2.5"));
-    const Decimal hedge = column->rows().at(back + 1).price();
-    const Decimal again = column->rows().at(back + 2).price();
-    test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, alpha()), dec("2.5"), hedge,
-                                again, dec("20"), [](const Decimal&) { return Decimal(2); });
+    greenUpRacingTheMatch([](const Decimal&) { return Decimal(2); });
+}
+
+TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeMatchedInFullBeforeItsReplacementSendsNothing)
+{
+    // Not even an order made of what the venue's shares round to in money.
+    greenUpRacingTheMatch([](const Decimal& hedged) { return hedged; });
 }
 
 TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
