@@ -450,7 +450,35 @@ test::RaceVenue raceVenue(BetDexVenue& venue, const QString& outcomeId)
     out.matchBeforeCancel = [&venue](const QString& id, const Decimal& stake) {
         venue.faults().beforeWork(u"cancel"_s, [&venue, id, stake] { venue.fill(id, stake); });
     };
+    out.end = [&venue](const QString& id) { venue.end(id, fakes::VenueEnd::Lapse); };
+    out.endBeforeCancel = [&venue](const QString& id) {
+        venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
+    };
+    out.dropStream = [&venue] { venue.dropStream(); };
     return out;
+}
+
+TEST_F(BetDexJourney, AMoveOfAnOrderTheVenueEndedPlacesNothing)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        const char* outcomeId;
+        test::VenueEnds when;
+    } cases[] = {
+        {"cancelled by another client as the cancel arrives", "out-1",
+         test::VenueEnds::AsTheCancelArrives},
+        {"lapsed while the order stream was down", "out-3", test::VenueEnds::WhileTheStreamIsDown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutcomeLadderColumn* column = ladder.column(QString::fromLatin1(c.outcomeId));
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        test::moveOfAnOrderTheVenueEnded(ladder, column,
+                                         raceVenue(venue, QString::fromLatin1(c.outcomeId)),
+                                         dec("4.5"), dec("4.6"), c.when);
+    }
 }
 
 TEST_F(BetDexJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOff)
@@ -482,19 +510,19 @@ TEST_F(BetDexJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)
         const char* name;
         const char* outcomeId;
         bool all;
-    } cases[] = {{"part of the hedge matched as its cancel arrives", "out-1", false},
-                 {"all of the hedge matched as its cancel arrives", "out-3", true}};
+        const char* again; // the second green-up's price
+    } cases[] = {{"part of the hedge matched as its cancel arrives", "out-1", false, "3.9"},
+                 {"all of the hedge matched as its cancel arrives", "out-3", true, "3.9"},
+                 {"part matched, the hedge replaced at a distant price", "out-2", false, "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString outcomeId = QString::fromLatin1(c.outcomeId);
         OutcomeLadderColumn* column = ladder.column(outcomeId);
         ASSERT_NE(column, nullptr);
         ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
-        test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, outcomeId), dec("4.5"),
-                                    dec("4"), dec("3.9"), dec("5"),
-                                    [all = c.all](const Decimal& hedged) {
-                                        return all ? hedged : Decimal(2);
-                                    });
+        test::greenUpRacingTheMatch(
+            ladder, column, raceVenue(venue, outcomeId), dec("4.5"), dec("4"), dec(c.again),
+            dec("5"), [all = c.all](const Decimal& hedged) { return all ? hedged : Decimal(2); });
     }
 }
 
@@ -594,6 +622,7 @@ protected:
             const Decimal price = forSide ? side.rbegin()->first : side.begin()->first;
             venue.setOffer(u"mkt-1"_s, outcomeId, forSide, price, Decimal(qint64(n / 2 % 200)));
         };
+        day.end = [this](const QString& id) { venue.end(id, fakes::VenueEnd::OtherClient); };
         day.faults = &venue.faults();
         day.placeOp = u"orders"_s;
         day.cancelOp = u"cancel"_s;
@@ -619,6 +648,14 @@ TEST_F(BetDexDayIsolated, ARandomDayAgreesWithTheVenue)
 TEST_F(BetDexDayIsolated, ADayOfMovesThatRaceTheMatchHoldsNoMoreThanTheClicksAsked)
 {
     runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
+}
+
+// The venue ends working orders on its own, with the order stream up, while it is down, and
+// just before a move's cancel arrives: nothing of what it ended is placed again. A green-up
+// whose hedge fills leaves the outcome level.
+TEST_F(BetDexDayIsolated, ADayOfOrdersTheVenueEndsOnItsOwnPlacesNoneOfThemAgain)
+{
+    runDay(116, 120, {}, test::monkey::TraderDay::Mix::Ends);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.

@@ -518,7 +518,34 @@ test::RaceVenue raceVenue(BetfairVenue& venue, qint64 selectionId)
     out.matchBeforeCancel = [&venue](const QString& id, const Decimal& stake) {
         venue.faults().beforeWork(u"cancelOrders"_s, [&venue, id, stake] { venue.fill(id, stake); });
     };
+    out.end = [&venue](const QString& id) { venue.end(id, fakes::VenueEnd::Lapse); };
+    out.endBeforeCancel = [&venue](const QString& id) {
+        venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
+    };
+    out.dropStream = [&venue] { venue.dropStream(); };
     return out;
+}
+
+TEST_F(BetfairJourney, AMoveOfAnOrderTheVenueEndedPlacesNothing)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        qint64 selectionId;
+        test::VenueEnds when;
+    } cases[] = {
+        {"cancelled by another client as the cancel arrives", 101,
+         test::VenueEnds::AsTheCancelArrives},
+        {"lapsed while the order stream was down", 103, test::VenueEnds::WhileTheStreamIsDown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutcomeLadderColumn* column = ladder.column(u"1.201/"_s + QString::number(c.selectionId));
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        test::moveOfAnOrderTheVenueEnded(ladder, column, raceVenue(venue, c.selectionId),
+                                         dec("4.5"), dec("4.6"), c.when);
+    }
 }
 
 TEST_F(BetfairJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOff)
@@ -549,18 +576,18 @@ TEST_F(BetfairJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)
         const char* name;
         qint64 selectionId;
         bool all;
-    } cases[] = {{"part of the hedge matched as its cancel arrives", 101, false},
-                 {"all of the hedge matched as its cancel arrives", 103, true}};
+        const char* again; // the second green-up's price
+    } cases[] = {{"part of the hedge matched as its cancel arrives", 101, false, "3.9"},
+                 {"all of the hedge matched as its cancel arrives", 103, true, "3.9"},
+                 {"part matched, the hedge replaced at a distant price", 102, false, "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OutcomeLadderColumn* column = ladder.column(u"1.201/"_s + QString::number(c.selectionId));
         ASSERT_NE(column, nullptr);
         ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
-        test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, c.selectionId), dec("4.5"),
-                                    dec("4"), dec("3.9"), dec("5"),
-                                    [all = c.all](const Decimal& hedged) {
-                                        return all ? hedged : Decimal(2);
-                                    });
+        test::greenUpRacingTheMatch(
+            ladder, column, raceVenue(venue, c.selectionId), dec("4.5"), dec("4"), dec(c.again),
+            dec("5"), [all = c.all](const Decimal& hedged) { return all ? hedged : Decimal(2); });
     }
 }
 
@@ -669,6 +696,7 @@ protected:
             const Decimal price = toBack ? side.rbegin()->first : side.begin()->first;
             venue.setOffer(u"1.201"_s, r->selectionId, toBack, price, Decimal(qint64(n / 2 % 200)));
         };
+        day.end = [this](const QString& id) { venue.end(id, fakes::VenueEnd::Lapse); };
         day.faults = &venue.faults();
         day.placeOp = u"placeOrders"_s;
         day.cancelOp = u"cancelOrders"_s;
@@ -694,6 +722,14 @@ TEST_F(BetfairDayIsolated, ARandomDayAgreesWithTheVenue)
 TEST_F(BetfairDayIsolated, ADayOfMovesThatRaceTheMatchHoldsNoMoreThanTheClicksAsked)
 {
     runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
+}
+
+// The venue ends working orders on its own, with the order stream up, while it is down, and
+// just before a move's cancel arrives: nothing of what it ended is placed again. A green-up
+// whose hedge fills leaves the outcome level.
+TEST_F(BetfairDayIsolated, ADayOfOrdersTheVenueEndsOnItsOwnPlacesNoneOfThemAgain)
+{
+    runDay(116, 120, {}, test::monkey::TraderDay::Mix::Ends);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QPointer>
@@ -475,6 +476,9 @@ struct DayVenue {
     std::function<void(const QString& orderId, const Decimal& size)> fill;
     /// Ends the stream connection(s) that carry the account's orders.
     std::function<void()> dropStream;
+    /// The venue ends what is left of a working order on its own (a lapse, or another
+    /// client's cancel); unset where a day does not draw it.
+    std::function<void(const QString& orderId)> end;
     /// Moves the offers of outcome `outcome` (`n` picks the side and size).
     std::function<void(const QString& outcomeId, quint32 n)> moveOffers;
     fakes::VenueFaults* faults = nullptr;
@@ -532,7 +536,11 @@ public:
     /// the moves that race the venue's match, with the check that the venue never holds
     /// more stake on an outcome and side than the trader's clicks asked for; or all of the
     /// days kept later and the matches the venue takes back.
-    enum class Mix { First, All, Races, Failures };
+    /// `Ends` adds to the races the venue ending working orders on its own (with the order
+    /// stream up, while it is down, and just before a move's cancel) and a green-up whose
+    /// hedge the venue fills at once, with the checks that stake the venue ended is never
+    /// placed again and that a filled green-up leaves the outcome level.
+    enum class Mix { First, All, Races, Failures, Ends };
 
     TraderDay(DayVenue venue, DayWindows windows)
         : m_venue(std::move(venue)), m_windows(std::move(windows))
@@ -571,10 +579,12 @@ public:
                 fault += QStringLiteral("; the venue holds %1 orders, the trader asked for %2")
                              .arg(orders.size())
                              .arg(m_asked);
-            if (m_mix == Mix::Races)
+            if (m_mix == Mix::Races || m_mix == Mix::Ends)
                 fault += overAsked(orders);
             if (m_mix == Mix::Failures)
                 fault += ladderMatched(orders);
+            if (m_mix == Mix::Ends)
+                fault += unlevelled(orders);
             if (const QStringList told = newToasts(toastsBefore, toastsNow());
                 orders.size() > ordersBefore && saidRefused(told))
                 fault += QStringLiteral("; a toast said refused for an order the venue placed (%1)")
@@ -931,7 +941,7 @@ private:
                          m_venue.fill(order->id, Decimal(1));
                  }},
         };
-        if (m_mix == Mix::Races)
+        if (m_mix == Mix::Races || m_mix == Mix::Ends)
             out.append(Kind{"MoveDuringMatch", 3, [this](const Step& s) {
                                 // The venue matches part or all of the order just before it
                                 // works the move's cancel.
@@ -964,14 +974,126 @@ private:
                                 }
                                 m_venue.failMatch(s.c);
                             }});
+        if (m_mix == Mix::Ends && m_venue.end)
+            out += endKinds();
         if (m_windows.openOrders)
-            out.append(Kind{"CancelInOrdersTab", 2, [this](const Step& s) {
-                                if (!m_tab || m_tab->allRows().isEmpty())
-                                    return;
-                                const QList<OpenOrderRowViewModel*>& rows = m_tab->allRows();
-                                await(m_tab->cancelAsync(
-                                    rows.at(qsizetype(s.a % quint32(rows.size())))));
-                            }});
+            out.append(
+                Kind{"CancelInOrdersTab", 2, [this](const Step& s) {
+                         if (!m_tab || m_tab->allRows().isEmpty())
+                             return;
+                         const QList<OpenOrderRowViewModel*>& rows = m_tab->allRows();
+                         await(m_tab->cancelAsync(rows.at(qsizetype(s.a % quint32(rows.size())))));
+                     }});
+        return out;
+    }
+
+    /// The venue ended `order`'s rest on its own: the clicks no longer ask for it, so a
+    /// window that placed it again holds more than they asked.
+    void ended(const VenueOrder& order)
+    {
+        m_stakeAsked[{order.outcomeId, int(order.side)}] -= order.remaining;
+    }
+
+    /// The steps of the venue ending orders on its own, and of a green-up filled at once.
+    QList<Kind> endKinds()
+    {
+        return {
+            Kind{"VenueEnds", 2,
+                 [this](const Step& s) {
+                     if (const std::optional<VenueOrder> order = onBook(s.a)) {
+                         ended(*order);
+                         m_venue.end(order->id);
+                     }
+                 }},
+            Kind{"VenueEndsWhileDown", 1,
+                 [this](const Step& s) {
+                     m_venue.dropStream();
+                     if (const std::optional<VenueOrder> order = onBook(s.a)) {
+                         ended(*order);
+                         m_venue.end(order->id); // told only by the rejoin
+                     }
+                 }},
+            Kind{"MoveOfAnEndedOrder", 2,
+                 [this](const Step& s) {
+                     // The venue ends the order just before it works the move's cancel.
+                     const std::optional<Drag> drag = dragOf(s);
+                     if (!drag || drag->order.remaining.sign() <= 0)
+                         return;
+                     const VenueOrder order = drag->order;
+                     m_venue.faults->beforeWork(m_venue.cancelOp, [this, order] {
+                         if (const std::optional<VenueOrder> now = venueOrder(order.id)) {
+                             ended(*now);
+                             m_venue.end(order.id);
+                         }
+                     });
+                     ++m_asked;
+                     drag->column->moveBet(drag->from, drag->to);
+                 }},
+            Kind{"GreenUpFilled", 2,
+                 [this](const Step& s) {
+                     // A green-up of an outcome with nothing else working there, its hedge
+                     // filled in full by the venue as soon as it rests.
+                     OutcomeLadderColumn* column = columnOf(s.a);
+                     // On a two-outcome prediction market a hedge may be an order on the
+                     // other outcome: what works there is not told apart here.
+                     if (m_venue.cardsPerOrder != 1 || !column->hasPosition() ||
+                         column->isGreening() || workingOn(column->runnerId()))
+                         return;
+                     setOneClick(column, true, stakeOf(s.c));
+                     const int rung = rungNear(*column, s.b);
+                     const qsizetype before = m_venue.orders().size();
+                     askGreenUp(*column, rung);
+                     column->greenAt(rung);
+                     if (!spinUntil([&] { return m_venue.orders().size() > before; }, 3000))
+                         return;
+                     const VenueOrder hedge = m_venue.orders().last();
+                     if (hedge.remaining.sign() > 0)
+                         m_venue.fill(hedge.id, hedge.remaining);
+                     m_levelled.insert(column->runnerId(),
+                                       {hedge.id, column->rows().at(rung).price()});
+                 }},
+        };
+    }
+
+    /// Whether the venue holds a working order on the outcome.
+    bool workingOn(const QString& outcomeId) const
+    {
+        const QList<VenueOrder> orders = m_venue.orders();
+        return std::any_of(orders.cbegin(), orders.cend(), [&](const VenueOrder& order) {
+            return order.outcomeId == outcomeId && order.remaining.sign() > 0;
+        });
+    }
+
+    /// The outcomes whose green-up hedge has filled while nothing else works there, yet
+    /// whose profit if it wins and if it loses differ by more than a cent of the hedge's
+    /// stake at its price (the column sizes a green-up to the cent). An outcome leaves the
+    /// check once another order of it is placed.
+    QString unlevelled(const QList<VenueOrder>& orders)
+    {
+        QString out;
+        for (auto it = m_levelled.begin(); it != m_levelled.end();) {
+            const QString outcomeId = it.key();
+            const auto hedge = std::find_if(orders.cbegin(), orders.cend(),
+                                            [&](const VenueOrder& o) { return o.id == it->first; });
+            // Any order of the outcome placed after the hedge changes what it levelled.
+            const bool others =
+                hedge != orders.cend() &&
+                std::any_of(std::next(hedge), orders.cend(),
+                            [&](const VenueOrder& o) { return o.outcomeId == outcomeId; });
+            if (others || hedge == orders.cend() || hedge->remaining.sign() > 0 ||
+                hedge->matched.sign() <= 0) {
+                it = m_levelled.erase(it);
+                continue;
+            }
+            const OutcomeLadderColumn* column = m_ladder.tab()->column(outcomeId);
+            const Decimal off =
+                column ? (column->profitIfWin() - column->profitIfLose()).abs() : Decimal();
+            if (off > Decimal::fromScaled(1, 2) * it->second)
+                out += QStringLiteral("; the green-up of %1 filled, yet it wins %2 and loses %3")
+                           .arg(outcomeId, column->profitIfWin().toString(),
+                                column->profitIfLose().toString());
+            ++it;
+        }
         return out;
     }
 
@@ -1007,6 +1129,8 @@ private:
 
     DayVenue m_venue;
     DayWindows m_windows;
+    /// Outcome → (the order of its green-up whose hedge the venue filled, its price).
+    QHash<QString, std::pair<QString, Decimal>> m_levelled;
     GridViewModel* m_grid = nullptr;
     QPointer<OpenOrdersViewModel> m_tab;
     Mix m_mix = Mix::All;

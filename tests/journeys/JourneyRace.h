@@ -41,6 +41,13 @@ struct RaceVenue {
     std::function<void(const QString& orderId, const Decimal& stake)> match;
     /// When the next cancel arrives, the venue first matches `stake` of the order.
     std::function<void(const QString& orderId, const Decimal& stake)> matchBeforeCancel;
+    /// The venue ends what is left of the order on its own (it lapses), now.
+    std::function<void(const QString& orderId)> end;
+    /// When the next cancel arrives, another client of the account has just cancelled the
+    /// order.
+    std::function<void(const QString& orderId)> endBeforeCancel;
+    /// Ends the stream connection that carries the account's orders.
+    std::function<void()> dropStream;
 };
 
 /// One-click trading on, as the toggle of `column`'s orders strip turns it on (it is the
@@ -121,12 +128,18 @@ inline void expectHolds(const JourneyLadder& ladder, const OutcomeLadderColumn& 
         << held.matched.toString().toStdString() << " + " << held.open.toString().toStdString();
 }
 
-/// A back of `stake` clicked on the rung of `price` is dragged to the rung of `to` while the
-/// venue matches `matched` of it just before it works the cancel: the venue holds `stake` in
-/// all. All of it matched: nothing more is sent, and the trader is told.
-inline void moveRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn* column,
-                               const RaceVenue& venue, const Decimal& price, const Decimal& to,
-                               const Decimal& stake, const Decimal& matched)
+/// A back clicked on a rung, resting on the column, to be dragged to another rung.
+struct ToMove {
+    int fromRung = -1;
+    int toRung = -1;
+    QString id; ///< the venue's order; empty when the click did not get that far
+};
+
+/// Clicks a back on the rung of `price` and waits until the column shows the venue's order
+/// on it; `out` names the rungs of `price` and `to` and the order.
+inline void clickBackToMove(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                            const RaceVenue& venue, const Decimal& price, const Decimal& to,
+                            ToMove& out)
 {
     const qsizetype first = venue.orderCount();
     const int fromRung = JourneyLadder::rungOf(*column, price);
@@ -137,8 +150,23 @@ inline void moveRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn*
     ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 1; }));
     const QString id = venue.newestId();
     ASSERT_TRUE(spinUntil([&] { return column->rows().at(fromRung).betOrderId() == id; }));
-    venue.matchBeforeCancel(id, matched);
-    column->moveBet(fromRung, toRung);
+    out = ToMove{fromRung, toRung, id};
+}
+
+/// A back of `stake` clicked on the rung of `price` is dragged to the rung of `to` while the
+/// venue matches `matched` of it just before it works the cancel: the venue holds `stake` in
+/// all. All of it matched: nothing more is sent, and the trader is told.
+inline void moveRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                               const RaceVenue& venue, const Decimal& price, const Decimal& to,
+                               const Decimal& stake, const Decimal& matched)
+{
+    const qsizetype first = venue.orderCount();
+    ToMove back;
+    clickBackToMove(ladder, column, venue, price, to, back);
+    if (back.id.isEmpty())
+        return;
+    venue.matchBeforeCancel(back.id, matched);
+    column->moveBet(back.fromRung, back.toRung);
     const bool all = matched == stake;
     if (!all) {
         ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 2; }))
@@ -153,10 +181,53 @@ inline void moveRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn*
     expectHolds(ladder, *column, venue, first, StockSide::Back, stake);
 }
 
+/// When the venue ends a resting order on its own.
+enum class VenueEnds {
+    AsTheCancelArrives,   ///< another client cancels it just before the move's cancel arrives
+    WhileTheStreamIsDown, ///< it lapses while the order stream is down, so nobody is told
+};
+
+/// A back of `stake` clicked on the rung of `price`, which the venue ends on its own as
+/// `when` says, is dragged to the rung of `to`: the venue holds no new order, nothing of the
+/// old one is placed again, and the trader is told the move failed.
+inline void moveOfAnOrderTheVenueEnded(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                                       const RaceVenue& venue, const Decimal& price,
+                                       const Decimal& to, VenueEnds when)
+{
+    const qsizetype first = venue.orderCount();
+    ToMove back;
+    clickBackToMove(ladder, column, venue, price, to, back);
+    if (back.id.isEmpty())
+        return;
+    const QString& id = back.id;
+    const QStringList toastsBefore = ladder.toasts();
+    if (when == VenueEnds::AsTheCancelArrives) {
+        venue.endBeforeCancel(id);
+    } else {
+        venue.dropStream();
+        venue.end(id);
+    }
+    // The card still shows the order working: nobody told the window yet.
+    ASSERT_EQ(column->rows().at(back.fromRung).betOrderId(), id);
+    column->moveBet(back.fromRung, back.toRung);
+    ASSERT_TRUE(spinUntil([&] {
+        return ladder.toasts().size() > toastsBefore.size() &&
+               ladder.toasts().join(u'\n').contains(QStringLiteral("Move failed | "));
+    })) << ladder.toasts().join(u'\n').toStdString();
+    // Whatever the window reads once the stream is back, nothing more is sent.
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(venue.orderCount(), first + 1);
+    const HeldStake held = venue.held(first, StockSide::Back);
+    EXPECT_TRUE(held.working.isEmpty()) << held.working.join(u',').toStdString();
+    EXPECT_TRUE(spinUntil([&] { return workingIds(*column).isEmpty(); }));
+}
+
 /// A back of `stake` at `price` matched in full, its green-up clicked at `hedge` (it rests),
 /// then clicked again at `again` while the venue matches `matched` of the resting hedge just
-/// before it works the cancel: the venue holds on the hedge's side what the second click
-/// asked, or, when all of the hedge matched, that and nothing more; the column shows it.
+/// before it works the cancel. All of it matched: the venue holds that and nothing more, and
+/// the trader is told. Part of it: the new hedge is worked out from what the venue then
+/// holds, every fill at its own price, so once the venue fills it the book is level within a
+/// cent; the column shows it.
 inline void greenUpRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn* column,
                                   const RaceVenue& venue, const Decimal& price,
                                   const Decimal& hedge, const Decimal& again, const Decimal& stake,
@@ -178,10 +249,6 @@ inline void greenUpRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColu
     const QString resting = venue.newestId();
     ASSERT_TRUE(spinUntil([&] { return workingIds(*column) == QStringList{resting}; }));
     ASSERT_TRUE(spinUntil([&] { return !column->isGreening(); }));
-    // What the second click asks: the whole hedge at its price, as the column counts it.
-    const Decimal asked =
-        ((column->profitIfWin() - column->profitIfLose()).abs() / again)
-            .round(2, MidpointRounding::ToZero);
     const Decimal hedged = venue.held(first + 1, StockSide::Lay).open;
     const Decimal matched = matchedOf(hedged);
     venue.matchBeforeCancel(resting, matched);
@@ -193,8 +260,24 @@ inline void greenUpRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColu
             return ladder.toasts().join(u'\n').contains(QStringLiteral("Move failed | "));
         })) << ladder.toasts().join(u'\n').toStdString();
     }
-    expectHolds(ladder, *column, venue, first + 1, StockSide::Lay,
-                matched == hedged ? hedged : asked);
+    if (matched == hedged) {
+        expectHolds(ladder, *column, venue, first + 1, StockSide::Lay, hedged);
+        return;
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return venue.held(first + 1, StockSide::Lay).working.size() == 1;
+    })) << ladder.toasts().join(u'\n').toStdString();
+    const HeldStake left = venue.held(first + 1, StockSide::Lay);
+    venue.match(left.working.first(), left.open);
+    ASSERT_TRUE(spinUntil([&] {
+        return filled(*column, StockSide::Lay) ==
+                   venue.held(first + 1, StockSide::Lay).matched.round(2) &&
+               workingIds(*column).isEmpty();
+    })) << ladder.toasts().join(u'\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return (column->profitIfWin() - column->profitIfLose()).abs() <= Decimal::parse(u"0.01");
+    })) << column->profitIfWin().toString().toStdString()
+        << " / " << column->profitIfLose().toString().toStdString();
 }
 
 } // namespace vexlane::test

@@ -29,6 +29,9 @@ using test::await;
 using test::dec;
 using test::spinUntil;
 
+/// The loopback venue as the race journeys see it, on one token (defined below).
+test::RaceVenue raceVenue(PolymarketVenue& venue, const QString& tokenId);
+
 class PolymarketJourney : public test::PolymarketJourneyFixture {
 protected:
     /// The moneyline market's ladder, opened as the main window opens it; empty when none.
@@ -50,6 +53,63 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
         ladder = moneylineLadder();
         ASSERT_TRUE(ladder);
+    }
+
+    /// A green-up of a back of 20 at 2.5 rests; a second one on the next rung races the
+    /// venue's match of `matchedOf` the resting hedge. The hedge of a held position sells its
+    /// shares, or buys the other outcome's where too few are held; the venue answers the
+    /// cancel that replaces it "already canceled or matched", never how much: the adapter
+    /// reads the order. A stake of 20 keeps what is left of the hedge above the market's
+    /// minimum of 5 shares.
+    void greenUpRacingTheMatch(const std::function<Decimal(const Decimal&)>& matchedOf)
+    {
+        logIn();
+        test::JourneyLadder ladder = moneylineLadder();
+        ASSERT_TRUE(ladder);
+        OutcomeLadderColumn* column = ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(
+            spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"20"_s));
+        const int back = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        const Decimal hedge = column->rows().at(back + 1).price();
+        const Decimal again = column->rows().at(back + 2).price();
+        test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, alpha()), dec("2.5"), hedge,
+                                    again, dec("20"), matchedOf);
+    }
+
+    /// `token`'s column with one-click on and a stake of 5, and the price two rungs from 2.5
+    /// that a back at 2.5 is moved to.
+    void toMoveFrom25(const test::JourneyLadder& ladder, const QString& token,
+                      OutcomeLadderColumn*& column, Decimal& to)
+    {
+        column = ladder.column(token);
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(
+            spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
+        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+        const int from = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        to = column->rows().at(from + 2).price();
+    }
+
+    /// One-click on with a stake of 5, a back of 5 at 2.5 (12.5 shares) on `column` matched
+    /// in full: a position the green-up cells level. `greenRung` is the rung of the price
+    /// that levels it at the venue's best.
+    void backMatched(const test::JourneyLadder& ladder, OutcomeLadderColumn* column, int& greenRung)
+    {
+        ASSERT_TRUE(spinUntil([&] {
+            const int rung = test::JourneyLadder::rungOf(*column, dec("2.5"));
+            return rung >= 0 && column->rows().at(rung).laySize().sign() > 0;
+        })) << ladder.shownText().toStdString();
+        ASSERT_TRUE(ladder.oneClickWith(column, u"5"_s));
+        const int backRung = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        ASSERT_GE(backRung, 0);
+        ASSERT_TRUE(ladder.click(column, backRung, test::RungCell::Back));
+        ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 1; }));
+        venue.fill(venue.orders().last().id, dec("12.5"));
+        greenRung = test::JourneyLadder::rungOf(*column, dec("2.564103"));
+        ASSERT_GE(greenRung, 0);
+        ASSERT_TRUE(spinUntil([&] { return column->rows().at(greenRung).hasGreen(); }));
     }
 };
 
@@ -549,6 +609,7 @@ protected:
             const Decimal price = bid ? side.rbegin()->first : side.begin()->first;
             venue.setLevel(tokenId, bid, price, Decimal(qint64(n / 2 % 200)));
         };
+        day.end = [this](const QString& id) { venue.end(id, fakes::VenueEnd::OtherClient); };
         day.faults = &venue.faults();
         day.placeOp = u"order"_s;
         day.cancelOp = u"cancel"_s;
@@ -616,6 +677,14 @@ TEST_F(PolymarketDayIsolated, ADayOfMatchesThatFailToSettleAgreesWithTheVenue)
 TEST_F(PolymarketDayIsolated, ADayOfMovesThatRaceTheMatchAgreesWithTheVenue)
 {
     runDay(110, 150, {}, test::monkey::TraderDay::Mix::Races);
+}
+
+// The venue ends working orders on its own, with the order stream up, while it is down, and
+// just before a move's cancel arrives: nothing of what it ended is placed again. A green-up
+// whose hedge fills leaves the outcome level.
+TEST_F(PolymarketDayIsolated, ADayOfOrdersTheVenueEndsOnItsOwnPlacesNoneOfThemAgain)
+{
+    runDay(116, 120, {}, test::monkey::TraderDay::Mix::Ends);
 }
 
 // Days that once failed, shrunk to the steps that showed the fault.
@@ -692,13 +761,44 @@ test::RaceVenue raceVenue(PolymarketVenue& venue, const QString& tokenId)
         const Decimal matched = shares(id, stake);
         venue.faults().beforeWork(u"cancel"_s, [&venue, id, matched] { venue.fill(id, matched); });
     };
+    out.end = [&venue](const QString& id) { venue.end(id, fakes::VenueEnd::Lapse); };
+    out.endBeforeCancel = [&venue](const QString& id) {
+        venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
+    };
+    out.dropStream = [&venue] { venue.dropUserChannel(); };
     return out;
+}
+
+TEST_F(PolymarketJourney, AMoveOfAnOrderTheVenueEndedPlacesNothing)
+{
+    logIn();
+    test::JourneyLadder ladder = moneylineLadder();
+    ASSERT_TRUE(ladder);
+    const struct {
+        const char* name;
+        int token;
+        test::VenueEnds when;
+    } cases[] = {
+        {"cancelled by another client as the cancel arrives", 0,
+         test::VenueEnds::AsTheCancelArrives},
+        {"cancelled while the user channel was down", 1, test::VenueEnds::WhileTheStreamIsDown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString token = venue.markets()[0].tokens[c.token].id;
+        OutcomeLadderColumn* column = nullptr;
+        Decimal to;
+        toMoveFrom25(ladder, token, column, to);
+        if (HasFatalFailure())
+            return;
+        test::moveOfAnOrderTheVenueEnded(ladder, column, raceVenue(venue, token), dec("2.5"), to,
+                                         c.when);
+    }
 }
 
 TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOff)
 {
     // The venue answers such a cancel "already canceled or matched", never how much: the
-    // window reads the order before it sends anything.
+    // adapter reads the order for what its cancel took before the window sends anything.
     logIn();
     test::JourneyLadder ladder = moneylineLadder();
     ASSERT_TRUE(ladder);
@@ -711,35 +811,25 @@ TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString token = venue.markets()[0].tokens[c.token].id;
-        OutcomeLadderColumn* column = ladder.column(token);
-        ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
-        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
-        const int from = test::JourneyLadder::rungOf(*column, dec("2.5"));
-        const Decimal to = column->rows().at(from + 2).price();
-        test::moveRacingTheMatch(ladder, column, raceVenue(venue, token), dec("2.5"), to,
-                                 dec("5"), dec(c.matched));
+        OutcomeLadderColumn* column = nullptr;
+        Decimal to;
+        toMoveFrom25(ladder, token, column, to);
+        if (HasFatalFailure())
+            return;
+        test::moveRacingTheMatch(ladder, column, raceVenue(venue, token), dec("2.5"), to, dec("5"),
+                                 dec(c.matched));
     }
 }
 
 TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeFillsInPartAsItIsReplacedHedgesOnce)
 {
-    // The hedge of a held position sells its shares, or buys the other outcome's where too
-    // few are held; the venue answers the cancel that replaces it "already canceled or
-    // matched", never how much: the window reads the order. A stake of 20 keeps what is left
-    // of the hedge above the market's minimum of 5 shares.
-    logIn();
-    test::JourneyLadder ladder = moneylineLadder();
-    ASSERT_TRUE(ladder);
-    OutcomeLadderColumn* column = ladder.column(alpha());
-    ASSERT_NE(column, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return test::JourneyLadder::rungOf(*column, dec("2.5")) >= 0; }));
-    ASSERT_TRUE(test::oneClickWith(ladder, column, u"20"_s));
-    const int back = test::JourneyLadder::rungOf(*column, dec("2.5"));
-    const Decimal hedge = column->rows().at(back + 1).price();
-    const Decimal again = column->rows().at(back + 2).price();
-    test::greenUpRacingTheMatch(ladder, column, raceVenue(venue, alpha()), dec("2.5"), hedge,
-                                again, dec("20"), [](const Decimal&) { return Decimal(2); });
+    greenUpRacingTheMatch([](const Decimal&) { return Decimal(2); });
+}
+
+TEST_F(PolymarketJourney, AGreenUpWhoseRestingHedgeMatchedInFullBeforeItsReplacementSendsNothing)
+{
+    // Not even an order made of what the venue's shares round to in money.
+    greenUpRacingTheMatch([](const Decimal& hedged) { return hedged; });
 }
 
 TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
@@ -749,20 +839,10 @@ TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     ASSERT_TRUE(ladder);
     OutcomeLadderColumn* column = ladder.column(alpha());
     ASSERT_NE(column, nullptr);
-    ASSERT_TRUE(spinUntil([&] {
-        const int rung = test::JourneyLadder::rungOf(*column, dec("2.5"));
-        return rung >= 0 && column->rows().at(rung).laySize().sign() > 0;
-    })) << ladder.shownText().toStdString();
-    ASSERT_TRUE(ladder.oneClickWith(column, u"5"_s));
-    // A back of 5 at 2.5 (12.5 shares) matched in full: a position the green-up cells level.
-    const int backRung = test::JourneyLadder::rungOf(*column, dec("2.5"));
-    ASSERT_GE(backRung, 0);
-    ASSERT_TRUE(ladder.click(column, backRung, test::RungCell::Back));
-    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 1; }));
-    venue.fill(venue.orders().last().id, dec("12.5"));
-    const int greenRung = test::JourneyLadder::rungOf(*column, dec("2.564103"));
-    ASSERT_GE(greenRung, 0);
-    ASSERT_TRUE(spinUntil([&] { return column->rows().at(greenRung).hasGreen(); }));
+    int greenRung = -1;
+    backMatched(ladder, column, greenRung);
+    if (HasFatalFailure())
+        return;
 
     // The green-up's answer is held: a second click meanwhile sends nothing and says so.
     venue.faults().holdNext(u"order"_s, 1500);
@@ -776,6 +856,60 @@ TEST_F(PolymarketJourney, TwoGreenUpClicksWhileTheFirstIsUnansweredSendOneHedge)
     EXPECT_TRUE(ladder.toasts().join(u'\n').contains(u"Green-up on its way"_s))
         << ladder.toasts().join(u'\n').toStdString();
     EXPECT_TRUE(column->drafts().isEmpty());
+}
+
+TEST_F(PolymarketJourney, GreenUpsOnBothTeamsWhileTheFirstIsUnansweredLevelOnce)
+{
+    // Both teams' columns show one position: a green-up on the second team while the
+    // first's answer is out must not hedge it again, nor cancel the first hedge for nothing.
+    logIn();
+    test::JourneyLadder ladder = moneylineLadder();
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* first = ladder.column(alpha());
+    OutcomeLadderColumn* second = ladder.column(beta());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // A back of 5 at 2.5 matched in full: +7.50 / -5.00.
+    int greenRung = -1;
+    backMatched(ladder, first, greenRung);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < second->rows().count(); ++i) {
+            if (second->rows().at(i).hasGreen())
+                return true;
+        }
+        return false;
+    }));
+    int otherRung = -1;
+    for (int i = 0; i < second->rows().count() && otherRung < 0; ++i) {
+        if (second->rows().at(i).hasGreen() && second->rows().at(i).price() > Decimal(1))
+            otherRung = i;
+    }
+    ASSERT_GE(otherRung, 0);
+
+    venue.faults().holdNext(u"order"_s, 1500);
+    ASSERT_TRUE(ladder.click(first, greenRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return venue.orders().size() == 2; }));
+    ASSERT_TRUE(ladder.click(second, otherRung, test::RungCell::Green));
+    ASSERT_TRUE(spinUntil([&] { return !first->isGreening() && !second->isGreening(); }, 15'000));
+    spinUntil([] { return false; }, 300);
+
+    // One hedge works at the venue; filled, it levels the position to within what a cent of
+    // its stake is worth at its price (the column sizes a green-up to the cent).
+    QStringList working;
+    for (const PolymarketVenue::Order& order : venue.orders()) {
+        if (order.open().sign() > 0)
+            working.append(order.id);
+    }
+    ASSERT_EQ(working.size(), 1) << ladder.toasts().join(u'\n').toStdString();
+    venue.fill(working.first(), venue.order(working.first())->open());
+    EXPECT_TRUE(spinUntil([&] {
+        return first->hasPosition() && (first->profitIfWin() - first->profitIfLose()).abs() <=
+                                           dec("0.01") * first->rows().at(greenRung).price();
+    })) << first->profitIfWin().toString().toStdString()
+        << " / " << first->profitIfLose().toString().toStdString() << "\n"
+        << ladder.toasts().join(u'\n').toStdString();
 }
 
 } // namespace

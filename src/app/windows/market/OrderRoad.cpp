@@ -24,6 +24,22 @@ namespace {
 
 constexpr qint64 kDelayTickMs = 1000;
 
+/// The smallest stake a venue takes; less is the rounding of a venue's own units.
+const Decimal kCent = Decimal::parse(u"0.01");
+
+/// `amount` of an order in its own terms, in the terms of a card (its copy on another
+/// outcome) that shows `cardLeft` where the order shows `sourceLeft`; `fallback` caps it
+/// when neither shows anything left.
+Decimal inCardTerms(const Decimal& amount, const Decimal& cardLeft, const Decimal& sourceLeft,
+                    const Decimal& fallback)
+{
+    if (cardLeft == sourceLeft)
+        return amount;
+    if (sourceLeft.sign() <= 0 || cardLeft.sign() <= 0)
+        return std::min(amount, fallback);
+    return amount * cardLeft / sourceLeft;
+}
+
 /// A venue's answer that refuses what was asked: failed, or carrying an error code.
 bool refused(const StockOrder& answer)
 {
@@ -203,6 +219,15 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
                                                          StockSide side, Decimal price,
                                                          Decimal size, bool keepInPlay)
 {
+    return placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size, keepInPlay,
+                      m_hooks.cancelUnmatched());
+}
+
+QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
+                                                         StockSide side, Decimal price,
+                                                         Decimal size, bool keepInPlay,
+                                                         bool cancelUnmatched)
+{
     const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock)
         co_return SendResult{};
@@ -222,8 +247,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
     request.price = snapped;
     request.size = size;
     request.keepInPlay = keepInPlay && stock->supports(StockCapability::KeepInPlay);
-    request.cancelUnmatched =
-        m_hooks.cancelUnmatched() && stock->supports(StockCapability::CancelUnmatched);
+    request.cancelUnmatched = cancelUnmatched && stock->supports(StockCapability::CancelUnmatched);
 
     StockOrderPtr order;
     std::optional<QString> failure;
@@ -261,7 +285,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
                               ? outcomeTitle
                               : m_hooks.titleFor(report.outcomeId, order->runnerTitle);
     m_lists.book().apply(report);
-    m_keptInPlay.insert(order->id, request.keepInPlay);
+    m_placedWith.insert(order->id, Placed{request.keepInPlay, request.cancelUnmatched});
     m_ownState.invalidate();
     // The order is placed whatever the balance read does: a failure here must not read as a
     // failed send, or a draft would stay to be sent twice.
@@ -392,6 +416,14 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
                                                            std::optional<StockSide> side,
                                                            std::optional<Decimal> size)
 {
+    return replaceAsync(std::move(orderId), newPrice, side, size, false);
+}
+
+QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Decimal newPrice,
+                                                           std::optional<StockSide> side,
+                                                           std::optional<Decimal> size,
+                                                           bool levelling)
+{
     const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock || m_replacing)
         co_return SendResult{};
@@ -414,10 +446,14 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
                    card->price(), card->sizeRemaining(), newSide, price, newSize);
     const QString outcomeId = card->outcomeId();
     const QString outcomeTitle = card->outcomeTitle();
+    const StockSide oldSide = card->side();
+    const Decimal oldPrice = card->price();
     const Decimal remainingAtDecision = card->sizeRemaining();
-    // A copy of an order on another outcome is moved by cancelling the order it copies.
+    // A copy of an order on another outcome is moved by cancelling the order it copies; the
+    // cancel answers in the order's own terms, the card shows the copy's.
     const QString cancelId = card->cancelId();
-    const bool keepInPlay = m_keptInPlay.value(cancelId, m_hooks.keepInPlay());
+    const Placed placedWith =
+        m_placedWith.value(cancelId, Placed{m_hooks.keepInPlay(), m_hooks.cancelUnmatched()});
     QPointer<QObject> self(m_owner);
     m_replacing = true;
 
@@ -446,35 +482,64 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
         co_return SendResult{};
     }
     m_ownState.invalidate();
+    // What the stream has told of the order up to the answer, in the card's and in the
+    // order's own terms: what it told matched meanwhile is in the fills already.
+    const OwnOrderViewModel* source = m_lists.book().card(cancelId);
+    const Decimal cardLeft = card ? card->sizeRemaining() : remainingAtDecision;
+    const Decimal sourceLeft = source ? source->sizeRemaining() : cardLeft;
     applyCancel(cancelId, *answer);
 
-    // Resend only what the venue confirms the cancel took off the book; what matched
-    // meanwhile stays matched. When its answer does not say, the order is read first.
-    std::optional<Decimal> taken;
-    if (answer->closed && !isResting(answer->status)) {
-        taken = *answer->closed;
-    } else if (answer->status == StockOrderStatus::Cancelled) {
-        taken = co_await takenOffAsync(stock, cancelId);
-        if (!self)
-            co_return SendResult{};
-    }
-    if (!taken) {
-        if (answer->status != StockOrderStatus::Cancelled) {
-            notifyNotOnBook();
-        }
+    // Resend only what the venue says this cancel took off the book; what matched or ended
+    // otherwise stays so. An answer that does not say sends nothing.
+    if (!answer->closed || isResting(answer->status)) {
+        m_logger.info(u"ACT Replace {0}: what the cancel took is not known; nothing is resent",
+                      orderId);
+        notifyNotOnBook();
         co_return SendResult{};
     }
-    const Decimal cancelled = std::min(*taken, remainingAtDecision);
-    const Decimal resend = newSize - (remainingAtDecision - cancelled);
-    m_logger.debug(u"ACT Replace {0} took off {1} of {2}: resend {3}", orderId, cancelled,
+    const Decimal taken = inCardTerms(*answer->closed, cardLeft, sourceLeft, remainingAtDecision);
+    if (taken < kCent) {
+        m_logger.info(u"ACT Replace {0}: the order had left the book; nothing is resent", orderId);
+        notifyNotOnBook();
+        co_return SendResult{};
+    }
+    // Off the book other than by this cancel while it was on its way; within a cent of
+    // nothing is the venue's rounding of its own units.
+    Decimal gone = std::max(remainingAtDecision - std::min(taken, remainingAtDecision), Decimal());
+    if (gone < kCent)
+        gone = Decimal();
+    StockSide sendSide = newSide;
+    Decimal resend = newSize - gone;
+    if (levelling && gone.sign() > 0) {
+        // A green-up levels what the venue holds now: every fill at its own price, with what
+        // matched of the old hedge that the stream has not told yet.
+        const Decimal unseen = std::max(cardLeft - std::min(taken, cardLeft), Decimal());
+        const StockPositionBook& positions = m_market->positions();
+        StockPnl now = positions.held(outcomeId);
+        if (unseen.sign() > 0 && oldPrice > Decimal(1)) {
+            const Decimal win = positions.win(unseen, oldPrice);
+            const bool lay = oldSide != StockSide::Back;
+            now.ifWin += lay ? -win : win;
+            now.ifLose += lay ? unseen : -unseen;
+        }
+        const Decimal diff = now.ifWin - now.ifLose;
+        sendSide = diff.sign() > 0 ? StockSide::Lay : StockSide::Back;
+        // To the nearest cent: what is left unlevelled is then the least the stake allows.
+        resend = (diff.abs() / price).round(2, MidpointRounding::AwayFromZero);
+        m_logger.debug(u"ACT Replace {0} levels ifWin={1} ifLose={2}: {3} {4}", orderId, now.ifWin,
+                       now.ifLose, sendSide, resend);
+        if (sendSide != newSide)
+            resend = Decimal();
+    }
+    m_logger.debug(u"ACT Replace {0} took off {1} of {2}: resend {3}", orderId, taken,
                    remainingAtDecision, resend);
-    if (cancelled.sign() <= 0 || resend.sign() <= 0) {
+    if (resend < kCent) {
         notifyNotOnBook();
         co_return SendResult{};
     }
 
-    const SendResult sent =
-        co_await placeAsync(outcomeId, outcomeTitle, newSide, price, resend, keepInPlay);
+    const SendResult sent = co_await placeAsync(outcomeId, outcomeTitle, sendSide, price, resend,
+                                                placedWith.keepInPlay, placedWith.cancelUnmatched);
     if (!self)
         co_return sent;
     m_logger.debug(u"ACT Replace {0} resend -> {1} id={2}", orderId, sent.outcome,
@@ -492,54 +557,14 @@ void OrderRoad::notifyNotOnBook() const
            m_loc.t(u"Order_MoveFailed_Body"_s));
 }
 
-QCoro::Task<std::optional<Decimal>> OrderRoad::takenOffAsync(std::shared_ptr<IStock> stock,
-                                                             QString orderId)
-{
-    QPointer<QObject> self(m_owner);
-    StockOrderPtr order;
-    try {
-        order = co_await stock->getOrderAsync(orderId, {});
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return std::nullopt;
-        // Nothing is sent on a guess: the trader sees the order gone and nothing new.
-        m_logger.warn(e, u"Failed to read order {0} after cancelling it to move it", orderId);
-        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
-        co_return std::nullopt;
-    }
-    if (!self)
-        co_return std::nullopt;
-    if (!order || order->id.isEmpty()) {
-        m_logger.warn(u"Order {0} not found after cancelling it to move it", orderId);
-        notifyNotOnBook();
-        co_return std::nullopt;
-    }
-    m_lists.book().apply(OwnOrderReport::of(OwnOrderReport::Source::Read, *order));
-    std::optional<Decimal> taken;
-    if (isResting(order->status))
-        taken.reset(); // it says it still works: nothing was taken off for sure
-    else if (order->closed)
-        taken = *order->closed;
-    else if (order->matched)
-        taken = std::max(order->size - *order->matched, Decimal());
-    else if (order->status == StockOrderStatus::Matched)
-        taken = Decimal();
-    m_logger.debug(u"ACT Replace {0} read -> {1} matched={2} closed={3}", orderId, order->status,
-                   order->matched ? order->matched->toString() : QString(),
-                   order->closed ? order->closed->toString() : QString());
-    if (!taken || taken->sign() <= 0) {
-        notifyNotOnBook();
-        co_return std::nullopt;
-    }
-    co_return taken;
-}
-
 QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QString outcomeTitle,
                                                           StockSide side, Decimal price,
                                                           Decimal size)
 {
-    if (m_greening.contains(outcomeId)) {
-        // A second hedge while the first is unanswered would level the position twice.
+    if (greeningPosition(outcomeId)) {
+        // A second hedge while the first is unanswered would level the position twice; on a
+        // market whose outcomes share one position (an order shows on each), a green-up of
+        // any of them counts.
         m_logger.debug(u"ACT Hedge outcome={0} skipped: a green-up is on its way", outcomeId);
         notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_GreenWaiting_Title"_s),
                m_loc.t(u"Order_GreenWaiting_Body"_s));
@@ -552,7 +577,7 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QSt
     const GreeningScope greening(*this, outcomeId);
     SendResult sent;
     if (existing) {
-        sent = co_await replaceAsync(*existing, price, side, size);
+        sent = co_await replaceAsync(*existing, price, side, size, true);
         if (!self)
             co_return sent.outcome;
         m_logger.debug(u"ACT Hedge replace old={0} moved={1} new={2}", *existing, sent.outcome,
@@ -568,6 +593,24 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QSt
     if (sent.outcome == SendOutcome::Placed && sent.orderId)
         m_hedges.insert(outcomeId, *sent.orderId);
     co_return sent.outcome;
+}
+
+bool OrderRoad::greeningPosition(const QString& outcomeId) const
+{
+    if (m_greening.isEmpty())
+        return false;
+    if (m_greening.contains(outcomeId))
+        return true;
+    // The outcomes an order of this one is filed on share its position.
+    auto probe = std::make_shared<StockOrder>();
+    probe->marketId = m_market->id;
+    probe->runnerId = outcomeId;
+    probe->price = Decimal(2);
+    probe->size = Decimal(1);
+    const QList<StockOrderSpread> entries = m_market->spread(probe);
+    return std::any_of(entries.cbegin(), entries.cend(), [this](const StockOrderSpread& entry) {
+        return entry.runner && m_greening.contains(entry.runner->id);
+    });
 }
 
 std::optional<QString> OrderRoad::findHedge(const QString& outcomeId, StockSide side) const

@@ -96,8 +96,10 @@ public:
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
     /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given); true when the new order was placed. The new
-    /// order keeps the old one's keep-in-play choice.
+    /// price (and side and size, when given); true when the new order was placed. Nothing is
+    /// sent when the venue says the cancel took nothing (the order had already left the book)
+    /// or does not say what it took. The new order keeps the old one's keep-in-play and
+    /// cancel-unmatched choices.
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
                                         std::optional<StockSide> side, std::optional<Decimal> size);
@@ -164,11 +166,20 @@ private:
     QCoro::Task<StockOrderPtr> cancelOnceAsync(std::shared_ptr<IStock> stock, QString cancelId);
     /// Hands a cancel's answer of `cancelId` to the book.
     void applyCancel(const QString& cancelId, const StockOrder& answer);
-    /// What the cancel of a move took off the book, once the venue said the order is gone
-    /// without saying how much: the order read again. None when that is not known (the read
-    /// failed, found nothing, or says it still rests); the trader is told.
-    QCoro::Task<std::optional<Decimal>> takenOffAsync(std::shared_ptr<IStock> stock,
-                                                      QString orderId);
+    /// placeAsync with the cancel-unmatched choice given.
+    /// WARNING: places a real order.
+    QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
+                                       Decimal price, Decimal size, bool keepInPlay,
+                                       bool cancelUnmatched);
+    /// replaceAsync; `levelling` (a green-up) works the new order out from the position the
+    /// venue holds once the cancel answered, whenever some of the old one left the book
+    /// otherwise meanwhile.
+    /// WARNING: cancels a real order and places a new one.
+    QCoro::Task<SendResult> replaceAsync(QString orderId, Decimal price,
+                                         std::optional<StockSide> side, std::optional<Decimal> size,
+                                         bool levelling);
+    /// A green-up of the outcome, or of one sharing its position, is on its way.
+    bool greeningPosition(const QString& outcomeId) const;
     /// Tells the trader the moved order is no longer on the book and nothing new was sent.
     void notifyNotOnBook() const;
     void notify(int type, const QString& title, const QString& body) const;
@@ -188,8 +199,13 @@ private:
     QHash<QString, QString> m_hedges;
     /// Outcomes whose green-up is on its way.
     QSet<QString> m_greening;
-    /// Order id → the keep-in-play choice it was sent with.
-    QHash<QString, bool> m_keptInPlay;
+    /// The options an order was sent with.
+    struct Placed {
+        bool keepInPlay = false;
+        bool cancelUnmatched = false;
+    };
+    /// Order id → the options it was sent with; a move's new order keeps them.
+    QHash<QString, Placed> m_placedWith;
     /// Cancels on their way, by the id they cancel: their answer, for whoever else waits.
     QHash<QString, std::shared_ptr<OneShot<StockOrderPtr>>> m_cancelling;
     /// Sends under way.

@@ -706,78 +706,48 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
     }
 }
 
-TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffReadsTheOrderFirst)
+TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffSendsNothing)
 {
-    // The venue answers the cancel of the back of 5 with "gone", not how much had matched.
-    enum class Read { TwoMatched, AllMatched, Closed, Fails, NotFound, StillResting };
+    // The venue answers the cancel of the back of 5 with "gone", not what this cancel took:
+    // whatever the order's own record says it lost over its life, nothing is sent on it.
     struct Case {
         const char* name;
-        Read read;
-        const char* resent; // the size sent at the new price; empty: nothing
-        StockOrderStatus old; // what the old card shows afterwards
-        QStringList toasts;
+        StockOrderStatus answered;
+        std::optional<Decimal> matched; // what the answer says matched over the order's life
+    };
+    const Case cases[] = {
+        {"gone, nothing said of a match", StockOrderStatus::Cancelled, std::nullopt},
+        {"gone after 2 of 5 matched", StockOrderStatus::Cancelled, dec("2")},
+        {"gone, matched", StockOrderStatus::Matched, dec("5")},
     };
     const QString notOnBook =
         u"Move failed | The bet is no longer on the book, so it was left where it was."_s;
-    const Case cases[] = {
-        {"2 of 5 matched before the cancel", Read::TwoMatched, "3", StockOrderStatus::Cancelled,
-         {}},
-        {"all 5 matched before the cancel", Read::AllMatched, "", StockOrderStatus::Matched,
-         {notOnBook}},
-        {"the read tells what the cancel took off", Read::Closed, "5",
-         StockOrderStatus::Cancelled, {}},
-        {"the read fails", Read::Fails, "", StockOrderStatus::Cancelled,
-         {u"Move failed | read timed out"_s}},
-        {"the venue finds no such order", Read::NotFound, "", StockOrderStatus::Cancelled,
-         {notOnBook}},
-        // The venue's word that the order is gone stands; nothing is sent on a contradiction.
-        {"the read says it still rests", Read::StillResting, "", StockOrderStatus::Cancelled,
-         {notOnBook}},
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
         ASSERT_EQ(await(sendBack(*window)), Outcome::Placed);
         const QString id = u"fake-order-1"_s;
-        stock->cancelAnswer = [](const QString& orderId) {
+        stock->cancelAnswer = [c](const QString& orderId) {
             auto gone = std::make_shared<StockOrder>();
             gone->id = orderId;
-            gone->status = StockOrderStatus::Cancelled;
+            gone->status = c.answered;
+            gone->matched = c.matched;
             return gone;
         };
+        // The order's record counts its whole cancelled part, which this cancel did not
+        // necessarily take: it is never read for it.
         auto read = std::make_shared<StockOrder>(*stock->openOrders[0]);
+        read->status = StockOrderStatus::Cancelled;
         read->remaining = Decimal();
-        if (c.read == Read::TwoMatched) {
-            read->status = StockOrderStatus::Cancelled;
-            read->matched = dec("2");
-        } else if (c.read == Read::AllMatched) {
-            read->status = StockOrderStatus::Matched;
-            read->matched = dec("5");
-        } else if (c.read == Read::Closed) {
-            read->status = StockOrderStatus::Cancelled;
-            read->closed = dec("5");
-        } else if (c.read == Read::NotFound) {
-            read = std::make_shared<StockOrder>();
-        } else if (c.read == Read::StillResting) {
-            read->remaining = dec("5");
-        } else {
-            stock->failWith(FakeCall::Order, u"read timed out"_s);
-        }
+        read->closed = dec("5");
         stock->orderAnswer = [read](const QString&) { return read; };
-        const bool moved = !QString::fromLatin1(c.resent).isEmpty();
-        EXPECT_EQ(await(window->moveOrderAsync(id, dec("3"))), moved);
+        EXPECT_FALSE(await(window->moveOrderAsync(id, dec("3"))));
         EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
-        EXPECT_EQ(stock->calls(FakeCall::Order), 1);
-        ASSERT_EQ(stock->placedRequests.size(), moved ? 2 : 1);
-        if (moved) {
-            EXPECT_EQ(stock->placedRequests[1].size, dec(c.resent));
-            EXPECT_EQ(stock->placedRequests[1].price, dec("3"));
-        }
-        EXPECT_EQ(window->lists().book().card(id)->status(), c.old);
-        EXPECT_EQ(toasts.toasts, c.toasts);
-        // One working card per working order: the new one, if any.
-        EXPECT_EQ(window->lists().currentOrders().size(), moved ? 1 : 0);
-        stock->clearFailure(FakeCall::Order);
+        EXPECT_EQ(stock->calls(FakeCall::Order), 0);
+        EXPECT_EQ(stock->placedRequests.size(), 1);
+        EXPECT_FALSE(window->lists().book().card(id)->isWorking());
+        EXPECT_EQ(toasts.toasts, QStringList{notOnBook});
+        EXPECT_EQ(window->lists().currentOrders().size(), 0);
     }
 }
 

@@ -254,7 +254,7 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
          false,
          {},
          roadText("Order_MoveFailed_Title") + u" | "_s + roadText("Order_MoveFailed_Body")},
-        {"the answer does not say: the order's read does",
+        {"the answer does not say what it took: nothing is guessed, not even from a read",
          [answering](fakes::FakeStock& s) {
              answering(StockOrderStatus::Cancelled, std::nullopt)(s);
              s.orderAnswer = [](const QString& id) {
@@ -266,12 +266,23 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
                  order->size = dec("10");
                  order->remaining = Decimal();
                  order->matched = dec("3");
+                 order->closed = dec("7");
                  return order;
              };
          },
-         true,
-         u"7"_s,
-         {}},
+         false,
+         {},
+         roadText("Order_MoveFailed_Title") + u" | "_s + roadText("Order_MoveFailed_Body")},
+        {"the venue had ended it on its own: this cancel took nothing",
+         answering(StockOrderStatus::Cancelled, Decimal()),
+         false,
+         {},
+         roadText("Order_MoveFailed_Title") + u" | "_s + roadText("Order_MoveFailed_Body")},
+        {"matched in full but for the rounding of the venue's units",
+         answering(StockOrderStatus::Matched, dec("0.004")),
+         false,
+         {},
+         roadText("Order_MoveFailed_Title") + u" | "_s + roadText("Order_MoveFailed_Body")},
         {"the cancel refused",
          [](fakes::FakeStock& s) {
              s.cancelAnswer = [](const QString&) {
@@ -285,13 +296,16 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         build();
-        stock->capabilities = {StockCapability::KeepInPlay};
+        stock->capabilities = {StockCapability::KeepInPlay, StockCapability::CancelUnmatched};
+        cancelUnmatched = true;
         ASSERT_EQ(send(StockSide::Back, "2", "10", true), Outcome::Placed);
         const QString id = *road->lastOrderId();
         if (c.venue)
             c.venue(*stock);
         toasts.toasts.clear();
-        keepInPlay = false; // the move keeps the order's own choice
+        // The move keeps the order's own choices, not the window's of the moment.
+        keepInPlay = false;
+        cancelUnmatched = false;
         EXPECT_EQ(await(road->moveOrderAsync(id, dec("2.5"))), c.moved);
         EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
         if (c.resent.isEmpty()) {
@@ -301,7 +315,9 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
             EXPECT_EQ(stock->placedRequests.last().size, dec(c.resent.toLatin1().constData()));
             EXPECT_EQ(stock->placedRequests.last().price, dec("2.5"));
             EXPECT_TRUE(stock->placedRequests.last().keepInPlay);
+            EXPECT_TRUE(stock->placedRequests.last().cancelUnmatched);
         }
+        EXPECT_EQ(stock->calls(FakeCall::Order), 0) << "the cancel's answer alone decides";
         EXPECT_EQ(toasts.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
     }
 }
@@ -342,6 +358,91 @@ TEST_F(OrderRoadTest, AGreenUpReplacesTheWorkingHedgeAndWaitsForItsAnswer)
     EXPECT_EQ(first, Outcome::Placed);
     EXPECT_EQ(stock->placedRequests.size(), 3);
     EXPECT_FALSE(road->isGreening(u"r1"_s));
+}
+
+TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
+{
+    // Back 5 at 4.5 matched; the green-up at 4 rests a lay of 5.62; a green-up at 3 (sized
+    // 7.5 from the position the click saw) races 2 of that lay matching at 4 as its cancel
+    // arrives. The new lay must level the book the venue holds, not be 7.5 less 2.
+    struct Case {
+        const char* name;
+        bool streamTellsTheMatch; // before the cancel's answer, with its fill
+    };
+    const Case cases[] = {{"the stream has not told the match yet", false},
+                          {"the stream told the match while the cancel was out", true}};
+    // The stream's word that `filled` of an order of `size` matched at its price.
+    const auto fill = [this](const QString& orderId, const QString& tradeId, StockSide side,
+                             const char* price, const char* size, const char* filled,
+                             StockOrderStatus status, const char* remaining) {
+        StockOrderUpdate update;
+        update.id = orderId;
+        update.marketId = u"m1"_s;
+        update.runnerId = u"r0"_s;
+        update.side = side;
+        update.status = status;
+        update.price = dec(price);
+        update.size = dec(size);
+        update.remaining = dec(remaining);
+        StockOrderTrade trade;
+        trade.id = tradeId;
+        trade.side = side;
+        trade.price = dec(price);
+        trade.size = dec(filled);
+        update.fills.append(trade);
+        lists->applyOrder(update);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        fill(u"b1"_s, u"t1"_s, StockSide::Back, "4.5", "5", "5", StockOrderStatus::Matched, "0");
+        ASSERT_EQ(send(StockSide::Lay, "4", "5.62"), Outcome::Placed);
+        const QString hedge = *road->lastOrderId();
+        stock->cancelAnswer = [](const QString& id) {
+            auto order = std::make_shared<StockOrder>();
+            order->id = id;
+            order->runnerId = u"r0"_s;
+            order->side = StockSide::Lay;
+            order->status = StockOrderStatus::Cancelled;
+            order->price = dec("4");
+            order->size = dec("5.62");
+            order->matched = dec("2");
+            order->remaining = Decimal();
+            order->closed = dec("3.62");
+            return order;
+        };
+        stock->hold(FakeCall::Cancel);
+        std::optional<Outcome> outcome;
+        std::exception_ptr error;
+        bool done = false;
+        auto run = test::detail::capture(
+            road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("7.5")), outcome,
+            error, done);
+        FakeClock::settle();
+        if (c.streamTellsTheMatch) {
+            fill(hedge, u"t2"_s, StockSide::Lay, "4", "5.62", "2",
+                 StockOrderStatus::PartiallyMatched, "3.62");
+        }
+        stock->release(FakeCall::Cancel);
+        ASSERT_TRUE(test::spinUntil([&] { return done; }));
+        ASSERT_FALSE(error);
+        EXPECT_EQ(outcome, Outcome::Placed);
+        ASSERT_EQ(stock->placedRequests.size(), 2);
+        const StockOrderRequest& resent = stock->placedRequests.last();
+        EXPECT_EQ(resent.side, StockSide::Lay);
+        EXPECT_EQ(resent.price, dec("3"));
+        EXPECT_EQ(resent.size, dec("4.83"));
+        // Once everything has filled, the book is level within a cent.
+        if (!c.streamTellsTheMatch)
+            fill(hedge, u"t2"_s, StockSide::Lay, "4", "5.62", "2", StockOrderStatus::Cancelled,
+                 "0");
+        fill(*road->lastOrderId(), u"t3"_s, StockSide::Lay, "3", "4.83", "4.83",
+             StockOrderStatus::Matched, "0");
+        const StockPnl level = market->positions().held(u"r0"_s);
+        EXPECT_LE((level.ifWin - level.ifLose).abs(), dec("0.01"))
+            << level.toString().toStdString();
+        FakeClock::settle(); // what the market posted to the lists, before they go
+    }
 }
 
 TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
