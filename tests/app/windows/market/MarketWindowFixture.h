@@ -27,6 +27,23 @@
 
 namespace vexlane::test {
 
+/// An update of an order on market m1 as a stream tells it, with no fills.
+inline StockOrderUpdate orderUpdate(const QString& id, StockOrderStatus status, const char* size,
+                                    const char* remaining, const QString& runner = QStringLiteral("r0"),
+                                    StockSide side = StockSide::Back, const char* price = "2")
+{
+    StockOrderUpdate update;
+    update.id = id;
+    update.marketId = QStringLiteral("m1");
+    update.runnerId = runner;
+    update.side = side;
+    update.status = status;
+    update.price = dec(price);
+    update.size = dec(size);
+    update.remaining = dec(remaining);
+    return update;
+}
+
 /// A market window that journals the view hooks the base calls.
 class ProbeWindow final : public MarketWindowViewModel {
 public:

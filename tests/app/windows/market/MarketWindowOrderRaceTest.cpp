@@ -31,15 +31,7 @@ StockOrderUpdate report(StockOrderStatus status, const char* left,
                         const QList<std::pair<QString, const char*>>& fills = {},
                         const QString& id = u"fake-order-1"_s)
 {
-    StockOrderUpdate update;
-    update.id = id;
-    update.marketId = u"m1"_s;
-    update.runnerId = u"r0"_s;
-    update.side = StockSide::Back;
-    update.status = status;
-    update.price = dec("2");
-    update.size = dec("5");
-    update.remaining = dec(left);
+    StockOrderUpdate update = test::orderUpdate(id, status, "5", left);
     for (const auto& [fillId, size] : fills)
         update.fills.append(
             {fillId, true, false, StockSide::Back, dec("2"), dec(size), Decimal(), {}});

@@ -45,16 +45,7 @@ StockOrderPtr orderAnswer(StockOrderStatus status, QString code = {}, QString te
 StockOrderUpdate streamed(const QString& id, StockOrderStatus status, const char* remaining,
                           const QString& runner = u"r0"_s)
 {
-    StockOrderUpdate update;
-    update.id = id;
-    update.marketId = u"m1"_s;
-    update.runnerId = runner;
-    update.side = StockSide::Back;
-    update.status = status;
-    update.price = dec("2");
-    update.size = dec("10");
-    update.remaining = dec(remaining);
-    return update;
+    return test::orderUpdate(id, status, "10", remaining, runner);
 }
 
 using test::polyMarket;

@@ -375,15 +375,8 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
     const auto fill = [this](const QString& orderId, const QString& tradeId, StockSide side,
                              const char* price, const char* size, const char* filled,
                              StockOrderStatus status, const char* remaining) {
-        StockOrderUpdate update;
-        update.id = orderId;
-        update.marketId = u"m1"_s;
-        update.runnerId = u"r0"_s;
-        update.side = side;
-        update.status = status;
-        update.price = dec(price);
-        update.size = dec(size);
-        update.remaining = dec(remaining);
+        StockOrderUpdate update =
+            test::orderUpdate(orderId, status, size, remaining, u"r0"_s, side, price);
         StockOrderTrade trade;
         trade.id = tradeId;
         trade.side = side;

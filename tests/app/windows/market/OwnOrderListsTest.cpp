@@ -39,16 +39,7 @@ OwnOrderReport listedOrder(const QString& id, StockOrderStatus status, const cha
 
 StockOrderUpdate listedUpdate(const QString& id, StockOrderStatus status, const char* remaining)
 {
-    StockOrderUpdate update;
-    update.id = id;
-    update.marketId = u"m1"_s;
-    update.runnerId = u"r0"_s;
-    update.side = StockSide::Back;
-    update.status = status;
-    update.price = dec("2");
-    update.size = dec("10");
-    update.remaining = dec(remaining);
-    return update;
+    return test::orderUpdate(id, status, "10", remaining);
 }
 
 StockTradePtr listedFill(const QString& id, const QString& orderId, const char* size)
