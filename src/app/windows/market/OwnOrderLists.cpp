@@ -272,7 +272,7 @@ void OwnOrderLists::onLinkChanged(StockLink link)
     if (!m_linkLost || m_hooks.closed())
         return;
     m_linkLost = false;
-    detach(rejoinAsync(), u"MarketWindowViewModel::rejoinAsync"_s, m_logger);
+    detach(rejoinAsync(), u"OwnOrderLists::rejoinAsync"_s, m_logger);
 }
 
 QCoro::Task<void> OwnOrderLists::rejoinAsync()
