@@ -70,6 +70,14 @@ public:
     /// when the venue gave no code: the order's fate is not known). The answer's status
     /// follows its amounts, whatever word the venue used: something matched with some still
     /// open is PartiallyMatched, all of it matched is Matched.
+    ///
+    /// Keep-in-play of an order, on every adapter: an order's `keepInPlay` (in every answer
+    /// and read of it, and in its updates) is whether the venue holds it to stay when the
+    /// market turns in play, in the venue's own word of that order; where the venue takes the
+    /// flag, a placed order's is the flag as sent unless the answer says otherwise. It is
+    /// absent where the venue does not say (or holds the order some other way), never guessed
+    /// from the caller's settings: a caller that moves an order it did not place sends the new
+    /// one with the order's own choice where it is given.
     /// WARNING: places a real order.
     virtual QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                        CancellationToken cancel) = 0;

@@ -72,6 +72,9 @@ struct StockOrder {
     /// The caller's reference the venue keeps with the order ("" for an order placed
     /// without one); absent where the venue does not say.
     std::optional<QString> reference;
+    /// Whether the venue keeps the order's unmatched part when the market turns in play, as
+    /// the venue holds the order; absent where the venue does not say.
+    std::optional<bool> keepInPlay;
 };
 
 using StockOrderPtr = std::shared_ptr<StockOrder>;

@@ -97,6 +97,9 @@ struct StockOrderUpdate {
     /// venue has taken back: they are matched no more. Each id is told once, in the update
     /// that carries the order's figures after the withdrawal (see IStock::orderUpdated).
     QStringList withdrawn;
+    /// Whether the venue keeps the order's unmatched part when the market turns in play;
+    /// absent where the change does not say.
+    std::optional<bool> keepInPlay;
 };
 
 /// A live-score change of one game (event).

@@ -64,6 +64,8 @@ public:
         Q_UNUSED(id);
         return false;
     }
+    /// The venue holds each order to stay, or not, when the market turns in play.
+    virtual bool holdsKeepInPlay() const { return true; }
 };
 
 class BetfairDriver final : public VenueDriver {
@@ -222,6 +224,7 @@ public:
         m_venue.failTrade(m_venue.tradeIds().constLast());
         return true;
     }
+    bool holdsKeepInPlay() const override { return false; }
 
 private:
     inline static const Decimal kSharesPerStake = dec("2.5");
@@ -541,6 +544,43 @@ TEST_P(OwnOrderContract, AFillTheVenueTakesBackIsWithdrawnOnceWithTheOrdersFigur
     const StockOrderPtr order = read(id);
     EXPECT_EQ(order->matched.value_or(Decimal()), Decimal());
     EXPECT_EQ(order->remaining, dec("10"));
+}
+
+TEST_P(OwnOrderContract, AnOrdersKeepInPlayIsTheOneTheVenueHoldsItWith)
+{
+    // Told in the venue's word wherever it is told (an adapter that never placed the order
+    // reads it the same), never guessed where the venue holds no such choice.
+    QHash<QString, bool> sent;
+    for (const bool keep : {true, false}) {
+        StockOrderRequest request = driver->back();
+        request.keepInPlay = keep;
+        const StockOrderPtr placed = await(stock->placeOrderAsync(request, {}));
+        ASSERT_FALSE(placed->id.isEmpty()) << placed->error.toStdString();
+        sent.insert(placed->id, keep);
+    }
+    const auto held = [&](const QString& id) {
+        return driver->holdsKeepInPlay() ? std::optional<bool>(sent.value(id)) : std::nullopt;
+    };
+    logIn();
+    const QList<StockOrderPtr> open = await(stock->getOpenOrdersAsync({}));
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const auto listed = std::find_if(open.cbegin(), open.cend(),
+                                         [&](const StockOrderPtr& o) { return o->id == it.key(); });
+        ASSERT_NE(listed, open.cend());
+        EXPECT_EQ((*listed)->keepInPlay, held(it.key()));
+        EXPECT_EQ(read(it.key())->keepInPlay, held(it.key()));
+        matchHeard(it.key(), "4", "6");
+        const StockOrderPtr cancelled = cancel(it.key());
+        if (cancelled->keepInPlay) {
+            EXPECT_EQ(cancelled->keepInPlay, held(it.key()));
+        }
+    }
+    for (const StockOrderUpdate& u : std::as_const(updates)) {
+        if (u.keepInPlay) {
+            EXPECT_EQ(u.keepInPlay, held(u.id)) << u.id.toStdString();
+        }
+    }
 }
 
 constexpr auto kMatched = StockOrderStatus::Matched;

@@ -430,7 +430,11 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
             StockOrder::refused(StockOrder::kUnknownError, u"BetDEX answered order "_s +
                                                                answer.data->id.value_or(QString()) +
                                                                u" without a status."_s));
-    co_return toStockOrder(answer);
+    StockOrderPtr order = toStockOrder(answer);
+    // An answer that does not repeat the flag: the order holds the one it was sent with.
+    if (order && !order->id.isEmpty() && !order->keepInPlay)
+        order->keepInPlay = request.keepInPlay;
+    co_return order;
 }
 
 QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, CancellationToken cancel)
@@ -463,6 +467,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
         update.price = order->price;
         update.size = order->size;
         update.remaining = order->remaining.value_or(Decimal());
+        update.keepInPlay = order->keepInPlay;
         Q_EMIT orderUpdated(update);
     }
     co_return order;
@@ -609,6 +614,7 @@ std::shared_ptr<BetDexOrder> BetDexStock::toStockOrder(const Order& order, const
     result->remaining = order.stakeUnmatched;
     result->closed = order.stakeVoided;
     result->reference = order.reference;
+    result->keepInPlay = order.keepWhenInPlay;
     return result;
 }
 

@@ -28,6 +28,15 @@ StockSide side(const std::optional<QString>& text)
     return StockSide::Back;
 }
 
+std::optional<bool> keepInPlay(const std::optional<QString>& persistenceType)
+{
+    if (persistenceType == u"PERSIST" || persistenceType == u"P")
+        return true;
+    if (persistenceType == u"LAPSE" || persistenceType == u"L")
+        return false;
+    return std::nullopt;
+}
+
 QString runnerId(const QString& marketId, qint64 selectionId)
 {
     return marketId + u'/' + QString::number(selectionId);
@@ -93,6 +102,7 @@ StockOrderPtr toOrder(const CurrentOrderSummary& s)
     order->closed = orZero(s.sizeLapsed) + orZero(s.sizeCancelled);
     // The venue leaves the reference out of an order placed without one.
     order->reference = s.customerOrderRef.value_or(QString());
+    order->keepInPlay = keepInPlay(s.persistenceType);
     return order;
 }
 
@@ -135,6 +145,7 @@ StockOrderPtr toOrder(const UnmatchedOrder& o, const QString& marketId, qint64 s
     order->matched = o.sm;
     order->remaining = o.sr;
     order->closed = orZero(o.sl) + orZero(o.sc);
+    order->keepInPlay = keepInPlay(o.pt);
     return order;
 }
 

@@ -24,6 +24,10 @@ struct RunnerRef {
 
 /// "LAY" and "L" are lay; every other text, and none, back. Exact and case-sensitive.
 StockSide side(const std::optional<QString>& text);
+/// Whether a bet of that persistence type stays when its market turns in play: "PERSIST"
+/// (the order stream's "P") does, "LAPSE" ("L") does not; any other type (one that turns
+/// into another kind of bet at the turn), and none, does not say. Exact and case-sensitive.
+std::optional<bool> keepInPlay(const std::optional<QString>& persistenceType);
 /// The market id, "/" and the selection id in decimal digits ("1.23/456").
 QString runnerId(const QString& marketId, qint64 selectionId);
 /// Splits at the last "/": none when there is no "/", it is the first character, or the

@@ -291,6 +291,7 @@ void BetfairStock::onOrderChange(const OrderMarketChange& change,
             update.price = order->price;
             update.size = order->size;
             update.remaining = remaining;
+            update.keepInPlay = order->keepInPlay;
             Q_EMIT orderUpdated(update);
             // A handler may have ended the adapter; the rest of the change has nobody to go to.
             if (!self)

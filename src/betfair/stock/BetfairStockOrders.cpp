@@ -61,6 +61,7 @@ void BetfairStock::publishOrders(const QString& marketId, const MarketBook& book
             update.price = order.price;
             update.size = order.size;
             update.remaining = orZero(order.sizeRemaining);
+            update.keepInPlay = BetfairOrderMap::keepInPlay(order.persistenceType);
             Q_EMIT orderUpdated(update);
             // A handler may have ended the adapter; the other orders have nobody to go to.
             if (!self)
@@ -98,6 +99,7 @@ bool BetfairStock::publishReadFills(const QList<CurrentOrderSummary>& orders)
         update.price = order->price;
         update.size = order->size;
         update.remaining = order->remaining.value_or(Decimal());
+        update.keepInPlay = order->keepInPlay;
         Q_EMIT orderUpdated(update);
         if (!self)
             return false;
@@ -260,6 +262,8 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
             order->averagePrice = first->averagePriceMatched;
         order->matched = matched;
         order->remaining = complete ? Decimal() : std::max(size - matched, Decimal());
+        // The report does not repeat the persistence: the bet holds the one it was sent with.
+        order->keepInPlay = BetfairOrderMap::keepInPlay(instruction.limitOrder.persistenceType);
         co_return order;
     }
 

@@ -67,10 +67,17 @@ TEST_F(BetDexStockOrdersTest, PlacingPostsTheRequestUnchanged)
         const StockOrderPtr order = place(c.request);
         ASSERT_TRUE(order);
         EXPECT_EQ(order->id, u"ord-1"_qs);
+        // The answer does not repeat the flag: the order holds the one it was sent with.
+        EXPECT_EQ(order->keepInPlay, std::optional<bool>(c.request.keepInPlay));
         const FakeHttpRequest& sent = http.requests().constLast();
         EXPECT_EQ(sent.body, QByteArray(c.body));
         EXPECT_EQ(sent.header("Authorization"), "Bearer T1");
     }
+    // One that does repeat it is believed over the request.
+    http.enqueue(kPost, u"/orders"_qs,
+                 orderAnswer(R"({"id":"ord-1","status":"Unmatched","stake":10,"stakeUnmatched":10,)"
+                             R"("keepWhenInPlay":false,"market":{"_ids":["mkt-1"]}})"));
+    EXPECT_EQ(place(layAll)->keepInPlay, std::optional<bool>(false));
 }
 
 TEST_F(BetDexStockOrdersTest, RefusalsAndUncertainAnswersBecomeFailedOrders)
@@ -147,8 +154,9 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     http.enqueue(kPost, u"/orders/ord-2/cancel"_qs,
                  orderAnswer(R"({"id":"ord-2","status":"Cancelled","stake":10,"stakeUnmatched":0,)"
                              R"("stakeVoided":10,"outcomeId":"out-1","side":"Against","price":2.5,)"
-                             R"("market":{"_ids":["mkt-1"]}})"));
-    vt::await(stock->cancelOrderAsync(u"ord-2"_qs, {}));
+                             R"("keepWhenInPlay":true,"market":{"_ids":["mkt-1"]}})"));
+    EXPECT_EQ(vt::await(stock->cancelOrderAsync(u"ord-2"_qs, {}))->keepInPlay,
+              std::optional<bool>(true));
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].id, u"ord-2"_qs);
     EXPECT_EQ(told[0].marketId, u"mkt-1"_qs);
@@ -156,6 +164,7 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     EXPECT_EQ(told[0].side, StockSide::Lay);
     EXPECT_EQ(told[0].status, StockOrderStatus::Cancelled);
     EXPECT_EQ(told[0].remaining, dec("0"));
+    EXPECT_EQ(told[0].keepInPlay, std::optional<bool>(true));
     // An order with nothing left to cancel, or none at all, had left the book before the
     // cancel came: it took nothing, the order's record tells how it ended, and nothing is
     // told. Said gone yet reading as working, and any other refusal, is a refusal.
@@ -234,6 +243,7 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     EXPECT_EQ(read->matched, dec("6"));
     EXPECT_EQ(read->remaining, dec("4"));
     EXPECT_FALSE(read->closed);
+    EXPECT_FALSE(read->keepInPlay); // the record does not say
     EXPECT_FALSE(read->sportId);
     EXPECT_EQ(read->marketTitle, QString());
 
@@ -271,6 +281,11 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
     Order bare;
     Order referenced = order(dec("10"), dec("10"), std::nullopt, Side::For);
     referenced.reference = u"3-17-5"_qs;
+    const auto kept = [&order](bool keep) {
+        Order o = order(dec("10"), dec("10"), std::nullopt, Side::For);
+        o.keepWhenInPlay = keep;
+        return o;
+    };
     const Case cases[] = {
         {"UnmatchedPart", order(dec("10"), dec("4"), std::nullopt, Side::For), dec("6"), dec("3"),
          dec("10"), StockSide::Back},
@@ -281,6 +296,8 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
         {"NoPriceNoStake", bare, std::nullopt, dec("0"), dec("0"), StockSide::Back},
         {"WithItsReference", referenced, dec("0"), dec("3"), dec("10"), StockSide::Back,
          u"3-17-5"_qs},
+        {"KeptInPlay", kept(true), dec("0"), dec("3"), dec("10"), StockSide::Back},
+        {"LapsedInPlay", kept(false), dec("0"), dec("3"), dec("10"), StockSide::Back},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,6 +307,7 @@ TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)
         EXPECT_EQ(mapped->size, c.size);
         EXPECT_EQ(mapped->side, c.side);
         EXPECT_EQ(mapped->reference, c.reference);
+        EXPECT_EQ(mapped->keepInPlay, c.order.keepWhenInPlay);
         EXPECT_EQ(mapped->id, QString());
     }
 }

@@ -56,6 +56,30 @@ TEST(BetfairOrderMapTest, SidesAreExactWords)
     EXPECT_EQ(BetfairOrderMap::side(std::nullopt), StockSide::Back);
 }
 
+TEST(BetfairOrderMapTest, PersistenceTellsKeepInPlay)
+{
+    struct Case {
+        std::optional<QString> type;
+        std::optional<bool> keep;
+    };
+    const Case cases[] = {
+        {u"PERSIST"_qs, true},
+        {u"P"_qs, true}, // the order stream's word
+        {u"LAPSE"_qs, false},
+        {u"L"_qs, false},
+        // Turns into another kind of bet at the turn: neither kept nor lapsed.
+        {u"MARKET_ON_CLOSE"_qs, std::nullopt},
+        {u"MOC"_qs, std::nullopt},
+        {u"persist"_qs, std::nullopt},
+        {u""_qs, std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.value_or(u"(none)"_qs).toStdString());
+        EXPECT_EQ(BetfairOrderMap::keepInPlay(c.type), c.keep);
+    }
+}
+
 TEST(BetfairOrderMapTest, StatusTable)
 {
     struct Case {
@@ -111,6 +135,9 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
     EXPECT_EQ(rest->closed, dec("5"));
     EXPECT_EQ(rest->placedAt, s.placedDate);
     EXPECT_EQ(rest->reference, u"3-17-5"_qs);
+    EXPECT_FALSE(rest->keepInPlay); // no persistence given: not said
+    s.persistenceType = u"PERSIST"_qs;
+    EXPECT_EQ(BetfairOrderMap::toOrder(s)->keepInPlay, std::optional<bool>(true));
 
     CurrentOrderSummary bare; // nothing but a selection
     const StockOrderPtr empty = BetfairOrderMap::toOrder(bare);
@@ -142,6 +169,11 @@ TEST(BetfairOrderMapTest, OrdersFromRestAndStream)
     EXPECT_FALSE(stream->averagePrice); // 0 is no average
     EXPECT_EQ(stream->remaining, dec("6"));
     EXPECT_EQ(stream->closed, dec("1"));
+    EXPECT_FALSE(stream->keepInPlay);
+    o.pt = u"P"_qs;
+    EXPECT_EQ(BetfairOrderMap::toOrder(o, u"1.9"_qs, 12)->keepInPlay, std::optional<bool>(true));
+    o.pt = u"L"_qs;
+    EXPECT_EQ(BetfairOrderMap::toOrder(o, u"1.9"_qs, 12)->keepInPlay, std::optional<bool>(false));
 
     o.status = u"EC"_qs;
     o.sm = dec("0");

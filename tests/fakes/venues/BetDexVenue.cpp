@@ -361,6 +361,7 @@ QJsonObject BetDexVenue::orderJson(const Order& o) const
                        {u"stake"_s, number(o.stake)},
                        {u"stakeUnmatched"_s, number(o.unmatched())},
                        {u"stakeVoided"_s, number(o.voided)},
+                       {u"keepWhenInPlay"_s, o.keepWhenInPlay},
                        {u"createdAt"_s, isoTime(o.createdAt)},
                        {u"status"_s, o.status()}};
 }
@@ -390,6 +391,7 @@ FakeHttpResponse BetDexVenue::place(const FakeHttpRequest& r)
     o.side = side;
     o.price = price;
     o.stake = stake;
+    o.keepWhenInPlay = body.value(u"keepWhenInPlay"_s).toBool();
     o.createdAt = QDateTime::currentDateTimeUtc();
     m_orders.append(o);
     const QString id = o.id;

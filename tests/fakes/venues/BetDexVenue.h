@@ -62,6 +62,7 @@ public:
         Decimal stake;
         Decimal matched;
         Decimal voided;
+        bool keepWhenInPlay = false;
         QDateTime createdAt;
         Decimal unmatched() const { return stake - matched - voided; }
         QString status() const;

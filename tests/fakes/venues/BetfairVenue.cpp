@@ -57,6 +57,12 @@ QJsonArray ladderSide(const std::map<Decimal, Decimal>& side, bool descending, b
     return out;
 }
 
+/// The order stream's word of a bet's persistence.
+QString streamPersistence(const BetfairVenue::Bet& b)
+{
+    return b.persistence == u"PERSIST"_s ? u"P"_s : u"L"_s;
+}
+
 QStringList stringsOf(const QJsonValue& v)
 {
     QStringList out;
@@ -368,6 +374,7 @@ QJsonObject BetfairVenue::bookOf(const Market& m) const
                 {u"avgPriceMatched"_s, number(b.matched.isZero() ? Decimal() : b.price)},
                 {u"sizeRemaining"_s, number(b.remaining())},
                 {u"sizeCancelled"_s, number(b.cancelled)},
+                {u"persistenceType"_s, b.persistence},
                 {u"placedDate"_s, isoTime(b.placed)},
             });
         }
@@ -396,7 +403,7 @@ QJsonObject BetfairVenue::summaryOf(const Bet& b) const
         {u"priceSize"_s, QJsonObject{{u"price"_s, number(b.price)}, {u"size"_s, number(b.size)}}},
         {u"side"_s, b.side},
         {u"status"_s, b.complete() ? u"EXECUTION_COMPLETE"_s : u"EXECUTABLE"_s},
-        {u"persistenceType"_s, u"LAPSE"_s},
+        {u"persistenceType"_s, b.persistence},
         {u"orderType"_s, u"LIMIT"_s},
         {u"placedDate"_s, isoTime(b.placed)},
         {u"averagePriceMatched"_s, number(b.matched.isZero() ? Decimal() : b.price)},
@@ -471,6 +478,8 @@ QJsonDocument BetfairVenue::place(const QJsonObject& body)
     bet.price = price;
     bet.size = size;
     bet.reference = in.value(u"customerOrderRef"_s).toString();
+    if (limit.value(u"persistenceType"_s).toString() == u"PERSIST"_s)
+        bet.persistence = u"PERSIST"_s;
     bet.placed = QDateTime::currentDateTimeUtc();
     m_bets.append(bet);
     sendOrderChange(bet);
@@ -559,7 +568,7 @@ QJsonDocument BetfairVenue::clearedOrders(const QJsonObject& body) const
                       {u"handicap"_s, 0},
                       {u"betId"_s, b.betId},
                       {u"placedDate"_s, isoTime(b.placed)},
-                      {u"persistenceType"_s, u"LAPSE"_s},
+                      {u"persistenceType"_s, b.persistence},
                       {u"orderType"_s, u"LIMIT"_s},
                       {u"side"_s, b.side},
                       {u"priceRequested"_s, number(b.price)},
@@ -765,6 +774,7 @@ void BetfairVenue::sendOrderImage(int c, qint32 id)
                                   {u"s"_s, number(b.size)},
                                   {u"side"_s, b.side.left(1)},
                                   {u"status"_s, u"E"_s},
+                                  {u"pt"_s, streamPersistence(b)},
                                   {u"sm"_s, number(b.matched)},
                                   {u"sr"_s, number(b.remaining())},
                                   {u"sc"_s, number(b.cancelled)}};
@@ -813,7 +823,7 @@ void BetfairVenue::sendOrderChange(const Bet& b)
                       {u"s"_s, number(b.size)},
                       {u"side"_s, b.side.left(1)},
                       {u"status"_s, b.complete() ? u"EC"_s : u"E"_s},
-                      {u"pt"_s, u"L"_s},
+                      {u"pt"_s, streamPersistence(b)},
                       {u"ot"_s, u"L"_s},
                       {u"pd"_s, b.placed.toMSecsSinceEpoch()},
                       {u"sm"_s, number(b.matched)},

@@ -69,6 +69,8 @@ public:
         Decimal cancelled;
         Decimal lapsed; ///< what the venue lapsed of it on its own (see end())
         QString reference;
+        /// As placed: "LAPSE" or "PERSIST" (the order stream's "L" or "P").
+        QString persistence = QStringLiteral("LAPSE");
         QDateTime placed;
         /// No longer among the current orders: among the cleared ones (see clear()).
         bool cleared = false;

@@ -220,13 +220,13 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
                                                          Decimal size, bool keepInPlay)
 {
     return placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size, keepInPlay,
-                      m_hooks.cancelUnmatched());
+                      m_hooks.cancelUnmatched(), false);
 }
 
 QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
                                                          StockSide side, Decimal price,
                                                          Decimal size, bool keepInPlay,
-                                                         bool cancelUnmatched)
+                                                         bool cancelUnmatched, bool asHeld)
 {
     const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock)
@@ -246,7 +246,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
     request.side = side;
     request.price = snapped;
     request.size = size;
-    request.keepInPlay = keepInPlay && stock->supports(StockCapability::KeepInPlay);
+    request.keepInPlay = keepInPlay && (asHeld || stock->supports(StockCapability::KeepInPlay));
     request.cancelUnmatched = cancelUnmatched && stock->supports(StockCapability::CancelUnmatched);
 
     StockOrderPtr order;
@@ -452,8 +452,10 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     // A copy of an order on another outcome is moved by cancelling the order it copies; the
     // cancel answers in the order's own terms, the card shows the copy's.
     const QString cancelId = card->cancelId();
-    const Placed placedWith =
-        m_placedWith.value(cancelId, Placed{m_hooks.keepInPlay(), m_hooks.cancelUnmatched()});
+    const auto placedHere = m_placedWith.constFind(cancelId);
+    const std::optional<Placed> placedWith =
+        placedHere == m_placedWith.cend() ? std::nullopt : std::optional<Placed>(*placedHere);
+    const bool windowKeeps = m_hooks.keepInPlay();
     QPointer<QObject> self(m_owner);
     m_replacing = true;
 
@@ -538,8 +540,22 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
         co_return SendResult{};
     }
 
+    // The new order keeps the old one's choices: those this window sent it with, else the
+    // keep-in-play the venue holds it with (its reads, stream and this cancel's answer tell
+    // it), else the window's of the moment. An order the window did not place rested, so it
+    // was sent to keep what does not match at once.
+    bool keep = windowKeeps && stock->supports(StockCapability::KeepInPlay);
+    bool cancelUnmatched = false;
+    if (placedWith) {
+        keep = placedWith->keepInPlay;
+        cancelUnmatched = placedWith->cancelUnmatched;
+    } else if (const std::optional<bool> held = m_lists.book().keepInPlay(cancelId)) {
+        keep = *held;
+    }
+    m_logger.debug(u"ACT Replace {0} keepInPlay={1} cancelUnmatched={2} placedHere={3}", orderId,
+                   keep, cancelUnmatched, placedWith.has_value());
     const SendResult sent = co_await placeAsync(outcomeId, outcomeTitle, sendSide, price, resend,
-                                                placedWith.keepInPlay, placedWith.cancelUnmatched);
+                                                keep, cancelUnmatched, true);
     if (!self)
         co_return sent;
     m_logger.debug(u"ACT Replace {0} resend -> {1} id={2}", orderId, sent.outcome,

@@ -99,7 +99,9 @@ public:
     /// price (and side and size, when given); true when the new order was placed. Nothing is
     /// sent when the venue says the cancel took nothing (the order had already left the book)
     /// or does not say what it took. The new order keeps the old one's keep-in-play and
-    /// cancel-unmatched choices.
+    /// cancel-unmatched choices: those this window sent it with, else the keep-in-play the
+    /// venue says the order holds (an order the window did not place rested, so it keeps
+    /// what is unmatched), else the window's keep-in-play of the moment.
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
                                         std::optional<StockSide> side, std::optional<Decimal> size);
@@ -166,11 +168,13 @@ private:
     QCoro::Task<StockOrderPtr> cancelOnceAsync(std::shared_ptr<IStock> stock, QString cancelId);
     /// Hands a cancel's answer of `cancelId` to the book.
     void applyCancel(const QString& cancelId, const StockOrder& answer);
-    /// placeAsync with the cancel-unmatched choice given.
+    /// placeAsync with the cancel-unmatched choice given. Each choice is sent only where the
+    /// venue offers it, save a keep-in-play `asHeld`: the order being replaced holds it at the
+    /// venue, which takes it then whether or not it offers the choice.
     /// WARNING: places a real order.
     QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                        Decimal price, Decimal size, bool keepInPlay,
-                                       bool cancelUnmatched);
+                                       bool cancelUnmatched, bool asHeld);
     /// replaceAsync; `levelling` (a green-up) works the new order out from the position the
     /// venue holds once the cancel answered, whenever some of the old one left the book
     /// otherwise meanwhile.

@@ -34,6 +34,7 @@ OwnOrderReport OwnOrderReport::of(Source source, const StockOrder& order)
     out.remaining = order.remaining;
     out.matched = order.matched;
     out.closed = order.closed;
+    out.keepInPlay = order.keepInPlay;
     return out;
 }
 
@@ -50,6 +51,7 @@ OwnOrderReport OwnOrderReport::of(const StockOrderUpdate& update)
     out.remaining = update.remaining;
     out.matched = update.matched;
     out.withdrawal = !update.withdrawn.isEmpty();
+    out.keepInPlay = update.keepInPlay;
     return out;
 }
 
@@ -103,12 +105,15 @@ OwnOrderBook::Applied OwnOrderBook::apply(const OwnOrderReport& report)
               report.size, report.left(), report.status);
         if (Entry* made = m_entries.contains(report.id) ? &m_entries[report.id] : nullptr)
             made->end = endOf(report);
+        noteKeepInPlay(report, false);
         // What was told of it before (its end, told first) is newer than what made it.
         applyEarly(report.id);
         return Applied::Taken;
     }
     const Entry entry = *found;
-    if (report.source != OwnOrderReport::Source::Given && stale(entry, report)) {
+    const bool old = report.source != OwnOrderReport::Source::Given && stale(entry, report);
+    noteKeepInPlay(report, old);
+    if (old) {
         m_logger.debug(u"ACT Stale report id={0} status={1} remaining={2}: the card shows {3} "
                        u"with {4} left",
                        report.id, report.status, report.left(), entry.card->status(),
@@ -331,6 +336,21 @@ void OwnOrderBook::applyEarly(const QString& orderId)
         if (m_hooks.fills)
             m_hooks.fills(update);
     }
+}
+
+std::optional<bool> OwnOrderBook::keepInPlay(const QString& orderId) const
+{
+    const auto found = m_keepInPlay.constFind(orderId);
+    if (found == m_keepInPlay.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void OwnOrderBook::noteKeepInPlay(const OwnOrderReport& report, bool stale)
+{
+    if (!report.keepInPlay || (stale && m_keepInPlay.contains(report.id)))
+        return;
+    m_keepInPlay.insert(report.id, *report.keepInPlay);
 }
 
 OwnOrderViewModel* OwnOrderBook::matchOwn(const QString& outcomeId, const Decimal& price) const

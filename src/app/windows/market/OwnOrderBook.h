@@ -62,6 +62,9 @@ struct OwnOrderReport {
     /// The venue took fills of the order back: what is left may grow again, and an order it
     /// had matched in full rests again. No order sound plays for it.
     bool withdrawal = false;
+    /// Whether the venue holds the order to stay when the market turns in play; absent where
+    /// the report does not say.
+    std::optional<bool> keepInPlay;
 
     /// The report of `order` from `source`.
     static OwnOrderReport of(Source source, const StockOrder& order);
@@ -137,6 +140,9 @@ public:
     /// The first working card of the outcome at that price, else the first working one of
     /// the outcome; none for an empty id.
     OwnOrderViewModel* matchOwn(const QString& outcomeId, const Decimal& price) const;
+    /// Whether the venue holds the order `orderId` to stay when the market turns in play, as
+    /// the newest report that said so told; none when no report of it said.
+    std::optional<bool> keepInPlay(const QString& orderId) const;
 
     /// While priming (until the window's first read of its own orders ended) no sound plays.
     void setPriming(bool priming) { m_priming = priming; }
@@ -176,6 +182,9 @@ private:
     void setWorking(Entry& entry);
     void announce(const OwnOrderViewModel& card);
     void applyEarly(const QString& orderId);
+    /// Keeps what `report` tells of its order's keep-in-play; a stale report only where
+    /// nothing newer told it.
+    void noteKeepInPlay(const OwnOrderReport& report, bool stale);
 
     StockMarketPtr m_market;
     QObject* m_parent;
@@ -187,6 +196,8 @@ private:
     QList<OwnOrderViewModel*> m_cards;
     QList<OwnOrderViewModel*> m_working;
     QHash<QString, Announced> m_announced;
+    /// Order id → whether the venue holds it to stay in play, for the orders a report said.
+    QHash<QString, bool> m_keepInPlay;
     std::deque<Early> m_early;
     bool m_priming = true;
     /// A withdrawal is being applied: its cards make no sound.

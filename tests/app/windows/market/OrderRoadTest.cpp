@@ -322,6 +322,91 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
     }
 }
 
+TEST_F(OrderRoadTest, AMoveOfAnOrderPlacedElsewhereKeepsWhatTheVenueHoldsItWith)
+{
+    // An order another window or an earlier session placed: the venue's word of it (a read,
+    // the stream, the cancel's answer) says whether it stays in play, not this window's
+    // setting. It rested, so whatever the window's cancel-unmatched, the new one rests too.
+    enum class Told { Read, Stream, Cancel, Nothing };
+    struct Case {
+        const char* name;
+        QList<StockCapability> capabilities;
+        Told told;
+        std::optional<bool> held;
+        bool windowKeeps;
+        bool sent;
+    };
+    const QList<StockCapability> both = {StockCapability::KeepInPlay,
+                                         StockCapability::CancelUnmatched};
+    const Case cases[] = {
+        {"read as kept, the window cancels in play", both, Told::Read, true, false, true},
+        {"streamed as kept, the window cancels in play", both, Told::Stream, true, false, true},
+        {"streamed as lapsing, the window keeps", both, Told::Stream, false, true, false},
+        {"told by the cancel's answer", both, Told::Cancel, true, false, true},
+        {"nothing said: the window's", both, Told::Nothing, std::nullopt, true, true},
+        {"kept where the venue offers the window no choice", {}, Told::Stream, true, false, true},
+        {"nothing said, and no choice offered", {}, Told::Nothing, std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        stock->capabilities = c.capabilities;
+        keepInPlay = c.windowKeeps;
+        cancelUnmatched = true;
+        const std::optional<bool> told = c.told == Told::Cancel ? std::nullopt : c.held;
+        if (c.told == Told::Read) {
+            auto resting = std::make_shared<StockOrder>();
+            resting->id = u"x1"_s;
+            resting->marketId = u"m1"_s;
+            resting->runnerId = u"r0"_s;
+            resting->side = StockSide::Back;
+            resting->status = StockOrderStatus::Unmatched;
+            resting->price = dec("2");
+            resting->size = dec("10");
+            resting->remaining = dec("10");
+            resting->keepInPlay = told;
+            auto state = std::make_shared<OwnState>();
+            state->orders = {resting};
+            state->ordersRead = true;
+            ownState.state = state;
+            await(lists->loadOwnStateAsync());
+        } else {
+            StockOrderUpdate update;
+            update.id = u"x1"_s;
+            update.marketId = u"m1"_s;
+            update.runnerId = u"r0"_s;
+            update.side = StockSide::Back;
+            update.status = StockOrderStatus::Unmatched;
+            update.price = dec("2");
+            update.size = dec("10");
+            update.remaining = dec("10");
+            update.keepInPlay = told;
+            lists->applyOrder(update);
+        }
+        ASSERT_NE(lists->book().card(u"x1"_s), nullptr);
+        const std::optional<bool> answered = c.told == Told::Cancel ? c.held : std::nullopt;
+        stock->cancelAnswer = [answered](const QString& id) {
+            auto order = std::make_shared<StockOrder>();
+            order->id = id;
+            order->runnerId = u"r0"_s;
+            order->side = StockSide::Back;
+            order->status = StockOrderStatus::Cancelled;
+            order->price = dec("2");
+            order->size = dec("10");
+            order->matched = Decimal();
+            order->remaining = Decimal();
+            order->closed = dec("10");
+            order->keepInPlay = answered;
+            return order;
+        };
+        ASSERT_TRUE(await(road->moveOrderAsync(u"x1"_s, dec("2.5"))));
+        ASSERT_EQ(stock->placedRequests.size(), 1);
+        EXPECT_EQ(stock->placedRequests.last().price, dec("2.5"));
+        EXPECT_EQ(stock->placedRequests.last().keepInPlay, c.sent);
+        EXPECT_FALSE(stock->placedRequests.last().cancelUnmatched);
+    }
+}
+
 TEST_F(OrderRoadTest, AGreenUpReplacesTheWorkingHedgeAndWaitsForItsAnswer)
 {
     ASSERT_EQ(send(StockSide::Lay, "3", "5"), Outcome::Placed);
