@@ -605,7 +605,8 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         if (life.expired() || m_disposed)
             co_return;
         // From here the tracked task hears the withdrawals of its orders.
-        m_completed.removeIf([&completed](const auto& entry) { return entry.value() == completed; });
+        m_completed.removeIf(
+            [&completed](const auto& entry) { return entry.value() == completed; });
         task->restoreFinishedWorkers(completed->others);
         track(task);
         logger.warn(u"[Engine] Task {TaskId}: the exchange took back a fill of completed worker "
@@ -634,8 +635,9 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
             if (life.expired())
                 co_return;
             // Aligned again after a wait by the resume below.
-            logger.warn(e, u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could "
-                           u"not be read",
+            logger.warn(e,
+                        u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could "
+                        u"not be read",
                         worker->id, task->id);
         }
         if (life.expired() || m_disposed)

@@ -2,6 +2,8 @@
 // back counts no more (and a real match after it completes the order at its size), and a
 // fill that reached no one (streamed between a restart's reads and the worker's listening)
 // is booked once the venue's figures show it.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
@@ -259,14 +261,15 @@ TEST_F(VenueFiguresFixture, AFillBetweenARestartsReadAndTheListeningIsBookedOnce
 namespace {
 
 /// The task's order of 10 matches in full and the task completes; then the trade fails at
-/// the venue, which holds the order resting in full again and tells the withdrawal. With
-/// `holdLadder` the price ladder's reads are held from the task's completion on.
-std::shared_ptr<EngineTask> completeThenWithdraw(VenueFiguresFixture& f, bool holdLadder = false)
+/// the venue, which holds the order resting in full again and tells the withdrawal;
+/// `meanwhile` runs between the two.
+std::shared_ptr<EngineTask> completeThenWithdraw(VenueFiguresFixture& f,
+                                                 const std::function<void()>& meanwhile = {})
 {
     const std::shared_ptr<EngineTask> task = f.start();
     f.send(VenueFiguresFixture::filled("t1", "10", StockOrderStatus::Matched, "0"));
-    if (holdLadder)
-        f.kit.stock->hold(fakes::FakeCall::Ladder);
+    if (meanwhile)
+        meanwhile();
     EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
     EXPECT_EQ(f.only(), nullptr);
     const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
@@ -357,13 +360,29 @@ TEST_F(VenueFiguresFixture, AFillTakenBackAfterTheTaskCompletedSetsItWorkingUnti
 TEST_F(VenueFiguresFixture, AReopenUnderWayWhenTheEngineStopsIsResumedAtTheNextStart)
 {
     // The reopen waits for the price ladder, a read no stop ends, while the host goes.
-    completeThenWithdraw(*this, true);
+    completeThenWithdraw(*this, [this] { kit.stock->hold(fakes::FakeCall::Ladder); });
     ASSERT_EQ(kit.stock->heldCount(fakes::FakeCall::Ladder), 1);
     kit.dropHost();
     kit.stock->release(fakes::FakeCall::Ladder);
     kit.settle();
 
     await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    const std::shared_ptr<EngineTask> task = only();
+    expectWorkingAgain(*this, task);
+    expectCompletedForReal(*this, task);
+}
+
+TEST_F(VenueFiguresFixture, AReopenThatCannotReadTheVenueTakesTheOrderUpOnceItCan)
+{
+    completeThenWithdraw(*this,
+                         [this] { kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s); });
+    // Taken back already, and stored working: the order is read again after a wait.
+    ASSERT_NE(only(), nullptr);
+    EXPECT_EQ(kit.store.tasks.at(1).status, EngineTaskStatus::Active);
+    EXPECT_EQ(storedBooked(), Decimal());
+    kit.stock->clearFailure(fakes::FakeCall::Order);
+    kit.clock.advance(1'000);
     kit.settle();
     const std::shared_ptr<EngineTask> task = only();
     expectWorkingAgain(*this, task);
