@@ -14,6 +14,8 @@
 #include "engine/markets/InstrumentManager.h"
 #include "engine/markets/MarketFeed.h"
 #include "engine/markets/MarketStatePoller.h"
+#include "engine/orders/EngineOrder.h"
+#include "engine/orders/EngineOrderStatusExtensions.h"
 #include "engine/runtime/EngineActivity.h"
 #include "engine/storage/IEngineStore.h"
 #include "engine/storage/StorageMapping.h"
@@ -86,6 +88,8 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
       m_workerFactory(std::make_unique<EngineWorkerFactory>(m_workerContext, m_catalog)),
       m_taskFactory(std::make_unique<EngineTaskFactory>(m_taskContext, m_catalog))
 {
+    connect(m_feed.get(), &MarketFeed::withdrawn, this,
+            [this](const StockOrderUpdate& update) { onWithdrawn(update); });
 }
 
 EngineHost::~EngineHost()
@@ -243,14 +247,20 @@ QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
                                           CancellationToken cancel)
 {
     const std::shared_ptr<IStock> stock = m_stock;
+    // Also run from a reopen the host does not wait for: it may be gone after any wait.
+    const std::weak_ptr<int> life = m_life;
     QCoro::Task<StockMarketPtr> read = stock->getMarketAsync(worker->marketId(), cancel);
     const StockMarketPtr market = co_await std::move(read);
+    if (life.expired())
+        co_return;
     try {
         QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(cancel);
         co_await std::move(reconcile);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
+        if (life.expired())
+            co_return;
         // A read of the exchange that failed is no answer: the worker's orders are aligned
         // again after a wait, never given up on, and the other tasks are restored meanwhile.
         m_logger.warn(e,
@@ -260,6 +270,8 @@ QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
         detach(retryResumeAsync(worker, market), QStringLiteral("[Engine] resume"), m_logger);
         co_return;
     }
+    if (life.expired())
+        co_return;
     QCoro::Task<void> run = runRestoredAsync(std::move(worker), market, std::move(cancel));
     co_await std::move(run);
 }
@@ -396,6 +408,9 @@ QCoro::Task<void> shutdownEach(std::vector<std::shared_ptr<EngineWorker>> worker
 
 QCoro::Task<void> EngineHost::disposeAsync()
 {
+    m_disposed = true;
+    m_completed.clear();
+    m_lateWithdrawals.clear();
     std::exception_ptr first;
     const QList<std::shared_ptr<EngineTask>> tasks = this->tasks();
     for (const std::shared_ptr<EngineTask>& task : tasks) {
@@ -460,6 +475,7 @@ void EngineHost::release(EngineWorker& worker)
 
 void EngineHost::forget(EngineTask& task)
 {
+    rememberCompleted(task);
     if (closing(task, nullptr)) {
         // A worker still closes its orders: followed until it has finished (release).
         disconnect(&task, &EngineTask::finished, this, nullptr);
@@ -494,6 +510,151 @@ bool EngineHost::closing(const EngineTask& task, const EngineWorker* except)
         if (worker.get() != except && worker->isClosing())
             return true;
     return false;
+}
+
+void EngineHost::rememberCompleted(const EngineTask& task)
+{
+    if (m_disposed)
+        return;
+    for (const auto& [marketId, worker] : task.workers()) {
+        QList<StockOrderUpdate> late;
+        bool takenBack = false;
+        QStringList bets;
+        for (const auto& [role, executor] : worker->executors()) {
+            if (executor->status() != EngineExecutorStatus::Completed)
+                continue;
+            for (const std::shared_ptr<EngineOrder>& order : executor->orders()) {
+                if (order->betId().isEmpty())
+                    continue;
+                bets.append(order->betId());
+                late.append(m_lateWithdrawals.take(order->betId()));
+                // Withdrawn while the worker finished: the order works at the exchange again.
+                takenBack = takenBack || EngineOrderStatusExtensions::isLive(order->status);
+            }
+        }
+        if (task.status() != EngineTaskStatus::Completed ||
+            worker->status() != EngineWorkerStatus::Completed || worker->isClosing() ||
+            bets.isEmpty())
+            continue;
+        auto completed = std::make_shared<Completed>();
+        completed->task = StorageMapping::toStored(task);
+        completed->worker = StorageMapping::toStored(*worker);
+        for (const auto& [otherMarketId, other] : task.workers())
+            if (other != worker)
+                completed->others.append(other->status());
+        for (const QString& bet : std::as_const(bets))
+            m_completed.insert(bet, completed);
+        if (takenBack || !late.isEmpty()) {
+            completed->withdrawals = std::move(late);
+            reopen(completed);
+        }
+    }
+}
+
+void EngineHost::onWithdrawn(const StockOrderUpdate& update)
+{
+    if (m_disposed)
+        return;
+    if (const std::shared_ptr<Completed> completed = m_completed.value(update.id)) {
+        completed->withdrawals.append(update);
+        if (!completed->reopening)
+            reopen(completed);
+        return;
+    }
+    for (const auto& [id, task] : m_tasks)
+        for (const auto& [marketId, worker] : task->workers())
+            for (const auto& [role, executor] : worker->executors()) {
+                if (!executor->ordersByBet().contains(update.id))
+                    continue;
+                if (executor->status() == EngineExecutorStatus::Completed)
+                    // Its worker may stop listening before the update is applied.
+                    m_lateWithdrawals[update.id].append(update);
+                else if (!m_running.contains(worker.get()))
+                    // Not listening yet: applied once its orders are aligned (the same
+                    // withdrawal told twice changes nothing).
+                    executor->postOrder(update);
+                return;
+            }
+}
+
+void EngineHost::reopen(const std::shared_ptr<Completed>& completed)
+{
+    completed->reopening = true;
+    detach(reopenAsync(completed), QStringLiteral("[Engine] reopen"), m_logger);
+}
+
+QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
+{
+    const std::weak_ptr<int> life = m_life;
+    const Logger logger = m_logger;
+    StoredTask taskRow = completed->task;
+    taskRow.status = EngineTaskStatus::Active;
+    taskRow.stopReason = EngineTaskStopReason::None;
+    taskRow.isActive = true;
+    taskRow.closedAt.reset();
+    StoredWorker workerRow = completed->worker;
+    workerRow.status = EngineWorkerStatus::Active;
+    workerRow.reason = EngineWorkerReason::None;
+    workerRow.isActive = true;
+    workerRow.closedAt.reset();
+    try {
+        const std::shared_ptr<EngineTask> task = m_taskFactory->restore(taskRow);
+        QCoro::Task<std::shared_ptr<EngineWorker>> restore =
+            m_workerFactory->restoreAsync(workerRow, task, CancellationToken::none());
+        const std::shared_ptr<EngineWorker> worker = co_await std::move(restore);
+        if (life.expired() || m_disposed)
+            co_return;
+        // From here the tracked task hears the withdrawals of its orders.
+        m_completed.removeIf(
+            [&completed](const auto& entry) { return entry.value() == completed; });
+        task->restoreFinishedWorkers(completed->others);
+        track(task);
+        logger.warn(u"[Engine] Task {TaskId}: the exchange took back a fill of completed worker "
+                    u"{WorkerId}, which works again",
+                    task->id, worker->id);
+        std::vector<std::shared_ptr<EngineExecutor>> executors;
+        for (const auto& [role, executor] : worker->executors())
+            executors.push_back(executor);
+        for (const std::shared_ptr<EngineExecutor>& executor : executors) {
+            executor->reopen(executor->tag(u"Reopen"));
+            // Applied as the orders are rebuilt from their rows.
+            for (const StockOrderUpdate& withdrawal : std::as_const(completed->withdrawals))
+                executor->postOrder(withdrawal);
+        }
+        completed->withdrawals.clear();
+        const CancellationToken token = worker->executorContext().cancelToken;
+        // The orders' rows take the withdrawals before the task's and worker's rows say they
+        // work again: a stop in between leaves them ended (the order resting again is
+        // cancelled at the next start), never a restored task that books the fill again.
+        try {
+            QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(token);
+            co_await std::move(reconcile);
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (life.expired())
+                co_return;
+            // Aligned again after a wait by the resume below.
+            logger.warn(e,
+                        u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could "
+                        u"not be read",
+                        worker->id, task->id);
+        }
+        if (life.expired() || m_disposed)
+            co_return;
+        task->saveState();
+        worker->saveState();
+        QCoro::Task<void> resume = resumeAsync(worker, token);
+        co_await std::move(resume);
+    } catch (const OperationCanceledException&) {
+    } catch (const std::exception& e) {
+        if (!life.expired()) {
+            m_completed.removeIf(
+                [&completed](const auto& entry) { return entry.value() == completed; });
+            logger.error(e, u"[Engine] Worker {WorkerId} of task {TaskId} could not be reopened",
+                         completed->worker.id, completed->task.id);
+        }
+    }
 }
 
 } // namespace vexlane

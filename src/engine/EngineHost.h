@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,7 @@
 #include "engine/EngineSnapshot.h"
 #include "engine/catalog/EngineCatalog.h"
 #include "engine/runtime/EngineRuntime.h"
+#include "engine/storage/StoredRecords.h"
 #include "engine/tasks/EngineTaskContext.h"
 #include "engine/workers/EngineWorkerContext.h"
 #include "engine/workers/EngineWorkerScope.h"
@@ -99,6 +101,19 @@ public:
     QCoro::Task<void> disposeAsync();
 
 private:
+    /// A completed worker as it was when its task ended, with the statuses of the task's
+    /// other workers: the venue may still take back a fill of one of its orders (a trade
+    /// that fails to settle), and the worker then works again.
+    struct Completed {
+        StoredTask task;
+        StoredWorker worker;
+        QList<EngineWorkerStatus> others;
+        /// Set once a reopen of it began.
+        bool reopening = false;
+        /// The withdrawals heard before the reopened worker is tracked, in order.
+        QList<StockOrderUpdate> withdrawals;
+    };
+
     void track(const std::shared_ptr<EngineTask>& task);
     void release(EngineWorker& worker);
     void forget(EngineTask& task);
@@ -120,6 +135,19 @@ private:
     /// Cancels, at the exchange, what finished workers (or workers of finished tasks) may
     /// have left working, each worker restored only for that; a failure is logged.
     QCoro::Task<void> settleFinishedAsync(CancellationToken cancel);
+    /// Files the orders of `task`'s completed executors under their bet ids, once the task
+    /// has completed; a worker one of whose fills was taken back meanwhile is reopened.
+    void rememberCompleted(const EngineTask& task);
+    /// A withdrawal of a fill of a completed worker's order reopens the worker; one that
+    /// reaches a completed executor whose task has not ended yet waits for that end; one of
+    /// a worker that does not listen yet (reopened or restored) is posted to its executor.
+    void onWithdrawn(const StockOrderUpdate& update);
+    /// Starts the reopen of `completed` once, without waiting for it.
+    void reopen(const std::shared_ptr<Completed>& completed);
+    /// Brings a completed worker, and its task, back to work after the exchange took a fill
+    /// of it back: rows active again, the executors Active, the withdrawals applied after
+    /// the orders were aligned with the exchange, as after a restart. A failure is logged.
+    QCoro::Task<void> reopenAsync(std::shared_ptr<Completed> completed);
     /// A launch threw: fails the task's open workers, waits for their finishing work, then
     /// fails the task.
     QCoro::Task<void> failLaunchAsync(std::shared_ptr<EngineTask> task, QString error);
@@ -149,6 +177,13 @@ private:
     /// with their workers released as they finish, until the last close ends or the engine
     /// stops, whose stop ends those closes too.
     std::vector<std::shared_ptr<EngineTask>> m_closing;
+    /// The completed workers of the tasks this host saw complete, by the bet ids of their
+    /// completed executors' orders.
+    QHash<QString, std::shared_ptr<Completed>> m_completed;
+    /// Withdrawals of fills of completed executors whose task had not ended yet, by bet id.
+    QHash<QString, QList<StockOrderUpdate>> m_lateWithdrawals;
+    /// Set once disposeAsync began: nothing is reopened after it.
+    bool m_disposed = false;
     /// Gone with the host: work it left running checks it before touching the host.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -2,6 +2,8 @@
 // back counts no more (and a real match after it completes the order at its size), and a
 // fill that reached no one (streamed between a restart's reads and the worker's listening)
 // is booked once the venue's figures show it.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
@@ -254,4 +256,135 @@ TEST_F(VenueFiguresFixture, AFillBetweenARestartsReadAndTheListeningIsBookedOnce
     EXPECT_EQ(kit.store.executors.at(1).sizeMatched, dec("10"));
     EXPECT_EQ(storedBooked(), dec("10"));
     EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+namespace {
+
+/// The task's order of 10 matches in full and the task completes; then the trade fails at
+/// the venue, which holds the order resting in full again and tells the withdrawal;
+/// `meanwhile` runs between the two.
+std::shared_ptr<EngineTask> completeThenWithdraw(VenueFiguresFixture& f,
+                                                 const std::function<void()>& meanwhile = {})
+{
+    const std::shared_ptr<EngineTask> task = f.start();
+    f.send(VenueFiguresFixture::filled("t1", "10", StockOrderStatus::Matched, "0"));
+    if (meanwhile)
+        meanwhile();
+    EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+    EXPECT_EQ(f.only(), nullptr);
+    const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
+    venueOrder->status = StockOrderStatus::Unmatched;
+    venueOrder->matched = Decimal();
+    venueOrder->remaining = dec("10");
+    f.send(VenueFiguresFixture::withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+    return task;
+}
+
+/// The reopened task follows the order resting again, with nothing booked, and the rows
+/// say so: a restart restores it.
+void expectWorkingAgain(VenueFiguresFixture& f, const std::shared_ptr<EngineTask>& task)
+{
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Active);
+    const std::shared_ptr<EngineExecutor> executor = VenueFiguresFixture::executorOf(*task);
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->betId(), u"fake-order-1"_s);
+    EXPECT_EQ(order->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(order->sizeRemaining, dec("10"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched.value_or(Decimal()), Decimal());
+    EXPECT_TRUE(f.kit.store.tasks.at(task->id).isActive);
+    EXPECT_EQ(f.kit.store.tasks.at(task->id).status, EngineTaskStatus::Active);
+    EXPECT_TRUE(f.kit.store.workers.at(1).isActive);
+    EXPECT_EQ(f.kit.store.executors.at(1).status, EngineExecutorStatus::Active);
+    EXPECT_EQ(f.kit.store.executors.at(1).sizeMatched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(f.storedBooked(), Decimal());
+}
+
+/// The venue matches the 10 for real: the task completes with 10 booked and nothing more
+/// was ever placed.
+void expectCompletedForReal(VenueFiguresFixture& f, const std::shared_ptr<EngineTask>& task)
+{
+    const std::shared_ptr<EngineExecutor> executor = VenueFiguresFixture::executorOf(*task);
+    const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
+    venueOrder->status = StockOrderStatus::Matched;
+    venueOrder->matched = dec("10");
+    venueOrder->remaining = Decimal();
+    venueOrder->averagePrice = dec("0.45");
+    f.send(VenueFiguresFixture::filled("t2", "10", StockOrderStatus::Matched, "0"));
+    EXPECT_EQ(executor->currentOrder()->sizeMatched, dec("10"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("10"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+    EXPECT_EQ(f.only(), nullptr);
+    EXPECT_FALSE(f.kit.store.tasks.at(task->id).isActive);
+    EXPECT_EQ(f.kit.store.tasks.at(task->id).status, EngineTaskStatus::Completed);
+    EXPECT_EQ(f.kit.store.executors.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(f.kit.store.orders.at(1).sizeMatched, dec("10"));
+    EXPECT_EQ(f.storedBooked(), dec("10"));
+    EXPECT_EQ(f.kit.stock->placedRequests.size(), 1);
+    EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
+}
+
+} // namespace
+
+TEST_F(VenueFiguresFixture, AFillTakenBackAfterTheTaskCompletedSetsItWorkingUntilTheVenueHoldsIt)
+{
+    const std::shared_ptr<EngineTask> ended = completeThenWithdraw(*this);
+    const std::shared_ptr<EngineTask> task = only();
+    expectWorkingAgain(*this, task);
+    EXPECT_EQ(task->id, ended->id);
+    // Journalled: the executor completed, then worked again.
+    const QStringList executorLines = kit.journal.linesOf(u"executor "_s);
+    ASSERT_GE(executorLines.size(), 2);
+    EXPECT_EQ(executorLines.at(executorLines.size() - 2), u"executor 1 Completed"_s);
+    EXPECT_EQ(executorLines.last(), u"executor 1 Active"_s);
+
+    // Told again: nothing changes, and no second task follows the order.
+    send(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+    EXPECT_EQ(only(), task);
+    expectCompletedForReal(*this, task);
+
+    // The real match is final no more than the first: taken back, the task works again.
+    const StockOrderPtr venueOrder = kit.stock->openOrders.first();
+    venueOrder->status = StockOrderStatus::Unmatched;
+    venueOrder->matched = Decimal();
+    venueOrder->remaining = dec("10");
+    send(withdrawal("t2", StockOrderStatus::Unmatched, "10", Decimal()));
+    ASSERT_NE(only(), nullptr);
+    EXPECT_EQ(executorOf(*only())->fill().totals().sizeMatched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+}
+
+TEST_F(VenueFiguresFixture, AReopenUnderWayWhenTheEngineStopsIsResumedAtTheNextStart)
+{
+    // The reopen waits for the price ladder, a read no stop ends, while the host goes.
+    completeThenWithdraw(*this, [this] { kit.stock->hold(fakes::FakeCall::Ladder); });
+    ASSERT_EQ(kit.stock->heldCount(fakes::FakeCall::Ladder), 1);
+    kit.dropHost();
+    kit.stock->release(fakes::FakeCall::Ladder);
+    kit.settle();
+
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    const std::shared_ptr<EngineTask> task = only();
+    expectWorkingAgain(*this, task);
+    expectCompletedForReal(*this, task);
+}
+
+TEST_F(VenueFiguresFixture, AReopenThatCannotReadTheVenueTakesTheOrderUpOnceItCan)
+{
+    completeThenWithdraw(*this,
+                         [this] { kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s); });
+    // Taken back already, and stored working: the order is read again after a wait.
+    ASSERT_NE(only(), nullptr);
+    EXPECT_EQ(kit.store.tasks.at(1).status, EngineTaskStatus::Active);
+    EXPECT_EQ(storedBooked(), Decimal());
+    kit.stock->clearFailure(fakes::FakeCall::Order);
+    kit.clock.advance(1'000);
+    kit.settle();
+    const std::shared_ptr<EngineTask> task = only();
+    expectWorkingAgain(*this, task);
+    expectCompletedForReal(*this, task);
 }

@@ -85,6 +85,14 @@ void EngineExecutor::setStatus(EngineExecutorStatus status, EngineExecutorReason
     changeStatus(status, reason, tag, error);
 }
 
+void EngineExecutor::reopen(const QString& tag)
+{
+    if (m_halted || m_status != EngineExecutorStatus::Completed)
+        return;
+    changeStatus(EngineExecutorStatus::Active, EngineExecutorReason::None, tag,
+                 QStringLiteral("the exchange took a fill back"));
+}
+
 void EngineExecutor::changeStatus(EngineExecutorStatus status, EngineExecutorReason reason,
                                   const QString& tag, const QString& error)
 {

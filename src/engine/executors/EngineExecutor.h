@@ -104,6 +104,10 @@ public:
     /// Closed; Cancelled is not final): logged, journaled, saved, and the worker woken.
     void setStatus(EngineExecutorStatus status, EngineExecutorReason reason, const QString& tag,
                    const QString& error);
+    /// A Completed executor one of whose orders the exchange no longer holds as it was
+    /// booked (a fill taken back): it works again, Active without a reason, logged,
+    /// journaled, saved and the worker woken. Nothing for any other status, or when halted.
+    void reopen(const QString& tag);
     /// True when the executor must not act now: halted, final, or the market suspended.
     bool processingDenied() const;
 
@@ -156,9 +160,9 @@ public:
     /// close, settle or reconcile that gets the gate after it does nothing, so that none outlives
     /// the host.
     virtual QCoro::Task<void> shutdownAsync();
-    /// After a restore: rebuilds the orders from the store (again on every call), looks for
-    /// the ones whose placement was never answered at the exchange, and aligns the open
-    /// ones with the exchange. A failed read of the exchange is thrown (the rows stay, and
+    /// After a restore: rebuilds the orders from the store (again on every call), applies the
+    /// order updates posted before the loops started, looks for the ones whose placement
+    /// was never answered at the exchange, and aligns the open ones with the exchange. A failed read of the exchange is thrown (the rows stay, and
     /// the caller may call again); an order the exchange says it has no such order of is
     /// stored gone and fails the executor (BetNotFound). A
     /// finished executor (of a worker that was not) is settled instead (settleAsync).

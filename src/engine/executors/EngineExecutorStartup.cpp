@@ -194,6 +194,15 @@ QCoro::Task<void> EngineExecutor::reconcileAsync(CancellationToken cancel)
     if (rows.isEmpty())
         co_return;
     restoreOrders(std::move(rows));
+    // Updates posted before the loops run (a withdrawal told while the worker did not listen
+    // yet) count from the rows on, before the exchange is read.
+    qint32 posted = 0;
+    while (std::optional<StockOrderUpdate> update = m_orderQueue->tryRead()) {
+        ++posted;
+        if (const auto it = m_ordersByBet.constFind(update->id); it != m_ordersByBet.cend())
+            (*it)->update(*update);
+    }
+    m_orderQueue->release(posted);
     std::vector<std::shared_ptr<EngineOrder>> open;
     std::vector<std::shared_ptr<EngineOrder>> unknown;
     for (const std::shared_ptr<EngineOrder>& order : m_orders) {

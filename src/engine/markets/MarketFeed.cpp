@@ -22,11 +22,13 @@ MarketFeed::MarketFeed(std::shared_ptr<IStock> stock,
             if (!update.marketId.isEmpty())
                 im->onPriceUpdated(update);
         });
-    m_orderHandler =
-        connect(m_stock.get(), &IStock::orderUpdated, this, [im](const StockOrderUpdate& update) {
-            if (!update.marketId.isEmpty())
-                im->onOrderUpdated(update);
-        });
+    m_orderHandler = connect(m_stock.get(), &IStock::orderUpdated, this,
+                             [this, im](const StockOrderUpdate& update) {
+                                 if (!update.marketId.isEmpty())
+                                     im->onOrderUpdated(update);
+                                 if (!update.withdrawn.isEmpty())
+                                     Q_EMIT withdrawn(update);
+                             });
 }
 
 MarketFeed::~MarketFeed()

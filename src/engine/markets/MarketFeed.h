@@ -40,6 +40,12 @@ public:
 
     MarketStatePoller& poller() { return *m_poller; }
 
+Q_SIGNALS:
+    /// An order update that takes fills back (`StockOrderUpdate::withdrawn`), raised after
+    /// the update went to the market's workers, whether or not one of them heard it: the
+    /// order may be one whose worker has finished.
+    void withdrawn(const vexlane::StockOrderUpdate& update);
+
 private:
     std::shared_ptr<IStock> m_stock;
     std::shared_ptr<InstrumentManager> m_instruments;
