@@ -253,27 +253,39 @@ QCoro::Task<void> EngineHost::resumeAsync(std::shared_ptr<EngineWorker> worker,
     const StockMarketPtr market = co_await std::move(read);
     if (life.expired())
         co_return;
+    QCoro::Task<bool> align = alignAsync(worker, cancel);
+    const bool aligned = co_await std::move(align);
+    if (life.expired())
+        co_return;
+    if (!aligned) {
+        // A read of the exchange that failed is no answer: the worker's orders are aligned
+        // again after a wait, never given up on, and the other tasks are restored meanwhile.
+        detach(retryResumeAsync(worker, market), QStringLiteral("[Engine] resume"), m_logger);
+        co_return;
+    }
+    QCoro::Task<void> run = runRestoredAsync(std::move(worker), market, std::move(cancel));
+    co_await std::move(run);
+}
+
+QCoro::Task<bool> EngineHost::alignAsync(std::shared_ptr<EngineWorker> worker,
+                                         CancellationToken cancel)
+{
+    const std::weak_ptr<int> life = m_life;
+    const Logger logger = m_logger;
     try {
-        QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(cancel);
+        QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(std::move(cancel));
         co_await std::move(reconcile);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
-        if (life.expired())
-            co_return;
-        // A read of the exchange that failed is no answer: the worker's orders are aligned
-        // again after a wait, never given up on, and the other tasks are restored meanwhile.
-        m_logger.warn(e,
-                      u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could not "
-                      u"be read",
-                      worker->id, worker->taskId());
-        detach(retryResumeAsync(worker, market), QStringLiteral("[Engine] resume"), m_logger);
-        co_return;
+        if (!life.expired())
+            logger.warn(e,
+                        u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could not "
+                        u"be read",
+                        worker->id, worker->taskId());
+        co_return false;
     }
-    if (life.expired())
-        co_return;
-    QCoro::Task<void> run = runRestoredAsync(std::move(worker), market, std::move(cancel));
-    co_await std::move(run);
+    co_return true;
 }
 
 QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> worker,
@@ -626,20 +638,9 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         // The orders' rows take the withdrawals before the task's and worker's rows say they
         // work again: a stop in between leaves them ended (the order resting again is
         // cancelled at the next start), never a restored task that books the fill again.
-        try {
-            QCoro::Task<void> reconcile = worker->reconcileExecutorsAsync(token);
-            co_await std::move(reconcile);
-        } catch (const OperationCanceledException&) {
-            throw;
-        } catch (const std::exception& e) {
-            if (life.expired())
-                co_return;
-            // Aligned again after a wait by the resume below.
-            logger.warn(e,
-                        u"[Engine] Worker {WorkerId} of task {TaskId}: the exchange could "
-                        u"not be read",
-                        worker->id, task->id);
-        }
+        // Not read: aligned again after a wait by the resume below.
+        QCoro::Task<bool> align = alignAsync(worker, token);
+        co_await std::move(align);
         if (life.expired() || m_disposed)
             co_return;
         task->saveState();

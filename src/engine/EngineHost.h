@@ -129,6 +129,9 @@ private:
     /// else it is set up and run.
     QCoro::Task<void> runRestoredAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market,
                                        CancellationToken cancel);
+    /// Aligns a restored worker's orders with the exchange; false, logged, when the exchange
+    /// could not be read (a cancellation is thrown). The host may be gone when it returns.
+    QCoro::Task<bool> alignAsync(std::shared_ptr<EngineWorker> worker, CancellationToken cancel);
     /// Aligns a restored worker's orders again after a wait (growing from 1 s to 30 s)
     /// until the exchange can be read, then runs it; ends when the worker's task stops.
     QCoro::Task<void> retryResumeAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market);
