@@ -501,6 +501,13 @@ struct CardScreen : QObject {
     }
 };
 
+/// A login card stands on the tabs' card panel of the connection window, not on a bare window.
+void cardGround(QQuickWindow& window)
+{
+    window.setColor(
+        ThemeRegistry::instance().color(u"Card.Background", ThemeRegistry::instance().variant()));
+}
+
 /// The card view's properties; the screen lives while it is drawn.
 ScreenSetup cardSetup(std::unique_ptr<CardScreen> screen)
 {
@@ -1061,16 +1068,14 @@ const Screen kScreens[] = {
     {"cards", orderCards, "screens/CardsSampleView", QSize(720, 330)},
     {"grid", depthGrid, "views/grid/DepthGridView", QSize(960, 520)},
     {"ladder", ladderWindow, "windows/ladder/LadderWindow", QSize(1400, 900), pointAtNothing},
-    {"ladder-two", ladderWindowTwo, "windows/ladder/LadderWindow", QSize(760, 720),
-     pointAtNothing},
+    {"ladder-two", ladderWindowTwo, "windows/ladder/LadderWindow", QSize(760, 720), pointAtNothing},
     {"score-board", scoreBoard, "screens/ScoreBoardSampleView", QSize(640, 230)},
     {"price-chart", priceChart, "screens/PriceChartSampleView", QSize(1200, 600), pointAtAFill},
     {"dock-kit", dockKit, "screens/DockKitView", QSize(1000, 640)},
     {"dock-control", dockControl, "screens/DockControlSampleView", QSize(1200, 760)},
-    {"workspace-tables", workspaceTables, "screens/WorkspaceTablesSampleView",
-     QSize(900, 420), pointAtNothing},
-    {"workspace-chart", workspaceChart, "views/docks/ChartView", QSize(900, 420),
+    {"workspace-tables", workspaceTables, "screens/WorkspaceTablesSampleView", QSize(900, 420),
      pointAtNothing},
+    {"workspace-chart", workspaceChart, "views/docks/ChartView", QSize(900, 420), pointAtNothing},
     {"docks-window", docksWindow, "windows/DocksWindow", QSize(1400, 850), pointAtNothing},
     {"docks-window-draft", docksWindowDraft, "windows/DocksWindow", QSize(1400, 850),
      pointAtNothing},
@@ -1094,25 +1099,28 @@ const Screen kScreens[] = {
      QSize(720, 560)},
     {"settings-polymarket-unreadable", settingsPolymarketUnreadable,
      "windows/settings/SettingsWindow", QSize(720, 560)},
-    {"card-polymarket", polymarketEmpty, "windows/connection/PolymarketView", QSize(380, 400)},
+    {"card-polymarket", polymarketEmpty, "windows/connection/PolymarketView", QSize(380, 400),
+     cardGround},
     {"card-polymarket-verified", polymarketVerified, "windows/connection/PolymarketView",
-     QSize(380, 400)},
+     QSize(380, 400), cardGround},
     {"card-polymarket-refused", polymarketRefused, "windows/connection/PolymarketView",
-     QSize(380, 400)},
+     QSize(380, 400), cardGround},
     {"card-polymarket-masked", polymarketMasked, "windows/connection/PolymarketView",
-     QSize(380, 400)},
-    {"card-betdex", betDexEmpty, "windows/connection/BetDexView", QSize(380, 400)},
-    {"card-betdex-remembered", betDexRemembered, "windows/connection/BetDexView", QSize(380, 400)},
+     QSize(380, 400), cardGround},
+    {"card-betdex", betDexEmpty, "windows/connection/BetDexView", QSize(380, 400), cardGround},
+    {"card-betdex-remembered", betDexRemembered, "windows/connection/BetDexView", QSize(380, 400),
+     cardGround},
     {"card-betdex-keychain-locked", betDexKeychainLocked, "windows/connection/BetDexView",
-     QSize(380, 400)},
+     QSize(380, 400), cardGround},
     {"card-betdex-keychain-part", betDexKeychainPart, "windows/connection/BetDexView",
-     QSize(380, 400)},
+     QSize(380, 400), cardGround},
     {"card-polymarket-keychain-waiting", polymarketKeychainWaiting,
-     "windows/connection/PolymarketView", QSize(380, 400)},
-    {"card-betfair", cardBetfair, "windows/connection/BetfairView", QSize(330, 330)},
-    {"card-betfair-code", cardBetfairCode, "windows/connection/BetfairView", QSize(330, 330)},
+     "windows/connection/PolymarketView", QSize(380, 400), cardGround},
+    {"card-betfair", cardBetfair, "windows/connection/BetfairView", QSize(330, 330), cardGround},
+    {"card-betfair-code", cardBetfairCode, "windows/connection/BetfairView", QSize(330, 330),
+     cardGround},
     {"card-betfair-keychain-locked", cardBetfairKeychainLocked, "windows/connection/BetfairView",
-     QSize(330, 330)},
+     QSize(330, 330), cardGround},
     {"update-available", updateAvailable, "windows/UpdateWindow", QSize(420, 210)},
     {"update-required", updateRequired, "windows/UpdateWindow", QSize(420, 210)},
     {"update-disabled", updateDisabled, "windows/UpdateWindow", QSize(420, 210)},
@@ -1156,8 +1164,7 @@ const Screen kScreens[] = {
      openSportMenu},
     // The ladder table of one outcome.
     {"ladder-table", ladderTable, "views/ladder/LadderTableView", QSize(420, 526)},
-    {"ladder-table-untraded", ladderTableUntraded, "views/ladder/LadderTableView",
-     QSize(420, 526)},
+    {"ladder-table-untraded", ladderTableUntraded, "views/ladder/LadderTableView", QSize(420, 526)},
 };
 
 } // namespace
