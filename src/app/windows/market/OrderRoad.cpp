@@ -450,8 +450,12 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     const Decimal oldPrice = card->price();
     const Decimal remainingAtDecision = card->sizeRemaining();
     // A copy of an order on another outcome is moved by cancelling the order it copies; the
-    // cancel answers in the order's own terms, the card shows the copy's.
+    // cancel answers in the order's own terms, the card shows the copy's. Both are written
+    // together and in proportion, so what each shows here gives the measure; by the answer
+    // the stream may have emptied both.
     const QString cancelId = card->cancelId();
+    const OwnOrderViewModel* source = m_lists.book().card(cancelId);
+    const Decimal sourceAtDecision = source ? source->sizeRemaining() : remainingAtDecision;
     const auto placedHere = m_placedWith.constFind(cancelId);
     const std::optional<Placed> placedWith =
         placedHere == m_placedWith.cend() ? std::nullopt : std::optional<Placed>(*placedHere);
@@ -484,11 +488,9 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
         co_return SendResult{};
     }
     m_ownState.invalidate();
-    // What the stream has told of the order up to the answer, in the card's and in the
-    // order's own terms: what it told matched meanwhile is in the fills already.
-    const OwnOrderViewModel* source = m_lists.book().card(cancelId);
+    // What the stream has told of the order up to the answer, in the card's terms: what it
+    // told matched meanwhile is in the fills already.
     const Decimal cardLeft = card ? card->sizeRemaining() : remainingAtDecision;
-    const Decimal sourceLeft = source ? source->sizeRemaining() : cardLeft;
     applyCancel(cancelId, *answer);
 
     // Resend only what the venue says this cancel took off the book; what matched or ended
@@ -499,7 +501,8 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
         notifyNotOnBook();
         co_return SendResult{};
     }
-    const Decimal taken = inCardTerms(*answer->closed, cardLeft, sourceLeft, remainingAtDecision);
+    const Decimal taken =
+        inCardTerms(*answer->closed, remainingAtDecision, sourceAtDecision, remainingAtDecision);
     if (taken < kCent) {
         m_logger.info(u"ACT Replace {0}: the order had left the book; nothing is resent", orderId);
         notifyNotOnBook();

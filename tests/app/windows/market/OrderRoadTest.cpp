@@ -31,13 +31,13 @@ class OrderRoadTest : public ::testing::Test {
 protected:
     OrderRoadTest() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair)) { build(); }
 
-    /// New lists and road over `market`, and a new venue.
-    void build()
+    /// New lists and road over `on`, and a new venue.
+    void build(StockMarketPtr on = test::threeWayMarket())
     {
         road.reset();
         lists.reset();
         stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
-        market = test::threeWayMarket();
+        market = std::move(on);
         const StockMarketPtr held = market;
         lists = std::make_unique<OwnOrderLists>(
             market, &owner,
@@ -319,6 +319,67 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
         }
         EXPECT_EQ(stock->calls(FakeCall::Order), 0) << "the cancel's answer alone decides";
         EXPECT_EQ(toasts.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+    }
+}
+
+TEST_F(OrderRoadTest, AMoveOfACopyResendsWhatItsCancelTookInTheCopysTerms)
+{
+    // A back of 40 on Yes at 1.25 shows on No as a lay of 10 at 5. Moving that copy cancels
+    // the order; 16 of it (4 of the copy) matched as the cancel went, which took 24 (6 of the
+    // copy). Whatever the stream told before the answer, the new lay on No is 6.
+    struct Case {
+        const char* name;
+        bool streamTellsTheEnd;
+    };
+    const Case cases[] = {{"the stream has not told the end yet", false},
+                          {"the stream told the match and the cancel before the answer", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(test::polyMarket());
+        ASSERT_EQ(await(road->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, dec("1.25"),
+                                             dec("40"), false)),
+                  Outcome::Placed);
+        const QString id = *road->lastOrderId();
+        const QString copy = id + u'~';
+        ASSERT_NE(lists->book().card(copy), nullptr);
+        ASSERT_EQ(lists->book().card(copy)->sizeRemaining(), dec("10"));
+        stock->cancelAnswer = [](const QString& orderId) {
+            auto order = std::make_shared<StockOrder>();
+            order->id = orderId;
+            order->runnerId = u"yes"_s;
+            order->side = StockSide::Back;
+            order->status = StockOrderStatus::Cancelled;
+            order->price = dec("1.25");
+            order->size = dec("40");
+            order->matched = dec("16");
+            order->remaining = Decimal();
+            order->closed = dec("24");
+            return order;
+        };
+        stock->hold(FakeCall::Cancel);
+        std::optional<bool> moved;
+        std::exception_ptr error;
+        bool done = false;
+        auto run = test::detail::capture(road->moveOrderAsync(copy, dec("4")), moved, error, done);
+        FakeClock::settle();
+        if (c.streamTellsTheEnd) {
+            lists->applyOrder(test::orderUpdate(id, StockOrderStatus::PartiallyMatched, "40", "24",
+                                                u"yes"_s, StockSide::Back, "1.25"));
+            lists->applyOrder(test::orderUpdate(id, StockOrderStatus::Cancelled, "40", "0",
+                                                u"yes"_s, StockSide::Back, "1.25"));
+        }
+        stock->release(FakeCall::Cancel);
+        ASSERT_TRUE(test::spinUntil([&] { return done; }));
+        ASSERT_FALSE(error);
+        EXPECT_EQ(moved, true);
+        EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
+        ASSERT_EQ(stock->placedRequests.size(), 2);
+        const StockOrderRequest& resent = stock->placedRequests.last();
+        EXPECT_EQ(resent.runnerId, u"no"_s);
+        EXPECT_EQ(resent.side, StockSide::Lay);
+        EXPECT_EQ(resent.price, dec("4"));
+        EXPECT_EQ(resent.size, dec("6"));
+        FakeClock::settle();
     }
 }
 
