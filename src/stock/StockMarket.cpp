@@ -163,6 +163,34 @@ QList<StockTradeSpread> StockMarket::apply(const StockTradePtr& trade)
     return applied;
 }
 
+QList<StockRunner*> StockMarket::withdraw(const QString& tradeId)
+{
+    QList<StockRunner*> touched;
+    StockTradePtr held;
+    for (const StockRunnerPtr& runner : std::as_const(m_runners)) {
+        if (!runner || !runner->holdsTrade(tradeId))
+            continue;
+        for (const StockTradePtr& trade : runner->trades()) {
+            if (trade && trade->id == tradeId) {
+                held = trade;
+                break;
+            }
+        }
+        if (held)
+            break;
+    }
+    if (!held)
+        return touched;
+    // The fill and its copies where the fill put them: spread tells where that was.
+    for (const StockTradeSpread& s : spread(held)) {
+        if (!s.runner || !s.trade || !s.runner->withdraw(s.trade->id))
+            continue;
+        recount(*s.runner);
+        touched.append(s.runner.get());
+    }
+    return touched;
+}
+
 QList<StockOrderSpread> StockMarket::apply(const StockOrderPtr& order)
 {
     QList<StockOrderSpread> applied;

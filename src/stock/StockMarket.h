@@ -82,6 +82,10 @@ public:
     /// Files a fill on each runner `spread` yields and recounts it. A runner that already
     /// holds a fill with the same non-empty id is left alone and not listed in the result.
     QList<StockTradeSpread> apply(const StockTradePtr& trade);
+    /// Takes the fill with this id, and every fill `spread` filed of it on other runners, out
+    /// of their runners and recounts each; their ids stay known, so a late copy of the fill
+    /// is not filed again. Returns the runners it was taken from.
+    QList<StockRunner*> withdraw(const QString& tradeId);
     /// Stores the order under its key on each runner `spread` yields (replacing the earlier
     /// state of that key) and recounts it.
     QList<StockOrderSpread> apply(const StockOrderPtr& order);

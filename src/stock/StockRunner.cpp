@@ -45,6 +45,19 @@ bool StockRunner::add(StockTradePtr trade)
     return true;
 }
 
+bool StockRunner::withdraw(const QString& tradeId)
+{
+    if (tradeId.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < m_trades.size(); ++i) {
+        if (m_trades[i] && m_trades[i]->id == tradeId) {
+            m_trades.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void StockRunner::setOrder(const QString& key, StockOrderPtr order)
 {
     m_orders.insert(key, std::move(order));

@@ -46,8 +46,11 @@ public:
     /// non-empty id is already held is not added again: fills arrive both from the placing
     /// answer and from the stream. Returns whether the fill was added.
     bool add(StockTradePtr trade);
-    /// Whether a fill with this id is held.
+    /// Whether a fill with this id was filed here (held, or held and then withdrawn).
     bool holdsTrade(const QString& tradeId) const { return m_tradeIds.contains(tradeId); }
+    /// Takes the fill with this non-empty id out of `trades()`; its id stays known, so a late
+    /// copy of the fill is not filed again. Returns whether a fill was taken out.
+    bool withdraw(const QString& tradeId);
 
     /// Own orders by key, last state per key, in first-seen order; never removed.
     const OrderedMap<QString, StockOrderPtr>& orders() const { return m_orders; }

@@ -193,6 +193,33 @@ TEST_F(TwoRunnerMarket, FillsAreOrderedByTimeAndHeldOnce)
     EXPECT_TRUE(recounted.isEmpty());
 }
 
+TEST_F(TwoRunnerMarket, AWithdrawnFillLeavesItsRunnerAndIsNotFiledAgain)
+{
+    market.apply(trade("f1", "A", StockSide::Back, "3.0", "10"));
+    market.apply(trade("f2", "A", StockSide::Back, "2.0", "5"));
+    recounted.clear();
+
+    const QList<StockRunner*> touched = market.withdraw(u"f1"_s);
+    ASSERT_EQ(touched.size(), 1);
+    EXPECT_EQ(touched.front(), &a());
+    EXPECT_EQ(recounted, QStringList{u"A"_s});
+    ASSERT_EQ(a().trades().size(), 1);
+    EXPECT_EQ(a().trades().front()->id, u"f2");
+    EXPECT_EQ(a().position(), (StockPnl{dec("5"), dec("-5")}));
+    EXPECT_EQ(market.positions().matched().value(u"A"_s).size(), 1);
+
+    // A late copy of the withdrawn fill (a read begun before the withdrawal) is not filed.
+    EXPECT_TRUE(market.apply(trade("f1", "A", StockSide::Back, "3.0", "10")).isEmpty());
+    EXPECT_EQ(a().trades().size(), 1);
+
+    // Told again, or of a fill never held: nothing.
+    recounted.clear();
+    EXPECT_TRUE(market.withdraw(u"f1"_s).isEmpty());
+    EXPECT_TRUE(market.withdraw(u"f9"_s).isEmpty());
+    EXPECT_TRUE(market.withdraw(QString()).isEmpty());
+    EXPECT_TRUE(recounted.isEmpty());
+}
+
 TEST_F(TwoRunnerMarket, PositionsFollowFillsOrdersAndStagedLegs)
 {
     market.apply(trade("f1", "A", StockSide::Back, "3.0", "10", std::nullopt, "0.5"));
@@ -356,6 +383,27 @@ TEST(StockMarketHooksTest, DerivedMarketSpreadsFillsAndChargesItsFee)
     EXPECT_EQ(pnl, (StockPnl{dec("15"), dec("-10")}));
     // -10 + 25 / 2.5 - 0.25
     EXPECT_EQ(market.positions().level(pnl, dec("2.5")), dec("-0.25"));
+}
+
+TEST(StockMarketHooksTest, AWithdrawnFillLeavesEveryRunnerItWasSpreadTo)
+{
+    BinaryMarket market;
+    market.setRunners({std::make_shared<StockRunner>(u"Y"_s, u"Yes"_s),
+                       std::make_shared<StockRunner>(u"N"_s, u"No"_s)});
+    market.apply(trade("t1", "Y", StockSide::Back, "2.5", "10"));
+    market.apply(trade("t2", "Y", StockSide::Back, "2.0", "4"));
+
+    const QList<StockRunner*> touched = market.withdraw(u"t1"_s);
+    ASSERT_EQ(touched.size(), 2);
+    EXPECT_EQ(touched[0]->id, u"Y");
+    EXPECT_EQ(touched[1]->id, u"N");
+    for (const char* runner : {"Y", "N"}) {
+        SCOPED_TRACE(runner);
+        const StockRunner& held = *market.runner(QString::fromLatin1(runner));
+        ASSERT_EQ(held.trades().size(), 1);
+        EXPECT_EQ(held.trades().front()->id, u"t2");
+    }
+    EXPECT_EQ(market.runner(u"Y"_s)->position(), (StockPnl{dec("4"), dec("-4")}));
 }
 
 TEST_F(TwoRunnerMarket, HandlerMayReplaceRunnersWhileSignalled)

@@ -435,10 +435,7 @@ void LadderViewModel::recomputeOutcome(const QString& outcomeId)
     }
 
     const StockPnl position = runner->position();
-    // A fill the venue withdrew is held emptied: it is no position.
-    const bool hasFills =
-        std::any_of(runner->trades().cbegin(), runner->trades().cend(),
-                    [](const StockTradePtr& trade) { return trade && trade->size.sign() != 0; });
+    const bool hasFills = !runner->trades().isEmpty();
     const StockPositionBook& positions = market()->positions();
     LadderRows& rows = col->rows();
     {

@@ -443,12 +443,20 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
 {
     Decimal takenBack;
     for (const QString& tradeId : update.withdrawn) {
-        if (m_withdrawn.contains(tradeId) || !m_fillCards.contains(tradeId)) {
+        if (m_withdrawn.contains(tradeId))
+            continue;
+        m_withdrawn.insert(tradeId);
+        // A copy of the fill that arrives late (a read begun before the withdrawal) is not
+        // shown again.
+        m_seenFills.insert(tradeId);
+        // Out of the market every window on it shares, with the copies it made of the fill.
+        for (const StockRunner* runner : m_market->withdraw(tradeId))
+            m_hooks.recompute(runner->id);
+        if (!m_fillCards.contains(tradeId)) {
             m_logger.debug(u"ACT Withdrawn fill {0} of order {1}: not shown here", tradeId,
                            update.id);
             continue;
         }
-        m_withdrawn.insert(tradeId);
         const QList<TradeViewModel*>& cards = m_fillCards[tradeId];
         const auto own = std::find_if(cards.cbegin(), cards.cend(), [&](const TradeViewModel* c) {
             return c->tradeId() == tradeId;
@@ -462,7 +470,6 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
         m_logger.warn(u"ACT Fill {0} of order {1} failed at the venue and was taken back: "
                       u"{2} at {3} on {4}",
                       tradeId, update.id, told->size(), told->price(), told->outcomeId());
-        takeOutOfMarket(tradeId);
         removeCards(tradeId);
         if (m_toasts) {
             m_toasts->show(
@@ -486,25 +493,6 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
     report.status =
         left < card->size() ? StockOrderStatus::PartiallyMatched : StockOrderStatus::Unmatched;
     m_book->apply(report);
-}
-
-void OwnOrderLists::takeOutOfMarket(const QString& tradeId)
-{
-    // The market keeps every fill it was given; a withdrawn one is emptied where it is held
-    // (by this window or another on the same market), so no position counts it.
-    const QString copyId = tradeId + u'~';
-    for (const StockRunnerPtr& runner : m_market->runners()) {
-        if (!runner || (!runner->holdsTrade(tradeId) && !runner->holdsTrade(copyId)))
-            continue;
-        for (const StockTradePtr& held : runner->trades()) {
-            if (held && (held->id == tradeId || held->id == copyId)) {
-                held->size = Decimal();
-                held->fee = Decimal();
-            }
-        }
-        m_market->recount(*runner);
-        m_hooks.recompute(runner->id);
-    }
 }
 
 void OwnOrderLists::removeCards(const QString& tradeId)

@@ -157,8 +157,6 @@ private:
     /// its legs in the market (every window on it counts them no more) and, where the venue
     /// could not tell the order's figures, what it matched on the card. The trader is told.
     void withdraw(const StockOrderUpdate& update);
-    /// The fill `tradeId` and its copies no longer count in the market's positions.
-    void takeOutOfMarket(const QString& tradeId);
     /// Takes the cards of the fill `tradeId` off the fills and the window's columns.
     void removeCards(const QString& tradeId);
 
