@@ -587,6 +587,17 @@ void EngineHost::onWithdrawn(const StockOrderUpdate& update)
                     executor->postOrder(update);
                 return;
             }
+    // Filed under no order yet: a worker restored (at a start, or reopened) that does not
+    // listen yet rebuilds its orders from their rows only as it aligns them. Its executors
+    // take the withdrawal then (reconcileAsync); one without the order ignores it.
+    for (const auto& [id, task] : m_tasks)
+        for (const auto& [marketId, worker] : task->workers()) {
+            if (m_running.contains(worker.get()) ||
+                (!update.marketId.isEmpty() && marketId != update.marketId))
+                continue;
+            for (const auto& [role, executor] : worker->executors())
+                executor->postOrder(update);
+        }
 }
 
 void EngineHost::reopen(const std::shared_ptr<Completed>& completed)

@@ -143,7 +143,8 @@ private:
     void rememberCompleted(const EngineTask& task);
     /// A withdrawal of a fill of a completed worker's order reopens the worker; one that
     /// reaches a completed executor whose task has not ended yet waits for that end; one of
-    /// a worker that does not listen yet (reopened or restored) is posted to its executor.
+    /// a worker that does not listen yet (reopened or restored) is posted to its executor, or
+    /// to every executor of such workers of its market while their orders are not rebuilt.
     void onWithdrawn(const StockOrderUpdate& update);
     /// Starts the reopen of `completed` once, without waiting for it.
     void reopen(const std::shared_ptr<Completed>& completed);

@@ -156,6 +156,38 @@ TEST_F(VenueFiguresFixture, AWithdrawalWhoseFiguresAreNotKnownKeepsTheOrderWorki
     EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
 }
 
+TEST_F(VenueFiguresFixture, AWithdrawalToldWhileARestartRebuildsTheOrdersIsApplied)
+{
+    start();
+    send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+    kit.dropHost();
+    // The restore waits for the market while the trade fails at the venue: the task is
+    // tracked, its worker restored and not listening, its orders not rebuilt yet.
+    const StockOrderPtr resting = kit.stock->openOrders.first();
+    resting->status = StockOrderStatus::Unmatched;
+    resting->matched = Decimal();
+    resting->remaining = dec("10");
+    kit.stock->hold(fakes::FakeCall::Market);
+    Running restore(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    ASSERT_EQ(kit.stock->heldCount(fakes::FakeCall::Market), 1);
+    send(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+    kit.stock->release(fakes::FakeCall::Market);
+    kit.settle();
+    ASSERT_TRUE(restore.done());
+
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    ASSERT_NE(executor->currentOrder(), nullptr);
+    EXPECT_EQ(executor->currentOrder()->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(executor->fill().totals().sizeMatched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(storedBooked(), Decimal());
+    // The fill taken back is never booked again.
+    send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched.value_or(Decimal()), Decimal());
+}
+
 namespace {
 
 /// After a restart, 4 of the order match once the restart had read it and before the

@@ -234,11 +234,12 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     std::optional<Decimal> newRemaining = update.remaining;
     if (!update.withdrawn.isEmpty() && update.status == StockOrderStatus::Pending) {
         // Withdrawn, and the exchange's figures after it are not known: what it took back
-        // works again until the order's next update says otherwise.
-        newStatus =
-            status == EngineOrderStatus::Completed || EngineOrderStatusExtensions::isLive(status)
-                ? EngineOrderStatus::Executable
-                : status;
+        // works again until the order's next update says otherwise. Nothing taken back (told
+        // again, or a fill never booked): the order stays as it was.
+        const bool reopened = positive(withdrawnSize) &&
+                              (status == EngineOrderStatus::Completed ||
+                               EngineOrderStatusExtensions::isLive(status));
+        newStatus = reopened ? EngineOrderStatus::Executable : status;
         newRemaining = sizeRemaining.value_or(Decimal()) + withdrawnSize;
     }
     if (newStatus == EngineOrderStatus::Executable && newMatched)

@@ -535,3 +535,35 @@ TEST_F(OrderFixture, FiguresStreamedAheadOfTheirFillsAreBookedOnceAndConfirmedBy
     EXPECT_EQ(order->sizeMatched, dec("4"));
     EXPECT_EQ(executor->fill().totals().sizeMatched, dec("4"));
 }
+
+TEST_F(OrderFixture, AWithdrawalWithoutFiguresThatTakesNothingBackLeavesTheOrderAsItWas)
+{
+    struct Case {
+        const char* name;
+        /// The withdrawn trade id: one taken back before, or one never booked.
+        const char* withdrawn;
+    };
+    const Case cases[] = {
+        {"told again", "t1"},
+        {"a fill never booked", "t9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+        order->update(update(u"B1"_s, {fill(u"t1"_s, "4")}, StockOrderStatus::PartiallyMatched,
+                             "6"));
+        StockOrderUpdate back = update(u"B1"_s, {}, StockOrderStatus::Unmatched, "10");
+        back.withdrawn = {u"t1"_s};
+        back.matched = Decimal();
+        order->update(back);
+        order->update(update(u"B1"_s, {fill(u"t2"_s, "10")}, StockOrderStatus::Matched, "0"));
+        ASSERT_EQ(order->status, EngineOrderStatus::Completed);
+        // The venue's figures after it could not be read: status Pending, matched absent.
+        StockOrderUpdate unread = update(u"B1"_s, {}, StockOrderStatus::Pending, "0");
+        unread.withdrawn = {QString::fromLatin1(c.withdrawn)};
+        EXPECT_FALSE(order->update(unread));
+        EXPECT_EQ(order->status, EngineOrderStatus::Completed);
+        EXPECT_EQ(order->sizeRemaining, dec("0"));
+        EXPECT_EQ(order->sizeMatched, dec("10"));
+    }
+}
