@@ -223,6 +223,12 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
     const bool took =
         r.isSuccess && r.data && r.data->canceled && r.data->canceled->contains(orderId);
     QString reason = u"Cancel refused."_qs;
+    // The cancel did not take: the order may still work.
+    const auto refused = [&](const QString& code) {
+        StockOrderPtr failed = reject(code, reason);
+        failed->id = orderId;
+        return failed;
+    };
     if (!took) {
         const QString* listed =
             r.data && r.data->notCanceled ? r.data->notCanceled->find(orderId) : nullptr;
@@ -231,14 +237,8 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
         else if (r.error)
             reason = *r.error;
         // A lost answer says nothing of the order, whatever text came with it.
-        if (r.answerLost || !isAlreadyGone(reason)) {
-            auto failed = std::make_shared<StockOrder>();
-            failed->id = orderId;
-            failed->status = StockOrderStatus::Failed;
-            failed->errorCode = r.errorCode.value_or(u"CANCEL"_qs);
-            failed->error = reason;
-            co_return failed;
-        }
+        if (r.answerLost || !isAlreadyGone(reason))
+            co_return refused(r.errorCode.value_or(u"CANCEL"_qs));
     }
     // The venue names the order, never how much of it it took: an order it cancelled lost
     // its whole open rest to this cancel, one already gone lost nothing to it. The order's
@@ -263,12 +263,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
         logger().warn(u"ORDER Polymarket cancel of {Order} refused: {Reason}, yet the order "
                       u"still works",
                       orderId, reason);
-    auto failed = std::make_shared<StockOrder>();
-    failed->id = orderId;
-    failed->status = StockOrderStatus::Failed;
-    failed->errorCode = u"CANCEL"_qs;
-    failed->error = reason;
-    co_return failed;
+    co_return refused(u"CANCEL"_qs);
 }
 
 } // namespace vexlane
