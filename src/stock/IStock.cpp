@@ -57,4 +57,9 @@ bool IStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
     return sent.price == price && sent.size == size;
 }
 
+Decimal IStock::orderTermsOf(const Decimal& size, const Decimal&, const Decimal&) const
+{
+    return size;
+}
+
 } // namespace vexlane

@@ -123,6 +123,11 @@ public:
     /// given how the venue rounds what it takes. Here: both equal to what was sent.
     virtual bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
                            const Decimal& size) const;
+    /// What a fill of `size` at `price` counts of its order at `orderPrice` in the order's
+    /// own figures (its size, remaining and matched, in every answer, read and update). Here:
+    /// the fill's size, a stake being the same at whatever price it matched.
+    virtual Decimal orderTermsOf(const Decimal& size, const Decimal& price,
+                                 const Decimal& orderPrice) const;
     /// Own positions.
     virtual QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) = 0;
     /// Own settled fills, at most `limit`.

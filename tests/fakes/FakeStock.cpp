@@ -252,6 +252,14 @@ QCoro::Task<StockRedeem> FakeStock::redeemAsync(QString marketId, CancellationTo
     co_return StockRedeem(redeemAnswer);
 }
 
+Decimal FakeStock::orderTermsOf(const Decimal& size, const Decimal& price,
+                                const Decimal& orderPrice) const
+{
+    if (!stakesBuyShares || !(orderPrice > Decimal()))
+        return size;
+    return size * price / orderPrice;
+}
+
 void FakeStock::dispose()
 {
     ++m_calls[index(FakeCall::Dispose)];

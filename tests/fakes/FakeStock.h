@@ -100,6 +100,9 @@ public:
     std::function<StockOrderPtr(const QString& orderId)> orderAnswer;
     /// Answer of redeemAsync.
     StockRedeem redeemAnswer = StockRedeem::of(StockRedeemStatus::NotSupported);
+    /// Stakes buy shares, which an order counts at its own odds (orderTermsOf), as on a
+    /// prediction market; otherwise a stake is the same at any price.
+    bool stakesBuyShares = false;
 
     // --- what the code under test asked -------------------------------------------------
 
@@ -171,6 +174,8 @@ public:
                                             CancellationToken cancel) override;
     QCoro::Task<void> subscribeGamesAsync(QStringList gameIds, CancellationToken cancel) override;
     QCoro::Task<StockRedeem> redeemAsync(QString marketId, CancellationToken cancel) override;
+    Decimal orderTermsOf(const Decimal& size, const Decimal& price,
+                         const Decimal& orderPrice) const override;
     /// Counts; throws when a Dispose failure is scripted.
     void dispose() override;
 

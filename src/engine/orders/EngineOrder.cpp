@@ -97,6 +97,20 @@ Decimal EngineOrder::bookedNotional() const
     return sum;
 }
 
+Decimal EngineOrder::inOrderTerms(const Decimal& size, const Decimal& atPrice) const
+{
+    const std::shared_ptr<IStock>& stock = m_executor->context().orderApi.stock();
+    return stock ? stock->orderTermsOf(size, atPrice, price) : size;
+}
+
+Decimal EngineOrder::bookedInOrderTerms() const
+{
+    Decimal sum;
+    for (const EngineTrade& t : m_trades)
+        sum += inOrderTerms(t.size, t.price);
+    return sum;
+}
+
 QCoro::Task<void> EngineOrder::recordIntent()
 {
     const std::shared_ptr<EngineOrder> self = shared_from_this();
@@ -198,11 +212,11 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         trade.time = fill.time ? fill.time->toMSecsSinceEpoch()
                                : executor.context().runtime.nowMilliseconds();
         const qint64 time = trade.time;
-        const Decimal before = bookedSize();
+        const Decimal before = bookedInOrderTerms();
         book(std::move(trade));
         // A fill first confirms what was booked from the exchange's figures for it; only
         // its excess adds to the matched size.
-        confirmProvisional(fill.size,
+        confirmProvisional(inOrderTerms(fill.size, fill.price),
                            fill.time ? std::optional<qint64>(fill.time->toMSecsSinceEpoch())
                                      : std::nullopt,
                            time, before, exchangeMatched);
@@ -210,8 +224,8 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     }
     // What the exchange says has matched beyond the fills booked (a fill that reached no one,
     // or one its stream tells after the figures) is booked from its figures, once.
-    if (update.matched && *update.matched - bookedSize() > kCent) {
-        const Decimal delta = *update.matched - bookedSize();
+    if (update.matched && *update.matched - bookedInOrderTerms() > kCent) {
+        const Decimal delta = *update.matched - bookedInOrderTerms();
         EngineTrade trade;
         trade.orderId = id;
         trade.size = delta;
@@ -244,7 +258,8 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     }
     if (newStatus == EngineOrderStatus::Executable && newMatched)
         newStatus = EngineOrderStatus::Traded;
-    m_completionUnconfirmed = holdShortCompletion(newStatus, newRemaining, matched, size);
+    m_completionUnconfirmed =
+        holdShortCompletion(newStatus, newRemaining, bookedInOrderTerms(), size);
     const bool changed =
         booked || newStatus != status || newMatched != sizeMatched || sizeRemaining != newRemaining;
     status = newStatus;
@@ -263,7 +278,7 @@ bool EngineOrder::bookMissing(const StockOrder& current, QStringView operation, 
 {
     const EngineExecutor& executor = *m_executor;
     const Decimal exchangeMatched = current.matched.value_or(Decimal());
-    const Decimal booked = bookedSize();
+    const Decimal booked = bookedInOrderTerms();
     if (exchangeMatched <= booked)
         return false;
     const Decimal delta = exchangeMatched - booked;
@@ -421,7 +436,7 @@ bool EngineOrder::withdraw(const StockOrderUpdate& update, Decimal& withdrawnSiz
     // What was booked from the exchange's figures stands for matches the exchange may have
     // just taken back: what it still counts as matched bounds it.
     if (update.matched) {
-        Decimal excess = bookedSize() - *update.matched;
+        Decimal excess = bookedInOrderTerms() - *update.matched;
         for (auto it = m_pending.begin(); it != m_pending.end() && positive(excess);) {
             const Decimal amount = excess < it->size ? excess : it->size;
             excess -= amount;

@@ -125,6 +125,12 @@ public:
 private:
     Decimal bookedSize() const;
     Decimal bookedNotional() const;
+    /// What a fill of `size` at `atPrice` counts in this order's own figures (size,
+    /// remaining, the exchange's matched), as its exchange counts it (IStock::orderTermsOf).
+    Decimal inOrderTerms(const Decimal& size, const Decimal& atPrice) const;
+    /// The booked fills in this order's own figures: what the exchange's figures are held
+    /// against.
+    Decimal bookedInOrderTerms() const;
     /// Books `trade`, a size learned from the exchange's figures rather than from a fill:
     /// the fills reported later confirm it instead of adding to it. `streamed`: the figures
     /// came on the stream, ahead of the fills they count.

@@ -161,6 +161,11 @@ public:
     /// outcome), and size the stake's shares at that price, to the cent.
     bool sameTerms(const StockOrderRequest& sent, const Decimal& price,
                    const Decimal& size) const override;
+    /// A stake buys shares, and an order counts its shares at its own price: a fill at
+    /// better odds than its order's bought size x odds shares, which the order counts as
+    /// size x odds / order odds.
+    Decimal orderTermsOf(const Decimal& size, const Decimal& price,
+                         const Decimal& orderPrice) const override;
     /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
     /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).

@@ -87,6 +87,14 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
     co_return out;
 }
 
+Decimal PolymarketStock::orderTermsOf(const Decimal& size, const Decimal& price,
+                                      const Decimal& orderPrice) const
+{
+    if (price <= Decimal(1) || orderPrice <= Decimal(1) || price == orderPrice)
+        return size;
+    return size * price / orderPrice;
+}
+
 bool PolymarketStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
                                 const Decimal& size) const
 {

@@ -536,6 +536,39 @@ TEST_F(OrderFixture, FiguresStreamedAheadOfTheirFillsAreBookedOnceAndConfirmedBy
     EXPECT_EQ(executor->fill().totals().sizeMatched, dec("4"));
 }
 
+TEST_F(OrderFixture, FillsAtBetterOddsCountAsTheVenueCountsThemAgainstItsFigures)
+{
+    // Where a stake buys shares, a fill at better odds than its order buys more of them:
+    // 8 at 3.125 is the 25 shares that 10 at 2.5 asked for, and the venue counts the order
+    // matched in full. Nothing is booked beyond the fills, and the order completes.
+    kit.stock->stakesBuyShares = true;
+    struct Case {
+        const char* name;
+        /// Whether the placement's answer already said it matched in full.
+        bool answered;
+    };
+    for (const Case c : {Case{"figures after the fill", false}, Case{"answer, then fill", true}}) {
+        SCOPED_TRACE(c.name);
+        StockOrder answer = working(u"B1"_s);
+        if (c.answered) {
+            answer.status = StockOrderStatus::Matched;
+            answer.matched = dec("10");
+            answer.remaining = Decimal();
+        }
+        const std::shared_ptr<EngineOrder> order = created(answer);
+        StockOrderUpdate done =
+            update(u"B1"_s, {fill(u"t1"_s, "8", "3.125")}, StockOrderStatus::Matched, "0");
+        done.matched = dec("10");
+        order->update(done);
+        EXPECT_EQ(order->status, EngineOrderStatus::Completed);
+        EXPECT_EQ(order->sizeMatched, dec("8"));
+        EXPECT_EQ(order->avgPriceMatched, dec("3.125"));
+        EXPECT_EQ(order->provisionalSize(), Decimal());
+        // The same figures again book nothing.
+        EXPECT_FALSE(order->update(done));
+    }
+}
+
 TEST_F(OrderFixture, AWithdrawalWithoutFiguresThatTakesNothingBackLeavesTheOrderAsItWas)
 {
     struct Case {

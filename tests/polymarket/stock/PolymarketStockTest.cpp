@@ -1254,6 +1254,28 @@ TEST_F(PolymarketTradingTest, AListedOrderHasTheSentTermsWithinTheVenuesRounding
     }
 }
 
+TEST_F(PolymarketTradingTest, AFillCountsInItsOrdersFiguresAsTheSharesItBought)
+{
+    // A buy of 10 at 2.5 asks for 25 shares; a taker fill at 0.32 (odds 3.125) buys them for
+    // 8: the order counts it as 10, the 25 shares at its own price.
+    struct Case {
+        const char* name;
+        const char* size;
+        const char* price;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {"at the order's odds", "4", "2.5", "4"},
+        {"at better odds", "8", "3.125", "10"},
+        {"a fill taken back", "-8", "3.125", "-10"},
+        {"no odds to count by", "8", "1", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stock->orderTermsOf(dec(c.size), dec(c.price), dec("2.5")), dec(c.counted));
+    }
+}
+
 TEST_F(PolymarketTradingTest, ReconcileRaisesEachTradeOnce)
 {
     const QByteArray own = kWallet.toLower().toUtf8();
