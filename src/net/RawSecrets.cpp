@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <optional>
 #include <vector>
 
 #include <QRegularExpression>
@@ -198,19 +197,20 @@ SpelledString readSpelledString(const SpelledLayer& layer, qsizetype open, int d
     return s;
 }
 
-// The name a reader gets from the key string `key`, or none when it is longer than any
-// secret key.
-std::optional<QString> keyName(const SpelledLayer& layer, const SpelledString& key, int depth)
+// Whether the name a reader gets from the key string `key` is a secret key's; decoded in
+// place, never longer than the longest key.
+bool isSecretKeyString(const SpelledLayer& layer, const SpelledString& key, int depth)
 {
-    QString name;
+    std::array<char16_t, kLongestKey> name{};
+    qsizetype size = 0;
     for (qsizetype i = key.open + 1; i < key.end;) {
+        if (size == kLongestKey)
+            return false;
         const auto [ch, length] = escapeAt(layer, i, depth);
-        name += QChar(ch);
-        if (name.size() > kLongestKey)
-            return std::nullopt;
+        name[std::size_t(size++)] = ch;
         i += std::max<qsizetype>(length, 1);
     }
-    return name;
+    return isSecretKey(QStringView(name.data(), size));
 }
 
 qsizetype skipBlanks(const SpelledLayer& layer, qsizetype i)
@@ -259,8 +259,7 @@ void findSecrets(const SpelledLayer& layer, int depth, qsizetype textSize,
         at = skipBlanks(layer, at + 1);
         if (!quoteAt(at))
             continue;
-        const std::optional<QString> name = keyName(layer, key, depth);
-        if (!name || !isSecretKey(*name))
+        if (!isSecretKeyString(layer, key, depth))
             continue;
         const SpelledString value = readSpelledString(layer, at, depth, size);
         const qsizetype valueTo = value.end < size ? layer[value.end].from : textSize;
