@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <optional>
 #include <vector>
 
 #include <QRegularExpression>
@@ -28,14 +27,65 @@ constexpr qsizetype kLongestKeySpelling = kLongestKey * 6;
 // costs no more than this many readings.
 constexpr int kDeepest = 32;
 
+constexpr QStringView kHexDigits = u"0123456789abcdef";
+
 // Compared with case folding, so every letter a reader may take for one of the key's
 // letters counts.
 bool isSecretKey(QStringView name)
 {
     return name.size() <= kLongestKey &&
            std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [name](QStringView key) {
-               return name.compare(key, Qt::CaseInsensitive) == 0;
+               return name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0;
            });
+}
+
+// Whether a \u escape standing for `ch`, at any depth, may spell part of a secret key: a
+// letter that folds to one of a key's, a digit or letter of another escape's hex, a 'u' or a
+// backslash.
+bool mayBeKeySpelling(char16_t ch)
+{
+    const char16_t folded = QChar::toCaseFolded(ch);
+    return folded < 0x80 && (QChar::isLetterOrNumber(folded) || folded == u'_' || folded == u'\\');
+}
+
+// False only when no secret member can be in the text, at any depth: no \u escape there may
+// spell a key, so every key's letters are written out between the end of a quote (" or the 2
+// of \u0022) and the start of the next (" or a backslash). Reads the text once and
+// allocates nothing, so text without a secret key costs one pass.
+bool mayHoldSecretMember(QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = text.indexOf(u'\\'); i >= 0; i = text.indexOf(u'\\', i + 1)) {
+        if (i + 1 >= size || (text[i + 1] != u'u' && text[i + 1] != u'U'))
+            continue;
+        if (i + 5 >= size)
+            return true;
+        char16_t ch = 0;
+        for (qsizetype d = i + 2; d < i + 6; ++d) {
+            const auto digit = kHexDigits.indexOf(text[d], 0, Qt::CaseInsensitive);
+            if (digit < 0)
+                return true;
+            ch = char16_t(ch * 16 + digit);
+        }
+        if (mayBeKeySpelling(ch))
+            return true;
+    }
+    const auto opensKey = [text](qsizetype at) {
+        return text[at] == u'"' ||
+               (text[at] == u'2' && at >= 5 && text[at - 5] == u'\\' &&
+                text.sliced(at - 4, 4).compare(u"u002", Qt::CaseInsensitive) == 0);
+    };
+    const auto closesKey = [text](qsizetype at) { return text[at] == u'"' || text[at] == u'\\'; };
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!opensKey(i))
+            continue;
+        qsizetype end = i + 1;
+        while (end < size && end - i <= kLongestKey + 1 && !closesKey(end))
+            ++end;
+        if (end < size && closesKey(end) && isSecretKey(text.sliced(i + 1, end - i - 1)))
+            return true;
+    }
+    return false;
 }
 
 // One character of the logged text as a JSON reader sees it after decoding the escapes of
@@ -47,8 +97,6 @@ struct SpelledUnit {
     qsizetype to;
 };
 using SpelledLayer = std::vector<SpelledUnit>;
-
-constexpr QStringView kHexDigits = u"0123456789abcdef";
 
 // The character the escape at `at` of a layer made at `depth` stands for and how many units
 // it takes; no length when `at` starts no escape (a lone or cut backslash stands for itself,
@@ -149,19 +197,20 @@ SpelledString readSpelledString(const SpelledLayer& layer, qsizetype open, int d
     return s;
 }
 
-// The name a reader gets from the key string `key`, or none when it is longer than any
-// secret key.
-std::optional<QString> keyName(const SpelledLayer& layer, const SpelledString& key, int depth)
+// Whether the name a reader gets from the key string `key` is a secret key's; decoded in
+// place, never longer than the longest key.
+bool isSecretKeyString(const SpelledLayer& layer, const SpelledString& key, int depth)
 {
-    QString name;
+    std::array<char16_t, kLongestKey> name{};
+    qsizetype size = 0;
     for (qsizetype i = key.open + 1; i < key.end;) {
+        if (size == kLongestKey)
+            return false;
         const auto [ch, length] = escapeAt(layer, i, depth);
-        name += QChar(ch);
-        if (name.size() > kLongestKey)
-            return std::nullopt;
+        name[std::size_t(size++)] = ch;
         i += std::max<qsizetype>(length, 1);
     }
-    return name;
+    return isSecretKey(QStringView(name.data(), size));
 }
 
 qsizetype skipBlanks(const SpelledLayer& layer, qsizetype i)
@@ -210,8 +259,7 @@ void findSecrets(const SpelledLayer& layer, int depth, qsizetype textSize,
         at = skipBlanks(layer, at + 1);
         if (!quoteAt(at))
             continue;
-        const std::optional<QString> name = keyName(layer, key, depth);
-        if (!name || !isSecretKey(*name))
+        if (!isSecretKeyString(layer, key, depth))
             continue;
         const SpelledString value = readSpelledString(layer, at, depth, size);
         const qsizetype valueTo = value.end < size ? layer[value.end].from : textSize;
@@ -229,7 +277,7 @@ void findSecrets(const SpelledLayer& layer, int depth, qsizetype textSize,
 std::vector<SecretMember> jsonSecrets(const QString& text)
 {
     std::vector<SecretMember> found;
-    if (!text.contains(u'"') && !text.contains(u"\\u"_s, Qt::CaseInsensitive))
+    if (!mayHoldSecretMember(text))
         return found;
     SpelledLayer layer;
     layer.reserve(text.size());

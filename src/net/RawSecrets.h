@@ -16,7 +16,9 @@ namespace vexlane {
 /// then `{\\\"password\\\":…}` and so on); a
 /// form field (`password=…&`) is masked too. Escaped quotes inside a value do not end it
 /// early, and a value cut off by truncation, or by the end of the string that holds it, is
-/// masked up to that end. Numbers, null, booleans, objects and arrays stay.
+/// masked up to that end. Numbers, null, booleans, objects and arrays stay. Text in which no
+/// secret key is written out and no escape may spell one comes back as it is, after one pass
+/// that allocates nothing.
 class RawSecrets {
 public:
     /// REST form: each secret member becomes `"key":"***"`, every quote written as the

@@ -88,6 +88,23 @@ const MaskCase kMaskCases[] = {
      R"({"note":"a\\\"b","x":"{\"token\":\"t\\\"}\"}","y":"visible"})",
      R"({"note":"a\\\"b","x":"{\"token\":\"***\"}","y":"visible"})",
      R"({"note":"a\\\"b","x":"{\"token\":\"***\"}","y":"visible"})"},
+    // Text whose escapes stand for no letter of a key is read once, without decoding; a
+    // letter that folds to a key's, or an escaped digit of an escape, is read decoded.
+    {"EscapesOfOtherCharactersAndKeyLikeNamesKept",
+     R"({"token_id":"1","name":"Caf\u00e9 \u0026 Co","tokens":["a"],"owner_id":"o"})",
+     R"({"token_id":"1","name":"Caf\u00e9 \u0026 Co","tokens":["a"],"owner_id":"o"})",
+     R"({"token_id":"1","name":"Caf\u00e9 \u0026 Co","tokens":["a"],"owner_id":"o"})"},
+    {"KeyLetterThatFoldsToTheKeys",
+     "{\"api\xE2\x84\xAA"
+     R"(ey":"k","n":1})",
+     "{\"api\xE2\x84\xAA"
+     R"(ey":"***","n":1})",
+     "{\"api\xE2\x84\xAA"
+     R"(ey":"***","n":1})"},
+    {"EscapedKeyLetterThatFoldsToTheKeys", R"({"api\u212Aey":"k","n":1})",
+     R"({"api\u212Aey":"***","n":1})", R"({"api\u212Aey":"***","n":1})"},
+    {"EscapedDigitOfAnEscapedKeyLetter", R"({"a":"{\"api\\u00\u0034bey\":\"k\"}"})",
+     R"({"a":"{\"api\\u00\u0034bey\":\"***\"}"})", R"({"a":"{\"api\\u00\u0034bey\":\"***\"}"})"},
     {"FormEncodedBody", "username=bob&password=p%26ss+w0rd&appKey=k1",
      "username=bob&password=***&appKey=***", "username=bob&password=***&appKey=***"},
     {"FormFieldsAtTheStartAndAfterAQuestionMark", "Token=t1 /login?session=s1&x=1",

@@ -871,7 +871,8 @@ QCoro::Task<void> StockViewModel::login()
 QCoro::Task<void> StockViewModel::rememberNowAsync()
 {
     const QPointer<StockViewModel> self(this);
-    QString failure;
+    // Set by a failure, even one whose message is empty.
+    std::optional<QString> failure;
     try {
         QCoro::Task<void> save = saveSecretsAsync();
         co_await std::move(save);
@@ -882,9 +883,9 @@ QCoro::Task<void> StockViewModel::rememberNowAsync()
     }
     if (!self)
         co_return;
-    if (!failure.isNull()) {
+    if (failure) {
         setRemember(false);
-        notify(u"Key not stored"_s, failure);
+        notify(u"Key not stored"_s, *failure);
         co_return;
     }
     m_presence = SecretPresence::Stored;

@@ -523,6 +523,14 @@ TEST_F(StockViewModelTest, AStoreFailureWhenRememberingTurnsRememberOff)
     EXPECT_FALSE(card->isStored());
     EXPECT_TRUE(card->verified());
     EXPECT_EQ(host.toasts, QStringList{u"Key not stored | Credential Manager write failed (5)."_s});
+
+    // A failure that gives no reason is still a failure.
+    store.saveFailure = QString();
+    host.toasts.clear();
+    card->setRemember(true);
+    EXPECT_TRUE(test::spinUntil([&]() { return !card->remember(); }));
+    EXPECT_FALSE(card->isStored());
+    EXPECT_EQ(host.toasts, QStringList{u"Key not stored | "_s});
 }
 
 TEST_F(StockViewModelTest, AStoreFailureAtTheEndOfAVerificationIsAReadableRefusal)
