@@ -187,10 +187,16 @@ QCoro::Task<void> OutcomeLadderColumn::sendGreenAsync(StockSide side, Decimal pr
     const SendOutcome outcome = co_await std::move(hedge);
     // Only a plain refusal comes back as a draft: an unconfirmed green-up may rest at the
     // venue (the re-read shows it), and a held one sent nothing while another is on its way.
-    if (alive && outcome == SendOutcome::Rejected) {
-        m_greenDraft = stage(side, price, size, Decimal(),
-                             [this](const Decimal& at) { return hedgeSize(at); });
-    }
+    if (!alive || outcome != SendOutcome::Rejected)
+        co_return;
+    // Sized from the position as it stands now: a hedge it replaced may have matched
+    // meanwhile, and a book that is level again takes none.
+    const Decimal now = hedgeSize(price);
+    m_services.logger.debug(u"ACT GreenAt outcome={0} refused at {1}: {2} clicked, {3} now",
+                            m_runnerId, price, size, now);
+    if (now.sign() > 0)
+        m_greenDraft =
+            stage(side, price, now, Decimal(), [this](const Decimal& at) { return hedgeSize(at); });
 }
 
 // --- drafts ---------------------------------------------------------------------------------

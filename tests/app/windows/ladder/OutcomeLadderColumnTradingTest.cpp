@@ -238,6 +238,38 @@ TEST_F(OutcomeLadderColumnTradingTest, AOneClickGreenUpThatFailsWaitsAsTheGreenU
     EXPECT_FALSE(c().greenDraft());
 }
 
+TEST_F(OutcomeLadderColumnTradingTest, AGreenUpThatSendsNothingWaitsSizedFromThePositionNow)
+{
+    // The position moves while the one-click green-up's answer is out (a hedge it replaced
+    // matched meanwhile): the draft it leaves levels what stands now, and none is left
+    // when the book is level already.
+    window->setOneClick(true);
+    stock->placeAnswer = [](const StockOrderRequest&) { return refused(); };
+    struct Case {
+        const char* name;
+        const char* ifWin;
+        const char* ifLose;
+        const char* draft; // empty: none
+    };
+    const Case cases[] = {
+        {"part of it matched", "8", "-2", "L 2 5"},
+        {"level already", "3", "3", ""},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        position("12", "-4");
+        stock->hold(fakes::FakeCall::Place);
+        c().greenAt(row("2"));
+        settle();
+        position(t.ifWin, t.ifLose);
+        stock->release(fakes::FakeCall::Place);
+        settle();
+        EXPECT_EQ(drafts().join(u'|'), QString::fromLatin1(t.draft));
+        if (OrderModel* draft = c().greenDraft())
+            c().drop(draft);
+    }
+}
+
 TEST_F(OutcomeLadderColumnTradingTest, AnUnansweredOrUnconfirmedGreenUpLeavesNoDraft)
 {
     window->setOneClick(true);
