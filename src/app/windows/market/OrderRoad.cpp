@@ -687,7 +687,13 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
         co_return;
     }
     applyCancel(cancelId, *answer);
-    co_await m_balance.updatePositionsAsync({});
+    // The order is cancelled whatever the balance read does: its failure is no failed cancel.
+    const Logger log = m_logger;
+    try {
+        co_await m_balance.updatePositionsAsync({});
+    } catch (const std::exception& e) {
+        log.warn(e, u"Failed to refresh the balance after cancelling order {0}", orderId);
+    }
 }
 
 QCoro::Task<StockOrderPtr> OrderRoad::cancelOnceAsync(std::shared_ptr<IStock> stock,

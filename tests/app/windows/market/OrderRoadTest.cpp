@@ -610,6 +610,18 @@ TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
     EXPECT_EQ(stock->placedRequests.last().price, dec("2.2"));
     EXPECT_FALSE(card->isBusy());
     EXPECT_EQ(card->status(), StockOrderStatus::Cancelled);
+
+    // A cancel the venue took stands when the balance read after it fails: no error.
+    ASSERT_EQ(send(StockSide::Back, "2", "5"), Outcome::Placed);
+    QPointer<OwnOrderViewModel> second = lists->book().card(*road->lastOrderId());
+    balance.failure = u"balance down"_s;
+    toasts.toasts.clear();
+    cancelled = false;
+    auto again = test::detail::captureVoid(road->cancelAsync(second), error, cancelled);
+    ASSERT_TRUE(test::spinUntil([&] { return cancelled; }));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(second->status(), StockOrderStatus::Cancelled);
+    EXPECT_TRUE(toasts.toasts.isEmpty());
 }
 
 TEST_F(OrderRoadTest, ADraftLeavesOnlyOnceTheVenueHasIt)
