@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <vector>
-
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -22,10 +21,12 @@ constexpr std::array<QStringView, 16> kSecretKeys = {
 constexpr qsizetype kLongestKey = 13;
 // The longest spelling of a key worth decoding: every letter a six-unit escape.
 constexpr qsizetype kLongestKeySpelling = kLongestKey * 6;
-// How deep JSON text held in strings is read. A serializer doubles the backslashes of each
-// depth, so this is beyond any text it writes; a text made of escaped backslashes alone
-// costs no more than this many readings.
-constexpr int kDeepest = 32;
+// How deep JSON text held in strings is read. No program nests JSON text this deep; text
+// spelled deeper is masked from where it starts, so each reading is one pass over the text
+// and the readings are few.
+constexpr int kDeepest = RawSecrets::kDeepestRead;
+// Where each unit of the text starts is kept in 32 bits.
+constexpr qsizetype kLongestText = std::numeric_limits<qint32>::max();
 
 constexpr QStringView kHexDigits = u"0123456789abcdef";
 
@@ -39,6 +40,15 @@ bool isSecretKey(QStringView name)
            });
 }
 
+// Whether `text` ends with a secret key, ignoring case.
+bool endsWithSecretKey(QStringView text)
+{
+    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [text](QStringView key) {
+        return text.size() >= key.size() &&
+               text.last(key.size()).compare(key, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // Whether a \u escape standing for `ch`, at any depth, may spell part of a secret key: a
 // letter that folds to one of a key's, a digit or letter of another escape's hex, a 'u' or a
 // backslash.
@@ -48,14 +58,17 @@ bool mayBeKeySpelling(char16_t ch)
     return folded < 0x80 && (QChar::isLetterOrNumber(folded) || folded == u'_' || folded == u'\\');
 }
 
-// False only when no secret member can be in the text, at any depth: no \u escape there may
-// spell a key, so every key's letters are written out between the end of a quote (" or the 2
-// of \u0022) and the start of the next (" or a backslash). Reads the text once and
+// False only when no secret can be in the text, at any depth: no \u escape there may spell a
+// key, so every key's letters are written out, between the end of a quote (" or the 2 of
+// \u0022) and the start of the next (" or a backslash) for a member, and before an '=' or
+// the backslash of the escape that spells it for a form field. Reads the text once and
 // allocates nothing, so text without a secret key costs one pass.
-bool mayHoldSecretMember(QStringView text)
+bool mayHoldSecret(QStringView text)
 {
     const qsizetype size = text.size();
     for (qsizetype i = text.indexOf(u'\\'); i >= 0; i = text.indexOf(u'\\', i + 1)) {
+        if (endsWithSecretKey(text.first(i)))
+            return true;
         if (i + 1 >= size || (text[i + 1] != u'u' && text[i + 1] != u'U'))
             continue;
         if (i + 5 >= size)
@@ -68,6 +81,10 @@ bool mayHoldSecretMember(QStringView text)
             ch = char16_t(ch * 16 + digit);
         }
         if (mayBeKeySpelling(ch))
+            return true;
+    }
+    for (qsizetype i = text.indexOf(u'='); i >= 0; i = text.indexOf(u'=', i + 1)) {
+        if (endsWithSecretKey(text.first(i)))
             return true;
     }
     const auto opensKey = [text](qsizetype at) {
@@ -89,30 +106,42 @@ bool mayHoldSecretMember(QStringView text)
 }
 
 // One character of the logged text as a JSON reader sees it after decoding the escapes of
-// the text `depth` times over, with the span of the logged text that spells it.
+// the text `depth` times over, and where its spelling in the logged text starts; it ends
+// where the next unit's starts.
 struct SpelledUnit {
     char16_t ch;
-    int depth;
-    qsizetype from;
-    qsizetype to;
+    quint8 depth;
+    qint32 from;
 };
-using SpelledLayer = std::vector<SpelledUnit>;
+
+// The text as read at one depth: every unit in text order.
+struct SpelledLayer {
+    std::vector<SpelledUnit> units;
+    qsizetype textSize = 0;
+
+    qsizetype size() const { return qsizetype(units.size()); }
+    const SpelledUnit& operator[](qsizetype i) const { return units[std::size_t(i)]; }
+    /// Where the spelling of unit `i` ends in the logged text.
+    qsizetype to(qsizetype i) const { return i + 1 < size() ? (*this)[i + 1].from : textSize; }
+    /// Where the spelling of unit `i` starts, the end of the text for the unit after the last.
+    qsizetype from(qsizetype i) const { return i < size() ? (*this)[i].from : textSize; }
+};
 
 // The character the escape at `at` of a layer made at `depth` stands for and how many units
 // it takes; no length when `at` starts no escape (a lone or cut backslash stands for itself,
 // and so does one before a quote that closes a string of a smaller depth).
-std::pair<char16_t, qsizetype> escapeAt(const SpelledLayer& units, qsizetype at, int depth)
+std::pair<char16_t, qsizetype> escapeAt(const SpelledLayer& layer, qsizetype at, int depth)
 {
-    const auto size = qsizetype(units.size());
-    if (units[at].ch != u'\\' || at + 1 >= size)
-        return {units[at].ch, 0};
-    if (units[at + 1].ch == u'"' && units[at + 1].depth < depth)
-        return {units[at].ch, 0};
-    switch (units[at + 1].ch) {
+    const qsizetype size = layer.size();
+    if (layer[at].ch != u'\\' || at + 1 >= size)
+        return {layer[at].ch, 0};
+    if (layer[at + 1].ch == u'"' && layer[at + 1].depth < depth)
+        return {layer[at].ch, 0};
+    switch (layer[at + 1].ch) {
     case u'"':
     case u'\\':
     case u'/':
-        return {units[at + 1].ch, 2};
+        return {layer[at + 1].ch, 2};
     case u'b':
         return {u'\b', 2};
     case u'f':
@@ -126,39 +155,54 @@ std::pair<char16_t, qsizetype> escapeAt(const SpelledLayer& units, qsizetype at,
     case u'u':
     case u'U': {
         if (at + 5 >= size)
-            return {units[at].ch, 0};
+            return {layer[at].ch, 0};
         int value = 0;
         for (qsizetype i = at + 2; i < at + 6; ++i) {
-            const auto digit = kHexDigits.indexOf(QChar(units[i].ch), 0, Qt::CaseInsensitive);
+            const auto digit = kHexDigits.indexOf(QChar(layer[i].ch), 0, Qt::CaseInsensitive);
             if (digit < 0)
-                return {units[at].ch, 0};
+                return {layer[at].ch, 0};
             value = value * 16 + int(digit);
         }
         return {char16_t(value), 6};
     }
     default:
-        return {units[at].ch, 0};
+        return {layer[at].ch, 0};
     }
 }
 
-// The layer under `layer`: each escape becomes the character it stands for, made at
-// `depth`; every other unit stays as it is.
-SpelledLayer unescapeLayer(const SpelledLayer& layer, int depth)
+// The first unit of a layer made at `depth` that starts an escape, none when nothing in it
+// is escaped.
+qsizetype firstEscape(const SpelledLayer& layer, int depth)
 {
-    // `layer` was made at depth - 1.
-    SpelledLayer out;
-    out.reserve(layer.size());
-    for (qsizetype i = 0; i < qsizetype(layer.size());) {
-        const auto [ch, length] = escapeAt(layer, i, depth - 1);
+    for (qsizetype i = 0; i < layer.size(); ++i) {
+        if (layer[i].ch == u'\\' && escapeAt(layer, i, depth).second > 0)
+            return i;
+    }
+    return -1;
+}
+
+// Turns a layer made at `depth` - 1 into the layer under it, in place: each escape becomes
+// the character it stands for, made at `depth`; every other unit stays as it is. False when
+// nothing was escaped.
+bool unescapeLayer(SpelledLayer& layer, int depth)
+{
+    const qsizetype size = layer.size();
+    qsizetype kept = 0;
+    // Each escape is read before anything is written over it: writing never overtakes reading.
+    for (qsizetype i = 0; i < size;) {
+        const SpelledUnit unit = layer[i];
+        const auto [ch, length] =
+            unit.ch == u'\\' ? escapeAt(layer, i, depth - 1) : std::pair<char16_t, qsizetype>{};
         if (length == 0) {
-            out.push_back(layer[i]);
+            layer.units[std::size_t(kept++)] = unit;
             ++i;
         } else {
-            out.push_back({ch, depth, layer[i].from, layer[i + length - 1].to});
+            layer.units[std::size_t(kept++)] = {ch, quint8(depth), unit.from};
             i += length;
         }
     }
-    return out;
+    layer.units.resize(std::size_t(kept));
+    return kept != size;
 }
 
 // A string of JSON text at one depth: from its opening quote up to its closing quote, or
@@ -173,7 +217,7 @@ SpelledString readSpelledString(const SpelledLayer& layer, qsizetype open, int d
                                 qsizetype longest)
 {
     SpelledString s{open, open + 1, false};
-    const auto size = qsizetype(layer.size());
+    const qsizetype size = layer.size();
     const auto endsContainer = [&](qsizetype i) {
         return layer[i].ch == u'"' && layer[i].depth < depth;
     };
@@ -215,7 +259,7 @@ bool isSecretKeyString(const SpelledLayer& layer, const SpelledString& key, int 
 
 qsizetype skipBlanks(const SpelledLayer& layer, qsizetype i)
 {
-    while (i < qsizetype(layer.size()) && QChar::isSpace(layer[i].ch))
+    while (i < layer.size() && QChar::isSpace(layer[i].ch))
         ++i;
     return i;
 }
@@ -230,6 +274,13 @@ struct SecretMember {
     qsizetype to;        // the end of the member: after its closing quote when it has one
 };
 
+// A span of the logged text that is masked whole: a form field's value, or text spelled
+// deeper than the masks read.
+struct SecretSpan {
+    qsizetype from;
+    qsizetype to;
+};
+
 bool overlaps(const std::vector<SecretMember>& found, qsizetype from, qsizetype to)
 {
     const auto after =
@@ -240,10 +291,10 @@ bool overlaps(const std::vector<SecretMember>& found, qsizetype from, qsizetype 
 
 // The secret members of JSON text made at `depth` of the layer, other than those inside a
 // member already found at a smaller depth.
-void findSecrets(const SpelledLayer& layer, int depth, qsizetype textSize,
-                 const std::vector<SecretMember>& shallower, std::vector<SecretMember>& out)
+void findMembers(const SpelledLayer& layer, int depth, const std::vector<SecretMember>& shallower,
+                 std::vector<SecretMember>& out)
 {
-    const auto size = qsizetype(layer.size());
+    const qsizetype size = layer.size();
     const auto quoteAt = [&](qsizetype i) {
         return i < size && layer[i].ch == u'"' && layer[i].depth == depth;
     };
@@ -262,9 +313,9 @@ void findSecrets(const SpelledLayer& layer, int depth, qsizetype textSize,
         if (!isSecretKeyString(layer, key, depth))
             continue;
         const SpelledString value = readSpelledString(layer, at, depth, size);
-        const qsizetype valueTo = value.end < size ? layer[value.end].from : textSize;
-        SecretMember s{layer[i].from, layer[i].to, layer[key.end].from,
-                       layer[at].to,  valueTo,     value.closed ? layer[value.end].to : valueTo};
+        const qsizetype valueTo = layer.from(value.end);
+        SecretMember s{layer[i].from,  layer.to(i), layer[key.end].from, layer.to(at),
+                       valueTo,        value.closed ? layer.to(value.end) : valueTo};
         if (overlaps(shallower, s.from, s.to))
             continue;
         out.push_back(s);
@@ -272,97 +323,152 @@ void findSecrets(const SpelledLayer& layer, int depth, qsizetype textSize,
     }
 }
 
-// Every secret member of JSON text in `text`, at any depth of JSON text held in strings,
-// in text order.
-std::vector<SecretMember> jsonSecrets(const QString& text)
+// A unit before which a form field may start: the start of a query, of a field, of a line
+// or of a string.
+bool startsFormField(char16_t ch)
 {
-    std::vector<SecretMember> found;
-    if (!mayHoldSecretMember(text))
+    return ch == u'&' || ch == u'?' || ch == u';' || ch == u'"' || QChar::isSpace(ch);
+}
+
+// Whether `ch` may be the first letter of a secret key, ignoring case.
+bool mayStartKey(char16_t ch)
+{
+    const char16_t folded = ch < 0x80 ? char16_t(ch | 0x20) : QChar::toCaseFolded(ch);
+    return QStringView(u"acoprst").contains(QChar(folded));
+}
+
+// Whether a form field's value ends before unit `i`: at the next field, a blank, a quote, or
+// a quote still escaped at this depth (\" or \u0022), so that a form field in text held in a
+// string never swallows the members after it.
+bool endsFormValue(const SpelledLayer& layer, qsizetype i)
+{
+    const char16_t ch = layer[i].ch;
+    if (ch == u'&' || ch == u'"' || QChar::isSpace(ch))
+        return true;
+    if (ch != u'\\' || i + 1 >= layer.size())
+        return false;
+    if (layer[i + 1].ch == u'"')
+        return true;
+    if (i + 5 >= layer.size() || (layer[i + 1].ch != u'u' && layer[i + 1].ch != u'U'))
+        return false;
+    return layer[i + 2].ch == u'0' && layer[i + 3].ch == u'0' && layer[i + 4].ch == u'2' &&
+           layer[i + 5].ch == u'2';
+}
+
+// The values of the form fields (password=…&) of the layer: a secret key at the start of
+// the text or after &, ?, ;, a blank or a quote, then '='; its value runs to the next &,
+// blank or quote.
+void findFormFields(const SpelledLayer& layer, std::vector<SecretSpan>& out)
+{
+    const qsizetype size = layer.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if ((i > 0 && !startsFormField(layer[i - 1].ch)) || !mayStartKey(layer[i].ch))
+            continue;
+        std::array<char16_t, kLongestKey> name{};
+        qsizetype length = 0;
+        qsizetype equals = i;
+        while (equals < size && length < kLongestKey && layer[equals].ch != u'=')
+            name[std::size_t(length++)] = layer[equals++].ch;
+        if (equals >= size || layer[equals].ch != u'=' ||
+            !isSecretKey(QStringView(name.data(), length)))
+            continue;
+        qsizetype end = equals + 1;
+        while (end < size && !endsFormValue(layer, end))
+            ++end;
+        out.push_back({layer.to(equals), layer.from(end)});
+        i = end - 1;
+    }
+}
+
+// Every secret of the text, at any depth up to the deepest read, by spans of the text:
+// JSON members in text order, and the spans masked whole.
+struct Secrets {
+    std::vector<SecretMember> members;
+    std::vector<SecretSpan> spans;
+};
+
+Secrets findSecrets(const QString& text)
+{
+    Secrets found;
+    if (text.size() > kLongestText) {
+        found.spans.push_back({0, text.size()});
         return found;
+    }
     SpelledLayer layer;
-    layer.reserve(text.size());
+    layer.textSize = text.size();
+    layer.units.reserve(std::size_t(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i)
-        layer.push_back({text[i].unicode(), 0, i, i + 1});
-    for (int depth = 0; depth <= kDeepest; ++depth) {
+        layer.units.push_back({text[i].unicode(), 0, qint32(i)});
+    for (int depth = 0;; ++depth) {
         std::vector<SecretMember> more;
-        findSecrets(layer, depth, text.size(), found, more);
+        findMembers(layer, depth, found.members, more);
         if (!more.empty()) {
             std::vector<SecretMember> merged;
-            merged.reserve(found.size() + more.size());
+            merged.reserve(found.members.size() + more.size());
             std::merge(
-                found.begin(), found.end(), more.begin(), more.end(), std::back_inserter(merged),
+                found.members.begin(), found.members.end(), more.begin(), more.end(),
+                std::back_inserter(merged),
                 [](const SecretMember& a, const SecretMember& b) { return a.from < b.from; });
-            found = std::move(merged);
+            found.members = std::move(merged);
         }
-        const bool escaped = std::any_of(layer.begin(), layer.end(),
-                                         [](const SpelledUnit& u) { return u.ch == u'\\'; });
-        if (!escaped)
-            return found;
-        SpelledLayer next = unescapeLayer(layer, depth + 1);
-        if (next.size() == layer.size())
-            return found; // backslashes that escape nothing
-        layer = std::move(next);
+        findFormFields(layer, found.spans);
+        if (depth == kDeepest) {
+            // Text spelled deeper than this is not read: it is masked from where it starts.
+            const qsizetype deeper = firstEscape(layer, depth);
+            if (deeper >= 0)
+                found.spans.push_back({layer[deeper].from, text.size()});
+            break;
+        }
+        if (!unescapeLayer(layer, depth + 1))
+            break;
     }
+    std::sort(found.spans.begin(), found.spans.end(), [](const SecretSpan& a, const SecretSpan& b) {
+        return a.from < b.from || (a.from == b.from && a.to > b.to);
+    });
     return found;
-}
-
-// A form field (password=…&), at the start of the text or after &, ?, ;, a blank or a
-// quote: the value runs to the next &, blank or quote, an escaped quote (\" or \u0022)
-// included, so a form field in text held inside a string never swallows the members after
-// it. Group 1: up to and including the '='.
-const QRegularExpression& formField()
-{
-    static const QRegularExpression re = [] {
-        QString keys;
-        for (QStringView key : kSecretKeys)
-            keys += (keys.isEmpty() ? u""_s : u"|"_s) + key.toString();
-        return QRegularExpression(uR"RX(((?<![^&?;\s"])(?:)RX"_s + keys +
-                                      uR"RX()=)(?:[^&\s"\\]++|\\(?!"|u0022))*+)RX"_s,
-                                  QRegularExpression::CaseInsensitiveOption |
-                                      QRegularExpression::UseUnicodePropertiesOption);
-    }();
-    return re;
-}
-
-QString maskFormFields(const QString& text)
-{
-    if (!text.contains(u'='))
-        return text;
-    QRegularExpressionMatchIterator it = formField().globalMatch(text);
-    if (!it.hasNext())
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype done = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(done, m.capturedStart(0) - done);
-        out += m.capturedView(1);
-        out += u"***"_s;
-        done = m.capturedEnd(0);
-    }
-    out += QStringView(text).mid(done);
-    return out;
 }
 
 template <typename Replace> QString maskWith(const QString& text, Replace&& replace)
 {
     if (text.isEmpty())
         return QString();
-    const std::vector<SecretMember> secrets = jsonSecrets(text);
-    if (secrets.empty())
-        return maskFormFields(text);
+    if (!mayHoldSecret(text))
+        return text;
+    const Secrets secrets = findSecrets(text);
+    if (secrets.members.empty() && secrets.spans.empty())
+        return text;
     QString out;
     out.reserve(text.size());
     const QStringView all(text);
     qsizetype done = 0;
-    for (const SecretMember& s : secrets) {
-        out += all.mid(done, s.from - done);
-        replace(out, all, s);
-        done = s.to;
+    qsizetype lastSpan = -1;
+    auto member = secrets.members.begin();
+    auto span = secrets.spans.begin();
+    // Members and spans in text order. Where they overlap, what the first left visible of the
+    // second is masked too, so nothing of either shows.
+    while (member != secrets.members.end() || span != secrets.spans.end()) {
+        if (span == secrets.spans.end() ||
+            (member != secrets.members.end() && member->from <= span->from)) {
+            const SecretMember& s = *member++;
+            if (s.from >= done) {
+                out += all.mid(done, s.from - done);
+                replace(out, all, s);
+            } else if (s.to > done) {
+                out += u"***"_s;
+            }
+            done = std::max(done, s.to);
+        } else {
+            const SecretSpan& s = *span++;
+            if (s.from >= done && s.from != lastSpan) {
+                out += all.mid(done, s.from - done);
+                out += u"***"_s;
+                lastSpan = s.from;
+            }
+            done = std::max(done, s.to);
+        }
     }
     out += all.mid(done);
-    return maskFormFields(out);
+    return out;
 }
 
 } // namespace

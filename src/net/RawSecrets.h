@@ -11,16 +11,22 @@ namespace vexlane {
 /// one of apiKey, api_key, appKey, secret, client_secret, passphrase, accessToken,
 /// refreshToken, sessionToken, privateKey, private_key, token, session, password, owner or
 /// authorization (apiKeyId or tokenType are other keys). Key letters may be escapes
-/// (`"api\u004bey"`), and the member may sit in JSON text held inside a JSON string, at any
-/// depth up to 32 strings inwards (`{\"password\":\"…\"}`, its quotes also as `\u0022`,
-/// then `{\\\"password\\\":…}` and so on); a
-/// form field (`password=…&`) is masked too. Escaped quotes inside a value do not end it
-/// early, and a value cut off by truncation, or by the end of the string that holds it, is
-/// masked up to that end. Numbers, null, booleans, objects and arrays stay. Text in which no
-/// secret key is written out and no escape may spell one comes back as it is, after one pass
-/// that allocates nothing.
+/// (`"api\u004bey"`), and the member may sit in JSON text held inside a JSON string, up to
+/// kDeepestRead strings inwards (`{\"password\":\"…\"}`, its quotes also as `\u0022`,
+/// then `{\\\"password\\\":…}` and so on). A form field (`password=…&`) is read the same
+/// way: inside a string its separator, its blank, its '=' or its letters may be escapes
+/// (`\u0026token=`, `\npassword=`, `pass\u0077ord=`). Escaped quotes inside a value do not
+/// end it early, and a value cut off by truncation, or by the end of the string that holds
+/// it, is masked up to that end. Numbers, null, booleans, objects and arrays stay. Text
+/// spelled deeper than kDeepestRead strings is masked from where it starts to the end.
+/// Text in which no secret key is written out and no escape may spell one comes back as it
+/// is, after one pass that allocates nothing; any other text costs a few passes and eight
+/// bytes a character at most.
 class RawSecrets {
 public:
+    /// How many strings inwards JSON text held in strings is read.
+    static constexpr int kDeepestRead = 8;
+
     /// REST form: each secret member becomes `"key":"***"`, every quote written as the
     /// key's opening quote was (`\"key\":\"***\"` inside a string); blanks around the
     /// colon are dropped and the key keeps its spelling. A form field becomes `key=***`.
