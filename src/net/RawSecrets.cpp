@@ -337,22 +337,46 @@ bool mayStartKey(char16_t ch)
     return QStringView(u"acoprst").contains(QChar(folded));
 }
 
-// Whether a form field's value ends before unit `i`: at the next field, a blank, a quote, or
-// a quote still escaped at this depth (\" or \u0022), so that a form field in text held in a
-// string never swallows the members after it.
-bool endsFormValue(const SpelledLayer& layer, qsizetype i)
+// Whether the units from `at` spell `u00` and then `hex`, the rest of an escape of a quote
+// ("22") or of a backslash ("5c"), ignoring case.
+bool spellsEscapeRest(const SpelledLayer& layer, qsizetype at, QStringView hex)
 {
-    const char16_t ch = layer[i].ch;
-    if (ch == u'&' || ch == u'"' || QChar::isSpace(ch))
-        return true;
-    if (ch != u'\\' || i + 1 >= layer.size())
-        return false;
-    if (layer[i + 1].ch == u'"')
-        return true;
-    if (i + 5 >= layer.size() || (layer[i + 1].ch != u'u' && layer[i + 1].ch != u'U'))
-        return false;
-    return layer[i + 2].ch == u'0' && layer[i + 3].ch == u'0' && layer[i + 4].ch == u'2' &&
-           layer[i + 5].ch == u'2';
+    return at + 4 < layer.size() && (layer[at].ch == u'u' || layer[at].ch == u'U') &&
+           layer[at + 1].ch == u'0' && layer[at + 2].ch == u'0' &&
+           QChar(layer[at + 3].ch).toLower() == hex[0] &&
+           QChar(layer[at + 4].ch).toLower() == hex[1];
+}
+
+// Where a form field's value that starts at `from` ends: at the next field, a blank, a
+// quote, or a quote still escaped at this depth (\", \\\", \u0022, \u005cu0022 …), so that a
+// form field in text held in a string never swallows the members after it.
+qsizetype formValueEnd(const SpelledLayer& layer, qsizetype from)
+{
+    const qsizetype size = layer.size();
+    qsizetype end = from;
+    while (end < size) {
+        const char16_t ch = layer[end].ch;
+        if (ch == u'&' || ch == u'"' || QChar::isSpace(ch))
+            return end;
+        if (ch != u'\\') {
+            ++end;
+            continue;
+        }
+        // The backslashes, however escaped, that may spell one before a quote.
+        qsizetype run = end + 1;
+        while (run < size) {
+            if (layer[run].ch == u'\\')
+                ++run;
+            else if (spellsEscapeRest(layer, run, u"5c"))
+                run += 5;
+            else
+                break;
+        }
+        if (run < size && (layer[run].ch == u'"' || spellsEscapeRest(layer, run, u"22")))
+            return end;
+        end = run;
+    }
+    return size;
 }
 
 // The values of the form fields (password=…&) of the layer: a secret key at the start of
@@ -372,9 +396,7 @@ void findFormFields(const SpelledLayer& layer, std::vector<SecretSpan>& out)
         if (equals >= size || layer[equals].ch != u'=' ||
             !isSecretKey(QStringView(name.data(), length)))
             continue;
-        qsizetype end = equals + 1;
-        while (end < size && !endsFormValue(layer, end))
-            ++end;
+        const qsizetype end = formValueEnd(layer, equals + 1);
         out.push_back({layer.to(equals), layer.from(end)});
         i = end - 1;
     }

@@ -413,8 +413,11 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             failed = fail(message, parsed.code);
         } else {
             QString shown = QStringLiteral("No body");
+            // Cut to what is shown before masking: a secret cut off at the end stays masked,
+            // and a body of any size costs no more to mask than its shown part.
             if (!isBlank(text))
-                shown = RawSecrets::mask(text.trimmed()).left(kMaxErrorBody);
+                shown = RawSecrets::mask(
+                    QStringView(text).trimmed().left(kMaxErrorBody).toString());
             m_logger.error(u"HTTP {Status} on {Method} {Path}. Body: {Body}", status, method, path,
                            shown);
             meter(RestOutcome::HttpError);

@@ -120,6 +120,31 @@ const MaskCase kMaskCases[] = {
      R"(\u0022***\u0022}","x":"k;token=***\"w"})"},
     {"FormValueWithABackslashMaskedWhole", R"(password=a\b&x=1)", "password=***&x=1",
      "password=***&x=1"},
+    // A form field inside a string as a JSON reader decodes it: its separator, its blank,
+    // its '=' or its letters escaped, at any depth read.
+    {"FormFieldAfterAnEscapedAmpersand", R"({"detail":"GET /orders?id=1\u0026token=t-1"})",
+     R"({"detail":"GET /orders?id=1\u0026token=***"})",
+     R"({"detail":"GET /orders?id=1\u0026token=***"})"},
+    {"FormFieldOnANewLineOrAfterATab",
+     R"({"detail":"bad form:\npassword=p-1","hint":"\tapi_key=k-1\r\nSession=s-1"})",
+     R"({"detail":"bad form:\npassword=***","hint":"\tapi_key=***\r\nSession=***"})",
+     R"({"detail":"bad form:\npassword=***","hint":"\tapi_key=***\r\nSession=***"})"},
+    {"FormKeyWithEscapedLettersOrEquals",
+     R"({"detail":"pass\u0077ord=p-1 \u0074\u006Fken\u003dt-1 x\u003bSECRET=s-1"})",
+     R"({"detail":"pass\u0077ord=*** \u0074\u006Fken\u003d*** x\u003bSECRET=***"})",
+     R"({"detail":"pass\u0077ord=*** \u0074\u006Fken\u003d*** x\u003bSECRET=***"})"},
+    {"FormFieldInJsonTextHeldInAString",
+     R"({"error":"{\"msg\":\"x\\u0026token=t-1\",\"n\":\"\\npassword=p-1\"}"})",
+     R"({"error":"{\"msg\":\"x\\u0026token=***\",\"n\":\"\\npassword=***\"}"})",
+     R"({"error":"{\"msg\":\"x\\u0026token=***\",\"n\":\"\\npassword=***\"}"})"},
+    // Read as written, the value runs over the escapes up to the string's end: the wider span.
+    {"FormValueWrittenOutMaskedOverItsEscapes", R"({"detail":"token=t-1\u0026id=7\u0020x"})",
+     R"({"detail":"token=***"})", R"({"detail":"token=***"})"},
+    {"EscapedFormKeysThatOnlyContainAWordKept",
+     R"({"detail":"x\u0026mytoken=a\ntokens=b\u0026pass\u0077ord2=c"})",
+     R"({"detail":"x\u0026mytoken=a\ntokens=b\u0026pass\u0077ord2=c"})",
+     R"({"detail":"x\u0026mytoken=a\ntokens=b\u0026pass\u0077ord2=c"})"},
+    {"EmptyFormValue", "password=&token=", "password=***&token=***", "password=***&token=***"},
     {"SecretWordAsValueKept", R"({"kind":"token","note":"secret"})",
      R"({"kind":"token","note":"secret"})", R"({"kind":"token","note":"secret"})"},
     {"PlainText", "Service unavailable", "Service unavailable", "Service unavailable"},
@@ -143,6 +168,66 @@ TEST(RawSecrets, NullTextGivesEmptyText)
 {
     EXPECT_TRUE(RawSecrets::mask(QString()).isEmpty());
     EXPECT_TRUE(RawSecrets::maskFrame(QString()).isEmpty());
+}
+
+// A lone surrogate, which no pattern engine takes as text, changes nothing.
+TEST(RawSecrets, LoneSurrogatesAreReadAsAnyOtherCharacter)
+{
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    const QString text = u"password=p-1&x="_s + high + uR"({"token":"t-1"} )"_s + low +
+                         uR"( token=t-2 {"a":"\ud800\u0026secret=s-1"})"_s + high;
+    EXPECT_EQ(RawSecrets::mask(text), u"password=***&x="_s + high + uR"({"token":"***"} )"_s +
+                                          low + uR"( token=*** {"a":"\ud800\u0026secret=***"})"_s +
+                                          high);
+    EXPECT_EQ(RawSecrets::maskFrame(text), RawSecrets::mask(text));
+}
+
+// `inner` held in a string `depth` times over, as a serializer writes it: each time its
+// quotes and backslashes escaped, either as \" and \\ or as \u0022 and \u005c.
+QString nested(QString inner, int depth, bool unicodeEscapes)
+{
+    for (int i = 0; i < depth; ++i) {
+        QString escaped;
+        for (QChar c : std::as_const(inner)) {
+            if (c == u'"')
+                escaped += unicodeEscapes ? u"\\u0022"_s : u"\\\""_s;
+            else if (c == u'\\')
+                escaped += unicodeEscapes ? u"\\u005c"_s : u"\\\\"_s;
+            else
+                escaped += c;
+        }
+        inner = uR"({"a":")"_s + escaped + uR"(","n":1})"_s;
+    }
+    return inner;
+}
+
+TEST(RawSecrets, MasksAsDeepAsItReadsAndEverythingDeeperFromWhereItStarts)
+{
+    for (const bool unicodeEscapes : {false, true}) {
+        for (const int depth : {1, 3, RawSecrets::kDeepestRead}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << (unicodeEscapes ? " \\u" : ""));
+            const QString text =
+                nested(uR"({"password":"p-1","note":"x token=t-1","id":7})"_s, depth,
+                       unicodeEscapes);
+            QString expected = text;
+            expected.replace(u"p-1"_s, u"***"_s).replace(u"t-1"_s, u"***"_s);
+            EXPECT_EQ(RawSecrets::mask(text), expected);
+            EXPECT_EQ(RawSecrets::maskFrame(text), expected);
+        }
+        // Backslashes written as \\ double at each depth; \u005c keeps their number.
+        for (const int depth : {RawSecrets::kDeepestRead + 1, unicodeEscapes ? 40 : 12}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << (unicodeEscapes ? " \\u" : ""));
+            const QString text =
+                u"{\"id\":7,\"x\":"_s + nested(uR"({"password":"p-1"})"_s, depth, unicodeEscapes) +
+                u"}"_s;
+            for (const QString& masked : {RawSecrets::mask(text), RawSecrets::maskFrame(text)}) {
+                EXPECT_FALSE(masked.contains(u"p-1")) << masked.toStdString();
+                EXPECT_TRUE(masked.startsWith(u"{\"id\":7,\"x\":{\"a\":\"{"_s)) << masked.toStdString();
+                EXPECT_TRUE(masked.endsWith(u"***"_s)) << masked.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

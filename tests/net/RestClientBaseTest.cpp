@@ -175,6 +175,21 @@ QString longBody()
     return s;
 }
 
+// An error answer whose `body` is shown as `shown`: its failure text and its Error line.
+AnswerCase errorBody(const char* name, QByteArray body, const QString& shown)
+{
+    return {name,
+            400,
+            std::move(body),
+            false,
+            false,
+            u"HTTP 400 BadRequest. "_qs + shown,
+            false,
+            RestOutcome::HttpError,
+            LogLevel::Error,
+            u"HTTP 400 on GET quote. Body: "_qs + shown};
+}
+
 const AnswerCase kAnswerCases[] = {
     {"NullBody", 200, "null", false, false, u"Empty JSON"_qs, false, RestOutcome::Ok,
      LogLevel::Warn, u"Empty JSON on GET quote"_qs},
@@ -216,6 +231,28 @@ const AnswerCase kAnswerCases[] = {
      uR"(HTTP 400 BadRequest. {"error":"bad key","api\u004bey":"***"})"_qs, false,
      RestOutcome::HttpError, LogLevel::Error,
      uR"(HTTP 400 on GET quote. Body: {"error":"bad key","api\u004bey":"***"})"_qs},
+    // Form fields inside a string, as a JSON reader decodes them.
+    errorBody("FormFieldAfterAnEscapedAmpersand",
+              R"({"detail":"GET /orders?id=1\u0026token=t-123"})",
+              uR"({"detail":"GET /orders?id=1\u0026token=***"})"_qs),
+    errorBody("FormFieldOnANewLine", R"({"detail":"bad form:\npassword=p-123"})",
+              uR"({"detail":"bad form:\npassword=***"})"_qs),
+    errorBody("FormFieldAfterATab", R"({"detail":"\tapi_key=k-123"})",
+              uR"({"detail":"\tapi_key=***"})"_qs),
+    errorBody("FormKeyWithAnEscapedLetter", R"({"detail":"pass\u0077ord=p-123"})",
+              uR"({"detail":"pass\u0077ord=***"})"_qs),
+    errorBody("FormFieldTwoStringsDeep", R"({"detail":"{\"msg\":\"x\\u0026token=t-123\"}"})",
+              uR"({"detail":"{\"msg\":\"x\\u0026token=***\"}"})"_qs),
+    // The body is cut to what is shown, then masked: a secret cut off stays masked.
+    errorBody("SecretMemberCutOffAtTheEndOfTheShownText",
+              R"({"detail":")" + QByteArray(470, 'x') + R"(","password":")" +
+                  QByteArray(100, 'p') + R"("})",
+              uR"({"detail":")"_qs + QString(470, u'x') + uR"(","password":"***")"_qs),
+    errorBody("FormFieldCutOffAtTheEndOfTheShownText",
+              QByteArray(490, 'y') + " token=" + QByteArray(50, 't'),
+              QString(490, u'y') + u" token=***"_qs),
+    errorBody("HugeBodyCutBeforeItIsMasked",
+              R"({"token":")" + QByteArray(4 << 20, 'a') + R"("})", uR"({"token":"***")"_qs),
 };
 
 class AnswerTable : public RestClientTest, public testing::WithParamInterface<AnswerCase> {};
