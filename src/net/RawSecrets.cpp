@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -28,21 +29,62 @@ constexpr int kDeepest = RawSecrets::kDeepestRead;
 // Where each unit of the text starts is kept in 32 bits.
 constexpr qsizetype kLongestText = std::numeric_limits<qint32>::max();
 
-constexpr QStringView kHexDigits = u"0123456789abcdef";
+// `ch` case-folded, quickly for ASCII.
+char16_t folded(char16_t ch)
+{
+    if (ch < 0x80)
+        return ch >= u'A' && ch <= u'Z' ? char16_t(ch | 0x20) : ch;
+    return QChar::toCaseFolded(ch);
+}
+
+// The lower case ASCII letters of `letters` as bits, 'a' the lowest.
+constexpr quint32 letterBits(std::string_view letters)
+{
+    quint32 bits = 0;
+    for (const char c : letters)
+        bits |= quint32(1) << (c - 'a');
+    return bits;
+}
+
+// Whether `ch` is, ignoring case, one of the letters of `bits`.
+bool isOneOf(char16_t ch, quint32 bits)
+{
+    const char16_t f = folded(ch);
+    return f >= u'a' && f <= u'z' && (bits >> (f - u'a')) & 1;
+}
+
+// The value of a hex digit, -1 for any other character.
+int hexValue(char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return ch - u'0';
+    if (ch >= u'a' && ch <= u'f')
+        return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F')
+        return ch - u'A' + 10;
+    return -1;
+}
 
 // Compared with case folding, so every letter a reader may take for one of the key's
 // letters counts.
 bool isSecretKey(QStringView name)
 {
-    return name.size() <= kLongestKey &&
-           std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [name](QStringView key) {
-               return name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0;
-           });
+    if (name.isEmpty() || name.size() > kLongestKey)
+        return false;
+    const char16_t first = folded(name.front().unicode());
+    const char16_t last = folded(name.back().unicode());
+    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [&](QStringView key) {
+        // Every key is written with its first and last letters in lower case.
+        return name.size() == key.size() && first == key.front() && last == key.back() &&
+               name.compare(key, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // Whether `text` ends with a secret key, ignoring case.
 bool endsWithSecretKey(QStringView text)
 {
+    if (text.isEmpty() || !isOneOf(text.back().unicode(), letterBits("ydnrte")))
+        return false;
     return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [text](QStringView key) {
         return text.size() >= key.size() &&
                text.last(key.size()).compare(key, Qt::CaseInsensitive) == 0;
@@ -54,8 +96,8 @@ bool endsWithSecretKey(QStringView text)
 // backslash.
 bool mayBeKeySpelling(char16_t ch)
 {
-    const char16_t folded = QChar::toCaseFolded(ch);
-    return folded < 0x80 && (QChar::isLetterOrNumber(folded) || folded == u'_' || folded == u'\\');
+    const char16_t f = folded(ch);
+    return f < 0x80 && (QChar::isLetterOrNumber(f) || f == u'_' || f == u'\\');
 }
 
 // False only when no secret can be in the text, at any depth: no \u escape there may spell a
@@ -75,7 +117,7 @@ bool mayHoldSecret(QStringView text)
             return true;
         char16_t ch = 0;
         for (qsizetype d = i + 2; d < i + 6; ++d) {
-            const auto digit = kHexDigits.indexOf(text[d], 0, Qt::CaseInsensitive);
+            const int digit = hexValue(text[d].unicode());
             if (digit < 0)
                 return true;
             ch = char16_t(ch * 16 + digit);
@@ -158,10 +200,10 @@ std::pair<char16_t, qsizetype> escapeAt(const SpelledLayer& layer, qsizetype at,
             return {layer[at].ch, 0};
         int value = 0;
         for (qsizetype i = at + 2; i < at + 6; ++i) {
-            const auto digit = kHexDigits.indexOf(QChar(layer[i].ch), 0, Qt::CaseInsensitive);
+            const int digit = hexValue(layer[i].ch);
             if (digit < 0)
                 return {layer[at].ch, 0};
-            value = value * 16 + int(digit);
+            value = value * 16 + digit;
         }
         return {char16_t(value), 6};
     }
@@ -314,8 +356,8 @@ void findMembers(const SpelledLayer& layer, int depth, const std::vector<SecretM
             continue;
         const SpelledString value = readSpelledString(layer, at, depth, size);
         const qsizetype valueTo = layer.from(value.end);
-        SecretMember s{layer[i].from,  layer.to(i), layer[key.end].from, layer.to(at),
-                       valueTo,        value.closed ? layer.to(value.end) : valueTo};
+        SecretMember s{layer[i].from, layer.to(i), layer[key.end].from,
+                       layer.to(at),  valueTo,     value.closed ? layer.to(value.end) : valueTo};
         if (overlaps(shallower, s.from, s.to))
             continue;
         out.push_back(s);
@@ -327,14 +369,14 @@ void findMembers(const SpelledLayer& layer, int depth, const std::vector<SecretM
 // or of a string.
 bool startsFormField(char16_t ch)
 {
-    return ch == u'&' || ch == u'?' || ch == u';' || ch == u'"' || QChar::isSpace(ch);
+    return ch == u'&' || ch == u'?' || ch == u';' || ch == u'"' || ch == u' ' ||
+           (ch > u' ' && ch < 0x80 ? false : QChar::isSpace(ch));
 }
 
 // Whether `ch` may be the first letter of a secret key, ignoring case.
 bool mayStartKey(char16_t ch)
 {
-    const char16_t folded = ch < 0x80 ? char16_t(ch | 0x20) : QChar::toCaseFolded(ch);
-    return QStringView(u"acoprst").contains(QChar(folded));
+    return isOneOf(ch, letterBits("acoprst"));
 }
 
 // Whether the units from `at` spell `u00` and then `hex`, the rest of an escape of a quote
@@ -386,7 +428,7 @@ void findFormFields(const SpelledLayer& layer, std::vector<SecretSpan>& out)
 {
     const qsizetype size = layer.size();
     for (qsizetype i = 0; i < size; ++i) {
-        if ((i > 0 && !startsFormField(layer[i - 1].ch)) || !mayStartKey(layer[i].ch))
+        if (!mayStartKey(layer[i].ch) || (i > 0 && !startsFormField(layer[i - 1].ch)))
             continue;
         std::array<char16_t, kLongestKey> name{};
         qsizetype length = 0;

@@ -416,8 +416,8 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             // Cut to what is shown before masking: a secret cut off at the end stays masked,
             // and a body of any size costs no more to mask than its shown part.
             if (!isBlank(text))
-                shown = RawSecrets::mask(
-                    QStringView(text).trimmed().left(kMaxErrorBody).toString());
+                shown =
+                    RawSecrets::mask(QStringView(text).trimmed().left(kMaxErrorBody).toString());
             m_logger.error(u"HTTP {Status} on {Method} {Path}. Body: {Body}", status, method, path,
                            shown);
             meter(RestOutcome::HttpError);

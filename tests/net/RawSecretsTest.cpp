@@ -177,9 +177,8 @@ TEST(RawSecrets, LoneSurrogatesAreReadAsAnyOtherCharacter)
     const QString low(QChar(0xDC00));
     const QString text = u"password=p-1&x="_s + high + uR"({"token":"t-1"} )"_s + low +
                          uR"( token=t-2 {"a":"\ud800\u0026secret=s-1"})"_s + high;
-    EXPECT_EQ(RawSecrets::mask(text), u"password=***&x="_s + high + uR"({"token":"***"} )"_s +
-                                          low + uR"( token=*** {"a":"\ud800\u0026secret=***"})"_s +
-                                          high);
+    EXPECT_EQ(RawSecrets::mask(text), u"password=***&x="_s + high + uR"({"token":"***"} )"_s + low +
+                                          uR"( token=*** {"a":"\ud800\u0026secret=***"})"_s + high);
     EXPECT_EQ(RawSecrets::maskFrame(text), RawSecrets::mask(text));
 }
 
@@ -207,9 +206,8 @@ TEST(RawSecrets, MasksAsDeepAsItReadsAndEverythingDeeperFromWhereItStarts)
     for (const bool unicodeEscapes : {false, true}) {
         for (const int depth : {1, 3, RawSecrets::kDeepestRead}) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << (unicodeEscapes ? " \\u" : ""));
-            const QString text =
-                nested(uR"({"password":"p-1","note":"x token=t-1","id":7})"_s, depth,
-                       unicodeEscapes);
+            const QString text = nested(uR"({"password":"p-1","note":"x token=t-1","id":7})"_s,
+                                        depth, unicodeEscapes);
             QString expected = text;
             expected.replace(u"p-1"_s, u"***"_s).replace(u"t-1"_s, u"***"_s);
             EXPECT_EQ(RawSecrets::mask(text), expected);
@@ -218,12 +216,12 @@ TEST(RawSecrets, MasksAsDeepAsItReadsAndEverythingDeeperFromWhereItStarts)
         // Backslashes written as \\ double at each depth; \u005c keeps their number.
         for (const int depth : {RawSecrets::kDeepestRead + 1, unicodeEscapes ? 40 : 12}) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << (unicodeEscapes ? " \\u" : ""));
-            const QString text =
-                u"{\"id\":7,\"x\":"_s + nested(uR"({"password":"p-1"})"_s, depth, unicodeEscapes) +
-                u"}"_s;
+            const QString text = u"{\"id\":7,\"x\":"_s +
+                                 nested(uR"({"password":"p-1"})"_s, depth, unicodeEscapes) + u"}"_s;
             for (const QString& masked : {RawSecrets::mask(text), RawSecrets::maskFrame(text)}) {
                 EXPECT_FALSE(masked.contains(u"p-1")) << masked.toStdString();
-                EXPECT_TRUE(masked.startsWith(u"{\"id\":7,\"x\":{\"a\":\"{"_s)) << masked.toStdString();
+                EXPECT_TRUE(masked.startsWith(u"{\"id\":7,\"x\":{\"a\":\"{"_s))
+                    << masked.toStdString();
                 EXPECT_TRUE(masked.endsWith(u"***"_s)) << masked.toStdString();
             }
         }

@@ -245,14 +245,14 @@ const AnswerCase kAnswerCases[] = {
               uR"({"detail":"{\"msg\":\"x\\u0026token=***\"}"})"_qs),
     // The body is cut to what is shown, then masked: a secret cut off stays masked.
     errorBody("SecretMemberCutOffAtTheEndOfTheShownText",
-              R"({"detail":")" + QByteArray(470, 'x') + R"(","password":")" +
-                  QByteArray(100, 'p') + R"("})",
+              R"({"detail":")" + QByteArray(470, 'x') + R"(","password":")" + QByteArray(100, 'p') +
+                  R"("})",
               uR"({"detail":")"_qs + QString(470, u'x') + uR"(","password":"***")"_qs),
     errorBody("FormFieldCutOffAtTheEndOfTheShownText",
               QByteArray(490, 'y') + " token=" + QByteArray(50, 't'),
               QString(490, u'y') + u" token=***"_qs),
-    errorBody("HugeBodyCutBeforeItIsMasked",
-              R"({"token":")" + QByteArray(4 << 20, 'a') + R"("})", uR"({"token":"***")"_qs),
+    errorBody("HugeBodyCutBeforeItIsMasked", R"({"token":")" + QByteArray(4 << 20, 'a') + R"("})",
+              uR"({"token":"***")"_qs),
 };
 
 class AnswerTable : public RestClientTest, public testing::WithParamInterface<AnswerCase> {};
