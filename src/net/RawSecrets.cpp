@@ -56,13 +56,10 @@ bool isOneOf(char16_t ch, quint32 bits)
 // The value of a hex digit, -1 for any other character.
 int hexValue(char16_t ch)
 {
+    const char16_t lower = ch | 0x20; // 'A'-'F' to 'a'-'f'; no other unit becomes one of these
     if (ch >= u'0' && ch <= u'9')
         return ch - u'0';
-    if (ch >= u'a' && ch <= u'f')
-        return ch - u'a' + 10;
-    if (ch >= u'A' && ch <= u'F')
-        return ch - u'A' + 10;
-    return -1;
+    return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
 }
 
 // Compared with case folding, so every letter a reader may take for one of the key's

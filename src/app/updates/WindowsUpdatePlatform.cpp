@@ -106,12 +106,19 @@ QString PackageVerifier::readPublisher(const QString& path)
 {
     QZipReader zip(path, QIODevice::ReadOnly);
     bool found = false;
+    qint64 size = 0;
     const QList<QZipReader::FileInfo> entries = zip.fileInfoList();
-    for (const QZipReader::FileInfo& entry : entries)
-        if (entry.isFile && entry.filePath == u"AppxManifest.xml"_s)
+    for (const QZipReader::FileInfo& entry : entries) {
+        if (entry.isFile && entry.filePath == u"AppxManifest.xml"_s) {
             found = true;
+            size = entry.size;
+        }
+    }
     if (!found)
         throw InvalidOperationException(u"The update package has no AppxManifest.xml."_s);
+    // Refused before it is unpacked: no real manifest is this large.
+    if (size > UpdateManifest::kLargestManifest)
+        throw InvalidOperationException(u"The update package declares no publisher."_s);
     const QByteArray bytes = zip.fileData(u"AppxManifest.xml"_s);
     auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decode(encoding.value_or(QStringConverter::Utf8),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -40,35 +41,62 @@ template <typename F> QString failureOf(F&& run)
     return u"no failure"_s;
 }
 
+// A manifest's root in the manifest namespace around `body`.
+std::string inPackage(const char* body)
+{
+    return std::string(R"(<Package xmlns="http://schemas.microsoft.com/appx/manifest/)"
+                       R"(foundation/windows10" xmlns:uap="urn:uap" IgnorableNamespaces="uap">)") +
+           body + "</Package>";
+}
+
+// The publisher as the installer reads it: the one Identity child of the Package root, both
+// in the manifest namespace and named exactly, and that element's own Publisher attribute.
 TEST(UpdateManifest, PublisherOfTheIdentityElement)
 {
     const struct {
         const char* name;
-        const char* manifest;
+        std::string manifest;
         const char* publisher;
     } cases[] = {
         {"plain",
-         R"(<Package><Identity Name="Vexlane.App" Publisher="CN=Vexlane Ltd, O=Vexlane Ltd, C=GB" )"
-         R"(Version="1.7.0.0"/></Package>)",
+         inPackage(R"(<Identity Name="Vexlane.App" Publisher="CN=Vexlane Ltd, O=Vexlane Ltd, )"
+                   R"(C=GB" Version="1.7.0.0"/>)"),
          "CN=Vexlane Ltd, O=Vexlane Ltd, C=GB"},
-        {"lower-case attribute and element, blanks around =",
-         "<package>\n  <identity name=\"Vexlane.App\"\n    publisher = \"CN=Vexlane Ltd\" />",
+        {"blanks around =, after other elements",
+         inPackage("<Properties><PublisherDisplayName>V</PublisherDisplayName></Properties>\n"
+                   "  <Identity Name=\"Vexlane.App\"\n    Publisher = \"CN=Vexlane Ltd\" />"),
          "CN=Vexlane Ltd"},
         {"a comment before the element",
-         R"(<!-- <Identity Publisher="CN=Old"> --><Identity Publisher="CN=New"/>)", "CN=New"},
-        {"the first of two", R"(<Identity Publisher="CN=A"/><Identity Publisher="CN=B"/>)", "CN=A"},
+         inPackage(R"(<!-- <Identity Publisher="CN=Old"/> --><Identity Publisher="CN=New"/>)"),
+         "CN=New"},
+        {"the manifest namespace under a prefix",
+         R"(<m:Package xmlns:m="http://schemas.microsoft.com/appx/manifest/foundation/windows10">)"
+         R"(<m:Identity Publisher="CN=Vexlane Ltd"/></m:Package>)",
+         "CN=Vexlane Ltd"},
         {"an escaped character is kept as written",
-         R"(<Identity Publisher="CN=Smith &amp; Sons, O=S&#38;S"/>)",
+         inPackage(R"(<Identity Publisher="CN=Smith &amp; Sons, O=S&#38;S"/>)"),
          "CN=Smith &amp; Sons, O=S&#38;S"},
-        {"a PublisherDisplayName is not the publisher",
-         R"(<Identity PublisherX="CN=Other" Publisher="CN=Ours"/>)", "CN=Ours"},
+        {"a PublisherX is not the publisher",
+         inPackage(R"(<Identity PublisherX="CN=Other" Publisher="CN=Ours"/>)"), "CN=Ours"},
+        // The crafted forms of a manifest whose Identity says CN=Other: each reads CN=Other.
         {"a prefixed Publisher is another attribute",
-         R"(<Package xmlns:x="urn:x"><Identity Name="Vexlane.App" Publisher="CN=Other" )"
-         R"(x:Publisher="CN=Vexlane Ltd"/></Package>)",
+         inPackage(R"(<Identity Name="Vexlane.App" uap:Publisher="CN=Vexlane Ltd" )"
+                   R"(Publisher="CN=Other"/>)"),
          "CN=Other"},
-        {"an element whose name begins with Identity is another element",
-         R"(<Package><IdentityHint Publisher="CN=Vexlane Ltd"/><Identity Publisher="CN=Other"/>)"
-         R"(</Package>)",
+        {"a lower-case publisher before Publisher",
+         inPackage(R"(<Identity publisher="CN=Vexlane Ltd" Publisher="CN=Other"/>)"), "CN=Other"},
+        {"an Identity of another namespace first",
+         inPackage(R"(<uap:Identity Publisher="CN=Vexlane Ltd"/><Identity Publisher="CN=Other"/>)"),
+         "CN=Other"},
+        {"an Identity nested in another element first",
+         inPackage(R"(<Properties><Identity Publisher="CN=Vexlane Ltd"/></Properties>)"
+                   R"(<Identity Publisher="CN=Other"/>)"),
+         "CN=Other"},
+        {"an identity element first",
+         inPackage(R"(<identity Publisher="CN=Vexlane Ltd"/><Identity Publisher="CN=Other"/>)"),
+         "CN=Other"},
+        {"an element whose name begins with Identity first",
+         inPackage(R"(<IdentityHint Publisher="CN=Vexlane Ltd"/><Identity Publisher="CN=Other"/>)"),
          "CN=Other"},
         {"a full manifest: byte-order mark, declaration, namespaces, quotes and '>' in values",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -83,7 +111,7 @@ TEST(UpdateManifest, PublisherOfTheIdentityElement)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(UpdateManifest::publisherOf(QString::fromUtf8(c.manifest)),
+        EXPECT_EQ(UpdateManifest::publisherOf(QString::fromStdString(c.manifest)),
                   QString::fromUtf8(c.publisher));
     }
 }
@@ -123,20 +151,62 @@ TEST(SignerName, TheSameSignerInAnyOrderAndSpacing)
 
 TEST(UpdateManifest, NoPublisherIsARefusal)
 {
-    for (const char* manifest : {
-             R"(<Package><Properties><PublisherDisplayName>Vexlane</PublisherDisplayName>)"
-             R"(</Properties></Package>)",
-             R"(<Identity Name="Vexlane.App"/><Other Publisher="CN=Vexlane"/>)",
-             R"(<Identity Publisher=""/>)",
-             R"(<IdentityX>Publisher="CN=Vexlane"</IdentityX>)",
-             R"(<Package xmlns:x="urn:x"><Identity Name="Vexlane.App" x:Publisher="CN=Vexlane"/>)"
-             R"(</Package>)",
-             R"(<Package><IdentityHint Publisher="CN=Vexlane"/></Package>)",
-             R"(<Package <Identity Publisher="CN=Vexlane"/></Package>)",
-         }) {
-        SCOPED_TRACE(manifest);
-        EXPECT_EQ(failureOf([&] { UpdateManifest::publisherOf(QString::fromUtf8(manifest)); }),
-                  u"InvalidOperationException: The update package declares no publisher."_s);
+    const std::string identity = R"(<Identity Name="Vexlane.App" Publisher="CN=Vexlane"/>)";
+    std::string longComment = inPackage(("<!--" + std::string(1 << 20, 'x') + "-->").c_str());
+    std::string manyAttributes = "<Identity Publisher=\"CN=Vexlane\"";
+    for (int i = 0; i < 100000; ++i)
+        manyAttributes += " a" + std::to_string(i) + "=\"\"";
+    manyAttributes += "/>";
+    std::string manyNamespaces;
+    for (int i = 0; i < 50000; ++i)
+        manyNamespaces += "<a xmlns:p" + std::to_string(i) + "=\"urn:p\">";
+    for (int i = 0; i < 50000; ++i)
+        manyNamespaces += "</a>";
+    const struct {
+        const char* name;
+        std::string manifest;
+    } cases[] = {
+        {"no Identity",
+         inPackage(R"(<Properties><PublisherDisplayName>Vexlane</PublisherDisplayName>)"
+                   R"(</Properties>)")},
+        {"a Publisher of another element", inPackage(R"(<Identity Name="Vexlane.App"/>)"
+                                                     R"(<Other Publisher="CN=Vexlane"/>)")},
+        {"an empty Publisher", inPackage(R"(<Identity Publisher=""/>)")},
+        {"Publisher= in text", inPackage(R"(<IdentityX>Publisher="CN=Vexlane"</IdentityX>)")},
+        {"only a prefixed Publisher",
+         inPackage(R"(<Identity Name="Vexlane.App" uap:Publisher="CN=Vexlane"/>)")},
+        {"only a lower-case publisher", inPackage(R"(<Identity publisher="CN=Vexlane"/>)")},
+        {"only an identity element", inPackage(R"(<identity Publisher="CN=Vexlane"/>)")},
+        {"only an Identity of another namespace",
+         inPackage(R"(<uap:Identity Publisher="CN=Vexlane"/>)")},
+        {"only an Identity nested deeper",
+         inPackage(R"(<Properties><Identity Publisher="CN=Vexlane"/></Properties>)")},
+        {"only an element whose name begins with Identity",
+         inPackage(R"(<IdentityHint Publisher="CN=Vexlane"/>)")},
+        {"two Identity children", inPackage((identity + identity).c_str())},
+        {"a root that is no Package",
+         R"(<Other xmlns="http://schemas.microsoft.com/appx/manifest/foundation/windows10">)" +
+             identity + "</Other>"},
+        {"a Package outside the manifest namespace", "<Package>" + identity + "</Package>"},
+        {"a package element", R"(<package xmlns="http://schemas.microsoft.com/appx/manifest/)"
+                              R"(foundation/windows10">)" +
+                                  identity + "</package>"},
+        {"two roots", inPackage(identity.c_str()) + inPackage(R"(<Identity Publisher="CN=B"/>)")},
+        {"no root around the Identity", identity},
+        {"broken before the Identity", R"(<Package <Identity Publisher="CN=Vexlane"/></Package>)"},
+        {"broken after the Identity", inPackage((identity + "<Capabilities>").c_str())},
+        {"a document type declaration",
+         R"(<!DOCTYPE Package [<!ENTITY v "Vexlane">]>)" + inPackage(identity.c_str())},
+        // Refused before they are parsed: no real manifest comes near them.
+        {"larger than 1 MiB", longComment.insert(longComment.size() - 10, identity)},
+        {"a tag with 100000 attributes", inPackage(manyAttributes.c_str())},
+        {"50000 namespace declarations", inPackage((identity + manyNamespaces).c_str())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            failureOf([&] { UpdateManifest::publisherOf(QString::fromStdString(c.manifest)); }),
+            u"InvalidOperationException: The update package declares no publisher."_s);
     }
 }
 
