@@ -376,56 +376,48 @@ bool mayStartKey(char16_t ch)
     return isOneOf(ch, letterBits("acoprst"));
 }
 
-// Whether the units from `at` spell `u00` and then `hex`, the rest of an escape of a quote
-// ("22") or of a backslash ("5c"), ignoring case.
-bool spellsEscapeRest(const SpelledLayer& layer, qsizetype at, QStringView hex)
-{
-    return at + 4 < layer.size() && (layer[at].ch == u'u' || layer[at].ch == u'U') &&
-           layer[at + 1].ch == u'0' && layer[at + 2].ch == u'0' &&
-           QChar(layer[at + 3].ch).toLower() == hex[0] &&
-           QChar(layer[at + 4].ch).toLower() == hex[1];
-}
-
-// Where a form field's value that starts at `from` ends: at the next field, a blank, a
-// quote, or a quote still escaped at this depth (\", \\\", \u0022, \u005cu0022 …), so that a
-// form field in text held in a string never swallows the members after it.
+// Where a form field's value that starts at `from` ends: at the next field, a blank, a quote,
+// or a quote escaped at this depth (\" or \u0022), so that a form field in text held in a
+// string never swallows the members after it. A quote escaped more deeply is read as the
+// value's, and so masked with it, at this depth.
 qsizetype formValueEnd(const SpelledLayer& layer, qsizetype from)
 {
     const qsizetype size = layer.size();
-    qsizetype end = from;
-    while (end < size) {
+    for (qsizetype end = from; end < size; ++end) {
         const char16_t ch = layer[end].ch;
         if (ch == u'&' || ch == u'"' || QChar::isSpace(ch))
             return end;
-        if (ch != u'\\') {
-            ++end;
+        if (ch != u'\\' || end + 1 >= size)
             continue;
-        }
-        // The backslashes, however escaped, that may spell one before a quote.
-        qsizetype run = end + 1;
-        while (run < size) {
-            if (layer[run].ch == u'\\')
-                ++run;
-            else if (spellsEscapeRest(layer, run, u"5c"))
-                run += 5;
-            else
-                break;
-        }
-        if (run < size && (layer[run].ch == u'"' || spellsEscapeRest(layer, run, u"22")))
+        const char16_t next = layer[end + 1].ch;
+        if (next == u'"')
             return end;
-        end = run;
+        if ((next == u'u' || next == u'U') && end + 5 < size && layer[end + 2].ch == u'0' &&
+            layer[end + 3].ch == u'0' && layer[end + 4].ch == u'2' && layer[end + 5].ch == u'2')
+            return end;
     }
     return size;
 }
 
+// Whether a member of `members` (in text order, none inside another) ends at `at`.
+bool memberEndsAt(const std::vector<SecretMember>& members, qsizetype at)
+{
+    const auto end =
+        std::lower_bound(members.begin(), members.end(), at,
+                         [](const SecretMember& s, qsizetype position) { return s.to < position; });
+    return end != members.end() && end->to == at;
+}
+
 // The values of the form fields (password=…&) of the layer: a secret key at the start of
-// the text or after &, ?, ;, a blank or a quote, then '='; its value runs to the next &,
-// blank or quote.
-void findFormFields(const SpelledLayer& layer, std::vector<SecretSpan>& out)
+// the text or after &, ?, ;, a blank, a quote or a masked member, then '='; its value runs
+// to the next &, blank or quote.
+void findFormFields(const SpelledLayer& layer, const std::vector<SecretMember>& members,
+                    std::vector<SecretSpan>& out)
 {
     const qsizetype size = layer.size();
     for (qsizetype i = 0; i < size; ++i) {
-        if (!mayStartKey(layer[i].ch) || (i > 0 && !startsFormField(layer[i - 1].ch)))
+        if (!mayStartKey(layer[i].ch) ||
+            (i > 0 && !startsFormField(layer[i - 1].ch) && !memberEndsAt(members, layer[i].from)))
             continue;
         std::array<char16_t, kLongestKey> name{};
         qsizetype length = 0;
@@ -448,6 +440,16 @@ struct Secrets {
     std::vector<SecretSpan> spans;
 };
 
+// The text as read at depth 0: every unit is itself.
+void readAsWritten(const QString& text, SpelledLayer& layer)
+{
+    layer.textSize = text.size();
+    layer.units.clear();
+    layer.units.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        layer.units.push_back({text[i].unicode(), 0, qint32(i)});
+}
+
 Secrets findSecrets(const QString& text)
 {
     Secrets found;
@@ -456,10 +458,7 @@ Secrets findSecrets(const QString& text)
         return found;
     }
     SpelledLayer layer;
-    layer.textSize = text.size();
-    layer.units.reserve(std::size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i)
-        layer.units.push_back({text[i].unicode(), 0, qint32(i)});
+    readAsWritten(text, layer);
     for (int depth = 0;; ++depth) {
         std::vector<SecretMember> more;
         findMembers(layer, depth, found.members, more);
@@ -472,7 +471,9 @@ Secrets findSecrets(const QString& text)
                 [](const SecretMember& a, const SecretMember& b) { return a.from < b.from; });
             found.members = std::move(merged);
         }
-        findFormFields(layer, found.spans);
+        // Form fields as written are read last, when every member they may follow is known.
+        if (depth > 0)
+            findFormFields(layer, {}, found.spans);
         if (depth == kDeepest) {
             // Text spelled deeper than this is not read: it is masked from where it starts.
             const qsizetype deeper = firstEscape(layer, depth);
@@ -483,6 +484,8 @@ Secrets findSecrets(const QString& text)
         if (!unescapeLayer(layer, depth + 1))
             break;
     }
+    readAsWritten(text, layer);
+    findFormFields(layer, found.members, found.spans);
     std::sort(found.spans.begin(), found.spans.end(), [](const SecretSpan& a, const SecretSpan& b) {
         return a.from < b.from || (a.from == b.from && a.to > b.to);
     });

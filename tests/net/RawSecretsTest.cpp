@@ -144,6 +144,8 @@ const MaskCase kMaskCases[] = {
      R"({"detail":"x\u0026mytoken=a\ntokens=b\u0026pass\u0077ord2=c"})",
      R"({"detail":"x\u0026mytoken=a\ntokens=b\u0026pass\u0077ord2=c"})",
      R"({"detail":"x\u0026mytoken=a\ntokens=b\u0026pass\u0077ord2=c"})"},
+    {"FormFieldRightAfterAMaskedMember", R"({"m":"\"token\":\"t-1\u0022secret=s-1\nx y"})",
+     R"({"m":"\"token\":\"***\"secret=*** y"})", R"({"m":"\"token\":\"***\u0022secret=*** y"})"},
     {"EmptyFormValue", "password=&token=", "password=***&token=***", "password=***&token=***"},
     {"SecretWordAsValueKept", R"({"kind":"token","note":"secret"})",
      R"({"kind":"token","note":"secret"})", R"({"kind":"token","note":"secret"})"},
@@ -206,7 +208,7 @@ TEST(RawSecrets, MasksAsDeepAsItReadsAndEverythingDeeperFromWhereItStarts)
     for (const bool unicodeEscapes : {false, true}) {
         for (const int depth : {1, 3, RawSecrets::kDeepestRead}) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << (unicodeEscapes ? " \\u" : ""));
-            const QString text = nested(uR"({"password":"p-1","note":"x token=t-1","id":7})"_s,
+            const QString text = nested(uR"({"password":"p-1","note":"x token=t-1 y","id":7})"_s,
                                         depth, unicodeEscapes);
             QString expected = text;
             expected.replace(u"p-1"_s, u"***"_s).replace(u"t-1"_s, u"***"_s);
