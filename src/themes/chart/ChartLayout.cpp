@@ -371,6 +371,15 @@ std::vector<ChartTag> ChartLayout::lastValueTags() const
     return out;
 }
 
+bool ChartLayout::clearOfValueTags(double top, double bottom) const
+{
+    for (const ChartTag& tag : lastValueTags()) {
+        if (top < tag.y + kTagHeight / 2 && bottom > tag.y - kTagHeight / 2)
+            return false;
+    }
+    return true;
+}
+
 std::optional<ChartLeftTag> ChartLayout::secondaryTag() const
 {
     if (!hasSecondary(m_data))

@@ -423,6 +423,28 @@ TEST(ChartLayoutTest, LastValueTagsKeepTheirDistance)
     }
 }
 
+// The tags are drawn over the price labels: a label they would cover, even in part, is left
+// out, one that only touches a tag's edge stays.
+TEST(ChartLayoutTest, PriceLabelsUnderAValueTagAreLeftOut)
+{
+    const ChartData data = ticksOnly({{0, 1.40, 1.62}, {50, 1.50, 1.56}, {200, 1, 1}});
+    const ChartLayout layout(data, kSize, 0, 100);
+    const std::vector<ChartTag> tags = layout.lastValueTags();
+    ASSERT_EQ(tags.size(), 2u);
+    const double half = ChartLayout::kTagHeight / 2;
+    for (const ChartTag& tag : tags) {
+        SCOPED_TRACE(tag.text.toStdString());
+        EXPECT_FALSE(layout.clearOfValueTags(tag.y - 7, tag.y + 7));      // under it
+        EXPECT_FALSE(layout.clearOfValueTags(tag.y + half - 3, tag.y + half + 11)); // half
+        EXPECT_FALSE(layout.clearOfValueTags(tag.y - half - 11, tag.y - half + 3));
+        EXPECT_TRUE(layout.clearOfValueTags(tag.y + half, tag.y + half + 14)); // touching
+        EXPECT_TRUE(layout.clearOfValueTags(tag.y - half - 14, tag.y - half));
+    }
+    // Without ticks there are no tags, so every label stands.
+    const ChartLayout empty(ticksOnly({}), kSize, 0, 100);
+    EXPECT_TRUE(empty.clearOfValueTags(0, 300));
+}
+
 TEST(ChartLayoutTest, SecondaryTagShowsTheDeviationFromTheReference)
 {
     const ChartList<ChartTick> ticks = listOf<ChartTick>({{0, 2, 3}, {100, 2, 3}});
