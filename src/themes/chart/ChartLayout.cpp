@@ -380,6 +380,16 @@ bool ChartLayout::clearOfValueTags(double top, double bottom) const
     return true;
 }
 
+bool ChartLayout::clearOfSecondaryTag(double top, double bottom) const
+{
+    const std::optional<ChartLeftTag> tag = secondaryTag();
+    if (!tag)
+        return true;
+    const double tagTop = tag->y - kTagHeight / 2;
+    const double tagBottom = tagTop + (tag->second.isEmpty() ? kTagHeight : kTwoLineTagHeight);
+    return top >= tagBottom || bottom <= tagTop;
+}
+
 std::optional<ChartLeftTag> ChartLayout::secondaryTag() const
 {
     if (!hasSecondary(m_data))

@@ -92,6 +92,8 @@ public:
     static constexpr double kTagGap = 19;
     /// A one-line value tag's height, centred on its value.
     static constexpr double kTagHeight = 18;
+    /// A two-line tag's height, its first line centred on its value.
+    static constexpr double kTwoLineTagHeight = 32;
     /// No grid has more lines than this, whatever the window or the prices.
     static constexpr int kMaxGridLines = 200;
 
@@ -149,6 +151,8 @@ public:
     /// Whether a price label from `top` to `bottom` stands clear of the last-value tags,
     /// which are drawn over the labels: one they would cover in part is left out.
     bool clearOfValueTags(double top, double bottom) const;
+    /// The same for a label of the secondary scale and the secondary series' tag.
+    bool clearOfSecondaryTag(double top, double bottom) const;
     std::optional<ChartLeftTag> secondaryTag() const;
     /// `width` measures a label as drawn.
     ChartLegend legend(const std::function<double(const QString&)>& width) const;

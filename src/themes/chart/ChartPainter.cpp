@@ -26,7 +26,7 @@ constexpr double kLabelRaise = 7; // a label's top above the line it names
 constexpr double kTimeLabelDrop = 6;
 constexpr double kTagWidth = 62;
 constexpr double kTagHeight = ChartLayout::kTagHeight;
-constexpr double kTwoLineTagHeight = 32;
+constexpr double kTwoLineTagHeight = ChartLayout::kTwoLineTagHeight;
 constexpr double kTagRadius = 2;
 constexpr double kTooltipRadius = 4;
 constexpr double kTimeBoxHeight = 24;
@@ -187,8 +187,11 @@ void ChartPainter::grids()
     if (ChartLayout::hasSecondary(m_layout.data()))
         line(plot.topLeft(), plot.bottomLeft(), m_colours.border);
     const QColor secondary = m_colours.brush(ChartBrush::Secondary);
-    for (const ChartGridLine& g : m_layout.secondaryGrid())
-        rightAlignedText(plot.left() - kLabelGap, g.position - kLabelRaise, g.label, secondary);
+    for (const ChartGridLine& g : m_layout.secondaryGrid()) {
+        const double top = g.position - kLabelRaise;
+        if (m_layout.clearOfSecondaryTag(top, top + m_metrics.height()))
+            rightAlignedText(plot.left() - kLabelGap, top, g.label, secondary);
+    }
 }
 
 void ChartPainter::insidePlot()

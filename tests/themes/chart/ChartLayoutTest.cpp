@@ -466,7 +466,19 @@ TEST(ChartLayoutTest, SecondaryTagShowsTheDeviationFromTheReference)
         EXPECT_EQ(tag->text, c.text);
         EXPECT_EQ(tag->second, c.second);
         EXPECT_NEAR(tag->y, layout.y2(c.last), 1e-9);
+        // A scale label the tag would cover, even in part, is left out: the tag runs from
+        // 9 above its value down over one line or two.
+        const double top = tag->y - ChartLayout::kTagHeight / 2;
+        const double bottom = top + (c.second.isEmpty() ? ChartLayout::kTagHeight
+                                                        : ChartLayout::kTwoLineTagHeight);
+        EXPECT_FALSE(layout.clearOfSecondaryTag(top - 10, top + 4));
+        EXPECT_FALSE(layout.clearOfSecondaryTag(bottom - 4, bottom + 10));
+        EXPECT_TRUE(layout.clearOfSecondaryTag(top - 14, top));
+        EXPECT_TRUE(layout.clearOfSecondaryTag(bottom, bottom + 14));
     }
+    // Without a secondary series there is no tag to keep clear of.
+    EXPECT_TRUE(ChartLayout(ticksOnly({{0, 2, 3}, {100, 2, 3}}), kSize, 0, 100)
+                    .clearOfSecondaryTag(0, 300));
 }
 
 TEST(ChartLayoutTest, LegendItemsFollowEachOther)
