@@ -257,6 +257,8 @@ function(vexlane_add_test label)
     endforeach()
     set(target tests_${label})
     add_executable(${target} ${srcs})
+    # For the check of the README's example filters (tests/CMakeLists.txt).
+    set_property(GLOBAL APPEND PROPERTY VEXLANE_TEST_PROGRAMS "${label}=$<TARGET_FILE:${target}>")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlane_testmain GTest::gtest GTest::gmock)
     target_precompile_headers(${target} REUSE_FROM vexlane_testpch)
     vexlane_unity(${target} SEPARATE ${ARG_SEPARATE})

@@ -161,13 +161,19 @@ qsizetype DesignSeed::wideCentre(const StockLadder& ladder, int runnerIndex, int
 StockPriceUpdate DesignSeed::wideSnapshot(const StockMarket& market, const StockLadder& ladder,
                                           int depth)
 {
+    return wideSnapshot(market, ladder, depth, {});
+}
+
+StockPriceUpdate DesignSeed::wideSnapshot(const StockMarket& market, const StockLadder& ladder,
+                                          int depth, const QList<qsizetype>& bestLays)
+{
     StockPriceUpdate update;
     update.marketId = market.id;
     update.isSnapshot = true;
     const std::vector<Decimal>& ticks = ladder.prices();
     for (int r = 0; r < market.runners().size(); ++r) {
         const QString& runnerId = market.runners()[r]->id;
-        const qsizetype centre = wideCentre(ladder, r, depth);
+        const qsizetype centre = r < bestLays.size() ? bestLays[r] : wideCentre(ladder, r, depth);
         QList<Pair> back;
         QList<Pair> lay;
         for (int i = 0; i < depth; ++i) {

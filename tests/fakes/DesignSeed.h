@@ -68,9 +68,15 @@ public:
                                    std::shared_ptr<const StockLadder> ladder,
                                    const QString& marketId = QStringLiteral("wide-1"));
     /// A snapshot of `market` on `ladder`: `depth` levels a side for each runner around a
-    /// tick of its own (the higher prices on the back side), sizes varying by level.
+    /// tick of its own (wideCentre), sizes varying by level. As the exchanges send a book,
+    /// side 0 (the resting backs) lies above side 1 (the resting lays): the back side holds
+    /// the higher prices, its best one tick above the best lay.
     static StockPriceUpdate wideSnapshot(const StockMarket& market, const StockLadder& ladder,
                                          int depth = 10);
+    /// The same around the given ticks: runner i's best lay at the ladder index
+    /// `bestLays[i]` (a runner past the list gets wideCentre's), its best back one tick above.
+    static StockPriceUpdate wideSnapshot(const StockMarket& market, const StockLadder& ladder,
+                                         int depth, const QList<qsizetype>& bestLays);
     /// The tick index below which a wide runner's back side starts (its best lay).
     static qsizetype wideCentre(const StockLadder& ladder, int runnerIndex, int depth);
 };

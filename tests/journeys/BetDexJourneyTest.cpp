@@ -138,7 +138,8 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
     venue.setOffer(u"mkt-1"_s, u"out-1"_s, true, dec("2.14"), dec("0"));
     ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
-    EXPECT_TRUE(cellTexts(*grid->row(u"out-1"_s)).contains(u"B 2.1 55"_s))
+    // Sent as 2.1, shown with the two decimals of every other price of the row.
+    EXPECT_TRUE(cellTexts(*grid->row(u"out-1"_s)).contains(u"B 2.10 55"_s))
         << cellTexts(*grid->row(u"out-1"_s)).join(u", "_s).toStdString();
     EXPECT_TRUE(gridWindowTexts().contains(u"55"_s))
         << gridWindowTexts().join(u", "_s).toStdString();

@@ -94,6 +94,12 @@ QString fixed2(const Decimal& amount)
     return formatDecimal(amount, u"0.00");
 }
 
+QString plainPrice(const Decimal& price)
+{
+    // Two decimals at least, then as many as a decimal can hold (28), trailing zeros dropped.
+    return formatDecimal(price, u"0.00##########################");
+}
+
 QString compact(const Decimal& value)
 {
     static const Decimal thousand(1000);

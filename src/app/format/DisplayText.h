@@ -39,6 +39,11 @@ QString signedPlain(const Decimal& amount);
 /// The amount with two decimals: "2.50".
 QString fixed2(const Decimal& amount);
 
+/// A price in a list of prices: its value with at least two decimals and every further
+/// digit it has, whatever scale it came with ("2.5" and "2.500" give "2.50", "0.455" and
+/// "11.111111" stay), so that equal prices read alike and none is cut.
+QString plainPrice(const Decimal& price);
+
 /// A large amount in a narrow header: empty at 0 or below, whole below 1000 ("999.6" gives
 /// "1000"), else thousands or millions with up to one decimal and "K" or "M" ("1.3K",
 /// "3.5M"). The thresholds test the unrounded value, so 999,960 gives "1000K".

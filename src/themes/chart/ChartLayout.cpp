@@ -371,6 +371,25 @@ std::vector<ChartTag> ChartLayout::lastValueTags() const
     return out;
 }
 
+bool ChartLayout::clearOfValueTags(double top, double bottom) const
+{
+    for (const ChartTag& tag : lastValueTags()) {
+        if (top < tag.y + kTagHeight / 2 && bottom > tag.y - kTagHeight / 2)
+            return false;
+    }
+    return true;
+}
+
+bool ChartLayout::clearOfSecondaryTag(double top, double bottom) const
+{
+    const std::optional<ChartLeftTag> tag = secondaryTag();
+    if (!tag)
+        return true;
+    const double tagTop = tag->y - kTagHeight / 2;
+    const double tagBottom = tagTop + (tag->second.isEmpty() ? kTagHeight : kTwoLineTagHeight);
+    return top >= tagBottom || bottom <= tagTop;
+}
+
 std::optional<ChartLeftTag> ChartLayout::secondaryTag() const
 {
     if (!hasSecondary(m_data))

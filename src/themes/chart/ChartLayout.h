@@ -90,6 +90,10 @@ public:
     static constexpr double kLineMargin = 60;
     /// Tags of the last back and lay prices are kept at least this far apart.
     static constexpr double kTagGap = 19;
+    /// A one-line value tag's height, centred on its value.
+    static constexpr double kTagHeight = 18;
+    /// A two-line tag's height, its first line centred on its value.
+    static constexpr double kTwoLineTagHeight = 32;
     /// No grid has more lines than this, whatever the window or the prices.
     static constexpr int kMaxGridLines = 200;
 
@@ -144,6 +148,11 @@ public:
     /// The tags of the last visible lay and back prices, lay first, kept kTagGap apart
     /// around their middle; a side without a price has no tag.
     std::vector<ChartTag> lastValueTags() const;
+    /// Whether a price label from `top` to `bottom` stands clear of the last-value tags,
+    /// which are drawn over the labels: one they would cover in part is left out.
+    bool clearOfValueTags(double top, double bottom) const;
+    /// The same for a label of the secondary scale and the secondary series' tag.
+    bool clearOfSecondaryTag(double top, double bottom) const;
     std::optional<ChartLeftTag> secondaryTag() const;
     /// `width` measures a label as drawn.
     ChartLegend legend(const std::function<double(const QString&)>& width) const;

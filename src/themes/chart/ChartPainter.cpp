@@ -25,8 +25,8 @@ constexpr double kLabelGap = 8;   // labels and tag texts from the plot's edges
 constexpr double kLabelRaise = 7; // a label's top above the line it names
 constexpr double kTimeLabelDrop = 6;
 constexpr double kTagWidth = 62;
-constexpr double kTagHeight = 18;
-constexpr double kTwoLineTagHeight = 32;
+constexpr double kTagHeight = ChartLayout::kTagHeight;
+constexpr double kTwoLineTagHeight = ChartLayout::kTwoLineTagHeight;
 constexpr double kTagRadius = 2;
 constexpr double kTooltipRadius = 4;
 constexpr double kTimeBoxHeight = 24;
@@ -173,7 +173,9 @@ void ChartPainter::grids()
     const QRectF& plot = m_layout.plot();
     for (const ChartGridLine& g : m_layout.priceGrid()) {
         line({plot.left(), g.position}, {plot.right(), g.position}, m_colours.border);
-        text(plot.right() + kLabelGap, g.position - kLabelRaise, g.label, m_colours.label);
+        const double top = g.position - kLabelRaise;
+        if (m_layout.clearOfValueTags(top, top + m_metrics.height()))
+            text(plot.right() + kLabelGap, top, g.label, m_colours.label);
     }
     for (const ChartGridLine& g : m_layout.timeGrid()) {
         line({g.position, plot.top()}, {g.position, plot.bottom()}, m_colours.border);
@@ -185,8 +187,11 @@ void ChartPainter::grids()
     if (ChartLayout::hasSecondary(m_layout.data()))
         line(plot.topLeft(), plot.bottomLeft(), m_colours.border);
     const QColor secondary = m_colours.brush(ChartBrush::Secondary);
-    for (const ChartGridLine& g : m_layout.secondaryGrid())
-        rightAlignedText(plot.left() - kLabelGap, g.position - kLabelRaise, g.label, secondary);
+    for (const ChartGridLine& g : m_layout.secondaryGrid()) {
+        const double top = g.position - kLabelRaise;
+        if (m_layout.clearOfSecondaryTag(top, top + m_metrics.height()))
+            rightAlignedText(plot.left() - kLabelGap, top, g.label, secondary);
+    }
 }
 
 void ChartPainter::insidePlot()

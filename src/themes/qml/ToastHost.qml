@@ -7,15 +7,38 @@ import Vexlane.Themes
 // window's content (or, where that holds fields in use, over a quiet part of it: the host
 // fills its parent unless placed) and give it the window's ToastQueue; it ties the queue to
 // the window.
-// Each toast is a light card tinted by its kind; titles and messages are plain text.
+// Each toast is a light card tinted by its kind; titles and messages are plain text. The
+// toasts stay inside the host: when they do not all fit its height, the oldest wait hidden
+// (the newest always shows) until a newer one closes.
 Item {
     id: host
 
     /// The window's ToastQueue; none while null. (Typed QtObject: the QML compiler of Qt 6.4
     /// cannot take a list model of this module as a property type.)
     property QtObject queue: null
+    /// The index of the oldest toast shown.
+    property int _firstShown: 0
 
     readonly property var _window: Window.window
+
+    // From the newest up, as many toasts as fit between the host's margins.
+    function _fit() {
+        const room = host.height - 2 * stack.anchors.margins
+        let used = 0
+        let first = cards.count
+        for (let i = cards.count - 1; i >= 0; --i) {
+            const card = cards.itemAt(i)
+            if (!card)
+                continue
+            const needed = card.height + (first < cards.count ? stack.spacing : 0)
+            if (first < cards.count && used + needed > room)
+                break
+            used += needed
+            first = i
+        }
+        host._firstShown = first
+    }
+    onHeightChanged: Qt.callLater(host._fit)
 
     anchors.fill: parent
     z: 1000
@@ -29,6 +52,7 @@ Item {
     Component.onCompleted: _tie()
 
     Column {
+        id: stack
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 12
@@ -36,13 +60,17 @@ Item {
         spacing: 8
 
         Repeater {
+            id: cards
             model: host.queue
+            onItemAdded: Qt.callLater(host._fit)
+            onItemRemoved: Qt.callLater(host._fit)
 
             delegate: Rectangle {
                 id: card
 
                 objectName: "Toast"
 
+                required property int index
                 required property var toastId
                 required property int type
                 required property string title
@@ -53,6 +81,8 @@ Item {
 
                 width: parent ? parent.width : 0
                 height: Math.max(badge.height, texts.implicitHeight) + 24
+                visible: card.index >= host._firstShown
+                onHeightChanged: Qt.callLater(host._fit)
                 radius: 6
                 color: Theme.brush("SemiColorBackground2")
                 border.width: 1

@@ -35,6 +35,22 @@ TEST(DisplayTextTest, SizeAndDepthTexts)
     }
 }
 
+// Equal prices read alike whatever scale the venue sent, and no digit of a price is cut.
+TEST(DisplayTextTest, PlainPrices)
+{
+    const TextCase cases[] = {
+        {"2.5", "2.50"},         {"2.50", "2.50"},   {"2.500", "2.50"},
+        {"2.52", "2.52"},        {"3", "3.00"},      {"1000", "1000.00"},
+        {"0.455", "0.455"},      {"11.111111", "11.111111"},
+        {"1.0101010", "1.010101"},
+        {"0.0000000000000000000000000001", "0.0000000000000000000000000001"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(plainPrice(dec(c.value)), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(DisplayTextTest, CompactTexts)
 {
     const TextCase cases[] = {

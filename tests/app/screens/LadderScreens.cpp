@@ -38,16 +38,17 @@ std::unique_ptr<OutcomeLadderColumn> column(ScreenContext& context, MarketWindow
     c.setAnchorRow(-1);
 
     const ObjectListModelBase::Batch batch(rows, ObjectListModelBase::Batch::ExactRoles);
-    // Lay offers from 2.26 up, back offers from 2.24 down; bars against the largest.
+    // As the exchanges send a book: the resting backs from 2.26 up, the resting lays from
+    // 2.24 down; bars against the largest.
     const struct {
         const char* price;
         const char* size;
         bool lay;
     } book[] = {
-        {"2.36", "18", true},   {"2.34", "240.5", true}, {"2.32", "96", true},
-        {"2.3", "412", true},   {"2.28", "57.2", true},  {"2.26", "128", true},
-        {"2.24", "350", false}, {"2.22", "75.4", false}, {"2.2", "0.4", false},
-        {"2.18", "515", false}, {"2.16", "160", false},  {"2.14", "33", false},
+        {"2.36", "18", false},  {"2.34", "240.5", false}, {"2.32", "96", false},
+        {"2.3", "412", false},  {"2.28", "57.2", false},  {"2.26", "128", false},
+        {"2.24", "350", true},  {"2.22", "75.4", true},   {"2.2", "0.4", true},
+        {"2.18", "515", true},  {"2.16", "160", true},    {"2.14", "33", true},
     };
     const double largest = 515;
     Decimal back;

@@ -48,11 +48,19 @@ struct LadderScreen : QObject {
     std::optional<bool> restoreOrders;
 };
 
-/// A wide market of `runners` runners under `marketId` in the event "Arsenal v Chelsea".
-StockMarketPtr eventMarket(fakes::FakeStock& stock, int runners, const QString& marketId,
-                           const QString& name, const std::shared_ptr<const StockLadder>& ladder)
+/// A market of the runners `titles` under `marketId` in the event "Arsenal v Chelsea". As
+/// an adapter names them, the runners' ids hold their market's ("1.2001-1", ...), so that no
+/// two markets share one.
+StockMarketPtr eventMarket(fakes::FakeStock& stock, const QStringList& titles,
+                           const QString& marketId, const QString& name,
+                           const std::shared_ptr<const StockLadder>& ladder)
 {
-    StockMarketPtr market = DesignSeed::fillWide(stock, runners, ladder, marketId);
+    StockMarketPtr market = DesignSeed::fillWide(stock, int(titles.size()), ladder, marketId);
+    QList<StockRunnerPtr> runners;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        runners.append(std::make_shared<StockRunner>(marketId + u'-' + QString::number(i + 1),
+                                                     titles[i]));
+    market->setRunners(std::move(runners));
     market->name = name;
     market->eventId = u"30158321"_s;
     market->eventName = u"Arsenal v Chelsea"_s;
@@ -62,6 +70,16 @@ StockMarketPtr eventMarket(fakes::FakeStock& stock, int runners, const QString& 
     // The window's clock is the system's: kicked off 67 minutes ago.
     market->startTime = Clock::system().utcNow().addSecs(-67 * 60);
     return market;
+}
+
+/// The ladder indexes of the best lays at `prices`, one per runner: each runner's best back
+/// stands one tick above, and the books of a market add up to about 100 %.
+QList<qsizetype> bestLaysAt(const StockLadder& ladder, std::initializer_list<const char*> prices)
+{
+    QList<qsizetype> out;
+    for (const char* price : prices)
+        out.append(*ladder.indexOf(dec(price)));
+    return out;
 }
 
 StockOrderUpdate order(const StockMarket& market, const QString& id, const QString& runner,
@@ -124,21 +142,29 @@ ScreenSetup ladderWindow(ScreenContext& context)
     stock.capabilities = {StockCapability::KeepInPlay, StockCapability::CancelUnmatched,
                           StockCapability::LiveScores, StockCapability::ScoreBoard};
     const std::shared_ptr<const StockLadder> ladder = BetfairTicks::ladder(u"1.2001"_s);
-    StockMarketPtr odds = eventMarket(stock, 6, u"1.2001"_s, u"Match Odds"_s, ladder);
-    StockMarketPtr goals = eventMarket(stock, 2, u"1.2002"_s, u"Over/Under 2.5 Goals"_s, ladder);
+    // The match at 2-1 after 67 minutes: the home side far ahead in Match Odds, three goals
+    // so far, so the goals market is the one on 3.5.
+    StockMarketPtr odds = eventMarket(stock, {u"Arsenal"_s, u"Chelsea"_s, u"The Draw"_s},
+                                      u"1.2001"_s, u"Match Odds"_s, ladder);
+    StockMarketPtr goals = eventMarket(stock, {u"Under 3.5 Goals"_s, u"Over 3.5 Goals"_s},
+                                       u"1.2002"_s, u"Over/Under 3.5 Goals"_s, ladder);
     std::unique_ptr<LadderScreen> screen = open(context, {odds, goals}, ladder);
     LadderViewModel* tab = screen->events->tabs().first();
 
-    stock.emitPrice(DesignSeed::wideSnapshot(*odds, *ladder, kDepth));
-    stock.emitPrice(DesignSeed::wideSnapshot(*goals, *ladder, kDepth));
+    const QList<qsizetype> oddsLays = bestLaysAt(*ladder, {"1.49", "9", "4.4"});
+    stock.emitPrice(DesignSeed::wideSnapshot(*odds, *ladder, kDepth, oddsLays));
+    stock.emitPrice(
+        DesignSeed::wideSnapshot(*goals, *ladder, kDepth, bestLaysAt(*ladder, {"1.85", "2.16"})));
     StockGameUpdate game = footballAt67();
     game.gameId = odds->gameId;
+    game.homeName = u"Arsenal"_s;
+    game.awayName = u"Chelsea"_s;
     stock.emitGame(game);
 
     // A working back and lay order, a part-matched one and two fills on the first runners.
     const QList<StockRunnerPtr>& runners = odds->runners();
-    const qsizetype first = DesignSeed::wideCentre(*ladder, 0, kDepth);
-    const qsizetype second = DesignSeed::wideCentre(*ladder, 1, kDepth);
+    const qsizetype first = oddsLays[0];
+    const qsizetype second = oddsLays[1];
     stock.emitOrder(order(*odds, u"238001"_s, runners[0]->id, StockSide::Back,
                           *ladder->at(first + 2), "25", "25", StockOrderStatus::Unmatched));
     stock.emitOrder(order(*odds, u"238002"_s, runners[1]->id, StockSide::Lay,
@@ -157,8 +183,7 @@ ScreenSetup ladderWindow(ScreenContext& context)
     const QList<OutcomeLadderColumn*> columns = tab->columns();
     if (columns.size() > 2) {
         columns[1]->stage(StockSide::Back, *ladder->at(second + 1), dec("10"), Decimal());
-        columns[2]->stage(StockSide::Lay, *ladder->at(DesignSeed::wideCentre(*ladder, 2, kDepth)),
-                          dec("5"), Decimal());
+        columns[2]->stage(StockSide::Lay, *ladder->at(oddsLays[2]), dec("5"), Decimal());
     }
     return setupOf(std::move(screen));
 }
@@ -167,7 +192,8 @@ ScreenSetup ladderWindowTwo(ScreenContext& context)
 {
     fakes::FakeStock& stock = context.stock(StockType::Betfair);
     const std::shared_ptr<const StockLadder> ladder = BetfairTicks::ladder(u"1.3001"_s);
-    StockMarketPtr market = eventMarket(stock, 2, u"1.3001"_s, u"Match Odds"_s, ladder);
+    StockMarketPtr market =
+        eventMarket(stock, {u"Sinner"_s, u"Alcaraz"_s}, u"1.3001"_s, u"Match Odds"_s, ladder);
     market->eventId = u"30158399"_s;
     market->eventName = u"Sinner v Alcaraz"_s;
     market->gameId.clear();
@@ -178,7 +204,8 @@ ScreenSetup ladderWindowTwo(ScreenContext& context)
     screen->restoreOrders = tab->showOrderPanel();
     tab->setShowOrderPanel(false);
     screen->link = std::make_unique<FixedLink>(StockLink::Down);
-    stock.emitPrice(DesignSeed::wideSnapshot(*market, *ladder, kDepth));
+    stock.emitPrice(
+        DesignSeed::wideSnapshot(*market, *ladder, kDepth, bestLaysAt(*ladder, {"1.8", "2.22"})));
     tab->redrawStale();
     return setupOf(std::move(screen));
 }

@@ -80,7 +80,7 @@
 #include "app/views/favourites/FavouritesViewModel.h"
 #include "app/views/favourites/FavouriteFakes.h"
 
-// The BetDEX market browser.
+// The BetDex market browser.
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/betdex/BetDexMarketsViewModel.h"
 #include "app/views/markets/betdex/FakeBetDexBrowse.h"
@@ -729,15 +729,19 @@ ScreenSetup updateFailed(ScreenContext&)
 }
 
 /// The connection window of a ready program over the screens' services, opened on the tab
-/// of `lastStock`, once every card has opened; the view model goes first, with its tabs.
+/// of `lastStock` in `language` (the screens' language when none), once every card has
+/// opened; the view model goes first, with its tabs. The language is put back when the
+/// screen is done.
 struct ConnectionScreen : QObject {
     AppLifecycle lifecycle{AppLifecycle::Host{}};
     ScreenUpdates updates;
+    AppLanguage restoreLanguage = Loc::instance().language();
     std::unique_ptr<ToastQueue> queue;
     std::unique_ptr<ConnectionViewModel> viewModel;
     StockTabsModel* tabs = nullptr;
 
-    ConnectionScreen(ScreenContext& context, std::optional<StockType> lastStock)
+    ConnectionScreen(ScreenContext& context, std::optional<StockType> lastStock,
+                     std::optional<AppLanguage> language = std::nullopt)
         : queue(std::make_unique<ToastQueue>(context.clock, ToastRegistry::instance()))
     {
         AppLifecycle::install(&lifecycle);
@@ -746,6 +750,8 @@ struct ConnectionScreen : QObject {
         AppSettings& record = services.settings().settings();
         record.theme = context.variant == ThemeVariant::Dark ? AppTheme::Dark : AppTheme::Light;
         record.lastStock = lastStock;
+        record.language = language.value_or(restoreLanguage);
+        Loc::instance().setLanguage(record.language);
         viewModel = std::make_unique<ConnectionViewModel>(
             services.settings(), updates, Loc::instance(), ConnectionViewModel::Actions());
         auto made = std::make_unique<StockTabsModel>(services.settings(), StockCatalog::all(),
@@ -762,19 +768,26 @@ struct ConnectionScreen : QObject {
     ~ConnectionScreen() override
     {
         viewModel.reset();
+        ScreenServices::instance().services().settings().settings().language = restoreLanguage;
+        Loc::instance().setLanguage(restoreLanguage);
         AppLifecycle::install(nullptr);
     }
 };
 
-ScreenSetup connectionOn(ScreenContext& context, std::optional<StockType> lastStock)
+/// The window's properties; the screen lives while it is drawn.
+ScreenSetup connectionSetup(std::unique_ptr<ConnectionScreen> screen)
 {
-    auto screen = std::make_unique<ConnectionScreen>(context, lastStock);
     ScreenSetup setup;
     setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(screen->viewModel.get())},
                         {u"toasts"_s, QVariant::fromValue<QObject*>(screen->queue.get())},
                         {u"tabs"_s, QVariant::fromValue<QObject*>(screen->tabs)}};
     setup.owned.push_back(std::move(screen));
     return setup;
+}
+
+ScreenSetup connectionOn(ScreenContext& context, std::optional<StockType> lastStock)
+{
+    return connectionSetup(std::make_unique<ConnectionScreen>(context, lastStock));
 }
 
 ScreenSetup connectionPolymarket(ScreenContext& context)
@@ -790,6 +803,22 @@ ScreenSetup connectionBetDex(ScreenContext& context)
 ScreenSetup connectionBetfair(ScreenContext& context)
 {
     return connectionOn(context, StockType::Betfair);
+}
+
+// In Portuguese, whose texts run longest, three login failures at once: the toasts stay
+// above the language flags, the oldest waiting hidden when they do not all fit.
+ScreenSetup connectionToasts(ScreenContext& context)
+{
+    auto screen = std::make_unique<ConnectionScreen>(context, StockType::BetDex,
+                                                     AppLanguage::PortugueseBrazil);
+    const Loc& loc = Loc::instance();
+    screen->queue->show(NotificationType::Warning, loc.t(u"Connect_KeyUnreadable_Title"_s),
+                        loc.t(u"Connect_KeychainPartMissing"_s, u"App ID"_s));
+    screen->queue->show(NotificationType::Error, loc.t(u"Connect_LoginFailed_Title"_s),
+                        loc.t(u"Connect_SessionClosed_Body"_s));
+    screen->queue->show(NotificationType::Error, loc.t(u"Connect_LoginFailed_Title"_s),
+                        loc.t(u"Connect_CheckConnection_Body"_s));
+    return connectionSetup(std::move(screen));
 }
 
 // ---- the Polymarket market browser ----
@@ -908,9 +937,9 @@ ScreenSetup browserPolymarket(ScreenContext& context)
     return result;
 }
 
-// ---- the BetDEX market browser ----
+// ---- the BetDex market browser ----
 
-/// The BetDEX browser over a fake adapter, with what it needs for as long as it is drawn.
+/// The BetDex browser over a fake adapter, with what it needs for as long as it is drawn.
 struct BetDexBrowserScreen : QObject {
     std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
     test::MemorySettings settings;
@@ -1130,6 +1159,8 @@ const Screen kScreens[] = {
     {"connection-betdex", connectionBetDex, "windows/connection/ConnectionWindow", QSize(650, 430)},
     {"connection-betfair", connectionBetfair, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
+    {"connection-toasts", connectionToasts, "windows/connection/ConnectionWindow",
+     QSize(650, 430)},
     // The Betfair Markets page.
     {"browser-betfair", betfairBrowserAllSports, "views/markets/betfair/BetfairMarketsView",
      QSize(440, 480), betfairBrowserGround},
@@ -1140,7 +1171,7 @@ const Screen kScreens[] = {
     // The Polymarket market browser.
     {"browser-polymarket", browserPolymarket, "views/markets/PolymarketMarketsView",
      QSize(420, 560)},
-    // The BetDEX market browser.
+    // The BetDex market browser.
     {"browser-betdex", browserBetDex, "views/markets/BetDexMarketsView", QSize(420, 640)},
     {"favourites", favourites, "views/favourites/FavouritesView", QSize(380, 360)},
     // The Orders tab.

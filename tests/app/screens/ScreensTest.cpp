@@ -2,7 +2,8 @@
 // graph, in Light and Dark, at its fixed size, with a fixed UTC clock and en-US, and writes
 // <name>-<light|dark>.png into the screens folder (VEXLANE_SCREENS_DIR overrides it). A
 // screen fails on any QML or Qt warning, when it does not load, or when its image is of one
-// colour.
+// colour. VEXLANE_SCREENS_LANGUAGE ("pt-BR", "it", "es") draws the texts in that language
+// into the folder's subfolder of that name.
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "ScreenServices.h"
 #include "ScreenTable.h"
 #include "app/QmlPaths.h"
+#include "app/localization/Loc.h"
+#include "app/settings/ISettingManager.h"
 #include "app/services/StockSession.h"
 #include "app/windows/ladder/LadderGlide.h"
 #include "base/async/Clock.h"
@@ -32,10 +35,26 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+/// The language asked for by VEXLANE_SCREENS_LANGUAGE; English when unset or unknown.
+AppLanguage screensLanguage()
+{
+    const QString code = QString::fromLocal8Bit(qgetenv("VEXLANE_SCREENS_LANGUAGE"));
+    for (AppLanguage language : {AppLanguage::PortugueseBrazil, AppLanguage::Italian,
+                                 AppLanguage::Spanish}) {
+        if (code == Loc::languageCode(language))
+            return language;
+    }
+    return AppLanguage::English;
+}
+
 QString screensDir()
 {
     const QByteArray dir = qgetenv("VEXLANE_SCREENS_DIR");
-    return dir.isEmpty() ? QStringLiteral(VEXLANE_SCREENS_DIR) : QString::fromLocal8Bit(dir);
+    const QString base =
+        dir.isEmpty() ? QStringLiteral(VEXLANE_SCREENS_DIR) : QString::fromLocal8Bit(dir);
+    const AppLanguage language = screensLanguage();
+    return language == AppLanguage::English ? base
+                                            : base + u'/' + Loc::languageCode(language);
 }
 
 class ScreensTest : public ::testing::TestWithParam<std::tuple<size_t, ThemeVariant>> {
@@ -47,6 +66,9 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(QDir().mkpath(screensDir()));
         ScreenServices::instance(); // before any QML asks for Services
+        Loc::instance().setLanguage(screensLanguage());
+        ScreenServices::instance().services().settings().settings().language =
+            screensLanguage();
     }
     void TearDown() override { ThemeRegistry::instance().setVariant(ThemeVariant::Dark); }
 };

@@ -423,6 +423,28 @@ TEST(ChartLayoutTest, LastValueTagsKeepTheirDistance)
     }
 }
 
+// The tags are drawn over the price labels: a label they would cover, even in part, is left
+// out, one that only touches a tag's edge stays.
+TEST(ChartLayoutTest, PriceLabelsUnderAValueTagAreLeftOut)
+{
+    const ChartData data = ticksOnly({{0, 1.40, 1.62}, {50, 1.50, 1.56}, {200, 1, 1}});
+    const ChartLayout layout(data, kSize, 0, 100);
+    const std::vector<ChartTag> tags = layout.lastValueTags();
+    ASSERT_EQ(tags.size(), 2u);
+    const double half = ChartLayout::kTagHeight / 2;
+    for (const ChartTag& tag : tags) {
+        SCOPED_TRACE(tag.text.toStdString());
+        EXPECT_FALSE(layout.clearOfValueTags(tag.y - 7, tag.y + 7));      // under it
+        EXPECT_FALSE(layout.clearOfValueTags(tag.y + half - 3, tag.y + half + 11)); // half
+        EXPECT_FALSE(layout.clearOfValueTags(tag.y - half - 11, tag.y - half + 3));
+        EXPECT_TRUE(layout.clearOfValueTags(tag.y + half, tag.y + half + 14)); // touching
+        EXPECT_TRUE(layout.clearOfValueTags(tag.y - half - 14, tag.y - half));
+    }
+    // Without ticks there are no tags, so every label stands.
+    const ChartLayout empty(ticksOnly({}), kSize, 0, 100);
+    EXPECT_TRUE(empty.clearOfValueTags(0, 300));
+}
+
 TEST(ChartLayoutTest, SecondaryTagShowsTheDeviationFromTheReference)
 {
     const ChartList<ChartTick> ticks = listOf<ChartTick>({{0, 2, 3}, {100, 2, 3}});
@@ -444,7 +466,19 @@ TEST(ChartLayoutTest, SecondaryTagShowsTheDeviationFromTheReference)
         EXPECT_EQ(tag->text, c.text);
         EXPECT_EQ(tag->second, c.second);
         EXPECT_NEAR(tag->y, layout.y2(c.last), 1e-9);
+        // A scale label the tag would cover, even in part, is left out: the tag runs from
+        // 9 above its value down over one line or two.
+        const double top = tag->y - ChartLayout::kTagHeight / 2;
+        const double bottom = top + (c.second.isEmpty() ? ChartLayout::kTagHeight
+                                                        : ChartLayout::kTwoLineTagHeight);
+        EXPECT_FALSE(layout.clearOfSecondaryTag(top - 10, top + 4));
+        EXPECT_FALSE(layout.clearOfSecondaryTag(bottom - 4, bottom + 10));
+        EXPECT_TRUE(layout.clearOfSecondaryTag(top - 14, top));
+        EXPECT_TRUE(layout.clearOfSecondaryTag(bottom, bottom + 14));
     }
+    // Without a secondary series there is no tag to keep clear of.
+    EXPECT_TRUE(ChartLayout(ticksOnly({{0, 2, 3}, {100, 2, 3}}), kSize, 0, 100)
+                    .clearOfSecondaryTag(0, 300));
 }
 
 TEST(ChartLayoutTest, LegendItemsFollowEachOther)

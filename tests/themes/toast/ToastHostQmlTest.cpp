@@ -96,6 +96,53 @@ Item {
     EXPECT_TRUE(qml_.warnings().isEmpty()) << qml_.warningText().toStdString();
 }
 
+// A host too short for all its toasts shows the newest that fit, inside its bounds, and the
+// older ones once the newer have gone; the newest shows even alone too tall.
+TEST_F(ToastHostQmlTest, ToastsThatDoNotFitWaitHiddenOldestFirst)
+{
+    QQuickItem* root = load(R"(
+import QtQuick
+import Vexlane.Themes
+Item {
+    width: 600; height: 600
+    required property ToastQueue toasts
+    property alias hostHeight: host.height
+    ToastHost { id: host; anchors.fill: undefined; width: 250; height: 600; queue: toasts }
+})",
+                            {{u"toasts"_s, QVariant::fromValue<QObject*>(&queue_)}});
+    ASSERT_NE(root, nullptr);
+    const QString longText = u"A message long enough to take several lines in a narrow host, "
+                             u"as the longer languages make it."_s;
+    for (const char* t : {"First", "Second", "Third"})
+        queue_.show(NotificationType::Error, QString::fromLatin1(t), longText);
+    // The titles of the toasts shown, each checked to end above `bottom`.
+    const auto shown = [&](double bottom) {
+        qml_.grab(QSize(600, 600));
+        QStringList titles;
+        for (QQuickItem* card : findItems(root, u"Toast"_s)) {
+            if (!card->isVisible())
+                continue;
+            titles << findItem(card, u"toastTitle"_s)->property("text").toString();
+            EXPECT_LE(card->mapToItem(root, QPointF(0, card->height())).y(), bottom + 0.5);
+        }
+        return titles;
+    };
+    EXPECT_EQ(shown(600 - 12), (QStringList{u"First"_s, u"Second"_s, u"Third"_s}));
+    // Room for two toasts of this height between the margins (12 each), 8 apart.
+    const double toast = findItems(root, u"Toast"_s).first()->height();
+    const double two = 12 + toast + 8 + toast + 12 + 4;
+    root->setProperty("hostHeight", two);
+    EXPECT_EQ(shown(two - 12), (QStringList{u"Second"_s, u"Third"_s}));
+    queue_.close(findItems(root, u"Toast"_s).last()->property("toastId").toULongLong());
+    EXPECT_EQ(shown(two - 12), (QStringList{u"First"_s, u"Second"_s}));
+
+    root->setProperty("hostHeight", 40);
+    EXPECT_EQ(shown(600), QStringList{u"Second"_s});
+    root->setProperty("hostHeight", 600);
+    EXPECT_EQ(shown(600 - 12), (QStringList{u"First"_s, u"Second"_s}));
+    EXPECT_TRUE(qml_.warnings().isEmpty()) << qml_.warningText().toStdString();
+}
+
 TEST_F(ToastHostQmlTest, ButtonsDrawTheLookOfTheirState)
 {
     struct ButtonCase {

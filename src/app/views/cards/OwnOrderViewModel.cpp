@@ -75,6 +75,11 @@ void OwnOrderViewModel::setPrice(const Decimal& price)
     Q_EMIT priceChanged();
 }
 
+QString OwnOrderViewModel::plainPriceText() const
+{
+    return plainPrice(m_price);
+}
+
 QString OwnOrderViewModel::priceText() const
 {
     return formatDecimal(m_price, u"0.##");

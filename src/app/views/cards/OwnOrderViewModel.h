@@ -51,7 +51,7 @@ class OwnOrderViewModel : public QObject {
     Q_PROPERTY(QString priceText READ priceText NOTIFY priceChanged)
     /// The unmatched stake: empty at 0, up to two decimals below 100, whole from 100.
     Q_PROPERTY(QString sizeRemainingText READ sizeRemainingText NOTIFY sizeRemainingChanged)
-    /// The price in its own decimals, as the order holds it (the depth grid's strips).
+    /// The price with at least two decimals, all of its own kept (the depth grid's strips).
     Q_PROPERTY(QString plainPriceText READ plainPriceText NOTIFY priceChanged)
     /// The unmatched stake with up to two decimals, 0 included (the depth grid's strips).
     Q_PROPERTY(
@@ -100,7 +100,7 @@ public:
     const Decimal& sizeRemaining() const { return m_sizeRemaining; }
     void setSizeRemaining(const Decimal& sizeRemaining);
     QString sizeRemainingText() const;
-    QString plainPriceText() const { return m_price.toString(); }
+    QString plainPriceText() const;
     QString plainSizeRemainingText() const;
 
     /// The market's rule for what the unmatched stake wins; unset: size × (price − 1).

@@ -50,6 +50,11 @@ bool TradeViewModel::hasFee() const
     return m_fill.fee.sign() > 0 || !m_fill.feeKnown;
 }
 
+QString TradeViewModel::plainPriceText() const
+{
+    return plainPrice(m_fill.price);
+}
+
 QString TradeViewModel::priceText() const
 {
     return fixed2(m_fill.price);

@@ -37,7 +37,7 @@ class TradeViewModel : public QObject {
     /// The stake in the size box: empty at 0, two decimals at most below 100, whole above.
     Q_PROPERTY(QString sizeText READ sizeText CONSTANT)
     Q_PROPERTY(QString stakeText READ stakeText CONSTANT)
-    /// The price in its own decimals, as the fill holds it (the depth grid's strips).
+    /// The price with at least two decimals, all of its own kept (the depth grid's strips).
     Q_PROPERTY(QString plainPriceText READ plainPriceText CONSTANT)
     /// The stake with up to two decimals (the depth grid's strips).
     Q_PROPERTY(QString plainSizeText READ plainSizeText CONSTANT)
@@ -105,7 +105,7 @@ public:
     QString priceText() const;
     QString sizeText() const;
     QString stakeText() const;
-    QString plainPriceText() const { return m_fill.price.toString(); }
+    QString plainPriceText() const;
     QString plainSizeText() const;
     QString feeText() const;
     QString feePctText() const;

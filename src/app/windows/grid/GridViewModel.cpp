@@ -72,7 +72,7 @@ void GridRowViewModel::setCells(QList<PriceCell> cells)
         PriceCell& cell = cells[i];
         const PriceCell* before = i < shown.size() ? &shown[i] : nullptr;
         cell.priceText = before && before->price == cell.price ? before->priceText
-                                                               : cell.price.toString();
+                                                               : plainPrice(cell.price);
         cell.sizeText = before && before->size == cell.size ? before->sizeText
                                                             : depthText(cell.size);
         cell.brushKey = brushKeyOf(cell);

@@ -146,7 +146,7 @@ Rectangle {
                     Row {
                         spacing: 10
                         RowLabel { text: "ComboBox" }
-                        ComboBox { width: 160; model: ["Polymarket", "Betfair", "BETDEX"] }
+                        ComboBox { width: 160; model: ["Polymarket", "Betfair", "BetDex"] }
                         ComboBox { width: 140; model: ["Small", "Other"]; small: true; anchors.verticalCenter: parent.verticalCenter }
                         ComboBox { width: 140; model: ["Disabled"]; enabled: false }
                         HyperlinkButton { text: "Hyperlink"; height: 32 }

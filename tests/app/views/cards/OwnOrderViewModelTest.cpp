@@ -65,6 +65,11 @@ TEST(OwnOrderViewModelTest, Texts)
     auto order = card();
     order->setPrice(dec("2.468"));
     EXPECT_EQ(order->priceText(), u"2.47"_s);
+    // The grid's strips: a price as the venue sent it, "2.5" or "2.50", reads "2.50" beside
+    // the others, and a price of three decimals keeps them.
+    EXPECT_EQ(order->plainPriceText(), u"2.468"_s);
+    order->setPrice(dec("2.5"));
+    EXPECT_EQ(order->plainPriceText(), u"2.50"_s);
     order->setDelayLeft(7);
     EXPECT_EQ(order->delayText(), u"7s"_s);
     // No outcome name: the runner id is the title.

@@ -68,6 +68,11 @@ TEST(TradeViewModelTest, DetailTexts)
         EXPECT_EQ(trade.cashText(), QString::fromUtf8(c.cash));
         EXPECT_EQ(trade.netPriceText(), QString::fromUtf8(c.net));
     }
+    // The grid's strips: a fill at "2.5" reads as one at "2.50", one at 0.455 keeps its digits.
+    EXPECT_EQ(TradeViewModel(tradeFill(StockSide::Back, "2.5", "10", "0")).plainPriceText(),
+              u"2.50"_s);
+    EXPECT_EQ(TradeViewModel(tradeFill(StockSide::Back, "0.455", "10", "0")).plainPriceText(),
+              u"0.455"_s);
     // 2.03 × 1.5 = 3.045: the shares round to the even cent.
     EXPECT_EQ(TradeViewModel(tradeFill(StockSide::Back, "1.5", "2.03", "0")).shares(), dec("3.04"));
     EXPECT_EQ(TradeViewModel(tradeFill(StockSide::Back, "0", "10", "0")).shares(), dec("0"));

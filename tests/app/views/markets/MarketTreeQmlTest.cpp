@@ -291,6 +291,50 @@ Item {
     test::QmlHarness qml;
 };
 
+// A button given less than it asks for drops the icon first, then the chevron, then cuts its
+// label: nothing of it is drawn past its right edge. Given enough again, it shows all whole.
+TEST_F(FilterMenuButtonTest, ANarrowButtonKeepsItsLabelInside)
+{
+    filters->set(0); // "Today"
+    QObject* root = load();
+    ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    auto* button = root->findChild<QQuickItem*>(u"Button"_s);
+    auto* icon = root->findChild<QQuickItem*>(u"CurrentIcon"_s);
+    auto* name = root->findChild<QQuickItem*>(u"CurrentName"_s);
+    auto* chevron = root->findChild<QQuickItem*>(u"Chevron"_s);
+    ASSERT_TRUE(button && icon && name && chevron);
+    const double wanted = button->implicitWidth();
+    EXPECT_DOUBLE_EQ(name->width(), name->implicitWidth());
+    EXPECT_TRUE(icon->isVisible());
+    const auto rightOf = [button](QQuickItem* item) {
+        return item->mapToItem(button, QPointF(item->width(), 0)).x();
+    };
+    // 10 short: the icon's room holds the label whole beside the chevron; 30 wide: the label
+    // alone, cut.
+    for (const double width : {wanted - 10, 30.0}) {
+        SCOPED_TRACE(width);
+        button->setWidth(width);
+        qml.grab(QSize(320, 240));
+        EXPECT_FALSE(icon->isVisible());
+        const double inside = width - button->property("rightPadding").toDouble() + 0.5;
+        EXPECT_LE(rightOf(name), inside);
+        if (width > 30) {
+            EXPECT_DOUBLE_EQ(name->width(), name->implicitWidth());
+            EXPECT_TRUE(chevron->isVisible());
+            EXPECT_LE(rightOf(chevron), inside);
+        } else {
+            EXPECT_LT(name->width(), name->implicitWidth());
+            EXPECT_FALSE(chevron->isVisible());
+        }
+    }
+    button->setWidth(wanted);
+    qml.grab(QSize(320, 240));
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_TRUE(chevron->isVisible());
+    EXPECT_DOUBLE_EQ(name->width(), name->implicitWidth());
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
 TEST_F(FilterMenuButtonTest, ShowsTheCurrentEntryInTheWarningColour)
 {
     QObject* root = load();

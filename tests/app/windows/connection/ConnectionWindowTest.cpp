@@ -207,7 +207,7 @@ TEST_F(ConnectionWindowTest, ATabShowsItsCardAndNamesTheExchange)
     click("BetDexTab");
     EXPECT_EQ(settings->record.lastStock, StockType::BetDex);
     EXPECT_EQ(settings->saves, 1);
-    EXPECT_EQ(textOf("StockName"), u"BETDEX"_s);
+    EXPECT_EQ(textOf("StockName"), u"BetDex"_s);
     EXPECT_TRUE(part("BetDexTab")->property("checked").toBool());
     EXPECT_FALSE(part("PolymarketTab")->property("checked").toBool());
     EXPECT_TRUE(part("BetDexCard")->isVisible());
@@ -221,6 +221,24 @@ TEST_F(ConnectionWindowTest, ATabShowsItsCardAndNamesTheExchange)
     EXPECT_TRUE(part("BetfairHost")->isVisible());
     EXPECT_FALSE(part("BetDexCard")->isVisible());
     EXPECT_EQ(settings->saves, 2);
+
+    // Every card fills the panel: its Login stands where the others' does.
+    const struct {
+        const char* tab;
+        const char* card;
+    } cards[] = {{"PolymarketTab", "PolymarketCard"},
+                 {"BetDexTab", "BetDexCard"},
+                 {"BetfairTab", "BetfairHost"}};
+    QList<double> loginTops;
+    for (const auto& c : cards) {
+        click(c.tab);
+        m_window->window()->grabWindow();
+        QQuickItem* login = find(part(c.card), u"LoginButton"_s);
+        ASSERT_NE(login, nullptr) << c.card;
+        loginTops.append(login->mapToScene(QPointF(0, 0)).y());
+    }
+    EXPECT_EQ(loginTops[1], loginTops[0]);
+    EXPECT_EQ(loginTops[2], loginTops[0]);
     EXPECT_TRUE(m_engine.warnings().isEmpty()) << m_engine.warningText().toStdString();
 }
 
@@ -250,14 +268,19 @@ TEST_F(ConnectionWindowTest, ACardsToastShowsInThisWindow)
     StockTabsModel* tabs = m_window->tabs();
     tabs->polymarketRelay()->show(NotificationType::Error, u"Polymarket"_s, u"Refused"_s);
     tabs->betfairRelay()->show(NotificationType::Warning, u"Betfair"_s, u"Code"_s);
-    ASSERT_TRUE(test::spinUntil([&] { return queue->count() == 2; }));
+    // A third, as long as the longest languages write them.
+    tabs->betDexRelay()->show(NotificationType::Error, u"BetDex"_s,
+                              u"A message long enough to take several lines in the narrow "
+                              u"strip over the brand, as the longer languages make it."_s);
+    ASSERT_TRUE(test::spinUntil([&] { return queue->count() == 3; }));
     EXPECT_EQ(queue->toasts()[0].title, u"Polymarket"_s);
     EXPECT_EQ(queue->toasts()[1].message, u"Code"_s);
 
-    // Stacked, they leave the tabs and every part of the shown card in view.
+    // Stacked, the toasts shown leave the tabs, the language flags and every part of the
+    // shown card in view; the newest always shows.
     QList<QQuickItem*> toasts;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->objectName() == u"Toast"_s)
+        if (item->objectName() == u"Toast"_s && item->isVisible())
             toasts.append(item);
         for (QQuickItem* child : item->childItems())
             collect(child);
@@ -265,8 +288,9 @@ TEST_F(ConnectionWindowTest, ACardsToastShowsInThisWindow)
     ASSERT_TRUE(test::spinUntil([&] {
         toasts.clear();
         collect(m_window->window()->contentItem());
-        return toasts.size() == 2 && toasts[0]->height() > 0 && toasts[1]->height() > 0;
+        return !toasts.isEmpty() && toasts.last()->height() > 0;
     }));
+    EXPECT_EQ(toasts.last()->property("title").toString(), u"BetDex"_s);
     QQuickItem* card = part("PolymarketCard");
     ASSERT_NE(card, nullptr);
     const auto sceneRect = [](QQuickItem* item) {
@@ -275,8 +299,10 @@ TEST_F(ConnectionWindowTest, ACardsToastShowsInThisWindow)
     for (QQuickItem* toast : toasts) {
         const QRectF covered = sceneRect(toast);
         EXPECT_TRUE(QRectF(QPointF(0, 0), m_window->window()->size()).contains(covered));
-        for (QQuickItem* inUse : {part("TabStrip"), find(card, u"KeyBox"_s),
-                                  find(card, u"LoginButton"_s), part("ThemeSwitch")}) {
+        for (QQuickItem* inUse :
+             {part("TabStrip"), find(card, u"KeyBox"_s), find(card, u"LoginButton"_s),
+              part("ThemeSwitch"), part("Flag_gb"), part("Flag_br"), part("Flag_it"),
+              part("Flag_es")}) {
             ASSERT_NE(inUse, nullptr);
             EXPECT_FALSE(covered.intersects(sceneRect(inUse))) << inUse->objectName().toStdString();
         }

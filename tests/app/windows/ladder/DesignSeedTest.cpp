@@ -115,5 +115,29 @@ TEST(DesignSeedWideTest, EveryRunnerHasABookOnTheLadder)
     }
 }
 
+// Books around the ticks asked for, one per runner; a runner past the list keeps its own.
+TEST(DesignSeedWideTest, BooksStandWhereTheyAreAskedFor)
+{
+    fakes::FakeStock stock;
+    const auto ladder = BetfairTicks::ladder(u"wide-1"_s);
+    StockMarketPtr market = DesignSeed::fillWide(stock, 3, ladder);
+    const QList<qsizetype> bestLays = {*ladder->indexOf(dec("1.49")), *ladder->indexOf(dec("9"))};
+    market->apply(DesignSeed::wideSnapshot(*market, *ladder, 5, bestLays));
+    const struct {
+        const char* bestLay;
+        const char* bestBack;
+    } expected[] = {{"1.49", "1.5"}, {"9", "9.2"}};
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        const StockBook& book = market->runners()[r]->book;
+        EXPECT_EQ(book.count(0), 5);
+        EXPECT_EQ(book.count(1), 5);
+        EXPECT_EQ(*book.bestLay(), dec(expected[r].bestLay));
+        EXPECT_EQ(*book.bestBack(), dec(expected[r].bestBack));
+    }
+    EXPECT_EQ(*ladder->indexOf(*market->runners()[2]->book.bestLay()),
+              DesignSeed::wideCentre(*ladder, 2, 5));
+}
+
 } // namespace
 } // namespace vexlane

@@ -4,6 +4,7 @@
 // whole-row snapping, and the own-order badges with their cancel buttons and their drag.
 #include <gtest/gtest.h>
 
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -315,9 +316,10 @@ TEST_F(LadderTableViewTest, TheTradedColumnLeavesAndComesBackLast)
 
 TEST_F(LadderTableViewTest, TheTradedVolumeKeepsClearOfTheOwnMatchedFigures)
 {
-    // Rung 0: both own matched figures beside a five-digit volume, which shrinks to fit;
-    // rung 2: figures too wide to leave room, so only the bar shows the volume; rung 1: a
-    // volume alone.
+    // Every volume is drawn at the size of the others, never shrunk: rung 0 holds both own
+    // matched figures beside a five-digit volume and rung 2 figures wider still, so there
+    // only the bar shows the volume; rung 1 a volume alone; rung 3 a short volume beside one
+    // short figure, both whole.
     c().rows().setTraded(0, dec("31210"));
     c().rows().setBackMatched(0, dec("4"));
     c().rows().setLayMatched(0, dec("250"));
@@ -325,6 +327,8 @@ TEST_F(LadderTableViewTest, TheTradedVolumeKeepsClearOfTheOwnMatchedFigures)
     c().rows().setTraded(2, dec("31210"));
     c().rows().setBackMatched(2, dec("1250.5"));
     c().rows().setLayMatched(2, dec("2500"));
+    c().rows().setTraded(3, dec("42"));
+    c().rows().setBackMatched(3, dec("5"));
     c().rescaleTraded();
     ASSERT_NE(show(c()), nullptr);
     settle();
@@ -337,7 +341,7 @@ TEST_F(LadderTableViewTest, TheTradedVolumeKeepsClearOfTheOwnMatchedFigures)
     for (QQuickItem* figures : test::visibleItemsNamed(view, u"Matched"_s))
         matchedRight.insert(rowOf(figures),
                             figures->mapToScene(QPointF(figures->implicitWidth(), 0)).x());
-    ASSERT_EQ(matchedRight.size(), 2);
+    ASSERT_EQ(matchedRight.size(), 3);
     QHash<int, QString> volumes;
     for (QQuickItem* text : test::visibleItemsNamed(view, u"TradedText"_s)) {
         const QString shown = text->property("text").toString();
@@ -345,6 +349,9 @@ TEST_F(LadderTableViewTest, TheTradedVolumeKeepsClearOfTheOwnMatchedFigures)
             continue;
         const int row = rowOf(text);
         volumes.insert(row, shown);
+        // The size drawn, which a fit-to-width text would shrink below its font's.
+        EXPECT_EQ(text->property("fontInfo").value<QJSValue>().property(u"pixelSize"_s).toInt(), 12)
+            << row;
         const double right = text->mapToScene(QPointF(text->width(), 0)).x();
         const double inkLeft = right - text->property("contentWidth").toDouble();
         EXPECT_LE(right, kWidth) << row;
@@ -352,9 +359,10 @@ TEST_F(LadderTableViewTest, TheTradedVolumeKeepsClearOfTheOwnMatchedFigures)
             EXPECT_GE(inkLeft, matchedRight.value(row) + 2) << row << " " << shown.toStdString();
         }
     }
-    EXPECT_TRUE(volumes.contains(0));
+    EXPECT_FALSE(volumes.contains(0)) << volumes.value(0).toStdString();
     EXPECT_TRUE(volumes.contains(1));
     EXPECT_FALSE(volumes.contains(2)) << volumes.value(2).toStdString();
+    EXPECT_TRUE(volumes.contains(3));
 }
 
 TEST_F(LadderTableViewTest, CentresTheAnchorWithAGlideAndANewAnchorStartsItOver)

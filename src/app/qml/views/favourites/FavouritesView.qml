@@ -38,13 +38,6 @@ Rectangle {
             view.viewModel.detach()
     }
 
-    component Separator: Rectangle {
-        Layout.alignment: Qt.AlignVCenter
-        implicitWidth: 1
-        implicitHeight: 18
-        color: Theme.brush("SemiColorBorder")
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -76,11 +69,10 @@ Rectangle {
                         visible: reloadButton.hovered
                     }
                 }
-                Separator {}
+                // Nothing stands between the two buttons, so no divider does either.
                 Item {
                     Layout.fillWidth: true
                 }
-                Separator {}
                 IconToggleButton {
                     id: searchToggle
                     objectName: "SearchToggle"

@@ -392,6 +392,8 @@ Item {
                 // The volume stands right of the own matched figures, with a gap, and
                 // shrinks to fit the room they leave rather than run into them; where even
                 // the smallest size does not fit, the bar alone shows it.
+                // At the size of every other figure of the table: beside an own matched
+                // read-out it shows only where it fits whole.
                 NumText {
                     objectName: "TradedText"
                     visible: !matched.item || contentWidth <= width + 0.5
@@ -400,8 +402,6 @@ Item {
                     anchors.leftMargin: matched.item ? matched.item.implicitWidth + 4 : 3
                     text: rung.tradedText
                     font.pixelSize: 12
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 8
                     horizontalAlignment: Text.AlignRight
                     color: Theme.brush("Ladder.TradedText")
                 }

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Vexlane.Themes
 import Vexlane.App
 
-// The Markets tab of a BetDEX session: a bar with refresh, the sport menu, the league menu
+// The Markets tab of a BetDex session: a bar with refresh, the sport menu, the league menu
 // and the search toggle; a bar with the date menu; the search box while it is shown; a thin
 // busy bar; and the market tree, with a note when it has nothing to show. A double tap on a
 // row with a market opens its ladder window (with Alt, its depth grid).

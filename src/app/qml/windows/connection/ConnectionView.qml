@@ -15,6 +15,9 @@ Item {
     /// The exchange tabs with their login cards (a StockTabsModel).
     required property QtObject tabs
 
+    /// Where the language flags' strip begins, from the view's top: toasts end above it.
+    readonly property real flagsTop: left.y + flagStrip.y
+
     implicitWidth: 650
     implicitHeight: 430
 
@@ -135,6 +138,7 @@ Item {
 
             // The four languages.
             Rectangle {
+                id: flagStrip
                 Layout.fillWidth: true
                 Layout.topMargin: 20
                 Layout.bottomMargin: 5

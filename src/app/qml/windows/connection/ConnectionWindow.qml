@@ -26,19 +26,20 @@ Window {
     color: Theme.brush("WindowDefaultBackground")
 
     ConnectionView {
+        id: view
         anchors.fill: parent
         viewModel: root.viewModel
         tabs: root.tabs
     }
 
-    // Over the brand at the left, below the theme switch: a toast never hides the tabs or a
-    // field of the card the trader is typing in.
+    // Over the brand at the left, below the theme switch and above the language flags: a
+    // toast never hides the tabs, the flags or a field of the card the trader is typing in.
     ToastHost {
         anchors.fill: undefined
         x: 0
         y: 46
         width: 250
-        height: root.height - 46
+        height: Math.max(view.flagsTop - 46, 0)
         queue: root.toasts
     }
 }

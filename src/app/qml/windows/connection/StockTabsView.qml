@@ -119,7 +119,9 @@ Item {
                 }
 
                 objectName: "PolymarketCard"
+                // Every card fills the panel, so its Login stands at the same height on each.
                 width: parent.width
+                height: parent.height
                 visible: polymarketSlot.chosen
                 onChosenChanged: polymarketSlot.place()
                 Component.onCompleted: polymarketSlot.place()
@@ -135,6 +137,7 @@ Item {
 
                 objectName: "BetDexCard"
                 width: parent.width
+                height: parent.height
                 visible: betDexSlot.chosen
                 onChosenChanged: betDexSlot.place()
                 Component.onCompleted: betDexSlot.place()
@@ -159,6 +162,7 @@ Item {
 
                         objectName: "BetfairCard"
                         width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
                         visible: betfairSlot.chosen
                         onChosenChanged: betfairSlot.place()
                         Component.onCompleted: betfairSlot.place()

@@ -25,10 +25,10 @@ namespace betdex {
 class IBetDexBrowse;
 }
 
-/// The Markets tab of a BetDEX session: sport, league and date menus whose choices are
+/// The Markets tab of a BetDex session: sport, league and date menus whose choices are
 /// remembered in the settings, a search sent to the adapter's cached catalogue, and a tree
 /// of the chosen sport's leagues, their events and each event's markets grouped into
-/// sections (read when the event first opens). Only a BetDEX adapter is read; with any
+/// sections (read when the event first opens). Only a BetDex adapter is read; with any
 /// other adapter, or none, nothing is asked and the tree stays empty. The shared browser
 /// mechanics (load count, failure toasts, search delay, stars, opening) are those of
 /// MarketBrowserBase. UI thread only.
@@ -86,7 +86,7 @@ public:
     QCoro::Task<void> load() override;
     /// Asks the adapter for the events of the chosen sport, league, date window and trimmed
     /// search text, rebuilds the league menu and replaces the tree. Without a sport, or
-    /// without a BetDEX adapter, empties the tree and asks nothing. An answer that arrives
+    /// without a BetDex adapter, empties the tree and asks nothing. An answer that arrives
     /// after a newer root load started is dropped. Never throws.
     QCoro::Task<void> reload() override;
     /// Drops the adapter's cached catalogue, then reloads the root (or, while no sport is
@@ -110,7 +110,7 @@ protected:
     void rememberShowSearch(bool shown) override;
 
 private:
-    /// The current adapter when it is a BetDEX one (and its browse side), else null.
+    /// The current adapter when it is a BetDex one (and its browse side), else null.
     std::shared_ptr<IStock> betDex(betdex::IBetDexBrowse*& browse) const;
     QCoro::Task<void> loadSports();
     void buildLeagueFilters();

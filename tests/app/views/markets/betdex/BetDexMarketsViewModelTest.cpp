@@ -1,4 +1,4 @@
-// The BetDEX Markets tab over a fake adapter: the stored choices and what a pick writes, the
+// The BetDex Markets tab over a fake adapter: the stored choices and what a pick writes, the
 // sport and league menus, the tree of leagues, events and market sections, the load count,
 // the search delay, stars, dropped answers of replaced loads, failures and refresh.
 #include <gtest/gtest.h>

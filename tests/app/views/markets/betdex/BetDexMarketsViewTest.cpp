@@ -1,4 +1,4 @@
-// The BetDEX Markets page offscreen over its view model and a fake adapter: which controls
+// The BetDex Markets page offscreen over its view model and a fake adapter: which controls
 // show and which are usable while the lists load, the search row, the empty text, opening a
 // market with a double tap (Alt for the depth grid) and the row menu of market rows.
 #include <gtest/gtest.h>

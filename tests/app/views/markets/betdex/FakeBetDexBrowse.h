@@ -21,7 +21,7 @@
 
 namespace vexlane::test {
 
-/// A BetDEX adapter in memory: the sports and the event pages are members the test fills;
+/// A BetDex adapter in memory: the sports and the event pages are members the test fills;
 /// every browse is recorded, may be made to throw the exchange's error text, and may be held
 /// back (each held call on its own gate) so that overlapping loads can end in any order. The
 /// market sections are FakeStock's (`sections`, FakeCall::Sections).

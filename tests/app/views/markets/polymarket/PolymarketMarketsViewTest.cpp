@@ -163,6 +163,39 @@ TEST_F(PolymarketMarketsViewTest, WithoutCategoriesTheFirstBarKeepsNoEmptyBoxes)
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }
 
+// In the main window at its narrowest, every menu's label stays inside its own button: a
+// label too long is cut, it never runs onto the next button.
+TEST_F(PolymarketMarketsViewTest, AtTheNarrowestWindowNoMenuLabelRunsOntoItsNeighbour)
+{
+    QQuickItem* root = show();
+    ASSERT_NE(root, nullptr);
+    for (const int width : {420, 288}) {
+        SCOPED_TRACE(width);
+        qml.grab(QSize(width, 600));
+        const QStringList buttons = {u"CategoryMenuButton"_s, u"SubMenuButton"_s,
+                                     u"SortMenuButton"_s, u"PageMenuButton"_s};
+        double lastRight = 0;
+        for (const QString& name : buttons) {
+            SCOPED_TRACE(name.toStdString());
+            QQuickItem* button = named(root, name);
+            ASSERT_TRUE(button && button->isVisible());
+            QQuickItem* label = button->findChild<QQuickItem*>(u"CurrentName"_s);
+            ASSERT_NE(label, nullptr);
+            const double left = button->mapToScene(QPointF(0, 0)).x();
+            const double right = button->mapToScene(QPointF(button->width(), 0)).x();
+            const double labelRight = label->mapToScene(QPointF(label->width(), 0)).x();
+            EXPECT_LE(labelRight, right + 0.5);
+            EXPECT_GT(label->width(), 0);
+            // The buttons of one bar follow each other; the second bar starts again.
+            if (name == u"SortMenuButton"_s)
+                lastRight = 0;
+            EXPECT_GE(left + 0.5, lastRight);
+            lastRight = right;
+        }
+    }
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
 TEST_F(PolymarketMarketsViewTest, TheBarsFollowTheModel)
 {
     QQuickItem* root = show();
