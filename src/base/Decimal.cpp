@@ -9,6 +9,7 @@
 
 #include "base/Error.h"
 #include "base/Decimal_p.h"
+#include "base/format/NumberFormat.h"
 
 using namespace Qt::StringLiterals;
 
@@ -658,6 +659,11 @@ QString Decimal::toString() const
     int len = 0;
     writeInvariant(*this, [&](char c) { buf[len++] = QLatin1Char(c); });
     return QString(buf, len);
+}
+
+QString Decimal::toString(QStringView format) const
+{
+    return formatDecimal(*this, format);
 }
 
 void Decimal::appendTo(std::string& out) const

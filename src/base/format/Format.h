@@ -1,5 +1,8 @@
 #pragma once
 
+// Text of values as .NET formats them: one argument (FormatArg), composite format strings,
+// and through NumberFormat.h the number formats.
+
 #include <optional>
 #include <variant>
 
@@ -9,6 +12,7 @@
 #include <QStringView>
 
 #include "base/Decimal.h"
+#include "base/format/NumberFormat.h"
 
 namespace vexlane {
 
@@ -50,26 +54,8 @@ private:
     Value m_value;
 };
 
-/// Number text as .NET writes it in the en-US culture: standard formats "N2", "F6", "P0",
-/// "E3", "G", "R", "D5", "X8" and custom patterns ("0.00", "0.##", "#,##0.0;(#,##0.0)",
-/// "0%"). An empty format gives the plain text (a Decimal keeps its scale, a double its
-/// shortest round-trip form). Decimals and integers round midpoints away from zero.
-/// Standard formats of doubles round the exact binary value, an exact tie to the even digit
-/// (0.125 with "F2" → "0.12"); custom patterns of doubles round 15 significant digits, ties
-/// away from zero. A Decimal or integer that rounds to zero loses its minus sign
-/// ("0.00"); a double keeps it ("-0.00"). FormatException for an unknown standard format.
-QString formatDecimal(const Decimal& value, QStringView format = {});
-QString formatDouble(double value, QStringView format = {});
-QString formatInt(qint64 value, QStringView format = {});
-
 /// .NET composite formatting: "{0}", "{1:N2}", "{0,8:F2}", "{0,-5}" and the escapes "{{"
 /// and "}}". FormatException for a malformed format or an index past the arguments.
 QString formatComposite(QStringView format, const QList<FormatArg>& args);
-
-/// Whole number text (NumberStyles::Integer by default: blanks around, a leading sign),
-/// nullopt when malformed or outside the 64-bit range. With styles that allow decimals,
-/// a fraction of zeros is accepted ("4.00") and any other fraction rejected.
-std::optional<qint64> tryParseInt64(QStringView text, NumberStyles styles = NumberStyles::Integer);
-std::optional<qint32> tryParseInt32(QStringView text, NumberStyles styles = NumberStyles::Integer);
 
 } // namespace vexlane

@@ -1,4 +1,6 @@
 // .NET number formatting, en-US: standard and custom format strings over a digit buffer.
+#include "base/format/NumberFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,7 +9,6 @@
 
 #include "base/Decimal_p.h"
 #include "base/Error.h"
-#include "base/format/Format.h"
 
 using namespace Qt::StringLiterals;
 
@@ -613,11 +614,6 @@ QString formatDecimal(const Decimal& value, QStringView format)
                                                      || letter == 'd' || letter == 'X' || letter == 'x'))
         badFormatSpecifier();
     return formatDigits(n, format);
-}
-
-QString Decimal::toString(QStringView format) const
-{
-    return formatDecimal(*this, format);
 }
 
 QString formatInt(qint64 value, QStringView format)

@@ -74,11 +74,6 @@ std::string_view rootName()
     return shortTypeName(prettyFunction<typename Unwrapped<T>::type>());
 }
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 template <typename E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { enumNames(e).tryParse(QStringView()) } -> std::same_as<std::optional<E>>;
@@ -484,95 +479,6 @@ bool JsonCodec<T>::scan(JsonScan& s, T& value)
         fields(jsondetail::FieldScan{s, name, s.memberBit(), found, ok}, value);
         return found ? ok : s.skipValue();
     });
-}
-
-// ---- JsonIn / JsonOut / JsonReader members ----
-
-template <typename T> void JsonIn::read(JsonName key, T& value) const
-{
-    if (!mayHave(key))
-        return;
-    if (const void* found = findMember(key))
-        JsonCodec<T>::read(JsonIn(found, m_ctx, this, key.text(), -1), value);
-}
-
-template <typename T>
-void JsonIn::readValue(T& value) const
-{
-    JsonCodec<T>::read(*this, value);
-}
-
-template <typename T> void JsonIn::require(JsonName key, T& value) const
-{
-    const void* found = findMember(key);
-    if (!found)
-        fail("missing member \"" + std::string(key.text()) + '"');
-    JsonCodec<T>::read(JsonIn(found, m_ctx, this, key.text(), -1), value);
-}
-
-template <typename T> void JsonIn::readEmbedded(JsonName key, T& value) const
-{
-    const void* found = findMember(key);
-    if (!found)
-        return;
-    const JsonIn text(found, m_ctx, this, key.text(), -1);
-    if (text.isNull()) {
-        value = T{};
-        return;
-    }
-    JsonReader reader(options(), /*keepBytes=*/0);
-    const JsonIn root = reader.parseEmbedded(text);
-    if (root.isNull())
-        value = T{};
-    else
-        JsonCodec<T>::read(root, value);
-}
-
-template <typename T>
-void JsonOut::write(std::string_view key, const T& value, JsonNulls nulls)
-{
-    if constexpr (jsondetail::IsOptional<T>::value) {
-        if (!value) {
-            if (nulls == JsonNulls::Write
-                || (nulls == JsonNulls::Default && options().writeNulls)) {
-                m_writer.writePropertyName(key);
-                m_writer.writeNullValue();
-            }
-            return;
-        }
-    }
-    m_writer.writePropertyName(key);
-    JsonCodec<T>::write(*this, value);
-}
-
-template <typename T>
-void JsonOut::writeValue(const T& value)
-{
-    JsonCodec<T>::write(*this, value);
-}
-
-template <typename T>
-bool JsonReader::read(QByteArrayView json, T& out)
-{
-    const JsonIn root = parse(json, &jsondetail::rootName<T>);
-    if (root.isNull())
-        return false;
-    JsonCodec<T>::read(root, out);
-    return true;
-}
-
-template <typename T>
-bool JsonReader::readStreamed(QByteArrayView json, T& out)
-{
-    JsonScan scan(json, m_context);
-    if (scan.readNull()) {
-        if (scan.finish())
-            return false;
-    } else if (JsonCodec<T>::scan(scan, out) && scan.finish()) {
-        return true;
-    }
-    // What the scan does not take the document read settles, with its result or error.
-    return read(json, out);
 }
 
 // ---- whole documents ----

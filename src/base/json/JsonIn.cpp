@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "base/format/DateTimeFormat.h"
 #include "base/json/JsonDom_p.h"
+#include "base/json/JsonReader.h"
 #include "base/json/JsonText_p.h"
 #include "base/json/JsonWriter.h"
 
@@ -256,6 +257,22 @@ std::optional<JsonIn> JsonIn::memberExact(std::string_view key) const
     if (const void* value = findMember(key, false))
         return JsonIn(value, m_ctx, this, key, -1);
     return std::nullopt;
+}
+
+void JsonIn::readEmbeddedText(const JsonName& key, EmbeddedApply apply, void* value) const
+{
+    const void* found = findMember(key);
+    if (!found)
+        return;
+    const JsonIn text(found, m_ctx, this, key.text(), -1);
+    if (text.isNull()) {
+        apply(nullptr, value);
+        return;
+    }
+    // The reader owns the nested document, so it lives until the value is read.
+    JsonReader reader(options(), /*keepBytes=*/0);
+    const JsonIn root = reader.parseEmbedded(text);
+    apply(root.isNull() ? nullptr : &root, value);
 }
 
 qsizetype JsonIn::memberCount() const noexcept

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <QByteArray>
@@ -14,6 +15,8 @@ namespace vexlane {
 
 class Decimal;
 class JsonReader;
+template <typename T>
+struct JsonCodec;
 
 namespace jsondetail {
 class TextCache;
@@ -83,7 +86,7 @@ private:
 /// It remembers how it was reached, so a failure names the path
 /// ("Betfair JSON: MarketBook.runners[3].handicap: expected number"); the path text is
 /// built only on failure. Valid while its document (JsonReader) and its parents live.
-/// The member templates are defined in JsonCodec.h; include that header to use them.
+/// The member templates read through the codecs of JsonCodec.h: include it to use them.
 class JsonIn {
 public:
     enum class Kind : quint8 { Null, Bool, Number, String, Object, Array };
@@ -157,6 +160,11 @@ private:
     const void* findMember(const JsonName& key) const noexcept;
     const void* findMember(const JsonName& key, bool ignoreCase) const noexcept;
     void indexNames() const noexcept;
+    /// readEmbedded's part that needs no codec: parses the text of member `key` and runs
+    /// `apply` with the value it holds, or with none when the member or the text is null;
+    /// does nothing when the member is absent.
+    using EmbeddedApply = void (*)(const JsonIn* root, void* value);
+    void readEmbeddedText(const JsonName& key, EmbeddedApply apply, void* value) const;
     /// False when `key` is surely absent: no member has its bit. Saves a call on the many
     /// look-ups of members a record may have but the object leaves out.
     bool mayHave(const JsonName& key) const noexcept { return (m_nameBits & key.bit()) != 0; }
@@ -173,5 +181,44 @@ private:
     mutable quint8 m_lookup = 0; // not indexed yet, by the bits, or by scanning all
     Kind m_kind;
 };
+
+template <typename T>
+void JsonIn::read(JsonName key, T& value) const
+{
+    if (!mayHave(key))
+        return;
+    if (const void* found = findMember(key))
+        JsonCodec<T>::read(JsonIn(found, m_ctx, this, key.text(), -1), value);
+}
+
+template <typename T>
+void JsonIn::readValue(T& value) const
+{
+    JsonCodec<T>::read(*this, value);
+}
+
+template <typename T>
+void JsonIn::require(JsonName key, T& value) const
+{
+    const void* found = findMember(key);
+    if (!found)
+        fail("missing member \"" + std::string(key.text()) + '"');
+    JsonCodec<T>::read(JsonIn(found, m_ctx, this, key.text(), -1), value);
+}
+
+template <typename T>
+void JsonIn::readEmbedded(JsonName key, T& value) const
+{
+    readEmbeddedText(
+        key,
+        [](const JsonIn* root, void* out) {
+            T& target = *static_cast<T*>(out);
+            if (root)
+                JsonCodec<T>::read(*root, target);
+            else
+                target = T{};
+        },
+        &value);
+}
 
 } // namespace vexlane

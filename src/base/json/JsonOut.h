@@ -1,16 +1,28 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "base/json/JsonOptions.h"
 #include "base/json/JsonWriter.h"
 
 namespace vexlane {
 
+template <typename T>
+struct JsonCodec;
+
+namespace jsondetail {
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+} // namespace jsondetail
+
 /// The writing side of a record codec:
 /// `void writeJson(JsonOut& out, const Request& q) { out.write("filter", q.filter); }`.
-/// Members come out in the order they are written. The member templates are defined in
-/// JsonCodec.h; include that header to use them.
+/// Members come out in the order they are written. The member templates write through the
+/// codecs of JsonCodec.h: include it to use them.
 class JsonOut {
 public:
     explicit JsonOut(JsonWriter& writer) noexcept : m_writer(writer) {}
@@ -30,5 +42,28 @@ public:
 private:
     JsonWriter& m_writer;
 };
+
+template <typename T>
+void JsonOut::write(std::string_view key, const T& value, JsonNulls nulls)
+{
+    if constexpr (jsondetail::IsOptional<T>::value) {
+        if (!value) {
+            if (nulls == JsonNulls::Write
+                || (nulls == JsonNulls::Default && options().writeNulls)) {
+                m_writer.writePropertyName(key);
+                m_writer.writeNullValue();
+            }
+            return;
+        }
+    }
+    m_writer.writePropertyName(key);
+    JsonCodec<T>::write(*this, value);
+}
+
+template <typename T>
+void JsonOut::writeValue(const T& value)
+{
+    JsonCodec<T>::write(*this, value);
+}
 
 } // namespace vexlane

@@ -7,8 +7,18 @@
 
 #include "base/json/JsonIn.h"
 #include "base/json/JsonOptions.h"
+#include "base/json/JsonScan.h"
 
 namespace vexlane {
+
+template <typename T>
+struct JsonCodec;
+
+namespace jsondetail {
+/// The name of the record T (of its element, for a list or an optional) in error texts.
+template <typename T>
+std::string_view rootName();
+} // namespace jsondetail
 
 /// Parses JSON documents for one context and reads them into records. The parsed document
 /// and its memory are reused from one parse to the next, so a long-lived reader (one per
@@ -30,7 +40,7 @@ public:
     /// replacing its content. Returns false, leaving `out` alone, when the document is the
     /// literal null. Throws JsonException for malformed JSON (the text of the parser with
     /// the byte offset), nesting deeper than 64 levels, or a value that does not fit.
-    /// Defined in JsonCodec.h.
+    /// Reads through the codecs of JsonCodec.h.
     template <typename T>
     bool read(QByteArrayView json, T& out);
 
@@ -39,7 +49,7 @@ public:
     /// without a document in between. Text the scan does not take (see JsonScan) is read
     /// again as by read(). Records must list their members in a `fields` function
     /// (JsonFields.h), with names that differ even ignoring case. When it throws, `out`
-    /// may hold part of the document. Defined in JsonCodec.h.
+    /// may hold part of the document. Reads through the codecs of JsonCodec.h.
     template <typename T>
     bool readStreamed(QByteArrayView json, T& out);
 
@@ -59,5 +69,29 @@ private:
     jsondetail::ReadContext m_context;
     std::unique_ptr<Impl> d;
 };
+
+template <typename T>
+bool JsonReader::read(QByteArrayView json, T& out)
+{
+    const JsonIn root = parse(json, &jsondetail::rootName<T>);
+    if (root.isNull())
+        return false;
+    JsonCodec<T>::read(root, out);
+    return true;
+}
+
+template <typename T>
+bool JsonReader::readStreamed(QByteArrayView json, T& out)
+{
+    JsonScan scan(json, m_context);
+    if (scan.readNull()) {
+        if (scan.finish())
+            return false;
+    } else if (JsonCodec<T>::scan(scan, out) && scan.finish()) {
+        return true;
+    }
+    // What the scan does not take the document read settles, with its result or error.
+    return read(json, out);
+}
 
 } // namespace vexlane

@@ -555,6 +555,38 @@ TEST(JsonRead, ArrayInsideStringMapsAndRawValues)
     }
 }
 
+// A list kept in a string: absent leaves the record's default, null in either form clears it.
+struct EmbeddedList {
+    QStringList outcomes{u"preset"_s};
+};
+
+void readJson(const JsonIn& in, EmbeddedList& e)
+{
+    in.readEmbedded("outcomes", e.outcomes);
+}
+
+TEST(JsonRead, ArrayInsideStringAbsentOrNull)
+{
+    struct EmbeddedCase {
+        const char* json;
+        QStringList outcomes;
+    };
+    const EmbeddedCase cases[] = {
+        {R"({})", {u"preset"_s}},
+        {R"({"outcomes":null})", {}},
+        {R"({"outcomes":"null"})", {}},
+        {R"({"outcomes":" null "})", {}},
+        {R"({"outcomes":"[]"})", {}},
+        {R"({"OUTCOMES":"[\"Yes\"]"})", {u"Yes"_s}},
+    };
+    for (const EmbeddedCase& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto e = parseJson<EmbeddedList>(QByteArrayView(c.json), kVenue);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->outcomes, c.outcomes);
+    }
+}
+
 TEST(JsonRead, DateTimeForms)
 {
     const QDate day(2024, 5, 1);

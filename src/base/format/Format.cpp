@@ -1,7 +1,8 @@
 // .NET composite formatting ("{0}", "{1,8:N2}") and the text of one argument.
+#include "base/format/Format.h"
+
 #include "base/Error.h"
 #include "base/format/DateTimeFormat.h"
-#include "base/format/Format.h"
 
 using namespace Qt::StringLiterals;
 
