@@ -33,9 +33,6 @@ public:
 
     explicit PolyTradeMemory(qsizetype capacity = kCapacity) : m_capacity(capacity) {}
 
-    /// Whether its fill was raised or listed: one a consumer may show.
-    static bool told(const Entry& entry) { return entry.fate != Fate::Failed; }
-
     /// The remembered trade, or null.
     Entry* find(const QString& tradeId);
     /// Remembers a new trade as the newest, forgetting the oldest beyond the capacity. An id

@@ -237,6 +237,7 @@ void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& order
     }
     known->fate = PolyTradeMemory::Fate::Failed;
     const QString raisedOn = known->orderId;
+    // A fill a history read only listed counts as raised: a window may show it.
     logger().warn(u"ACT UserTrade id={Id} order={Order} failed after its fill was raised: "
                   u"reading the order again",
                   tradeId, raisedOn);
