@@ -130,7 +130,8 @@ public:
                                  const Decimal& orderPrice) const;
     /// Own positions.
     virtual QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) = 0;
-    /// Own settled fills, at most `limit`.
+    /// Own fills, at most `limit`: those the venue has not settled yet included, those it
+    /// took back left out (see orderUpdated).
     virtual QCoro::Task<QList<StockTradePtr>> getTradeHistoryAsync(qint32 limit,
                                                                    CancellationToken cancel) = 0;
 
@@ -173,9 +174,21 @@ Q_SIGNALS:
     /// (what was taken back works again): the order's next update tells the venue's.
     /// A consumer takes those fills back (fill cards, positions, booked fills and matched
     /// sizes), whatever it showed as matched or remaining before; an id it never heard of
-    /// is ignored. A fill the venue reports as not yet settled is raised only once the venue
-    /// counts it matched, and a fill is never raised again after it was taken back. Betfair
-    /// and BetDEX never take a fill back: their updates carry no `withdrawn` id.
+    /// is ignored. A fill is never raised again after it was taken back. Betfair and BetDEX
+    /// never take a fill back: their updates carry no `withdrawn` id.
+    ///
+    /// A fill the venue has not settled, on every adapter: a match the venue counts (in the
+    /// order's matched figure and the account's holdings) is a fill from the venue's first
+    /// report of it, whatever settlement step that report names (on Polymarket "MATCHED",
+    /// "MINED", "RETRYING" while the chain step is tried again, "CONFIRMED"). It is raised
+    /// once, however the adapter first hears of it (its live channel, the catch-up after a
+    /// subscription or a reconnect, the one at start-up), and every trade history read lists
+    /// it, so every window, position and green-up counts it alike until the venue settles
+    /// it. When it fails it is taken back as above, once, however the adapter hears of the
+    /// failure and whether it raised the fill or only a history read listed it; the history
+    /// lists it no more. A failure of a trade the adapter neither raised nor listed, whose
+    /// order's figures it told with that match counted, brings the order's figures as the
+    /// venue has them after it (an update naming the trade in `withdrawn`).
     void orderUpdated(const vexlane::StockOrderUpdate& update);
     /// The live connection's state changed.
     void linkChanged(vexlane::StockLink link);

@@ -66,6 +66,9 @@ public:
     }
     /// The venue holds each order to stay, or not, when the market turns in play.
     virtual bool holdsKeepInPlay() const { return true; }
+    /// The venue's next match is counted but not yet settled (its settlement is being tried
+    /// again); false, and nothing done, where the venue settles every match as it makes it.
+    virtual bool retryNextMatch() { return false; }
 };
 
 class BetfairDriver final : public VenueDriver {
@@ -225,6 +228,11 @@ public:
         return true;
     }
     bool holdsKeepInPlay() const override { return false; }
+    bool retryNextMatch() override
+    {
+        m_venue.faults().retryNextTrade();
+        return true;
+    }
 
 private:
     inline static const Decimal kSharesPerStake = dec("2.5");
@@ -544,6 +552,41 @@ TEST_P(OwnOrderContract, AFillTheVenueTakesBackIsWithdrawnOnceWithTheOrdersFigur
     const StockOrderPtr order = read(id);
     EXPECT_EQ(order->matched.value_or(Decimal()), Decimal());
     EXPECT_EQ(order->remaining, dec("10"));
+}
+
+TEST_P(OwnOrderContract, AFillTheVenueHasNotSettledCountsFromItsFirstReportUntilItFails)
+{
+    const QString id = place();
+    if (!driver->retryNextMatch())
+        GTEST_SKIP() << "the venue settles every match as it makes it";
+    matchHeard(id, "4", "6");
+    spinUntil([] { return false; }, 60);
+    // Raised once, listed by the history, counted by the order's figures: alike everywhere.
+    QStringList fills;
+    for (const StockOrderUpdate& u : std::as_const(updates))
+        for (const StockOrderTrade& f : u.fills)
+            if (u.id == id)
+                fills.append(f.id);
+    ASSERT_EQ(fills.size(), 1);
+    const auto listed = [&] {
+        const QList<StockTradePtr> history = await(stock->getTradeHistoryAsync(50, {}));
+        return std::any_of(history.cbegin(), history.cend(), [&](const StockTradePtr& t) {
+            return t->id == fills.first() && t->size == dec("4");
+        });
+    };
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(read(id)->matched, dec("4"));
+
+    ASSERT_TRUE(driver->withdrawLastMatch(id));
+    const auto withdrawals = [&] {
+        return std::count_if(updates.cbegin(), updates.cend(),
+                             [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
+    };
+    ASSERT_TRUE(spinUntil([&] { return withdrawals() > 0; }));
+    spinUntil([] { return false; }, 60);
+    EXPECT_EQ(withdrawals(), 1);
+    EXPECT_FALSE(listed());
+    EXPECT_EQ(read(id)->remaining, dec("10"));
 }
 
 TEST_P(OwnOrderContract, AnOrdersKeepInPlayIsTheOneTheVenueHoldsItWith)

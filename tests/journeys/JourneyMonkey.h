@@ -502,6 +502,13 @@ struct DayVenue {
     /// Takes back one of the venue's matches that still stands (`n` picks which), as a venue
     /// whose matches can fail to settle does; unset where the venue never takes one back.
     std::function<void(quint32 n)> failMatch;
+    /// Matches `size` more of an order while the venue tries its trade's settlement again:
+    /// the venue counts the match until a later step confirms or fails it; unset where the
+    /// venue settles every match as it makes it.
+    std::function<void(const QString& orderId, const Decimal& size)> retriedFill;
+    /// Ends the settlement of one match still being retried (`n` picks which): confirmed,
+    /// or failed (the venue takes it back). Set with retriedFill.
+    std::function<void(quint32 n, bool confirmed)> settleRetried;
 };
 
 /// What a trader's day needs of the program: its windows, opened as the journeys open them.
@@ -540,7 +547,10 @@ public:
     /// stream up, while it is down, and just before a move's cancel) and a green-up whose
     /// hedge the venue fills at once, with the checks that stake the venue ended is never
     /// placed again and that a filled green-up leaves the outcome level.
-    enum class Mix { First, All, Races, Failures, Ends };
+    /// `Retries` adds to the failures matches whose settlement the venue tries again (with
+    /// the order stream up or down as they are made), confirmed or failed later, or not
+    /// within the day.
+    enum class Mix { First, All, Races, Failures, Ends, Retries };
 
     TraderDay(DayVenue venue, DayWindows windows)
         : m_venue(std::move(venue)), m_windows(std::move(windows))
@@ -581,7 +591,7 @@ public:
                              .arg(m_asked);
             if (m_mix == Mix::Races || m_mix == Mix::Ends)
                 fault += overAsked(orders);
-            if (m_mix == Mix::Failures)
+            if (failures())
                 fault += ladderMatched(orders);
             if (m_mix == Mix::Ends)
                 fault += unlevelled(orders);
@@ -965,7 +975,9 @@ private:
                                         m_venue.fill(order->id, Decimal(1));
                                 }
                             }});
-        if (m_mix == Mix::Failures && m_venue.failMatch)
+        if (m_mix == Mix::Retries && m_venue.retriedFill)
+            out += retryKinds();
+        if (failures() && m_venue.failMatch)
             out.append(Kind{"FailMatch", 3, [this](const Step& s) {
                                 // A match the venue reported fails to settle: it is taken back.
                                 if (s.b % 2) {
@@ -985,6 +997,29 @@ private:
                          await(m_tab->cancelAsync(rows.at(qsizetype(s.a % quint32(rows.size())))));
                      }});
         return out;
+    }
+
+    /// Whether the day draws matches the venue takes back.
+    bool failures() const { return m_mix == Mix::Failures || m_mix == Mix::Retries; }
+
+    /// The steps of matches whose settlement the venue tries again.
+    QList<Kind> retryKinds()
+    {
+        return {
+            Kind{"RetriedMatch", 3,
+                 [this](const Step& s) {
+                     // Matched while its trade is retried; told live, or only by the
+                     // catch-up after the stream comes back. Some settle at once.
+                     if (s.b % 4 == 0)
+                         m_venue.dropStream();
+                     if (const std::optional<VenueOrder> order = onBook(s.a))
+                         m_venue.retriedFill(order->id, Decimal(s.c % 2 ? 1 : 2));
+                     if (s.b % 3 == 1)
+                         m_venue.settleRetried(s.c, s.c % 4 == 0);
+                 }},
+            Kind{"SettleRetried", 2,
+                 [this](const Step& s) { m_venue.settleRetried(s.a, s.b % 2 == 0); }},
+        };
     }
 
     /// The venue ended `order`'s rest on its own: the clicks no longer ask for it, so a

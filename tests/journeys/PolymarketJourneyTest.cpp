@@ -111,6 +111,135 @@ protected:
         ASSERT_GE(greenRung, 0);
         ASSERT_TRUE(spinUntil([&] { return column->rows().at(greenRung).hasGreen(); }));
     }
+
+    /// Whether `now` adds to `before` one toast, the one that tells a fill was taken back.
+    static bool tellsOnce(const QStringList& before, const QStringList& now)
+    {
+        const QStringList added = test::monkey::newToasts(before, now);
+        return added.size() == 1 &&
+               added.first().startsWith(Loc::instance().t(u"Order_FillWithdrawn_Title"_s));
+    }
+
+    /// The venue's one trade, of order `placed`, fails to settle: the grid and the ladder's
+    /// `column` take its fill back, the order's card shows `left` resting and the column no
+    /// position.
+    void failTheTrade(const GridViewModel& grid, const OutcomeLadderColumn& column,
+                      const OwnOrderViewModel& card, const QString& placed, const QString& left)
+    {
+        ASSERT_EQ(venue.tradeIds().size(), 1);
+        venue.failTrade(venue.tradeIds().first());
+        ASSERT_EQ(venue.order(placed)->matched, Decimal());
+        ASSERT_TRUE(spinUntil([&] {
+            return grid.trades().isEmpty() && column.trades().isEmpty() &&
+                   card.sizeRemainingText() == left && !column.hasPosition();
+        })) << grid.trades().size()
+            << " " << card.sizeRemainingText().toStdString();
+        EXPECT_EQ(card.status(), StockOrderStatus::Unmatched);
+        EXPECT_TRUE(card.isCurrent());
+        EXPECT_EQ(column.profitIfWin(), Decimal());
+        EXPECT_EQ(column.profitIfLose(), Decimal());
+    }
+
+    /// How the program first hears of a match whose settlement the venue tries again.
+    enum class FirstHeard {
+        Live,      ///< on the user channel, the trade's first report saying RETRYING
+        ByARejoin, ///< the user channel was down at the match: the catch-up after it rejoins
+        AtLogIn,   ///< another client of the account placed the order, matched before login
+    };
+
+    /// A back of 20 at 2.5 (50 shares at 0.40) of which 20 shares (8 of stake) match while the
+    /// venue retries the trade, heard as `heard` says, in a grid open throughout and a ladder
+    /// opened during the retry; the trade then fails: both take it back, the trader is told
+    /// once in each, the card shows all 20 resting, and a green-up sends nothing.
+    void retriedMatchThatFails(FirstHeard heard)
+    {
+        QString placed;
+        if (heard == FirstHeard::AtLogIn) {
+            const std::shared_ptr<PolymarketStock> other = venue.adapter(nullptr);
+            ASSERT_TRUE(await(other->loginAsync({})));
+            StockOrderRequest back;
+            back.marketId = PolymarketVenue::moneylineId();
+            back.runnerId = alpha();
+            back.price = dec("2.5");
+            back.size = dec("20");
+            const StockOrderPtr order = await(other->placeOrderAsync(back, {}));
+            other->dispose();
+            ASSERT_FALSE(order->id.isEmpty()) << order->error.toStdString();
+            placed = order->id;
+            venue.faults().retryNextTrade();
+            venue.fill(placed, dec("20"));
+        }
+        logIn();
+        GridViewModel* grid = openGrid(PolymarketVenue::moneylineId());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+        if (heard != FirstHeard::AtLogIn) {
+            DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"20"_s);
+            ASSERT_NE(draft, nullptr);
+            EXPECT_EQ(draft->price(), dec("2.5"));
+            await(grid->sendDraftAsync(draft));
+            ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
+            placed = venue.orders().first().id;
+            ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
+            const int connections = venue.userChannel().connectionCount();
+            if (heard == FirstHeard::ByARejoin)
+                venue.dropUserChannel();
+            venue.faults().retryNextTrade();
+            venue.fill(placed, dec("20"));
+            if (heard == FirstHeard::ByARejoin) {
+                ASSERT_TRUE(spinUntil(
+                    [&] { return venue.userChannel().connectionCount() > connections; }, 20'000));
+            }
+        }
+        ASSERT_EQ(venue.tradeIds().size(), 1);
+        ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
+        OwnOrderViewModel* card = cardOf(*grid, placed);
+        // While the venue retries the trade it counts the match: 8 of the 20 matched, 12 rest.
+        ASSERT_TRUE(spinUntil([&] {
+            return grid->trades().size() == 2 && card->sizeRemainingText() == u"12"_s;
+        })) << grid->trades().size()
+            << " " << card->sizeRemainingText().toStdString();
+
+        // A ladder opened during the retry shows the same fill and position: +12 / -8.
+        test::JourneyLadder ladder = moneylineLadder();
+        ASSERT_TRUE(ladder);
+        ASSERT_TRUE(spinUntil([&] { return !ladder.tab()->isPriming(); }));
+        OutcomeLadderColumn* column = ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(
+            spinUntil([&] { return column->trades().size() == 1 && column->hasPosition(); }));
+        EXPECT_EQ(column->trades().first()->size(), dec("8"));
+        EXPECT_EQ(column->profitIfWin(), dec("12"));
+        EXPECT_EQ(column->profitIfLose(), dec("-8"));
+        EXPECT_EQ(grid->trades().size(), 2);
+        const QStringList gridBefore = gridToasts();
+        const QStringList ladderBefore = ladder.toasts();
+
+        // The trade fails: the venue holds nothing matched and all 50 shares resting.
+        ASSERT_NO_FATAL_FAILURE(failTheTrade(*grid, *column, *card, placed, u"20"_s));
+        EXPECT_TRUE(spinUntil([&] { return ladder.fillCards(column).isEmpty(); }));
+        EXPECT_TRUE(spinUntil([&] { return tellsOnce(gridBefore, gridToasts()); }))
+            << gridToasts().join(u'\n').toStdString();
+        EXPECT_TRUE(spinUntil([&] { return tellsOnce(ladderBefore, ladder.toasts()); }))
+            << ladder.toasts().join(u'\n').toStdString();
+        EXPECT_TRUE(spinUntil([&] {
+            return services().portfolio().positions().isEmpty() &&
+                   services().portfolio().trades().isEmpty();
+        }));
+
+        // No position to level: a green-up click sends nothing and stages nothing.
+        ASSERT_TRUE(ladder.oneClickWith(column, u"20"_s));
+        const int requests = placeRequests();
+        for (int rung = 0; rung < column->rows().count(); ++rung)
+            EXPECT_FALSE(column->rows().at(rung).hasGreen()) << rung;
+        const int at = test::JourneyLadder::rungOf(*column, dec("2.5"));
+        ASSERT_GE(at, 0);
+        column->greenAt(at);
+        spinUntil([] { return false; }, 300);
+        EXPECT_EQ(placeRequests(), requests);
+        EXPECT_EQ(venue.orders().size(), 1);
+        EXPECT_FALSE(column->isGreening());
+    }
 };
 
 TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
@@ -355,27 +484,11 @@ TEST_F(PolymarketJourney, AMatchThatFailsToSettleIsTakenBackInEveryWindow)
     const QStringList ladderBefore = ladder.toasts();
 
     // The trade fails to settle: the venue takes the match back, the whole stake rests.
-    ASSERT_EQ(venue.tradeIds().size(), 1);
-    venue.failTrade(venue.tradeIds().first());
-    ASSERT_EQ(venue.order(placed)->matched, Decimal());
-    ASSERT_TRUE(spinUntil([&] {
-        return grid->trades().isEmpty() && column->trades().isEmpty() &&
-               card->sizeRemainingText() == u"5"_s && !column->hasPosition();
-    })) << grid->trades().size()
-        << " " << card->sizeRemainingText().toStdString();
-    EXPECT_EQ(card->status(), StockOrderStatus::Unmatched);
-    EXPECT_TRUE(card->isCurrent());
-    EXPECT_EQ(column->profitIfWin(), Decimal());
-    EXPECT_EQ(column->profitIfLose(), Decimal());
+    ASSERT_NO_FATAL_FAILURE(failTheTrade(*grid, *column, *card, placed, u"5"_s));
     EXPECT_TRUE(spinUntil([&] { return column->rows().at(row).betText() == u"5"_s; }));
     EXPECT_EQ(column->rows().at(row).backMatched(), Decimal());
     EXPECT_TRUE(spinUntil([&] { return ladder.fillCards(column).isEmpty(); }));
     // Each window tells the trader once.
-    const QString told = Loc::instance().t(u"Order_FillWithdrawn_Title"_s);
-    const auto tellsOnce = [&](const QStringList& before, const QStringList& now) {
-        const QStringList added = test::monkey::newToasts(before, now);
-        return added.size() == 1 && added.first().startsWith(told);
-    };
     EXPECT_TRUE(spinUntil([&] { return tellsOnce(gridBefore, gridToasts()); }))
         << gridToasts().join(u'\n').toStdString();
     EXPECT_TRUE(tellsOnce(ladderBefore, ladder.toasts()))
@@ -396,6 +509,21 @@ TEST_F(PolymarketJourney, AMatchThatFailsToSettleIsTakenBackInEveryWindow)
     EXPECT_TRUE(spinUntil([&] { return column->profitIfWin() == dec("7.5"); }))
         << column->profitIfWin().toString().toStdString();
     EXPECT_EQ(column->profitIfLose(), dec("-5"));
+}
+
+TEST_F(PolymarketJourney, ARetriedMatchHeardLiveIsTakenBackInEveryWindowWhenItFails)
+{
+    retriedMatchThatFails(FirstHeard::Live);
+}
+
+TEST_F(PolymarketJourney, ARetriedMatchHeardByARejoinIsTakenBackInEveryWindowWhenItFails)
+{
+    retriedMatchThatFails(FirstHeard::ByARejoin);
+}
+
+TEST_F(PolymarketJourney, ARetriedMatchHeardAtLogInIsTakenBackInEveryWindowWhenItFails)
+{
+    retriedMatchThatFails(FirstHeard::AtLogIn);
 }
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
@@ -598,6 +726,35 @@ protected:
             m_matched[fill.orderId] -= fill.money;
             venue.failTrade(fill.tradeId);
         };
+        // A match whose trade the venue retries: it counts as matched until it settles.
+        day.retriedFill = [this, fill = day.fill](const QString& id, const Decimal& stake) {
+            const qsizetype trades = venue.tradeIds().size();
+            venue.faults().retryNextTrade();
+            fill(id, stake);
+            if (venue.tradeIds().size() == trades) {
+                venue.faults().takeRetryTrade(); // nothing matched: no trade to retry
+                return;
+            }
+            m_fills.last().retried = true;
+        };
+        day.settleRetried = [this](quint32 n, bool confirmed) {
+            QList<Fill*> retried;
+            for (Fill& fill : m_fills) {
+                if (fill.retried && !fill.failed)
+                    retried.append(&fill);
+            }
+            if (retried.isEmpty())
+                return;
+            Fill& fill = *retried.at(qsizetype(n % quint32(retried.size())));
+            fill.retried = false;
+            if (confirmed) {
+                venue.advanceTrade(fill.tradeId, u"CONFIRMED"_s);
+                return;
+            }
+            fill.failed = true;
+            m_matched[fill.orderId] -= fill.money;
+            venue.failTrade(fill.tradeId);
+        };
         day.dropStream = [this] { venue.dropUserChannel(); };
         day.moveOffers = [this, token](const QString& tokenId, quint32 n) {
             const PolymarketVenue::Token* t = token(tokenId);
@@ -660,6 +817,7 @@ protected:
         QString orderId;
         Decimal money;
         bool failed = false;
+        bool retried = false; ///< its settlement is still being tried again
     };
     QList<Fill> m_fills;
 };
@@ -672,6 +830,13 @@ TEST_F(PolymarketDayIsolated, ARandomDayAgreesWithTheVenue)
 TEST_F(PolymarketDayIsolated, ADayOfMatchesThatFailToSettleAgreesWithTheVenue)
 {
     runDay(20261224, 120, {}, test::monkey::TraderDay::Mix::Failures);
+}
+
+// Matches whose settlement the venue tries again, heard live or by a catch-up, confirmed or
+// failed later: every window shows what the venue counts, throughout.
+TEST_F(PolymarketDayIsolated, ADayOfRetriedMatchesAgreesWithTheVenue)
+{
+    runDay(20261225, 120, {}, test::monkey::TraderDay::Mix::Retries);
 }
 
 TEST_F(PolymarketDayIsolated, ADayOfMovesThatRaceTheMatchAgreesWithTheVenue)

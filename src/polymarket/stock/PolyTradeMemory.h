@@ -7,9 +7,10 @@
 
 namespace vexlane {
 
-/// The own trades whose fill was decided: raised once, or never because the venue reported
-/// the trade failed (a raised fill whose trade fails later is taken back, once). The venue
-/// reports a trade again at every status it passes (matched, mined, retrying, confirmed or
+/// The own trades whose fill was decided or shown: raised once, listed by a trade history read
+/// (a window may show it though it was never raised), or never because the venue reported
+/// the trade failed (a raised or listed fill whose trade fails later is taken back, once). The
+/// venue reports a trade again at every status it passes (matched, mined, retrying, confirmed or
 /// failed), within minutes, and the catch-up after each reconnect reads
 /// the latest 100 trades again; a trade id can come back only that long. So only the newest
 /// `capacity` ids are kept (kCapacity, fifty catch-ups' worth), and the oldest is forgotten
@@ -18,7 +19,11 @@ class PolyTradeMemory {
 public:
     static constexpr qsizetype kCapacity = 5000;
 
-    enum class Fate { Raised, Failed };
+    enum class Fate {
+        Raised, ///< its fill was raised
+        Listed, ///< a history read listed it, not raised yet
+        Failed, ///< the venue reported it failed: no fill stands
+    };
     struct Entry {
         Fate fate = Fate::Raised;
         QString orderId;  ///< the order the fill was raised on

@@ -245,26 +245,44 @@ public:
     // ---- own orders ----
     /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
     /// to 1..500, each on the token it traded; a trade the venue lists as failed is left out
-    /// (its match was taken back).
+    /// (its match was taken back), one being tried again is listed (the venue counts it
+    /// matched). Each listed trade is remembered, so that its failure later takes it back;
+    /// a failed one whose fill was raised or listed before is taken back now (onFailedTrade).
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);
     /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
-    /// shows; failed trades raise none and withdraw a fill raised before, trades being
-    /// retried raise none yet) and the open orders through orderUpdated. Never throws: a
+    /// shows, trades being retried included; failed trades raise none and withdraw a fill
+    /// raised or listed before) and the open orders through orderUpdated. Never throws: a
     /// failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
     /// Raises one update with the fill, and the order's last known status and remaining
-    /// size, unless the fate of that trade id is already known (raised, or failed). Returns
-    /// whether it was raised.
+    /// size, unless that trade id was raised or failed already (one only listed by a history
+    /// read is raised). Returns whether it was raised.
     bool raiseOwnFill(const PolyFill& fill);
-    /// A trade the venue reports failed: it never raises a fill. When its fill was raised
-    /// already, a warning is logged and the order is read again: one update withdraws the
-    /// fill (its trade id in `withdrawn`) with the order's figures as the venue has them, or,
-    /// when they cannot be read, with status Pending.
-    void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId);
-    /// Whether the venue's trade status says the trade is being tried again (no match yet).
+    /// Where the adapter heard that a trade failed.
+    enum class FailureHeard {
+        Live,    ///< on the user channel
+        History, ///< in a trade history read
+        CatchUp, ///< in the catch-up after a subscription, which reads the open orders next
+    };
+    /// A trade the venue reports failed: it never raises a fill, and is handled once. When
+    /// its fill was raised or listed already, a warning is logged and the order is read
+    /// again: one update withdraws the fill (its trade id in `withdrawn`) with the order's
+    /// figures as the venue has them, or, when they cannot be read, with status Pending.
+    /// When it was neither, but the figures last told of its order count a match (the
+    /// order rests with something matched: its message came, its trade's did not), the
+    /// order is read again all the same and raised with the venue's figures (the trade id
+    /// in `withdrawn`, which a consumer that never showed it ignores); not in the catch-up,
+    /// whose read of the open orders tells them.
+    void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId,
+                       const QString& runnerId, FailureHeard heard);
+    /// Whether the venue's trade status says the trade is being tried again on chain; the
+    /// venue counts it matched meanwhile.
     static bool isRetrying(const std::optional<QString>& status);
+    /// Whether the figures last told of `orderId` may count a trade that failed unraised
+    /// (see onFailedTrade).
+    bool mayHaveCounted(const QString& orderId, FailureHeard heard) const;
     /// Resting orders as last reported, by order id.
     const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
 
@@ -358,13 +376,16 @@ private:
     struct OwnFill {
         PolyFill fill;
         bool failed = false;
-        bool retrying = false; ///< being tried again: no match yet
+        QString runnerId; ///< the runner a window shows it on
     };
     /// Fills of one order the venue took back, told with the order's figures after it.
     struct Withdrawal {
         QStringList tradeIds;
         QString marketId;
         QString runnerId;
+        /// The fills were neither raised nor listed: when the order cannot be read, no
+        /// withdrawal is told (aggregate initialisation leaves it false).
+        bool neverTold;
     };
 
     /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`

@@ -465,24 +465,23 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
                    tradeId, market, orEmpty(asset), orderId, shares, fill.price, fill.size, asMaker,
                    fill.fee);
     if (message.status && equalsIgnoreCase(*message.status, u"FAILED")) {
-        onFailedTrade(tradeId, orderId, market);
+        onFailedTrade(tradeId, orderId, market, shown.runnerId, FailureHeard::Live);
         return;
     }
-    // The venue reports a trade again at every status it passes (matched, mined,
+    // The venue reports a trade again at every status it passes (matched, mined, retrying,
     // confirmed) and the reconcile after each subscription reads it once more: its fill
-    // counts once.
-    if (m_trades.find(tradeId)) {
+    // counts once. One a history read listed is raised now, for those that only listen.
+    if (const PolyTradeMemory::Entry* known = m_trades.find(tradeId);
+        known && known->fate != PolyTradeMemory::Fate::Listed) {
         logger().debug(u"ACT UserTrade id={Id} status={Status}: fill already raised or failed",
                        tradeId, orEmpty(message.status));
         return;
     }
-    // A trade being tried again on chain is no match yet: its fill waits for the venue to
-    // call it matched, mined or confirmed.
-    if (isRetrying(message.status)) {
-        logger().debug(u"ACT UserTrade id={Id} order={Order} retrying: no fill yet", tradeId,
-                       orderId);
-        return;
-    }
+    // A trade being tried again on chain is matched as the venue counts it (the order's
+    // figures and the wallet hold it): its fill stands until the venue says it failed.
+    if (isRetrying(message.status))
+        logger().debug(u"ACT UserTrade id={Id} order={Order} retrying: a fill until it fails",
+                       tradeId, orderId);
     m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId});
     Q_EMIT orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
 }
@@ -497,7 +496,8 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId, Withdrawal 
     if (!read.isSuccess || !read.data) {
         logger().warn(u"Failed to read order {Order} again: {Error}", orderId,
                       read.error.value_or(u"no order"_s));
-        if (!withdrawal.tradeIds.isEmpty())
+        // A fill nobody was told of needs no withdrawal: the order's next update tells.
+        if (!withdrawal.tradeIds.isEmpty() && !withdrawal.neverTold)
             Q_EMIT orderUpdated(unreadWithdrawal(orderId, withdrawal));
         co_return;
     }

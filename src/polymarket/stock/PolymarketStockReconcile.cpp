@@ -48,9 +48,23 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::readTradesAsync(qint32 limit,
         co_return out;
     out.reserve(fills.size());
     for (const OwnFill& own : fills) {
-        // The venue took a failed trade's match back: it is no fill of the account.
-        if (!own.failed)
-            out.append(std::make_shared<StockTrade>(own.fill.toTrade()));
+        const PolyFill& fill = own.fill;
+        if (own.failed) {
+            // The venue took a failed trade's match back: it is no fill of the account, and
+            // one told before is taken back, even where the channel missed the failure.
+            onFailedTrade(fill.tradeId, fill.orderId, fill.marketId, own.runnerId,
+                          FailureHeard::History);
+            if (!self)
+                co_return out;
+            continue;
+        }
+        // A window may show what this read lists, trades being retried included: the
+        // trade is remembered, so that its failure takes it back.
+        if (!fill.tradeId.isEmpty() && !m_trades.find(fill.tradeId)) {
+            m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Listed, fill.orderId,
+                                             fill.marketId, own.runnerId});
+        }
+        out.append(std::make_shared<StockTrade>(fill.toTrade()));
     }
     logger().debug(u"ACT History {Count} trades", out.size());
     co_return out;
@@ -136,9 +150,10 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
             else
                 matchedAt = parseGameTime(t.matchTime);
         }
+        const PolymarketOnRunner shown =
+            PolymarketLegs::shown(onRunners ? legsOf.value(*t.market) : knownLegs(*t.market), asset,
+                                  outcome, PolyFills::sideOf(side), price);
         if (onRunners) {
-            const PolymarketOnRunner shown = PolymarketLegs::shown(
-                legsOf.value(*t.market), asset, outcome, PolyFills::sideOf(side), price);
             asset = shown.runnerId;
             outcome = shown.title;
             side = shown.side == StockSide::Lay ? u"SELL"_qs : u"BUY"_qs;
@@ -148,7 +163,7 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
         fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset,
                                     outcome, side, price, size, taker, terms(*t.market), matchedAt);
         fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
-        fill.retrying = isRetrying(t.status);
+        fill.runnerId = shown.runnerId;
         out.append(std::move(fill));
     }
     co_return out;
@@ -167,7 +182,8 @@ bool PolymarketStock::raiseOwnFill(const PolyFill& fill)
     // One venue trade reports several times (matched, mined, confirmed, and again in the
     // catch-up after a resubscription); its fill is raised once.
     if (!fill.tradeId.isEmpty()) {
-        if (m_trades.find(fill.tradeId))
+        if (const PolyTradeMemory::Entry* known = m_trades.find(fill.tradeId);
+            known && known->fate != PolyTradeMemory::Fate::Listed)
             return false;
         m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId,
                                          fill.runnerId});
@@ -198,29 +214,50 @@ StockOrderUpdate PolymarketStock::ownFillUpdate(const QString& orderId, const QS
 }
 
 void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& orderId,
-                                    const QString& marketId)
+                                    const QString& marketId, const QString& runnerId,
+                                    FailureHeard heard)
 {
     PolyTradeMemory::Entry* known = m_trades.find(tradeId);
+    if (known && known->fate == PolyTradeMemory::Fate::Failed)
+        return;
     if (!known) {
-        logger().info(u"ACT UserTrade id={Id} order={Order} failed: no fill", tradeId, orderId);
-        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId, QString()});
+        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId, runnerId});
+        if (orderId.isEmpty() || !hasSession() || !mayHaveCounted(orderId, heard)) {
+            logger().info(u"ACT UserTrade id={Id} order={Order} failed: no fill", tradeId, orderId);
+            return;
+        }
+        // Never raised, yet the figures told of its order may count its match (the order's
+        // message came, its trade's did not): the venue's figures now go out.
+        logger().warn(u"ACT UserTrade id={Id} order={Order} failed before its fill was heard: "
+                      u"reading the order again",
+                      tradeId, orderId);
+        detach(reReadOrderAsync(orderId, Withdrawal{{tradeId}, marketId, runnerId, true}),
+               u"Polymarket order read after a failed trade"_qs, logger());
         return;
     }
-    if (known->fate == PolyTradeMemory::Fate::Failed)
-        return;
     known->fate = PolyTradeMemory::Fate::Failed;
     const QString raisedOn = known->orderId;
+    // A fill a history read only listed counts as raised: a window may show it.
     logger().warn(u"ACT UserTrade id={Id} order={Order} failed after its fill was raised: "
                   u"reading the order again",
                   tradeId, raisedOn);
     // The venue took the match back: the fill is withdrawn once, with the order's figures
     // as the venue now has them.
-    Withdrawal withdrawal{{tradeId}, known->marketId, known->runnerId};
+    Withdrawal withdrawal{{tradeId}, known->marketId, known->runnerId, false};
     if (!raisedOn.isEmpty() && hasSession())
         detach(reReadOrderAsync(raisedOn, std::move(withdrawal)),
                u"Polymarket order read after a failed trade"_qs, logger());
     else
         Q_EMIT orderUpdated(unreadWithdrawal(raisedOn, withdrawal));
+}
+
+bool PolymarketStock::mayHaveCounted(const QString& orderId, FailureHeard heard) const
+{
+    if (heard == FailureHeard::CatchUp)
+        return false; // the open orders it reads next tell the venue's figures
+    const StockOrderUpdate* known = m_knownOrders.find(orderId);
+    return known && (known->status == StockOrderStatus::PartiallyMatched ||
+                     known->matched.value_or(Decimal()).sign() > 0);
 }
 
 StockOrderUpdate PolymarketStock::unreadWithdrawal(const QString& orderId,
@@ -292,8 +329,9 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         }
         for (const OwnFill& own : fills) {
             if (own.failed)
-                onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId);
-            else if (!own.retrying)
+                onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId, own.runnerId,
+                              FailureHeard::CatchUp);
+            else
                 raiseOwnFill(own.fill);
             // A handler may have ended the adapter.
             if (!self)

@@ -133,6 +133,20 @@ protected:
         ASSERT_TRUE(test::await(stock->loginAsync({})));
     }
 
+    /// Subscribes the market and waits until the user channel opened and its catch-up read
+    /// the trades; the channel's connection, or -1.
+    int subscribeAndCatchUp(const QString& marketId)
+    {
+        test::await(stock->subscribeMarketsAsync({marketId}, {}));
+        const int user = connection(u"/ws/user"_qs);
+        EXPECT_TRUE(test::spinUntil([&] {
+            return std::any_of(http.requests().begin(), http.requests().end(),
+                               [](const FakeHttpRequest& r) { return r.path == u"/data/trades"; });
+        }));
+        test::spinUntil([] { return false; }, 50);
+        return user;
+    }
+
     /// Waits until `count` price updates arrived, and a little longer for strays.
     void waitPrices(qsizetype count)
     {
@@ -600,14 +614,8 @@ TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
             R"({"id":"o7","status":"LIVE","market":"0xz9","asset_id":"t9","side":"BUY",)"
             R"("price":"0.50","original_size":"10","size_matched":"0"})");
     });
-    test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
-    const int user = connection(u"/ws/user"_qs);
+    const int user = subscribeAndCatchUp(u"0xc1"_qs);
     ASSERT_GE(user, 0);
-    ASSERT_TRUE(test::spinUntil([&] {
-        return std::any_of(http.requests().begin(), http.requests().end(),
-                           [](const FakeHttpRequest& r) { return r.path == u"/data/trades"; });
-    }));
-    test::spinUntil([] { return false; }, 50);
     orders.clear();
     const auto trade = [](const char* id, const char* order, const char* status) {
         return QString::fromUtf8(
@@ -650,6 +658,81 @@ TEST_F(PolymarketLiveTest, FailedTradesRaiseNoFill)
     EXPECT_EQ(log->messages(LogLevel::Warn).filter(u"failed after its fill was raised"_qs),
               (QStringList{u"ACT UserTrade id=x7 order=o7 failed after its fill was raised: "
                            u"reading the order again"_qs}));
+}
+
+TEST_F(PolymarketLiveTest, AFailedTradeNeverHeardMatchedReadsTheOrderWhoseFiguresCountedIt)
+{
+    struct Case {
+        const char* order;
+        const char* matched; ///< shares of 10 the order's message counted
+        bool read;           ///< the failure makes the adapter read the order again
+    };
+    const Case cases[] = {
+        // The order's message counted the match, the trade's message never came.
+        {"o3", "4", true},
+        // The order's figures counted nothing: they stand as told.
+        {"o4", "0", false},
+    };
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    http.on(u"GET"_qs, u"/data/trades"_qs,
+            [](const FakeHttpRequest&) { return FakeHttpResponse::json(R"({"data":[]})"); });
+    const int user = subscribeAndCatchUp(u"0xc1"_qs);
+    ASSERT_GE(user, 0);
+    const auto reads = [this](const QString& path) {
+        return std::count_if(http.requests().begin(), http.requests().end(),
+                             [&](const FakeHttpRequest& r) { return r.path == path; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString id = QString::fromLatin1(c.order);
+        // The venue's view after the trade failed: nothing matched, all 10 shares rest.
+        http.on(u"GET"_qs, u"/data/order/"_qs + id, [c](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(QByteArray(R"({"id":")") + c.order +
+                                          R"(","status":"LIVE","market":"0xz9","asset_id":"t9",)"
+                                          R"("side":"BUY","price":"0.50","original_size":"10",)"
+                                          R"("size_matched":"0"})");
+        });
+        ASSERT_TRUE(sockets.sendText(
+            user, QString::fromUtf8(R"({"event_type":"order","id":"%1","market":"0xz9",)"
+                                    R"("asset_id":"t9","side":"BUY","price":"0.50",)"
+                                    R"("original_size":"10","size_matched":"%2","type":"UPDATE"})")
+                      .arg(id, QString::fromLatin1(c.matched))));
+        ASSERT_TRUE(test::spinUntil([&] { return stock->knownOrders().contains(id); }));
+        orders.clear();
+        const QString tradeId = u"x-"_qs + id;
+        ASSERT_TRUE(sockets.sendText(
+            user, QString::fromUtf8(R"({"event_type":"trade","id":"%1","market":"0xz9",)"
+                                    R"("asset_id":"t9","side":"BUY","price":"0.50","size":"4",)"
+                                    R"("status":"FAILED","taker_order_id":"%2"})")
+                      .arg(tradeId, id)));
+        if (c.read) {
+            ASSERT_TRUE(test::spinUntil([&] { return !orders.isEmpty(); }));
+        }
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_EQ(reads(u"/data/order/"_qs + id), c.read ? 1 : 0);
+        if (!c.read) {
+            EXPECT_TRUE(orders.isEmpty());
+            continue;
+        }
+        // One update with the venue's figures, no fill; the trade id it names was never
+        // raised, so a consumer that never showed it has nothing to take back.
+        ASSERT_EQ(orders.size(), 1);
+        EXPECT_EQ(orders[0].id, id);
+        EXPECT_TRUE(orders[0].fills.isEmpty());
+        EXPECT_EQ(orders[0].status, StockOrderStatus::Unmatched);
+        EXPECT_EQ(orders[0].remaining, dec("5.00"));
+        EXPECT_EQ(orders[0].matched, Decimal());
+        EXPECT_EQ(orders[0].withdrawn, QStringList{tradeId});
+        // Told again, nothing more.
+        ASSERT_TRUE(sockets.sendText(
+            user, QString::fromUtf8(R"({"event_type":"trade","id":"%1","market":"0xz9",)"
+                                    R"("asset_id":"t9","side":"BUY","price":"0.50","size":"4",)"
+                                    R"("status":"FAILED","taker_order_id":"%2"})")
+                      .arg(tradeId, id)));
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_EQ(orders.size(), 1);
+        EXPECT_EQ(reads(u"/data/order/"_qs + id), 1);
+    }
 }
 
 TEST_F(PolymarketLiveTest, TheCatchUpTellsTheEndOfAnOrderThatLeftTheBookWhileTheChannelWasDown)

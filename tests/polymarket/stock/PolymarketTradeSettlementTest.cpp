@@ -1,12 +1,15 @@
 // Own trades that settle on chain, against the loopback venue: a trade reported matched that
 // fails is taken back once, with the order's figures as the venue has them after it; a trade
-// being tried again raises its fill only once it matched; a trade failed when first heard of
-// raises nothing; the trade history leaves failed trades out.
+// being tried again is a fill from its first report, as the venue counts it, in the live
+// channel, the catch-ups and the trade history alike, and is taken back once when it fails,
+// however it was first heard of; a trade failed when first heard of raises nothing; the trade
+// history leaves failed trades out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "base/format/Format.h"
 #include "common/TestSupport.h"
 #include "fakes/venues/PolymarketVenue.h"
 #include "polymarket/stock/PolymarketStock.h"
@@ -26,10 +29,31 @@ protected:
     PolymarketTradeSettlementTest()
     {
         venue.open();
+        start();
+    }
+    /// A new adapter, logged in: it has heard of nothing so far.
+    void start()
+    {
+        if (stock)
+            stock->dispose();
         stock = venue.adapter(&clock);
         QObject::connect(stock.get(), &IStock::orderUpdated,
                          [this](const StockOrderUpdate& u) { updates.append(u); });
         EXPECT_TRUE(await(stock->loginAsync({})));
+    }
+    /// Waits, moving the clock on, until the user channel subscribed again after a drop.
+    bool rejoined()
+    {
+        return test::untilOnClock(
+            clock, [&] { return !venue.isAnswering(); }, [&] { return venue.isUserSubscribed(); });
+    }
+    /// The ids and stakes of the trade history, stakes to the cent.
+    QStringList history()
+    {
+        QStringList out;
+        for (const StockTradePtr& t : await(stock->getTradeHistoryAsync(50, {})))
+            out.append(t->id + u' ' + formatDecimal(t->size, u"0.00"));
+        return out;
     }
     ~PolymarketTradeSettlementTest() override
     {
@@ -78,6 +102,21 @@ protected:
             for (const StockOrderTrade& f : u.fills)
                 ids.append(f.id);
         return ids;
+    }
+    /// Waits for the one update that withdraws `trade` of order `id`, with the venue's
+    /// figures after it: nothing matched, the whole stake of 5 resting.
+    void expectOneWithdrawal(const QString& id, const QString& trade)
+    {
+        ASSERT_TRUE(spinUntil([&] { return !withdrawals().isEmpty(); }));
+        settleStream();
+        ASSERT_EQ(withdrawals().size(), 1);
+        const StockOrderUpdate back = withdrawals().first();
+        EXPECT_EQ(back.id, id);
+        EXPECT_EQ(back.withdrawn, QStringList{trade});
+        EXPECT_TRUE(back.fills.isEmpty());
+        EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
+        EXPECT_EQ(back.remaining, dec("5.00"));
+        EXPECT_EQ(back.matched.value_or(Decimal()), Decimal());
     }
     QList<StockOrderUpdate> withdrawals() const
     {
@@ -164,22 +203,19 @@ TEST_F(PolymarketTradeSettlementTest, AWithdrawalWhoseOrderCannotBeReadIsStillTo
     EXPECT_TRUE(back.fills.isEmpty());
 }
 
-TEST_F(PolymarketTradeSettlementTest, ATradeBeingTriedAgainRaisesItsFillOnceItMatched)
+TEST_F(PolymarketTradeSettlementTest, ATradeBeingTriedAgainIsAFillFromItsFirstReportUntilItFails)
 {
     struct Case {
         const char* name;
-        bool retryFirst;          ///< the trade is first reported retrying
-        QStringList steps;        ///< the settlement steps that follow, in order
-        qsizetype fillsAfterStep; ///< the step after which its fill is heard (-1: never)
+        bool retryFirst;   ///< the trade is first reported retrying
+        QStringList steps; ///< the settlement steps that follow, in order
     };
     const Case cases[] = {
-        {"retrying, then confirmed", true, {u"CONFIRMED"_s, u"MINED"_s}, 0},
-        {"retrying, then mined, then confirmed",
-         true,
-         {u"RETRYING"_s, u"MINED"_s, u"CONFIRMED"_s},
-         1},
-        {"matched, retrying, then confirmed", false, {u"RETRYING"_s, u"CONFIRMED"_s}, -2},
-        {"retrying, then failed", true, {u"FAILED"_s}, -1},
+        {"retrying, then confirmed", true, {u"CONFIRMED"_s, u"MINED"_s}},
+        {"retrying, then mined, then confirmed", true, {u"RETRYING"_s, u"MINED"_s, u"CONFIRMED"_s}},
+        {"matched, retrying, then confirmed", false, {u"RETRYING"_s, u"CONFIRMED"_s}},
+        {"retrying, then failed", true, {u"FAILED"_s}},
+        {"matched, retrying, then failed", false, {u"RETRYING"_s, u"FAILED"_s}},
     };
     ASSERT_NO_FATAL_FAILURE(subscribe());
     for (const Case& c : cases) {
@@ -193,18 +229,123 @@ TEST_F(PolymarketTradeSettlementTest, ATradeBeingTriedAgainRaisesItsFillOnceItMa
         ASSERT_TRUE(heardLeft(id, "3.00"));
         settleStream();
         const QString trade = venue.tradeIds().constLast();
-        // -2: matched as it came, so heard before any step.
-        EXPECT_EQ(fillIds().size(), c.fillsAfterStep == -2 ? 1 : 0);
-        for (qsizetype step = 0; step < c.steps.size(); ++step) {
-            venue.advanceTrade(trade, c.steps[step]);
+        // The venue counts the match while it retries it: the fill, the order's figures and
+        // the history agree on 2 of the 5 matched.
+        EXPECT_EQ(fillIds(), QStringList{trade});
+        EXPECT_EQ(await(stock->getOrderAsync(id, {}))->matched, dec("2.00"));
+        EXPECT_TRUE(history().contains(trade + u" 2.00"_s));
+        for (const QString& step : c.steps) {
+            if (step == u"FAILED"_s)
+                venue.failTrade(trade);
+            else
+                venue.advanceTrade(trade, step);
             settleStream();
-            const bool heard =
-                c.fillsAfterStep == -2 || (c.fillsAfterStep >= 0 && step >= c.fillsAfterStep);
-            EXPECT_EQ(fillIds(), heard ? QStringList{trade} : QStringList())
-                << "after " << c.steps[step].toStdString();
+            EXPECT_EQ(fillIds(), QStringList{trade}) << "after " << step.toStdString();
         }
-        EXPECT_TRUE(withdrawals().isEmpty());
+        if (c.steps.constLast() != u"FAILED"_s) {
+            EXPECT_TRUE(withdrawals().isEmpty());
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectOneWithdrawal(id, trade));
+        EXPECT_FALSE(history().contains(trade + u" 2.00"_s));
     }
+}
+
+TEST_F(PolymarketTradeSettlementTest, ARetriedTradeThatFailsIsTakenBackOnceHoweverItWasFirstHeard)
+{
+    enum class Heard { Live, ByARejoin, AtStartUp };
+    struct Case {
+        const char* name;
+        Heard heard;        ///< how the adapter first hears of the retried trade
+        bool failWhileDown; ///< the trade fails while the user channel is down
+    };
+    const Case cases[] = {
+        {"first heard live", Heard::Live, false},
+        {"first heard by a rejoin", Heard::ByARejoin, false},
+        {"first heard at start-up", Heard::AtStartUp, false},
+        {"heard live, its failure by a rejoin", Heard::Live, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start());
+        if (c.heard != Heard::AtStartUp) {
+            ASSERT_NO_FATAL_FAILURE(subscribe());
+        }
+        updates.clear();
+        const QString id = place();
+        if (c.heard == Heard::ByARejoin)
+            venue.dropUserChannel();
+        venue.faults().retryNextTrade();
+        venue.fill(id, dec("5"));
+        const QString trade = venue.tradeIds().constLast();
+        if (c.heard == Heard::ByARejoin) {
+            ASSERT_TRUE(rejoined());
+        }
+        if (c.heard == Heard::AtStartUp) {
+            ASSERT_NO_FATAL_FAILURE(subscribe());
+        }
+        ASSERT_TRUE(spinUntil([&] { return fillIds() == QStringList{trade}; }))
+            << fillIds().join(u' ').toStdString();
+        ASSERT_TRUE(heardLeft(id, "3.00"));
+        EXPECT_TRUE(history().contains(trade + u" 2.00"_s));
+        EXPECT_TRUE(withdrawals().isEmpty());
+
+        if (c.failWhileDown)
+            venue.dropUserChannel();
+        venue.failTrade(trade);
+        if (c.failWhileDown) {
+            ASSERT_TRUE(rejoined());
+        }
+        ASSERT_NO_FATAL_FAILURE(expectOneWithdrawal(id, trade));
+        EXPECT_FALSE(history().contains(trade + u" 2.00"_s));
+        // Told again, live and by a catch-up: nothing more.
+        venue.advanceTrade(trade, u"FAILED"_s);
+        await(stock->reconcileOwnStateAsync());
+        settleStream();
+        EXPECT_EQ(withdrawals().size(), 1);
+        EXPECT_EQ(fillIds(), QStringList{trade});
+        venue.end(id, fakes::VenueEnd::OtherClient);
+    }
+}
+
+TEST_F(PolymarketTradeSettlementTest, ATradeAHistoryReadListedDuringItsRetryIsTakenBackWhenItFails)
+{
+    // The user channel is not listened to: only the history reads tell.
+    const QString id = place();
+    venue.faults().retryNextTrade();
+    venue.fill(id, dec("5"));
+    const QString trade = venue.tradeIds().constLast();
+    EXPECT_EQ(history(), QStringList{trade + u" 2.00"_s});
+    EXPECT_EQ(await(stock->getOrderAsync(id, {}))->matched, dec("2.00"));
+    EXPECT_TRUE(updates.isEmpty());
+
+    // The next read finds it failed: what a window showed of it is taken back, once, with
+    // the order's figures as the venue has them.
+    venue.failTrade(trade);
+    EXPECT_EQ(history(), QStringList());
+    ASSERT_NO_FATAL_FAILURE(expectOneWithdrawal(id, trade));
+    EXPECT_TRUE(fillIds().isEmpty());
+
+    // Read again, caught up after a subscription, told live: nothing more.
+    EXPECT_EQ(history(), QStringList());
+    ASSERT_NO_FATAL_FAILURE(subscribe());
+    ASSERT_TRUE(heardLeft(id, "5.00"));
+    venue.advanceTrade(trade, u"FAILED"_s);
+    settleStream();
+    EXPECT_EQ(withdrawals().size(), 1);
+    EXPECT_TRUE(fillIds().isEmpty());
+
+    // A second trade listed while retried and then heard live is raised once, as it is
+    // confirmed.
+    venue.faults().retryNextTrade();
+    venue.fill(id, dec("5"));
+    const QString second = venue.tradeIds().constLast();
+    ASSERT_TRUE(spinUntil([&] { return fillIds() == QStringList{second}; }));
+    EXPECT_EQ(history(), QStringList{second + u" 2.00"_s});
+    venue.advanceTrade(second, u"CONFIRMED"_s);
+    settleStream();
+    EXPECT_EQ(fillIds(), QStringList{second});
+    EXPECT_EQ(withdrawals().size(), 1);
 }
 
 TEST_F(PolymarketTradeSettlementTest, ATradeFailedWhenFirstHeardOfRaisesNothing)
