@@ -700,19 +700,34 @@ QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> 
             // Nothing was sent: the keychain, not the exchange, is the cause.
             reportKeychainFault();
         } catch (const ObjectDisposedException& e) {
-            setKeyBad(true);
             reportLoginError(e);
         } catch (const InvalidOperationException& e) {
-            // The adapters' refusal with a reason written for the user.
-            setKeyBad(true);
             const MaskedError shown = masked(e);
-            m_logger.warn(shown, u"{0} login refused", stock());
-            reportFailure(u"Could not log in"_s, shown.message());
+            if (m_keyOk) {
+                // The key was accepted: what failed after it (the account read, the
+                // keychain's write) says nothing against it.
+                m_logger.warn(shown, u"{0} accepted the key but the login did not finish", stock());
+            } else {
+                // The adapters' refusal with a reason written for the user.
+                setKeyBad(true);
+                m_logger.warn(shown, u"{0} login refused", stock());
+            }
+            reportFailure(text(u"Connect_LoginFailed_Title"), shown.message());
+        } catch (const TimeoutException& e) {
+            m_logger.error(masked(e), u"Login to {0} failed: no answer in time", stock());
+            reportFailure(text(u"Connect_LoginFailed_Title"),
+                          Loc::instance().t(u"Connect_NoAnswer_Body"_s, enumName(stock())));
+        } catch (const HttpRequestException& e) {
+            m_logger.error(masked(e), u"Login to {0} failed: network error", stock());
+            reportFailure(text(u"Connect_LoginFailed_Title"),
+                          text(u"Connect_CheckConnection_Body"));
+        } catch (const NotSupportedException& e) {
+            m_logger.error(masked(e), u"Login to {0} is not possible in this build", stock());
+            reportFailure(text(u"Connect_LoginFailed_Title"),
+                          Loc::instance().t(u"Connect_NotInBuild_Body"_s, enumName(stock())));
         } catch (const std::exception& e) {
-            setKeyBad(true);
             reportLoginError(e);
         } catch (...) {
-            setKeyBad(true);
             reportLoginError(Error(u"Unknown error"_s));
         }
     }
@@ -750,7 +765,8 @@ QCoro::Task<void> StockViewModel::loginStepAsync()
     }
     setKeyBad(true);
     m_logger.warn(u"{0} refused the key (stored={1})", stock(), m_isStored);
-    reportFailure(u"Key rejected"_s, enumName(stock()) + u" did not accept this key."_s);
+    reportFailure(text(u"Connect_KeyRejected_Title"),
+                  Loc::instance().t(u"Connect_KeyRejected_Body"_s, enumName(stock())));
 }
 
 QCoro::Task<bool> StockViewModel::loginAsync(QString first, QString second, QString third,
@@ -782,11 +798,8 @@ QCoro::Task<void> StockViewModel::finishAsync()
     }
     if (m_balanceBad) {
         m_logger.warn(u"{0} reported no balance for {1}", stock(), orDash(m_walletText));
-        reportFailure(
-            u"No balance"_s,
-            enumName(stock()) +
-                u" did not answer with a balance for this wallet, so the "
-                u"account could not be confirmed. Check the wallet address and try again."_s);
+        reportFailure(text(u"Connect_NoBalance_Title"),
+                      Loc::instance().t(u"Connect_NoBalance_Body"_s, enumName(stock())));
         co_return;
     }
     // Without a usable store nothing is kept, so the card must not claim it is; a keychain
@@ -885,7 +898,7 @@ QCoro::Task<void> StockViewModel::rememberNowAsync()
         co_return;
     if (failure) {
         setRemember(false);
-        notify(u"Key not stored"_s, *failure);
+        notify(text(u"Connect_KeyNotStored_Title"), *failure);
         co_return;
     }
     m_presence = SecretPresence::Stored;

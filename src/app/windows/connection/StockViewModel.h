@@ -64,7 +64,9 @@ class StockViewModel : public QObject {
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceTextChanged)
     /// The exchange accepted the credentials.
     Q_PROPERTY(bool keyOk READ keyOk NOTIFY keyOkChanged)
-    /// The credentials were refused or the login failed.
+    /// The exchange refused the credentials (or closed the session it opened with them); a
+    /// failure that is not the exchange's answer to them (no answer, a network error, a
+    /// build that cannot log in) leaves the fields unmarked.
     Q_PROPERTY(bool keyBad READ keyBad NOTIFY keyBadChanged)
     /// The wallet line is not empty.
     Q_PROPERTY(bool walletOk READ walletOk NOTIFY walletOkChanged)
@@ -234,7 +236,11 @@ protected:
     QCoro::Task<void> verifyAsync();
     /// Starts verifyAsync() without waiting for it.
     void startVerify();
-    /// Runs `step` with the busy flags; every failure becomes a mark, a log line and a toast.
+    /// Runs `step` with the busy flags; every failure becomes a log line naming its cause and
+    /// a toast whose reason the card keeps (failureText). Only a refusal of the credentials
+    /// (an InvalidOperationException before the key was accepted) marks them bad; a time-out,
+    /// a network error, a build without what the exchange needs (NotSupportedException) and
+    /// any other failure do not.
     QCoro::Task<void> guardAsync(std::function<QCoro::Task<void>()> step);
     /// After an accepted login: reads the account, stores when asked, sets verified.
     QCoro::Task<void> finishAsync();
