@@ -4,11 +4,14 @@
 // cause. The fakes fail as each exchange's adapter does.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "CardFixture.h"
+#include "app/localization/Loc.h"
 #include "app/windows/connection/BetDexViewModel.h"
 #include "app/windows/connection/BetfairViewModel.h"
 #include "app/windows/connection/PolymarketViewModel.h"
@@ -163,6 +166,34 @@ TEST_F(LoginFailureTest, OnlyARefusalMarksTheFieldsAndEveryCardKeepsItsReason)
         card.reset();
         session.close();
     }
+}
+
+TEST_F(LoginFailureTest, TheKeptReasonFollowsTheLanguage)
+{
+    prepare = throwing(std::make_exception_ptr(
+        TimeoutException(u"Polymarket login got no answer: Request timed out"_s)));
+    std::unique_ptr<StockViewModel> card = verifyOnce(StockType::Polymarket);
+    ASSERT_EQ(card->failureText(),
+              u"Could not log in. Polymarket did not answer in time. Check your connection and "
+              u"try again."_s);
+    QSignalSpy changed(card.get(), &StockViewModel::failureTextChanged);
+    Loc::instance().setLanguage(AppLanguage::Spanish);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(card->failureText(),
+              u"No se pudo iniciar sesión. Polymarket no respondió a tiempo. Comprueba tu conexión "
+              u"e inténtalo de nuevo."_s);
+    Loc::instance().setLanguage(AppLanguage::English);
+    // An exchange's own reason is kept as it came, in any language.
+    card.reset();
+    session.close();
+    made.clear();
+    prepare = throwing(std::make_exception_ptr(
+        InvalidOperationException(u"Polymarket login failed: Could not derive api key!"_s)));
+    card = verifyOnce(StockType::Polymarket);
+    Loc::instance().setLanguage(AppLanguage::Italian);
+    EXPECT_EQ(card->failureText(),
+              u"Accesso non riuscito. Polymarket login failed: Could not derive api key!"_s);
+    Loc::instance().setLanguage(AppLanguage::English);
 }
 
 } // namespace
