@@ -17,9 +17,15 @@ void FakeStock::failWith(FakeCall call, QString message)
     m_failures[index(call)] = std::move(message);
 }
 
+void FakeStock::failWith(FakeCall call, std::exception_ptr error)
+{
+    m_errors[index(call)] = std::move(error);
+}
+
 void FakeStock::clearFailure(FakeCall call)
 {
     m_failures[index(call)].reset();
+    m_errors[index(call)] = nullptr;
 }
 
 void FakeStock::hold(FakeCall call)
@@ -72,6 +78,8 @@ QCoro::Task<void> FakeStock::enter(FakeCall call, CancellationToken cancel)
         if (error)
             std::rethrow_exception(error);
     }
+    if (m_errors[i])
+        std::rethrow_exception(m_errors[i]);
     if (m_failures[i])
         throw InvalidOperationException(*m_failures[i]);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,6 +126,9 @@ public:
     /// Every later `call` throws InvalidOperationException with `message` (after its hold);
     /// for Dispose the throw happens in dispose(). clearFailure ends it.
     void failWith(FakeCall call, QString message);
+    /// Every later `call` throws `error` (after its hold): a failure of another kind than a
+    /// refusal, such as a time-out or a network error. Not for Dispose; clearFailure ends it.
+    void failWith(FakeCall call, std::exception_ptr error);
     void clearFailure(FakeCall call);
     /// Later calls of `call` wait until release(call) (a cancelled token ends the wait with
     /// OperationCanceledException). The answer is read after the release, so a test may
@@ -195,6 +199,7 @@ private:
     std::array<int, kFakeCallCount> m_calls{};
     std::array<int, kFakeCallCount> m_waiting{};
     std::array<std::optional<QString>, kFakeCallCount> m_failures{};
+    std::array<std::exception_ptr, kFakeCallCount> m_errors{};
     std::array<std::shared_ptr<OneShot<void>>, kFakeCallCount> m_gates{};
 };
 

@@ -15,6 +15,23 @@ namespace vexlane {
 
 using namespace betfairstock;
 
+namespace {
+
+/// A login call's failure that carries no Betfair code: the call got no answer (a time-out,
+/// a network error) or one that was not Betfair's verdict (a server error, a body that does
+/// not read). Betfair said nothing about the credentials, so it is no refusal.
+template <typename T> void requireLoginAnswer(const ApiResponse<T>& answer)
+{
+    if (answer.isSuccess || answer.errorCode)
+        return;
+    const QString error = answer.error.value_or(QString());
+    if (error == u"Request timed out")
+        throw TimeoutException(QStringLiteral("Betfair login got no answer: ") + error);
+    throw HttpRequestException(QStringLiteral("Betfair login failed: ") + error);
+}
+
+} // namespace
+
 BetfairStock::BetfairStock(BetfairStockOptions options, QObject* parent)
     : BetStock(parent), m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : &Clock::system())
@@ -137,7 +154,7 @@ void BetfairStock::reportRejected(const QString& why) const
 QCoro::Task<bool> BetfairStock::loginAsync(CancellationToken cancel)
 {
     if (rest().applicationKey().isEmpty())
-        throw InvalidOperationException(
+        throw NotSupportedException(
             QStringLiteral("Betfair: this build carries no application key."));
     QPointer<BetfairStock> self(this);
     try {
@@ -162,6 +179,7 @@ QCoro::Task<bool> BetfairStock::signInAsync(CancellationToken cancel)
         }
         const auto answer =
             co_await client.loginAsync(m_userName, m_password, m_jurisdiction, cancel);
+        requireLoginAnswer(answer);
         requireSuccess(answer);
     }
     if (m_life)
@@ -175,6 +193,7 @@ QCoro::Task<bool> BetfairStock::signInAsync(CancellationToken cancel)
 QCoro::Task<void> BetfairStock::completeLoginAsync(CancellationToken cancel)
 {
     const auto details = co_await rest().getAccountDetailsAsync(cancel);
+    requireLoginAnswer(details);
     requireSuccess(details);
     const AccountDetails account = details.data.value_or(AccountDetails{});
     m_currency = account.currencyCode;

@@ -67,9 +67,11 @@ public:
     StockLink link() const override;
     /// TradedVolume, LiveScores and ScoreBoard; never KeepInPlay or CancelUnmatched.
     bool supports(StockCapability capability) const override;
-    /// Throws "Betfair: this build carries no application key." without a key; false
-    /// without user name or password (unless a session is already held); a refusal throws
-    /// "Betfair: " + code. Starts the keep-alive (every 15 minutes).
+    /// Throws NotSupportedException "Betfair: this build carries no application key."
+    /// without a key; false without user name or password (unless a session is already
+    /// held); a refusal throws InvalidOperationException "Betfair: " + code; a call that got
+    /// no answer throws TimeoutException, one that failed without Betfair's code (a network
+    /// or server error) HttpRequestException. Starts the keep-alive (every 15 minutes).
     QCoro::Task<bool> loginAsync(CancellationToken cancel) override;
     /// One balance in the account currency; empty when the funds could not be read.
     QCoro::Task<QList<StockBalance>> getBalancesAsync(CancellationToken cancel) override;

@@ -109,7 +109,8 @@ public:
     bool supports(StockCapability capability) const override;
     /// False without a signer key. Throws InvalidOperationException for a session key without
     /// its wallet, a refused authentication ("Polymarket login failed: " + reason) and an
-    /// account older than the deposit wallets.
+    /// account older than the deposit wallets; an authentication that got no answer throws
+    /// TimeoutException, one that failed on the network or the server HttpRequestException.
     QCoro::Task<bool> loginAsync(CancellationToken cancel) override;
     /// One "pUSD" balance; empty without credentials or an answer.
     QCoro::Task<QList<StockBalance>> getBalancesAsync(CancellationToken cancel) override;

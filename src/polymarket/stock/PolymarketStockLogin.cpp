@@ -32,6 +32,22 @@
 
 namespace vexlane {
 
+namespace {
+
+/// The authentication's failure as what it is: the REST road's own texts for a call that got
+/// no answer (a time-out, a network error) or a server error are no verdict on the key;
+/// anything else is Polymarket's refusal.
+[[noreturn]] void throwPolymarketLoginFailure(const QString& reason)
+{
+    if (reason == u"Request timed out")
+        throw TimeoutException(u"Polymarket login got no answer: "_qs + reason);
+    if (reason.startsWith(u"Network error:") || reason.startsWith(u"HTTP 5"))
+        throw HttpRequestException(u"Polymarket login failed: "_qs + reason);
+    throw InvalidOperationException(u"Polymarket login failed: "_qs + reason);
+}
+
+} // namespace
+
 // ---- login ----
 
 QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
@@ -53,7 +69,7 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (failure)
-        throw InvalidOperationException(u"Polymarket login failed: "_qs + *failure);
+        throwPolymarketLoginFailure(*failure);
     const QString signer = m_clob->signerAddress().value_or(QString());
     if (m_sessionMode) {
         m_sessionSigner = signer;

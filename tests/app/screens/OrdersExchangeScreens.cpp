@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QQuickItem>
+
 #include "app/services/AccountServiceFakes.h"
 #include "app/services/AppServices.h"
 #include "app/services/MarketCatalog.h"
@@ -13,6 +15,7 @@
 #include "app/views/orders/OrdersRecords.h"
 #include "app/views/orders/PositionsViewModel.h"
 #include "base/async/Clock.h"
+#include "OrdersScreens.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeStock.h"
 
@@ -176,9 +179,6 @@ ScreenSetup ordersBetDex(ScreenContext& context)
     inter->eventTitle = u"Inter v Milan"_s;
     inter->runnerTitle = u"Inter"_s;
     inter->sportId = u"FOOTBALL"_s;
-    auto plain = test::order(u"o2"_s, u"pm-7"_s, u"Fed cuts rates in June?"_s, StockSide::Back,
-                             "1.62", "40");
-    plain->runnerTitle = u"Yes"_s;
     auto draw = test::betDexOrder(u"o3"_s, u"bd-1"_s, at(14, 11, 40), StockSide::Lay, "3.4", "12.5");
     draw->runnerTitle = u"Draw"_s;
     auto late = test::betDexOrder(u"o4"_s, u"bd-1"_s, std::nullopt, StockSide::Back, "5.2", "5");
@@ -189,7 +189,9 @@ ScreenSetup ordersBetDex(ScreenContext& context)
     pereira->runnerTitle = u"Pereira"_s;
     pereira->sportId = u"MMA"_s;
     pereira->sportName = u"MMA"_s;
-    screen->stock.openOrders = {inter, plain, draw, late, pereira};
+    // A BetDex account's orders only: a prediction market's order has no place on this
+    // exchange's screen.
+    screen->stock.openOrders = {inter, draw, late, pereira};
 
     // An open market with its result if each traded outcome wins, and a settled one.
     using betdex::BetDexTrade;
@@ -209,6 +211,20 @@ ScreenSetup ordersBetDex(ScreenContext& context)
     screen->makeSections();
     ExchangeScreen& held = *screen;
     return held.setup(std::move(screen));
+}
+
+void unfoldFirstHistoryMarket(QQuickWindow& window)
+{
+    letOrdersSettle(window);
+    // The sections rebuild their nodes as they attach: the history's first market is
+    // unfolded on the nodes they show.
+    for (QQuickItem* item : window.contentItem()->childItems()) {
+        auto* history =
+            qobject_cast<HistoryViewModel*>(item->property("history").value<QObject*>());
+        if (history && !history->groups().isEmpty())
+            history->groups().at(0)->setIsExpanded(true);
+    }
+    letOrdersSettle(window);
 }
 
 } // namespace vexlane::screens

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QQuickWindow>
+
 #include "ScreenTable.h"
 
 namespace vexlane::screens {
@@ -11,8 +13,12 @@ namespace vexlane::screens {
 ScreenSetup ordersBetfair(ScreenContext& context);
 
 /// The Orders tab's sections on a BetDex session: positions with their outcome lines, and
-/// the open orders gathered per market (newest first) with a plain row between the markets;
-/// its history: an open market with its result per traded outcome and a settled one.
+/// the open orders gathered per market (newest first); its history: an open market with its
+/// result per traded outcome and no figure of its own, and a settled one.
 ScreenSetup ordersBetDex(ScreenContext& context);
+
+/// Lets the sections settle, then unfolds the history's first market, so that its fills
+/// show under its outcome lines beside an open chevron.
+void unfoldFirstHistoryMarket(QQuickWindow& window);
 
 } // namespace vexlane::screens

@@ -1188,7 +1188,7 @@ const Screen kScreens[] = {
     {"orders-betfair", ordersBetfair, "screens/OrdersExchangeSampleView", QSize(1140, 380),
      letOrdersSettle},
     {"orders-betdex", ordersBetDex, "screens/OrdersExchangeSampleView", QSize(1140, 400),
-     letOrdersSettle},
+     unfoldFirstHistoryMarket},
     // Market trees and filter menus.
     {"market-tree", marketTree, "screens/MarketTreeSampleView", QSize(420, 480), pointAtNothing},
     {"market-tree-menu", marketTree, "screens/MarketTreeSampleView", QSize(420, 480),

@@ -67,7 +67,7 @@ TEST_F(BetfairStockLoginTest, LoginTable)
          "",
          {},
          std::nullopt,
-         "InvalidOperationException: Betfair: this build carries no application key.",
+         "NotSupportedException: Betfair: this build carries no application key.",
          {}},
         {"NoUser", "", "pw", "KEY", {}, false, "", {}},
         {"NoPassword", "ann", "", "KEY", {}, false, "", {}},
@@ -169,6 +169,42 @@ TEST_F(BetfairStockLoginTest, AccountDetailsRefusedAfterTheSessionOpened)
     EXPECT_EQ(failureOf(stock->loginAsync({})),
               u"InvalidOperationException: Betfair: INVALID_SESSION_INFORMATION"_qs);
     EXPECT_EQ(stock->restClient()->sessionToken(), u"T"_qs);
+}
+
+TEST_F(BetfairStockLoginTest, ALoginWithoutBetfairsVerdictIsNoRefusal)
+{
+    // What the login and account calls meet without Betfair's verdict on the credentials:
+    // the error's type tells the card it is no refusal.
+    struct Case {
+        const char* name;
+        fakes::FakeHttpResponse identity;
+        std::optional<fakes::FakeHttpResponse> details; // none: not reached
+        const char* error;                              // the start of the failure
+    };
+    const Case cases[] = {
+        {"IdentityDropped", fakes::FakeHttpResponse::drop(), std::nullopt,
+         "HttpRequestException: Betfair login failed: Network error: "},
+        {"IdentityServerError", fakes::FakeHttpResponse::text("", 503), std::nullopt,
+         "HttpRequestException: Betfair login failed: HTTP 503"},
+        {"DetailsDropped", fakes::FakeHttpResponse::json(R"({"token":"T","status":"SUCCESS"})"),
+         fakes::FakeHttpResponse::drop(),
+         "HttpRequestException: Betfair login failed: Network error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        // Every request answered alike: the network manager sends a dropped one again.
+        const fakes::FakeHttpResponse identity = c.identity;
+        http.on(u"POST"_qs, identityPath(0, u"login"_qs),
+                [identity](const fakes::FakeHttpRequest&) { return identity; });
+        if (c.details) {
+            const fakes::FakeHttpResponse details = *c.details;
+            http.on(u"POST"_qs, account(u"getAccountDetails"_qs),
+                    [details](const fakes::FakeHttpRequest&) { return details; });
+        }
+        const QString failure = failureOf(stock->loginAsync({}));
+        EXPECT_TRUE(failure.startsWith(QString::fromUtf8(c.error))) << failure.toStdString();
+    }
 }
 
 TEST_F(BetfairStockLoginTest, KeepAliveEveryFifteenMinutesUntilDisposed)

@@ -327,6 +327,41 @@ TEST(PolymarketStockLoginTest, LoginModesAndAccountKinds)
     }
 }
 
+TEST(PolymarketStockLoginTest, AnAuthenticationWithoutPolymarketsVerdictIsNoRefusal)
+{
+    // Both the derivation and the creation of the credentials fail without an answer about
+    // the key: the error's type tells the card it is no refusal.
+    struct Case {
+        const char* name;
+        FakeHttpResponse answer;
+        const char* error; // the start of the failure
+    };
+    const Case cases[] = {
+        {"Dropped", FakeHttpResponse::drop(),
+         "HttpRequestException: Polymarket login failed: Network error: "},
+        {"ServerError", FakeHttpResponse::text("", 503),
+         "HttpRequestException: Polymarket login failed: HTTP 503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server;
+        // Every request answered alike: the network manager sends a dropped one again.
+        const FakeHttpResponse answer = c.answer;
+        const auto reply = [answer](const FakeHttpRequest&) { return answer; };
+        server.on(u"GET"_qs, u"/auth/derive-api-key"_qs, reply);
+        server.on(u"POST"_qs, u"/auth/api-key"_qs, reply);
+        auto stock = makeTradingStock(server, u"session"_qs, kKey, kWallet);
+        QString failure = u"no error"_qs;
+        try {
+            (void)test::await(stock->loginAsync({}));
+        } catch (const Error& e) {
+            failure = e.typeName() + u": "_qs + e.message();
+        }
+        EXPECT_TRUE(failure.startsWith(QString::fromUtf8(c.error))) << failure.toStdString();
+        EXPECT_FALSE(stock->account().has_value());
+    }
+}
+
 // A stock logged in with a session key for kWallet (deposit wallet, signature type 3).
 class PolymarketTradingTest : public ::testing::Test {
 protected:

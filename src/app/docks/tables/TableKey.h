@@ -43,6 +43,15 @@ public:
     const QString& text() const { return std::get<QString>(m_value); }
     TableObjectKey object() const { return std::get<TableObjectKey>(m_value); }
 
+    /// Exchanges the two keys in place. std::swap would move one key through a temporary,
+    /// and g++ 12 then cannot follow which alternative that temporary holds: moving a row
+    /// of a table (QList::move rotates through std::swap) made it warn that the text's
+    /// bytes of a temporary holding a number may be read unset, which cannot happen, as
+    /// the variant reads only the alternative it built. Swapping in place leaves no
+    /// temporary key to doubt.
+    void swap(TableKey& other) noexcept { m_value.swap(other.m_value); }
+    friend void swap(TableKey& a, TableKey& b) noexcept { a.swap(b); }
+
     friend bool operator==(const TableKey&, const TableKey&) = default;
     friend size_t qHash(const TableKey& key, size_t seed = 0) noexcept
     {

@@ -15,6 +15,14 @@ struct TableRow {
     QList<TableCell> cells;
 
     static QList<ListRole<TableRow>> listRoles();
+
+    /// In place, member by member: moving rows (QList::move) swaps them, and the key's own
+    /// swap keeps the compiler from doubting a temporary key (see TableKey::swap).
+    friend void swap(TableRow& a, TableRow& b) noexcept
+    {
+        a.key.swap(b.key);
+        a.cells.swap(b.cells);
+    }
 };
 
 } // namespace vexlane

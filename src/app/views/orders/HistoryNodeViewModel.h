@@ -85,6 +85,9 @@ public:
     void setSettlement(const Decimal& worst, const Decimal& best);
     QString valueText() const;
     bool isUp() const { return m_value.sign() >= 0; }
+    /// Whether the row shows its value (and the section's total counts it); always, unless
+    /// an exchange's group hides it.
+    virtual bool showsValue() const { return true; }
 
 Q_SIGNALS:
     void marketChanged();

@@ -368,13 +368,17 @@ std::pair<Decimal, Decimal> HistoryViewModel::settle(const QString& marketId,
 
 void HistoryViewModel::updateTotal()
 {
+    // Only the figures the groups show: an open BetDex group hides its value.
     Decimal total;
-    qsizetype fills = 0;
+    qsizetype figures = 0;
     for (const TreeNode* node : groups()) {
-        fills += node->childCount();
-        total += static_cast<const HistoryNodeViewModel*>(node)->value();
+        const auto* group = static_cast<const HistoryNodeViewModel*>(node);
+        if (node->childCount() == 0 || !group->showsValue())
+            continue;
+        total += group->value();
+        ++figures;
     }
-    setTotal(fills > 0 ? signedMoney(total) : QString(), total.sign() >= 0);
+    setTotal(figures > 0 ? signedMoney(total) : QString(), total.sign() >= 0);
 }
 
 void HistoryViewModel::setTotal(const QString& text, bool isUp)

@@ -45,7 +45,8 @@ class HistoryViewModel : public OrdersSection {
     Q_PROPERTY(QString dayIso READ dayIso WRITE setDayIso NOTIFY dayChanged)
     /// "All days" (in every language), else the day as "5 Mar 2025".
     Q_PROPERTY(QString dayText READ dayText NOTIFY dayTextChanged)
-    /// "+$12.50" over the groups shown; empty while no fill shows.
+    /// "+$12.50" over the figures the groups shown show (an open BetDex group shows none);
+    /// empty while no group shows one.
     Q_PROPERTY(QString totalPnl READ totalPnl NOTIFY totalPnlChanged)
     /// The total is 0 or more (also when none shows).
     Q_PROPERTY(bool totalIsUp READ totalIsUp NOTIFY totalIsUpChanged)

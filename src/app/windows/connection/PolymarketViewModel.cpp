@@ -91,7 +91,7 @@ QCoro::Task<void> PolymarketViewModel::complainAsync(CancellationToken cancel)
         co_return;
     setKeyBad(true);
     // Only the rule is shown: the typed text never reaches a toast or a log line.
-    notify(u"Not a private key"_s, *problem);
+    notify(Loc::instance().t(u"Connect_NotAKey_Title"_s), *problem);
 }
 
 void PolymarketViewModel::onSessionClosed()

@@ -74,6 +74,8 @@ StockViewModel::StockViewModel(StockSession& session, ISecretStore& store,
     connect(&Loc::instance(), &Loc::languageChanged, this, [this]() {
         if (m_note != KeychainNote::None)
             Q_EMIT keychainNoteChanged();
+        if (m_failure)
+            Q_EMIT failureTextChanged();
     });
 }
 
@@ -296,16 +298,32 @@ void StockViewModel::notify(const QString& title, const QString& body, Notificat
         m_host->show(kind, title, body);
 }
 
-void StockViewModel::reportFailure(const QString& title, const QString& body)
+QString StockViewModel::failureBody(const Failure& failure) const
 {
-    notify(title, body);
-    QString reason = title;
-    if (!body.isEmpty())
-        reason += (title.endsWith(u'.') ? u" "_s : u". "_s) + body;
-    if (m_failureText == reason)
-        return;
-    m_failureText = reason;
-    Q_EMIT failureTextChanged();
+    if (failure.bodyKey.isEmpty())
+        return failure.reason;
+    const Loc& loc = Loc::instance();
+    return failure.namesStock ? loc.t(failure.bodyKey, enumName(stock())) : loc.t(failure.bodyKey);
+}
+
+QString StockViewModel::failureText() const
+{
+    if (!m_failure)
+        return QString();
+    const QString title = Loc::instance().t(m_failure->titleKey);
+    const QString body = failureBody(*m_failure);
+    if (body.isEmpty())
+        return title;
+    return title + (title.endsWith(u'.') ? u" "_s : u". "_s) + body;
+}
+
+void StockViewModel::reportFailure(Failure failure)
+{
+    const QString before = failureText();
+    notify(Loc::instance().t(failure.titleKey), failureBody(failure));
+    m_failure = std::move(failure);
+    if (failureText() != before)
+        Q_EMIT failureTextChanged();
 }
 
 void StockViewModel::refreshLogin()
@@ -343,8 +361,8 @@ void StockViewModel::resetState()
     setWalletOk(false);
     setBalanceOk(false);
     setBalanceBad(false);
-    if (!m_failureText.isEmpty()) {
-        m_failureText.clear();
+    if (m_failure) {
+        m_failure.reset();
         Q_EMIT failureTextChanged();
     }
 }
@@ -700,19 +718,36 @@ QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> 
             // Nothing was sent: the keychain, not the exchange, is the cause.
             reportKeychainFault();
         } catch (const ObjectDisposedException& e) {
-            setKeyBad(true);
             reportLoginError(e);
         } catch (const InvalidOperationException& e) {
-            // The adapters' refusal with a reason written for the user.
-            setKeyBad(true);
             const MaskedError shown = masked(e);
-            m_logger.warn(shown, u"{0} login refused", stock());
-            reportFailure(u"Could not log in"_s, shown.message());
+            if (m_keyOk) {
+                // The key was accepted: what failed after it (the account read, the
+                // keychain's write) says nothing against it.
+                m_logger.warn(shown, u"{0} accepted the key but the login did not finish", stock());
+            } else {
+                // The adapters' refusal with a reason written for the user.
+                setKeyBad(true);
+                m_logger.warn(shown, u"{0} login refused", stock());
+            }
+            reportFailure({.titleKey = u"Connect_LoginFailed_Title"_s, .reason = shown.message()});
+        } catch (const TimeoutException& e) {
+            m_logger.error(masked(e), u"Login to {0} failed: no answer in time", stock());
+            reportFailure({.titleKey = u"Connect_LoginFailed_Title"_s,
+                           .bodyKey = u"Connect_NoAnswer_Body"_s,
+                           .namesStock = true});
+        } catch (const HttpRequestException& e) {
+            m_logger.error(masked(e), u"Login to {0} failed: network error", stock());
+            reportFailure({.titleKey = u"Connect_LoginFailed_Title"_s,
+                           .bodyKey = u"Connect_CheckConnection_Body"_s});
+        } catch (const NotSupportedException& e) {
+            m_logger.error(masked(e), u"Login to {0} is not possible in this build", stock());
+            reportFailure({.titleKey = u"Connect_LoginFailed_Title"_s,
+                           .bodyKey = u"Connect_NotInBuild_Body"_s,
+                           .namesStock = true});
         } catch (const std::exception& e) {
-            setKeyBad(true);
             reportLoginError(e);
         } catch (...) {
-            setKeyBad(true);
             reportLoginError(Error(u"Unknown error"_s));
         }
     }
@@ -725,7 +760,8 @@ QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> 
 void StockViewModel::reportLoginError(const std::exception& e)
 {
     m_logger.error(masked(e), u"Login to {Stock} failed", stock());
-    reportFailure(text(u"Connect_LoginFailed_Title"), text(u"Connect_CheckConnection_Body"));
+    reportFailure(
+        {.titleKey = u"Connect_LoginFailed_Title"_s, .bodyKey = u"Connect_CheckConnection_Body"_s});
 }
 
 QCoro::Task<void> StockViewModel::loginStepAsync()
@@ -750,7 +786,9 @@ QCoro::Task<void> StockViewModel::loginStepAsync()
     }
     setKeyBad(true);
     m_logger.warn(u"{0} refused the key (stored={1})", stock(), m_isStored);
-    reportFailure(u"Key rejected"_s, enumName(stock()) + u" did not accept this key."_s);
+    reportFailure({.titleKey = u"Connect_KeyRejected_Title"_s,
+                   .bodyKey = u"Connect_KeyRejected_Body"_s,
+                   .namesStock = true});
 }
 
 QCoro::Task<bool> StockViewModel::loginAsync(QString first, QString second, QString third,
@@ -777,16 +815,15 @@ QCoro::Task<void> StockViewModel::finishAsync()
     if (!described) {
         setKeyBad(true);
         m_logger.warn(u"{0} accepted the key but closed the session", stock());
-        reportFailure(text(u"Connect_LoginFailed_Title"), text(u"Connect_SessionClosed_Body"));
+        reportFailure({.titleKey = u"Connect_LoginFailed_Title"_s,
+                       .bodyKey = u"Connect_SessionClosed_Body"_s});
         co_return;
     }
     if (m_balanceBad) {
         m_logger.warn(u"{0} reported no balance for {1}", stock(), orDash(m_walletText));
-        reportFailure(
-            u"No balance"_s,
-            enumName(stock()) +
-                u" did not answer with a balance for this wallet, so the "
-                u"account could not be confirmed. Check the wallet address and try again."_s);
+        reportFailure({.titleKey = u"Connect_NoBalance_Title"_s,
+                       .bodyKey = u"Connect_NoBalance_Body"_s,
+                       .namesStock = true});
         co_return;
     }
     // Without a usable store nothing is kept, so the card must not claim it is; a keychain
@@ -885,7 +922,7 @@ QCoro::Task<void> StockViewModel::rememberNowAsync()
         co_return;
     if (failure) {
         setRemember(false);
-        notify(u"Key not stored"_s, *failure);
+        notify(text(u"Connect_KeyNotStored_Title"), *failure);
         co_return;
     }
     m_presence = SecretPresence::Stored;

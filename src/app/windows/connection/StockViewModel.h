@@ -64,7 +64,9 @@ class StockViewModel : public QObject {
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceTextChanged)
     /// The exchange accepted the credentials.
     Q_PROPERTY(bool keyOk READ keyOk NOTIFY keyOkChanged)
-    /// The credentials were refused or the login failed.
+    /// The exchange refused the credentials (or closed the session it opened with them); a
+    /// failure that is not the exchange's answer to them (no answer, a network error, a
+    /// build that cannot log in) leaves the fields unmarked.
     Q_PROPERTY(bool keyBad READ keyBad NOTIFY keyBadChanged)
     /// The wallet line is not empty.
     Q_PROPERTY(bool walletOk READ walletOk NOTIFY walletOkChanged)
@@ -97,8 +99,9 @@ class StockViewModel : public QObject {
     Q_PROPERTY(bool keychainWaiting READ keychainWaiting NOTIFY keychainNoteChanged)
     /// Asks the keychain again after it failed to answer.
     Q_PROPERTY(vexlane::RelayCommand* retryKeychainCommand READ retryKeychainCommand CONSTANT)
-    /// Why the last verification failed, as its toast said ("Key rejected. …"); it outlives
-    /// the toast and clears once the card is reset (typing, forgetting, a new verification).
+    /// Why the last verification failed, as its toast said ("Key rejected. …"), in the
+    /// current language; it outlives the toast and clears once the card is reset (typing,
+    /// forgetting, a new verification).
     Q_PROPERTY(QString failureText READ failureText NOTIFY failureTextChanged)
 
 public:
@@ -143,7 +146,7 @@ public:
     bool canEdit() const { return m_isEnabled && !m_isStored; }
     QString keychainNote() const;
     bool keychainWaiting() const { return m_note == KeychainNote::Waiting; }
-    const QString& failureText() const { return m_failureText; }
+    QString failureText() const;
 
     AsyncCommand* loginCommand() const { return m_loginCommand; }
     RelayCommand* forgetCommand() const { return m_forgetCommand; }
@@ -234,7 +237,11 @@ protected:
     QCoro::Task<void> verifyAsync();
     /// Starts verifyAsync() without waiting for it.
     void startVerify();
-    /// Runs `step` with the busy flags; every failure becomes a mark, a log line and a toast.
+    /// Runs `step` with the busy flags; every failure becomes a log line naming its cause and
+    /// a toast whose reason the card keeps (failureText). Only a refusal of the credentials
+    /// (an InvalidOperationException before the key was accepted) marks them bad; a time-out,
+    /// a network error, a build without what the exchange needs (NotSupportedException) and
+    /// any other failure do not.
     QCoro::Task<void> guardAsync(std::function<QCoro::Task<void>()> step);
     /// After an accepted login: reads the account, stores when asked, sets verified.
     QCoro::Task<void> finishAsync();
@@ -268,8 +275,19 @@ protected:
     /// Shows a toast through the host, when there is one.
     void notify(const QString& title, const QString& body,
                 NotificationType kind = NotificationType::Error);
-    /// A failure of the login road: the toast, and its reason kept as failureText.
-    void reportFailure(const QString& title, const QString& body);
+    /// A failure of the login road as the card tells it: the text keys of its title and its
+    /// body (the body's "{0}" the exchange's name when `namesStock`), or, without a body key,
+    /// the exchange's own `reason`.
+    struct Failure {
+        QString titleKey{};
+        QString bodyKey{};
+        bool namesStock = false;
+        QString reason{};
+    };
+    /// The toast of `failure`, which the card keeps as failureText.
+    void reportFailure(Failure failure);
+    /// The body of `failure` in the current language.
+    QString failureBody(const Failure& failure) const;
     /// Tells loginCommand to read canLogin() again (a derived card calls it whenever one of
     /// its credential fields changes).
     void refreshLogin();
@@ -379,7 +397,8 @@ private:
     QString m_balanceText;
     bool m_keyOk = false;
     bool m_keyBad = false;
-    QString m_failureText;
+    /// The last verification's failure, told anew in each language.
+    std::optional<Failure> m_failure;
     bool m_walletOk = false;
     bool m_balanceOk = false;
     bool m_balanceBad = false;

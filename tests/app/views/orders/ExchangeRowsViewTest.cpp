@@ -332,9 +332,10 @@ TEST_F(ExchangeRowsViewTest, HistoryGroupsShowTheirSettlementOrTheirOutcomes)
     // R1 back 10 @ 3 and R2 back 10 @ 2: +$10.00 and +$0.00 if each wins.
     EXPECT_EQ(outcomes, (QStringList{u"R1"_s, u"R2"_s, u"+$10.00"_s, u"+$0.00"_s}));
     EXPECT_TRUE(betDexValues.contains(u"-$2.50"_s)) << betDexValues.join(u' ').toStdString();
-    // The open group's row carries its result too, the one the section's total counts, and
-    // its expander stands beside its titles, above the outcome lines.
-    EXPECT_FALSE(betDexValues.contains(u"<none>"_s)) << betDexValues.join(u' ').toStdString();
+    // The open group shows its outcome lines and no figure of its own (nor does the
+    // section's total count one for it); its expander stands beside its titles, above the
+    // outcome lines.
+    EXPECT_TRUE(betDexValues.contains(u"<none>"_s)) << betDexValues.join(u' ').toStdString();
     for (QQuickItem* group : betDex) {
         const QList<QQuickItem*> lines = rowNamed(group, u"OutcomeLines"_s);
         if (lines.isEmpty())

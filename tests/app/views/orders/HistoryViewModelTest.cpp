@@ -497,6 +497,64 @@ TEST_F(HistoryViewModelTest, AMarketThatSettlesUnderTheSameTradeIdsShowsSettledO
     }
 }
 
+TEST_F(HistoryViewModelTest, TheTotalAddsOnlyTheFiguresTheGroupsShow)
+{
+    // An exchange's open group hides its figure (its worst outcome), so the header leaves it
+    // out; once the market settled it shows the settled result, and the header counts that.
+    const auto betDex = [](const QString& id, const QString& market, const char* runner,
+                           const char* price, const char* settled) {
+        auto t = std::make_shared<betdex::BetDexTrade>();
+        *static_cast<StockTrade*>(t.get()) =
+            *trade(id, market, u"BetDex "_s + market, ordersUtc(5, 14), QString::fromLatin1(runner),
+                   StockSide::Back, price, "10");
+        if (settled)
+            t->profitLoss = dec(settled);
+        return StockTradePtr(t);
+    };
+    const auto betfair = [](const char* settled) {
+        auto t = std::make_shared<BetfairTrade>();
+        *static_cast<StockTrade*>(t.get()) =
+            *trade(u"f1"_s, u"bf"_s, u"Betfair"_s, ordersUtc(5, 14), u"A"_s, StockSide::Back, "3");
+        if (settled)
+            t->profit = dec(settled);
+        t->commission = dec("0");
+        return StockTradePtr(t);
+    };
+    // Lay 4.5 at 2 on a plain market without a runner: its cash flow, +$4.50, shown.
+    const StockTradePtr plain = trade(u"p1"_s, u"pm"_s, u"Plain"_s, ordersUtc(5, 14), QString(),
+                                      StockSide::Lay, "2", "4.5");
+    const struct {
+        const char* name;
+        QList<StockTradePtr> trades;
+        const char* total;
+    } cases[] = {
+        // Back 10 at 3 on A and at 2 on B: the worst outcome (-$10.00 if neither wins, +$0.00
+        // if B does) stays hidden.
+        {"OpenBetDex",
+         {betDex(u"d1"_s, u"bd"_s, "A", "3", nullptr), betDex(u"d2"_s, u"bd"_s, "B", "2", nullptr),
+          plain},
+         "+$4.50"},
+        {"OpenBetfair", {betfair(nullptr), plain}, "+$4.50"},
+        {"OnlyOpenGroups", {betDex(u"d1"_s, u"bd"_s, "A", "3", nullptr), betfair(nullptr)}, ""},
+        {"SettledBetDex",
+         {betDex(u"d1"_s, u"bd"_s, "A", "3", "20"), betDex(u"d2"_s, u"bd"_s, "B", "2", "-10"),
+          plain},
+         "+$14.50"},
+        {"SettledBetfair", {betfair("-3"), plain}, "+$1.50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exchange().trades = c.trades;
+        poll(PortfolioPart::Trades); // the portfolio still holds the case before
+        auto vm = shown(c.trades);
+        EXPECT_EQ(vm->totalPnl(), QString::fromLatin1(c.total));
+        qsizetype shownFigures = 0;
+        for (int i = 0; i < int(vm->groups().size()); ++i)
+            shownFigures += group(*vm, i)->showsValue() ? 1 : 0;
+        EXPECT_EQ(shownFigures > 0, !vm->totalPnl().isEmpty());
+    }
+}
+
 TEST_F(HistoryViewModelTest, TheDepthMenuSetsThePortfolioDepth)
 {
     exchange();

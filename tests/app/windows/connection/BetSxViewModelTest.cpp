@@ -51,7 +51,7 @@ TEST_F(BetSxViewModelTest, StoredKeysAreShownMaskedAndReadBackForTheLogin)
     // card read both keys back from the store.
     store.calls.clear();
     test::await(verifyOf(*card));
-    EXPECT_TRUE(card->keyBad());
+    EXPECT_FALSE(card->keyBad()) << "no exchange refused the keys";
     EXPECT_FALSE(card->verified());
     EXPECT_EQ(host.toasts,
               QStringList{u"Could not log in | Check your connection and try again."_s});
@@ -100,7 +100,7 @@ TEST_F(BetSxViewModelTest, EmptyKeysStillReachTheSession)
     std::unique_ptr<BetSxViewModel> card = open();
     EXPECT_EQ(card->validate(), std::nullopt);
     test::await(verifyOf(*card));
-    EXPECT_TRUE(card->keyBad());
+    EXPECT_FALSE(card->keyBad());
     EXPECT_TRUE(lines(kBetSxLogger).contains(u"INFO BetSx verify started (stored=False)"_s));
     EXPECT_TRUE(lines(kBetSxLogger).contains(u"ERROR Login to BetSx failed"_s));
 }

@@ -374,7 +374,9 @@ TEST_F(BetfairViewModelTest, OneRunServesEveryAttemptUntilTheSessionCloses)
     ASSERT_EQ(adapters.size(), 1u);
     EXPECT_EQ(adapters[0]->run(), first);
     EXPECT_EQ(toasts.shown,
-              QStringList{u"Could not log in | Betfair: this build carries no application key."_s});
+              QStringList{u"Could not log in | This build cannot log in to Betfair: it was made "
+                          u"without the exchange's application key."_s});
+    EXPECT_FALSE(card.keyBad()) << "the build, not the password, is at fault";
 
     card.setNeedsCode(true);
     card.setCode(u"123456"_s);

@@ -1,6 +1,11 @@
-// The Polymarket and BetDex card views offscreen: they load without a warning, follow their
-// card models, and send the card's toasts to the window they are shown in.
+// The login card views offscreen: they load without a warning, follow their card models,
+// keep a failed login's reason in sight, and send the card's toasts to the window they are
+// shown in.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -8,7 +13,9 @@
 #include "CardFixture.h"
 #include "app/QmlPaths.h"
 #include "app/windows/connection/BetDexViewModel.h"
+#include "app/windows/connection/BetfairViewModel.h"
 #include "app/windows/connection/PolymarketViewModel.h"
+#include "base/Error.h"
 #include "common/QmlHarness.h"
 #include "themes/toast/NotificationRelay.h"
 #include "themes/toast/ToastQueue.h"
@@ -43,13 +50,13 @@ protected:
             std::make_unique<Card>(session, store, settings, Logger(u"Test.View"_s), &relay);
         Card& card = *made;
         EXPECT_TRUE(test::spinUntil([&]() { return card.isOpened(); }));
-        cardHolder = std::move(made);
+        cards.push_back(std::move(made));
         return card;
     }
 
     NotificationRelay relay;
-    /// Outlives the view, which is destroyed with the harness.
-    std::unique_ptr<StockViewModel> cardHolder;
+    /// Outlive the views, which are destroyed with the harness.
+    std::vector<std::unique_ptr<StockViewModel>> cards;
     test::QmlHarness qml;
 };
 
@@ -127,6 +134,69 @@ TEST_F(CardViewTest, AKeychainThatCannotTellIsSaidWithRetryInPlaceOfTheRememberB
     EXPECT_EQ(child(view, u"ApiKeyBox"_s)->property("text").toString(), StockViewModel::kMask);
     EXPECT_TRUE(child(view, u"ForgetLink"_s)->isVisible());
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+}
+
+TEST_F(CardViewTest, EveryCardShowsWhyItsLoginFailedUntilTheTraderTypes)
+{
+    // A network failure: the reason stays on the card once the toast has gone, and the
+    // fields are not marked.
+    prepare = [](fakes::FakeStock& s) {
+        s.failWith(fakes::FakeCall::Login, std::make_exception_ptr(HttpRequestException(
+                                               u"Network error: Host not found"_s)));
+    };
+    const QString reason = u"Could not log in. Check your connection and try again."_s;
+    struct Case {
+        const char* name;
+        const char16_t* view;
+        std::function<StockViewModel&()> make;
+        std::function<void(StockViewModel&)> type; // types well-formed credentials
+        std::function<void(StockViewModel&)> edit; // a later keystroke
+    };
+    const Case cases[] = {
+        {"Polymarket", u"windows/connection/PolymarketView",
+         [this]() -> StockViewModel& { return make<PolymarketViewModel>(); },
+         [](StockViewModel& c) { static_cast<PolymarketViewModel&>(c).setSignerKey(kCardHex64); },
+         // Emptied: a key cut short would wait for its complaint, past the card's life.
+         [](StockViewModel& c) { static_cast<PolymarketViewModel&>(c).setSignerKey(QString()); }},
+        {"BetDex", u"windows/connection/BetDexView",
+         [this]() -> StockViewModel& { return make<BetDexViewModel>(); },
+         [](StockViewModel& c) {
+             auto& card = static_cast<BetDexViewModel&>(c);
+             card.setAppId(u"app"_s);
+             card.setWalletId(u"wallet"_s);
+             card.setApiKey(u"key"_s);
+             card.loginCommand()->execute();
+         },
+         [](StockViewModel& c) { static_cast<BetDexViewModel&>(c).setApiKey(u"key2"_s); }},
+        {"Betfair", u"windows/connection/BetfairView",
+         [this]() -> StockViewModel& { return make<BetfairViewModel>(); },
+         [](StockViewModel& c) {
+             auto& card = static_cast<BetfairViewModel&>(c);
+             card.setUsername(u"ann"_s);
+             card.setPassword(u"pw"_s);
+             card.loginCommand()->execute();
+         },
+         [](StockViewModel& c) { static_cast<BetfairViewModel&>(c).setPassword(u"pw2"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockViewModel& card = c.make();
+        QQuickItem* view = load(c.view, card);
+        ASSERT_NE(view, nullptr);
+        QQuickItem* note = child(view, u"FailureText"_s);
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isVisible());
+        c.type(card);
+        ASSERT_TRUE(
+            test::spinUntil([&]() { return !card.failureText().isEmpty() && !card.isLoading(); }));
+        EXPECT_FALSE(card.keyBad());
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->property("text").toString(), reason);
+        c.edit(card);
+        EXPECT_FALSE(note->isVisible());
+        EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
+        session.close();
+    }
 }
 
 TEST_F(CardViewTest, ACardsToastShowsInTheWindowOfItsView)

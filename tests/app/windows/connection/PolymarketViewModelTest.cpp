@@ -6,6 +6,7 @@
 
 #include "CardFixture.h"
 #include "app/windows/connection/PolymarketViewModel.h"
+#include "base/Error.h"
 #include "base/async/Clock.h"
 
 using namespace Qt::StringLiterals;
@@ -149,18 +150,20 @@ TEST_F(PolymarketViewModelTest, AFailedVerificationKeepsItsReasonAndLoginTriesTh
         std::function<void(fakes::FakeStock&)> fail;
         QString toast;
         QString reason;
+        bool keyBad;
     };
     const Case cases[] = {
         {"Refused", [](fakes::FakeStock& s) { s.loginResult = false; },
          u"Key rejected | Polymarket did not accept this key."_s,
-         u"Key rejected. Polymarket did not accept this key."_s},
+         u"Key rejected. Polymarket did not accept this key."_s, true},
         {"Unreachable",
          [](fakes::FakeStock& s) {
              s.failWith(fakes::FakeCall::Login,
-                        u"Polymarket login failed: Network error: Host not found"_s);
+                        std::make_exception_ptr(HttpRequestException(
+                            u"Polymarket login failed: Network error: Host not found"_s)));
          },
-         u"Could not log in | Polymarket login failed: Network error: Host not found"_s,
-         u"Could not log in. Polymarket login failed: Network error: Host not found"_s},
+         u"Could not log in | Check your connection and try again."_s,
+         u"Could not log in. Check your connection and try again."_s, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +178,9 @@ TEST_F(PolymarketViewModelTest, AFailedVerificationKeepsItsReasonAndLoginTriesTh
         std::unique_ptr<PolymarketViewModel> card = open();
         card->setMainWindowStarter([this]() { ++mainWindows; });
         card->setSignerKey(kPolymarketHex64);
-        ASSERT_TRUE(test::spinUntil([&]() { return card->keyBad() && !card->isLoading(); }));
+        ASSERT_TRUE(test::spinUntil(
+            [&]() { return !card->failureText().isEmpty() && !card->isLoading(); }));
+        EXPECT_EQ(card->keyBad(), c.keyBad);
         EXPECT_EQ(host.toasts, QStringList{c.toast});
         // The toast goes after a while; the card still says why, and Login is not greyed.
         EXPECT_EQ(card->failureText(), c.reason);

@@ -326,19 +326,19 @@ TEST_F(VerifyOutcomes, EachOutcomeGivesItsMarksToastAndLines)
              c.hookError = []() { throw HttpRequestException(u"Connection refused"_s); };
          },
          false,
-         true,
+         false,
          false,
          QString(),
          QString(),
          u"Deposit wallet"_s,
          {checkConnection},
-         {started, u"ERROR Login to BetDex failed"_s}},
+         {started, u"ERROR Login to BetDex failed: network error"_s}},
         {"DisposedCountsAsAnyError",
          [](ProbeCard& c, auto&) {
              c.hookError = []() { throw ObjectDisposedException(u"gone"_s); };
          },
          false,
-         true,
+         false,
          false,
          QString(),
          QString(),
@@ -395,13 +395,13 @@ TEST_F(VerifyOutcomes, EachOutcomeGivesItsMarksToastAndLines)
              f.prepare = [](FakeStock& s) { s.failWith(FakeCall::Balances, u"Wallet busy"_s); };
          },
          true,
-         true,
+         false,
          false,
          QString(),
          u"0xABCD…6789"_s,
          u"Safe Wallet"_s,
          {u"Could not log in | Wallet busy"_s},
-         {started, u"WARN BetDex login refused"_s}},
+         {started, u"WARN BetDex accepted the key but the login did not finish"_s}},
     };
     for (const VerifyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,13 +533,15 @@ TEST_F(StockViewModelTest, AStoreFailureWhenRememberingTurnsRememberOff)
     EXPECT_EQ(host.toasts, QStringList{u"Key not stored | "_s});
 }
 
-TEST_F(StockViewModelTest, AStoreFailureAtTheEndOfAVerificationIsAReadableRefusal)
+TEST_F(StockViewModelTest, AStoreFailureAtTheEndOfAVerificationIsToldWithoutBlamingTheKey)
 {
     std::unique_ptr<ProbeCard> card = open();
     card->setRemember(true);
     store.saveFailure = u"Credential Manager write failed (1312)."_s;
     verify(*card);
-    EXPECT_TRUE(card->keyBad());
+    // The exchange accepted the key: the keychain's failure leaves it unmarked.
+    EXPECT_TRUE(card->keyOk());
+    EXPECT_FALSE(card->keyBad());
     EXPECT_FALSE(card->verified());
     EXPECT_FALSE(card->isStored());
     EXPECT_TRUE(card->remember());

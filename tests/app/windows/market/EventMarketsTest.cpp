@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "app/mvvm/RelayCommand.h"
 #include "app/services/RecordingWindows.h"
 #include "app/views/markets/BrowserFakes.h"
 #include "app/windows/market/EventMarkets.h"

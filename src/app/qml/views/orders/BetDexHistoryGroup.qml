@@ -6,10 +6,10 @@ import Vexlane.Themes
 import Vexlane.App
 
 // A market of the trade history made only of BetDex trades: the sport's tile with the date
-// and time of its latest fill, the event over the market (when the two differ) and the
-// group's result (the sum of the settled results, until then the worst of its outcomes, as
-// the section's total counts it); until every trade is settled, one line per traded outcome
-// with the result if it wins.
+// and time of its latest fill, the event over the market (when the two differ); once every
+// trade is settled the sum of their results, until then one line per traded outcome with
+// the result if it wins (and no figure of the group's own, which the section's total leaves
+// out too).
 Item {
     id: control
     objectName: "BetDexHistoryGroup"
@@ -21,8 +21,8 @@ Item {
 
     implicitWidth: 320
     implicitHeight: grid.implicitHeight + 4
-    /// The height of the head line (tile, titles and result) above the outcome lines: the
-    /// tree's expander stands beside it.
+    /// The height of the head line (tile and titles) above the outcome lines: the tree's
+    /// expander stands beside it.
     readonly property real headHeight: outcomes.visible
                                        ? grid.y + outcomes.y - outcomes.Layout.topMargin
                                        : control.height
@@ -69,6 +69,7 @@ Item {
             Layout.column: 2
             Layout.rowSpan: 2
             Layout.minimumWidth: 56
+            visible: control.row.isSettled
             up: control.row.isUp
             text: control.row.valueText
         }

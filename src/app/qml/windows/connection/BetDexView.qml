@@ -120,6 +120,12 @@ Item {
             checkTopMargin: 4
         }
 
+        // Why the last verification failed, until the trader acts; Login tries again.
+        FailureNote {
+            Layout.fillWidth: true
+            card: root.viewModel
+        }
+
         Item {
             Layout.fillHeight: true
         }

@@ -258,6 +258,12 @@ Item {
             }
         }
 
+        // Why the last verification failed, until the trader acts; Login tries again.
+        FailureNote {
+            Layout.fillWidth: true
+            card: root.viewModel
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -197,16 +197,9 @@ Item {
         }
 
         // Why the last verification failed, until the trader acts; Login tries again.
-        TextBlock {
-            objectName: "FailureText"
+        FailureNote {
             Layout.fillWidth: true
-            Layout.topMargin: 12
-            visible: root.viewModel.failureText.length > 0
-            role: "Danger"
-            font.pixelSize: Theme.number("FontSizeSmall")
-            wrapMode: Text.WordWrap
-            maximumLineCount: 3
-            text: root.viewModel.failureText
+            card: root.viewModel
         }
 
         Item {

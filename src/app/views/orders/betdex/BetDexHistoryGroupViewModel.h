@@ -27,7 +27,8 @@ class BetDexHistoryGroupViewModel final : public HistoryNodeViewModel {
     Q_PROPERTY(bool hasSportPicture READ hasSportPicture NOTIFY sportPictureChanged)
     /// The sport's line icon kind; "CircleDot" when none is known.
     Q_PROPERTY(QString sportIcon READ sportIcon NOTIFY sportIconChanged)
-    /// Every trade of the group carries a settled result: the value shows.
+    /// Every trade of the group carries a settled result: the value shows (and counts in the
+    /// section's total).
     Q_PROPERTY(bool isSettled READ isSettled WRITE setIsSettled NOTIFY isSettledChanged)
     /// Not settled: the outcome lines show.
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY isSettledChanged)
@@ -52,6 +53,9 @@ public:
     bool isSettled() const { return m_isSettled; }
     void setIsSettled(bool isSettled);
     bool isOpen() const { return !m_isSettled; }
+    /// Only a settled group shows its value: until then the outcome lines tell what each
+    /// result would bring.
+    bool showsValue() const override { return m_isSettled; }
 
 Q_SIGNALS:
     void sportPictureChanged();

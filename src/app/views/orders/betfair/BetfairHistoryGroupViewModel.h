@@ -38,6 +38,8 @@ public:
     const QString& sportIcon() const { return m_sport.icon; }
     bool isSettled() const { return m_isSettled; }
     void setIsSettled(bool isSettled);
+    /// Only a settled group shows its value.
+    bool showsValue() const override { return m_isSettled; }
 
 Q_SIGNALS:
     void sportPictureChanged();
