@@ -459,6 +459,8 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
         QCoro::Task<StockOrderPtr> answering =
             cancelAnswerAsync(orderId, CancelSaid::TookTheRest, matched, cancel);
         order = co_await std::move(answering);
+        if (order)
+            endSettled(*order);
     }
     // The cancel is told to every listener as the stream tells it: a stream that is
     // subscribing again after a drop (it sends no image of the orders) would not.

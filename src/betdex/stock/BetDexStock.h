@@ -114,8 +114,8 @@ public:
     /// the read fails or still shows it working). When BetDEX answers that it has no such
     /// order or nothing left to cancel, the cancel took nothing (`closed` 0) and the order is
     /// read for how it ended (Cancelled without `matched` when the read fails; a refusal when
-    /// it reads as still working; a settled order as endSettled has it); any other refusal is
-    /// a Failed order.
+    /// it reads as still working). A record read as settled ends as endSettled has it; any
+    /// other refusal is a Failed order.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// The order; a Failed order whose id is empty when BetDEX answers 404. Any other failed
     /// read throws InvalidOperationException "BetDEX order <id> could not be read: " and the

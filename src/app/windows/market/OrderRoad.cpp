@@ -449,6 +449,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     const StockSide oldSide = card->side();
     const Decimal oldPrice = card->price();
     const Decimal remainingAtDecision = card->sizeRemaining();
+    const StockPnl heldAtDecision = m_market->positions().held(outcomeId);
     // A copy of an order on another outcome is moved by cancelling the order it copies; the
     // cancel answers in the order's own terms, the card shows the copy's. Both are written
     // together and in proportion, so what each shows here gives the measure; by the answer
@@ -531,10 +532,13 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     Decimal resend = size ? newSize - gone : newSize - gone + back;
     if (levelling && (gone.sign() > 0 || back.sign() > 0)) {
         // A green-up levels what the venue holds now: every fill at its own price, with what
-        // matched of the old hedge, or was taken back of it, that the stream has not told yet.
-        const Decimal unseen = cardLeft - taken;
+        // matched of the old hedge that the stream has not told yet. A match taken back is
+        // taken from the position the click saw, which counted it, so that it makes no
+        // difference whether the stream has told the failure (or the cancel) yet.
         const StockPositionBook& positions = m_market->positions();
-        StockPnl now = positions.held(outcomeId);
+        StockPnl now = back.sign() > 0 ? heldAtDecision : positions.held(outcomeId);
+        const Decimal unseen =
+            back.sign() > 0 ? -back : std::max(cardLeft - std::min(taken, cardLeft), Decimal());
         if (!unseen.isZero() && oldPrice > Decimal(1)) {
             const bool matched = unseen.sign() > 0;
             const Decimal win = positions.win(unseen.abs(), oldPrice);

@@ -710,9 +710,12 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
     struct Case {
         const char* name;
         bool streamTellsTheMatch; // before the cancel's answer, with its fill
+        bool streamTellsTheCancel; // after the match, before the cancel's answer
     };
-    const Case cases[] = {{"the stream has not told the match yet", false},
-                          {"the stream told the match while the cancel was out", true}};
+    const Case cases[] = {
+        {"the stream has not told the match yet", false, false},
+        {"the stream told the match while the cancel was out", true, false},
+        {"the stream told the match and the cancel while the cancel was out", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         build();
@@ -743,6 +746,10 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
         if (c.streamTellsTheMatch) {
             fill(hedge, u"t2"_s, StockSide::Lay, "4", "5.62", "2",
                  StockOrderStatus::PartiallyMatched, "3.62");
+        }
+        if (c.streamTellsTheCancel) {
+            lists->applyOrder(test::orderUpdate(hedge, StockOrderStatus::Cancelled, "5.62", "0",
+                                                u"r0"_s, StockSide::Lay, "4"));
         }
         stock->release(FakeCall::Cancel);
         ASSERT_TRUE(test::spinUntil([&] { return done; }));
