@@ -576,8 +576,7 @@ TEST_F(BetfairJourney, AMoveWhoseCancelTookWithoutSayingHowMuchSaysItLeftTheBook
     OutcomeLadderColumn* column = ladder.column(u"1.201/101"_s);
     ASSERT_NE(column, nullptr);
     ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
-    test::moveWhoseCancelTellsNoSize(ladder, column, raceVenue(venue, 101), dec("4.5"),
-                                     dec("4.6"));
+    test::moveWhoseCancelTellsNoSize(ladder, column, raceVenue(venue, 101), dec("4.5"), dec("4.6"));
 }
 
 TEST_F(BetfairJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)

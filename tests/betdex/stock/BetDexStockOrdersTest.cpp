@@ -313,9 +313,8 @@ TEST_F(BetDexStockOrdersTest, ACancelAnsweredBeforeTheStakeIsVoidedIsReadForWhat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QList<StockOrderUpdate> told;
-        const QMetaObject::Connection listening =
-            QObject::connect(stock.get(), &IStock::orderUpdated,
-                             [&](const StockOrderUpdate& u) { told.append(u); });
+        const QMetaObject::Connection listening = QObject::connect(
+            stock.get(), &IStock::orderUpdated, [&](const StockOrderUpdate& u) { told.append(u); });
         http.enqueue(kPost, u"/orders/ord-4/cancel"_qs, orderAnswer(c.answered));
         http.enqueue(kGet, u"/orders/ord-4"_qs, c.read);
         const StockOrderPtr answer = vt::await(stock->cancelOrderAsync(u"ord-4"_qs, {}));

@@ -449,7 +449,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     const StockSide oldSide = card->side();
     const Decimal oldPrice = card->price();
     const Decimal remainingAtDecision = card->sizeRemaining();
-    const StockPnl heldAtDecision = m_market->positions().held(outcomeId);
+    const StockPnl heldAtDecision = levelling ? m_market->positions().held(outcomeId) : StockPnl{};
     // A copy of an order on another outcome is moved by cancelling the order it copies; the
     // cancel answers in the order's own terms, the card shows the copy's. Both are written
     // together and in proportion, so what each shows here gives the measure; by the answer

@@ -72,8 +72,7 @@ protected:
     /// The stream's word that `filled` of an order of `size` on r0 matched at its price as
     /// trade `tradeId`, leaving it `status` with `remaining` open.
     void fill(const QString& orderId, const QString& tradeId, StockSide side, const char* price,
-              const char* size, const char* filled, StockOrderStatus status,
-              const char* remaining)
+              const char* size, const char* filled, StockOrderStatus status, const char* remaining)
     {
         StockOrderUpdate update =
             test::orderUpdate(orderId, status, size, remaining, u"r0"_s, side, price);
@@ -83,8 +82,8 @@ protected:
 
     /// The stream's word that the venue took trade `tradeId` of an order of `size` on r0
     /// back: the order rests with all of it again.
-    void withdraw(const QString& orderId, const QString& tradeId, StockSide side,
-                  const char* price, const char* size)
+    void withdraw(const QString& orderId, const QString& tradeId, StockSide side, const char* price,
+                  const char* size)
     {
         StockOrderUpdate update = test::orderUpdate(orderId, StockOrderStatus::Unmatched, size,
                                                     size, u"r0"_s, side, price);
@@ -95,19 +94,17 @@ protected:
 
     /// The venue's answer to a cancel of an order of `size` on r0 that took `closed` of it,
     /// `matched` having matched over its life.
-    static std::function<StockOrderPtr(const QString&)> cancelTaking(StockSide side,
-                                                                     const char* price,
-                                                                     const char* size,
-                                                                     const char* matched,
-                                                                     const char* closed)
+    static std::function<StockOrderPtr(const QString&)>
+    cancelTaking(StockSide side, const char* price, const char* size, const char* matched,
+                 const char* closed)
     {
         return [side, price, size, matched, closed](const QString& orderId) {
             auto order = std::make_shared<StockOrder>();
             order->id = orderId;
             order->runnerId = u"r0"_s;
             order->side = side;
-            order->status = dec(matched).sign() > 0 ? StockOrderStatus::Matched
-                                                    : StockOrderStatus::Cancelled;
+            order->status =
+                dec(matched).sign() > 0 ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
             order->price = dec(price);
             order->size = dec(size);
             order->matched = dec(matched);
@@ -489,9 +486,9 @@ TEST_F(OrderRoadTest, AMatchTheVenueTakesBackAsTheCancelArrivesIsSentAgain)
         };
         bool sent = false;
         if (c.greenUp) {
-            sent = withCancelHeld(road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"),
-                                                   dec("4.83")),
-                                  meanwhile) == Outcome::Placed;
+            sent = withCancelHeld(
+                       road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("4.83")),
+                       meanwhile) == Outcome::Placed;
         } else {
             sent = withCancelHeld(road->moveOrderAsync(id, dec("2.5")), meanwhile) == true;
         }
@@ -523,7 +520,7 @@ TEST_F(OrderRoadTest, AMoveWhoseCancelTookButWasNotReadSaysTheOrderLeftTheBook)
     // is gone and nothing was placed, and every card of it shows it gone.
     struct Case {
         const char* name;
-        bool poly;   // an order with a copy on the other outcome, moved by the copy
+        bool poly; // an order with a copy on the other outcome, moved by the copy
         bool greenUp;
         StockOrderStatus answered;
         std::optional<const char*> matched;
@@ -557,9 +554,9 @@ TEST_F(OrderRoadTest, AMoveWhoseCancelTookButWasNotReadSaysTheOrderLeftTheBook)
         };
         toasts.toasts.clear();
         if (c.greenUp) {
-            EXPECT_EQ(await(road->hedgeAsync(outcome, u"Alpha"_s, StockSide::Lay, dec("2.5"),
-                                             dec("6"))),
-                      Outcome::Rejected);
+            EXPECT_EQ(
+                await(road->hedgeAsync(outcome, u"Alpha"_s, StockSide::Lay, dec("2.5"), dec("6"))),
+                Outcome::Rejected);
         } else {
             EXPECT_FALSE(await(road->moveOrderAsync(moving, dec("2.5"))));
         }
