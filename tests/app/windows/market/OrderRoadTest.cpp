@@ -770,6 +770,23 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
     }
 }
 
+TEST_F(OrderRoadTest, AGreenUpThatFindsTheBookLevelAfterItsCancelSaysTheBetLeftTheBook)
+{
+    // Back 5 at 4.5 matched; a lay hedge of 6 at 4 rests; a green-up at 3 races 5.90 of it
+    // matching as its cancel arrives, which takes the last 0.10: the venue holds more than
+    // level already, so nothing is sent, and the trader is told the bet left the book.
+    fill(u"b1"_s, u"t1"_s, StockSide::Back, "4.5", "5", "5", StockOrderStatus::Matched, "0");
+    ASSERT_EQ(send(StockSide::Lay, "4", "6"), Outcome::Placed);
+    stock->cancelAnswer = cancelTaking(StockSide::Lay, "4", "6", "5.9", "0.1");
+    toasts.toasts.clear();
+    EXPECT_EQ(await(road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("7.5"))),
+              Outcome::Rejected);
+    EXPECT_EQ(stock->placedRequests.size(), 1);
+    EXPECT_EQ(toasts.toasts, QStringList{roadText("Order_TakenOff_Title") + u" | "_s +
+                                         roadText("Order_TakenOff_Body")});
+    EXPECT_FALSE(road->findHedge(u"r0"_s, StockSide::Lay));
+}
+
 TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
 {
     ASSERT_EQ(send(StockSide::Back, "2", "10"), Outcome::Placed);
