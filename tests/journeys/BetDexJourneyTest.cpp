@@ -456,6 +456,11 @@ test::RaceVenue raceVenue(BetDexVenue& venue, const QString& outcomeId)
         venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
     };
     out.dropStream = [&venue] { venue.dropStream(); };
+    // Answered before the venue voided the stake, and the adapter's read of it fails.
+    out.cancelTellsNoSize = [&venue](const QString&) {
+        venue.answerNextCancelBeforeVoiding();
+        venue.faults().beforeWork(u"cancel"_s, [&venue] { venue.faults().failNext(u"order"_s); });
+    };
     return out;
 }
 
@@ -501,6 +506,17 @@ TEST_F(BetDexJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookOf
         test::moveRacingTheMatch(ladder, column, raceVenue(venue, outcomeId), dec("4.5"),
                                  dec("4.6"), dec("5"), dec(c.matched));
     }
+}
+
+TEST_F(BetDexJourney, AMoveWhoseCancelTookButWhoseOrderCannotBeReadSaysItLeftTheBook)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(u"out-1"_s);
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+    test::moveWhoseCancelTellsNoSize(ladder, column, raceVenue(venue, u"out-1"_s), dec("4.5"),
+                                     dec("4.6"));
 }
 
 TEST_F(BetDexJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)

@@ -523,6 +523,7 @@ test::RaceVenue raceVenue(BetfairVenue& venue, qint64 selectionId)
         venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
     };
     out.dropStream = [&venue] { venue.dropStream(); };
+    out.cancelTellsNoSize = [&venue](const QString&) { venue.leaveOutNextSizeCancelled(); };
     return out;
 }
 
@@ -566,6 +567,16 @@ TEST_F(BetfairJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTookO
         test::moveRacingTheMatch(ladder, column, raceVenue(venue, c.selectionId), dec("4.5"),
                                  dec("4.6"), dec("5"), dec(c.matched));
     }
+}
+
+TEST_F(BetfairJourney, AMoveWhoseCancelTookWithoutSayingHowMuchSaysItLeftTheBook)
+{
+    test::JourneyLadder ladder = shownLadder();
+    ASSERT_TRUE(ladder);
+    OutcomeLadderColumn* column = ladder.column(u"1.201/101"_s);
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
+    test::moveWhoseCancelTellsNoSize(ladder, column, raceVenue(venue, 101), dec("4.5"), dec("4.6"));
 }
 
 TEST_F(BetfairJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)

@@ -48,6 +48,14 @@ struct RaceVenue {
     std::function<void(const QString& orderId)> endBeforeCancel;
     /// Ends the stream connection that carries the account's orders.
     std::function<void()> dropStream;
+    /// When the next cancel arrives, the venue first takes the order's last match back (its
+    /// trade failed to settle): the order rests again with it. Null where the venue never
+    /// takes a match back.
+    std::function<void(const QString& orderId)> takeBackMatchBeforeCancel;
+    /// The next cancel takes the order off the book, but how much it took cannot be told
+    /// after it: the venue's answer does not say, and what the adapter reads of the order
+    /// after it, if anything, fails.
+    std::function<void(const QString& orderId)> cancelTellsNoSize;
 };
 
 /// One-click trading on, as the toggle of `column`'s orders strip turns it on (it is the
@@ -179,6 +187,70 @@ inline void moveRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn*
         EXPECT_EQ(venue.orderCount(), first + 1);
     }
     expectHolds(ladder, *column, venue, first, StockSide::Back, stake);
+}
+
+/// A back of `stake` clicked on the rung of `price`, `matched` of it matched, is dragged to the
+/// rung of `to` while the venue takes that match back just before it works the cancel, which
+/// then takes all of the order: the new order is all of `stake` (what the trader had working
+/// before the match), and the column shows no fill.
+inline void moveWhoseMatchFailsAsItsCancelArrives(const JourneyLadder& ladder,
+                                                  OutcomeLadderColumn* column,
+                                                  const RaceVenue& venue, const Decimal& price,
+                                                  const Decimal& to, const Decimal& stake,
+                                                  const Decimal& matched)
+{
+    const qsizetype first = venue.orderCount();
+    ToMove back;
+    clickBackToMove(ladder, column, venue, price, to, back);
+    if (back.id.isEmpty())
+        return;
+    venue.match(back.id, matched);
+    ASSERT_TRUE(spinUntil([&] {
+        return filled(*column, StockSide::Back) == matched.round(2) &&
+               column->rows().at(back.fromRung).betOrderId() == back.id;
+    })) << ladder.toasts().join(u'\n').toStdString();
+    venue.takeBackMatchBeforeCancel(back.id);
+    column->moveBet(back.fromRung, back.toRung);
+    ASSERT_TRUE(spinUntil([&] { return venue.orderCount() == first + 2; }))
+        << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_EQ(venue.held(first + 1, StockSide::Back).open.round(2), stake.round(2));
+    expectHolds(ladder, *column, venue, first, StockSide::Back, stake);
+}
+
+/// A back clicked on the rung of `price` is dragged to the rung of `to`; the cancel takes it
+/// off the book without telling how much: nothing new is placed, the trader is told the bet
+/// left the book and nothing was placed (never that it was left where it was), and the
+/// column shows the bet gone as soon as it says so.
+inline void moveWhoseCancelTellsNoSize(const JourneyLadder& ladder, OutcomeLadderColumn* column,
+                                       const RaceVenue& venue, const Decimal& price,
+                                       const Decimal& to)
+{
+    const qsizetype first = venue.orderCount();
+    ToMove back;
+    clickBackToMove(ladder, column, venue, price, to, back);
+    if (back.id.isEmpty())
+        return;
+    // Toasts close after a while: count what each says, not where it stands.
+    const auto saying = [&ladder](const char* text) {
+        return ladder.toasts().join(u'\n').count(QString::fromLatin1(text));
+    };
+    const char* const gone =
+        "Bet cancelled, not moved | The bet was taken off the book, but the venue did not say";
+    const qsizetype goneBefore = saying(gone);
+    const qsizetype failedBefore = saying("Move failed");
+    venue.cancelTellsNoSize(back.id);
+    column->moveBet(back.fromRung, back.toRung);
+    ASSERT_TRUE(spinUntil([&] { return saying(gone) > goneBefore; }))
+        << ladder.toasts().join(u'\n').toStdString() << "\nthe venue holds "
+        << venue.orderCount() - first << " orders";
+    EXPECT_TRUE(workingIds(*column).isEmpty()) << workingIds(*column).join(u',').toStdString();
+    // Whatever the window reads after it, nothing more is sent or told.
+    spinUntil([] { return false; }, 300);
+    EXPECT_LE(saying("Move failed"), failedBefore) << ladder.toasts().join(u'\n').toStdString();
+    EXPECT_EQ(venue.orderCount(), first + 1);
+    const HeldStake held = venue.held(first, StockSide::Back);
+    EXPECT_TRUE(held.working.isEmpty()) << held.working.join(u',').toStdString();
+    EXPECT_TRUE(workingIds(*column).isEmpty());
 }
 
 /// When the venue ends a resting order on its own.

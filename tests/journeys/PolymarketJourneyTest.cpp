@@ -931,6 +931,17 @@ test::RaceVenue raceVenue(PolymarketVenue& venue, const QString& tokenId)
         venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
     };
     out.dropStream = [&venue] { venue.dropUserChannel(); };
+    out.takeBackMatchBeforeCancel = [&venue](const QString&) {
+        venue.faults().beforeWork(u"cancel"_s,
+                                  [&venue] { venue.failTrade(venue.tradeIds().last()); });
+    };
+    // The venue names the order it cancelled, never how much: the adapter's read tells it.
+    // Reads of the order fail from the cancel on, the one the channel's word of the cancel
+    // may start first among them.
+    out.cancelTellsNoSize = [&venue](const QString&) {
+        venue.faults().beforeWork(u"cancel"_s,
+                                  [&venue] { venue.faults().failNext(u"readOrder"_s, 2); });
+    };
     return out;
 }
 
@@ -983,6 +994,43 @@ TEST_F(PolymarketJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancelTo
             return;
         test::moveRacingTheMatch(ladder, column, raceVenue(venue, token), dec("2.5"), to, dec("5"),
                                  dec(c.matched));
+    }
+}
+
+TEST_F(PolymarketJourney, AMoveWhoseCancelMeetsAFailureAtTheVenueTellsWhatItDid)
+{
+    // A back of 5 at 2.5, 2 of it matched (the card shows 3 left), is dragged as that trade
+    // fails to settle: the cancel takes all 5, and all 5 go again. A back whose cancel takes
+    // it while the venue's reads of the order fail: nothing goes again, and the trader is
+    // told it left the book.
+    logIn();
+    test::JourneyLadder ladder = moneylineLadder();
+    ASSERT_TRUE(ladder);
+    using Step = std::function<void(OutcomeLadderColumn*, const test::RaceVenue&, const Decimal&)>;
+    const struct {
+        const char* name;
+        int token;
+        Step step;
+    } cases[] = {
+        {"the match fails as the cancel arrives", 0,
+         [&](OutcomeLadderColumn* column, const test::RaceVenue& race, const Decimal& to) {
+             test::moveWhoseMatchFailsAsItsCancelArrives(ladder, column, race, dec("2.5"), to,
+                                                         dec("5"), dec("2"));
+         }},
+        {"the order cannot be read after its cancel", 1,
+         [&](OutcomeLadderColumn* column, const test::RaceVenue& race, const Decimal& to) {
+             test::moveWhoseCancelTellsNoSize(ladder, column, race, dec("2.5"), to);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString token = venue.markets()[0].tokens[c.token].id;
+        OutcomeLadderColumn* column = nullptr;
+        Decimal to;
+        toMoveFrom25(ladder, token, column, to);
+        if (HasFatalFailure())
+            return;
+        c.step(column, raceVenue(venue, token), to);
     }
 }
 

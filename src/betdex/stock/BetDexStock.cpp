@@ -451,9 +451,17 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     StockOrderPtr order = toStockOrder(answer);
     // BetDEX voids the whole unmatched stake at once and no order is cancelled twice, so what
     // an order answered after its cancel has voided is what this cancel took. One answered as
-    // still working has not been cancelled yet: what the cancel will take is not known.
-    if (order && isResting(order->status))
-        order->closed.reset();
+    // still working has not been voided yet: the cancel took it, and its record tells how
+    // much once it has caught up.
+    if (answer.isSuccess && order && isResting(order->status) && self) {
+        const std::optional<Decimal> matched =
+            order->matched && order->matched->sign() > 0 ? order->matched : std::nullopt;
+        QCoro::Task<StockOrderPtr> answering =
+            cancelAnswerAsync(orderId, CancelSaid::TookTheRest, matched, cancel);
+        order = co_await std::move(answering);
+        if (order)
+            endSettled(*order);
+    }
     // The cancel is told to every listener as the stream tells it: a stream that is
     // subscribing again after a drop (it sends no image of the orders) would not.
     if (self && answer.isSuccess && order && !order->id.isEmpty() && !order->runnerId.isEmpty() &&
@@ -496,8 +504,10 @@ QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiRespo
     QCoro::Task<StockOrderPtr> answering =
         cancelAnswerAsync(orderId, CancelSaid::AlreadyGone, std::nullopt, cancel);
     StockOrderPtr gone = co_await std::move(answering);
-    if (gone)
+    if (gone) {
+        endSettled(*gone);
         co_return gone;
+    }
     // Said to be gone, yet its record still works: the cancel did not take.
     const QString refusal = answer.error.value_or(answer.errorCode.value_or(QString()));
     if (self)
@@ -506,6 +516,21 @@ QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiRespo
                       orderId, refusal);
     co_return std::make_shared<StockOrder>(
         StockOrder::refused(answer.errorCode.value_or(kNotCancellable), refusal));
+}
+
+void BetDexStock::endSettled(StockOrder& answer)
+{
+    const StockOrderStatus said = answer.status;
+    if (said != StockOrderStatus::Won && said != StockOrderStatus::Lost &&
+        said != StockOrderStatus::Voided)
+        return;
+    // A settled order's stakes may count what had matched as voided: they tell its match
+    // only where they show one. A bet that won or lost had matched, whatever they show.
+    const bool shown = answer.matched && answer.matched->sign() > 0;
+    if (!shown)
+        answer.matched.reset();
+    answer.status = shown || said != StockOrderStatus::Voided ? StockOrderStatus::Matched
+                                                              : StockOrderStatus::Cancelled;
 }
 
 bool BetDexStock::isGone(const ApiResponse<Order>& answer)

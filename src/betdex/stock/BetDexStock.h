@@ -109,9 +109,12 @@ public:
     QCoro::Task<StockOrderPtr> placeOrderAsync(StockOrderRequest request,
                                                CancellationToken cancel) override;
     /// The order as BetDEX reports it after the cancel, `closed` its voided stake (what this
-    /// cancel took); when BetDEX answers that it has no such order or nothing left to cancel,
-    /// the cancel took nothing (`closed` 0) and the order is read for how it ended (Cancelled
-    /// without `matched` when the read fails; a refusal when it reads as still working); any
+    /// cancel took); one answered as still working (not voided yet) is read for what the
+    /// cancel took (Cancelled, or Matched where something had matched, without `closed` when
+    /// the read fails or still shows it working). When BetDEX answers that it has no such
+    /// order or nothing left to cancel, the cancel took nothing (`closed` 0) and the order is
+    /// read for how it ended (Cancelled without `matched` when the read fails; a refusal when
+    /// it reads as still working). A record read as settled ends as endSettled has it; any
     /// other refusal is a Failed order.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// The order; a Failed order whose id is empty when BetDEX answers 404. Any other failed
@@ -188,6 +191,11 @@ public:
     /// Whether a cancel's answer says the order is gone: BetDEX has no such order, or
     /// nothing of it is left to cancel.
     static bool isGone(const ApiResponse<Order>& answer);
+    /// A cancel's answer read from a settled order's record (won, lost, voided) as the end a
+    /// cancel tells: Matched, with the record's `matched` where it shows a match (a bet that
+    /// won or lost had matched, whatever it shows), else Cancelled; `matched` absent where
+    /// the record shows none, so that a caller keeps what it knew. Other answers stay.
+    static void endSettled(StockOrder& answer);
     /// BetDEX's refusal of a cancel of an order with nothing left to cancel.
     static inline const QString kNotCancellable = QStringLiteral("OrderNotCancellable");
     /// One BetDEX order, with its titles and sport from the maps of its answer; its status

@@ -186,6 +186,27 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
          orderAnswer(R"({"id":"ord-3","status":"Matched","stake":10,"stakeUnmatched":0,)"
                      R"("stakeVoided":6,"market":{"_ids":["mkt-1"]}})"),
          StockOrderStatus::Matched, "4", "0"},
+        // Settled before the cancel came: a won or lost bet had matched; a voided one had
+        // where its stakes show a match. Stakes that show none leave the match unsaid.
+        {"settled as won after a part matched", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Won","stake":10,"stakeUnmatched":0,)"
+                     R"("stakeVoided":4,"market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Matched, "6", "0"},
+        {"settled as lost, its stakes all voided", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Lost","stake":10,"stakeUnmatched":0,)"
+                     R"("stakeVoided":10,"market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Matched, std::nullopt, "0"},
+        {"settled as won, without its open stake", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Won","stake":10,"market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Matched, std::nullopt, "0"},
+        {"voided at settlement after a part matched", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Voided","stake":10,"stakeUnmatched":0,)"
+                     R"("stakeVoided":4,"market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Matched, "6", "0"},
+        {"voided in full", notCancellable, 400,
+         orderAnswer(R"({"id":"ord-3","status":"Voided","stake":10,"stakeUnmatched":0,)"
+                     R"("stakeVoided":10,"market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Cancelled, std::nullopt, "0"},
         {"cancelled elsewhere, not read", notCancellable, 400,
          FakeHttpResponse::text(QByteArray(), 503), StockOrderStatus::Cancelled, std::nullopt, "0"},
         {"no such order", R"({"title":"Gone"})", 404,
@@ -254,6 +275,67 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     // A failed read is no answer about the order.
     http.enqueue(kGet, u"/orders/ord-1"_qs, FakeHttpResponse::json(R"({"title":"Busy"})", 503));
     EXPECT_THROW(vt::await(stock->getOrderAsync(u"ord-1"_qs, {})), InvalidOperationException);
+}
+
+TEST_F(BetDexStockOrdersTest, ACancelAnsweredBeforeTheStakeIsVoidedIsReadForWhatItTook)
+{
+    // BetDEX took the cancel but answered with the order still working: it no longer works
+    // all the same, and what the cancel took is the record's voided stake once the record
+    // has caught up; until then it is not known. Only a record read is told to listeners.
+    const QByteArray working =
+        R"({"id":"ord-4","status":"Unmatched","stake":10,"stakeUnmatched":10,)"
+        R"("outcomeId":"out-1","price":2.5,"market":{"_ids":["mkt-1"]}})";
+    const QByteArray partly =
+        R"({"id":"ord-4","status":"PartiallyMatched","stake":10,"stakeUnmatched":6,)"
+        R"("outcomeId":"out-1","price":2.5,"market":{"_ids":["mkt-1"]}})";
+    const FakeHttpResponse voided =
+        orderAnswer(R"({"id":"ord-4","status":"Cancelled","stake":10,"stakeUnmatched":0,)"
+                    R"("stakeVoided":10,"outcomeId":"out-1","price":2.5,)"
+                    R"("market":{"_ids":["mkt-1"]}})");
+    const struct {
+        const char* name;
+        QByteArray answered;
+        FakeHttpResponse read;
+        StockOrderStatus status;
+        std::optional<const char*> matched;
+        std::optional<const char*> closed;
+        qsizetype told;
+    } cases[] = {
+        {"the record caught up", working, voided, StockOrderStatus::Cancelled, "0", "10", 1},
+        {"the record cannot be read", working, FakeHttpResponse::text(QByteArray(), 503),
+         StockOrderStatus::Cancelled, std::nullopt, std::nullopt, 0},
+        {"the record still works", working, orderAnswer(working), StockOrderStatus::Cancelled,
+         std::nullopt, std::nullopt, 0},
+        {"matched in part, the record cannot be read", partly,
+         FakeHttpResponse::text(QByteArray(), 503), StockOrderStatus::Matched, "4", std::nullopt,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<StockOrderUpdate> told;
+        const QMetaObject::Connection listening = QObject::connect(
+            stock.get(), &IStock::orderUpdated, [&](const StockOrderUpdate& u) { told.append(u); });
+        http.enqueue(kPost, u"/orders/ord-4/cancel"_qs, orderAnswer(c.answered));
+        http.enqueue(kGet, u"/orders/ord-4"_qs, c.read);
+        const StockOrderPtr answer = vt::await(stock->cancelOrderAsync(u"ord-4"_qs, {}));
+        QObject::disconnect(listening);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->id, u"ord-4"_qs);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->errorCode, QString());
+        EXPECT_EQ(answer->remaining, dec("0"));
+        EXPECT_EQ(answer->matched.has_value(), c.matched.has_value());
+        if (c.matched) {
+            EXPECT_EQ(answer->matched, dec(*c.matched));
+        }
+        EXPECT_EQ(answer->closed.has_value(), c.closed.has_value());
+        if (c.closed) {
+            EXPECT_EQ(answer->closed, dec(*c.closed));
+        }
+        EXPECT_EQ(told.size(), c.told);
+        for (const StockOrderUpdate& update : told)
+            EXPECT_FALSE(isResting(update.status));
+    }
 }
 
 TEST_F(BetDexStockOrdersTest, OrderAmountsAndSides)

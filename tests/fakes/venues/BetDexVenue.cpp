@@ -413,9 +413,11 @@ FakeHttpResponse BetDexVenue::cancel(const QString& orderId)
     Order* o = order(orderId);
     if (o->unmatched().sign() <= 0)
         return problem(u"OrderNotCancellable"_s, u"nothing left to cancel"_s, 400);
+    const QJsonObject before = orderJson(*o);
     o->voided += o->unmatched();
     sendOrder(*o, QJsonArray());
-    return betDexAnswer(QJsonObject{{u"orders"_s, QJsonArray{orderJson(*o)}}});
+    const QJsonObject answered = std::exchange(m_answerCancelEarly, false) ? before : orderJson(*o);
+    return betDexAnswer(QJsonObject{{u"orders"_s, QJsonArray{answered}}});
 }
 
 void BetDexVenue::setOfferQuietly(const QString& marketId, const QString& outcomeId, bool forSide,

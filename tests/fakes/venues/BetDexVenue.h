@@ -112,6 +112,9 @@ public:
     /// end() as the next cancel arrives, before the venue carries it out: the cancel finds
     /// nothing left to cancel.
     void endAsNextCancelArrives(const QString& orderId, VenueEnd how);
+    /// The next cancel is carried out, but answered with the order as it stood before, still
+    /// working: BetDEX answers so a cancel whose void it has not made yet.
+    void answerNextCancelBeforeVoiding() { m_answerCancelEarly = true; }
     /// Whether the newest stream connection has subscribed `marketId`'s prices: its
     /// changes stream.
     bool streams(const QString& marketId) const;
@@ -180,6 +183,7 @@ private:
     /// Authenticate frames held back: their connection, and whether the token was good.
     QList<std::pair<int, bool>> m_heldAuthentications;
     bool m_listOrdering = true;
+    bool m_answerCancelEarly = false;
     QSet<int> m_walletSubs;
 };
 

@@ -1,5 +1,7 @@
 #include "fakes/venues/BetfairVenue.h"
 
+#include <utility>
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -507,6 +509,7 @@ QJsonDocument BetfairVenue::place(const QJsonObject& body)
 QJsonDocument BetfairVenue::cancel(const QJsonObject& body)
 {
     m_cancels.append(body);
+    const bool sizeLeftOut = std::exchange(m_leaveOutSizeCancelled, false);
     const QString marketId = body.value(u"marketId"_s).toString();
     QJsonArray reports;
     for (const QJsonValue& v : body.value(u"instructions"_s).toArray()) {
@@ -521,10 +524,13 @@ QJsonDocument BetfairVenue::cancel(const QJsonObject& body)
         const Decimal taken = b->remaining();
         b->cancelled += taken;
         sendOrderChange(*b);
-        reports.append(QJsonObject{{u"status"_s, u"SUCCESS"_s},
-                                   {u"instruction"_s, v},
-                                   {u"sizeCancelled"_s, number(taken)},
-                                   {u"cancelledDate"_s, isoTime(QDateTime::currentDateTimeUtc())}});
+        QJsonObject report{{u"status"_s, u"SUCCESS"_s},
+                           {u"instruction"_s, v},
+                           {u"sizeCancelled"_s, number(taken)},
+                           {u"cancelledDate"_s, isoTime(QDateTime::currentDateTimeUtc())}};
+        if (sizeLeftOut)
+            report.remove(u"sizeCancelled"_s);
+        reports.append(report);
     }
     return QJsonDocument(QJsonObject{{u"status"_s, u"SUCCESS"_s},
                                      {u"marketId"_s, marketId},

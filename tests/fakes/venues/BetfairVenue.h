@@ -152,6 +152,9 @@ public:
     /// end() as the next cancelOrders arrives, before the venue carries it out: the cancel
     /// meets a bet already taken or lapsed.
     void endAsNextCancelArrives(const QString& betId, VenueEnd how);
+    /// The next cancelOrders is carried out, but its report of each bet it cancelled leaves
+    /// out how much it cancelled ("sizeCancelled").
+    void leaveOutNextSizeCancelled() { m_leaveOutSizeCancelled = true; }
     /// A bet done with (nothing of it left to match) leaves the current orders: the cleared
     /// orders list it, under "CANCELLED" when nothing of it matched ("LAPSED" when all of it
     /// lapsed), else under "SETTLED" (without an outcome). A bet still working stays as it is.
@@ -215,6 +218,7 @@ private:
     Decimal m_forgottenLiability; // of the bets forgetHistory() dropped
     qint64 m_nextBet = 400000000001;
     std::optional<Decimal> m_matchNextPart;
+    bool m_leaveOutSizeCancelled = false;
     QDateTime m_start;
     // Per stream connection: the market subscription's id and markets, the order one's id.
     QHash<int, qint32> m_marketSub;

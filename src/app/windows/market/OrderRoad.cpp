@@ -449,6 +449,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     const StockSide oldSide = card->side();
     const Decimal oldPrice = card->price();
     const Decimal remainingAtDecision = card->sizeRemaining();
+    const StockPnl heldAtDecision = levelling ? m_market->positions().held(outcomeId) : StockPnl{};
     // A copy of an order on another outcome is moved by cancelling the order it copies; the
     // cancel answers in the order's own terms, the card shows the copy's. Both are written
     // together and in proportion, so what each shows here gives the measure; by the answer
@@ -494,11 +495,19 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     applyCancel(cancelId, *answer);
 
     // Resend only what the venue says this cancel took off the book; what matched or ended
-    // otherwise stays so. An answer that does not say sends nothing.
-    if (!answer->closed || isResting(answer->status)) {
-        m_logger.info(u"ACT Replace {0}: what the cancel took is not known; nothing is resent",
+    // otherwise stays so. An answer that does not say sends nothing: the order has left the
+    // book all the same, and the trader is told so.
+    if (isResting(answer->status)) {
+        m_logger.info(u"ACT Replace {0}: the order still works after its cancel; nothing is "
+                      u"resent",
                       orderId);
         notifyNotOnBook();
+        co_return SendResult{};
+    }
+    if (!answer->closed) {
+        m_logger.info(u"ACT Replace {0}: what the cancel took is not known; nothing is resent",
+                      orderId);
+        notifyTakenOff(true);
         co_return SendResult{};
     }
     const Decimal taken =
@@ -513,18 +522,29 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     Decimal gone = std::max(remainingAtDecision - std::min(taken, remainingAtDecision), Decimal());
     if (gone < kCent)
         gone = Decimal();
+    // Taken by this cancel beyond what the card showed: a match the venue took back as the
+    // cancel arrived had put it on the book again. The trader had it working, so a move
+    // sends it again too.
+    Decimal back = std::max(taken - remainingAtDecision, Decimal());
+    if (back < kCent)
+        back = Decimal();
     StockSide sendSide = newSide;
-    Decimal resend = newSize - gone;
-    if (levelling && gone.sign() > 0) {
+    Decimal resend = size ? newSize - gone : newSize - gone + back;
+    if (levelling && (gone.sign() > 0 || back.sign() > 0)) {
         // A green-up levels what the venue holds now: every fill at its own price, with what
-        // matched of the old hedge that the stream has not told yet.
-        const Decimal unseen = std::max(cardLeft - std::min(taken, cardLeft), Decimal());
+        // matched of the old hedge that the stream has not told yet. A match taken back is
+        // taken from the position the click saw, which counted it, so that it makes no
+        // difference whether the stream has told the failure (or the cancel) yet.
         const StockPositionBook& positions = m_market->positions();
-        StockPnl now = positions.held(outcomeId);
-        if (unseen.sign() > 0 && oldPrice > Decimal(1)) {
-            const Decimal win = positions.win(unseen, oldPrice);
+        StockPnl now = back.sign() > 0 ? heldAtDecision : positions.held(outcomeId);
+        const Decimal unseen =
+            back.sign() > 0 ? -back : std::max(cardLeft - std::min(taken, cardLeft), Decimal());
+        if (!unseen.isZero() && oldPrice > Decimal(1)) {
+            const bool matched = unseen.sign() > 0;
+            const Decimal win = positions.win(unseen.abs(), oldPrice);
+            const Decimal won = matched ? win : -win;
             const bool lay = oldSide != StockSide::Back;
-            now.ifWin += lay ? -win : win;
+            now.ifWin += lay ? -won : won;
             now.ifLose += lay ? unseen : -unseen;
         }
         const Decimal diff = now.ifWin - now.ifLose;
@@ -539,7 +559,8 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     m_logger.debug(u"ACT Replace {0} took off {1} of {2}: resend {3}", orderId, taken,
                    remainingAtDecision, resend);
     if (resend < kCent) {
-        notifyNotOnBook();
+        // The cancel took the order; what is left to send rounds to nothing.
+        notifyTakenOff(false);
         co_return SendResult{};
     }
 
@@ -574,6 +595,12 @@ void OrderRoad::notifyNotOnBook() const
 {
     notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_MoveFailed_Title"_s),
            m_loc.t(u"Order_MoveFailed_Body"_s));
+}
+
+void OrderRoad::notifyTakenOff(bool figuresUnknown) const
+{
+    notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_TakenOff_Title"_s),
+           m_loc.t(figuresUnknown ? u"Order_TakenOffUnread_Body"_s : u"Order_TakenOff_Body"_s));
 }
 
 QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QString outcomeTitle,

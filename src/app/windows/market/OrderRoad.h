@@ -96,9 +96,11 @@ public:
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
     /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given); true when the new order was placed. Nothing is
-    /// sent when the venue says the cancel took nothing (the order had already left the book)
-    /// or does not say what it took. The new order keeps the old one's keep-in-play and
+    /// price (and side and size, when given), all of it where a match the venue took back as
+    /// the cancel arrived had put more on the book than the card showed; true when the new
+    /// order was placed. Nothing is sent when the venue says the cancel took nothing (the
+    /// order had already left the book) or does not say what it took; the trader is told
+    /// which. The new order keeps the old one's keep-in-play and
     /// cancel-unmatched choices: those this window sent it with, else the keep-in-play the
     /// venue says the order holds (an order the window did not place rested, so it keeps
     /// what is unmatched), else the window's keep-in-play of the moment.
@@ -186,6 +188,9 @@ private:
     bool greeningPosition(const QString& outcomeId) const;
     /// Tells the trader the moved order is no longer on the book and nothing new was sent.
     void notifyNotOnBook() const;
+    /// Tells the trader the moved order's cancel took it off the book and nothing new was
+    /// sent; `figuresUnknown`: because the venue did not say how much the cancel took.
+    void notifyTakenOff(bool figuresUnknown) const;
     void notify(int type, const QString& title, const QString& body) const;
 
     StockMarketPtr m_market;

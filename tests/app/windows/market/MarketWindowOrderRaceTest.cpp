@@ -700,8 +700,9 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
 
 TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffSendsNothing)
 {
-    // The venue answers the cancel of the back of 5 with "gone", not what this cancel took:
-    // whatever the order's own record says it lost over its life, nothing is sent on it.
+    // The venue takes the back of 5 off the book but does not say what this cancel took:
+    // whatever the order's own record says it lost over its life, nothing is sent on it, and
+    // the trader is told the bet left the book.
     struct Case {
         const char* name;
         StockOrderStatus answered;
@@ -712,8 +713,9 @@ TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffSendsNo
         {"gone after 2 of 5 matched", StockOrderStatus::Cancelled, dec("2")},
         {"gone, matched", StockOrderStatus::Matched, dec("5")},
     };
-    const QString notOnBook =
-        u"Move failed | The bet is no longer on the book, so it was left where it was."_s;
+    const QString takenOff =
+        u"Bet cancelled, not moved | The bet was taken off the book, but the venue did not say "
+        u"how much of it was still open, so no new bet was placed."_s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
@@ -738,7 +740,7 @@ TEST_F(MarketWindowOrderRaceTest, AMoveWhoseCancelDoesNotSayWhatItTookOffSendsNo
         EXPECT_EQ(stock->calls(FakeCall::Order), 0);
         EXPECT_EQ(stock->placedRequests.size(), 1);
         EXPECT_FALSE(window->lists().book().card(id)->isWorking());
-        EXPECT_EQ(toasts.toasts, QStringList{notOnBook});
+        EXPECT_EQ(toasts.toasts, QStringList{takenOff});
         EXPECT_EQ(window->lists().currentOrders().size(), 0);
     }
 }

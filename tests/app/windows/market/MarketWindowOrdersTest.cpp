@@ -324,6 +324,7 @@ TEST_F(MarketWindowOrdersTest, ReplaceMatrix)
              s.cancelAnswer = [](const QString&) {
                  auto a = orderAnswer(StockOrderStatus::Matched);
                  a->remaining = Decimal();
+                 a->closed = Decimal();
                  return a;
              };
          },

@@ -69,6 +69,69 @@ protected:
 
     std::shared_ptr<IStock> venue() const { return stock; }
 
+    /// The stream's word that `filled` of an order of `size` on r0 matched at its price as
+    /// trade `tradeId`, leaving it `status` with `remaining` open.
+    void fill(const QString& orderId, const QString& tradeId, StockSide side, const char* price,
+              const char* size, const char* filled, StockOrderStatus status, const char* remaining)
+    {
+        StockOrderUpdate update =
+            test::orderUpdate(orderId, status, size, remaining, u"r0"_s, side, price);
+        update.fills = {{tradeId, true, false, side, dec(price), dec(filled), Decimal(), {}}};
+        lists->applyOrder(update);
+    }
+
+    /// The stream's word that the venue took trade `tradeId` of an order of `size` on r0
+    /// back: the order rests with all of it again.
+    void withdraw(const QString& orderId, const QString& tradeId, StockSide side, const char* price,
+                  const char* size)
+    {
+        StockOrderUpdate update = test::orderUpdate(orderId, StockOrderStatus::Unmatched, size,
+                                                    size, u"r0"_s, side, price);
+        update.matched = Decimal();
+        update.withdrawn = {tradeId};
+        lists->applyOrder(update);
+    }
+
+    /// The venue's answer to a cancel of an order of `size` on r0 that took `closed` of it,
+    /// `matched` having matched over its life.
+    static std::function<StockOrderPtr(const QString&)>
+    cancelTaking(StockSide side, const char* price, const char* size, const char* matched,
+                 const char* closed)
+    {
+        return [side, price, size, matched, closed](const QString& orderId) {
+            auto order = std::make_shared<StockOrder>();
+            order->id = orderId;
+            order->runnerId = u"r0"_s;
+            order->side = side;
+            order->status =
+                dec(matched).sign() > 0 ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
+            order->price = dec(price);
+            order->size = dec(size);
+            order->matched = dec(matched);
+            order->remaining = Decimal();
+            order->closed = dec(closed);
+            return order;
+        };
+    }
+
+    /// Runs `task` while the venue holds its cancel's answer back; `meanwhile` runs before
+    /// the answer goes. Answers what the task answered.
+    template <typename T>
+    std::optional<T> withCancelHeld(QCoro::Task<T> task, const std::function<void()>& meanwhile)
+    {
+        stock->hold(FakeCall::Cancel);
+        std::optional<T> out;
+        std::exception_ptr error;
+        bool done = false;
+        auto run = test::detail::capture(std::move(task), out, error, done);
+        FakeClock::settle();
+        meanwhile();
+        stock->release(FakeCall::Cancel);
+        EXPECT_TRUE(test::spinUntil([&] { return done; }));
+        EXPECT_FALSE(error);
+        return out;
+    }
+
     Outcome send(StockSide side, const char* price, const char* size, bool kept = false)
     {
         return await(road->sendOrderAsync(u"r0"_s, u"Alpha"_s, side, dec(price), dec(size), kept));
@@ -272,7 +335,7 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
          },
          false,
          {},
-         roadText("Order_MoveFailed_Title") + u" | "_s + roadText("Order_MoveFailed_Body")},
+         roadText("Order_TakenOff_Title") + u" | "_s + roadText("Order_TakenOffUnread_Body")},
         {"the venue had ended it on its own: this cancel took nothing",
          answering(StockOrderStatus::Cancelled, Decimal()),
          false,
@@ -380,6 +443,136 @@ TEST_F(OrderRoadTest, AMoveOfACopyResendsWhatItsCancelTookInTheCopysTerms)
         EXPECT_EQ(resent.price, dec("4"));
         EXPECT_EQ(resent.size, dec("6"));
         FakeClock::settle();
+    }
+}
+
+TEST_F(OrderRoadTest, AMatchTheVenueTakesBackAsTheCancelArrivesIsSentAgain)
+{
+    // A move: a back of 5 at 2 rests and 2 of it match (the card shows 3 left); the trader
+    // drags it to 2.5. A green-up: back 5 at 4.5 matched, the lay hedge of 5.62 at 4 rests
+    // and 2 of it match; a green-up at 3 is sized 4.83 from the position the click saw.
+    // Either way the venue takes the 2 back as the cancel arrives, and the cancel takes all
+    // of the order: the move sends all 5 the trader had working, the green-up levels the
+    // back alone (a lay of 7.50), whenever the stream tells the failure.
+    struct Case {
+        const char* name;
+        bool greenUp;
+        bool streamTellsTheFailure; // before the cancel's answer
+    };
+    const Case cases[] = {
+        {"a move, the failure not told yet", false, false},
+        {"a move, the failure told while the cancel was out", false, true},
+        {"a green-up, the failure not told yet", true, false},
+        {"a green-up, the failure told while the cancel was out", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        if (c.greenUp)
+            fill(u"b1"_s, u"t1"_s, StockSide::Back, "4.5", "5", "5", StockOrderStatus::Matched,
+                 "0");
+        const StockSide side = c.greenUp ? StockSide::Lay : StockSide::Back;
+        const char* price = c.greenUp ? "4" : "2";
+        const char* size = c.greenUp ? "5.62" : "5";
+        ASSERT_EQ(send(side, price, size), Outcome::Placed);
+        const QString id = *road->lastOrderId();
+        fill(id, u"t2"_s, side, price, size, "2", StockOrderStatus::PartiallyMatched,
+             c.greenUp ? "3.62" : "3");
+        stock->cancelAnswer = cancelTaking(side, price, size, "0", size);
+        const auto failure = [&] { withdraw(id, u"t2"_s, side, price, size); };
+        const auto meanwhile = [&] {
+            if (c.streamTellsTheFailure)
+                failure();
+        };
+        bool sent = false;
+        if (c.greenUp) {
+            sent = withCancelHeld(
+                       road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("4.83")),
+                       meanwhile) == Outcome::Placed;
+        } else {
+            sent = withCancelHeld(road->moveOrderAsync(id, dec("2.5")), meanwhile) == true;
+        }
+        EXPECT_TRUE(sent);
+        ASSERT_EQ(stock->placedRequests.size(), 2);
+        const StockOrderRequest& resent = stock->placedRequests.last();
+        EXPECT_EQ(resent.side, side);
+        EXPECT_EQ(resent.price, dec(c.greenUp ? "3" : "2.5"));
+        EXPECT_EQ(resent.size, dec(c.greenUp ? "7.5" : "5"));
+        EXPECT_EQ(lists->book().card(id)->status(), StockOrderStatus::Cancelled);
+        if (c.greenUp) {
+            // Once the new lay has filled, the book is level within a cent.
+            if (!c.streamTellsTheFailure)
+                failure();
+            fill(*road->lastOrderId(), u"t3"_s, StockSide::Lay, "3", "7.5", "7.5",
+                 StockOrderStatus::Matched, "0");
+            const StockPnl level = market->positions().held(u"r0"_s);
+            EXPECT_LE((level.ifWin - level.ifLose).abs(), dec("0.01"))
+                << level.toString().toStdString();
+        }
+        FakeClock::settle();
+    }
+}
+
+TEST_F(OrderRoadTest, AMoveWhoseCancelTookButWasNotReadSaysTheOrderLeftTheBook)
+{
+    // The venue took the order off the book, but could not say how much of it was open (its
+    // read of the order failed or lagged): nothing new is sent, the trader is told the order
+    // is gone and nothing was placed, and every card of it shows it gone.
+    struct Case {
+        const char* name;
+        bool poly; // an order with a copy on the other outcome, moved by the copy
+        bool greenUp;
+        StockOrderStatus answered;
+        std::optional<const char*> matched;
+    };
+    const Case cases[] = {
+        {"a move, nothing known to have matched", false, false, StockOrderStatus::Cancelled,
+         std::nullopt},
+        {"a move of an order known to have matched in part", false, false,
+         StockOrderStatus::Matched, "3"},
+        {"a move of a copy", true, false, StockOrderStatus::Cancelled, std::nullopt},
+        {"a green-up", false, true, StockOrderStatus::Cancelled, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(c.poly ? test::polyMarket() : test::threeWayMarket());
+        const QString outcome = c.poly ? u"yes"_s : u"r0"_s;
+        ASSERT_EQ(await(road->sendOrderAsync(outcome, u"Alpha"_s, StockSide::Lay, dec("2"),
+                                             dec("10"), false)),
+                  Outcome::Placed);
+        const QString id = *road->lastOrderId();
+        const QString moving = c.poly ? id + u'~' : id;
+        ASSERT_NE(lists->book().card(moving), nullptr);
+        stock->cancelAnswer = [c](const QString& orderId) {
+            auto order = std::make_shared<StockOrder>();
+            order->id = orderId;
+            order->status = c.answered;
+            order->remaining = Decimal();
+            if (c.matched)
+                order->matched = dec(*c.matched);
+            return order;
+        };
+        toasts.toasts.clear();
+        if (c.greenUp) {
+            EXPECT_EQ(
+                await(road->hedgeAsync(outcome, u"Alpha"_s, StockSide::Lay, dec("2.5"), dec("6"))),
+                Outcome::Rejected);
+        } else {
+            EXPECT_FALSE(await(road->moveOrderAsync(moving, dec("2.5"))));
+        }
+        EXPECT_EQ(stock->cancelledOrderIds, QStringList{id});
+        EXPECT_EQ(stock->placedRequests.size(), 1);
+        EXPECT_EQ(toasts.toasts, QStringList{roadText("Order_TakenOff_Title") + u" | "_s +
+                                             roadText("Order_TakenOffUnread_Body")});
+        for (const QString& key : c.poly ? QStringList{id, moving} : QStringList{id}) {
+            const OwnOrderViewModel* card = lists->book().card(key);
+            ASSERT_NE(card, nullptr) << key.toStdString();
+            EXPECT_EQ(card->status(), c.answered) << key.toStdString();
+            EXPECT_FALSE(card->isWorking()) << key.toStdString();
+            EXPECT_EQ(card->sizeRemaining(), Decimal()) << key.toStdString();
+        }
+        EXPECT_TRUE(lists->currentOrders().isEmpty());
+        EXPECT_FALSE(road->findHedge(outcome, StockSide::Lay));
     }
 }
 
@@ -514,23 +707,12 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
     struct Case {
         const char* name;
         bool streamTellsTheMatch; // before the cancel's answer, with its fill
+        bool streamTellsTheCancel; // after the match, before the cancel's answer
     };
-    const Case cases[] = {{"the stream has not told the match yet", false},
-                          {"the stream told the match while the cancel was out", true}};
-    // The stream's word that `filled` of an order of `size` matched at its price.
-    const auto fill = [this](const QString& orderId, const QString& tradeId, StockSide side,
-                             const char* price, const char* size, const char* filled,
-                             StockOrderStatus status, const char* remaining) {
-        StockOrderUpdate update =
-            test::orderUpdate(orderId, status, size, remaining, u"r0"_s, side, price);
-        StockOrderTrade trade;
-        trade.id = tradeId;
-        trade.side = side;
-        trade.price = dec(price);
-        trade.size = dec(filled);
-        update.fills.append(trade);
-        lists->applyOrder(update);
-    };
+    const Case cases[] = {
+        {"the stream has not told the match yet", false, false},
+        {"the stream told the match while the cancel was out", true, false},
+        {"the stream told the match and the cancel while the cancel was out", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         build();
@@ -562,6 +744,10 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
             fill(hedge, u"t2"_s, StockSide::Lay, "4", "5.62", "2",
                  StockOrderStatus::PartiallyMatched, "3.62");
         }
+        if (c.streamTellsTheCancel) {
+            lists->applyOrder(test::orderUpdate(hedge, StockOrderStatus::Cancelled, "5.62", "0",
+                                                u"r0"_s, StockSide::Lay, "4"));
+        }
         stock->release(FakeCall::Cancel);
         ASSERT_TRUE(test::spinUntil([&] { return done; }));
         ASSERT_FALSE(error);
@@ -582,6 +768,23 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
             << level.toString().toStdString();
         FakeClock::settle(); // what the market posted to the lists, before they go
     }
+}
+
+TEST_F(OrderRoadTest, AGreenUpThatFindsTheBookLevelAfterItsCancelSaysTheBetLeftTheBook)
+{
+    // Back 5 at 4.5 matched; a lay hedge of 6 at 4 rests; a green-up at 3 races 5.90 of it
+    // matching as its cancel arrives, which takes the last 0.10: the venue holds more than
+    // level already, so nothing is sent, and the trader is told the bet left the book.
+    fill(u"b1"_s, u"t1"_s, StockSide::Back, "4.5", "5", "5", StockOrderStatus::Matched, "0");
+    ASSERT_EQ(send(StockSide::Lay, "4", "6"), Outcome::Placed);
+    stock->cancelAnswer = cancelTaking(StockSide::Lay, "4", "6", "5.9", "0.1");
+    toasts.toasts.clear();
+    EXPECT_EQ(await(road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("7.5"))),
+              Outcome::Rejected);
+    EXPECT_EQ(stock->placedRequests.size(), 1);
+    EXPECT_EQ(toasts.toasts, QStringList{roadText("Order_TakenOff_Title") + u" | "_s +
+                                         roadText("Order_TakenOff_Body")});
+    EXPECT_FALSE(road->findHedge(u"r0"_s, StockSide::Lay));
 }
 
 TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
