@@ -1,7 +1,7 @@
 // The main of a fuzz program built without libFuzzer: it feeds the program's entry point
 // each input named on the command line once, the way libFuzzer replays a corpus, so that the
 // test build compiles every program and runs it on its seeds and kept findings.
-// Usage: fuzz_replay_<name> [--lines] PATH...
+// Usage: fuzz_replay_<name> PATH... [--lines PATH...]
 //   PATH       a file: one input
 //   PATH/      a folder: each file in it, in name order (none when there is no such folder)
 //   --lines    the files named after it give one input per line (its line feed included)
