@@ -4,7 +4,10 @@
 // is Package in the manifest namespace, and the answer, as written in the file, is the
 // Publisher attribute (no prefix) of an Identity child of that root in the same namespace.
 
+#include <optional>
+
 #include <QStringDecoder>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include "FuzzSupport.h"
@@ -18,8 +21,8 @@ namespace {
 constexpr QStringView kNamespace =
     u"http://schemas.microsoft.com/appx/manifest/foundation/windows10";
 
-/// `raw`, text as written between the quotes of an attribute, with its references decoded;
-/// none when it is no such text.
+/// The value of an attribute written as `raw` between its quotes, its references decoded;
+/// none when no attribute can be written so.
 std::optional<QString> decoded(const QString& raw)
 {
     const QChar quote = raw.contains(u'"') ? u'\'' : u'"';
