@@ -30,12 +30,19 @@ inline QByteArrayView bytes(const uint8_t* data, size_t size)
 /// True for about one input in `every`, always the same ones: a fixed hash of the bytes
 /// picks them, so a finding replays from its input alone. For checks that cost far more
 /// than the decoding and depend little on the bytes (whole files written and read back).
+/// A replay of the seeds and kept findings (FuzzReplay.cpp) takes every input.
 inline bool sampled(QByteArrayView input, unsigned every)
 {
+#if defined(VEXLANE_FUZZ_REPLAY)
+    (void)input;
+    (void)every;
+    return true;
+#else
     uint32_t hash = 2166136261u;
     for (const char c : input)
         hash = (hash ^ uchar(c)) * 16777619u;
     return hash % every == 0;
+#endif
 }
 
 /// Ends the run with `what` and the text it is about: a broken promise of the decoder.

@@ -1,8 +1,9 @@
 // Arbitrary bytes as settings.json. The reader refuses them or gives a record whose file
 // reads back as the same record. The settings manager started on them as its file holds
 // what the reader gave, or every default when the reader refused the file; a refused file
-// is kept whole as settings.json.bad, and the file itself is never touched at start (this
-// start is checked for a fixed eighth of the inputs).
+// is kept whole as a copy stamped with the time (settings.json.bad-yyyyMMdd-HHmmss), and
+// the file itself is never touched at start (this start is checked for a fixed eighth of
+// the inputs).
 
 #include <optional>
 
@@ -10,8 +11,10 @@
 
 #include "FuzzDataFolder.h"
 #include "FuzzSupport.h"
+#include "app/AppFiles.h"
 #include "app/settings/AppSettingsJson.h"
 #include "app/settings/SettingManager.h"
+#include "base/async/Clock.h"
 
 using namespace vexlane;
 
@@ -34,6 +37,9 @@ std::optional<QByteArray> rewritten(QByteArrayView json)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fuzz::DataFolder folder;
+    // A clock that stands still: every refused file is kept under the same name, which each
+    // start finds free.
+    static FakeClock clock;
     static const QByteArray defaults = AppSettingsJson::write(AppSettings());
     const QByteArrayView input = fuzz::bytes(data, size);
 
@@ -51,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     const QString path = AppPaths::settingsFile();
-    const QString rejected = AppPaths::rejectedSettingsFile();
+    const QString rejected = AppFiles::asideName(AppPaths::rejectedSettingsFile(), clock.utcNow());
     const fuzz::DataFolder::Stamp stamp = fuzz::DataFolder::put(path, input);
     fuzz::DataFolder::remove(rejected);
     const QByteArray loaded = [] {
-        SettingManager manager;
+        SettingManager manager(nullptr, &clock);
         return AppSettingsJson::write(manager.settings());
     }();
     if (!fuzz::DataFolder::holds(path, stamp, input))
@@ -63,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray kept = fuzz::DataFolder::contentOf(rejected);
     if (!kept.isNull()) {
         if (kept != input)
-            fuzz::finding("settings.json.bad differs from the refused file", kept);
+            fuzz::finding("the kept copy differs from the refused file", kept);
         if (loaded != defaults)
             fuzz::finding("a refused file left settings other than the defaults", loaded);
         if (once && !converted)

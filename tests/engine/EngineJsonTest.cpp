@@ -128,7 +128,7 @@ TEST(EngineJson, LimitTaskSettingRefusesWhatTheRulesForbid)
     };
     for (const auto& [json, error] : cases) {
         SCOPED_TRACE(json.toStdString());
-        EXPECT_EQ(errorOf([&] { EngineJson::readLimitTaskSetting(json); }), error);
+        EXPECT_EQ(errorOf([&json = json] { EngineJson::readLimitTaskSetting(json); }), error);
     }
     // Malformed texts fail as JSON errors too.
     for (const QString& json : {u"{"_s, u"{} {}"_s, uR"({"Price":1,})"_s, u"/*c*/{}"_s, u""_s}) {

@@ -187,8 +187,8 @@ TEST_F(DockOperations, FloatingAPanelAndClosingItsWindow)
     ASSERT_TRUE(root->windows());
     EXPECT_EQ(root->windows()->items(), QList<DockWindow*>{window});
     EXPECT_EQ(window->dockClass(), DockClass::DocksDockWindow);
-    EXPECT_EQ(DockRect(window->x(), window->y(), window->width(), window->height()),
-              DockRect(120, 80, 400, 300));
+    EXPECT_EQ((DockRect{window->x(), window->y(), window->width(), window->height()}),
+              (DockRect{120, 80, 400, 300}));
     RootDock* inner = window->layout();
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->dockClass(), DockClass::DocksRootDock);

@@ -257,16 +257,16 @@ TEST_F(DockSurfaceTest, FloatingWindowsWriteTheirPlaceBackAndFollowTheLayout)
     DockWindowNode* window = surface->floatPanel(node(u"Orders"_s), 40, 50, 320, 240);
     ASSERT_TRUE(window);
     DockWindow& model = window->window();
-    EXPECT_EQ(DockRect(window->x(), window->y(), window->width(), window->height()),
-              DockRect(40, 50, 320, 240));
+    EXPECT_EQ((DockRect{window->x(), window->y(), window->width(), window->height()}),
+              (DockRect{40, 50, 320, 240}));
     EXPECT_EQ(window->title(), find(u"Orders"_s)->title().value_or(QString()));
 
     window->setX(70);
     window->setY(80);
     window->setWidth(500);
     window->setHeight(400);
-    EXPECT_EQ(DockRect(model.x(), model.y(), model.width(), model.height()),
-              DockRect(70, 80, 500, 400));
+    EXPECT_EQ((DockRect{model.x(), model.y(), model.width(), model.height()}),
+              (DockRect{70, 80, 500, 400}));
 
     QSignalSpy moved(window, &DockWindowNode::geometryChanged);
     model.setWidth(510);

@@ -220,12 +220,13 @@ MemoryEngineStore::loadUnsettledWorkersAsync(StockType stock, QString account)
         if (task == tasks.end() || task->second.stock != stock ||
             task->second.account != account || (task->second.isActive && worker.isActive))
             continue;
+        const auto& id = workerId; // a structured binding, which clang 14 cannot capture
         const bool working = std::any_of(orders.cbegin(), orders.cend(), [&](const auto& entry) {
             const StoredOrder& order = entry.second;
             const auto executor = executors.find(order.executorId);
             const bool unanswered =
                 order.betId.isEmpty() && order.status == EngineOrderStatus::Pending;
-            return executor != executors.end() && executor->second.workerId == workerId &&
+            return executor != executors.end() && executor->second.workerId == id &&
                    (unanswered ||
                     (!order.betId.isEmpty() && EngineOrderStatusExtensions::isLive(order.status)));
         });

@@ -605,12 +605,14 @@ void BetfairVenue::setOffer(const QString& marketId, qint64 selectionId, bool to
                             Decimal price, Decimal size)
 {
     setOfferQuietly(marketId, selectionId, toBack, price, size);
+    // A value, not an array: braces around a lone QJsonArray copy it with clang.
+    const QJsonValue level = QJsonArray{number(price), number(size)};
     sendMarketChange(marketId,
                      QJsonObject{{u"id"_s, marketId},
                                  {u"rc"_s, QJsonArray{QJsonObject{
                                                {u"id"_s, selectionId},
                                                {toBack ? u"atb"_s : u"atl"_s,
-                                                QJsonArray{QJsonArray{number(price), number(size)}}}}}}});
+                                                QJsonArray{level}}}}}});
 }
 
 void BetfairVenue::fill(const QString& betId, Decimal size)

@@ -1,7 +1,6 @@
 #include "app/windows/ladder/LadderViewModel.h"
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 #include <QHash>
@@ -263,7 +262,8 @@ void LadderViewModel::rebuildOutcome(const QString& outcomeId)
     const int depth = context().settings.settings().weightDepth;
     const std::span<const StockBook::Level> backLevels = book.levels(kBackSide);
     const std::span<const StockBook::Level> layLevels = book.levels(kLaySide);
-    col->setWeight(contracts(backLevels, depth), contracts(layLevels | std::views::reverse, depth));
+    col->setWeight(contracts(backLevels.begin(), backLevels.end(), depth),
+                   contracts(layLevels.rbegin(), layLevels.rend(), depth));
 
     // The best prices come from the whole side, also off the ladder.
     std::optional<Decimal> bestBack;

@@ -96,16 +96,16 @@ public:
     /// logged as off the ladder with `reason`. None on an empty ladder.
     std::optional<Decimal> rung(const StockLadder& ladder, const Decimal& price,
                                 QStringView reason) const;
-    /// The sum of price × size over `levels` in the order given, the first `depth` levels
-    /// when depth is above 0, all of them otherwise.
-    template <typename Levels> static Decimal contracts(const Levels& levels, int depth)
+    /// The sum of price × size over the levels from `from` to `to` in that order, the first
+    /// `depth` levels when depth is above 0, all of them otherwise.
+    template <typename It> static Decimal contracts(It from, It to, int depth)
     {
         Decimal sum;
         int taken = 0;
-        for (const StockBook::Level& level : levels) {
+        for (; from != to; ++from) {
             if (depth > 0 && taken++ >= depth)
                 break;
-            sum += level.price * level.size;
+            sum += from->price * from->size;
         }
         return sum;
     }

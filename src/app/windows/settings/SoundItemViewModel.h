@@ -39,6 +39,7 @@ public:
     SoundItemViewModel(const SoundEvent& event, const SoundOption& option, ISoundService& sounds,
                        ISettingManager& settings, QObject* parent = nullptr);
 
+    using QObject::event;
     const SoundEvent& event() const { return m_event; }
     QString title() const { return m_event.title; }
     QString description() const { return m_event.description; }

@@ -221,7 +221,7 @@ TEST_F(MainViewModelTest, SelectingATabNotifiesEveryTabFlagAfterTheIndex)
     };
     for (const auto& [name, signal] : signals) {
         QObject::connect(vm.get(), signal, vm.get(),
-                         [&order, name] { order.append(QString::fromLatin1(name)); });
+                         [&order, name = name] { order.append(QString::fromLatin1(name)); });
     }
     vm->setSectionIndex(1);
     EXPECT_EQ(order.first(), u"sectionIndex"_s);

@@ -165,7 +165,7 @@ TEST_F(MarketWindowOptionsTest, ASaveElsewhereIsFollowedUntilClosed)
          {std::pair{u"last"_s, &MarketWindowOptions::lastStakeChanged},
           std::pair{u"traded"_s, &MarketWindowOptions::showTradedChanged},
           std::pair{u"presets"_s, &MarketWindowOptions::stakePresetsChanged}})
-        QObject::connect(&store, signal, &store, [&heard, name] { heard.append(name); });
+        QObject::connect(&store, signal, &store, [&heard, name = name] { heard.append(name); });
     QObject::connect(&store, &MarketWindowOptions::lastStakeChanged, &store,
                      [&] { heard.append(store.lastStake().toString()); });
 
