@@ -84,7 +84,12 @@ public:
     /// Restores the account's active tasks with their active workers, once, after
     /// construction, then cancels what finished workers left working at the exchange
     /// (waiting for those cancels and their retries). A task or worker that cannot be
-    /// restored is logged and skipped.
+    /// restored is logged and skipped. Tasks completed in the last kFollowCompletedDays are
+    /// followed as those the host saw complete: one of their orders that the exchange rests
+    /// again (now, or whenever an update says so) reopens its task.
+    /// How long a completed task's orders are followed after it completed, across restarts:
+    /// the exchange may still take back a match it made (a trade that fails to settle).
+    static constexpr qint64 kFollowCompletedDays = 7;
     QCoro::Task<void> restoreAsync(CancellationToken cancel);
     /// Opens a worker of `task` on `market`'s runner in `scope`; none when the market cannot
     /// be set up. Failures reach the caller.
@@ -146,6 +151,14 @@ private:
     /// a worker that does not listen yet (reopened or restored) is posted to its executor, or
     /// to every executor of such workers of its market while their orders are not rebuilt.
     void onWithdrawn(const StockOrderUpdate& update);
+    /// An update that shows an order of a completed worker working again (the exchange took
+    /// a match back without naming the fill) reopens the worker as a withdrawal does.
+    void onWorking(const StockOrderUpdate& update);
+    /// Files the completed workers of the tasks completed since kFollowCompletedDays under
+    /// their orders' bet ids, then reopens those whose order the exchange rests again (one
+    /// read of the open orders; a failed read is logged, and their updates still reopen
+    /// them).
+    QCoro::Task<void> followCompletedAsync(CancellationToken cancel);
     /// Starts the reopen of `completed` once, without waiting for it.
     void reopen(const std::shared_ptr<Completed>& completed);
     /// Brings a completed worker, and its task, back to work after the exchange took a fill

@@ -141,7 +141,9 @@ public:
     /// does not tell. Throws InvalidOperationException when `order` has no bet id.
     QCoro::Task<bool> cancelAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// The worker finished: cancels the current order while it still works at the
-    /// exchange, whatever the executor's status, allowing each cancel 10 seconds of the
+    /// exchange, whatever the executor's status, but for an executor Completed because its
+    /// order matched in full (such an order works again only where the exchange took a match
+    /// back: the host reopens its task), allowing each cancel 10 seconds of the
     /// runtime's clock. A cancel that fails is tried again (five tries in all) after a wait
     /// during which the gate is free: an update saying that the order ended is applied and
     /// ends the close. The engine's stop ends the waits (shutdownAsync).

@@ -62,6 +62,11 @@ void RecordingJournal::recordReconciled(const EngineExecutor&, const EngineOrder
     lines.append(QStringLiteral("reconciled %1 %2").arg(order.id).arg(order.betId()));
 }
 
+void RecordingJournal::recordReopened(const EngineExecutor& executor, const Decimal& takenBack)
+{
+    lines.append(QStringLiteral("reopened %1 %2").arg(executor.id()).arg(takenBack.toString()));
+}
+
 QStringList RecordingJournal::linesOf(const QString& prefix) const
 {
     QStringList found;
