@@ -732,12 +732,13 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         }
         completed->withdrawals.clear();
         const CancellationToken token = worker->executorContext().cancelToken;
-        // The orders' rows take the withdrawals before the task's and worker's rows say they
-        // work again: a stop in between leaves them ended, and the next start follows the
-        // completed task again, never a restored task that books the fill again. Not read:
-        // aligned again after a wait by the resume below. A stop of the task meanwhile does
-        // not end the alignment: the close that follows it needs the orders as the exchange
-        // holds them, to cancel what rests there again.
+        // Stored working at once: an engine stop from here on leaves a task that the next
+        // start restores, and its restore aligns the orders with the exchange as this does.
+        task->saveState();
+        worker->saveState();
+        // Not read: aligned again after a wait by the resume below. A stop of the task
+        // meanwhile does not end the alignment: the close that follows it needs the orders as
+        // the exchange holds them, to cancel what rests there again.
         QCoro::Task<bool> align = alignAsync(worker, CancellationToken::none());
         co_await std::move(align);
         if (life.expired() || m_disposed)
@@ -759,8 +760,6 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
                               worker->tag(u"Reopen"), QString());
             co_return;
         }
-        task->saveState();
-        worker->saveState();
         QCoro::Task<void> resume = resumeAsync(worker, token);
         co_await std::move(resume);
     } catch (const OperationCanceledException&) {

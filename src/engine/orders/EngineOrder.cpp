@@ -336,7 +336,9 @@ void EngineOrder::reconcile(const StockOrder& current)
     align(current, u"Reconcile", u"{Tag} bet {BetId}: +{Delta} matched while down");
     sizeMatched =
         positive(exchangeMatched) ? std::optional<Decimal>(exchangeMatched) : std::nullopt;
-    if (current.averagePrice)
+    if (!sizeMatched && current.matched)
+        avgPriceMatched.reset();
+    else if (current.averagePrice)
         avgPriceMatched = current.averagePrice;
     sizeRemaining = current.remaining.value_or(Decimal());
     status = EngineOrderStatusMapping::toStatus(current.status);

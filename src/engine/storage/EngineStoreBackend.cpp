@@ -83,13 +83,15 @@ constexpr std::string_view kLoadUnsettledWorkers =
     "AND ((o.BetId <> '' AND o.Status IN (21, 23, 31, 32)) OR (o.BetId = '' AND o.Status = 0)) "
     "ORDER BY w.Id;";
 
-/// Completed (1) tasks, workers and executors; the dates are stored as sortable text.
+/// Completed (1) tasks and workers; the dates are stored as sortable text. The executors'
+/// statuses are not asked: one that a reopen set working again before the engine stopped
+/// still belongs to a completed worker.
 constexpr std::string_view kLoadCompletedWorkers =
     "SELECT w.TaskId, w.Id, o.BetId FROM Orders o "
     "JOIN Executors e ON e.Id = o.ExecutorId JOIN Workers w ON w.Id = e.WorkerId "
     "JOIN Tasks t ON t.Id = w.TaskId "
     "WHERE t.Stock = $stock AND t.Account = $account AND t.IsActive = 0 AND t.Status = 1 "
-    "AND t.ClosedAt >= $since AND w.Status = 1 AND e.Status = 1 AND o.BetId <> '' "
+    "AND t.ClosedAt >= $since AND w.Status = 1 AND o.BetId <> '' "
     "ORDER BY w.Id, o.Id;";
 
 constexpr std::string_view kLoadTask =

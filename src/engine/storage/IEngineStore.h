@@ -76,8 +76,8 @@ public:
     /// id), each with its task; ascending worker id.
     virtual QCoro::Task<QList<StoredUnsettledWorker>> loadUnsettledWorkersAsync(StockType stock,
                                                                                QString account) = 0;
-    /// The account's completed tasks closed at or after `since`, each completed worker of
-    /// theirs that has an order with a bet id under a completed executor; ascending worker id.
+    /// The completed workers of the account's tasks that completed at or after `since`, each
+    /// with its task and the bet ids of its orders (those that have one); ascending worker id.
     virtual QCoro::Task<QList<StoredCompletedWorker>>
     loadCompletedWorkersAsync(StockType stock, QString account, QDateTime since) = 0;
     /// Every executor of the worker, ascending id.

@@ -172,7 +172,7 @@ struct StoredUnsettledWorker {
 struct StoredCompletedWorker {
     StoredTask task;
     StoredWorker worker;
-    /// The bet ids of the orders of the worker's completed executors, ascending order id.
+    /// The bet ids of the worker's orders, ascending order id.
     QStringList betIds;
     /// The statuses of the task's other workers, ascending id.
     QList<EngineWorkerStatus> others;

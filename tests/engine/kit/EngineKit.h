@@ -77,6 +77,11 @@ public:
     /// The lines that begin with `prefix` ("order ", "executor "...).
     QStringList linesOf(const QString& prefix) const;
     QStringList lines;
+    /// Called with each line once it is kept, while the engine records it.
+    std::function<void(const QString& line)> heard;
+
+private:
+    void add(const QString& line);
 };
 
 /// Remembers what the notifier was told, as text lines "placed <bet id>" and

@@ -251,7 +251,6 @@ MemoryEngineStore::loadCompletedWorkersAsync(StockType stock, QString account, Q
         for (const auto& [orderId, order] : orders) {
             const auto executor = executors.find(order.executorId);
             if (executor != executors.end() && executor->second.workerId == workerId &&
-                executor->second.status == EngineExecutorStatus::Completed &&
                 !order.betId.isEmpty())
                 row.betIds.append(order.betId);
         }
