@@ -496,6 +496,10 @@ Decimal EngineOrder::takeBackBeyond(const Decimal& venueMatched, qint64 time)
 {
     Decimal excess = bookedInOrderTerms() - venueMatched;
     Decimal taken;
+    // Sizes the exchange rounds may differ from the bookings by a cent; nothing matched is
+    // nothing.
+    if (excess <= (positive(venueMatched) ? kCent : Decimal()))
+        return taken;
     // What was booked from the exchange's figures goes first: it stands for matches the
     // exchange may have just taken back.
     for (auto it = m_pending.begin(); it != m_pending.end() && positive(excess);) {
@@ -513,10 +517,7 @@ Decimal EngineOrder::takeBackBeyond(const Decimal& venueMatched, qint64 time)
                                  u"exchange withdrew a match");
     }
     // Then the fills, the latest first: a fill the exchange no longer counts (a trade that
-    // failed while nobody listened, whose withdrawal is never told) counts no more. Sizes
-    // the exchange rounds may differ from the fills by a cent.
-    if (excess <= kCent)
-        return taken;
+    // failed while nobody listened, whose withdrawal is never told) counts no more.
     QStringList tradeIds;
     for (auto it = m_trades.crbegin(); it != m_trades.crend(); ++it)
         if (!it->tradeId.isEmpty() && !tradeIds.contains(it->tradeId))
