@@ -214,6 +214,13 @@ QCoro::Task<void> EngineHost::restoreAsync(CancellationToken cancel)
     co_await std::move(follow);
 }
 
+bool EngineHost::followed(const StoredTask& task, const StoredWorker& worker)
+{
+    return task.status == EngineTaskStatus::Completed &&
+           worker.status == EngineWorkerStatus::Completed &&
+           worker.reason == EngineWorkerReason::Completed;
+}
+
 QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
 {
     const std::weak_ptr<int> life = m_life;
@@ -232,10 +239,10 @@ QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
     }
     if (life.expired() || m_disposed)
         co_return;
-    std::vector<std::shared_ptr<Completed>> followed;
+    std::vector<std::shared_ptr<Completed>> following;
     for (const StoredCompletedWorker& row : std::as_const(rows)) {
         // Tracked already (reopened at this start): its orders reach it.
-        if (m_tasks.find(row.task.id))
+        if (m_tasks.find(row.task.id) || !followed(row.task, row.worker))
             continue;
         auto completed = std::make_shared<Completed>();
         completed->task = row.task;
@@ -244,9 +251,9 @@ QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
         for (const QString& bet : row.betIds)
             if (!m_completed.contains(bet))
                 m_completed.insert(bet, completed);
-        followed.push_back(std::move(completed));
+        following.push_back(std::move(completed));
     }
-    if (followed.empty())
+    if (following.empty())
         co_return;
     // What the exchange rested again while the engine was down tells no update.
     QList<StockOrderPtr> open;
@@ -285,10 +292,11 @@ QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
         // A worker that ended at this start (its market closed) closes its orders already.
         if (follows(row.worker.id))
             continue;
-        // A completed task's order that works again was taken back by the exchange: it is
-        // followed, and its task reopened (followCompletedAsync), never cancelled.
-        if (row.task.status == EngineTaskStatus::Completed &&
-            row.worker.status == EngineWorkerStatus::Completed)
+        // The order of a worker that completed because it matched in full works again only
+        // where the exchange took a match back: it is followed, and its task reopened
+        // (followCompletedAsync), never cancelled. A worker whose market closed cancels what
+        // it left.
+        if (followed(row.task, row.worker))
             continue;
         try {
             // Kept apart from the tracked tasks: restored only to end its orders.

@@ -106,9 +106,10 @@ public:
     QCoro::Task<void> disposeAsync();
 
 private:
-    /// A completed worker as it was when its task ended, with the statuses of the task's
-    /// other workers: the venue may still take back a fill of one of its orders (a trade
-    /// that fails to settle), and the worker then works again.
+    /// A completed worker as it was when its task ended (seen by this host, or loaded from
+    /// the store at its start), with the statuses of the task's other workers: the venue may
+    /// still take back a fill of one of its orders (a trade that fails to settle), and the
+    /// worker then works again.
     struct Completed {
         StoredTask task;
         StoredWorker worker;
@@ -159,6 +160,10 @@ private:
     /// read of the open orders; a failed read is logged, and their updates still reopen
     /// them).
     QCoro::Task<void> followCompletedAsync(CancellationToken cancel);
+    /// Whether the stored `worker` of `task` is one whose orders are followed once its task
+    /// ended: both completed, the worker because its entry matched in full (not because its
+    /// market closed, whose close cancels what it left).
+    static bool followed(const StoredTask& task, const StoredWorker& worker);
     /// Starts the reopen of `completed` once, without waiting for it.
     void reopen(const std::shared_ptr<Completed>& completed);
     /// Brings a completed worker, and its task, back to work after the exchange took a fill
@@ -194,8 +199,8 @@ private:
     /// with their workers released as they finish, until the last close ends or the engine
     /// stops, whose stop ends those closes too.
     std::vector<std::shared_ptr<EngineTask>> m_closing;
-    /// The completed workers of the tasks this host saw complete, by the bet ids of their
-    /// completed executors' orders.
+    /// The completed workers followed, by the bet ids of their orders: those of the tasks
+    /// this host saw complete, and those of the tasks completed lately (followCompletedAsync).
     QHash<QString, std::shared_ptr<Completed>> m_completed;
     /// Withdrawals of fills of completed executors whose task had not ended yet, by bet id.
     QHash<QString, QList<StockOrderUpdate>> m_lateWithdrawals;
