@@ -125,7 +125,7 @@ public:
         co_return {};
     }
     QCoro::Task<QList<StoredCompletedWorker>> loadCompletedWorkersAsync(StockType, QString,
-                                                                       QDateTime) override
+                                                                        QDateTime) override
     {
         co_return {};
     }

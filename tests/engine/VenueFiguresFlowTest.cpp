@@ -471,9 +471,8 @@ TEST_F(VenueFiguresFixture, ARestartAfterAFailedTradeTakesBackWhatTheVenueNoLong
         if (c.fromFill) {
             f.send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
         } else {
-            StockOrderUpdate figures =
-                ExecutorFixture::update(u"fake-order-1"_s, {}, StockOrderStatus::PartiallyMatched,
-                                        "6");
+            StockOrderUpdate figures = ExecutorFixture::update(
+                u"fake-order-1"_s, {}, StockOrderStatus::PartiallyMatched, "6");
             figures.matched = dec("4");
             f.send(figures);
         }
@@ -595,8 +594,7 @@ TEST_F(VenueFiguresFixture, AWithdrawalRacingTheCompletionEndsTheTaskWorkingAgai
                 return;
             told = true;
             restInFull(f);
-            f.kit.stock->emitOrder(
-                withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+            f.kit.stock->emitOrder(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
         };
         f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
         f.kit.journal.heard = nullptr;

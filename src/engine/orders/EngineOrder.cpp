@@ -100,7 +100,10 @@ Decimal EngineOrder::bookedNotional() const
 Decimal EngineOrder::inOrderTerms(const Decimal& size, const Decimal& atPrice) const
 {
     const std::shared_ptr<IStock>& stock = m_executor->context().orderApi.stock();
-    return stock ? stock->orderTermsOf(size, atPrice, price) : size;
+    // The exchange's figures are in the terms of the order as it holds it, whose price may
+    // be the asked one rounded to its grid.
+    const Decimal& orderPrice = positive(m_venuePrice) ? m_venuePrice : price;
+    return stock ? stock->orderTermsOf(size, atPrice, orderPrice) : size;
 }
 
 Decimal EngineOrder::bookedInOrderTerms() const
@@ -127,6 +130,7 @@ QCoro::Task<void> EngineOrder::create(StockOrder answer)
     EngineExecutor& executor = *m_executor;
     executor.adopt(self);
     setBetId(answer.id);
+    m_venuePrice = answer.price;
     avgPriceMatched = answer.averagePrice;
     sizeMatched = answer.matched;
     sizeRemaining =
@@ -184,6 +188,8 @@ void EngineOrder::rejectCancel(const std::optional<QString>& text)
 
 bool EngineOrder::update(const StockOrderUpdate& update)
 {
+    if (positive(update.price))
+        m_venuePrice = update.price;
     const EngineOrderStatus before = status;
     const EngineExecutor& executor = *m_executor;
     bool booked = false;
@@ -315,6 +321,8 @@ bool EngineOrder::bookMissing(const StockOrder& current, QStringView operation, 
 
 bool EngineOrder::align(const StockOrder& current, QStringView operation, QStringView line)
 {
+    if (positive(current.price))
+        m_venuePrice = current.price;
     // A copy that does not say what matched tells nothing of the fills.
     if (!current.matched)
         return false;

@@ -201,6 +201,9 @@ private:
     Decimal m_provisional;
     std::vector<Provisional> m_pending;
     bool m_completionUnconfirmed = false;
+    /// The order's price as the exchange holds it (the asked one on its grid), from its
+    /// last answer, read or update; 0 until one said it.
+    Decimal m_venuePrice;
 };
 
 } // namespace vexlane

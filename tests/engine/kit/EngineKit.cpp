@@ -32,29 +32,27 @@ QCoro::Task<void> ProbeWorker::processAsync(CancellationToken cancel)
 
 void RecordingJournal::recordWorker(const EngineWorker& worker, EngineWorkerStatus status)
 {
-    add(
-        QStringLiteral("worker %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
+    add(QStringLiteral("worker %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordMarket(const EngineWorker& worker, EngineMarketStatus status)
 {
-    add(
-        QStringLiteral("market %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
+    add(QStringLiteral("market %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordExecutor(const EngineExecutor& executor, EngineExecutorStatus status)
 {
     add(QStringLiteral("executor %1 %2")
-                     .arg(executor.id())
-                     .arg(enumNames(status).toString(status)));
+            .arg(executor.id())
+            .arg(enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordOrder(const EngineExecutor&, const EngineOrder& order,
                                    EngineOrderStatus status)
 {
     add(QStringLiteral("order %1 %2 %3")
-                     .arg(order.id)
-                     .arg(order.betId(), enumNames(status).toString(status)));
+            .arg(order.id)
+            .arg(order.betId(), enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordReconciled(const EngineExecutor&, const EngineOrder& order)

@@ -242,10 +242,10 @@ MemoryEngineStore::loadCompletedWorkersAsync(StockType stock, QString account, Q
     QList<StoredCompletedWorker> out;
     for (const auto& [workerId, worker] : workers) {
         const auto task = tasks.find(worker.taskId);
-        if (task == tasks.end() || task->second.stock != stock ||
-            task->second.account != account || task->second.isActive ||
-            task->second.status != EngineTaskStatus::Completed || !task->second.closedAt ||
-            *task->second.closedAt < since || worker.status != EngineWorkerStatus::Completed)
+        if (task == tasks.end() || task->second.stock != stock || task->second.account != account ||
+            task->second.isActive || task->second.status != EngineTaskStatus::Completed ||
+            !task->second.closedAt || *task->second.closedAt < since ||
+            worker.status != EngineWorkerStatus::Completed)
             continue;
         StoredCompletedWorker row{task->second, worker, {}, {}};
         for (const auto& [orderId, order] : orders) {
