@@ -614,3 +614,30 @@ TEST_F(OrderFixture, AWithdrawalWithoutFiguresThatTakesNothingBackLeavesTheOrder
         EXPECT_EQ(order->sizeMatched, dec("10"));
     }
 }
+
+TEST_F(OrderFixture, AnOrderTheVenueHoldsOnItsGridIsCountedInItsTermsAgainstItsFigures)
+{
+    // Asked at 2.5, held by the venue on its grid at 2.564103 (0.39 a share): a fill of 10
+    // shares is a stake of 3.9, and the venue's figures count 3.9 of the order. In the asked
+    // price's terms the fill would count 4.0, and the alignment would take 0.1 back.
+    kit.stock->stakesBuyShares = true;
+    StockOrder answer = working(u"B1"_s);
+    answer.price = dec("2.564103");
+    const std::shared_ptr<EngineOrder> order = created(answer);
+    StockOrderUpdate u = update(u"B1"_s, {fill(u"t1"_s, "3.9", "2.564103")},
+                                StockOrderStatus::PartiallyMatched, "6.1");
+    u.price = answer.price;
+    u.matched = dec("3.9");
+    EXPECT_TRUE(order->update(u));
+    EXPECT_EQ(order->sizeMatched, dec("3.9"));
+    EXPECT_EQ(order->trades().size(), 1u);
+
+    // A read of the venue's copy says the same: nothing taken back, nothing added.
+    StockOrder copy = answer;
+    copy.status = StockOrderStatus::PartiallyMatched;
+    copy.matched = dec("3.9");
+    copy.remaining = dec("6.1");
+    EXPECT_FALSE(order->learn(copy));
+    EXPECT_EQ(order->trades().size(), 1u);
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("3.9"));
+}
