@@ -609,11 +609,14 @@ void EngineHost::rememberCompleted(const EngineTask& task)
         return;
     for (const auto& [marketId, worker] : task.workers()) {
         QList<StockOrderUpdate> late;
+        QHash<qint64, Decimal> matched;
         bool takenBack = false;
         QStringList bets;
         for (const auto& [role, executor] : worker->executors()) {
             if (executor->status() != EngineExecutorStatus::Completed)
                 continue;
+            if (executor->matchedAtCompletion())
+                matched.insert(executor->id(), *executor->matchedAtCompletion());
             for (const std::shared_ptr<EngineOrder>& order : executor->orders()) {
                 if (order->betId().isEmpty())
                     continue;
@@ -630,6 +633,7 @@ void EngineHost::rememberCompleted(const EngineTask& task)
         auto completed = std::make_shared<Completed>();
         completed->task = StorageMapping::toStored(task);
         completed->worker = StorageMapping::toStored(*worker);
+        completed->matchedAtCompletion = std::move(matched);
         for (const auto& [otherMarketId, other] : task.workers())
             if (other != worker)
                 completed->others.append(other->status());
@@ -730,7 +734,10 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         std::vector<Decimal> matchedBefore;
         for (const auto& [role, executor] : worker->executors()) {
             executors.push_back(executor);
-            matchedBefore.push_back(executor->fill().totals().sizeMatched.value_or(Decimal()));
+            // What it had matched when it completed; a restart knows it from its row, which
+            // nothing changed since.
+            matchedBefore.push_back(completed->matchedAtCompletion.value(
+                executor->id(), executor->fill().totals().sizeMatched.value_or(Decimal())));
         }
         for (const std::shared_ptr<EngineExecutor>& executor : executors) {
             executor->reopen(executor->tag(u"Reopen"));

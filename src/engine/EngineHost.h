@@ -114,6 +114,9 @@ private:
         StoredTask task;
         StoredWorker worker;
         QList<EngineWorkerStatus> others;
+        /// What its executors had matched when they completed, by executor id, where this
+        /// host saw it (a restart knows it from the executors' rows).
+        QHash<qint64, Decimal> matchedAtCompletion;
         /// Set once a reopen of it began.
         bool reopening = false;
         /// The withdrawals heard before the reopened worker is tracked, in order.

@@ -570,6 +570,7 @@ TEST_F(VenueFiguresFixture, ACompletedTaskIsReopenedAfterARestartWhenTheVenueRes
         }
 
         const std::shared_ptr<EngineTask> task = f.only();
+        ASSERT_NE(task, nullptr);
         expectWorkingAgain(f, task);
         EXPECT_EQ(task->id, taskId);
         expectNothingMatched(f, *executorOf(*task));
@@ -589,12 +590,17 @@ TEST_F(VenueFiguresFixture, AWithdrawalRacingTheCompletionEndsTheTaskWorkingAgai
         VenueCase f;
         const std::shared_ptr<EngineTask> task = f.start();
         bool told = false;
-        f.kit.journal.heard = [&f, &told, moment](const QString& line) {
+        f.kit.journal.heard = [&f, &told, &task, moment](const QString& line) {
             if (told || line != QString::fromLatin1(moment))
                 return;
             told = true;
             restInFull(f);
-            f.kit.stock->emitOrder(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+            // Already on its way to the executor, whose gate the completing pass holds: its
+            // order works again before the worker's close looks at it.
+            const StockOrderUpdate back =
+                withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal());
+            executorOf(*task)->postOrder(back);
+            f.kit.stock->emitOrder(back);
         };
         f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
         f.kit.journal.heard = nullptr;
@@ -604,6 +610,7 @@ TEST_F(VenueFiguresFixture, AWithdrawalRacingTheCompletionEndsTheTaskWorkingAgai
         EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
         EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
         const std::shared_ptr<EngineTask> reopened = f.only();
+        ASSERT_NE(reopened, nullptr);
         expectWorkingAgain(f, reopened);
         expectNothingMatched(f, *executorOf(*reopened));
         EXPECT_FALSE(f.kit.journal.lines.contains(u"worker 1 Failed"_s));
@@ -661,6 +668,7 @@ TEST_F(VenueFiguresFixture, AnEngineStopWhileATaskReopensLeavesItToTheNextStart)
     await(kit.host().restoreAsync(CancellationToken::none()));
     kit.settle();
     const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
     expectWorkingAgain(*this, task);
     expectCompletedForReal(*this, task);
 }

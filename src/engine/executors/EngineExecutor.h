@@ -108,6 +108,9 @@ public:
     /// booked (a fill taken back): it works again, Active without a reason, logged,
     /// journaled, saved and the worker woken. Nothing for any other status, or when halted.
     void reopen(const QString& tag);
+    /// What the executor had matched when it last became Completed in this process; none
+    /// before (what the exchange takes back of it later is measured against it).
+    const std::optional<Decimal>& matchedAtCompletion() const { return m_matchedAtCompletion; }
     /// True when the executor must not act now: halted, final, or the market suspended.
     bool processingDenied() const;
 
@@ -282,6 +285,7 @@ private:
     EngineExecutorReason m_reason = EngineExecutorReason::None;
     bool m_halted = false;
     EngineExecutorFill m_fill;
+    std::optional<Decimal> m_matchedAtCompletion;
     std::vector<std::shared_ptr<EngineOrder>> m_orders;
     std::shared_ptr<EngineOrder> m_currentOrder;
     QHash<QString, std::shared_ptr<EngineOrder>> m_ordersByBet;
