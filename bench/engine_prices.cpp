@@ -124,6 +124,11 @@ public:
     {
         co_return {};
     }
+    QCoro::Task<QList<StoredCompletedWorker>> loadCompletedWorkersAsync(StockType, QString,
+                                                                        QDateTime) override
+    {
+        co_return {};
+    }
     QCoro::Task<QList<StoredExecutor>> loadExecutorsAsync(qint64, CancellationToken) override
     {
         co_return {};
@@ -141,6 +146,7 @@ public:
     void recordExecutor(const EngineExecutor&, EngineExecutorStatus) override {}
     void recordOrder(const EngineExecutor&, const EngineOrder&, EngineOrderStatus) override {}
     void recordReconciled(const EngineExecutor&, const EngineOrder&) override {}
+    void recordReopened(const EngineExecutor&, const Decimal&) override {}
 };
 
 class BenchNotifier final : public IEngineNotifier {

@@ -90,6 +90,8 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
 {
     connect(m_feed.get(), &MarketFeed::withdrawn, this,
             [this](const StockOrderUpdate& update) { onWithdrawn(update); });
+    connect(m_feed.get(), &MarketFeed::working, this,
+            [this](const StockOrderUpdate& update) { onWorking(update); });
 }
 
 EngineHost::~EngineHost()
@@ -208,6 +210,77 @@ QCoro::Task<void> EngineHost::restoreAsync(CancellationToken cancel)
     }
     QCoro::Task<void> settle = settleFinishedAsync(cancel);
     co_await std::move(settle);
+    QCoro::Task<void> follow = followCompletedAsync(cancel);
+    co_await std::move(follow);
+}
+
+bool EngineHost::followed(const StoredTask& task, const StoredWorker& worker)
+{
+    return task.status == EngineTaskStatus::Completed &&
+           worker.status == EngineWorkerStatus::Completed &&
+           worker.reason == EngineWorkerReason::Completed;
+}
+
+QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
+{
+    const std::weak_ptr<int> life = m_life;
+    const Logger logger = m_logger;
+    const QDateTime since = m_runtime.utcNow().addDays(-kFollowCompletedDays);
+    QList<StoredCompletedWorker> rows;
+    try {
+        QCoro::Task<QList<StoredCompletedWorker>> load =
+            m_store.loadCompletedWorkersAsync(m_stockType, m_account, since);
+        rows = co_await std::move(load);
+    } catch (const std::exception& e) {
+        if (!life.expired())
+            logger.error(e, u"[Engine] The completed tasks could not be loaded: their orders are "
+                            u"not followed");
+        co_return;
+    }
+    if (life.expired() || m_disposed)
+        co_return;
+    std::vector<std::shared_ptr<Completed>> following;
+    for (const StoredCompletedWorker& row : std::as_const(rows)) {
+        // Tracked already (reopened at this start): its orders reach it.
+        if (m_tasks.find(row.task.id) || !followed(row.task, row.worker))
+            continue;
+        auto completed = std::make_shared<Completed>();
+        completed->task = row.task;
+        completed->worker = row.worker;
+        completed->others = row.others;
+        for (const QString& bet : row.betIds)
+            if (!m_completed.contains(bet))
+                m_completed.insert(bet, completed);
+        following.push_back(std::move(completed));
+    }
+    if (following.empty())
+        co_return;
+    // What the exchange rested again while the engine was down tells no update.
+    QList<StockOrderPtr> open;
+    try {
+        const std::shared_ptr<IStock> stock = m_stock;
+        QCoro::Task<QList<StockOrderPtr>> read = stock->getOpenOrdersAsync(cancel);
+        open = co_await std::move(read);
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!life.expired())
+            logger.warn(e, u"[Engine] The open orders could not be read: completed tasks are "
+                           u"reopened by their orders' updates");
+        co_return;
+    }
+    if (life.expired() || m_disposed)
+        co_return;
+    for (const StockOrderPtr& order : std::as_const(open)) {
+        if (!order)
+            continue;
+        const std::shared_ptr<Completed> completed = m_completed.value(order->id);
+        const bool working = order->status == StockOrderStatus::Unmatched ||
+                             order->status == StockOrderStatus::PartiallyMatched;
+        if (completed && working && order->remaining.value_or(Decimal()) > Decimal() &&
+            !completed->reopening)
+            reopen(completed);
+    }
 }
 
 QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
@@ -218,6 +291,12 @@ QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
     for (const StoredUnsettledWorker& row : rows) {
         // A worker that ended at this start (its market closed) closes its orders already.
         if (follows(row.worker.id))
+            continue;
+        // The order of a worker that completed because it matched in full works again only
+        // where the exchange took a match back: it is followed, and its task reopened
+        // (followCompletedAsync), never cancelled. A worker whose market closed cancels what
+        // it left.
+        if (followed(row.task, row.worker))
             continue;
         try {
             // Kept apart from the tracked tasks: restored only to end its orders.
@@ -530,11 +609,14 @@ void EngineHost::rememberCompleted(const EngineTask& task)
         return;
     for (const auto& [marketId, worker] : task.workers()) {
         QList<StockOrderUpdate> late;
+        QHash<qint64, Decimal> matched;
         bool takenBack = false;
         QStringList bets;
         for (const auto& [role, executor] : worker->executors()) {
             if (executor->status() != EngineExecutorStatus::Completed)
                 continue;
+            if (executor->matchedAtCompletion())
+                matched.insert(executor->id(), *executor->matchedAtCompletion());
             for (const std::shared_ptr<EngineOrder>& order : executor->orders()) {
                 if (order->betId().isEmpty())
                     continue;
@@ -551,6 +633,7 @@ void EngineHost::rememberCompleted(const EngineTask& task)
         auto completed = std::make_shared<Completed>();
         completed->task = StorageMapping::toStored(task);
         completed->worker = StorageMapping::toStored(*worker);
+        completed->matchedAtCompletion = std::move(matched);
         for (const auto& [otherMarketId, other] : task.workers())
             if (other != worker)
                 completed->others.append(other->status());
@@ -600,6 +683,18 @@ void EngineHost::onWithdrawn(const StockOrderUpdate& update)
         }
 }
 
+void EngineHost::onWorking(const StockOrderUpdate& update)
+{
+    if (m_disposed)
+        return;
+    const std::shared_ptr<Completed> completed = m_completed.value(update.id);
+    if (!completed)
+        return;
+    completed->withdrawals.append(update);
+    if (!completed->reopening)
+        reopen(completed);
+}
+
 void EngineHost::reopen(const std::shared_ptr<Completed>& completed)
 {
     completed->reopening = true;
@@ -636,8 +731,14 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
                     u"{WorkerId}, which works again",
                     task->id, worker->id);
         std::vector<std::shared_ptr<EngineExecutor>> executors;
-        for (const auto& [role, executor] : worker->executors())
+        std::vector<Decimal> matchedBefore;
+        for (const auto& [role, executor] : worker->executors()) {
             executors.push_back(executor);
+            // What it had matched when it completed; a restart knows it from its row, which
+            // nothing changed since.
+            matchedBefore.push_back(completed->matchedAtCompletion.value(
+                executor->id(), executor->fill().totals().sizeMatched.value_or(Decimal())));
+        }
         for (const std::shared_ptr<EngineExecutor>& executor : executors) {
             executor->reopen(executor->tag(u"Reopen"));
             // Applied as the orders are rebuilt from their rows.
@@ -646,16 +747,34 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         }
         completed->withdrawals.clear();
         const CancellationToken token = worker->executorContext().cancelToken;
-        // The orders' rows take the withdrawals before the task's and worker's rows say they
-        // work again: a stop in between leaves them ended (the order resting again is
-        // cancelled at the next start), never a restored task that books the fill again.
-        // Not read: aligned again after a wait by the resume below.
-        QCoro::Task<bool> align = alignAsync(worker, token);
+        // Stored working at once: an engine stop from here on leaves a task that the next
+        // start restores, and its restore aligns the orders with the exchange as this does.
+        task->saveState();
+        worker->saveState();
+        // Not read: aligned again after a wait by the resume below. A stop of the task
+        // meanwhile does not end the alignment: the close that follows it needs the orders as
+        // the exchange holds them, to cancel what rests there again.
+        QCoro::Task<bool> align = alignAsync(worker, CancellationToken::none());
         co_await std::move(align);
         if (life.expired() || m_disposed)
             co_return;
-        task->saveState();
-        worker->saveState();
+        for (size_t i = 0; i < executors.size(); ++i) {
+            const std::shared_ptr<EngineExecutor>& executor = executors[i];
+            if (executor->status() != EngineExecutorStatus::Active)
+                continue;
+            const Decimal now = executor->fill().totals().sizeMatched.value_or(Decimal());
+            const Decimal takenBack = matchedBefore[i] > now ? matchedBefore[i] - now : Decimal();
+            worker->executorContext().journal->recordReopened(*executor, takenBack);
+            logger.warn(u"{Tag} works again: the exchange took back {Size} matched",
+                        executor->tag(u"Reopen"), takenBack);
+        }
+        if (isTerminal(task->status())) {
+            // Stopped while it reopened: what rests again at the exchange is cancelled by the
+            // worker's close, and the worker ends as stopped.
+            worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled,
+                              worker->tag(u"Reopen"), QString());
+            co_return;
+        }
         QCoro::Task<void> resume = resumeAsync(worker, token);
         co_await std::move(resume);
     } catch (const OperationCanceledException&) {

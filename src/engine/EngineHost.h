@@ -84,7 +84,12 @@ public:
     /// Restores the account's active tasks with their active workers, once, after
     /// construction, then cancels what finished workers left working at the exchange
     /// (waiting for those cancels and their retries). A task or worker that cannot be
-    /// restored is logged and skipped.
+    /// restored is logged and skipped. Tasks completed in the last kFollowCompletedDays are
+    /// followed as those the host saw complete: one of their orders that the exchange rests
+    /// again (now, or whenever an update says so) reopens its task.
+    /// How long a completed task's orders are followed after it completed, across restarts:
+    /// the exchange may still take back a match it made (a trade that fails to settle).
+    static constexpr qint64 kFollowCompletedDays = 7;
     QCoro::Task<void> restoreAsync(CancellationToken cancel);
     /// Opens a worker of `task` on `market`'s runner in `scope`; none when the market cannot
     /// be set up. Failures reach the caller.
@@ -101,13 +106,17 @@ public:
     QCoro::Task<void> disposeAsync();
 
 private:
-    /// A completed worker as it was when its task ended, with the statuses of the task's
-    /// other workers: the venue may still take back a fill of one of its orders (a trade
-    /// that fails to settle), and the worker then works again.
+    /// A completed worker as it was when its task ended (seen by this host, or loaded from
+    /// the store at its start), with the statuses of the task's other workers: the venue may
+    /// still take back a fill of one of its orders (a trade that fails to settle), and the
+    /// worker then works again.
     struct Completed {
         StoredTask task;
         StoredWorker worker;
         QList<EngineWorkerStatus> others;
+        /// What its executors had matched when they completed, by executor id, where this
+        /// host saw it (a restart knows it from the executors' rows).
+        QHash<qint64, Decimal> matchedAtCompletion;
         /// Set once a reopen of it began.
         bool reopening = false;
         /// The withdrawals heard before the reopened worker is tracked, in order.
@@ -146,6 +155,18 @@ private:
     /// a worker that does not listen yet (reopened or restored) is posted to its executor, or
     /// to every executor of such workers of its market while their orders are not rebuilt.
     void onWithdrawn(const StockOrderUpdate& update);
+    /// An update that shows an order of a completed worker working again (the exchange took
+    /// a match back without naming the fill) reopens the worker as a withdrawal does.
+    void onWorking(const StockOrderUpdate& update);
+    /// Files the completed workers of the tasks completed since kFollowCompletedDays under
+    /// their orders' bet ids, then reopens those whose order the exchange rests again (one
+    /// read of the open orders; a failed read is logged, and their updates still reopen
+    /// them).
+    QCoro::Task<void> followCompletedAsync(CancellationToken cancel);
+    /// Whether the stored `worker` of `task` is one whose orders are followed once its task
+    /// ended: both completed, the worker because its entry matched in full (not because its
+    /// market closed, whose close cancels what it left).
+    static bool followed(const StoredTask& task, const StoredWorker& worker);
     /// Starts the reopen of `completed` once, without waiting for it.
     void reopen(const std::shared_ptr<Completed>& completed);
     /// Brings a completed worker, and its task, back to work after the exchange took a fill
@@ -181,8 +202,8 @@ private:
     /// with their workers released as they finish, until the last close ends or the engine
     /// stops, whose stop ends those closes too.
     std::vector<std::shared_ptr<EngineTask>> m_closing;
-    /// The completed workers of the tasks this host saw complete, by the bet ids of their
-    /// completed executors' orders.
+    /// The completed workers followed, by the bet ids of their orders: those of the tasks
+    /// this host saw complete, and those of the tasks completed lately (followCompletedAsync).
     QHash<QString, std::shared_ptr<Completed>> m_completed;
     /// Withdrawals of fills of completed executors whose task had not ended yet, by bet id.
     QHash<QString, QList<StockOrderUpdate>> m_lateWithdrawals;

@@ -420,3 +420,280 @@ TEST_F(VenueFiguresFixture, AReopenThatCannotReadTheVenueTakesTheOrderUpOnceItCa
     expectWorkingAgain(*this, task);
     expectCompletedForReal(*this, task);
 }
+
+namespace {
+
+/// A kit of its own for one case of a table.
+struct VenueCase final : VenueFiguresFixture {
+    VenueCase() { SetUp(); }
+    void TestBody() override {}
+};
+
+/// The venue holds the task's order resting in full, nothing matched (its trade failed).
+void restInFull(VenueFiguresFixture& f)
+{
+    const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
+    venueOrder->status = StockOrderStatus::Unmatched;
+    venueOrder->matched = Decimal();
+    venueOrder->remaining = dec("10");
+    venueOrder->averagePrice.reset();
+}
+
+/// The task's figures, rows and journal say nothing matched of its order resting in full.
+void expectNothingMatched(VenueFiguresFixture& f, const EngineExecutor& executor)
+{
+    const std::shared_ptr<EngineOrder> order = executor.currentOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->sizeMatched, std::nullopt);
+    EXPECT_EQ(order->avgPriceMatched, std::nullopt);
+    EXPECT_EQ(executor.fill().totals().sizeMatched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(executor.fill().totals().avgPriceMatched, std::nullopt);
+    EXPECT_EQ(f.storedBooked(), Decimal());
+    EXPECT_EQ(f.kit.store.executors.at(1).sizeMatched.value_or(Decimal()), Decimal());
+    EXPECT_EQ(f.kit.store.executors.at(1).avgPriceMatched, std::nullopt);
+    EXPECT_EQ(f.kit.store.orders.at(1).sizeMatched, std::nullopt);
+}
+
+} // namespace
+
+TEST_F(VenueFiguresFixture, ARestartAfterAFailedTradeTakesBackWhatTheVenueNoLongerCounts)
+{
+    struct Case {
+        const char* name;
+        /// Booked from a fill, or from the venue's figures ahead of a fill that never came.
+        bool fromFill;
+    };
+    const Case cases[] = {{"BookedFromAFill", true}, {"BookedFromTheFigures", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        f.start();
+        if (c.fromFill) {
+            f.send(filled("t1", "4", StockOrderStatus::PartiallyMatched, "6"));
+        } else {
+            StockOrderUpdate figures = ExecutorFixture::update(
+                u"fake-order-1"_s, {}, StockOrderStatus::PartiallyMatched, "6");
+            figures.matched = dec("4");
+            f.send(figures);
+        }
+        ASSERT_EQ(f.storedBooked(), dec("4"));
+        f.kit.dropHost();
+        // Down meanwhile, the trade failed: the venue holds all 10 resting, and the new
+        // adapter tells no withdrawal of a trade it never told.
+        restInFull(f);
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+
+        const std::shared_ptr<EngineTask> task = f.only();
+        ASSERT_NE(task, nullptr);
+        const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+        expectNothingMatched(f, *executor);
+        EXPECT_EQ(executor->currentOrder()->status, EngineOrderStatus::Executable);
+        EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+        EXPECT_EQ(f.kit.journal.linesOf(u"reconciled "_s).last(), u"reconciled 1 fake-order-1"_s);
+
+        // The venue matches all 10 for real: 10 of 10, never 14.
+        expectCompletedForReal(f, task);
+        EXPECT_EQ(executor->fill().totals().avgPriceMatched, dec("0.45"));
+        EXPECT_EQ(f.kit.store.executors.at(1).avgPriceMatched, dec("0.45"));
+        f.kit.dropHost();
+    }
+}
+
+TEST_F(VenueFiguresFixture, ACloseWhoseAnswerSaysNothingMatchedEndsWithNothingMatched)
+{
+    const std::shared_ptr<EngineTask> task = start();
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    // The venue's figures count 4 ahead of a fill that never comes: the retried trade fails.
+    StockOrderUpdate figures =
+        ExecutorFixture::update(u"fake-order-1"_s, {}, StockOrderStatus::PartiallyMatched, "6");
+    figures.matched = dec("4");
+    send(figures);
+    ASSERT_EQ(executor->fill().totals().sizeMatched, dec("4"));
+    restInFull(*this);
+
+    // Stopped: the close cancels the order, and the answer says 10 cancelled, none matched.
+    const std::shared_ptr<EngineWorker> worker = *task->workers().find(u"M1"_s);
+    worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled, u"[test]"_s,
+                      QString());
+    kit.settle();
+
+    EXPECT_EQ(kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    expectNothingMatched(*this, *executor);
+    EXPECT_EQ(executor->currentOrder()->sizeCancelled, dec("10"));
+    EXPECT_EQ(kit.store.orders.at(1).sizeCancelled, dec("10"));
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+    EXPECT_EQ(task->status(), EngineTaskStatus::Cancelled);
+    EXPECT_EQ(kit.journal.linesOf(u"executor "_s).last(), u"executor 1 Cancelled"_s);
+    EXPECT_TRUE(kit.activity.isIdle());
+}
+
+TEST_F(VenueFiguresFixture, ACompletedTaskIsReopenedAfterARestartWhenTheVenueRestsItsOrderAgain)
+{
+    enum class Told { Withdrawal, RestingUpdate, RestingAtTheStart };
+    struct Case {
+        const char* name;
+        Told told;
+    };
+    const Case cases[] = {{"TheWithdrawalIsTold", Told::Withdrawal},
+                          {"AnUpdateShowsItResting", Told::RestingUpdate},
+                          {"ItRestsAlreadyAtTheStart", Told::RestingAtTheStart}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        const std::shared_ptr<EngineTask> ended = f.start();
+        const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
+        venueOrder->status = StockOrderStatus::Matched;
+        venueOrder->matched = dec("10");
+        venueOrder->remaining = Decimal();
+        venueOrder->averagePrice = dec("0.45");
+        f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
+        ASSERT_EQ(ended->status(), EngineTaskStatus::Completed);
+        const qint64 taskId = ended->id;
+        // Restarted twice: what follows the completed task is stored, not held in memory.
+        f.kit.dropHost();
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        f.kit.dropHost();
+        if (c.told == Told::RestingAtTheStart)
+            restInFull(f);
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        ASSERT_EQ(f.only() == nullptr, c.told != Told::RestingAtTheStart);
+        if (c.told != Told::RestingAtTheStart) {
+            restInFull(f);
+            if (c.told == Told::Withdrawal)
+                f.send(withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal()));
+            else
+                f.send(ExecutorFixture::update(u"fake-order-1"_s, {}, StockOrderStatus::Unmatched,
+                                               "10"));
+        }
+
+        const std::shared_ptr<EngineTask> task = f.only();
+        ASSERT_NE(task, nullptr);
+        expectWorkingAgain(f, task);
+        EXPECT_EQ(task->id, taskId);
+        expectNothingMatched(f, *executorOf(*task));
+        // The journal says why the completed task works again, with the size.
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+        expectCompletedForReal(f, task);
+        f.kit.dropHost();
+    }
+}
+
+TEST_F(VenueFiguresFixture, AWithdrawalRacingTheCompletionEndsTheTaskWorkingAgainNeverFailed)
+{
+    // The withdrawal comes while the executor completes, or while its worker closes.
+    const char* const moments[] = {"executor 1 Completed", "worker 1 Completed"};
+    for (const char* moment : moments) {
+        SCOPED_TRACE(moment);
+        VenueCase f;
+        const std::shared_ptr<EngineTask> task = f.start();
+        bool told = false;
+        f.kit.journal.heard = [&f, &told, &task, moment](const QString& line) {
+            if (told || line != QString::fromLatin1(moment))
+                return;
+            told = true;
+            restInFull(f);
+            // Already on its way to the executor, whose gate the completing pass holds: its
+            // order works again before the worker's close looks at it.
+            const StockOrderUpdate back =
+                withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal());
+            executorOf(*task)->postOrder(back);
+            f.kit.stock->emitOrder(back);
+        };
+        f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
+        f.kit.journal.heard = nullptr;
+        ASSERT_TRUE(told);
+
+        // Completed, then reopened: the order resting again was never cancelled.
+        EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
+        EXPECT_EQ(task->status(), EngineTaskStatus::Completed);
+        const std::shared_ptr<EngineTask> reopened = f.only();
+        ASSERT_NE(reopened, nullptr);
+        expectWorkingAgain(f, reopened);
+        expectNothingMatched(f, *executorOf(*reopened));
+        EXPECT_FALSE(f.kit.journal.lines.contains(u"worker 1 Failed"_s));
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+        expectCompletedForReal(f, reopened);
+        f.kit.dropHost();
+    }
+}
+
+TEST_F(VenueFiguresFixture, AStopWhileATaskReopensStopsItCleanly)
+{
+    // The reopen reads the venue's copy of the order while the task is stopped: the order
+    // resting again is cancelled, and the task and its rows end stopped.
+    completeThenWithdraw(*this, [this] { kit.stock->hold(fakes::FakeCall::Order); });
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(kit.stock->heldCount(fakes::FakeCall::Order), 1);
+    task->setStatus(EngineTaskStatus::Cancelled, EngineTaskStopReason::UserStopped);
+    kit.stock->release(fakes::FakeCall::Order);
+    kit.settle();
+
+    EXPECT_EQ(only(), nullptr);
+    EXPECT_EQ(kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+    const std::shared_ptr<EngineWorker> worker = *task->workers().find(u"M1"_s);
+    EXPECT_EQ(worker->status(), EngineWorkerStatus::Cancelled);
+    expectNothingMatched(*this, *executorOf(*task));
+    EXPECT_EQ(kit.store.tasks.at(task->id).status, EngineTaskStatus::Cancelled);
+    EXPECT_FALSE(kit.store.tasks.at(task->id).isActive);
+    EXPECT_EQ(kit.store.workers.at(1).status, EngineWorkerStatus::Cancelled);
+    EXPECT_FALSE(kit.store.workers.at(1).isActive);
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+    EXPECT_EQ(kit.store.orders.at(1).sizeCancelled, dec("10"));
+    EXPECT_EQ(kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+    EXPECT_EQ(kit.journal.linesOf(u"worker "_s).last(), u"worker 1 Cancelled"_s);
+
+    // Nothing of it comes back at the next start.
+    kit.dropHost();
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    EXPECT_EQ(only(), nullptr);
+    EXPECT_EQ(kit.stock->cancelledOrderIds.size(), 1);
+}
+
+TEST_F(VenueFiguresFixture, AnEngineStopWhileATaskReopensLeavesItToTheNextStart)
+{
+    completeThenWithdraw(*this, [this] { kit.stock->hold(fakes::FakeCall::Order); });
+    ASSERT_EQ(kit.stock->heldCount(fakes::FakeCall::Order), 1);
+    Running stop(kit.host().disposeAsync());
+    kit.stock->release(fakes::FakeCall::Order);
+    kit.settle();
+    ASSERT_TRUE(stop.done());
+    kit.dropHost();
+    EXPECT_TRUE(kit.stock->cancelledOrderIds.isEmpty());
+
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    expectWorkingAgain(*this, task);
+    expectCompletedForReal(*this, task);
+}
+
+TEST_F(VenueFiguresFixture, AWithdrawnFillAtBetterOddsWithUnreadFiguresReopensWhatItCounted)
+{
+    // Where a stake buys shares: back 10 at 2.0, and a fill of 4 at 2.5 buys 10 shares, 5 of
+    // the order's. Taken back with the venue's figures unread, the whole 10 works again.
+    kit.stock->stakesBuyShares = true;
+    std::shared_ptr<LimitTaskSetting> setting = EngineKit::setting();
+    setting->price = dec("2.0");
+    const std::shared_ptr<EngineTask> task =
+        await(kit.host().startAsync(setting, CancellationToken::none()));
+    kit.settle();
+    const std::shared_ptr<EngineExecutor> executor = executorOf(*task);
+    send(ExecutorFixture::update(u"fake-order-1"_s, {ExecutorFixture::fill(u"t1"_s, "4", "2.5")},
+                                 StockOrderStatus::PartiallyMatched, "5"));
+    ASSERT_EQ(executor->currentOrder()->sizeRemaining, dec("5"));
+    send(withdrawal("t1", StockOrderStatus::Pending, "5", std::nullopt));
+
+    const std::shared_ptr<EngineOrder> order = executor->currentOrder();
+    EXPECT_EQ(order->status, EngineOrderStatus::Executable);
+    EXPECT_EQ(order->sizeRemaining, dec("10"));
+    EXPECT_EQ(kit.store.orders.at(1).sizeRemaining, dec("10"));
+    expectNothingMatched(*this, *executor);
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+    EXPECT_EQ(kit.journal.linesOf(u"order "_s).last(), u"order 1 fake-order-1 Executable"_s);
+}

@@ -508,5 +508,58 @@ TEST_F(AutomationJourney, AClosingCancelThatFailsTwiceIsFinishedAcrossARestart)
     EXPECT_EQ(placeRequests(), 1);
 }
 
+// The task books 4 shares of a fill; the program closes and the trade fails meanwhile. The
+// new session's adapter tells no withdrawal of a trade it never told: the restart's read of
+// the order takes the match back, the workspace shows nothing matched, and the venue's real
+// match of the whole order is booked as its stake of 10, no more.
+TEST_F(AutomationJourney, ATradeThatFailsWhileTheProgramIsClosedCountsNoMoreAfterTheRestart)
+{
+    if (isChild())
+        GTEST_SKIP();
+    logIn();
+    startFromWorkspace("2.5", "10");
+    ASSERT_TRUE(until([&] { return venue.orders().size() == 1; }));
+    const QString orderId = venue.orders().first().id;
+    const Decimal price = venue.orders().first().price;
+    ASSERT_TRUE(until([this] { return workerFollowsItsMarket() && venue.isUserSubscribed(); }))
+        << engineState();
+    venue.fill(orderId, dec("4"));
+    ASSERT_TRUE(until([&] {
+        return engineOrder() && engineOrder()->matched == std::optional<Decimal>(dec("4") * price);
+    })) << engineState();
+
+    windows().backToConnection();
+    ASSERT_TRUE(until([this] { return !services().automation().isRunning(); }));
+    venue.failTrade(venue.tradeIds().first());
+    logIn();
+    ASSERT_TRUE(until([this] { return services().automation().isRunning(); }));
+
+    DocksViewModel* model = workspace();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(until([&] {
+        return engineOrder() && !engineOrder()->matched &&
+               engineOrder()->status == EngineOrderStatus::Executable;
+    })) << engineState();
+    ASSERT_TRUE(until([&] { return shownOrder(*model) == venueOrder(); }))
+        << shownOrder(*model).toStdString() << " vs " << venueOrder().toStdString() << "\n"
+        << rowsOf(*model->orders()) << "\n"
+        << engineState();
+
+    ASSERT_TRUE(until([this] { return workerFollowsItsMarket() && venue.isUserSubscribed(); }))
+        << engineState();
+    // All of it matches for real: the whole order, not the order and the failed trade.
+    ASSERT_EQ(venue.orders().first().open(), dec("10") / price);
+    venue.fill(orderId, venue.orders().first().open());
+    ASSERT_TRUE(until([&] { return services().automation().snapshot().tasks.empty(); }))
+        << engineState();
+    ASSERT_TRUE(until([&] { return shownTaskStatus(*model) == u"Completed"_s; }))
+        << rowsOf(*model->tasks());
+    ASSERT_TRUE(until([&] { return shownOrder(*model) == venueOrder(); }))
+        << shownOrder(*model).toStdString() << " vs " << venueOrder().toStdString() << "\n"
+        << rowsOf(*model->orders());
+    EXPECT_EQ(placeRequests(), 1);
+    EXPECT_TRUE(venue.cancels().isEmpty());
+}
+
 } // namespace
 } // namespace vexlane

@@ -98,6 +98,8 @@ void EngineExecutor::changeStatus(EngineExecutorStatus status, EngineExecutorRea
 {
     m_status = status;
     m_reason = reason;
+    if (status == EngineExecutorStatus::Completed)
+        m_matchedAtCompletion = m_fill.totals().sizeMatched.value_or(Decimal());
     m_context.logger.info(u"{Tag} {Status} {Reason} {Error}", tag, status, reason, error);
     m_context.journal->recordExecutor(*this, status);
     saveState();

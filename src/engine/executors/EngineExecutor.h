@@ -108,6 +108,9 @@ public:
     /// booked (a fill taken back): it works again, Active without a reason, logged,
     /// journaled, saved and the worker woken. Nothing for any other status, or when halted.
     void reopen(const QString& tag);
+    /// What the executor had matched when it last became Completed in this process; none
+    /// before (what the exchange takes back of it later is measured against it).
+    const std::optional<Decimal>& matchedAtCompletion() const { return m_matchedAtCompletion; }
     /// True when the executor must not act now: halted, final, or the market suspended.
     bool processingDenied() const;
 
@@ -141,7 +144,9 @@ public:
     /// does not tell. Throws InvalidOperationException when `order` has no bet id.
     QCoro::Task<bool> cancelAsync(std::shared_ptr<EngineOrder> order, CancellationToken cancel);
     /// The worker finished: cancels the current order while it still works at the
-    /// exchange, whatever the executor's status, allowing each cancel 10 seconds of the
+    /// exchange, whatever the executor's status, but for an executor Completed because its
+    /// order matched in full (such an order works again only where the exchange took a match
+    /// back: the host reopens its task), allowing each cancel 10 seconds of the
     /// runtime's clock. A cancel that fails is tried again (five tries in all) after a wait
     /// during which the gate is free: an update saying that the order ended is applied and
     /// ends the close. The engine's stop ends the waits (shutdownAsync).
@@ -280,6 +285,7 @@ private:
     EngineExecutorReason m_reason = EngineExecutorReason::None;
     bool m_halted = false;
     EngineExecutorFill m_fill;
+    std::optional<Decimal> m_matchedAtCompletion;
     std::vector<std::shared_ptr<EngineOrder>> m_orders;
     std::shared_ptr<EngineOrder> m_currentOrder;
     QHash<QString, std::shared_ptr<EngineOrder>> m_ordersByBet;

@@ -51,7 +51,9 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
         if (answer->closed && *answer->closed > Decimal()) {
             // The order no longer works, so nothing of it rests, and what the cancel took was
             // cancelled: stored so now, as the worker that would apply the stream's report may
-            // have stopped. What had matched is left to the order's fills.
+            // have stopped. What had matched is what the answer counts, where it says: a
+            // booking it no longer counts is taken back.
+            order->follow(*answer, u"CancelAsync");
             order->sizeCancelled = answer->closed;
             order->sizeRemaining = Decimal();
             order->status = EngineOrderStatus::Cancelled;
@@ -70,6 +72,9 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
             }
         }
         order->saveState();
+        // The totals may have followed the answer while the status stays (a finished
+        // executor's close).
+        saveState();
         setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
                   QStringLiteral("bet=") + order->betId() + QStringLiteral(" cancelled=") +
                       textOf(order->sizeCancelled));
@@ -157,7 +162,11 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
                 break;
             if (attempt == 1)
                 current = m_currentOrder;
-            if (!closing(current))
+            // The order of an executor that completed because it matched in full works again
+            // only because the exchange took back a match of it: its task takes the order up
+            // again once it has ended (the host reopens it), so nothing is cancelled here.
+            if (!closing(current) || (m_status == EngineExecutorStatus::Completed &&
+                                      m_reason == EngineExecutorReason::Completed))
                 co_return;
             CancellationSource timeout;
             timeout.cancelAfter(kCloseCancelMs, m_context.runtime.clock());

@@ -72,6 +72,16 @@ void AppEngineJournal::recordReconciled(const EngineExecutor& executor, const En
     add(orderEntry(EngineJournalKind::Reconciled, executor, order, order.status));
 }
 
+void AppEngineJournal::recordReopened(const EngineExecutor& executor, const Decimal& takenBack)
+{
+    EngineJournalEntry e = entryOf(EngineJournalKind::Executor, executor.worker().get());
+    e.status = nameOf(executor.status());
+    e.role = executor.role();
+    e.matched = executor.fill().totals().sizeMatched;
+    e.takenBack = takenBack;
+    add(std::move(e));
+}
+
 EngineJournalEntry AppEngineJournal::entryOf(EngineJournalKind kind,
                                              const EngineWorker* worker) const
 {

@@ -33,6 +33,7 @@ public:
     void recordOrder(const EngineExecutor& executor, const EngineOrder& order,
                      EngineOrderStatus status) override;
     void recordReconciled(const EngineExecutor& executor, const EngineOrder& order) override;
+    void recordReopened(const EngineExecutor& executor, const Decimal& takenBack) override;
 
     /// Every entry held, oldest first.
     std::vector<EngineJournalEntry> snapshot() const;

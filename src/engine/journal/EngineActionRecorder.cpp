@@ -82,6 +82,12 @@ void EngineActionRecorder::recordReconciled(const EngineExecutor& executor,
     m_inner.recordReconciled(executor, order);
 }
 
+void EngineActionRecorder::recordReopened(const EngineExecutor& executor, const Decimal& takenBack)
+{
+    // No row of its own: the executor's return to Active is the status row written with it.
+    m_inner.recordReopened(executor, takenBack);
+}
+
 QString EngineActionRecorder::bookText(const EnginePrice& price)
 {
     QString text;

@@ -30,6 +30,7 @@ public:
     void recordOrder(const EngineExecutor& executor, const EngineOrder& order,
                      EngineOrderStatus status) override;
     void recordReconciled(const EngineExecutor& executor, const EngineOrder& order) override;
+    void recordReopened(const EngineExecutor& executor, const Decimal& takenBack) override;
 
     /// The three back levels, "|", then the three lay levels, each "[price size]" with the
     /// size cut to a whole number, or "[]" when empty: "[0.55 120][0.54 300][]|[0.56 80][][]".

@@ -34,6 +34,9 @@ struct EngineJournalEntry {
     /// The executor's matched size for order entries.
     std::optional<Decimal> matched;
     std::optional<QString> error;
+    /// For the entry of an executor that works again after it had completed: what the
+    /// exchange took back of what it had matched.
+    std::optional<Decimal> takenBack;
     /// Given by the journal when it takes the entry.
     qint64 sequence = 0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Decimal.h"
 #include "engine/executors/EngineExecutorEnums.h"
 #include "engine/markets/EngineMarketStatus.h"
 #include "engine/orders/EngineOrderStatus.h"
@@ -28,6 +29,10 @@ public:
                              EngineOrderStatus status) = 0;
     /// The order was aligned with the exchange after a restart.
     virtual void recordReconciled(const EngineExecutor& executor, const EngineOrder& order) = 0;
+    /// The executor, which had completed, works again because the exchange took back
+    /// `takenBack` of what it had matched (0: the exchange rests its order again, and its
+    /// figures took nothing back); said once its orders were aligned with the exchange.
+    virtual void recordReopened(const EngineExecutor& executor, const Decimal& takenBack) = 0;
 
 protected:
     IEngineJournal() = default;

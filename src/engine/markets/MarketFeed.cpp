@@ -6,6 +6,18 @@
 
 namespace vexlane {
 
+namespace {
+
+/// Whether `update` shows its order working with size left.
+bool works(const StockOrderUpdate& update)
+{
+    const bool live = update.status == StockOrderStatus::Unmatched ||
+                      update.status == StockOrderStatus::PartiallyMatched;
+    return live && update.remaining > Decimal();
+}
+
+} // namespace
+
 MarketFeed::MarketFeed(std::shared_ptr<IStock> stock,
                        std::shared_ptr<InstrumentManager> instruments, EngineRuntime runtime,
                        Logger logger, std::shared_ptr<EngineActivity> activityOwner,
@@ -28,6 +40,8 @@ MarketFeed::MarketFeed(std::shared_ptr<IStock> stock,
                                      im->onOrderUpdated(update);
                                  if (!update.withdrawn.isEmpty())
                                      Q_EMIT withdrawn(update);
+                                 else if (works(update))
+                                     Q_EMIT working(update);
                              });
 }
 

@@ -45,6 +45,10 @@ Q_SIGNALS:
     /// the update went to the market's workers, whether or not one of them heard it: the
     /// order may be one whose worker has finished.
     void withdrawn(const vexlane::StockOrderUpdate& update);
+    /// An order update that takes no fill back and shows the order working with size left,
+    /// raised after the update went to the market's workers: the order may be one whose
+    /// worker has finished, and which the exchange rests again.
+    void working(const vexlane::StockOrderUpdate& update);
 
 private:
     std::shared_ptr<IStock> m_stock;

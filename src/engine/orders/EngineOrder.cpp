@@ -100,7 +100,10 @@ Decimal EngineOrder::bookedNotional() const
 Decimal EngineOrder::inOrderTerms(const Decimal& size, const Decimal& atPrice) const
 {
     const std::shared_ptr<IStock>& stock = m_executor->context().orderApi.stock();
-    return stock ? stock->orderTermsOf(size, atPrice, price) : size;
+    // The exchange's figures are in the terms of the order as it holds it, whose price may
+    // be the asked one rounded to its grid.
+    const Decimal& orderPrice = positive(m_venuePrice) ? m_venuePrice : price;
+    return stock ? stock->orderTermsOf(size, atPrice, orderPrice) : size;
 }
 
 Decimal EngineOrder::bookedInOrderTerms() const
@@ -127,6 +130,7 @@ QCoro::Task<void> EngineOrder::create(StockOrder answer)
     EngineExecutor& executor = *m_executor;
     executor.adopt(self);
     setBetId(answer.id);
+    m_venuePrice = answer.price;
     avgPriceMatched = answer.averagePrice;
     sizeMatched = answer.matched;
     sizeRemaining =
@@ -184,6 +188,8 @@ void EngineOrder::rejectCancel(const std::optional<QString>& text)
 
 bool EngineOrder::update(const StockOrderUpdate& update)
 {
+    if (positive(update.price))
+        m_venuePrice = update.price;
     const EngineOrderStatus before = status;
     const EngineExecutor& executor = *m_executor;
     bool booked = false;
@@ -221,6 +227,15 @@ bool EngineOrder::update(const StockOrderUpdate& update)
                                      : std::nullopt,
                            time, before, exchangeMatched);
         booked = true;
+    }
+    // What the exchange no longer counts as matched is taken back, once.
+    if (update.matched) {
+        const Decimal taken =
+            takeBackBeyond(*update.matched, executor.context().runtime.nowMilliseconds());
+        if (positive(taken)) {
+            withdrawnSize += taken;
+            booked = true;
+        }
     }
     // What the exchange says has matched beyond the fills booked (a fill that reached no one,
     // or one its stream tells after the figures) is booked from its figures, once.
@@ -304,14 +319,34 @@ bool EngineOrder::bookMissing(const StockOrder& current, QStringView operation, 
     return true;
 }
 
+bool EngineOrder::align(const StockOrder& current, QStringView operation, QStringView line)
+{
+    if (positive(current.price))
+        m_venuePrice = current.price;
+    // A copy that does not say what matched tells nothing of the fills.
+    if (!current.matched)
+        return false;
+    const EngineExecutor& executor = *m_executor;
+    const Decimal taken =
+        takeBackBeyond(*current.matched, executor.context().runtime.nowMilliseconds());
+    if (positive(taken))
+        executor.logger().info(u"{Tag} bet {BetId}: -{Delta} matched no more, as the exchange "
+                               u"counts it",
+                               tag(operation), m_betId, taken);
+    const bool missing = bookMissing(current, operation, line);
+    return positive(taken) || missing;
+}
+
 void EngineOrder::reconcile(const StockOrder& current)
 {
     const EngineExecutor& executor = *m_executor;
     const Decimal exchangeMatched = current.matched.value_or(Decimal());
-    bookMissing(current, u"Reconcile", u"{Tag} bet {BetId}: +{Delta} matched while down");
+    align(current, u"Reconcile", u"{Tag} bet {BetId}: +{Delta} matched while down");
     sizeMatched =
         positive(exchangeMatched) ? std::optional<Decimal>(exchangeMatched) : std::nullopt;
-    if (current.averagePrice)
+    if (!sizeMatched && current.matched)
+        avgPriceMatched.reset();
+    else if (current.averagePrice)
         avgPriceMatched = current.averagePrice;
     sizeRemaining = current.remaining.value_or(Decimal());
     status = EngineOrderStatusMapping::toStatus(current.status);
@@ -322,15 +357,26 @@ void EngineOrder::reconcile(const StockOrder& current)
                            m_betId, status, exchangeMatched);
 }
 
-bool EngineOrder::learn(const StockOrder& current)
+bool EngineOrder::follow(const StockOrder& current, QStringView operation)
 {
-    if (!bookMissing(current, u"Learn", u"{Tag} bet {BetId}: +{Delta} matched by a read"))
+    if (!align(current, operation, u"{Tag} bet {BetId}: +{Delta} matched by a read"))
         return false;
     const Decimal booked = bookedSize();
-    sizeMatched = booked;
-    avgPriceMatched = bookedNotional() / booked;
-    if (status == EngineOrderStatus::Executable)
+    sizeMatched = positive(booked) ? std::optional<Decimal>(booked) : std::nullopt;
+    avgPriceMatched =
+        positive(booked) ? std::optional<Decimal>(bookedNotional() / booked) : std::nullopt;
+    return true;
+}
+
+bool EngineOrder::learn(const StockOrder& current)
+{
+    if (!follow(current, u"Learn"))
+        return false;
+    const Decimal booked = bookedSize();
+    if (status == EngineOrderStatus::Executable && positive(booked))
         status = EngineOrderStatus::Traded;
+    else if (status == EngineOrderStatus::Traded && !positive(booked))
+        status = EngineOrderStatus::Executable;
     m_executor->context().journal->recordOrder(*m_executor, *this, status);
     saveState();
     return true;
@@ -403,6 +449,33 @@ EngineOrder::takeBackProvisional(std::vector<Provisional>::iterator it, const De
     return it;
 }
 
+bool EngineOrder::heldOf(const QString& tradeId, Decimal& net, Decimal& price) const
+{
+    Decimal notional;
+    for (const EngineTrade& t : m_trades) {
+        if (t.tradeId == tradeId) {
+            net += t.size;
+            notional += t.size * t.price;
+        }
+    }
+    if (!positive(net))
+        return false;
+    price = notional / net;
+    return true;
+}
+
+void EngineOrder::takeBackFill(const QString& tradeId, const Decimal& stake, const Decimal& price,
+                               qint64 time, QStringView line)
+{
+    EngineTrade back;
+    back.orderId = id;
+    back.tradeId = tradeId;
+    back.size = -stake;
+    back.price = price;
+    back.time = time;
+    keep(std::move(back), line);
+}
+
 bool EngineOrder::withdraw(const StockOrderUpdate& update, Decimal& withdrawnSize)
 {
     const qint64 now = m_executor->context().runtime.nowMilliseconds();
@@ -413,41 +486,68 @@ bool EngineOrder::withdraw(const StockOrderUpdate& update, Decimal& withdrawnSiz
         // Never booked again, whoever tells it later.
         m_seenTradeIds.insert(tradeId);
         Decimal net;
-        Decimal notional;
-        for (const EngineTrade& t : m_trades) {
-            if (t.tradeId == tradeId) {
-                net += t.size;
-                notional += t.size * t.price;
-            }
-        }
-        if (!positive(net))
+        Decimal price;
+        if (!heldOf(tradeId, net, price))
             continue;
-        EngineTrade back;
-        back.orderId = id;
-        back.tradeId = tradeId;
-        back.size = -net;
-        back.price = notional / net;
-        back.time = now;
-        keep(std::move(back), u"{Tag} bet={BetId} price={Price} size={Size} taken back: the "
-                              u"exchange withdrew the fill");
-        withdrawnSize += net;
+        takeBackFill(tradeId, net, price, now,
+                     u"{Tag} bet={BetId} price={Price} size={Size} taken back: the exchange "
+                     u"withdrew the fill");
+        // What it counted of the order, which is what rests again: at better odds a fill
+        // counts more than its stake on some venues.
+        withdrawnSize += inOrderTerms(net, price);
         booked = true;
     }
-    // What was booked from the exchange's figures stands for matches the exchange may have
-    // just taken back: what it still counts as matched bounds it.
-    if (update.matched) {
-        Decimal excess = bookedInOrderTerms() - *update.matched;
-        for (auto it = m_pending.begin(); it != m_pending.end() && positive(excess);) {
-            const Decimal amount = excess < it->size ? excess : it->size;
-            excess -= amount;
-            withdrawnSize += amount;
-            booked = true;
-            it = takeBackProvisional(it, amount, now,
-                                     u"{Tag} bet={BetId} price={Price} size={Size} taken back: "
-                                     u"the exchange withdrew a match");
-        }
-    }
     return booked;
+}
+
+Decimal EngineOrder::takeBackBeyond(const Decimal& venueMatched, qint64 time)
+{
+    Decimal excess = bookedInOrderTerms() - venueMatched;
+    Decimal taken;
+    // Sizes the exchange rounds may differ from the bookings by a cent; nothing matched is
+    // nothing.
+    if (excess <= (positive(venueMatched) ? kCent : Decimal()))
+        return taken;
+    // What was booked from the exchange's figures goes first: it stands for matches the
+    // exchange may have just taken back.
+    for (auto it = m_pending.begin(); it != m_pending.end() && positive(excess);) {
+        const Decimal counted = inOrderTerms(it->size, it->price);
+        if (!positive(counted)) {
+            ++it;
+            continue;
+        }
+        const Decimal amount = excess < counted ? excess : counted;
+        const Decimal stake = amount == counted ? it->size : it->size * amount / counted;
+        excess -= amount;
+        taken += amount;
+        it = takeBackProvisional(it, stake, time,
+                                 u"{Tag} bet={BetId} price={Price} size={Size} taken back: the "
+                                 u"exchange withdrew a match");
+    }
+    // Then the fills, the latest first: a fill the exchange no longer counts (a trade that
+    // failed while nobody listened, whose withdrawal is never told) counts no more.
+    QStringList tradeIds;
+    for (auto it = m_trades.crbegin(); it != m_trades.crend(); ++it)
+        if (!it->tradeId.isEmpty() && !tradeIds.contains(it->tradeId))
+            tradeIds.append(it->tradeId);
+    for (const QString& tradeId : std::as_const(tradeIds)) {
+        if (!positive(excess))
+            break;
+        Decimal net;
+        Decimal price;
+        if (!heldOf(tradeId, net, price))
+            continue;
+        const Decimal counted = inOrderTerms(net, price);
+        if (!positive(counted))
+            continue;
+        const Decimal amount = excess < counted ? excess : counted;
+        takeBackFill(tradeId, amount == counted ? net : net * amount / counted, price, time,
+                     u"{Tag} bet={BetId} price={Price} size={Size} taken back: the exchange no "
+                     u"longer counts the fill");
+        excess -= amount;
+        taken += amount;
+    }
+    return taken;
 }
 
 void EngineOrder::confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt,

@@ -89,19 +89,24 @@ public:
     /// The exchange refused a cancel: the text is kept, the status stays.
     void rejectCancel(const std::optional<QString>& text);
     /// Applies a stream update; true when anything changed (then saved). Fills it withdraws
-    /// are taken back (a negative trade of the same trade id), and so is what was booked
-    /// from figures beyond what it still counts as matched; what it says has matched beyond
-    /// the fills booked is booked from its figures, at the order's price, until its fill
-    /// confirms it.
+    /// are taken back (a negative trade of the same trade id). Where it carries the
+    /// exchange's matched size, the bookings follow it both ways: what it no longer counts
+    /// is taken back, and what it counts beyond the fills booked is booked from its figures,
+    /// at the order's price, until its fill confirms it.
     bool update(const StockOrderUpdate& update);
-    /// Aligns the order with the exchange's copy after a restart, booking what was matched
-    /// meanwhile.
+    /// Aligns the order with the exchange's copy (after a restart, or after a cancel): the
+    /// bookings follow what it shows matched, down as well as up; status and remaining are
+    /// the copy's.
     void reconcile(const StockOrder& current);
-    /// Books what the exchange's copy of the order shows matched beyond the fills booked
-    /// (a fill that reached no one), at the price its average leaves; the order's matched
-    /// size and average follow. Status and remaining stay: the stream tells them. True when
-    /// it booked (then journaled and saved).
+    /// Aligns the bookings with what the exchange's copy of the order shows matched, down as
+    /// well as up (a fill that reached no one is booked at the price its average leaves);
+    /// the order's matched size and average follow. Status and remaining stay: the stream
+    /// tells them. True when it booked (then journaled and saved).
     bool learn(const StockOrder& current);
+    /// The alignment of `learn` alone: the bookings follow what `current` shows matched, and
+    /// so do the order's matched size and average; nothing journaled or saved (the caller
+    /// stores the order). True when it booked.
+    bool follow(const StockOrder& current, QStringView operation);
     /// Answers a held completion with a fresh read of the order (null: the exchange has no
     /// such order). What the read shows matched beyond the fills booked is booked. When the
     /// exchange shows nothing remaining, the order takes its status with remaining 0;
@@ -124,6 +129,9 @@ public:
 
 private:
     Decimal bookedSize() const;
+    /// What is still booked of the fill `tradeId` (its trade less what was taken back of it):
+    /// its size in `net` and average in `price`; false when nothing is.
+    bool heldOf(const QString& tradeId, Decimal& net, Decimal& price) const;
     Decimal bookedNotional() const;
     /// What a fill of `size` at `atPrice` counts in this order's own figures (size,
     /// remaining, the exchange's matched), as its exchange counts it (IStock::orderTermsOf).
@@ -139,10 +147,19 @@ private:
     /// leaves (the order's without one), logged with `line` under the tag of `operation`;
     /// false when nothing is missing.
     bool bookMissing(const StockOrder& current, QStringView operation, QStringView line);
-    /// Takes the fills `update` withdraws back, and what was booked from figures beyond
-    /// what it still counts as matched; adds what it took back to `withdrawnSize`. True
-    /// when anything was booked.
+    /// Takes the fills `update` withdraws back; adds what they counted of the order, in its
+    /// own terms, to `withdrawnSize`. True when anything was booked.
     bool withdraw(const StockOrderUpdate& update, Decimal& withdrawnSize);
+    /// Takes back what is booked beyond `venueMatched` (the order's own terms), stamped
+    /// `time`: first what was booked from the exchange's figures, then the fills, the latest
+    /// first (each a negative trade of its trade id, so never booked again from a fill).
+    /// Gives what it took back, in the order's terms.
+    Decimal takeBackBeyond(const Decimal& venueMatched, qint64 time);
+    /// The one alignment of the bookings with a copy of the order that says what matched:
+    /// what it no longer counts is taken back, what it counts beyond them is booked (logged
+    /// with `line` under the tag of `operation`). A copy without a matched size changes
+    /// nothing. True when anything was booked.
+    bool align(const StockOrder& current, QStringView operation, QStringView line);
     /// A reported fill of `size`, matched at `matchedAt` (Unix ms, when the exchange says),
     /// confirms the provisional bookings it could be part of: with a time, those booked at
     /// or after it matched (give or take the exchange's clock), up to its size; without,
@@ -154,6 +171,10 @@ private:
     void confirmProvisional(const Decimal& size, std::optional<qint64> matchedAt, qint64 time,
                             const Decimal& bookedBefore,
                             const std::optional<Decimal>& exchangeMatched);
+    /// Takes `stake` of the fill `tradeId` back: a negative trade of its id at `price`,
+    /// stamped `time`, logged with `line`.
+    void takeBackFill(const QString& tradeId, const Decimal& stake, const Decimal& price,
+                      qint64 time, QStringView line);
     /// Keeps, stores and logs one trade (`line` is the log template).
     const EngineTrade& keep(EngineTrade trade, QStringView line);
 
@@ -180,6 +201,9 @@ private:
     Decimal m_provisional;
     std::vector<Provisional> m_pending;
     bool m_completionUnconfirmed = false;
+    /// The order's price as the exchange holds it (the asked one on its grid), from its
+    /// last answer, read or update; 0 until one said it.
+    Decimal m_venuePrice;
 };
 
 } // namespace vexlane

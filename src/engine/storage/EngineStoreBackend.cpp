@@ -83,6 +83,21 @@ constexpr std::string_view kLoadUnsettledWorkers =
     "AND ((o.BetId <> '' AND o.Status IN (21, 23, 31, 32)) OR (o.BetId = '' AND o.Status = 0)) "
     "ORDER BY w.Id;";
 
+/// Completed (1) tasks and workers; the dates are stored as sortable text. The executors'
+/// statuses are not asked: one that a reopen set working again before the engine stopped
+/// still belongs to a completed worker.
+constexpr std::string_view kLoadCompletedWorkers =
+    "SELECT w.TaskId, w.Id, o.BetId FROM Orders o "
+    "JOIN Executors e ON e.Id = o.ExecutorId JOIN Workers w ON w.Id = e.WorkerId "
+    "JOIN Tasks t ON t.Id = w.TaskId "
+    "WHERE t.Stock = $stock AND t.Account = $account AND t.IsActive = 0 AND t.Status = 1 "
+    "AND t.ClosedAt >= $since AND w.Status = 1 AND o.BetId <> '' "
+    "ORDER BY w.Id, o.Id;";
+
+constexpr std::string_view kLoadTask =
+    "SELECT Id, Stock, Account, Type, Name, Status, StopReason, IsActive, Setting, DateCreated, "
+    "ClosedAt FROM Tasks WHERE Id = $id;";
+
 constexpr std::string_view kAddExecutor =
     "INSERT INTO Executors (WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, "
     "Price, Size, AvgPriceMatched, SizeMatched, Status, Reason, CreatedAt, UpdatedAt) "
@@ -797,6 +812,50 @@ QList<StoredUnsettledWorker> EngineStoreBackend::loadUnsettledWorkers(StockType 
             if (worker.id == workerId)
                 out.append(StoredUnsettledWorker{*task, worker});
     }
+    return out;
+}
+
+QList<StoredCompletedWorker> EngineStoreBackend::loadCompletedWorkers(StockType stock,
+                                                                      const QString& account,
+                                                                      const QDateTime& since)
+{
+    QList<StoredCompletedWorker> out;
+    QList<qint64> taskIds;
+    {
+        SqliteStatement s = m_db.prepare(kLoadCompletedWorkers);
+        Binder b(s, m_scratch);
+        b.param("$stock", stock);
+        b.param("$account", account);
+        b.param("$since", since);
+        const RowReader r(s, "Orders", 0);
+        while (s.step()) {
+            const qint64 workerId = r.int64(1);
+            if (out.isEmpty() || out.last().worker.id != workerId) {
+                StoredCompletedWorker row;
+                row.worker.id = workerId;
+                row.task.id = r.int64(0);
+                out.append(std::move(row));
+            }
+            out.last().betIds.append(r.text(2));
+        }
+    }
+    for (StoredCompletedWorker& row : out) {
+        SqliteStatement s = m_db.prepare(kLoadTask);
+        Binder b(s, m_scratch);
+        b.param("$id", row.task.id);
+        const QList<StoredTask> tasks = readAll(s, kTaskColumns, "Tasks", 0);
+        const qint64 workerId = row.worker.id;
+        for (const StoredWorker& worker : loadWorkers(row.task.id, false)) {
+            if (worker.id == workerId)
+                row.worker = worker;
+            else
+                row.others.append(worker.status);
+        }
+        if (!tasks.isEmpty())
+            row.task = tasks.first();
+    }
+    // A worker whose task row is gone has nothing to be reopened in.
+    out.removeIf([](const StoredCompletedWorker& row) { return row.task.account.isEmpty(); });
     return out;
 }
 

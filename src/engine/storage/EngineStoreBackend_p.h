@@ -53,6 +53,8 @@ public:
                                 qint32 limit);
     QList<StoredWorker> loadWorkers(qint64 taskId, bool activeOnly);
     QList<StoredUnsettledWorker> loadUnsettledWorkers(StockType stock, const QString& account);
+    QList<StoredCompletedWorker> loadCompletedWorkers(StockType stock, const QString& account,
+                                                      const QDateTime& since);
     QList<StoredExecutor> loadExecutors(qint64 workerId);
     QList<StoredOrder> loadOrders(qint64 executorId);
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -75,6 +76,10 @@ public:
     /// id), each with its task; ascending worker id.
     virtual QCoro::Task<QList<StoredUnsettledWorker>> loadUnsettledWorkersAsync(StockType stock,
                                                                                QString account) = 0;
+    /// The completed workers of the account's tasks that completed at or after `since`, each
+    /// with its task and the bet ids of its orders (those that have one); ascending worker id.
+    virtual QCoro::Task<QList<StoredCompletedWorker>>
+    loadCompletedWorkersAsync(StockType stock, QString account, QDateTime since) = 0;
     /// Every executor of the worker, ascending id.
     virtual QCoro::Task<QList<StoredExecutor>> loadExecutorsAsync(qint64 workerId,
                                                                   CancellationToken cancel) = 0;

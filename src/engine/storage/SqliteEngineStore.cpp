@@ -476,6 +476,15 @@ SqliteEngineStore::loadUnsettledWorkersAsync(StockType stock, QString account)
         });
 }
 
+QCoro::Task<QList<StoredCompletedWorker>>
+SqliteEngineStore::loadCompletedWorkersAsync(StockType stock, QString account, QDateTime since)
+{
+    return call<QList<StoredCompletedWorker>>(
+        [stock, account = std::move(account), since = std::move(since)](EngineStoreBackend& b) {
+            return b.loadCompletedWorkers(stock, account, since);
+        });
+}
+
 QCoro::Task<QList<StoredExecutor>> SqliteEngineStore::loadExecutorsAsync(qint64 workerId,
                                                                          CancellationToken)
 {

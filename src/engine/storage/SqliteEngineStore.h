@@ -79,6 +79,8 @@ public:
     QCoro::Task<QList<StoredWorker>> loadFinishedWorkersAsync(qint64 taskId) override;
     QCoro::Task<QList<StoredUnsettledWorker>> loadUnsettledWorkersAsync(StockType stock,
                                                                        QString account) override;
+    QCoro::Task<QList<StoredCompletedWorker>>
+    loadCompletedWorkersAsync(StockType stock, QString account, QDateTime since) override;
     QCoro::Task<QList<StoredExecutor>> loadExecutorsAsync(qint64 workerId,
                                                           CancellationToken cancel) override;
     QCoro::Task<QList<StoredOrder>> loadOrdersAsync(qint64 executorId,

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include "base/Decimal.h"
@@ -164,6 +165,19 @@ struct StoredUnsettledWorker {
     StoredWorker worker;
 
     friend bool operator==(const StoredUnsettledWorker&, const StoredUnsettledWorker&) = default;
+};
+
+/// A completed worker of a completed task, with what the engine needs to follow its orders
+/// should the exchange rest one of them again (a match it takes back).
+struct StoredCompletedWorker {
+    StoredTask task;
+    StoredWorker worker;
+    /// The bet ids of the worker's orders, ascending order id.
+    QStringList betIds;
+    /// The statuses of the task's other workers, ascending id.
+    QList<EngineWorkerStatus> others;
+
+    friend bool operator==(const StoredCompletedWorker&, const StoredCompletedWorker&) = default;
 };
 
 /// The top of one outcome's book at one moment (table Books), written behind.

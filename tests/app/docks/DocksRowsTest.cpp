@@ -142,6 +142,14 @@ TEST_F(DocksRowsTest, EventTextOfEveryKind)
                   e.error = u"Insufficient funds"_s;
               }),
          u"Exit executor Failed (place error): Insufficient funds"_s},
+        // A completed executor that works again says why, with the size taken back.
+        {"Reopened",
+         with(journalEntry(EngineJournalKind::Executor, "Active"),
+              [](EngineJournalEntry& e) {
+                  e.role = EngineExecutorRole::Enter;
+                  e.takenBack = dec("10");
+              }),
+         u"Entry executor Active: works again, the exchange took back 10 matched"_s},
         {"Order", order("Executable"), u"Entry order Back 2.50 × 10: Open"_s},
         {"OrderMatched",
          with(order("Traded"), [](EngineJournalEntry& e) { e.matched = dec("4.125"); }),

@@ -29,6 +29,14 @@ protected:
         t.size = dec(size);
         t.price = dec("0.45");
         u.fills = {t};
+        // The venue holds the order as its stream tells it: a restart reads it so.
+        for (const StockOrderPtr& order : std::as_const(stock->openOrders)) {
+            if (order->id != betId)
+                continue;
+            order->status = status;
+            order->remaining = u.remaining;
+            order->matched = order->size - u.remaining;
+        }
         stock->emitOrder(u);
     }
 

@@ -57,7 +57,8 @@ TEST_F(ExecutorFixture, ACancelThatDoesNotSayWhatItTookReadsTheOrderFirst)
         std::optional<Decimal> booked;
     };
     const Case cases[] = {
-        {"split said", true, dec("6"), Read::NotAsked, 0, dec("6"), dec("0"), std::nullopt},
+        // What had matched is what the answer counts: 4, booked from its figures.
+        {"split said", true, dec("6"), Read::NotAsked, 0, dec("6"), dec("4"), dec("4")},
         {"gone, the read shows 4 matched", true, std::nullopt, Read::Answers, 1, dec("6"), dec("4"),
          dec("4")},
         // It took nothing: the order had left the book before, as its record tells.

@@ -206,6 +206,9 @@ TEST_F(LimitExecutorFixture, ACompletionShortOfTheFillsWaitsForAFreshRead)
     ASSERT_EQ(kit.stock->placedRequests.size(), 1);
     ASSERT_NE(order, nullptr);
     const StockOrderPtr atExchange = kit.stock->openOrders.first();
+    atExchange->status = StockOrderStatus::PartiallyMatched;
+    atExchange->matched = dec("4");
+    atExchange->remaining = dec("6");
 
     // Called done with 4 of 10 booked while the exchange still shows 6 working: the order
     // keeps working with what the fills leave.

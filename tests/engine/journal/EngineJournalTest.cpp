@@ -96,6 +96,24 @@ struct RecorderTest : ExecutorFixture {
     }
 };
 
+TEST_F(RecorderTest, AReopenIsJournaledWithTheSizeTakenBackAndWritesNoRowOfItsOwn)
+{
+    executor->restoreStatus(EngineExecutorStatus::Active, EngineExecutorReason::None);
+    recorder.recordReopened(*executor, dec("10"));
+
+    EXPECT_TRUE(kit.store.actions.empty());
+    const auto entries = journal.snapshot();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, EngineJournalKind::Executor);
+    EXPECT_EQ(entries[0].status, u"Active");
+    EXPECT_EQ(entries[0].role, executor->role());
+    EXPECT_EQ(entries[0].takenBack, dec("10"));
+    EXPECT_EQ(entries[0].taskId, 5);
+    EXPECT_EQ(entries[0].workerId, 17);
+    recorderToKit.recordReopened(*executor, dec("2.5"));
+    EXPECT_EQ(kit.journal.lines, QStringList{u"reopened 3 2.5"_s});
+}
+
 TEST_F(RecorderTest, WorkerStatusWritesRowAndEntryThatReadBackTheSame)
 {
     recorder.recordWorker(*worker, EngineWorkerStatus::Cancelling);

@@ -32,34 +32,44 @@ QCoro::Task<void> ProbeWorker::processAsync(CancellationToken cancel)
 
 void RecordingJournal::recordWorker(const EngineWorker& worker, EngineWorkerStatus status)
 {
-    lines.append(
-        QStringLiteral("worker %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
+    add(QStringLiteral("worker %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordMarket(const EngineWorker& worker, EngineMarketStatus status)
 {
-    lines.append(
-        QStringLiteral("market %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
+    add(QStringLiteral("market %1 %2").arg(worker.id).arg(enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordExecutor(const EngineExecutor& executor, EngineExecutorStatus status)
 {
-    lines.append(QStringLiteral("executor %1 %2")
-                     .arg(executor.id())
-                     .arg(enumNames(status).toString(status)));
+    add(QStringLiteral("executor %1 %2")
+            .arg(executor.id())
+            .arg(enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordOrder(const EngineExecutor&, const EngineOrder& order,
                                    EngineOrderStatus status)
 {
-    lines.append(QStringLiteral("order %1 %2 %3")
-                     .arg(order.id)
-                     .arg(order.betId(), enumNames(status).toString(status)));
+    add(QStringLiteral("order %1 %2 %3")
+            .arg(order.id)
+            .arg(order.betId(), enumNames(status).toString(status)));
 }
 
 void RecordingJournal::recordReconciled(const EngineExecutor&, const EngineOrder& order)
 {
-    lines.append(QStringLiteral("reconciled %1 %2").arg(order.id).arg(order.betId()));
+    add(QStringLiteral("reconciled %1 %2").arg(order.id).arg(order.betId()));
+}
+
+void RecordingJournal::recordReopened(const EngineExecutor& executor, const Decimal& takenBack)
+{
+    add(QStringLiteral("reopened %1 %2").arg(executor.id()).arg(takenBack.toString()));
+}
+
+void RecordingJournal::add(const QString& line)
+{
+    lines.append(line);
+    if (heard)
+        heard(line);
 }
 
 QStringList RecordingJournal::linesOf(const QString& prefix) const

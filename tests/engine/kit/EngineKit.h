@@ -64,7 +64,7 @@ private:
 
 /// Remembers what the journal was told, as text lines "worker <id> <status>",
 /// "market <id> <status>", "executor <id> <status>", "order <id> <bet id> <status>" and
-/// "reconciled <id> <bet id>".
+/// "reconciled <id> <bet id>" and "reopened <executor id> <size taken back>".
 class RecordingJournal final : public IEngineJournal {
 public:
     void recordWorker(const EngineWorker& worker, EngineWorkerStatus status) override;
@@ -73,9 +73,15 @@ public:
     void recordOrder(const EngineExecutor& executor, const EngineOrder& order,
                      EngineOrderStatus status) override;
     void recordReconciled(const EngineExecutor& executor, const EngineOrder& order) override;
+    void recordReopened(const EngineExecutor& executor, const Decimal& takenBack) override;
     /// The lines that begin with `prefix` ("order ", "executor "...).
     QStringList linesOf(const QString& prefix) const;
     QStringList lines;
+    /// Called with each line once it is kept, while the engine records it.
+    std::function<void(const QString& line)> heard;
+
+private:
+    void add(const QString& line);
 };
 
 /// Remembers what the notifier was told, as text lines "placed <bet id>" and

@@ -236,6 +236,34 @@ MemoryEngineStore::loadUnsettledWorkersAsync(StockType stock, QString account)
     co_return out;
 }
 
+QCoro::Task<QList<StoredCompletedWorker>>
+MemoryEngineStore::loadCompletedWorkersAsync(StockType stock, QString account, QDateTime since)
+{
+    check(Op::LoadWorkers);
+    QList<StoredCompletedWorker> out;
+    for (const auto& [workerId, worker] : workers) {
+        const auto task = tasks.find(worker.taskId);
+        if (task == tasks.end() || task->second.stock != stock || task->second.account != account ||
+            task->second.isActive || task->second.status != EngineTaskStatus::Completed ||
+            !task->second.closedAt || *task->second.closedAt < since ||
+            worker.status != EngineWorkerStatus::Completed)
+            continue;
+        StoredCompletedWorker row{task->second, worker, {}, {}};
+        for (const auto& [orderId, order] : orders) {
+            const auto executor = executors.find(order.executorId);
+            if (executor != executors.end() && executor->second.workerId == workerId &&
+                !order.betId.isEmpty())
+                row.betIds.append(order.betId);
+        }
+        for (const auto& [otherId, other] : workers)
+            if (other.taskId == worker.taskId && otherId != workerId)
+                row.others.append(other.status);
+        if (!row.betIds.isEmpty())
+            out.append(std::move(row));
+    }
+    co_return out;
+}
+
 QCoro::Task<QList<StoredExecutor>> MemoryEngineStore::loadExecutorsAsync(qint64 workerId,
                                                                          CancellationToken)
 {

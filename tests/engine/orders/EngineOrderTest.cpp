@@ -265,6 +265,7 @@ TEST_F(OrderFixture, ReconcileBooksWhatWasMatchedWhileDown)
         // Booked at the order's own price: unbooked, the next update (which counts what is
         // booked) would lose the 6.
         {"WithoutAverage", exchangeCopy("10", std::nullopt), dec("10"), dec("2.5")},
+        // The trade failed while down: the fill counts no more (a take-back of its trade id).
         {"NothingMatched", exchangeCopy("0", std::nullopt, StockOrderStatus::Unmatched),
          std::nullopt, std::nullopt},
         // (5 x 1.5 - 4 x 2.5) / 1 is not a price: the exchange's average stands in.
@@ -290,6 +291,12 @@ TEST_F(OrderFixture, ReconcileBooksWhatWasMatchedWhileDown)
             ASSERT_EQ(order->trades().size(), trades + 1);
             EXPECT_EQ(order->trades().back().price, *c.missingPrice);
             EXPECT_EQ(order->trades().back().tradeId, QString());
+            EXPECT_EQ(kit.store.orders.at(row.id).trades.size(), 2);
+        } else if (!c.matched) {
+            ASSERT_EQ(order->trades().size(), trades + 1);
+            EXPECT_EQ(order->trades().back().size, dec("-4"));
+            EXPECT_EQ(order->trades().back().price, dec("2.5"));
+            EXPECT_EQ(order->trades().back().tradeId, u"t1"_s);
             EXPECT_EQ(kit.store.orders.at(row.id).trades.size(), 2);
         } else {
             EXPECT_EQ(order->trades().size(), trades);
@@ -529,11 +536,18 @@ TEST_F(OrderFixture, FiguresStreamedAheadOfTheirFillsAreBookedOnceAndConfirmedBy
     EXPECT_EQ(order->sizeMatched, dec("4"));
     EXPECT_EQ(order->avgPriceMatched, dec("2.4"));
     EXPECT_EQ(order->provisionalSize(), Decimal());
-    // Figures that say less than the fills booked take nothing back.
+    // Figures that say less than the fills booked: the venue no longer counts part of the
+    // fill (a retried trade that failed), and it counts no more here either, once.
     figures.matched = dec("2");
-    order->update(figures);
-    EXPECT_EQ(order->sizeMatched, dec("4"));
-    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("4"));
+    figures.remaining = dec("8");
+    EXPECT_TRUE(order->update(figures));
+    EXPECT_EQ(order->sizeMatched, dec("2"));
+    EXPECT_EQ(order->avgPriceMatched, dec("2.4"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("2"));
+    EXPECT_EQ(order->trades().back().tradeId, u"t1"_s);
+    EXPECT_EQ(order->trades().back().size, dec("-2"));
+    EXPECT_FALSE(order->update(figures));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("2"));
 }
 
 TEST_F(OrderFixture, FillsAtBetterOddsCountAsTheVenueCountsThemAgainstItsFigures)
@@ -599,4 +613,31 @@ TEST_F(OrderFixture, AWithdrawalWithoutFiguresThatTakesNothingBackLeavesTheOrder
         EXPECT_EQ(order->sizeRemaining, dec("0"));
         EXPECT_EQ(order->sizeMatched, dec("10"));
     }
+}
+
+TEST_F(OrderFixture, AnOrderTheVenueHoldsOnItsGridIsCountedInItsTermsAgainstItsFigures)
+{
+    // Asked at 2.5, held by the venue on its grid at 2.564103 (0.39 a share): a fill of 10
+    // shares is a stake of 3.9, and the venue's figures count 3.9 of the order. In the asked
+    // price's terms the fill would count 4.0, and the alignment would take 0.1 back.
+    kit.stock->stakesBuyShares = true;
+    StockOrder answer = working(u"B1"_s);
+    answer.price = dec("2.564103");
+    const std::shared_ptr<EngineOrder> order = created(answer);
+    StockOrderUpdate u = update(u"B1"_s, {fill(u"t1"_s, "3.9", "2.564103")},
+                                StockOrderStatus::PartiallyMatched, "6.1");
+    u.price = answer.price;
+    u.matched = dec("3.9");
+    EXPECT_TRUE(order->update(u));
+    EXPECT_EQ(order->sizeMatched, dec("3.9"));
+    EXPECT_EQ(order->trades().size(), 1u);
+
+    // A read of the venue's copy says the same: nothing taken back, nothing added.
+    StockOrder copy = answer;
+    copy.status = StockOrderStatus::PartiallyMatched;
+    copy.matched = dec("3.9");
+    copy.remaining = dec("6.1");
+    EXPECT_FALSE(order->learn(copy));
+    EXPECT_EQ(order->trades().size(), 1u);
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("3.9"));
 }

@@ -342,6 +342,84 @@ TEST(SqliteEngineStore, ExecutorsOrdersAndTheirFills)
     EXPECT_EQ(again[0], expectedOrder);
 }
 
+TEST(SqliteEngineStore, CompletedWorkersAreThoseOfTasksCompletedSinceTheDayGiven)
+{
+    Seeded s;
+    const QDateTime since = utc(2026, 3, 1, 0, 0, 0);
+    // One task per row with two workers, the first with an order "B" + row number (and one
+    // without a bet id); whether its first worker is listed.
+    struct Row {
+        const char* name;
+        EngineTaskStatus task;
+        std::optional<QDateTime> closedAt;
+        EngineWorkerStatus worker;
+        QString account;
+        bool listed;
+    };
+    const QList<Row> rows = {
+        {"completed since", EngineTaskStatus::Completed, since, EngineWorkerStatus::Completed,
+         u"acc"_s, true},
+        {"completed before", EngineTaskStatus::Completed, since.addMSecs(-1),
+         EngineWorkerStatus::Completed, u"acc"_s, false},
+        {"worker failed", EngineTaskStatus::Completed, since, EngineWorkerStatus::Failed, u"acc"_s,
+         false},
+        {"task cancelled", EngineTaskStatus::Cancelled, since, EngineWorkerStatus::Completed,
+         u"acc"_s, false},
+        {"another account", EngineTaskStatus::Completed, since, EngineWorkerStatus::Completed,
+         u"other"_s, false},
+    };
+    QList<qint64> expected;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        StoredTask task = taskRow(row.account, QString::fromLatin1(row.name), false);
+        task.status = row.task;
+        task.closedAt = row.closedAt;
+        task.id = test::await(s.store->addTaskAsync(task, {}));
+        StoredWorker worker = workerRow(task.id, s.market);
+        worker.isActive = false;
+        worker.status = row.worker;
+        const qint64 workerId = test::await(s.store->addWorkerAsync(worker, {}));
+        StoredWorker other = workerRow(task.id, s.market);
+        other.isActive = false;
+        other.status = EngineWorkerStatus::Cancelled;
+        test::await(s.store->addWorkerAsync(other, {}));
+        StoredExecutor executor;
+        executor.workerId = workerId;
+        executor.marketId = u"m1"_s;
+        executor.runnerId = u"r1"_s;
+        executor.setting = u"{}"_s;
+        executor.price = dec("0.5");
+        executor.size = dec("10");
+        executor.id = test::await(s.store->addExecutorAsync(executor, {}));
+        const QStringList betIds{QString(u"B"_s + QString::number(i)), QString()};
+        for (const QString& betId : betIds) {
+            StoredOrder order;
+            order.executorId = executor.id;
+            order.betId = betId;
+            order.status = EngineOrderStatus::Completed;
+            order.price = dec("0.5");
+            order.size = dec("10");
+            test::await(s.store->addOrderAsync(order, {}));
+        }
+        if (row.listed)
+            expected.append(workerId);
+    }
+
+    const QList<StoredCompletedWorker> found =
+        test::await(s.store->loadCompletedWorkersAsync(StockType::Polymarket, u"acc"_s, since));
+    QList<qint64> workers;
+    for (const StoredCompletedWorker& row : found) {
+        workers.append(row.worker.id);
+        EXPECT_EQ(row.task.id, row.worker.taskId);
+        EXPECT_EQ(row.task.status, EngineTaskStatus::Completed);
+        EXPECT_EQ(row.worker.status, EngineWorkerStatus::Completed);
+        EXPECT_EQ(row.betIds, QStringList{u"B0"_s});
+        EXPECT_EQ(row.others, QList<EngineWorkerStatus>{EngineWorkerStatus::Cancelled});
+    }
+    EXPECT_EQ(workers, expected);
+}
+
 TEST(SqliteEngineStore, UnsettledWorkersAreTheFinishedOnesWithAnOrderStillWorking)
 {
     Seeded s;

@@ -279,6 +279,9 @@ QString DocksRows::eventText(const EngineJournalEntry& entry) const
     }
     if (entry.matched && entry.matched->sign() > 0)
         out = m_loc->t(u"Bot_Event_Matched"_s, out, size(*entry.matched));
+    // A completed executor that works again says why: the exchange took back a match.
+    if (entry.takenBack)
+        out = m_loc->t(u"Bot_Event_Reopened"_s, out, size(*entry.takenBack));
     out = withReason(out, entry.reason);
     if (entry.error)
         out = m_loc->t(u"Bot_Event_Error"_s, out, *entry.error);
