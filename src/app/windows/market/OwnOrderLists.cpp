@@ -441,6 +441,16 @@ void OwnOrderLists::record(TradeViewModel* card)
 
 void OwnOrderLists::withdraw(const StockOrderUpdate& update)
 {
+    // What was taken back, in the order's own figures: on a prediction market a fill at better
+    // odds counts more of its order than its stake.
+    const std::shared_ptr<IStock> stock = m_hooks.stock ? m_hooks.stock() : nullptr;
+    const OwnOrderViewModel* card = m_book->card(update.id);
+    const auto inOrderTerms = [&](const TradeViewModel& fill) {
+        const Decimal orderPrice = update.price.sign() > 0 ? update.price
+                                   : card                  ? card->price()
+                                                           : fill.price();
+        return stock ? stock->orderTermsOf(fill.size(), fill.price(), orderPrice) : fill.size();
+    };
     Decimal takenBack;
     for (const QString& tradeId : update.withdrawn) {
         if (m_withdrawn.contains(tradeId))
@@ -466,7 +476,7 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
         const QString sizeText = told->sizeText();
         const QString priceText = told->priceText();
         if (own != cards.cend())
-            takenBack += told->size();
+            takenBack += inOrderTerms(*told);
         m_logger.warn(u"ACT Fill {0} of order {1} failed at the venue and was taken back: "
                       u"{2} at {3} on {4}",
                       tradeId, update.id, told->size(), told->price(), told->outcomeId());
@@ -481,7 +491,6 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
         return;
     // The venue could not tell the order's figures: what was taken back works again until
     // the order's next update says how it stands.
-    const OwnOrderViewModel* card = m_book->card(update.id);
     if (!card || card->isMirror())
         return;
     OwnOrderReport report;

@@ -348,6 +348,27 @@ TEST_F(OwnOrderListsTest, AWithdrawalGivesTheOrderBackWhatWasTakenBack)
     }
 }
 
+TEST_F(OwnOrderListsTest, AWithdrawalWhoseFiguresWereNotReadGivesBackWhatTheFillCountedOfTheOrder)
+{
+    // On a prediction market a stake buys shares: a fill of 4 at 2.5 counts 5 of an order at
+    // 2.0. Taken back without the venue's figures, the order works for all 10 again, not 9.
+    stock->stakesBuyShares = true;
+    const StockMarketPtr poly = test::polyMarket();
+    QObject polyOwner;
+    const std::unique_ptr<OwnOrderLists> polyLists = make(poly, polyOwner);
+    polyLists->applyOrder(yesUpdate(StockOrderStatus::Unmatched, "10"));
+    StockOrderUpdate better = yesFill(u"t1"_s, StockOrderStatus::PartiallyMatched, "5", "4");
+    better.fills.first().price = dec("2.5");
+    polyLists->applyOrder(better);
+    ASSERT_EQ(polyLists->book().card(u"p1"_s)->sizeRemaining(), dec("5"));
+
+    polyLists->applyOrder(yesWithdrawal(StockOrderStatus::Pending, "5"));
+    const OwnOrderViewModel* card = polyLists->book().card(u"p1"_s);
+    EXPECT_EQ(card->status(), StockOrderStatus::Unmatched);
+    EXPECT_EQ(card->sizeRemaining(), dec("10"));
+    EXPECT_TRUE(polyLists->trades().isEmpty());
+}
+
 TEST_F(OwnOrderListsTest, TheFirstLoadEndsThePrimingAndItsOrdersMakeNoSound)
 {
     OwnState state;
