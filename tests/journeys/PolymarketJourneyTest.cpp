@@ -112,6 +112,36 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return column->rows().at(greenRung).hasGreen(); }));
     }
 
+    /// A grid and a ladder open on the moneyline market, and a back of 5 at 2.5 sent from
+    /// the grid (a buy of 12.5 shares at 0.40) that rests.
+    struct GridBack {
+        GridViewModel* grid = nullptr;
+        test::JourneyLadder ladder;
+        OutcomeLadderColumn* column = nullptr;
+        int row = -1; ///< the column's row of 2.5
+        QString placed;
+        OwnOrderViewModel* card = nullptr; ///< the order's card in the grid
+    };
+    void backOf5FromTheGrid(GridBack& back)
+    {
+        logIn();
+        ASSERT_NO_FATAL_FAILURE(openMoneyline(back.grid, back.ladder));
+        ASSERT_TRUE(spinUntil([&] { return !back.ladder.tab()->isPriming(); }));
+        back.column = back.ladder.column(alpha());
+        ASSERT_NE(back.column, nullptr);
+        back.row = back.column->rowOf(dec("2.5"));
+        ASSERT_GE(back.row, 0);
+        DraftOrderViewModel* draft = stageBest(*back.grid, alpha(), StockSide::Back, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        EXPECT_EQ(draft->price(), dec("2.5"));
+        await(back.grid->sendDraftAsync(draft));
+        ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
+        back.placed = venue.orders().first().id;
+        EXPECT_EQ(venue.orders().first().size, dec("12.5"));
+        ASSERT_TRUE(spinUntil([&] { return cardOf(*back.grid, back.placed) != nullptr; }));
+        back.card = cardOf(*back.grid, back.placed);
+    }
+
     /// Whether `now` adds to `before` one toast, the one that tells a fill was taken back.
     static bool tellsOnce(const QStringList& before, const QStringList& now)
     {
@@ -449,26 +479,15 @@ TEST_F(PolymarketJourney, OneClickOnTheLadder)
 
 TEST_F(PolymarketJourney, AMatchThatFailsToSettleIsTakenBackInEveryWindow)
 {
-    logIn();
-    GridViewModel* grid = nullptr;
-    test::JourneyLadder ladder;
-    ASSERT_NO_FATAL_FAILURE(openMoneyline(grid, ladder));
-    ASSERT_TRUE(spinUntil([&] { return !ladder.tab()->isPriming(); }));
-    OutcomeLadderColumn* column = ladder.column(alpha());
-    ASSERT_NE(column, nullptr);
-    const int row = column->rowOf(dec("2.5"));
-    ASSERT_GE(row, 0);
-
     // A back of 5 at 2.5 from the grid: a buy of 12.5 shares at 0.40; the venue matches 5.
-    DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"5"_s);
-    ASSERT_NE(draft, nullptr);
-    EXPECT_EQ(draft->price(), dec("2.5"));
-    await(grid->sendDraftAsync(draft));
-    ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
-    const QString placed = venue.orders().first().id;
-    EXPECT_EQ(venue.orders().first().size, dec("12.5"));
-    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
-    OwnOrderViewModel* card = cardOf(*grid, placed);
+    GridBack back;
+    ASSERT_NO_FATAL_FAILURE(backOf5FromTheGrid(back));
+    GridViewModel* grid = back.grid;
+    test::JourneyLadder& ladder = back.ladder;
+    OutcomeLadderColumn* column = back.column;
+    const int row = back.row;
+    const QString placed = back.placed;
+    OwnOrderViewModel* card = back.card;
     venue.fill(placed, dec("5"));
     ASSERT_TRUE(spinUntil([&] {
         return grid->trades().size() == 2 && column->trades().size() == 1 &&
@@ -509,6 +528,47 @@ TEST_F(PolymarketJourney, AMatchThatFailsToSettleIsTakenBackInEveryWindow)
     EXPECT_TRUE(spinUntil([&] { return column->profitIfWin() == dec("7.5"); }))
         << column->profitIfWin().toString().toStdString();
     EXPECT_EQ(column->profitIfLose(), dec("-5"));
+}
+
+TEST_F(PolymarketJourney, AMatchInFullWhoseTradeReportWasLostRestsAgainWhenItFails)
+{
+    // A back of 5 at 2.5 from the grid (12.5 shares at 0.40), matched in full: the order's
+    // update comes, the trade's own report is lost on the way.
+    GridBack back;
+    ASSERT_NO_FATAL_FAILURE(backOf5FromTheGrid(back));
+    GridViewModel* grid = back.grid;
+    OutcomeLadderColumn* column = back.column;
+    const int row = back.row;
+    const QString placed = back.placed;
+    OwnOrderViewModel* card = back.card;
+    venue.faults().loseNextTradeReport();
+    venue.fill(placed, dec("12.5"));
+    ASSERT_TRUE(spinUntil([&] { return card->status() == StockOrderStatus::Matched; }));
+    EXPECT_TRUE(spinUntil([&] { return column->rows().at(row).betText() != u"5"_s; }));
+
+    // The trade fails to settle: the venue holds nothing matched and the whole stake
+    // resting. Every window shows it resting again, with no fill and no position.
+    venue.failTrade(venue.tradeIds().first());
+    ASSERT_EQ(venue.order(placed)->open(), dec("12.5"));
+    ASSERT_TRUE(spinUntil([&] {
+        return card->status() == StockOrderStatus::Unmatched && card->sizeRemainingText() == u"5"_s;
+    })) << card->sizeRemainingText().toStdString();
+    EXPECT_TRUE(card->isCurrent());
+    EXPECT_TRUE(spinUntil([&] { return column->rows().at(row).betText() == u"5"_s; }));
+    EXPECT_EQ(column->rows().at(row).backMatched(), Decimal());
+    EXPECT_TRUE(grid->trades().isEmpty());
+    EXPECT_TRUE(column->trades().isEmpty());
+    EXPECT_FALSE(column->hasPosition());
+    EXPECT_TRUE(spinUntil([&] { return services().portfolio().positions().isEmpty(); }));
+
+    // The order works on: a real match of all of it counts once.
+    venue.fill(placed, dec("12.5"));
+    ASSERT_TRUE(spinUntil([&] {
+        return card->status() == StockOrderStatus::Matched && column->trades().size() == 1;
+    }));
+    EXPECT_EQ(column->trades().first()->size(), dec("5"));
+    EXPECT_TRUE(spinUntil([&] { return column->profitIfWin() == dec("7.5"); }))
+        << column->profitIfWin().toString().toStdString();
 }
 
 TEST_F(PolymarketJourney, ARetriedMatchHeardLiveIsTakenBackInEveryWindowWhenItFails)

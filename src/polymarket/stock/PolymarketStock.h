@@ -27,6 +27,7 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/IPolymarketBrowse.h"
+#include "polymarket/stock/PolyMatchedOrders.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolymarketLegs.h"
@@ -254,8 +255,10 @@ public:
                                                       CancellationToken cancel);
     /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
     /// shows, trades being retried included; failed trades raise none and withdraw a fill
-    /// raised or listed before) and the open orders through orderUpdated. Never throws: a
-    /// failure is logged.
+    /// raised or listed before) and the open orders through orderUpdated. A failed trade
+    /// neither raised nor listed, whose order was told with its match counted, is named in
+    /// `withdrawn` of that order's update (read again when the open orders do not list it).
+    /// Never throws: a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
     /// Raises one update with the fill, and the order's last known status and remaining
     /// size, unless that trade id was raised or failed already (one only listed by a history
@@ -271,19 +274,24 @@ public:
     /// its fill was raised or listed already, a warning is logged and the order is read
     /// again: one update withdraws the fill (its trade id in `withdrawn`) with the order's
     /// figures as the venue has them, or, when they cannot be read, with status Pending.
-    /// When it was neither, but the figures last told of its order count a match (the
-    /// order rests with something matched: its message came, its trade's did not), the
-    /// order is read again all the same and raised with the venue's figures (the trade id
-    /// in `withdrawn`, which a consumer that never showed it ignores); not in the catch-up,
-    /// whose read of the open orders tells them.
+    /// When it was neither, but the figures last told of its order count a match
+    /// (mayHaveCounted: its order's message came, its trade's did not), the order is read
+    /// again all the same and raised with the venue's figures (the trade id in
+    /// `withdrawn`, which a consumer that never showed it ignores). The catch-up finds
+    /// those itself before it tells the open orders (reconcileOwnStateAsync): there the
+    /// trade is only remembered failed.
     void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId,
                        const QString& runnerId, FailureHeard heard);
     /// Whether the venue's trade status says the trade is being tried again on chain; the
     /// venue counts it matched meanwhile.
     static bool isRetrying(const std::optional<QString>& status);
-    /// Whether the figures last told of `orderId` may count a trade that failed unraised
-    /// (see onFailedTrade).
-    bool mayHaveCounted(const QString& orderId, FailureHeard heard) const;
+    /// Whether the figures last told of `orderId` count a match: it rests with something
+    /// matched, or it was told matched (in full, or in part before it ended) lately
+    /// (PolyMatchedOrders).
+    bool mayHaveCounted(const QString& orderId) const;
+    /// Keeps what was told of an order: the map of resting orders holds it while it rests,
+    /// the record of matched orders while it rests no more with a match counted.
+    void keepTold(const StockOrderUpdate& update);
     /// Resting orders as last reported, by order id.
     const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
 
@@ -451,6 +459,8 @@ private:
     /// Order-book markets kept for placements; emptied whenever the market channel is not up.
     QHash<QString, ClobMarket> m_orderTerms;
     OrderedMap<QString, StockOrderUpdate> m_knownOrders;
+    /// Orders told matched that rest no more (keepTold), a bounded record.
+    PolyMatchedOrders m_matchedOrders;
     PolyTradeMemory m_trades;
     QHash<QString, QList<EventRunner>> m_eventRunners;
     QHash<QString, QString> m_eventTitles;

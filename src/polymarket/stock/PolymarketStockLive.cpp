@@ -409,10 +409,7 @@ void PolymarketStock::onUserOrder(const PolyUserOrderMessage& message)
     update.remaining = money(original - matched, shown.probability);
     if (message.sizeMatched)
         update.matched = money(matched, shown.probability);
-    if (status == StockOrderStatus::Unmatched || status == StockOrderStatus::PartiallyMatched)
-        m_knownOrders.insert(orderId, update);
-    else
-        m_knownOrders.remove(orderId);
+    keepTold(update);
     Q_EMIT orderUpdated(update);
 }
 
@@ -486,6 +483,23 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
     Q_EMIT orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
 }
 
+void PolymarketStock::keepTold(const StockOrderUpdate& update)
+{
+    if (update.status == StockOrderStatus::Unmatched ||
+        update.status == StockOrderStatus::PartiallyMatched) {
+        m_knownOrders.insert(update.id, update);
+        m_matchedOrders.forget(update.id);
+        return;
+    }
+    m_knownOrders.remove(update.id);
+    // Done, and told with a match counted: a trade of it whose report never came may still
+    // fail, and the match told go back.
+    if (update.status == StockOrderStatus::Matched || update.matched.value_or(Decimal()).sign() > 0)
+        m_matchedOrders.remember(update.id, m_clock->monotonicMs());
+    else
+        m_matchedOrders.forget(update.id);
+}
+
 QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId, Withdrawal withdrawal)
 {
     QPointer<PolymarketStock> self(this);
@@ -508,11 +522,7 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId, Withdrawal 
     StockOrderUpdate update = updateOf(*onRunnerOrder(*read.data, legs));
     if (update.id.isEmpty())
         update.id = orderId;
-    if (update.status == StockOrderStatus::Unmatched ||
-        update.status == StockOrderStatus::PartiallyMatched)
-        m_knownOrders.insert(update.id, update);
-    else
-        m_knownOrders.remove(update.id);
+    keepTold(update);
     update.withdrawn = std::move(withdrawal.tradeIds);
     Q_EMIT orderUpdated(update);
 }

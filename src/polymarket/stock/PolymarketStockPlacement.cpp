@@ -209,6 +209,10 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     order->status = mapOrderStatus(answer.status, matched, size);
     order->matched = matched;
     order->remaining = size - matched;
+    // Matched as it arrived: the caller shows that match, which a trade of it that fails
+    // unheard takes back.
+    if (matched.sign() > 0)
+        m_matchedOrders.remember(order->id, m_clock->monotonicMs());
     co_return order;
 }
 

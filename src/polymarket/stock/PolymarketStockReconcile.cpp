@@ -222,7 +222,9 @@ void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& order
         return;
     if (!known) {
         m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId, runnerId});
-        if (orderId.isEmpty() || !hasSession() || !mayHaveCounted(orderId, heard)) {
+        // The catch-up tells the figures of the orders that counted it.
+        if (orderId.isEmpty() || !hasSession() || heard == FailureHeard::CatchUp ||
+            !mayHaveCounted(orderId)) {
             logger().info(u"ACT UserTrade id={Id} order={Order} failed: no fill", tradeId, orderId);
             return;
         }
@@ -251,13 +253,13 @@ void PolymarketStock::onFailedTrade(const QString& tradeId, const QString& order
         Q_EMIT orderUpdated(unreadWithdrawal(raisedOn, withdrawal));
 }
 
-bool PolymarketStock::mayHaveCounted(const QString& orderId, FailureHeard heard) const
+bool PolymarketStock::mayHaveCounted(const QString& orderId) const
 {
-    if (heard == FailureHeard::CatchUp)
-        return false; // the open orders it reads next tell the venue's figures
-    const StockOrderUpdate* known = m_knownOrders.find(orderId);
-    return known && (known->status == StockOrderStatus::PartiallyMatched ||
-                     known->matched.value_or(Decimal()).sign() > 0);
+    if (const StockOrderUpdate* known = m_knownOrders.find(orderId))
+        return known->status == StockOrderStatus::PartiallyMatched ||
+               known->matched.value_or(Decimal()).sign() > 0;
+    // Matched in full, or ended after a part matched: the resting orders forgot it.
+    return m_matchedOrders.contains(orderId, m_clock->monotonicMs());
 }
 
 StockOrderUpdate PolymarketStock::unreadWithdrawal(const QString& orderId,
@@ -309,6 +311,27 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         }
         if (!self)
             co_return;
+        // A failed trade never raised nor listed, whose order was told with its match
+        // counted (the order's message came, the trade's did not), is taken back from that
+        // order now, before this read's figures replace what was told: the order's update
+        // names it, the venue's figures in it.
+        QHash<QString, Withdrawal> unheard;
+        for (const OwnFill& own : fills) {
+            const PolyFill& fill = own.fill;
+            if (!own.failed || fill.tradeId.isEmpty() || fill.orderId.isEmpty() ||
+                m_trades.find(fill.tradeId) || !mayHaveCounted(fill.orderId))
+                continue;
+            logger().warn(u"ACT UserTrade id={Id} order={Order} failed before its fill was "
+                          u"heard: the catch-up tells the order again",
+                          fill.tradeId, fill.orderId);
+            m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Failed, fill.orderId,
+                                             fill.marketId, own.runnerId});
+            Withdrawal& taken = unheard[fill.orderId];
+            taken.tradeIds.append(fill.tradeId);
+            taken.marketId = fill.marketId;
+            taken.runnerId = own.runnerId;
+            taken.neverTold = true;
+        }
         QList<StockOrderUpdate> open;
         QSet<QString> resting;
         for (const StockOrderPtr& order : orders) {
@@ -316,7 +339,12 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
                 continue;
             open.append(updateOf(*order));
             m_knownOrders.insert(order->id, open.constLast());
+            m_matchedOrders.forget(order->id);
             resting.insert(order->id);
+            if (const auto taken = unheard.constFind(order->id); taken != unheard.cend()) {
+                open.last().withdrawn = taken->tradeIds;
+                unheard.erase(taken);
+            }
         }
         // An order known to rest that the read no longer lists ended while the channel was
         // down (cancelled, or matched in full), and the channel will not say so again.
@@ -344,7 +372,14 @@ QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
         }
         // Read one by one, each told with its end.
         for (const QString& orderId : std::as_const(ended)) {
-            co_await reReadOrderAsync(orderId);
+            co_await reReadOrderAsync(orderId, unheard.take(orderId));
+            if (!self)
+                co_return;
+        }
+        // Those the open orders do not tell (done, or not read): read alone.
+        const QStringList others = unheard.keys();
+        for (const QString& orderId : others) {
+            co_await reReadOrderAsync(orderId, unheard.take(orderId));
             if (!self)
                 co_return;
         }

@@ -870,7 +870,8 @@ void PolymarketVenue::fill(const QString& orderId, const Decimal& shares)
     QJsonObject stored = trade;
     stored.remove(u"event_type"_s);
     m_trades.append(stored);
-    sendToUser(trade);
+    if (!m_faults.takeLostTradeReport())
+        sendToUser(trade);
 }
 
 QStringList PolymarketVenue::tradeIds() const

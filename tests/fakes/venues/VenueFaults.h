@@ -68,6 +68,12 @@ public:
     void retryNextTrade() { m_retryTrade = true; }
     /// Whether the trade being made now is reported retrying (the fault is used once).
     bool takeRetryTrade() { return std::exchange(m_retryTrade, false); }
+    /// The first report of the next trade the venue makes is lost on the way: its order's
+    /// update goes as usual, the trade's own message reaches no one. The venue holds the
+    /// trade all the same (its history lists it) and reports its later steps.
+    void loseNextTradeReport() { m_loseTradeReport = true; }
+    /// Whether the first report of the trade being made now is lost (the fault is used once).
+    bool takeLostTradeReport() { return std::exchange(m_loseTradeReport, false); }
 
     /// Sends `message` of the account's order stream through `send`, as the stream faults
     /// set say; `context` (the venue) ends a held message's wait when it goes.
@@ -160,6 +166,7 @@ private:
     std::optional<Held> m_held;
     int m_heldSerial = 0;
     bool m_retryTrade = false;
+    bool m_loseTradeReport = false;
 };
 
 } // namespace vexlane::fakes

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -665,13 +666,19 @@ TEST_F(PolymarketLiveTest, AFailedTradeNeverHeardMatchedReadsTheOrderWhoseFigure
     struct Case {
         const char* order;
         const char* matched; ///< shares of 10 the order's message counted
+        const char* type;    ///< the order message's type
         bool read;           ///< the failure makes the adapter read the order again
     };
     const Case cases[] = {
         // The order's message counted the match, the trade's message never came.
-        {"o3", "4", true},
+        {"o3", "4", "UPDATE", true},
+        // Matched in full, or cancelled after a part matched: no longer resting, yet its
+        // figures counted the match.
+        {"o5", "10", "UPDATE", true},
+        {"o6", "4", "CANCELLATION", true},
         // The order's figures counted nothing: they stand as told.
-        {"o4", "0", false},
+        {"o4", "0", "UPDATE", false},
+        {"o9", "0", "CANCELLATION", false},
     };
     ASSERT_NO_FATAL_FAILURE(logIn());
     http.on(u"GET"_qs, u"/data/trades"_qs,
@@ -685,19 +692,25 @@ TEST_F(PolymarketLiveTest, AFailedTradeNeverHeardMatchedReadsTheOrderWhoseFigure
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         const QString id = QString::fromLatin1(c.order);
-        // The venue's view after the trade failed: nothing matched, all 10 shares rest.
-        http.on(u"GET"_qs, u"/data/order/"_qs + id, [c](const FakeHttpRequest&) {
-            return FakeHttpResponse::json(QByteArray(R"({"id":")") + c.order +
-                                          R"(","status":"LIVE","market":"0xz9","asset_id":"t9",)"
-                                          R"("side":"BUY","price":"0.50","original_size":"10",)"
-                                          R"("size_matched":"0"})");
+        const bool cancelled = std::string_view(c.type) == "CANCELLATION";
+        // The venue's view after the trade failed: nothing matched, all 10 shares rest (or
+        // were cancelled).
+        http.on(u"GET"_qs, u"/data/order/"_qs + id, [c, cancelled](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(
+                QByteArray(R"({"id":")") + c.order + R"(","status":")" +
+                (cancelled ? "CANCELED" : "LIVE") +
+                R"(","market":"0xz9","asset_id":"t9","side":"BUY","price":"0.50",)"
+                R"("original_size":"10","size_matched":"0"})");
         });
         ASSERT_TRUE(sockets.sendText(
             user, QString::fromUtf8(R"({"event_type":"order","id":"%1","market":"0xz9",)"
                                     R"("asset_id":"t9","side":"BUY","price":"0.50",)"
-                                    R"("original_size":"10","size_matched":"%2","type":"UPDATE"})")
-                      .arg(id, QString::fromLatin1(c.matched))));
-        ASSERT_TRUE(test::spinUntil([&] { return stock->knownOrders().contains(id); }));
+                                    R"("original_size":"10","size_matched":"%2","type":"%3"})")
+                      .arg(id, QString::fromLatin1(c.matched), QString::fromLatin1(c.type))));
+        ASSERT_TRUE(test::spinUntil([&] {
+            return std::any_of(orders.cbegin(), orders.cend(),
+                               [&](const StockOrderUpdate& u) { return u.id == id; });
+        }));
         orders.clear();
         const QString tradeId = u"x-"_qs + id;
         ASSERT_TRUE(sockets.sendText(
@@ -719,10 +732,12 @@ TEST_F(PolymarketLiveTest, AFailedTradeNeverHeardMatchedReadsTheOrderWhoseFigure
         ASSERT_EQ(orders.size(), 1);
         EXPECT_EQ(orders[0].id, id);
         EXPECT_TRUE(orders[0].fills.isEmpty());
-        EXPECT_EQ(orders[0].status, StockOrderStatus::Unmatched);
-        EXPECT_EQ(orders[0].remaining, dec("5.00"));
+        EXPECT_EQ(orders[0].status,
+                  cancelled ? StockOrderStatus::Cancelled : StockOrderStatus::Unmatched);
+        EXPECT_EQ(orders[0].remaining, cancelled ? Decimal() : dec("5.00"));
         EXPECT_EQ(orders[0].matched, Decimal());
         EXPECT_EQ(orders[0].withdrawn, QStringList{tradeId});
+        EXPECT_EQ(stock->knownOrders().contains(id), !cancelled);
         // Told again, nothing more.
         ASSERT_TRUE(sockets.sendText(
             user, QString::fromUtf8(R"({"event_type":"trade","id":"%1","market":"0xz9",)"

@@ -2,8 +2,9 @@
 // fails is taken back once, with the order's figures as the venue has them after it; a trade
 // being tried again is a fill from its first report, as the venue counts it, in the live
 // channel, the catch-ups and the trade history alike, and is taken back once when it fails,
-// however it was first heard of; a trade failed when first heard of raises nothing; the trade
-// history leaves failed trades out.
+// however it was first heard of; a trade whose own report was lost, on an order told matched,
+// takes that match back when it fails; a trade failed when first heard of raises nothing; the
+// trade history leaves failed trades out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,8 +105,9 @@ protected:
         return ids;
     }
     /// Waits for the one update that withdraws `trade` of order `id`, with the venue's
-    /// figures after it: nothing matched, the whole stake of 5 resting.
-    void expectOneWithdrawal(const QString& id, const QString& trade)
+    /// figures after it: nothing matched, the whole stake of 5 resting (or, of an order
+    /// `cancelled` meanwhile, nothing left).
+    void expectOneWithdrawal(const QString& id, const QString& trade, bool cancelled = false)
     {
         ASSERT_TRUE(spinUntil([&] { return !withdrawals().isEmpty(); }));
         settleStream();
@@ -114,8 +116,9 @@ protected:
         EXPECT_EQ(back.id, id);
         EXPECT_EQ(back.withdrawn, QStringList{trade});
         EXPECT_TRUE(back.fills.isEmpty());
-        EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
-        EXPECT_EQ(back.remaining, dec("5.00"));
+        EXPECT_EQ(back.status,
+                  cancelled ? StockOrderStatus::Cancelled : StockOrderStatus::Unmatched);
+        EXPECT_EQ(back.remaining, cancelled ? Decimal() : dec("5.00"));
         EXPECT_EQ(back.matched.value_or(Decimal()), Decimal());
     }
     QList<StockOrderUpdate> withdrawals() const
@@ -345,6 +348,91 @@ TEST_F(PolymarketTradeSettlementTest, ATradeAHistoryReadListedDuringItsRetryIsTa
     venue.advanceTrade(second, u"CONFIRMED"_s);
     settleStream();
     EXPECT_EQ(fillIds(), QStringList{second});
+    EXPECT_EQ(withdrawals().size(), 1);
+}
+
+TEST_F(PolymarketTradeSettlementTest, AFailedTradeWhoseReportWasLostIsTakenBackFromItsOrder)
+{
+    enum class Told { MatchedInFull, CancelledAfterAPart, RestingWithAPart };
+    enum class Failure { Live, ByARejoin, ByAHistoryRead };
+    struct Case {
+        const char* name;
+        Told told;       ///< what the order's messages said after the match
+        Failure failure; ///< how the adapter hears that the trade failed
+    };
+    const Case cases[] = {
+        {"matched in full, failed live", Told::MatchedInFull, Failure::Live},
+        {"matched in full, failed while the channel was down", Told::MatchedInFull,
+         Failure::ByARejoin},
+        {"matched in full, failed as a history read finds", Told::MatchedInFull,
+         Failure::ByAHistoryRead},
+        {"cancelled after a part matched, failed live", Told::CancelledAfterAPart, Failure::Live},
+        {"resting with a part matched, failed while the channel was down", Told::RestingWithAPart,
+         Failure::ByARejoin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(subscribe());
+        updates.clear();
+        const QString id = place();
+        // The order's update counts the match; the trade's own report is lost.
+        venue.faults().loseNextTradeReport();
+        venue.fill(id, dec(c.told == Told::MatchedInFull ? "12.5" : "5"));
+        const QString trade = venue.tradeIds().constLast();
+        if (c.told == Told::CancelledAfterAPart)
+            venue.end(id, fakes::VenueEnd::OtherClient);
+        const StockOrderStatus told = c.told == Told::MatchedInFull ? StockOrderStatus::Matched
+                                      : c.told == Told::CancelledAfterAPart
+                                          ? StockOrderStatus::Cancelled
+                                          : StockOrderStatus::PartiallyMatched;
+        ASSERT_TRUE(spinUntil([&] {
+            return std::any_of(updates.cbegin(), updates.cend(), [&](const StockOrderUpdate& u) {
+                return u.id == id && u.status == told && u.matched.value_or(Decimal()).sign() > 0;
+            });
+        }));
+        settleStream();
+        EXPECT_TRUE(fillIds().isEmpty());
+
+        if (c.failure != Failure::Live)
+            venue.dropUserChannel();
+        venue.failTrade(trade);
+        if (c.failure == Failure::ByAHistoryRead) {
+            EXPECT_EQ(history(), QStringList());
+        }
+        if (c.failure != Failure::Live) {
+            ASSERT_TRUE(rejoined());
+        }
+        // One update takes the match back, with the venue's figures.
+        ASSERT_NO_FATAL_FAILURE(
+            expectOneWithdrawal(id, trade, c.told == Told::CancelledAfterAPart));
+        EXPECT_TRUE(withdrawals().first().matched.has_value());
+        EXPECT_EQ(venue.order(id)->matched, Decimal());
+
+        // Told again, live and by a catch-up: nothing more.
+        venue.advanceTrade(trade, u"FAILED"_s);
+        await(stock->reconcileOwnStateAsync());
+        settleStream();
+        EXPECT_EQ(withdrawals().size(), 1);
+        EXPECT_TRUE(fillIds().isEmpty());
+        venue.end(id, fakes::VenueEnd::OtherClient);
+    }
+}
+
+TEST_F(PolymarketTradeSettlementTest, AFailedTradeOfAnOrderAnsweredMatchedAsPlacedIsTakenBack)
+{
+    // The user channel is not listened to: the placement's answer alone told the match.
+    venue.matchNextPlacement();
+    const QString id = place();
+    ASSERT_EQ(venue.order(id)->matched, dec("12.5"));
+    const QString trade = venue.tradeIds().constLast();
+    venue.failTrade(trade);
+    // The history read that finds it failed has the order read again.
+    EXPECT_EQ(history(), QStringList());
+    ASSERT_NO_FATAL_FAILURE(expectOneWithdrawal(id, trade));
+    EXPECT_TRUE(fillIds().isEmpty());
+    EXPECT_EQ(history(), QStringList());
+    settleStream();
     EXPECT_EQ(withdrawals().size(), 1);
 }
 
