@@ -21,6 +21,7 @@
 #include "app/diagnostics/Installation.h"
 #include "app/diagnostics/OsName.h"
 #include "app/diagnostics/TelemetryJson.h"
+#include "app/diagnostics/TelemetryKinds.h"
 #include "app/settings/ISettingManager.h"
 #include "base/Error.h"
 #include "base/Logger.h"
