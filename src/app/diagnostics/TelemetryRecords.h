@@ -8,16 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/diagnostics/ITelemetry.h"
-
 namespace vexlane {
-
-/// The wire names of the usage events.
-class TelemetryKinds {
-public:
-    /// "start", "login", "exit"; the empty text for any other value.
-    static QString name(TelemetryKind kind);
-};
 
 /// One usage event.
 struct TelemetryEvent {

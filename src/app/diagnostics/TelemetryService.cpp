@@ -21,6 +21,8 @@
 #include "app/diagnostics/Installation.h"
 #include "app/diagnostics/OsName.h"
 #include "app/diagnostics/TelemetryJson.h"
+#include "app/diagnostics/TelemetryKinds.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/ISettingManager.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -143,9 +145,8 @@ bool TelemetryService::enabled() const
 void TelemetryService::setEnabled(bool on)
 {
     bool& stored = m_settings.settings().telemetry;
-    if (stored == on)
+    if (!setIfChanged(stored, on))
         return;
-    stored = on;
     refreshView();
     m_settings.save();
 }

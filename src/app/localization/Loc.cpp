@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 
 #include "app/AppShared_p.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -100,9 +101,8 @@ QByteArray Loc::readResourceFile(const QString& code)
 
 void Loc::setLanguage(AppLanguage language)
 {
-    if (language == m_language)
+    if (!setIfChanged(m_language, language))
         return;
-    m_language = language;
     if (language == AppLanguage::English) {
         m_current = m_english;
     } else {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "base/Error.h"
 #include "base/Logger.h"
@@ -64,9 +65,8 @@ QCoro::Task<void> AsyncCommand::run(Action action, QVariant parameter)
 
 void AsyncCommand::setRunning(bool running)
 {
-    if (m_running == running)
+    if (!setIfChanged(m_running, running))
         return;
-    m_running = running;
     Q_EMIT canExecuteChanged();
     Q_EMIT runningChanged();
 }

@@ -14,6 +14,7 @@
 
 namespace vexlane {
 
+class IStock;
 class StockSession;
 
 /// Reads the account's resting orders and its last 100 fills once for every market window

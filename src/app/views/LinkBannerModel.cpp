@@ -1,5 +1,6 @@
 #include "app/views/LinkBannerModel.h"
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "base/Logger.h"
 
@@ -11,18 +12,16 @@ LinkBannerModel::~LinkBannerModel() = default;
 
 void LinkBannerModel::setAlerts(bool alerts)
 {
-    if (m_alerts == alerts)
+    if (!setIfChanged(m_alerts, alerts))
         return;
-    m_alerts = alerts;
     Q_EMIT alertsChanged();
 }
 
 void LinkBannerModel::setLinkService(QObject* object)
 {
     auto* link = qobject_cast<ILinkService*>(object);
-    if (m_link == link)
+    if (!setIfChanged(m_link, link))
         return;
-    m_link = link;
     Q_EMIT linkServiceChanged();
 }
 

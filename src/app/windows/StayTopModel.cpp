@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
 
@@ -26,9 +27,8 @@ std::unique_ptr<StayTopModel> StayTopModel::attach(QWindow& window, StayTopScope
 
 void StayTopModel::setStayTop(bool stayTop)
 {
-    if (stayTop == m_stayTop)
+    if (!setIfChanged(m_stayTop, stayTop))
         return;
-    m_stayTop = stayTop;
     apply();
     Q_EMIT stayTopChanged();
 }
@@ -59,9 +59,8 @@ StayTopHook::~StayTopHook() = default;
 void StayTopHook::setScope(int scope)
 {
     const StayTopScope value = scope == 0 ? StayTopScope::Main : StayTopScope::Trade;
-    if (value == m_scope)
+    if (!setIfChanged(m_scope, value))
         return;
-    m_scope = value;
     Q_EMIT scopeChanged();
 }
 

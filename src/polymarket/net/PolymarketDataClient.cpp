@@ -7,32 +7,13 @@ namespace vexlane {
 PolymarketDataClient::PolymarketDataClient(QNetworkAccessManager* http, QString baseUri,
                                            Logger logger, std::chrono::milliseconds timeout,
                                            Clock& clock, ApiMeter& meter)
-    : RestClientBase(http, std::move(baseUri), std::move(logger),
-                     QStringLiteral("PolymarketDataClient"), timeout, clock, meter)
+    : PolymarketPublicClient(
+          http, std::move(baseUri), std::move(logger), QStringLiteral("PolymarketDataClient"),
+          QStringLiteral("Polymarket Data"), ErrorText::ErrorOrMessage, timeout, clock, meter)
 {
 }
 
 PolymarketDataClient::~PolymarketDataClient() = default;
-
-JsonOptions PolymarketDataClient::typeInfo() const
-{
-    return PolymarketJson::options();
-}
-
-void PolymarketDataClient::applyAuth(QNetworkRequest&)
-{
-    // A public service.
-}
-
-RestErrorInfo PolymarketDataClient::parseError(const QString& body, int) const
-{
-    PolymarketJson::ErrorBody found = PolymarketJson::readErrorBody(body);
-    if (found.error)
-        return {true, std::move(*found.error), std::nullopt};
-    if (found.message)
-        return {true, std::move(*found.message), std::nullopt};
-    return {};
-}
 
 QCoro::Task<ApiResponse<QList<PolyTrade>>>
 PolymarketDataClient::fetchTradesAsync(QString market, qint32 limit, qint32 offset,

@@ -12,23 +12,21 @@
 #include "base/async/Clock.h"
 #include "net/ApiMeter.h"
 #include "net/ApiResponse.h"
-#include "net/RestClientBase.h"
 #include "polymarket/net/PolyAccountRecords.h"
+#include "polymarket/net/PolymarketPublicClient.h"
 
 namespace vexlane {
 
 /// Client of the venue's public data service: a market's trade tape and a user's open and
 /// closed positions. One request per call; failures carry the service's "error" or
 /// "message" text, no code.
-class PolymarketDataClient : public RestClientBase {
+class PolymarketDataClient : public PolymarketPublicClient {
 public:
     /// `baseUri` is the data service's address (PolymarketHosts::data()).
     PolymarketDataClient(QNetworkAccessManager* http, QString baseUri, Logger logger,
                          std::chrono::milliseconds timeout = {}, Clock& clock = Clock::system(),
                          ApiMeter& meter = ApiMeter::instance());
     ~PolymarketDataClient() override;
-
-    QString meterSource() const override { return QStringLiteral("Polymarket Data"); }
 
     /// Taker trades of a market, newest first, one page.
     QCoro::Task<ApiResponse<QList<PolyTrade>>>
@@ -39,11 +37,6 @@ public:
     /// A user's closed positions, latest first.
     QCoro::Task<ApiResponse<QList<PolyClosedPosition>>>
     fetchClosedPositionsAsync(QString user, qint32 limit, CancellationToken cancel = {});
-
-protected:
-    JsonOptions typeInfo() const override;
-    void applyAuth(QNetworkRequest& request) override;
-    RestErrorInfo parseError(const QString& body, int status) const override;
 };
 
 } // namespace vexlane

@@ -17,32 +17,13 @@ template <typename T> ApiResponse<T> badSegment(const char* what)
 PolymarketGammaClient::PolymarketGammaClient(QNetworkAccessManager* http, QString baseUri,
                                              Logger logger, std::chrono::milliseconds timeout,
                                              Clock& clock, ApiMeter& meter)
-    : RestClientBase(http, std::move(baseUri), std::move(logger),
-                     QStringLiteral("PolymarketGammaClient"), timeout, clock, meter)
+    : PolymarketPublicClient(
+          http, std::move(baseUri), std::move(logger), QStringLiteral("PolymarketGammaClient"),
+          QStringLiteral("Polymarket Gamma"), ErrorText::ErrorOrMessage, timeout, clock, meter)
 {
 }
 
 PolymarketGammaClient::~PolymarketGammaClient() = default;
-
-JsonOptions PolymarketGammaClient::typeInfo() const
-{
-    return PolymarketJson::options();
-}
-
-void PolymarketGammaClient::applyAuth(QNetworkRequest&)
-{
-    // A public service.
-}
-
-RestErrorInfo PolymarketGammaClient::parseError(const QString& body, int) const
-{
-    PolymarketJson::ErrorBody found = PolymarketJson::readErrorBody(body);
-    if (found.error)
-        return {true, std::move(*found.error), std::nullopt};
-    if (found.message)
-        return {true, std::move(*found.message), std::nullopt};
-    return {};
-}
 
 QCoro::Task<ApiResponse<QList<GammaMarket>>>
 PolymarketGammaClient::fetchMarketsAsync(QueryParams query, CancellationToken cancel)

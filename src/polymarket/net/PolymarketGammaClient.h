@@ -12,9 +12,9 @@
 #include "base/async/Clock.h"
 #include "net/ApiMeter.h"
 #include "net/ApiResponse.h"
-#include "net/RestClientBase.h"
 #include "polymarket/net/PolyAccountRecords.h"
 #include "polymarket/net/PolyCatalogueRecords.h"
+#include "polymarket/net/PolymarketPublicClient.h"
 
 namespace vexlane {
 
@@ -22,15 +22,13 @@ namespace vexlane {
 /// and public profiles. One request per call (two for a market by condition). Ids and slugs
 /// put into a path are checked and percent-encoded; one that cannot stand in a path fails
 /// without a request. Failures carry the service's "error" or "message" text, no code.
-class PolymarketGammaClient : public RestClientBase {
+class PolymarketGammaClient : public PolymarketPublicClient {
 public:
     /// `baseUri` is the catalogue's address (PolymarketHosts::gamma()).
     PolymarketGammaClient(QNetworkAccessManager* http, QString baseUri, Logger logger,
                           std::chrono::milliseconds timeout = {}, Clock& clock = Clock::system(),
                           ApiMeter& meter = ApiMeter::instance());
     ~PolymarketGammaClient() override;
-
-    QString meterSource() const override { return QStringLiteral("Polymarket Gamma"); }
 
     /// Markets with the caller's list filters.
     QCoro::Task<ApiResponse<QList<GammaMarket>>> fetchMarketsAsync(QueryParams query,
@@ -56,11 +54,6 @@ public:
                                                             CancellationToken cancel = {});
     QCoro::Task<ApiResponse<PolyPublicProfile>>
     fetchPublicProfileAsync(QString address, CancellationToken cancel = {});
-
-protected:
-    JsonOptions typeInfo() const override;
-    void applyAuth(QNetworkRequest& request) override;
-    RestErrorInfo parseError(const QString& body, int status) const override;
 };
 
 } // namespace vexlane

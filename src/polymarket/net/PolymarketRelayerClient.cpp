@@ -52,30 +52,13 @@ std::optional<Uint256> parseNonce(const QString& text)
 PolymarketRelayerClient::PolymarketRelayerClient(QNetworkAccessManager* http, QString baseUri,
                                                  Logger logger, std::chrono::milliseconds timeout,
                                                  Clock& clock, ApiMeter& meter)
-    : RestClientBase(http, std::move(baseUri), std::move(logger),
-                     QStringLiteral("PolymarketRelayerClient"), timeout, clock, meter)
+    : PolymarketPublicClient(
+          http, std::move(baseUri), std::move(logger), QStringLiteral("PolymarketRelayerClient"),
+          QStringLiteral("Polymarket Relayer"), ErrorText::ErrorOnly, timeout, clock, meter)
 {
 }
 
 PolymarketRelayerClient::~PolymarketRelayerClient() = default;
-
-JsonOptions PolymarketRelayerClient::typeInfo() const
-{
-    return PolymarketJson::options();
-}
-
-void PolymarketRelayerClient::applyAuth(QNetworkRequest&)
-{
-    // The submission carries its own key headers.
-}
-
-RestErrorInfo PolymarketRelayerClient::parseError(const QString& body, int) const
-{
-    PolymarketJson::ErrorBody found = PolymarketJson::readErrorBody(body);
-    if (found.error)
-        return {true, std::move(*found.error), std::nullopt};
-    return {};
-}
 
 void PolymarketRelayerClient::setRelayerKey(std::optional<QString> key,
                                             std::optional<QString> keyAddress)

@@ -13,8 +13,8 @@
 #include "eth/EthAbi.h"
 #include "net/ApiMeter.h"
 #include "net/ApiResponse.h"
-#include "net/RestClientBase.h"
 #include "polymarket/net/PolyRelayerRecords.h"
+#include "polymarket/net/PolymarketPublicClient.h"
 
 namespace vexlane {
 
@@ -22,15 +22,13 @@ namespace vexlane {
 /// wallet nonce, the state of a relayed transaction and whether a wallet is deployed. The
 /// submission carries the user's relayer key in two headers (never logged); the reads are
 /// public and answer nullopt (logged) on failure.
-class PolymarketRelayerClient : public RestClientBase {
+class PolymarketRelayerClient : public PolymarketPublicClient {
 public:
     /// `baseUri` is the relayer's address (PolymarketHosts::relayer()).
     PolymarketRelayerClient(QNetworkAccessManager* http, QString baseUri, Logger logger,
                             std::chrono::milliseconds timeout = {}, Clock& clock = Clock::system(),
                             ApiMeter& meter = ApiMeter::instance());
     ~PolymarketRelayerClient() override;
-
-    QString meterSource() const override { return QStringLiteral("Polymarket Relayer"); }
 
     /// Holds the relayer key and its address, each trimmed; blank means none.
     void setRelayerKey(std::optional<QString> key, std::optional<QString> keyAddress);
@@ -50,11 +48,6 @@ public:
     /// Whether a wallet contract is deployed; nullopt (logged) when the call fails.
     QCoro::Task<std::optional<bool>> isWalletDeployedAsync(QString address, QString walletType,
                                                            CancellationToken cancel = {});
-
-protected:
-    JsonOptions typeInfo() const override;
-    void applyAuth(QNetworkRequest& request) override;
-    RestErrorInfo parseError(const QString& body, int status) const override;
 
 private:
     std::optional<QString> m_key;

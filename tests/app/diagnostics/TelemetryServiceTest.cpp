@@ -21,6 +21,7 @@
 #include "app/diagnostics/CrashSignature.h"
 #include "app/diagnostics/OsName.h"
 #include "app/diagnostics/TelemetryJson.h"
+#include "app/diagnostics/TelemetryKinds.h"
 #include "app/diagnostics/TelemetryService.h"
 #include "app/services/AppServices.h"
 #include "base/Error.h"

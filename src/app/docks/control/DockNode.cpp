@@ -10,6 +10,7 @@
 #include "app/docks/layout/ProportionalDockSplitter.h"
 #include "app/docks/layout/RootDock.h"
 #include "app/docks/layout/ToolDock.h"
+#include "app/mvvm/SetIfChanged.h"
 
 namespace vexlane {
 
@@ -279,9 +280,8 @@ QString DockWindowNode::title() const
 
 void DockWindowNode::setPresented(bool value)
 {
-    if (m_presented == value)
+    if (!setIfChanged(m_presented, value))
         return;
-    m_presented = value;
     Q_EMIT presentedChanged();
 }
 

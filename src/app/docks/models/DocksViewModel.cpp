@@ -367,9 +367,8 @@ void DocksViewModel::keepSetting(const std::optional<TableKey>& key,
     if (sameTask && setting && m_selectedSetting && sameValues(*setting, *m_selectedSetting))
         return;
     m_settingKey = key;
-    if (setting == m_selectedSetting)
+    if (!setIfChanged(m_selectedSetting, std::move(setting)))
         return;
-    m_selectedSetting = std::move(setting);
     Q_EMIT selectedSettingChanged();
 }
 

@@ -21,18 +21,6 @@ bool sameUnits(const QString& a, const QString& b)
 
 } // namespace
 
-QList<ListRole<TableRow>> TableRow::listRoles()
-{
-    return {{"key", [](const TableRow& r) { return QVariant::fromValue(r.key); }},
-            {"cells", [](const TableRow& r) {
-                 QVariantList out;
-                 out.reserve(r.cells.size());
-                 for (const TableCell& cell : r.cells)
-                     out.append(QVariant::fromValue(cell));
-                 return QVariant(out);
-             }}};
-}
-
 TableModel::TableModel(QList<TableColumn> columns, QObject* parent)
     : QObject(parent), m_rows(this), m_keyRole(m_rows.roleId("key")),
       m_cellsRole(m_rows.roleId("cells"))

@@ -2,6 +2,7 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IAutomationService.h"
 #include "engine/tasks/EngineTaskSetting.h"
 
@@ -113,14 +114,12 @@ void PropertySheetModel::show()
         m_invalid.fill(false);
         endResetModel();
     }
-    if (readOnly != m_readOnly) {
-        m_readOnly = readOnly;
+    if (setIfChanged(m_readOnly, readOnly)) {
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1), {EditableRole});
         Q_EMIT readOnlyChanged();
     }
-    if (shows != m_shows) {
-        m_shows = shows;
+    if (setIfChanged(m_shows, shows)) {
         Q_EMIT showsChanged();
     }
 }
@@ -231,8 +230,7 @@ bool PropertySheetModel::setChecked(int row, bool checked)
     LimitTaskSetting* s = editable(row);
     if (!s || rowInfos()[size_t(row)].field != Field::KeepInPlay)
         return false;
-    if (s->keepInPlay != checked) {
-        s->keepInPlay = checked;
+    if (setIfChanged(s->keepInPlay, checked)) {
         committed(row);
     }
     return true;
@@ -245,8 +243,7 @@ bool PropertySheetModel::setChoice(int row, int index)
         index >= sideNames().size())
         return false;
     const auto side = StockSide(index);
-    if (s->side != side) {
-        s->side = side;
+    if (setIfChanged(s->side, side)) {
         committed(row);
     }
     return true;

@@ -59,9 +59,8 @@ bool OwnOrderViewModel::canCancel() const
 
 void OwnOrderViewModel::setIsBusy(bool busy)
 {
-    if (m_isBusy == busy)
+    if (!setIfChanged(m_isBusy, busy))
         return;
-    m_isBusy = busy;
     Q_EMIT isBusyChanged();
     Q_EMIT canCancelChanged();
 }

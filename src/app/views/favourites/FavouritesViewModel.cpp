@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IIconCache.h"
@@ -68,18 +69,16 @@ QList<FavouriteItemViewModel*> FavouritesViewModel::rows() const
 
 void FavouritesViewModel::setSearch(const QString& search)
 {
-    if (search == m_search)
+    if (!setIfChanged(m_search, search))
         return;
-    m_search = search;
     applyFilter();
     Q_EMIT searchChanged();
 }
 
 void FavouritesViewModel::setShowSearch(bool showSearch)
 {
-    if (showSearch == m_showSearch)
+    if (!setIfChanged(m_showSearch, showSearch))
         return;
-    m_showSearch = showSearch;
     if (!showSearch)
         setSearch(QString());
     Q_EMIT showSearchChanged();
@@ -97,9 +96,8 @@ bool FavouritesViewModel::isEmpty() const
 
 void FavouritesViewModel::setIsLoading(bool isLoading)
 {
-    if (isLoading == m_isLoading)
+    if (!setIfChanged(m_isLoading, isLoading))
         return;
-    m_isLoading = isLoading;
     Q_EMIT isEmptyChanged();
     Q_EMIT isBusyChanged();
     Q_EMIT isLoadingChanged();

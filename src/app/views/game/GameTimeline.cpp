@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVariantMap>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/views/game/TimelineGeometry.h"
 
 using namespace Qt::StringLiterals;
@@ -49,9 +50,8 @@ GameTimeline::~GameTimeline() = default;
 void GameTimeline::setMinute(int minute)
 {
     const std::optional<qint32> value = presentIfNotNegative(minute);
-    if (value == m_minute)
+    if (!setIfChanged(m_minute, value))
         return;
-    m_minute = value;
     update();
     Q_EMIT minuteChanged();
 }
@@ -59,9 +59,8 @@ void GameTimeline::setMinute(int minute)
 void GameTimeline::setPhase(int phase)
 {
     const auto value = static_cast<StockGamePhase>(phase);
-    if (value == m_phase)
+    if (!setIfChanged(m_phase, value))
         return;
-    m_phase = value;
     update();
     Q_EMIT phaseChanged();
 }
@@ -69,18 +68,16 @@ void GameTimeline::setPhase(int phase)
 void GameTimeline::setFirstHalfMinutes(int minutes)
 {
     const std::optional<qint32> value = presentIfNotNegative(minutes);
-    if (value == m_firstHalfMinutes)
+    if (!setIfChanged(m_firstHalfMinutes, value))
         return;
-    m_firstHalfMinutes = value;
     update();
     Q_EMIT firstHalfMinutesChanged();
 }
 
 void GameTimeline::setEvents(const QVariantList& events)
 {
-    if (events == m_eventList)
+    if (!setIfChanged(m_eventList, events))
         return;
-    m_eventList = events;
     m_events.clear();
     m_events.reserve(events.size());
     for (const QVariant& item : events) {

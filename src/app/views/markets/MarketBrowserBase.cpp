@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/mvvm/AsyncCommand.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
@@ -39,9 +40,8 @@ MarketBrowserBase::~MarketBrowserBase()
 
 void MarketBrowserBase::setSearchText(const QString& text)
 {
-    if (text == m_searchText)
+    if (!setIfChanged(m_searchText, text))
         return;
-    m_searchText = text;
     Q_EMIT searchTextChanged();
     // Only the last of a quick run of changes reloads; a reload already started goes on.
     if (m_searchDelay)
@@ -67,9 +67,8 @@ QCoro::Task<void> MarketBrowserBase::filterWhenIdle(CancellationToken cancel)
 
 void MarketBrowserBase::setShowSearch(bool shown)
 {
-    if (shown == m_showSearch)
+    if (!setIfChanged(m_showSearch, shown))
         return;
-    m_showSearch = shown;
     rememberShowSearch(shown);
     Q_EMIT showSearchChanged();
     if (!shown)
@@ -160,9 +159,8 @@ void MarketBrowserBase::endLoad()
 
 void MarketBrowserBase::setIsLoading(bool loading)
 {
-    if (loading == m_isLoading)
+    if (!setIfChanged(m_isLoading, loading))
         return;
-    m_isLoading = loading;
     Q_EMIT isEmptyChanged();
     Q_EMIT isBusyChanged();
     Q_EMIT isLoadingChanged();

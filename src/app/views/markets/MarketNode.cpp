@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
@@ -112,9 +113,8 @@ void MarketNode::setLogo(const QImage& logo)
 
 void MarketNode::setDetail(const std::optional<QString>& detail)
 {
-    if (m_init.detail == detail)
+    if (!setIfChanged(m_init.detail, detail))
         return;
-    m_init.detail = detail;
     Q_EMIT hasTimeChanged();
     Q_EMIT hasLiveTimeChanged();
     Q_EMIT detailChanged();
@@ -122,9 +122,8 @@ void MarketNode::setDetail(const std::optional<QString>& detail)
 
 void MarketNode::setIsFavourite(bool favourite)
 {
-    if (m_init.isFavourite == favourite)
+    if (!setIfChanged(m_init.isFavourite, favourite))
         return;
-    m_init.isFavourite = favourite;
     Q_EMIT favouriteActionChanged();
     Q_EMIT isFavouriteChanged();
 }

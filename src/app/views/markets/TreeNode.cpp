@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/mvvm/SetIfChanged.h"
+
 namespace vexlane {
 
 ITreeObserver::~ITreeObserver() = default;
@@ -31,9 +33,8 @@ TreeNode::~TreeNode()
 
 void TreeNode::setIsExpanded(bool expanded)
 {
-    if (m_expanded == expanded)
+    if (!setIfChanged(m_expanded, expanded))
         return;
-    m_expanded = expanded;
     if (expanded)
         expanding();
     Q_EMIT isExpandedChanged();
@@ -42,9 +43,8 @@ void TreeNode::setIsExpanded(bool expanded)
 
 void TreeNode::setIsShown(bool shown)
 {
-    if (m_shown == shown)
+    if (!setIfChanged(m_shown, shown))
         return;
-    m_shown = shown;
     Q_EMIT isShownChanged();
     if (ITreeObserver* o = observer())
         o->shownChanged(this);

@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include "app/format/DisplayText.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IIconCache.h"
 #include "app/services/IMarketCatalog.h"
@@ -93,9 +94,8 @@ bool HistoryViewModel::holdsNothing() const
 void HistoryViewModel::setDay(const QDate& day)
 {
     const QDate next = day.isValid() ? day : QDate();
-    if (next == m_day)
+    if (!setIfChanged(m_day, next))
         return;
-    m_day = next;
     Q_EMIT dayTextChanged();
     rebuild();
     Q_EMIT dayChanged();
@@ -383,12 +383,10 @@ void HistoryViewModel::updateTotal()
 
 void HistoryViewModel::setTotal(const QString& text, bool isUp)
 {
-    if (isUp != m_totalIsUp) {
-        m_totalIsUp = isUp;
+    if (setIfChanged(m_totalIsUp, isUp)) {
         Q_EMIT totalIsUpChanged();
     }
-    if (text != m_totalPnl) {
-        m_totalPnl = text;
+    if (setIfChanged(m_totalPnl, text)) {
         Q_EMIT totalPnlChanged();
     }
 }

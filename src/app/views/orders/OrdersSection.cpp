@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IMarketOpener.h"
 #include "app/views/orders/OrdersRow.h"
 #include "base/Text.h"
@@ -37,18 +38,16 @@ OrdersSection::~OrdersSection()
 
 void OrdersSection::setSearch(const QString& search)
 {
-    if (search == m_search)
+    if (!setIfChanged(m_search, search))
         return;
-    m_search = search;
     apply();
     Q_EMIT searchChanged();
 }
 
 void OrdersSection::setShowSearch(bool showSearch)
 {
-    if (showSearch == m_showSearch)
+    if (!setIfChanged(m_showSearch, showSearch))
         return;
-    m_showSearch = showSearch;
     if (!showSearch)
         setSearch(QString());
     Q_EMIT showSearchChanged();
@@ -61,9 +60,8 @@ void OrdersSection::reload()
 
 void OrdersSection::setIsLoading(bool isLoading)
 {
-    if (isLoading == m_isLoading)
+    if (!setIfChanged(m_isLoading, isLoading))
         return;
-    m_isLoading = isLoading;
     Q_EMIT isEmptyChanged();
     Q_EMIT isLoadingChanged();
 }

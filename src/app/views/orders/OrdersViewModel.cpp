@@ -1,5 +1,6 @@
 #include "app/views/orders/OrdersViewModel.h"
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/IOrdersSection.h"
@@ -78,9 +79,8 @@ void OrdersViewModel::setSection(int number)
 
 void OrdersViewModel::setShowSearch(bool showSearch)
 {
-    if (showSearch == m_showSearch)
+    if (!setIfChanged(m_showSearch, showSearch))
         return;
-    m_showSearch = showSearch;
     if (IOrdersSection* shown = active())
         shown->setShowSearch(showSearch);
     Q_EMIT showSearchChanged();
@@ -114,22 +114,19 @@ void OrdersViewModel::showCount(PortfolioPart part)
     const QString text = count > 0 ? QString::number(count) : QString();
     switch (part) {
     case PortfolioPart::OpenOrders:
-        if (text != m_counts[Open]) {
-            m_counts[Open] = text;
+        if (setIfChanged(m_counts[Open], text)) {
             Q_EMIT openCountChanged();
         }
         return;
     case PortfolioPart::Trades:
-        if (text != m_counts[History]) {
-            m_counts[History] = text;
+        if (setIfChanged(m_counts[History], text)) {
             Q_EMIT historyCountChanged();
         }
         return;
     case PortfolioPart::Positions:
         break;
     }
-    if (text != m_counts[Positions]) {
-        m_counts[Positions] = text;
+    if (setIfChanged(m_counts[Positions], text)) {
         Q_EMIT positionsCountChanged();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IIconCache.h"
@@ -135,16 +136,13 @@ void PositionsViewModel::build()
     const QString totalValue = valueSeen ? u"$"_s + fixed2(value) : QString();
     const QString totalPnl = pnlSeen ? signedMoney(pnl) : QString();
     const bool totalIsUp = pnl.sign() >= 0;
-    if (totalIsUp != m_totalIsUp) {
-        m_totalIsUp = totalIsUp;
+    if (setIfChanged(m_totalIsUp, totalIsUp)) {
         Q_EMIT totalIsUpChanged();
     }
-    if (totalPnl != m_totalPnl) {
-        m_totalPnl = totalPnl;
+    if (setIfChanged(m_totalPnl, totalPnl)) {
         Q_EMIT totalPnlChanged();
     }
-    if (totalValue != m_totalValue) {
-        m_totalValue = totalValue;
+    if (setIfChanged(m_totalValue, totalValue)) {
         Q_EMIT totalValueChanged();
     }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/views/markets/BetDexSportIcon.h"
 
 namespace vexlane {
@@ -26,14 +27,8 @@ struct SportArt {
     Changes take(BetDexSportIcon::Art art)
     {
         Changes changes;
-        if (picture != art.picture) {
-            picture = std::move(art.picture);
-            changes.picture = true;
-        }
-        if (icon != art.icon) {
-            icon = std::move(art.icon);
-            changes.icon = true;
-        }
+        changes.picture = setIfChanged(picture, std::move(art.picture));
+        changes.icon = setIfChanged(icon, std::move(art.icon));
         return changes;
     }
 

@@ -4,6 +4,7 @@
 
 #include "app/AppShared_p.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 
 using namespace Qt::StringLiterals;
@@ -30,27 +31,24 @@ BetDexViewModel::BetDexViewModel(StockSession& session, ISecretStore& store,
 
 void BetDexViewModel::setAppId(const QString& value)
 {
-    if (m_appId == value)
+    if (!setIfChanged(m_appId, value))
         return;
-    m_appId = value;
     onTyped();
     Q_EMIT appIdChanged();
 }
 
 void BetDexViewModel::setWalletId(const QString& value)
 {
-    if (m_walletId == value)
+    if (!setIfChanged(m_walletId, value))
         return;
-    m_walletId = value;
     onTyped();
     Q_EMIT walletIdChanged();
 }
 
 void BetDexViewModel::setApiKey(const QString& value)
 {
-    if (m_apiKey == value)
+    if (!setIfChanged(m_apiKey, value))
         return;
-    m_apiKey = value;
     onTyped();
     Q_EMIT apiKeyChanged();
 }

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/AppLifecycle.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
 #include "app/updates/IUpdateService.h"
@@ -49,9 +50,8 @@ QString ConnectionViewModel::stockName() const
 
 void ConnectionViewModel::setTheme(AppTheme theme)
 {
-    if (theme == m_theme)
+    if (!setIfChanged(m_theme, theme))
         return;
-    m_theme = theme;
     m_settings.settings().theme = theme;
     m_settings.save();
     if (m_actions.setTheme)
@@ -66,9 +66,8 @@ void ConnectionViewModel::setThemeNumber(int theme)
 
 void ConnectionViewModel::setLanguage(AppLanguage language)
 {
-    if (language == m_language)
+    if (!setIfChanged(m_language, language))
         return;
-    m_language = language;
     m_settings.settings().language = language;
     m_settings.save();
     m_loc.setLanguage(language);
@@ -117,8 +116,7 @@ QCoro::Task<void> ConnectionViewModel::checkVersionAsync()
         Q_EMIT updateAvailableChanged();
     }
     const QString status = statusFor(m_update, AppInfo::version());
-    if (status != m_versionStatus) {
-        m_versionStatus = status;
+    if (setIfChanged(m_versionStatus, status)) {
         Q_EMIT versionStatusChanged();
     }
     if (!m_update || !m_lifecycle)

@@ -43,9 +43,8 @@ PolymarketViewModel::~PolymarketViewModel()
 
 void PolymarketViewModel::setSignerKey(const QString& key)
 {
-    if (m_signerKey == key)
+    if (!setIfChanged(m_signerKey, key))
         return;
-    m_signerKey = key;
     onSignerKeyChanged(key);
     refreshLogin();
     Q_EMIT signerKeyChanged();

@@ -1,5 +1,6 @@
 #include "app/windows/connection/StockTabsModel.h"
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/connection/BetDexViewModel.h"
@@ -124,9 +125,8 @@ void StockTabsModel::pick(int kind)
     }
     Q_EMIT currentChanged();
     AppSettings& record = m_settings.settings();
-    if (record.lastStock == picked)
+    if (!setIfChanged(record.lastStock, picked))
         return;
-    record.lastStock = picked;
     m_settings.save();
 }
 

@@ -341,9 +341,8 @@ bool StockViewModel::loginAllowed() const
 
 void StockViewModel::setVerifying(bool verifying)
 {
-    if (m_verifying == verifying)
+    if (!setIfChanged(m_verifying, verifying))
         return;
-    m_verifying = verifying;
     refreshLogin();
     m_retryKeychainCommand->refresh();
     if (!verifying && !m_isLoading && std::exchange(m_reopenPending, false))

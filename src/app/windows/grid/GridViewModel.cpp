@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/format/DisplayText.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/ISettingManager.h"
@@ -119,9 +120,8 @@ QList<QObject*> GridViewModel::rowObjects() const
 
 void GridViewModel::setDepth(int depth)
 {
-    if (depth == m_depth)
+    if (!setIfChanged(m_depth, depth))
         return;
-    m_depth = depth;
     onDepthChanged(depth);
     Q_EMIT depthChanged();
 }

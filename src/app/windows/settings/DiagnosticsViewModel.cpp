@@ -11,6 +11,7 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/ISettingManager.h"
 #include "base/Error.h"
 
@@ -48,18 +49,16 @@ void DiagnosticsViewModel::platformReveal(const QString& path)
 
 void DiagnosticsViewModel::setTelemetryOn(bool on)
 {
-    if (on == m_telemetryOn)
+    if (!setIfChanged(m_telemetryOn, on))
         return;
-    m_telemetryOn = on;
     m_telemetry->setEnabled(on);
     Q_EMIT telemetryOnChanged();
 }
 
 void DiagnosticsViewModel::setTelemetryMine(bool mine)
 {
-    if (mine == m_telemetryMine)
+    if (!setIfChanged(m_telemetryMine, mine))
         return;
-    m_telemetryMine = mine;
     m_settings->settings().telemetryMine = mine;
     m_settings->save();
     Q_EMIT telemetryMineChanged();
@@ -67,9 +66,8 @@ void DiagnosticsViewModel::setTelemetryMine(bool mine)
 
 void DiagnosticsViewModel::setWriteLog(bool write)
 {
-    if (write == m_writeLog)
+    if (!setIfChanged(m_writeLog, write))
         return;
-    m_writeLog = write;
     m_settings->settings().writeLog = write;
     m_settings->save();
     LogSetup::apply(write);
@@ -102,9 +100,8 @@ void DiagnosticsViewModel::reveal(const QString& path)
 
 void DiagnosticsViewModel::setStatus(const QString& status)
 {
-    if (status == m_status)
+    if (!setIfChanged(m_status, status))
         return;
-    m_status = status;
     Q_EMIT statusChanged();
 }
 

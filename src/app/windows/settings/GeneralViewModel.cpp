@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/ISettingManager.h"
 
 namespace vexlane {
@@ -33,9 +34,8 @@ QVariantList GeneralViewModel::languages() const
 
 void GeneralViewModel::setSelectedLanguage(const LanguageOption& option)
 {
-    if (option == m_selected)
+    if (!setIfChanged(m_selected, option))
         return;
-    m_selected = option;
     if (!m_filling) {
         m_settings->settings().language = option.value;
         m_settings->save();

@@ -6,6 +6,7 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
 #include "base/format/Format.h"
@@ -69,9 +70,8 @@ QStringList LadderSettingsViewModel::depthTitles() const
 
 void LadderSettingsViewModel::setSelectedDepth(const DepthOption& option)
 {
-    if (option == m_selectedDepth)
+    if (!setIfChanged(m_selectedDepth, option))
         return;
-    m_selectedDepth = option;
     store([rungs = option.rungs](AppSettings& s) { s.weightDepth = rungs; });
     Q_EMIT selectedDepthChanged();
 }
@@ -91,18 +91,16 @@ void LadderSettingsViewModel::setSelectedDepthIndex(int index)
 
 void LadderSettingsViewModel::setShowTraded(bool show)
 {
-    if (show == m_showTraded)
+    if (!setIfChanged(m_showTraded, show))
         return;
-    m_showTraded = show;
     store([show](AppSettings& s) { s.showTraded = show; });
     Q_EMIT showTradedChanged();
 }
 
 void LadderSettingsViewModel::setStakes(const QString& text)
 {
-    if (text == m_stakes)
+    if (!setIfChanged(m_stakes, text))
         return;
-    m_stakes = text;
     const std::optional<QList<Decimal>> values = parse(text);
     if (!values) {
         setStakesError(Loc::instance().t(u"Ladder_StakeHint"_s, maxStakes));
@@ -127,9 +125,8 @@ void LadderSettingsViewModel::store(const std::function<void(AppSettings&)>& cha
 
 void LadderSettingsViewModel::setStakesError(const QString& error)
 {
-    if (error == m_stakesError)
+    if (!setIfChanged(m_stakesError, error))
         return;
-    m_stakesError = error;
     Q_EMIT stakesErrorChanged();
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/ISecretStore.h"
 #include "app/services/PolymarketRelayerKey.h"
 #include "base/async/Async.h"
@@ -57,9 +58,8 @@ bool PolymarketSettingsViewModel::isRelayerKey(const QString& text)
 
 void PolymarketSettingsViewModel::setKeyText(const QString& text)
 {
-    if (text == m_keyText)
+    if (!setIfChanged(m_keyText, text))
         return;
-    m_keyText = text;
     setIsInvalid(false);
     Q_EMIT keyTextChanged();
     m_save->refresh();
@@ -90,8 +90,7 @@ QCoro::Task<void> PolymarketSettingsViewModel::loadAsync()
     const SecretPresence presence = co_await std::move(exists);
     if (!alive)
         co_return;
-    if (usable != m_canStore) {
-        m_canStore = usable;
+    if (setIfChanged(m_canStore, usable)) {
         Q_EMIT canStoreChanged();
     }
     // Not "no key stored": a key may be there, so no box offers to store over it.
@@ -154,18 +153,16 @@ QCoro::Task<void> PolymarketSettingsViewModel::applyToSessionAsync(PolymarketRel
 
 void PolymarketSettingsViewModel::setIsStored(bool stored)
 {
-    if (stored == m_stored)
+    if (!setIfChanged(m_stored, stored))
         return;
-    m_stored = stored;
     Q_EMIT isStoredChanged();
     refreshCommands();
 }
 
 void PolymarketSettingsViewModel::setIsInvalid(bool invalid)
 {
-    if (invalid == m_invalid)
+    if (!setIfChanged(m_invalid, invalid))
         return;
-    m_invalid = invalid;
     Q_EMIT isInvalidChanged();
 }
 

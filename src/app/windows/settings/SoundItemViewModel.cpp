@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/ISoundService.h"
 #include "app/settings/ISettingManager.h"
 #include "app/settings/SoundOption.h"
@@ -18,9 +19,8 @@ SoundItemViewModel::SoundItemViewModel(const SoundEvent& event, const SoundOptio
 
 void SoundItemViewModel::setIsEnabled(bool enabled)
 {
-    if (enabled == m_enabled)
+    if (!setIfChanged(m_enabled, enabled))
         return;
-    m_enabled = enabled;
     m_settings->settings().sounds.optionFor(m_event.sound).enabled = enabled;
     m_settings->save();
     Q_EMIT isEnabledChanged();
@@ -29,9 +29,8 @@ void SoundItemViewModel::setIsEnabled(bool enabled)
 void SoundItemViewModel::setVolume(int volume)
 {
     volume = std::clamp(volume, 0, 100);
-    if (volume == m_volume)
+    if (!setIfChanged(m_volume, volume))
         return;
-    m_volume = volume;
     m_settings->settings().sounds.optionFor(m_event.sound).volume = volume;
     m_settings->save();
     Q_EMIT volumeChanged();

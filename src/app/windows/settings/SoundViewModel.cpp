@@ -1,5 +1,6 @@
 #include "app/windows/settings/SoundViewModel.h"
 
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppSounds.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/settings/SoundItemViewModel.h"
@@ -30,9 +31,8 @@ SoundViewModel::~SoundViewModel()
 
 void SoundViewModel::setSoundsEnabled(bool enabled)
 {
-    if (enabled == m_enabled)
+    if (!setIfChanged(m_enabled, enabled))
         return;
-    m_enabled = enabled;
     m_settings->settings().sounds.enabled = enabled;
     m_settings->save();
     Q_EMIT soundsEnabledChanged();

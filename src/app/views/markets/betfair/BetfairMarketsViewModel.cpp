@@ -8,6 +8,7 @@
 
 #include "app/localization/Loc.h"
 #include "app/mvvm/RelayCommand.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IMarketOpener.h"
 #include "app/services/StockSession.h"
@@ -124,9 +125,8 @@ bool BetfairMarketsViewModel::isBusy() const
 
 void BetfairMarketsViewModel::setShowSearch(bool showSearch)
 {
-    if (showSearch == m_showSearch)
+    if (!setIfChanged(m_showSearch, showSearch))
         return;
-    m_showSearch = showSearch;
     BetfairBrowseFilters::remember(&m_settings,
                                    [&](AppSettings& s) { s.betfairSearch = showSearch; });
     if (!showSearch)
@@ -136,9 +136,8 @@ void BetfairMarketsViewModel::setShowSearch(bool showSearch)
 
 void BetfairMarketsViewModel::setSearchText(const QString& searchText)
 {
-    if (searchText == m_searchText)
+    if (!setIfChanged(m_searchText, searchText))
         return;
-    m_searchText = searchText;
     applySearch();
     Q_EMIT searchTextChanged();
 }
@@ -156,9 +155,8 @@ void BetfairMarketsViewModel::setRoot(BetfairNode* root)
 
 void BetfairMarketsViewModel::setIsLoading(bool isLoading)
 {
-    if (isLoading == m_isLoading)
+    if (!setIfChanged(m_isLoading, isLoading))
         return;
-    m_isLoading = isLoading;
     Q_EMIT isEmptyChanged();
     Q_EMIT isBusyChanged();
     Q_EMIT isLoadingChanged();
@@ -166,9 +164,8 @@ void BetfairMarketsViewModel::setIsLoading(bool isLoading)
 
 void BetfairMarketsViewModel::setHasGroups(bool hasGroups)
 {
-    if (hasGroups == m_hasGroups)
+    if (!setIfChanged(m_hasGroups, hasGroups))
         return;
-    m_hasGroups = hasGroups;
     Q_EMIT hasGroupsChanged();
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "app/AppShared_p.h"
+#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IIconCache.h"
@@ -135,26 +136,23 @@ void PolymarketMarketsViewModel::rememberShowSearch(bool shown)
 
 void PolymarketMarketsViewModel::setHasSubs(bool value)
 {
-    if (value == m_hasSubs)
+    if (!setIfChanged(m_hasSubs, value))
         return;
-    m_hasSubs = value;
     Q_EMIT hasSubsChanged();
 }
 
 void PolymarketMarketsViewModel::setHasScopes(bool value)
 {
-    if (value == m_hasScopes)
+    if (!setIfChanged(m_hasScopes, value))
         return;
-    m_hasScopes = value;
     Q_EMIT showDatesChanged();
     Q_EMIT hasScopesChanged();
 }
 
 void PolymarketMarketsViewModel::setHasDates(bool value)
 {
-    if (value == m_hasDates)
+    if (!setIfChanged(m_hasDates, value))
         return;
-    m_hasDates = value;
     Q_EMIT showDatesChanged();
     Q_EMIT hasDatesChanged();
 }
