@@ -172,7 +172,9 @@ TEST_F(PolymarketAdoptionTest, ALostAnswerIsAdoptedByTheSignedOrdersHash)
     EXPECT_EQ(p.store.orders.begin()->second.venueOrderId, venue().orders()[0].id);
     EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
 
-    // A fill of 10 of the 25 shares at 0.40 is 4 of the stake.
+    // A fill of 10 of the 25 shares at 0.40 is 4 of the stake, once the user channel listens
+    // (what it sends before reaches no one).
+    ASSERT_TRUE(spinUntil([&] { return venue().isUserSubscribed(); }));
     venue().fill(venue().orders()[0].id, dec("10"));
     ASSERT_TRUE(spinUntil([&] { return x->fill().totals().sizeMatched == dec("4"); }));
     EXPECT_EQ(p.store.orders.begin()->second.sizeMatched, std::optional<Decimal>(dec("4")));
