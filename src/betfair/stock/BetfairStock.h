@@ -197,8 +197,6 @@ public:
     /// The same into a kept `update` (BetfairLive::toUpdate).
     static bool toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
                          const Decimal& rate, StockPriceUpdate& update);
-    /// Matched-size-weighted average matched price, 2 places (halves to even); 0 for none.
-    static Decimal averagePrice(const QList<const CurrentOrderSummary*>& orders);
 
 protected:
     void applyCredentials(const QString& userName, const QString& password,
@@ -242,10 +240,6 @@ private:
     QCoro::Task<QList<CurrentOrderSummary>>
     currentOrdersAsync(QString projection, CancellationToken cancel,
                        std::optional<QStringList> marketIds = std::nullopt);
-    QCoro::Task<QHash<QString, BetfairMarketNames>> namesAsync(QStringList marketIds,
-                                                               CancellationToken cancel);
-    QCoro::Task<QHash<QString, Decimal>> commissionsAsync(QStringList marketIds,
-                                                          CancellationToken cancel);
     void reportRejected(const QString& reason) const;
 
     BetfairStockOptions m_options;
