@@ -128,7 +128,7 @@ Decimal BetfairLive::convert(const Decimal& size, const Decimal& rate)
 }
 
 void BetfairLive::add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
-                       const std::optional<StreamPriceArrays>& arrays, const Decimal& rate)
+                      const std::optional<StreamPriceArrays>& arrays, const Decimal& rate)
 {
     if (!arrays)
         return;
@@ -140,8 +140,8 @@ void BetfairLive::add(QList<StockPriceLevel>& levels, const QString& runnerId, q
 }
 
 std::optional<StockPriceUpdate> BetfairLive::toUpdate(const MarketChange& change,
-                                                       const std::optional<QDateTime>& publishTime,
-                                                       const Decimal& rate)
+                                                      const std::optional<QDateTime>& publishTime,
+                                                      const Decimal& rate)
 {
     std::optional<StockPriceUpdate> update(std::in_place);
     if (!toUpdate(change, publishTime, rate, *update))
@@ -150,7 +150,7 @@ std::optional<StockPriceUpdate> BetfairLive::toUpdate(const MarketChange& change
 }
 
 bool BetfairLive::toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
-                            const Decimal& rate, StockPriceUpdate& update)
+                           const Decimal& rate, StockPriceUpdate& update)
 {
     if (!change.id)
         return false;

@@ -69,7 +69,8 @@ public:
     void onMarketChange(const MarketChange& change, const std::optional<QDateTime>& publishTime);
     /// One orderUpdated per order with a bet id, carrying the new fill when its matched size
     /// grew. Sizes stay as the order stream gives them.
-    void onOrderChange(const OrderMarketChange& change, const std::optional<QDateTime>& publishTime);
+    void onOrderChange(const OrderMarketChange& change,
+                       const std::optional<QDateTime>& publishTime);
 
     /// Watches the games (empty ids are ignored) and starts the score poll, every 5 s while
     /// any game is watched; a game leaves the watch when its update says it finished. No

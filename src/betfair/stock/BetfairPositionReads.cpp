@@ -74,9 +74,8 @@ QString lineText(const Decimal& handicap)
     return handicap.sign() > 0 ? u'+' + digits : digits;
 }
 
-QCoro::Task<QHash<QString, BetfairMarketNames>> namesAsync(BetfairRestClient& rest,
-                                                             QStringList marketIds,
-                                                             CancellationToken cancel)
+QCoro::Task<QHash<QString, BetfairMarketNames>>
+namesAsync(BetfairRestClient& rest, QStringList marketIds, CancellationToken cancel)
 {
     QHash<QString, BetfairMarketNames> names;
     const QList<QStringList> chunks = BetfairRecipes::batches(marketIds, BetfairRecipes::kIdBatch);
@@ -119,7 +118,7 @@ QCoro::Task<QHash<QString, Decimal>> commissionsAsync(BetfairRestClient& rest, L
         const auto answer = co_await rest.listClearedOrdersAsync(request, cancel);
         if (!answer.isSuccess) {
             logger.warn(u"Betfair market commissions not read: {Error}",
-                          answer.errorCode.value_or(answer.error.value_or(QString())));
+                        answer.errorCode.value_or(answer.error.value_or(QString())));
             continue;
         }
         if (!answer.data || !answer.data->clearedOrders)
@@ -148,9 +147,8 @@ Decimal averagePrice(const QList<const CurrentOrderSummary*>& orders)
     return (weighted / total).round(2, MidpointRounding::ToEven);
 }
 
-QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetfairRestClient& rest,
-                                                    QList<CurrentOrderSummary> all,
-                                                    CancellationToken cancel)
+QCoro::Task<QList<StockPositionPtr>>
+positionsAsync(BetfairRestClient& rest, QList<CurrentOrderSummary> all, CancellationToken cancel)
 {
     OrderedMap<QString, QList<const CurrentOrderSummary*>> groups;
     for (const CurrentOrderSummary& order : all) {

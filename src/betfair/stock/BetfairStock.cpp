@@ -17,6 +17,7 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "betfair/net/BetfairRestRecipes.h"
+#include "betfair/stock/BetfairBrowseReads.h"
 #include "betfair/stock/BetfairOrderMap.h"
 #include "betfair/stock/BetfairPositionReads.h"
 #include "betfair/stock/BetfairStock_p.h"
@@ -40,14 +41,6 @@ template <typename T> void requireLoginAnswer(const ApiResponse<T>& answer)
     if (error == u"Request timed out")
         throw TimeoutException(QStringLiteral("Betfair login got no answer: ") + error);
     throw HttpRequestException(QStringLiteral("Betfair login failed: ") + error);
-}
-
-
-void sortByName(auto& items)
-{
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return compareIgnoreCase(a.name, b.name) < 0;
-    });
 }
 
 const QString kSuccess = QStringLiteral("SUCCESS");
@@ -365,29 +358,6 @@ QCoro::Task<void> BetfairStock::pushBalancesAsync(CancellationToken cancel)
 
 // ---- catalogue mapping ------------------------------------------------------------------
 
-BetfairMarket BetfairStock::toMarket(const MarketCatalogue& c)
-{
-    BetfairMarket market;
-    market.id = c.marketId.value_or(QString());
-    market.name = c.marketName.value_or(market.id);
-    if (c.description)
-        market.marketType = c.description->marketType;
-    market.startAt = c.marketStartTime;
-    if (c.event) {
-        market.eventId = c.event->id;
-        market.eventName = c.event->name;
-        market.venue = c.event->venue;
-        market.countryCode = c.event->countryCode;
-    }
-    market.matched = c.totalMatched;
-    return market;
-}
-
-MarketFilter BetfairStock::filter(const BetfairBrowse& browse)
-{
-    return BetfairRecipes::browseFilter(browse.from, browse.to, browse.inPlay, browse.turnInPlay);
-}
-
 StockMarketState BetfairStock::toState(const std::optional<QString>& status)
 {
     return BetfairLive::toState(status);
@@ -456,134 +426,51 @@ StockPriceUpdate BetfairStock::snapshot(const QString& marketId, const MarketBoo
     }
     return update;
 }
-// ---- browser reads ----------------------------------------------------------------------
+// ---- the market browser -----------------------------------------------------------------
 
 QCoro::Task<QList<BetfairSport>> BetfairStock::getSportsAsync(BetfairBrowse browse,
                                                               CancellationToken cancel)
 {
-    const auto answer = co_await rest().listEventTypesAsync(filter(browse), cancel);
-    requireBrowse(answer);
-    QList<BetfairSport> sports;
-    for (const EventTypeResult& r : listOf(answer)) {
-        if (!r.eventType || !r.eventType->id)
-            continue;
-        const QString& id = *r.eventType->id;
-        sports.append({id, r.eventType->name.value_or(id), r.marketCount});
-    }
-    sortByName(sports);
-    co_return sports;
+    co_return co_await BetfairBrowseReads::sportsAsync(rest(), std::move(browse),
+                                                       std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairGroup>> BetfairStock::getGroupsAsync(QString sportId, BetfairBrowse browse,
                                                               CancellationToken cancel)
 {
-    MarketFilter request = filter(browse);
-    request.eventTypeIds = QStringList{sportId};
-    QList<BetfairGroup> groups;
-    if (BetfairSportIds::isRacing(sportId)) {
-        const auto answer = co_await rest().listCountriesAsync(request, cancel);
-        requireBrowse(answer);
-        for (const CountryCodeResult& r : listOf(answer)) {
-            if (!hasText(r.countryCode))
-                continue;
-            const QString& code = *r.countryCode;
-            groups.append({code, code, code, r.marketCount, true});
-        }
-        co_return groups;
-    }
-    const auto answer = co_await rest().listCompetitionsAsync(request, cancel);
-    requireBrowse(answer);
-    for (const CompetitionResult& r : listOf(answer)) {
-        if (!r.competition || !r.competition->id)
-            continue;
-        const QString& id = *r.competition->id;
-        groups.append({id, r.competition->name.value_or(id),
-                       r.competitionRegion.value_or(QString()), r.marketCount, false});
-    }
-    sortByName(groups);
-    co_return groups;
+    co_return co_await BetfairBrowseReads::groupsAsync(rest(), std::move(sportId),
+                                                       std::move(browse), std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairEvent>> BetfairStock::getEventsAsync(QString sportId, BetfairBrowse browse,
                                                               std::optional<BetfairGroup> group,
                                                               CancellationToken cancel)
 {
-    MarketFilter request = filter(browse);
-    request.eventTypeIds = QStringList{sportId};
-    if (group) {
-        if (group->isCountry)
-            request.marketCountries = QStringList{group->id};
-        else
-            request.competitionIds = QStringList{group->id};
-    }
-    const auto answer = co_await rest().listEventsAsync(request, cancel);
-    requireBrowse(answer);
-    QList<BetfairEvent> events;
-    for (const EventResult& r : listOf(answer)) {
-        if (!r.event || !r.event->id)
-            continue;
-        const Event& e = *r.event;
-        events.append({*e.id, e.name.value_or(*e.id), e.countryCode, e.venue, e.openDate});
-    }
-    co_return events;
+    co_return co_await BetfairBrowseReads::eventsAsync(
+        rest(), std::move(sportId), std::move(browse), std::move(group), std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairMarket>> BetfairStock::getEventMarketsAsync(QStringList eventIds,
                                                                      BetfairBrowse browse,
                                                                      CancellationToken cancel)
 {
-    QList<BetfairMarket> markets;
-    const MarketFilter base = filter(browse);
-    const QList<QStringList> chunks = BetfairRecipes::batches(eventIds, BetfairRecipes::kIdBatch);
-    for (const QStringList& chunk : chunks) {
-        const ListMarketCatalogueRequest request = BetfairRecipes::eventMarkets(base, chunk);
-        const auto answer = co_await rest().listMarketCatalogueAsync(
-            request.filter, request.marketProjection, request.sort, request.maxResults, cancel);
-        requireBrowse(answer);
-        for (const MarketCatalogue& c : listOf(answer)) {
-            if (c.marketId)
-                markets.append(toMarket(c));
-        }
-    }
-    co_return markets;
+    co_return co_await BetfairBrowseReads::eventMarketsAsync(rest(), std::move(eventIds),
+                                                             std::move(browse), std::move(cancel));
 }
 
 QCoro::Task<OrderedMap<QString, BetfairMarket>>
 BetfairStock::getMainMarketsAsync(QString sportId, QStringList eventIds, BetfairBrowse browse,
                                   CancellationToken cancel)
 {
-    OrderedMap<QString, BetfairMarket> markets;
-    const MarketFilter base = filter(browse);
-    const QList<QStringList> chunks = BetfairRecipes::batches(eventIds, BetfairRecipes::kIdBatch);
-    for (const QStringList& chunk : chunks) {
-        const ListMarketCatalogueRequest request =
-            BetfairRecipes::mainMarkets(base, sportId, chunk);
-        const auto answer = co_await rest().listMarketCatalogueAsync(
-            request.filter, request.marketProjection, request.sort, request.maxResults, cancel);
-        requireBrowse(answer);
-        for (const MarketCatalogue& c : listOf(answer)) {
-            if (c.marketId && c.event && c.event->id)
-                markets.insert(*c.event->id, toMarket(c));
-        }
-    }
-    co_return markets;
+    co_return co_await BetfairBrowseReads::mainMarketsAsync(
+        rest(), std::move(sportId), std::move(eventIds), std::move(browse), std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairMarketState>> BetfairStock::getMarketStatesAsync(QStringList marketIds,
                                                                           CancellationToken cancel)
 {
-    QList<BetfairMarketState> states;
-    const auto requests = BetfairRecipes::marketStates(marketIds);
-    for (const ListMarketBookRequest& request : requests) {
-        const auto answer = co_await rest().listMarketBookAsync(
-            request.marketIds, request.priceProjection, request.orderProjection, cancel);
-        requireBrowse(answer);
-        for (const MarketBook& book : listOf(answer)) {
-            if (book.marketId)
-                states.append({*book.marketId, book.inplay, book.totalMatched});
-        }
-    }
-    co_return states;
+    co_return co_await BetfairBrowseReads::marketStatesAsync(rest(), std::move(marketIds),
+                                                             std::move(cancel));
 }
 
 // ---- neutral reads ----------------------------------------------------------------------
@@ -1070,8 +957,8 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
     order->id = betId;
     order->marketId = *marketId;
     order->closed = first->sizeCancelled;
-    order->status = matched && *matched > Decimal() ? StockOrderStatus::Matched
-                                                    : StockOrderStatus::Cancelled;
+    order->status =
+        matched && *matched > Decimal() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
     order->matched = matched;
     order->remaining = Decimal();
     co_return order;
@@ -1141,7 +1028,8 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
 QCoro::Task<QList<StockTradePtr>> BetfairStock::getTradeHistoryAsync(qint32 limit,
                                                                      CancellationToken cancel)
 {
-    return BetfairPositionReads::tradeHistoryAsync(rest(), logger(), limit, std::move(cancel));
+    co_return co_await BetfairPositionReads::tradeHistoryAsync(rest(), logger(), limit,
+                                                               std::move(cancel));
 }
 
 // ---- live side ----------------------------------------------------------------------------

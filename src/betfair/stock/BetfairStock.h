@@ -179,8 +179,6 @@ public:
     static QString reason(const std::exception& error);
     /// First and last name joined by a blank, trimmed.
     static QString fullName(const AccountDetails& details);
-    static BetfairMarket toMarket(const MarketCatalogue& catalogue);
-    static MarketFilter filter(const BetfairBrowse& browse);
     /// "OPEN" and "SUSPENDED" (exactly); anything else, and none, is closed.
     static StockMarketState toState(const std::optional<QString>& status);
     /// The market with its runners in Betfair's sort order; state from the book when there is
