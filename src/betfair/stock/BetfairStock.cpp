@@ -1,8 +1,8 @@
 // The adapter's set-up, its sign-in chain with the session's keep-alive, the balances, the
-// catalogue (the market browser's reads, the exchange-neutral market reads and the mapping of
-// Betfair's catalogue and books into the model), the own orders (placement, cancel and reads,
-// the order stream's subscription, the fills that books and reads tell), the positions and
-// settled history; the live side is BetfairLive's.
+// exchange-neutral market reads with the mapping of Betfair's catalogue and books into the
+// model, and the own orders (placement, cancel and reads, the order stream's subscription, the
+// fills that books and reads tell). The live side is BetfairLive's; the browser's reads, the
+// positions and the settled history are free functions over the REST client.
 
 #include "betfair/stock/BetfairStock.h"
 
