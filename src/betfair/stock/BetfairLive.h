@@ -98,6 +98,11 @@ public:
     /// market id.
     static bool toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
                          const Decimal& rate, StockPriceUpdate& update);
+    /// An empty level of a runner: a snapshot clears the book of every runner it names, and
+    /// removing a level that is not there changes nothing else.
+    static StockPriceLevel clearing(const QString& runnerId);
+
+private:
     /// One update per runner of the change whose "ltp" did not fit into toUpdate's update
     /// (every one after the first), with the market id and that last trade only, in the
     /// change's order. Empty without a market id.
@@ -107,11 +112,6 @@ public:
                     const std::optional<StreamPriceArrays>& arrays, const Decimal& rate);
     /// size × rate rounded to 2 places (halves to even); at a rate of 1 the size unchanged.
     static Decimal convert(const Decimal& size, const Decimal& rate);
-    /// An empty level of a runner: a snapshot clears the book of every runner it names, and
-    /// removing a level that is not there changes nothing else.
-    static StockPriceLevel clearing(const QString& runnerId);
-
-private:
     QCoro::Task<void> pollAsync(CancellationToken stop);
     QCoro::Task<void> pollOnceAsync(BetfairScoreClient& scores, CancellationToken cancel);
 
