@@ -22,7 +22,7 @@
 #include "betfair/net/BetfairStreamClient.h"
 #include "betfair/stock/BetfairBrowseRecords.h"
 #include "betfair/stock/BetfairFills.h"
-#include "betfair/stock/BetfairGameWatch.h"
+#include "betfair/stock/BetfairLive.h"
 #include "betfair/stock/BetfairPositionRecords.h"
 #include "betfair/stock/IBetfairBrowse.h"
 #include "stock/BetStock.h"
@@ -179,8 +179,6 @@ public:
     static QString reason(const std::exception& error);
     /// First and last name joined by a blank, trimmed.
     static QString fullName(const AccountDetails& details);
-    static BetfairMarket toMarket(const MarketCatalogue& catalogue);
-    static MarketFilter filter(const BetfairBrowse& browse);
     /// "OPEN" and "SUSPENDED" (exactly); anything else, and none, is closed.
     static StockMarketState toState(const std::optional<QString>& status);
     /// The market with its runners in Betfair's sort order; state from the book when there is
@@ -190,31 +188,13 @@ public:
     /// The whole book as a snapshot update (sizes as Betfair gives them). A runner without
     /// offers is named by an empty level, so that its old offers are cleared too.
     static StockPriceUpdate snapshot(const QString& marketId, const MarketBook& book);
-    /// A market change of the stream as one update; none without a market id. Offers of
-    /// "atb" go to side 1 and of "atl" to side 0, "trd" becomes traded volume, the "ltp" of
-    /// the first runner that has one the last trade (furtherLastTrades carries the others);
-    /// state, in-play flag and delay come from a market definition. Sizes are converted at
-    /// `rate`. An image also names every other runner of the market (by an empty level) so
-    /// that the books of runners it leaves out are cleared.
+    /// A market change of the stream as one update (BetfairLive::toUpdate).
     static std::optional<StockPriceUpdate> toUpdate(const MarketChange& change,
                                                     const std::optional<QDateTime>& publishTime,
                                                     const Decimal& rate);
-    /// The same into `update`, an update kept from one change to the next, replacing all it
-    /// held but keeping its lists' storage. False, with `update` left alone, without a
-    /// market id.
+    /// The same into a kept `update` (BetfairLive::toUpdate).
     static bool toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
                          const Decimal& rate, StockPriceUpdate& update);
-    /// One update per runner of the change whose "ltp" did not fit into toUpdate's update
-    /// (every one after the first), with the market id and that last trade only, in the
-    /// change's order. Empty without a market id.
-    static QList<StockPriceUpdate> furtherLastTrades(const MarketChange& change);
-    /// Appends one level per price array of at least two numbers (price, size), in order.
-    static void add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
-                    const std::optional<StreamPriceArrays>& arrays, const Decimal& rate);
-    /// size × rate rounded to 2 places (halves to even); at a rate of 1 the size unchanged.
-    static Decimal convert(const Decimal& size, const Decimal& rate);
-    /// Matched-size-weighted average matched price, 2 places (halves to even); 0 for none.
-    static Decimal averagePrice(const QList<const CurrentOrderSummary*>& orders);
 
 protected:
     void applyCredentials(const QString& userName, const QString& password,
@@ -237,9 +217,6 @@ protected:
     bool publishReadFills(const QList<CurrentOrderSummary>& orders);
 
 private:
-    /// An empty level of a runner: a snapshot clears the book of every runner it names, and
-    /// removing a level that is not there changes nothing else.
-    static StockPriceLevel clearing(const QString& runnerId);
     void wire();
     BetfairRestClient& rest() const;
     QCoro::Task<bool> signInAsync(CancellationToken cancel);
@@ -261,13 +238,7 @@ private:
     QCoro::Task<QList<CurrentOrderSummary>>
     currentOrdersAsync(QString projection, CancellationToken cancel,
                        std::optional<QStringList> marketIds = std::nullopt);
-    QCoro::Task<QHash<QString, BetfairMarketNames>> namesAsync(QStringList marketIds,
-                                                               CancellationToken cancel);
-    QCoro::Task<QHash<QString, Decimal>> commissionsAsync(QStringList marketIds,
-                                                          CancellationToken cancel);
     void reportRejected(const QString& reason) const;
-    QCoro::Task<void> pollGamesAsync(CancellationToken stop);
-    QCoro::Task<void> pollGamesOnceAsync(CancellationToken cancel);
 
     BetfairStockOptions m_options;
     Clock* m_clock;
@@ -276,8 +247,6 @@ private:
     BetfairJurisdiction m_jurisdiction = BetfairJurisdiction::Global;
     std::optional<QString> m_currency;
     Decimal m_streamRate = Decimal(1);
-    // The price update of the last market change, kept for its storage (onMarketChange).
-    StockPriceUpdate m_update;
     std::shared_ptr<BetfairRun> m_run;
     BetfairFills m_fills;
     // Declared in dependency order: the stream reads the REST client's token, so it goes
@@ -286,8 +255,8 @@ private:
     std::unique_ptr<BetfairRestClient> m_rest;
     std::unique_ptr<BetfairStreamClient> m_stream;
     std::unique_ptr<BetfairScoreClient> m_score;
-    OrderedMap<QString, BetfairGameWatch> m_games; // watched games by event id
-    bool m_polling = false;
+    // The stream's changes and the score poll; goes before the clients it reaches.
+    std::unique_ptr<BetfairLive> m_live;
     std::optional<CancellationSource> m_life; // the signed-in session's keep-alive
     CancellationSource m_loops;               // the balance loop; cancelled by dispose
     bool m_ordersSubscribed = false;

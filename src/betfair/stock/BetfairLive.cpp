@@ -1,24 +1,20 @@
 // The adapter's live side: stream market and order changes into model events, and the
 // in-play score poll.
 
-#include "betfair/stock/BetfairStock.h"
+#include "betfair/stock/BetfairLive.h"
 
-#include <QMetaMethod>
 #include <QPointer>
 #include <QTimeZone>
 
 #include "base/Error.h"
 #include "base/async/Async.h"
+#include "betfair/net/BetfairScoreClient.h"
 #include "betfair/stock/BetfairGames.h"
 #include "betfair/stock/BetfairOrderMap.h"
 
 namespace vexlane {
 
 namespace {
-
-constexpr qint64 kScorePollMs = 5'000;
-/// A football timeline is read again after this long even when the score did not change.
-constexpr qint64 kTimelineMaxAgeMs = 30'000;
 
 qsizetype countOf(const std::optional<StreamPriceArrays>& arrays)
 {
@@ -90,14 +86,40 @@ QString scoreKey(const ScoreState& state)
 
 } // namespace
 
+BetfairLive::BetfairLive(Clock& clock, BetfairFills& fills, Hooks hooks)
+    : m_clock(clock), m_fills(fills), m_hooks(std::move(hooks)),
+      m_logger(QStringLiteral("BetfairLive"))
+{
+}
+
+BetfairLive::~BetfairLive()
+{
+    stop();
+}
+
+void BetfairLive::stop()
+{
+    m_stopped = true;
+    m_stop.cancel();
+}
+
 // ---- market changes ---------------------------------------------------------------------
 
-StockPriceLevel BetfairStock::clearing(const QString& runnerId)
+StockMarketState BetfairLive::toState(const std::optional<QString>& status)
+{
+    if (status == u"OPEN")
+        return StockMarketState::Open;
+    if (status == u"SUSPENDED")
+        return StockMarketState::Suspended;
+    return StockMarketState::Closed;
+}
+
+StockPriceLevel BetfairLive::clearing(const QString& runnerId)
 {
     return {runnerId, 0, Decimal(), Decimal()};
 }
 
-Decimal BetfairStock::convert(const Decimal& size, const Decimal& rate)
+Decimal BetfairLive::convert(const Decimal& size, const Decimal& rate)
 {
     static const Decimal kOne(1);
     if (rate == kOne)
@@ -105,8 +127,8 @@ Decimal BetfairStock::convert(const Decimal& size, const Decimal& rate)
     return (size * rate).round(2, MidpointRounding::ToEven);
 }
 
-void BetfairStock::add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
-                       const std::optional<StreamPriceArrays>& arrays, const Decimal& rate)
+void BetfairLive::add(QList<StockPriceLevel>& levels, const QString& runnerId, qint32 side,
+                      const std::optional<StreamPriceArrays>& arrays, const Decimal& rate)
 {
     if (!arrays)
         return;
@@ -117,9 +139,9 @@ void BetfairStock::add(QList<StockPriceLevel>& levels, const QString& runnerId, 
     }
 }
 
-std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& change,
-                                                       const std::optional<QDateTime>& publishTime,
-                                                       const Decimal& rate)
+std::optional<StockPriceUpdate> BetfairLive::toUpdate(const MarketChange& change,
+                                                      const std::optional<QDateTime>& publishTime,
+                                                      const Decimal& rate)
 {
     std::optional<StockPriceUpdate> update(std::in_place);
     if (!toUpdate(change, publishTime, rate, *update))
@@ -127,8 +149,8 @@ std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& chang
     return update;
 }
 
-bool BetfairStock::toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
-                            const Decimal& rate, StockPriceUpdate& update)
+bool BetfairLive::toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
+                           const Decimal& rate, StockPriceUpdate& update)
 {
     if (!change.id)
         return false;
@@ -198,7 +220,7 @@ bool BetfairStock::toUpdate(const MarketChange& change, const std::optional<QDat
     return true;
 }
 
-QList<StockPriceUpdate> BetfairStock::furtherLastTrades(const MarketChange& change)
+QList<StockPriceUpdate> BetfairLive::furtherLastTrades(const MarketChange& change)
 {
     QList<StockPriceUpdate> updates;
     if (!change.id || !change.rc)
@@ -220,44 +242,42 @@ QList<StockPriceUpdate> BetfairStock::furtherLastTrades(const MarketChange& chan
     return updates;
 }
 
-void BetfairStock::onMarketChange(const MarketChange& change,
-                                  const std::optional<QDateTime>& publishTime)
+void BetfairLive::onMarketChange(const MarketChange& change,
+                                 const std::optional<QDateTime>& publishTime)
 {
-    // The signal's method is looked up once: the look-up cost a tenth of a change's read.
-    static const QMetaMethod kPriceUpdated = QMetaMethod::fromSignal(&IStock::priceUpdated);
-    if (!isSignalConnected(kPriceUpdated))
+    if (!m_hooks.pricesHeard())
         return;
     // The update is made in the one kept from the change before, to reuse its storage; it
     // is taken out while handed on, so that a handler that brings another change cannot
     // write over it.
     StockPriceUpdate update = std::move(m_update);
-    if (!toUpdate(change, publishTime, m_streamRate, update)) {
+    if (!toUpdate(change, publishTime, m_hooks.streamRate(), update)) {
         m_update = std::move(update);
         return;
     }
     const QList<StockPriceUpdate> more = furtherLastTrades(change);
     // A handler may end the adapter; the rest of the change has nobody to go to then.
-    const QPointer<BetfairStock> self(this);
-    Q_EMIT priceUpdated(update);
+    const QPointer<BetfairLive> self(this);
+    m_hooks.priceUpdated(update);
     if (!self)
         return;
     m_update = std::move(update);
     for (const StockPriceUpdate& lastTrade : more) {
         if (!self)
             return;
-        Q_EMIT priceUpdated(lastTrade);
+        m_hooks.priceUpdated(lastTrade);
     }
 }
 
 // ---- order changes ----------------------------------------------------------------------
 
-void BetfairStock::onOrderChange(const OrderMarketChange& change,
-                                 const std::optional<QDateTime>& publishTime)
+void BetfairLive::onOrderChange(const OrderMarketChange& change,
+                                const std::optional<QDateTime>& publishTime)
 {
     if (!change.id || change.id->isEmpty() || !change.orc)
         return;
     const QString& marketId = *change.id;
-    const QPointer<BetfairStock> self(this);
+    const QPointer<BetfairLive> self(this);
     for (const OrderRunnerChange& runner : *change.orc) {
         if (!runner.uo)
             continue;
@@ -275,10 +295,10 @@ void BetfairStock::onOrderChange(const OrderMarketChange& change,
                       : publishTime;
             std::optional<StockOrderTrade> fill =
                 m_fills.advance(betId, order->side, matched, uo.avp, at);
-            logger().info(u"ORDER Betfair stream {BetId} {Status} matched {Matched} remaining "
+            m_logger.info(u"ORDER Betfair stream {BetId} {Status} matched {Matched} remaining "
                           u"{Remaining}",
                           betId, enumName(order->status), matched, remaining);
-            if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated)))
+            if (!m_hooks.ordersHeard())
                 continue;
             StockOrderUpdate update;
             update.id = betId;
@@ -292,7 +312,7 @@ void BetfairStock::onOrderChange(const OrderMarketChange& change,
             update.size = order->size;
             update.remaining = remaining;
             update.keepInPlay = order->keepInPlay;
-            Q_EMIT orderUpdated(update);
+            m_hooks.orderUpdated(update);
             // A handler may have ended the adapter; the rest of the change has nobody to go to.
             if (!self)
                 return;
@@ -302,28 +322,28 @@ void BetfairStock::onOrderChange(const OrderMarketChange& change,
 
 // ---- scores -----------------------------------------------------------------------------
 
-QCoro::Task<void> BetfairStock::subscribeGamesAsync(QStringList gameIds, CancellationToken cancel)
+void BetfairLive::watch(const QStringList& gameIds)
 {
-    Q_UNUSED(cancel);
-    for (const QString& id : std::as_const(gameIds)) {
+    for (const QString& id : gameIds) {
         if (!id.isEmpty())
             m_games.tryAdd(id, BetfairGameWatch{});
     }
-    if (m_games.isEmpty() || m_polling || m_disposed || !m_score)
-        co_return;
-    // One loop for the adapter's life; it ends with the last watched game or dispose().
+    if (m_games.isEmpty() || m_polling || m_stopped || !m_hooks.scoreClient())
+        return;
+    // One loop for the adapter's life; it ends with the last watched game or stop().
     m_polling = true;
-    detach(pollGamesAsync(m_loops.token()), QStringLiteral("Betfair score polling"), logger());
+    detach(pollAsync(m_stop.token()), QStringLiteral("Betfair score polling"), m_logger);
 }
 
-QCoro::Task<QList<StockGameUpdate>> BetfairStock::getGamesAsync(QStringList gameIds,
-                                                                CancellationToken cancel)
+QCoro::Task<QList<StockGameUpdate>> BetfairLive::gamesAsync(QStringList gameIds,
+                                                            CancellationToken cancel)
 {
     QList<StockGameUpdate> games;
-    if (gameIds.isEmpty() || !m_score)
+    BetfairScoreClient* scores = m_hooks.scoreClient();
+    if (gameIds.isEmpty() || !scores)
         co_return games;
     const ApiResponse<QList<ScoreState>> answer =
-        co_await m_score->getScoresAsync(std::move(gameIds), std::move(cancel));
+        co_await scores->getScoresAsync(std::move(gameIds), std::move(cancel));
     if (!answer.isSuccess || !answer.data)
         co_return games;
     static const std::optional<QList<ScoreUpdate>> kNoTimeline;
@@ -335,15 +355,19 @@ QCoro::Task<QList<StockGameUpdate>> BetfairStock::getGamesAsync(QStringList game
     co_return games;
 }
 
-QCoro::Task<void> BetfairStock::pollGamesAsync(CancellationToken stop)
+QCoro::Task<void> BetfairLive::pollAsync(CancellationToken stop)
 {
-    QPointer<BetfairStock> self(this);
-    Clock& clock = *m_clock;
+    QPointer<BetfairLive> self(this);
+    Clock& clock = m_clock;
     try {
         for (;;) {
             if (stop.isCancellationRequested() || m_games.isEmpty())
                 break;
-            co_await pollGamesOnceAsync(stop);
+            // The client lives as long as the adapter, which outlives this part.
+            BetfairScoreClient* scores = m_hooks.scoreClient();
+            if (!scores)
+                break;
+            co_await pollOnceAsync(*scores, stop);
             if (!self)
                 co_return;
             // A pass that finished the last game ends the loop without another wait.
@@ -357,23 +381,22 @@ QCoro::Task<void> BetfairStock::pollGamesAsync(CancellationToken stop)
     } catch (const ObjectDisposedException&) {
     } catch (const std::exception& error) {
         if (self) {
-            self->logger().error(error, u"Betfair score polling stopped");
-            if (self->m_run)
-                self->m_run->fault(RunFaultKind::Error, error);
+            self->m_logger.error(error, u"Betfair score polling stopped");
+            self->m_hooks.faulted(error);
         }
     }
     if (self)
         self->m_polling = false;
 }
 
-QCoro::Task<void> BetfairStock::pollGamesOnceAsync(CancellationToken cancel)
+QCoro::Task<void> BetfairLive::pollOnceAsync(BetfairScoreClient& scores, CancellationToken cancel)
 {
-    QPointer<BetfairStock> self(this);
+    QPointer<BetfairLive> self(this);
     QStringList ids;
     ids.reserve(m_games.size());
     for (const auto& [id, watch] : m_games)
         ids.append(id);
-    const ApiResponse<QList<ScoreState>> answer = co_await m_score->getScoresAsync(ids, cancel);
+    const ApiResponse<QList<ScoreState>> answer = co_await scores.getScoresAsync(ids, cancel);
     if (!self || !answer.isSuccess || !answer.data)
         co_return;
     for (const ScoreState& state : *answer.data) {
@@ -382,12 +405,12 @@ QCoro::Task<void> BetfairStock::pollGamesOnceAsync(CancellationToken cancel)
         if (!watch)
             continue;
         const QString key = scoreKey(state);
-        const QDateTime now = m_clock->utcNow();
+        const QDateTime now = m_clock.utcNow();
         const bool stale =
             !watch->timelineAt.isValid() || watch->timelineAt.msecsTo(now) > kTimelineMaxAgeMs;
         if (state.eventTypeId == 1 && (watch->key != key || stale)) {
             const ApiResponse<ScoreState> timeline =
-                co_await m_score->getTimelineAsync(gameId, cancel);
+                co_await scores.getTimelineAsync(gameId, cancel);
             if (!self)
                 co_return;
             // The watch list may have grown meanwhile: look the entry up again.
@@ -397,15 +420,15 @@ QCoro::Task<void> BetfairStock::pollGamesOnceAsync(CancellationToken cancel)
             if (timeline.isSuccess && timeline.data && timeline.data->updateDetails &&
                 !timeline.data->updateDetails->isEmpty())
                 watch->timeline = timeline.data->updateDetails;
-            watch->timelineAt = m_clock->utcNow();
+            watch->timelineAt = m_clock.utcNow();
         }
         watch->key = key;
         const std::optional<StockGameUpdate> update =
             BetfairGames::toUpdate(state, watch->timeline);
         if (!update)
             continue;
-        if (isSignalConnected(QMetaMethod::fromSignal(&IStock::gameUpdated))) {
-            Q_EMIT gameUpdated(*update);
+        if (m_hooks.gamesHeard()) {
+            m_hooks.gameUpdated(*update);
             if (!self)
                 co_return;
         }

@@ -1,18 +1,20 @@
 // The adapter's positions (matched bets per market with each runner's profit) and its
-// settled history with the markets' commissions.
+// settled history with the markets' commissions, read over the REST client.
 
-#include "betfair/stock/BetfairStock.h"
+#include "betfair/stock/BetfairPositionReads.h"
 
 #include <algorithm>
 
 #include <QSet>
 
 #include "base/Error.h"
+#include "base/OrderedMap.h"
 #include "betfair/net/BetfairRestRecipes.h"
 #include "betfair/stock/BetfairOrderMap.h"
+#include "betfair/stock/BetfairPositionRecords.h"
 #include "betfair/stock/BetfairStock_p.h"
 
-namespace vexlane {
+namespace vexlane::BetfairPositionReads {
 
 using namespace betfairstock;
 
@@ -72,32 +74,14 @@ QString lineText(const Decimal& handicap)
     return handicap.sign() > 0 ? u'+' + digits : digits;
 }
 
-} // namespace
-
-Decimal BetfairStock::averagePrice(const QList<const CurrentOrderSummary*>& orders)
-{
-    Decimal total;
-    Decimal weighted;
-    for (const CurrentOrderSummary* order : orders) {
-        const Decimal matched = orZero(order->sizeMatched);
-        total += matched;
-        weighted += orZero(order->averagePriceMatched) * matched;
-    }
-    if (total <= Decimal())
-        return Decimal();
-    return (weighted / total).round(2, MidpointRounding::ToEven);
-}
-
-// ---- positions and history --------------------------------------------------------------
-
-QCoro::Task<QHash<QString, BetfairMarketNames>> BetfairStock::namesAsync(QStringList marketIds,
-                                                                         CancellationToken cancel)
+QCoro::Task<QHash<QString, BetfairMarketNames>>
+namesAsync(BetfairRestClient& rest, QStringList marketIds, CancellationToken cancel)
 {
     QHash<QString, BetfairMarketNames> names;
     const QList<QStringList> chunks = BetfairRecipes::batches(marketIds, BetfairRecipes::kIdBatch);
     for (const QStringList& chunk : chunks) {
         const ListMarketCatalogueRequest request = BetfairRecipes::names(chunk);
-        const auto answer = co_await rest().listMarketCatalogueAsync(
+        const auto answer = co_await rest.listMarketCatalogueAsync(
             request.filter, request.marketProjection, request.sort, request.maxResults, cancel);
         for (const MarketCatalogue& c : listOf(answer)) {
             if (!c.marketId)
@@ -124,10 +108,48 @@ QCoro::Task<QHash<QString, BetfairMarketNames>> BetfairStock::namesAsync(QString
     co_return names;
 }
 
-QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(CancellationToken cancel)
+QCoro::Task<QHash<QString, Decimal>> commissionsAsync(BetfairRestClient& rest, Logger logger,
+                                                      QStringList marketIds,
+                                                      CancellationToken cancel)
 {
-    const QList<CurrentOrderSummary> all =
-        co_await currentOrdersAsync(QStringLiteral("ALL"), cancel);
+    QHash<QString, Decimal> commissions;
+    const auto requests = BetfairRecipes::commissions(marketIds);
+    for (const ListClearedOrdersRequest& request : requests) {
+        const auto answer = co_await rest.listClearedOrdersAsync(request, cancel);
+        if (!answer.isSuccess) {
+            logger.warn(u"Betfair market commissions not read: {Error}",
+                        answer.errorCode.value_or(answer.error.value_or(QString())));
+            continue;
+        }
+        if (!answer.data || !answer.data->clearedOrders)
+            continue;
+        for (const ClearedOrderSummary& summary : *answer.data->clearedOrders) {
+            if (hasText(summary.marketId))
+                commissions.insert(*summary.marketId, orZero(summary.commission));
+        }
+    }
+    co_return commissions;
+}
+
+} // namespace
+
+Decimal averagePrice(const QList<const CurrentOrderSummary*>& orders)
+{
+    Decimal total;
+    Decimal weighted;
+    for (const CurrentOrderSummary* order : orders) {
+        const Decimal matched = orZero(order->sizeMatched);
+        total += matched;
+        weighted += orZero(order->averagePriceMatched) * matched;
+    }
+    if (total <= Decimal())
+        return Decimal();
+    return (weighted / total).round(2, MidpointRounding::ToEven);
+}
+
+QCoro::Task<QList<StockPositionPtr>>
+positionsAsync(BetfairRestClient& rest, QList<CurrentOrderSummary> all, CancellationToken cancel)
+{
     OrderedMap<QString, QList<const CurrentOrderSummary*>> groups;
     for (const CurrentOrderSummary& order : all) {
         if (order.sizeMatched && *order.sizeMatched > Decimal() && hasText(order.marketId))
@@ -140,13 +162,13 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
     QStringList marketIds;
     for (const auto& group : groups)
         marketIds.append(group.first);
-    const QHash<QString, BetfairMarketNames> names = co_await namesAsync(marketIds, cancel);
+    const QHash<QString, BetfairMarketNames> names = co_await namesAsync(rest, marketIds, cancel);
 
     // Profit if each runner wins, per market; a market is absent when its read failed.
     QHash<QString, QList<LineProfit>> profits;
     const auto requests = BetfairRecipes::profitAndLoss(marketIds);
     for (const ListMarketProfitAndLossRequest& request : requests) {
-        const auto answer = co_await rest().listMarketProfitAndLossAsync(request, cancel);
+        const auto answer = co_await rest.listMarketProfitAndLossAsync(request, cancel);
         for (const MarketProfitAndLoss& market : listOf(answer)) {
             if (!market.marketId)
                 continue;
@@ -228,33 +250,11 @@ QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(Cancellatio
     co_return positions;
 }
 
-QCoro::Task<QHash<QString, Decimal>> BetfairStock::commissionsAsync(QStringList marketIds,
-                                                                    CancellationToken cancel)
-{
-    QHash<QString, Decimal> commissions;
-    const auto requests = BetfairRecipes::commissions(marketIds);
-    for (const ListClearedOrdersRequest& request : requests) {
-        const auto answer = co_await rest().listClearedOrdersAsync(request, cancel);
-        if (!answer.isSuccess) {
-            logger().warn(u"Betfair market commissions not read: {Error}",
-                          answer.errorCode.value_or(answer.error.value_or(QString())));
-            continue;
-        }
-        if (!answer.data || !answer.data->clearedOrders)
-            continue;
-        for (const ClearedOrderSummary& summary : *answer.data->clearedOrders) {
-            if (hasText(summary.marketId))
-                commissions.insert(*summary.marketId, orZero(summary.commission));
-        }
-    }
-    co_return commissions;
-}
-
-QCoro::Task<QList<StockTradePtr>> BetfairStock::getTradeHistoryAsync(qint32 limit,
-                                                                     CancellationToken cancel)
+QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetfairRestClient& rest, Logger logger,
+                                                    qint32 limit, CancellationToken cancel)
 {
     const auto answer =
-        co_await rest().listClearedOrdersAsync(BetfairRecipes::tradeHistory(limit), cancel);
+        co_await rest.listClearedOrdersAsync(BetfairRecipes::tradeHistory(limit), cancel);
     requireSuccess(answer);
     QList<ClearedOrderSummary> kept;
     QStringList marketIds;
@@ -267,7 +267,7 @@ QCoro::Task<QList<StockTradePtr>> BetfairStock::getTradeHistoryAsync(qint32 limi
         }
     }
     const QHash<QString, Decimal> commissions =
-        co_await commissionsAsync(distinct(marketIds), cancel);
+        co_await commissionsAsync(rest, logger, distinct(marketIds), cancel);
 
     QList<std::shared_ptr<BetfairTrade>> trades;
     trades.reserve(kept.size());
@@ -301,4 +301,4 @@ QCoro::Task<QList<StockTradePtr>> BetfairStock::getTradeHistoryAsync(qint32 limi
     co_return QList<StockTradePtr>(trades.cbegin(), trades.cend());
 }
 
-} // namespace vexlane
+} // namespace vexlane::BetfairPositionReads

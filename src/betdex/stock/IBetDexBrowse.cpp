@@ -1,0 +1,7 @@
+#include "betdex/stock/IBetDexBrowse.h"
+
+namespace vexlane::betdex {
+
+IBetDexBrowse::~IBetDexBrowse() = default;
+
+} // namespace vexlane::betdex
