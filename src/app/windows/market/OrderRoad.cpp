@@ -204,23 +204,15 @@ Decimal OrderRoad::snapPrice(const Decimal& price, StockSide side) const
 
 QCoro::Task<OrderRoad::SendOutcome> OrderRoad::sendOrderAsync(QString outcomeId,
                                                               QString outcomeTitle, StockSide side,
-                                                              Decimal price, Decimal size,
-                                                              bool keepInPlay)
+                                                              Decimal price, Decimal size)
 {
     QPointer<QObject> self(m_owner);
-    const SendResult sent = co_await placeAsync(std::move(outcomeId), std::move(outcomeTitle), side,
-                                                price, size, keepInPlay);
+    const SendResult sent =
+        co_await placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                            m_hooks.keepInPlay(), m_hooks.cancelUnmatched(), false);
     if (self)
         m_lastOrderId = sent.orderId;
     co_return sent.outcome;
-}
-
-QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
-                                                         StockSide side, Decimal price,
-                                                         Decimal size, bool keepInPlay)
-{
-    return placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size, keepInPlay,
-                      m_hooks.cancelUnmatched(), false);
 }
 
 QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
@@ -374,8 +366,13 @@ QCoro::Task<void> OrderRoad::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
     SendOutcome sent = SendOutcome::Rejected;
     std::exception_ptr error;
     try {
-        sent = co_await sendOrderAsync(draft->outcomeId(), draft->outcomeTitle(), draft->side(),
-                                       draft->price(), draft->stake(), draft->keepInPlay());
+        // A draft goes kept in play as its card says.
+        const SendResult placed = co_await placeAsync(
+            draft->outcomeId(), draft->outcomeTitle(), draft->side(), draft->price(),
+            draft->stake(), draft->keepInPlay(), m_hooks.cancelUnmatched(), false);
+        if (self)
+            m_lastOrderId = placed.orderId;
+        sent = placed.outcome;
     } catch (...) {
         error = std::current_exception();
     }
@@ -401,22 +398,9 @@ AsyncCommand* OrderRoad::sendDraftCommand()
 
 QCoro::Task<bool> OrderRoad::moveOrderAsync(QString orderId, Decimal price)
 {
-    co_return co_await replaceOrderAsync(std::move(orderId), price, std::nullopt, std::nullopt);
-}
-
-QCoro::Task<bool> OrderRoad::replaceOrderAsync(QString orderId, Decimal newPrice,
-                                               std::optional<StockSide> side,
-                                               std::optional<Decimal> size)
-{
-    const SendResult moved = co_await replaceAsync(std::move(orderId), newPrice, side, size);
+    const SendResult moved =
+        co_await replaceAsync(std::move(orderId), price, std::nullopt, std::nullopt, false);
     co_return moved.outcome == SendOutcome::Placed;
-}
-
-QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Decimal newPrice,
-                                                           std::optional<StockSide> side,
-                                                           std::optional<Decimal> size)
-{
-    return replaceAsync(std::move(orderId), newPrice, side, size, false);
 }
 
 QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Decimal newPrice,
@@ -629,8 +613,8 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QSt
         m_logger.debug(u"ACT Hedge replace old={0} moved={1} new={2}", *existing, sent.outcome,
                        idOrDash(sent.orderId));
     } else {
-        sent =
-            co_await placeAsync(outcomeId, outcomeTitle, side, price, size, m_hooks.keepInPlay());
+        sent = co_await placeAsync(outcomeId, outcomeTitle, side, price, size, m_hooks.keepInPlay(),
+                                   m_hooks.cancelUnmatched(), false);
         if (!self)
             co_return sent.outcome;
         m_logger.debug(u"ACT Hedge send outcome={0} result={1} id={2}", outcomeId, sent.outcome,

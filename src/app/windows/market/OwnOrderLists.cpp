@@ -63,10 +63,11 @@ OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule 
 {
     m_book = std::make_unique<OwnOrderBook>(
         m_market, m_owner, m_winRule, clock, m_logger,
-        OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { reclassify(card); },
-                            [this](const QString& outcomeId) { m_hooks.recompute(outcomeId); },
-                            [this](const StockOrderUpdate& update) { appendTrades(update); },
-                            [this](AppSound sound) { m_sounds.play(sound); }});
+        OwnOrderBook::Hooks{
+            .filed = [this](OwnOrderViewModel* card) { reclassify(card); },
+            .recompute = [this](const QString& outcomeId) { m_hooks.recompute(outcomeId); },
+            .fills = [this](const StockOrderUpdate& update) { appendTrades(update); },
+            .play = [this](AppSound sound) { m_sounds.play(sound); }});
     // Queued: a window's own filing has ended before any window follows it.
     m_marketHook = QObject::connect(
         m_market.get(), &StockMarket::runnerRecounted, m_owner,
@@ -321,6 +322,22 @@ void OwnOrderLists::followMarket(const StockRunner* runner)
 // --- cards and fills ------------------------------------------------------------------------
 
 void OwnOrderLists::applyOrder(const StockOrderUpdate& update)
+{
+    const bool known = m_book->contains(update.id);
+    const bool mine = known || m_hooks.belongsHere(update.runnerId);
+    m_logger.debug(u"ACT StockOrderUpdate id={0} market={1} outcome={2} status={3} remaining={4} "
+                   u"known={5} mine={6} window={7}",
+                   update.id, update.marketId, update.runnerId, update.status, update.remaining,
+                   known, mine, m_market->id);
+    if (mine)
+        file(update);
+    if (!known && !m_book->contains(update.id) &&
+        (mine || update.marketId == m_market->id ||
+         (update.marketId.isEmpty() && m_hooks.sending && m_hooks.sending())))
+        m_book->keep(update);
+}
+
+void OwnOrderLists::file(const StockOrderUpdate& update)
 {
     // A report older than what the card shows still counts its fills, once each.
     m_book->apply(OwnOrderReport::of(update));
