@@ -71,7 +71,8 @@ QList<ListRole<OrderModelRow>> OrderModelRow::listRoles()
 LadderTrading::LadderTrading(MarketWindowViewModel* owner, QString runnerId, QString title,
                              MarketWindowOptions& options, Hooks hooks, QObject* parent)
     : QObject(parent), m_owner(owner), m_runnerId(std::move(runnerId)), m_title(std::move(title)),
-      m_options(options), m_hooks(std::move(hooks)), m_logger(u"Vexlane.App.LadderTrading"_s)
+      m_options(options), m_hooks(std::move(hooks)),
+      m_logger(u"Vexlane.App.Windows.LadderTrading"_s)
 {
 }
 

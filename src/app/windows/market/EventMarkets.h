@@ -41,7 +41,7 @@ public:
 
     /// The event markets of `market`'s window; the markets read are taught to `catalog`
     /// (which must outlive the list).
-    EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Logger logger, Hooks hooks,
+    EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Hooks hooks,
                  QObject* parent = nullptr);
     ~EventMarkets() override;
 

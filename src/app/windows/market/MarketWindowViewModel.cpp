@@ -47,7 +47,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
     };
     m_lists = std::make_unique<OwnOrderLists>(
         m_market, this, winRule(), m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.loc, m_toasts, m_context.clock, m_context.zone, m_context.logger,
+        m_context.loc, m_toasts, m_context.clock, m_context.zone,
         OwnOrderLists::Hooks{
             .stock = [this] { return m_stock; },
             .belongsHere = [this](const QString& outcomeId) { return belongsHere(outcomeId); },
@@ -68,7 +68,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
             .sending = [this] { return m_road && m_road->isSending(); }});
     m_road = std::make_unique<OrderRoad>(
         m_market, *m_lists, this, m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.loc, m_context.clock, m_toasts, m_context.logger,
+        m_context.loc, m_context.clock, m_toasts,
         OrderRoad::Hooks{
             .stock = [this] { return m_stock; },
             .ladder = [this] { return m_ladder; },
@@ -114,7 +114,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
         {&MarketClock::hasBoardChanged, &Self::hasBoardChanged}};
     for (const auto& [from, to] : clockLines)
         connect(m_marketClock.get(), from, this, to);
-    m_events = std::make_unique<EventMarkets>(m_market, m_context.catalog, m_context.logger,
+    m_events = std::make_unique<EventMarkets>(m_market, m_context.catalog,
                                               EventMarkets::Hooks{.windows = m_context.windows});
     connect(m_events.get(), &EventMarkets::optionsChanged, this, &Self::eventMarketsChanged);
 

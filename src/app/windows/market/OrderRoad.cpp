@@ -176,10 +176,10 @@ private:
 
 OrderRoad::OrderRoad(StockMarketPtr market, OwnOrderLists& lists, QObject* owner,
                      IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
-                     Loc& loc, Clock& clock, INotificationShow* toasts, Logger logger, Hooks hooks)
+                     Loc& loc, Clock& clock, INotificationShow* toasts, Hooks hooks)
     : m_market(std::move(market)), m_lists(lists), m_owner(owner), m_ownState(ownState),
       m_balance(balance), m_sounds(sounds), m_loc(loc), m_clock(clock), m_toasts(toasts),
-      m_logger(std::move(logger)), m_hooks(std::move(hooks))
+      m_logger(u"Vexlane.App.Windows.OrderRoad"_s), m_hooks(std::move(hooks))
 {
 }
 

@@ -78,7 +78,7 @@ public:
     /// `owner`, and `toasts` (may be null) shows the road's notices.
     OrderRoad(StockMarketPtr market, OwnOrderLists& lists, QObject* owner,
               IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds, Loc& loc,
-              Clock& clock, INotificationShow* toasts, Logger logger, Hooks hooks);
+              Clock& clock, INotificationShow* toasts, Hooks hooks);
     OrderRoad(const OrderRoad&) = delete;
     OrderRoad& operator=(const OrderRoad&) = delete;
     ~OrderRoad();

@@ -52,17 +52,17 @@ QList<ListRole<DraftRow>> DraftRow::listRoles()
 OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                              IOwnStateService& ownState, IBalanceService& balance,
                              ISoundService& sounds, Loc& loc, INotificationShow* toasts,
-                             Clock& clock, QTimeZone zone, Logger logger, Hooks hooks)
+                             Clock& clock, QTimeZone zone, Hooks hooks)
     : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
       m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc), m_toasts(toasts),
-      m_zone(std::move(zone)), m_logger(std::move(logger)), m_hooks(std::move(hooks)),
-      m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
+      m_zone(std::move(zone)), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
+      m_hooks(std::move(hooks)), m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
       m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
 {
     m_book = std::make_unique<OwnOrderBook>(
-        m_market, m_owner, m_winRule, clock, m_logger,
+        m_market, m_owner, m_winRule, clock,
         OwnOrderBook::Hooks{
             .filed = [this](OwnOrderViewModel* card) { reclassify(card); },
             .recompute = [this](const QString& outcomeId) { m_hooks.recompute(outcomeId); },

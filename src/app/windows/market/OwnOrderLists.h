@@ -96,8 +96,7 @@ public:
     /// show their figures by `winRule`. Withdrawn fills are told in `toasts` (may be null).
     OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                   IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
-                  Loc& loc, INotificationShow* toasts, Clock& clock, QTimeZone zone, Logger logger,
-                  Hooks hooks);
+                  Loc& loc, INotificationShow* toasts, Clock& clock, QTimeZone zone, Hooks hooks);
     OwnOrderLists(const OwnOrderLists&) = delete;
     OwnOrderLists& operator=(const OwnOrderLists&) = delete;
     ~OwnOrderLists();

@@ -33,7 +33,7 @@ protected:
     std::unique_ptr<EventMarkets> make(StockMarketPtr market)
     {
         return std::make_unique<EventMarkets>(
-            std::move(market), catalog, Logger(u"App"_s),
+            std::move(market), catalog,
             EventMarkets::Hooks{.windows = [this]() -> IMarketWindows& { return windows; }});
     }
 

@@ -43,7 +43,6 @@ protected:
             market, &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
             ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
-            Logger(u"App"_s),
             OwnOrderLists::Hooks{
                 .stock = [this] { return venue(); },
                 .belongsHere =
@@ -58,7 +57,6 @@ protected:
                 .sending = [this] { return road && road->isSending(); }});
         road = std::make_unique<OrderRoad>(
             market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock, &toasts,
-            Logger(u"App"_s),
             OrderRoad::Hooks{.stock = [this] { return venue(); },
                              .ladder = [this] { return ladder; },
                              .keepInPlay = [this] { return keepInPlay; },

@@ -69,7 +69,7 @@ protected:
     {
         market = m;
         return std::make_unique<OwnOrderBook>(
-            std::move(m), &parent, CardWinRule(), clock, Logger(u"App"_s),
+            std::move(m), &parent, CardWinRule(), clock,
             OwnOrderBook::Hooks{
                 .filed = [this](OwnOrderViewModel* card) { filed.append(card->orderId()); },
                 .recompute = [this](const QString& outcome) { recomputed.append(outcome); },

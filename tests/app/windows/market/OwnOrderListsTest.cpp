@@ -66,7 +66,6 @@ protected:
             std::move(of), &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
             ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
-            Logger(u"App"_s),
             OwnOrderLists::Hooks{
                 .stock = [this] { return std::static_pointer_cast<IStock>(stock); },
                 .belongsHere =
