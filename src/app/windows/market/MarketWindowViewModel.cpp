@@ -47,7 +47,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
     };
     m_lists = std::make_unique<OwnOrderLists>(
         m_market, this, winRule(), m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.loc, m_toasts, m_context.clock, m_context.zone,
+        m_context.loc, m_context.clock, m_context.zone,
         OwnOrderLists::Hooks{
             .stock = [this] { return m_stock; },
             .belongsHere = [this](const QString& outcomeId) { return belongsHere(outcomeId); },
@@ -65,10 +65,12 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
             .tradeAdded = [this](TradeViewModel* card) { onTradeAdded(card); },
             .tradeRemoved = [this](TradeViewModel* card) { onTradeRemoved(card); },
             .closed = [this] { return m_closed; },
-            .sending = [this] { return m_road && m_road->isSending(); }});
+            .sending = [this] { return m_road && m_road->isSending(); },
+            .notify = [this](int type, const QString& title,
+                             const QString& body) { notify(type, title, body); }});
     m_road = std::make_unique<OrderRoad>(
         m_market, *m_lists, this, m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.loc, m_context.clock, m_toasts,
+        m_context.loc, m_context.clock,
         OrderRoad::Hooks{
             .stock = [this] { return m_stock; },
             .ladder = [this] { return m_ladder; },
@@ -76,7 +78,9 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
             .cancelUnmatched = [this] { return cancelUnmatched(); },
             .titleFor = titles,
             .greeningChanged =
-                [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); }});
+                [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); },
+            .notify = [this](int type, const QString& title,
+                             const QString& body) { notify(type, title, body); }});
 
     m_options = std::make_unique<MarketWindowOptions>(
         &m_context.settings,

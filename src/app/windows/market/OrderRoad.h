@@ -26,7 +26,6 @@ namespace vexlane {
 
 class DraftOrderViewModel;
 class IBalanceService;
-class INotificationShow;
 class IOwnStateService;
 class ISoundService;
 class Loc;
@@ -72,13 +71,15 @@ public:
             titleFor;
         /// A green-up of the outcome went out or came back.
         std::function<void(const QString& outcomeId)> greeningChanged;
+        /// Shows the trader a notice of NotificationType `type`.
+        std::function<void(int type, const QString& title, const QString& body)> notify;
     };
 
     /// The road of `market`'s orders into `lists`; placeholder cards are children of
-    /// `owner`, and `toasts` (may be null) shows the road's notices.
+    /// `owner`.
     OrderRoad(StockMarketPtr market, OwnOrderLists& lists, QObject* owner,
               IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds, Loc& loc,
-              Clock& clock, INotificationShow* toasts, Hooks hooks);
+              Clock& clock, Hooks hooks);
     OrderRoad(const OrderRoad&) = delete;
     OrderRoad& operator=(const OrderRoad&) = delete;
     ~OrderRoad();
@@ -181,7 +182,6 @@ private:
     /// Tells the trader the moved order's cancel took it off the book and nothing new was
     /// sent; `figuresUnknown`: because the venue did not say how much the cancel took.
     void notifyTakenOff(bool figuresUnknown) const;
-    void notify(int type, const QString& title, const QString& body) const;
 
     StockMarketPtr m_market;
     OwnOrderLists& m_lists;
@@ -191,7 +191,6 @@ private:
     ISoundService& m_sounds;
     Loc& m_loc;
     Clock& m_clock;
-    INotificationShow* m_toasts;
     Logger m_logger;
     Hooks m_hooks;
     /// Outcome id → the order of its last green-up.

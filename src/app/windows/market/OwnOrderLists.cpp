@@ -51,10 +51,10 @@ QList<ListRole<DraftRow>> DraftRow::listRoles()
 
 OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                              IOwnStateService& ownState, IBalanceService& balance,
-                             ISoundService& sounds, Loc& loc, INotificationShow* toasts,
-                             Clock& clock, QTimeZone zone, Hooks hooks)
+                             ISoundService& sounds, Loc& loc, Clock& clock, QTimeZone zone,
+                             Hooks hooks)
     : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
-      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc), m_toasts(toasts),
+      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc),
       m_zone(std::move(zone)), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
       m_hooks(std::move(hooks)), m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
@@ -488,11 +488,9 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
                       u"{2} at {3} on {4}",
                       tradeId, update.id, told->size(), told->price(), told->outcomeId());
         removeCards(tradeId);
-        if (m_toasts) {
-            m_toasts->show(
-                NotificationType::Warning, m_loc.t(u"Order_FillWithdrawn_Title"_s),
-                m_loc.t(u"Order_FillWithdrawn_Body"_s, outcomeTitle, sizeText, priceText));
-        }
+        m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                       m_loc.t(u"Order_FillWithdrawn_Title"_s),
+                       m_loc.t(u"Order_FillWithdrawn_Body"_s, outcomeTitle, sizeText, priceText));
     }
     if (takenBack.sign() <= 0 || update.status != StockOrderStatus::Pending)
         return;

@@ -31,7 +31,6 @@ namespace vexlane {
 
 class DraftOrderViewModel;
 class IBalanceService;
-class INotificationShow;
 class IOwnStateService;
 class ISoundService;
 class Loc;
@@ -90,13 +89,15 @@ public:
         /// Sends are under way: an update of an unknown order that names no market may be
         /// theirs.
         std::function<bool()> sending;
+        /// Shows the trader a notice of NotificationType `type`.
+        std::function<void(int type, const QString& title, const QString& body)> notify;
     };
 
     /// Lists of `market`'s own orders; cards, fills and drafts are children of `owner` and
-    /// show their figures by `winRule`. Withdrawn fills are told in `toasts` (may be null).
+    /// show their figures by `winRule`. Withdrawn fills are told through notify.
     OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                   IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
-                  Loc& loc, INotificationShow* toasts, Clock& clock, QTimeZone zone, Hooks hooks);
+                  Loc& loc, Clock& clock, QTimeZone zone, Hooks hooks);
     OwnOrderLists(const OwnOrderLists&) = delete;
     OwnOrderLists& operator=(const OwnOrderLists&) = delete;
     ~OwnOrderLists();
@@ -175,7 +176,6 @@ private:
     IBalanceService& m_balance;
     ISoundService& m_sounds;
     Loc& m_loc;
-    INotificationShow* m_toasts;
     QTimeZone m_zone;
     Logger m_logger;
     Hooks m_hooks;

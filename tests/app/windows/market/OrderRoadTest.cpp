@@ -42,7 +42,7 @@ protected:
         lists = std::make_unique<OwnOrderLists>(
             market, &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
-            ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
+            ownState, balance, sounds, Loc::instance(), clock, QTimeZone(2 * 3600),
             OwnOrderLists::Hooks{
                 .stock = [this] { return venue(); },
                 .belongsHere =
@@ -54,9 +54,13 @@ protected:
                 .syncOrderCard = [](OwnOrderViewModel*, bool) {},
                 .tradeAdded = [](TradeViewModel*) {},
                 .closed = [] { return false; },
-                .sending = [this] { return road && road->isSending(); }});
+                .sending = [this] { return road && road->isSending(); },
+                .notify =
+                    [this](int type, const QString& title, const QString& body) {
+                        toasts.show(NotificationType(type), title, body);
+                    }});
         road = std::make_unique<OrderRoad>(
-            market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock, &toasts,
+            market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock,
             OrderRoad::Hooks{.stock = [this] { return venue(); },
                              .ladder = [this] { return ladder; },
                              .keepInPlay = [this] { return keepInPlay; },
@@ -67,6 +71,10 @@ protected:
                                  [this](const QString& id) {
                                      journal.append(u"greening "_s + id +
                                                     (road->isGreening(id) ? u" on"_s : u" off"_s));
+                                 },
+                             .notify =
+                                 [this](int type, const QString& title, const QString& body) {
+                                     toasts.show(NotificationType(type), title, body);
                                  }});
     }
 

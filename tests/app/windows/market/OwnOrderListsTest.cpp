@@ -65,7 +65,7 @@ protected:
         return std::make_unique<OwnOrderLists>(
             std::move(of), &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
-            ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
+            ownState, balance, sounds, Loc::instance(), clock, QTimeZone(2 * 3600),
             OwnOrderLists::Hooks{
                 .stock = [this] { return std::static_pointer_cast<IStock>(stock); },
                 .belongsHere =
@@ -87,7 +87,11 @@ protected:
                     [this](TradeViewModel* card) {
                         journal.append(u"unfill "_s + card->tradeId());
                     },
-                .closed = [this] { return closed; }});
+                .closed = [this] { return closed; },
+                .notify =
+                    [this](int type, const QString& title, const QString& body) {
+                        toasts.show(NotificationType(type), title, body);
+                    }});
     }
 
     void SetUp() override
