@@ -49,12 +49,6 @@ QList<ListRole<StakePreset>> StakePreset::listRoles()
             {"isSelected", [](const StakePreset& p) { return QVariant(p.isSelected); }}};
 }
 
-QList<ListRole<OrderModelRow>> OrderModelRow::listRoles()
-{
-    return {
-        {"draft", [](const OrderModelRow& r) { return QVariant::fromValue<QObject*>(r.draft); }}};
-}
-
 OutcomeLadderColumn::OutcomeLadderColumn(MarketWindowViewModel* owner, QString runnerId,
                                          QString title, std::shared_ptr<const StockLadder> ladder,
                                          const Decimal& stake, const QString& iconAddress,
@@ -76,6 +70,16 @@ OutcomeLadderColumn::OutcomeLadderColumn(MarketWindowViewModel* owner, QString r
         m_ownOptions->setStakeIsLiability(false);
         m_options = m_ownOptions.get();
     }
+    m_trading = std::make_unique<LadderTrading>(
+        owner, m_runnerId, m_title, *m_options,
+        LadderTrading::Hooks{.rung = [this](int row) { return rung(row); },
+                             .clickAmount = [this] { return clickAmount(); },
+                             .stakeShown = [this] { return m_stakeValid; },
+                             .hasPosition = [this] { return m_hasPosition; },
+                             .profitIfWin = [this] { return m_profitIfWin; },
+                             .profitIfLose = [this] { return m_profitIfLose; }});
+    connect(m_trading.get(), &LadderTrading::stagedChanged, this,
+            &OutcomeLadderColumn::stagedChanged);
     follow();
     loadPresets(owner ? m_options->stakePresets() : QList<Decimal>());
     m_ladder = std::move(ladder);
@@ -115,6 +119,13 @@ void OutcomeLadderColumn::follow()
                 if (outcomeId == m_runnerId)
                     Q_EMIT isGreeningChanged();
             });
+}
+
+Decimal OutcomeLadderColumn::clickAmount() const
+{
+    if (m_stake.sign() > 0)
+        return m_stake;
+    return m_owner ? m_options->defaultStake() : m_startStake;
 }
 
 bool OutcomeLadderColumn::isGreening() const

@@ -15,6 +15,7 @@
 #include "app/mvvm/ObjectListModel.h"
 #include "app/views/cards/OrderModel.h"
 #include "app/windows/ladder/LadderRows.h"
+#include "app/windows/ladder/LadderTrading.h"
 #include "app/windows/market/MarketWindowOptions.h"
 #include "app/windows/market/MarketWindowViewModel.h"
 #include "base/Decimal.h"
@@ -41,20 +42,13 @@ struct StakePreset {
     static QList<ListRole<StakePreset>> listRoles();
 };
 
-/// A row of a column's drafts: the draft (owned by the column).
-struct OrderModelRow {
-    OrderModel* draft = nullptr;
-    static QList<ListRole<OrderModelRow>> listRoles();
-};
-
 /// One outcome's column of a ladder tab: its rungs (one per tick, highest price first), the
 /// header figures, the stake box with its presets, the window's order options (read and
 /// written in the window's one store of them), the flash of the last traded price and the
-/// outcome's icon;
-/// and the trading half: clicks on rungs become orders or drafts, green-ups, the hover
-/// preview, moves and cancels of own orders, and the lists of drafts, working orders and
-/// fills. Made by the ladder for each outcome when the tick ladder is loaded; lives as long
-/// as the ladder. UI thread only.
+/// outcome's icon; its trading (clicks, green-ups, drafts, the hover preview, moves and
+/// cancels of own orders, the lists of working orders and fills) is a LadderTrading it owns
+/// and forwards to. Made by the ladder for each outcome when the tick ladder is loaded; lives as
+/// long as the ladder. UI thread only.
 class OutcomeLadderColumn : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -275,64 +269,53 @@ public:
     /// Asks the ladder to show `picked` in this column's place.
     Q_INVOKABLE void pickRunner(QObject* picked);
 
-    // --- trading --------------------------------------------------------------------------
+    // --- trading: forwards to LadderTrading ------------------------------------------------
     /// A click on the back cell of rung `row`: an order at once in one-click mode (unless
     /// the stake box is marked), else a draft. WARNING: may place a real order.
-    Q_INVOKABLE void backAt(int row);
+    Q_INVOKABLE void backAt(int row) { m_trading->clickAt(StockSide::Back, row); }
     /// A click on the lay cell of rung `row`, as backAt. WARNING: may place a real order.
-    Q_INVOKABLE void layAt(int row);
+    Q_INVOKABLE void layAt(int row) { m_trading->clickAt(StockSide::Lay, row); }
     /// A click on the green-up cell of rung `row`: the order that levels the outcome's
     /// position at that price, at once in one-click mode, else as the green-up draft (a
     /// second click retargets it). WARNING: may place a real order.
-    Q_INVOKABLE void greenAt(int row);
-    /// The size of an order of `amount` from the stake box: in liability mode a lay risks
-    /// the amount (amount / (price - 1), cut to cents); otherwise the amount itself.
-    Decimal sizeFor(StockSide side, const Decimal& price, const Decimal& amount) const;
-    /// The amount as liability: in liability mode for a lay, else 0.
-    Decimal liability(StockSide side, const Decimal& amount) const;
-    /// The size that levels the position at `price`: |ifWin - ifLose| / price, cut to cents;
-    /// 0 at a price of 1 or below.
-    Decimal hedgeSize(const Decimal& price) const;
-    /// Sends one order through the owner; a refused one becomes a draft of the same order.
-    /// WARNING: places a real order.
-    QCoro::Task<void> sendNow(StockSide side, Decimal price, Decimal size);
-    /// Sends a green-up through the owner; one that is not placed becomes the green-up
-    /// draft. WARNING: places a real order.
-    QCoro::Task<void> sendGreenAsync(StockSide side, Decimal price, Decimal size);
+    Q_INVOKABLE void greenAt(int row) { m_trading->greenAt(row); }
     /// A new draft at the top of the drafts; the orders panel opens.
     OrderModel* stage(StockSide side, const Decimal& price, const Decimal& size,
-                      const Decimal& liability, OrderModel::Sizer sizer = {});
+                      const Decimal& liability, OrderModel::Sizer sizer = {})
+    {
+        return m_trading->stage(side, price, size, liability, std::move(sizer));
+    }
     /// Removes a draft of this column.
-    void drop(OrderModel* draft);
+    void drop(OrderModel* draft) { m_trading->drop(draft); }
     /// The staged legs that count: each draft with a size above 0 and a price above 1, in
     /// list order, then the hover preview.
-    QList<StockPositionLeg> staged() const;
+    QList<StockPositionLeg> staged() const { return m_trading->staged(); }
     /// The order a click on `side` at rung `row` would make, shown until cleared.
-    Q_INVOKABLE void showPreview(int side, int row);
-    Q_INVOKABLE void clearPreview();
+    Q_INVOKABLE void showPreview(int side, int row) { m_trading->showPreview(side, row); }
+    Q_INVOKABLE void clearPreview() { m_trading->clearPreview(); }
     /// Moves the own order of rung `from` (its back order when it has both) to the price of
     /// rung `to`. WARNING: replaces a real order.
-    Q_INVOKABLE void moveBet(int from, int to);
+    Q_INVOKABLE void moveBet(int from, int to) { m_trading->moveBet(from, to); }
     /// Cancels the own order of rung `row` (its back order when it has both).
-    Q_INVOKABLE void cancelBetRow(int row);
+    Q_INVOKABLE void cancelBetRow(int row) { m_trading->cancelBetRow(row); }
     /// Cancels the order of a working-order card.
-    Q_INVOKABLE void cancelOrder(QObject* card);
+    Q_INVOKABLE void cancelOrder(QObject* card) { m_trading->cancelOrder(card); }
     /// Shows (`show`) or stops showing a card of this outcome among the orders.
-    void syncOrder(OwnOrderViewModel* card, bool show);
+    void syncOrder(OwnOrderViewModel* card, bool show) { m_trading->syncOrder(card, show); }
     /// A new fill card of this outcome, placed by its time (newest first; without a time
     /// last; after the fills of the same time).
-    void addTrade(TradeViewModel* card);
+    void addTrade(TradeViewModel* card) { m_trading->addTrade(card); }
     /// Takes a fill card off the column (its fill was withdrawn).
-    void removeTrade(TradeViewModel* card);
+    void removeTrade(TradeViewModel* card) { m_trading->removeTrade(card); }
 
-    QAbstractItemModel* draftsModel() { return &m_drafts; }
-    QAbstractItemModel* ordersModel() { return &m_orders; }
-    QAbstractItemModel* tradesModel() { return &m_trades; }
-    QList<OrderModel*> drafts() const;
-    QList<OwnOrderViewModel*> orders() const;
-    QList<TradeViewModel*> trades() const;
+    QAbstractItemModel* draftsModel() { return m_trading->draftsModel(); }
+    QAbstractItemModel* ordersModel() { return m_trading->ordersModel(); }
+    QAbstractItemModel* tradesModel() { return m_trading->tradesModel(); }
+    QList<OrderModel*> drafts() const { return m_trading->drafts(); }
+    QList<OwnOrderViewModel*> orders() const { return m_trading->orders(); }
+    QList<TradeViewModel*> trades() const { return m_trading->trades(); }
     /// The pending green-up draft; null when none.
-    OrderModel* greenDraft() const { return m_greenDraft; }
+    OrderModel* greenDraft() const { return m_trading->greenDraft(); }
 
 Q_SIGNALS:
     void iconChanged();
@@ -379,10 +362,6 @@ private:
     /// The stake of a click: the stake when above 0, else the owner's default stake (the
     /// starting stake without owner).
     Decimal clickAmount() const;
-    void clickAt(StockSide side, int row);
-    void startSend(StockSide side, const Decimal& price, const Decimal& size);
-    QCoro::Task<void> sendDraftAsync(QPointer<OrderModel> draft);
-    void onDraftChanged();
     const LadderPriceRow* rung(int row) const;
 
     QPointer<MarketWindowViewModel> m_owner;
@@ -424,11 +403,7 @@ private:
     Decimal m_expectedIfLose;
     bool m_hasExpected = false;
 
-    ObjectListModel<OrderModelRow> m_drafts;
-    ObjectListModel<OrderCardRow> m_orders;
-    ObjectListModel<TradeCardRow> m_trades;
-    std::optional<StockPositionLeg> m_preview;
-    QPointer<OrderModel> m_greenDraft;
+    std::unique_ptr<LadderTrading> m_trading;
 };
 
 } // namespace vexlane

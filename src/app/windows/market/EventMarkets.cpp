@@ -17,10 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
-EventMarkets::EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Logger logger,
-                           Hooks hooks, QObject* parent)
-    : QObject(parent), m_market(std::move(market)), m_catalog(catalog), m_logger(std::move(logger)),
-      m_hooks(std::move(hooks))
+EventMarkets::EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Hooks hooks,
+                           QObject* parent)
+    : QObject(parent), m_market(std::move(market)), m_catalog(catalog),
+      m_logger(u"Vexlane.App.Windows.EventMarkets"_s), m_hooks(std::move(hooks))
 {
 }
 

@@ -41,7 +41,7 @@ public:
 
     /// The event markets of `market`'s window; the markets read are taught to `catalog`
     /// (which must outlive the list).
-    EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Logger logger, Hooks hooks,
+    EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Hooks hooks,
                  QObject* parent = nullptr);
     ~EventMarkets() override;
 
@@ -53,23 +53,23 @@ public:
     /// The entries as marketOption values.
     QVariantList optionList() const;
 
-    /// Entries of the sections: single rows first, then one heading per larger section.
-    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
-    /// Entries of markets by kind: kinds with one market first, then one heading per kind.
-    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const;
-    /// An entry of `market` titled `title`, marked when it is the window's own market.
-    MarketOption option(const QString& title, const StockMarketPtr& market) const;
-
-    /// Opens a pickable entry's market in the ladder window of its event; headings and the
-    /// window's own market open nothing.
-    void open(const MarketOption& option);
-    /// Runs open with the marketOption given as parameter.
+    /// Opens the marketOption given as parameter in the ladder window of its event when it
+    /// is pickable; headings and the window's own market open nothing.
     RelayCommand* openCommand();
 
 Q_SIGNALS:
     void optionsChanged();
 
 private:
+    /// Entries of the sections: single rows first, then one heading per larger section.
+    QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
+    /// Entries of markets by kind: kinds with one market first, then one heading per kind.
+    QList<MarketOption> groupMarkets(const QList<StockMarketPtr>& markets) const;
+    /// An entry of `market` titled `title`, marked when it is the window's own market.
+    MarketOption option(const QString& title, const StockMarketPtr& market) const;
+    /// Opens a pickable entry's market in the ladder window of its event.
+    void open(const MarketOption& option);
+
     StockMarketPtr m_market;
     IMarketCatalog& m_catalog;
     Logger m_logger;

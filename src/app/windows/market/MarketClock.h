@@ -46,12 +46,10 @@ public:
     void start();
     void stop();
 
-    /// "1d 02:03:04", "00:59:05", "-00:05:00", "closed"; none without a start time.
-    const std::optional<QString>& countdownValue() const { return m_countdown; }
+    /// "1d 02:03:04", "00:59:05", "-00:05:00", "closed"; empty without a start time.
     QString countdown() const { return m_countdown.value_or(QString()); }
     bool isCountingUp() const { return m_isCountingUp; }
-    /// The start date "dd.MM.yyyy" in the clock's zone; none without a start time.
-    std::optional<QString> eventTimeValue() const;
+    /// The start date "dd.MM.yyyy" in the clock's zone; empty without a start time.
     QString eventTime() const { return eventTimeValue().value_or(QString()); }
     bool hasEventTime() const { return eventTimeValue().has_value(); }
     /// "2 – 1" or the game's own score text.
@@ -70,8 +68,6 @@ public:
     void followInPlay(bool inPlay);
     /// Applies an update of the market's game to the score line, the minute and the board.
     void applyGame(const StockGameUpdate& update);
-    /// Sets the game minute from the last game update and the time passed since.
-    void showMinute();
     /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits); 0 for
     /// a time below 0.
     static QString elapsed(qint64 milliseconds);
@@ -84,6 +80,10 @@ Q_SIGNALS:
     void hasBoardChanged();
 
 private:
+    /// The start date "dd.MM.yyyy" in the clock's zone; none without a start time.
+    std::optional<QString> eventTimeValue() const;
+    /// Sets the game minute from the last game update and the time passed since.
+    void showMinute();
     void setCountdown(std::optional<QString> value);
     void setIsCountingUp(bool value);
     void setScoreText(std::optional<QString> value);

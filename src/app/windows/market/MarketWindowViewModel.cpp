@@ -47,33 +47,48 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
     };
     m_lists = std::make_unique<OwnOrderLists>(
         m_market, this, winRule(), m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.loc, m_toasts, m_context.clock, m_context.zone, m_context.logger,
+        m_context.loc, m_context.clock, m_context.zone,
         OwnOrderLists::Hooks{
-            [this] { return m_stock; },
-            [this](const QString& outcomeId) { return belongsHere(outcomeId); }, titles,
-            [this] {
-                // Fill details are the Polymarket venue's, and shown while no venue is known.
-                const std::optional<StockType> kind = m_context.currentKind();
-                return !kind || *kind == StockType::Polymarket;
-            },
-            [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
-            [this](OwnOrderViewModel* card, bool show) { syncOrderCard(card, show); },
-            [this](TradeViewModel* card) { onTradeAdded(card); }, [this] { return m_closed; },
-            [this](TradeViewModel* card) { onTradeRemoved(card); }});
+            .stock = [this] { return m_stock; },
+            .belongsHere = [this](const QString& outcomeId) { return belongsHere(outcomeId); },
+            .titleFor = titles,
+            .showsDetail =
+                [this] {
+                    // Fill details are the Polymarket venue's, and shown while no venue is
+                    // known.
+                    const std::optional<StockType> kind = m_context.currentKind();
+                    return !kind || *kind == StockType::Polymarket;
+                },
+            .recompute = [this](const QString& outcomeId) { recomputeOutcome(outcomeId); },
+            .syncOrderCard = [this](OwnOrderViewModel* card,
+                                    bool show) { syncOrderCard(card, show); },
+            .tradeAdded = [this](TradeViewModel* card) { onTradeAdded(card); },
+            .tradeRemoved = [this](TradeViewModel* card) { onTradeRemoved(card); },
+            .closed = [this] { return m_closed; },
+            .sending = [this] { return m_road && m_road->isSending(); },
+            .notify = [this](int type, const QString& title,
+                             const QString& body) { notify(type, title, body); }});
     m_road = std::make_unique<OrderRoad>(
         m_market, *m_lists, this, m_context.ownState, m_context.balance, m_context.sounds,
-        m_context.loc, m_context.clock, m_toasts, m_context.logger,
-        OrderRoad::Hooks{[this] { return m_stock; }, [this] { return m_ladder; },
-                         [this] { return keepInPlay(); }, [this] { return cancelUnmatched(); },
-                         titles,
-                         [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); }});
+        m_context.loc, m_context.clock,
+        OrderRoad::Hooks{
+            .stock = [this] { return m_stock; },
+            .ladder = [this] { return m_ladder; },
+            .keepInPlay = [this] { return keepInPlay(); },
+            .cancelUnmatched = [this] { return cancelUnmatched(); },
+            .titleFor = titles,
+            .greeningChanged =
+                [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); },
+            .notify = [this](int type, const QString& title,
+                             const QString& body) { notify(type, title, body); }});
 
     m_options = std::make_unique<MarketWindowOptions>(
         &m_context.settings,
-        MarketWindowOptions::Hooks{[this] { return m_context.currentKind(); },
-                                   [this] { return supports(StockCapability::TradedVolume); },
-                                   [this] { onPinSpreadToggled(); },
-                                   [this] { onSettingsChanged(); }});
+        MarketWindowOptions::Hooks{
+            .currentKind = [this] { return m_context.currentKind(); },
+            .tradesVolume = [this] { return supports(StockCapability::TradedVolume); },
+            .pinToggled = [this] { onPinSpreadToggled(); },
+            .settingsSaved = [this] { onSettingsChanged(); }});
     using Options = MarketWindowOptions;
     using Self = MarketWindowViewModel;
     const std::pair<void (Options::*)(), void (Self::*)()> forwarded[] = {
@@ -89,12 +104,12 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
         {&Options::stakePresetsChanged, &Self::stakePresetsChanged}};
     for (const auto& [from, to] : forwarded)
         connect(m_options.get(), from, this, to);
-    m_marketClock = new MarketClock(
+    m_marketClock = std::make_unique<MarketClock>(
         m_market, m_context.clock, m_context.zone,
-        MarketClock::Hooks{[this] { return m_state; }, [this] { return m_isInPlay; },
-                           [this](bool inPlay) { setIsInPlay(inPlay); },
-                           [this] { return supports(StockCapability::ScoreBoard); }},
-        this);
+        MarketClock::Hooks{.state = [this] { return m_state; },
+                           .isInPlay = [this] { return m_isInPlay; },
+                           .setInPlay = [this](bool inPlay) { setIsInPlay(inPlay); },
+                           .drawsBoard = [this] { return supports(StockCapability::ScoreBoard); }});
     const std::pair<void (MarketClock::*)(), void (Self::*)()> clockLines[] = {
         {&MarketClock::countdownChanged, &Self::countdownChanged},
         {&MarketClock::isCountingUpChanged, &Self::isCountingUpChanged},
@@ -102,10 +117,10 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
         {&MarketClock::gameMinuteChanged, &Self::gameMinuteChanged},
         {&MarketClock::hasBoardChanged, &Self::hasBoardChanged}};
     for (const auto& [from, to] : clockLines)
-        connect(m_marketClock, from, this, to);
-    m_events = new EventMarkets(m_market, m_context.catalog, m_context.logger,
-                                EventMarkets::Hooks{m_context.windows}, this);
-    connect(m_events, &EventMarkets::optionsChanged, this, &Self::eventMarketsChanged);
+        connect(m_marketClock.get(), from, this, to);
+    m_events = std::make_unique<EventMarkets>(m_market, m_context.catalog,
+                                              EventMarkets::Hooks{.windows = m_context.windows});
+    connect(m_events.get(), &EventMarkets::optionsChanged, this, &Self::eventMarketsChanged);
 
     m_marketId = m_market->id;
     m_title = m_market->name.isEmpty() ? m_market->id : m_market->name;
@@ -442,7 +457,8 @@ void MarketWindowViewModel::hookStock(IStock& stock)
 {
     m_stockHooks = {
         connect(&stock, &IStock::priceUpdated, this, &MarketWindowViewModel::onPriceUpdated),
-        connect(&stock, &IStock::orderUpdated, this, &MarketWindowViewModel::onOrderUpdated),
+        connect(&stock, &IStock::orderUpdated, this,
+                [this](const StockOrderUpdate& update) { m_lists->applyOrder(update); }),
         connect(&stock, &IStock::linkChanged, this,
                 [this](StockLink link) { m_lists->onLinkChanged(link); }),
         connect(&stock, &IStock::gameUpdated, this, &MarketWindowViewModel::onGameUpdated)};
@@ -561,25 +577,6 @@ void MarketWindowViewModel::redrawStale()
     for (qsizetype index : m_staleWork)
         rebuildOutcome(m_runnerIds[index]);
     m_staleWork.clear();
-}
-
-void MarketWindowViewModel::onOrderUpdated(const StockOrderUpdate& update)
-{
-    const bool known = m_lists->book().contains(update.id);
-    const bool mine = known || belongsHere(update.runnerId);
-    logger().debug(u"ACT StockOrderUpdate id={0} market={1} outcome={2} status={3} remaining={4} "
-                   u"known={5} mine={6} window={7}",
-                   update.id, update.marketId, update.runnerId, update.status, update.remaining,
-                   known, mine, m_marketId);
-    if (mine)
-        m_lists->applyOrder(update);
-    // An update may overtake the answer of the send that placed its order. One that made
-    // no card (it names no outcome, or the order is already done) is kept until that answer
-    // names the order, and applied over it then.
-    if (!known && !m_lists->book().contains(update.id) &&
-        (mine || update.marketId == m_marketId ||
-         (update.marketId.isEmpty() && m_road->isSending())))
-        m_lists->book().keep(update);
 }
 
 void MarketWindowViewModel::onGameUpdated(const StockGameUpdate& update)
@@ -817,14 +814,6 @@ RelayCommand* MarketWindowViewModel::removeDraftCommand()
     return m_lists->removeDraftCommand();
 }
 
-QCoro::Task<MarketWindowViewModel::SendOutcome>
-MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                      Decimal price, Decimal size, bool keepInPlay)
-{
-    return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
-                                  keepInPlay);
-}
-
 QCoro::Task<bool> MarketWindowViewModel::moveOrderAsync(QString orderId, Decimal price)
 {
     return m_road->moveOrderAsync(std::move(orderId), price);
@@ -872,8 +861,7 @@ QCoro::Task<MarketWindowViewModel::SendOutcome>
 MarketWindowViewModel::sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                       Decimal price, Decimal size)
 {
-    return sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
-                          keepInPlay());
+    return m_road->sendOrderAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size);
 }
 
 // --- hooks of the derived views ---------------------------------------------------------

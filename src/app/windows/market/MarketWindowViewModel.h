@@ -39,7 +39,6 @@ class DraftOrderViewModel;
 class OwnOrderViewModel;
 class INotificationShow;
 class OutcomeLadderColumn;
-struct MarketWindowOrderFiling;
 
 /// The model behind every view of one market (a ladder tab or a depth-grid window), and the
 /// face its views bind to. It subscribes the market at the connected adapter, follows its
@@ -225,10 +224,7 @@ public:
     AsyncCommand* cancelCommand();
     AsyncCommand* sendDraftCommand();
     RelayCommand* removeDraftCommand();
-    /// WARNING: places a real order.
-    QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size, bool keepInPlay);
-    /// sendOrderAsync kept in play as the window's choice says. WARNING: places a real order.
+    /// Sends one order kept in play as the window's choice says. WARNING: places a real order.
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                             Decimal price, Decimal size);
     /// WARNING: cancels a real order and places a new one.
@@ -313,9 +309,6 @@ protected:
     INotificationShow* toasts() const { return m_toasts; }
 
 private:
-    /// Files orders as given into a window's book (tests and sample screens).
-    friend struct MarketWindowOrderFiling;
-
     /// Shows a toast when the window has a toast host.
     void notify(int type, const QString& title, const QString& body) const;
     /// The outcome is one of this market's runners.
@@ -338,9 +331,9 @@ private:
     void onFavouritesChanged();
     void startRedraw();
     void markStale(qsizetype runnerIndex);
-    /// The adapter's updates: each applied when it is this market's, orders or game.
+    /// The adapter's updates: each applied when it is this market's or game; order updates
+    /// go to the own-order lists.
     void onPriceUpdated(const StockPriceUpdate& update);
-    void onOrderUpdated(const StockOrderUpdate& update);
     void onGameUpdated(const StockGameUpdate& update);
     /// State, books, stale outcomes, traded volume, last trade and tick change.
     void applyPrice(const StockPriceUpdate& update);
@@ -388,9 +381,8 @@ private:
     ClockTimer m_lampTimer;
     ClockTimer m_staleTimer;
 
-    /// The clock and the event's markets are children of the window.
-    MarketClock* m_marketClock;
-    EventMarkets* m_events;
+    std::unique_ptr<MarketClock> m_marketClock;
+    std::unique_ptr<EventMarkets> m_events;
 
     RelayCommand* m_toggleFavouriteCommand = nullptr;
 

@@ -176,20 +176,14 @@ private:
 
 OrderRoad::OrderRoad(StockMarketPtr market, OwnOrderLists& lists, QObject* owner,
                      IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
-                     Loc& loc, Clock& clock, INotificationShow* toasts, Logger logger, Hooks hooks)
+                     Loc& loc, Clock& clock, Hooks hooks)
     : m_market(std::move(market)), m_lists(lists), m_owner(owner), m_ownState(ownState),
-      m_balance(balance), m_sounds(sounds), m_loc(loc), m_clock(clock), m_toasts(toasts),
-      m_logger(std::move(logger)), m_hooks(std::move(hooks))
+      m_balance(balance), m_sounds(sounds), m_loc(loc), m_clock(clock),
+      m_logger(u"Vexlane.App.Windows.OrderRoad"_s), m_hooks(std::move(hooks))
 {
 }
 
 OrderRoad::~OrderRoad() = default;
-
-void OrderRoad::notify(int type, const QString& title, const QString& body) const
-{
-    if (m_toasts)
-        m_toasts->show(static_cast<NotificationType>(type), title, body);
-}
 
 // --- sending --------------------------------------------------------------------------------
 
@@ -204,23 +198,15 @@ Decimal OrderRoad::snapPrice(const Decimal& price, StockSide side) const
 
 QCoro::Task<OrderRoad::SendOutcome> OrderRoad::sendOrderAsync(QString outcomeId,
                                                               QString outcomeTitle, StockSide side,
-                                                              Decimal price, Decimal size,
-                                                              bool keepInPlay)
+                                                              Decimal price, Decimal size)
 {
     QPointer<QObject> self(m_owner);
-    const SendResult sent = co_await placeAsync(std::move(outcomeId), std::move(outcomeTitle), side,
-                                                price, size, keepInPlay);
+    const SendResult sent =
+        co_await placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
+                            m_hooks.keepInPlay(), m_hooks.cancelUnmatched(), false);
     if (self)
         m_lastOrderId = sent.orderId;
     co_return sent.outcome;
-}
-
-QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
-                                                         StockSide side, Decimal price,
-                                                         Decimal size, bool keepInPlay)
-{
-    return placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size, keepInPlay,
-                      m_hooks.cancelUnmatched(), false);
 }
 
 QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QString outcomeTitle,
@@ -232,8 +218,8 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
     if (!stock)
         co_return SendResult{};
     if (price.sign() <= 0 || size.sign() <= 0) {
-        notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_BadOrder_Title"_s),
-               m_loc.t(u"Order_BadOrder_Body"_s));
+        m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                       m_loc.t(u"Order_BadOrder_Title"_s), m_loc.t(u"Order_BadOrder_Body"_s));
         co_return SendResult{};
     }
     const Decimal snapped = snapPrice(price, side);
@@ -272,7 +258,8 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
         QString body = refusalText(*order);
         if (body.isEmpty())
             body = m_loc.t(u"Order_Rejected_Body"_s);
-        notify(static_cast<int>(NotificationType::Error), m_loc.t(u"Order_Rejected_Title"_s), body);
+        m_hooks.notify(static_cast<int>(NotificationType::Error),
+                       m_loc.t(u"Order_Rejected_Title"_s), body);
         co_return SendResult{};
     }
 
@@ -305,9 +292,10 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::unconfirmedAsync(std::optional<QS
     m_logger.warn(u"Order outcome unknown on {0}: {1}", marketId,
                   hasDetail ? *detail : u"no detail"_s);
     m_sounds.play(AppSound::OrderFailed);
-    notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_Unconfirmed_Title"_s),
-           hasDetail ? m_loc.t(u"Order_Unconfirmed_Detail"_s, *detail)
-                     : m_loc.t(u"Order_Unconfirmed_Body"_s));
+    m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                   m_loc.t(u"Order_Unconfirmed_Title"_s),
+                   hasDetail ? m_loc.t(u"Order_Unconfirmed_Detail"_s, *detail)
+                             : m_loc.t(u"Order_Unconfirmed_Body"_s));
     QPointer<QObject> self(m_owner);
     const Logger log = m_logger;
     m_ownState.invalidate();
@@ -374,8 +362,13 @@ QCoro::Task<void> OrderRoad::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
     SendOutcome sent = SendOutcome::Rejected;
     std::exception_ptr error;
     try {
-        sent = co_await sendOrderAsync(draft->outcomeId(), draft->outcomeTitle(), draft->side(),
-                                       draft->price(), draft->stake(), draft->keepInPlay());
+        // A draft goes kept in play as its card says.
+        const SendResult placed = co_await placeAsync(
+            draft->outcomeId(), draft->outcomeTitle(), draft->side(), draft->price(),
+            draft->stake(), draft->keepInPlay(), m_hooks.cancelUnmatched(), false);
+        if (self)
+            m_lastOrderId = placed.orderId;
+        sent = placed.outcome;
     } catch (...) {
         error = std::current_exception();
     }
@@ -401,22 +394,9 @@ AsyncCommand* OrderRoad::sendDraftCommand()
 
 QCoro::Task<bool> OrderRoad::moveOrderAsync(QString orderId, Decimal price)
 {
-    co_return co_await replaceOrderAsync(std::move(orderId), price, std::nullopt, std::nullopt);
-}
-
-QCoro::Task<bool> OrderRoad::replaceOrderAsync(QString orderId, Decimal newPrice,
-                                               std::optional<StockSide> side,
-                                               std::optional<Decimal> size)
-{
-    const SendResult moved = co_await replaceAsync(std::move(orderId), newPrice, side, size);
+    const SendResult moved =
+        co_await replaceAsync(std::move(orderId), price, std::nullopt, std::nullopt, false);
     co_return moved.outcome == SendOutcome::Placed;
-}
-
-QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Decimal newPrice,
-                                                           std::optional<StockSide> side,
-                                                           std::optional<Decimal> size)
-{
-    return replaceAsync(std::move(orderId), newPrice, side, size, false);
 }
 
 QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Decimal newPrice,
@@ -472,7 +452,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
             co_return SendResult{};
         m_replacing = false;
         m_logger.error(e, u"Failed to cancel order {0} while moving it", orderId);
-        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
+        m_hooks.notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
         co_return SendResult{};
     }
     if (!self)
@@ -485,7 +465,8 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
                    answer->closed ? answer->closed->toString() : QString());
     if (refused(*answer)) {
         // The venue refused the cancel: the order still rests as it was, and nothing is sent.
-        notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, refusalText(*answer));
+        m_hooks.notify(static_cast<int>(NotificationType::Error), u"Move failed"_s,
+                       refusalText(*answer));
         co_return SendResult{};
     }
     m_ownState.invalidate();
@@ -585,22 +566,23 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     m_logger.debug(u"ACT Replace {0} resend -> {1} id={2}", orderId, sent.outcome,
                    idOrDash(sent.orderId));
     if (sent.outcome == SendOutcome::Rejected) {
-        notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_NotMoved_Title"_s),
-               m_loc.t(u"Order_NotMoved_Body"_s));
+        m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                       m_loc.t(u"Order_NotMoved_Title"_s), m_loc.t(u"Order_NotMoved_Body"_s));
     }
     co_return sent;
 }
 
 void OrderRoad::notifyNotOnBook() const
 {
-    notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_MoveFailed_Title"_s),
-           m_loc.t(u"Order_MoveFailed_Body"_s));
+    m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                   m_loc.t(u"Order_MoveFailed_Title"_s), m_loc.t(u"Order_MoveFailed_Body"_s));
 }
 
 void OrderRoad::notifyTakenOff(bool figuresUnknown) const
 {
-    notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_TakenOff_Title"_s),
-           m_loc.t(figuresUnknown ? u"Order_TakenOffUnread_Body"_s : u"Order_TakenOff_Body"_s));
+    m_hooks.notify(
+        static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_TakenOff_Title"_s),
+        m_loc.t(figuresUnknown ? u"Order_TakenOffUnread_Body"_s : u"Order_TakenOff_Body"_s));
 }
 
 QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QString outcomeTitle,
@@ -612,8 +594,9 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QSt
         // market whose outcomes share one position (an order shows on each), a green-up of
         // any of them counts.
         m_logger.debug(u"ACT Hedge outcome={0} skipped: a green-up is on its way", outcomeId);
-        notify(static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_GreenWaiting_Title"_s),
-               m_loc.t(u"Order_GreenWaiting_Body"_s));
+        m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                       m_loc.t(u"Order_GreenWaiting_Title"_s),
+                       m_loc.t(u"Order_GreenWaiting_Body"_s));
         co_return SendOutcome::Busy;
     }
     const std::optional<QString> existing = findHedge(outcomeId, side);
@@ -629,8 +612,8 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QSt
         m_logger.debug(u"ACT Hedge replace old={0} moved={1} new={2}", *existing, sent.outcome,
                        idOrDash(sent.orderId));
     } else {
-        sent =
-            co_await placeAsync(outcomeId, outcomeTitle, side, price, size, m_hooks.keepInPlay());
+        sent = co_await placeAsync(outcomeId, outcomeTitle, side, price, size, m_hooks.keepInPlay(),
+                                   m_hooks.cancelUnmatched(), false);
         if (!self)
             co_return sent.outcome;
         m_logger.debug(u"ACT Hedge send outcome={0} result={1} id={2}", outcomeId, sent.outcome,
@@ -699,7 +682,8 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
     } catch (const std::exception& e) {
         if (self) {
             m_logger.error(e, u"Failed to cancel order {0}", orderId);
-            notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, errorText(e));
+            m_hooks.notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s,
+                           errorText(e));
         }
         co_return;
     }
@@ -710,7 +694,7 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
         // Refused: the order still rests as it was.
         const QString text = answer ? refusalText(*answer) : QString();
         m_logger.warn(u"Cancel of order {0} refused: {1}", orderId, text);
-        notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, text);
+        m_hooks.notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, text);
         co_return;
     }
     applyCancel(cancelId, *answer);

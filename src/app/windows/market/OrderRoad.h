@@ -26,7 +26,6 @@ namespace vexlane {
 
 class DraftOrderViewModel;
 class IBalanceService;
-class INotificationShow;
 class IOwnStateService;
 class ISoundService;
 class Loc;
@@ -72,46 +71,36 @@ public:
             titleFor;
         /// A green-up of the outcome went out or came back.
         std::function<void(const QString& outcomeId)> greeningChanged;
+        /// Shows the trader a notice of NotificationType `type`.
+        std::function<void(int type, const QString& title, const QString& body)> notify;
     };
 
     /// The road of `market`'s orders into `lists`; placeholder cards are children of
-    /// `owner`, and `toasts` (may be null) shows the road's notices.
+    /// `owner`.
     OrderRoad(StockMarketPtr market, OwnOrderLists& lists, QObject* owner,
               IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds, Loc& loc,
-              Clock& clock, INotificationShow* toasts, Logger logger, Hooks hooks);
+              Clock& clock, Hooks hooks);
     OrderRoad(const OrderRoad&) = delete;
     OrderRoad& operator=(const OrderRoad&) = delete;
     ~OrderRoad();
 
-    /// Sends one order: checks it, snaps the price to the ladder, shows a placeholder during
-    /// a bet delay, and turns the venue's answer into a card, a refusal or a re-read.
+    /// Sends one order, kept in play and its rest cancelled as the window's choices say:
+    /// checks it, snaps the price to the ladder, shows a placeholder during a bet delay, and
+    /// turns the venue's answer into a card, a refusal or a re-read.
     /// WARNING: places a real order.
     QCoro::Task<SendOutcome> sendOrderAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                            Decimal price, Decimal size, bool keepInPlay);
-    /// sendOrderAsync answering the placed order's id with the outcome.
-    /// WARNING: places a real order.
-    QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
-                                       Decimal price, Decimal size, bool keepInPlay);
-    /// Moves a resting order to a new price.
+                                            Decimal price, Decimal size);
+    /// Moves a resting order to a new price: cancels it and sends what the cancel took off
+    /// the book at the new price, all of it where a match the venue took back as the cancel
+    /// arrived had put more on the book than the card showed; true when the new order was
+    /// placed. Nothing is sent when the venue says the cancel took nothing (the order had
+    /// already left the book) or does not say what it took; the trader is told which. The
+    /// new order keeps the old one's keep-in-play and cancel-unmatched choices: those this
+    /// window sent it with, else the keep-in-play the venue says the order holds (an order
+    /// the window did not place rested, so it keeps what is unmatched), else the window's
+    /// keep-in-play of the moment.
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<bool> moveOrderAsync(QString orderId, Decimal price);
-    /// Cancels a resting order and sends what the cancel took off the book at the new
-    /// price (and side and size, when given), all of it where a match the venue took back as
-    /// the cancel arrived had put more on the book than the card showed; true when the new
-    /// order was placed. Nothing is sent when the venue says the cancel took nothing (the
-    /// order had already left the book) or does not say what it took; the trader is told
-    /// which. The new order keeps the old one's keep-in-play and
-    /// cancel-unmatched choices: those this window sent it with, else the keep-in-play the
-    /// venue says the order holds (an order the window did not place rested, so it keeps
-    /// what is unmatched), else the window's keep-in-play of the moment.
-    /// WARNING: cancels a real order and places a new one.
-    QCoro::Task<bool> replaceOrderAsync(QString orderId, Decimal price,
-                                        std::optional<StockSide> side, std::optional<Decimal> size);
-    /// replaceOrderAsync answering the new order's id: Rejected when nothing new was sent.
-    /// WARNING: cancels a real order and places a new one.
-    QCoro::Task<SendResult> replaceAsync(QString orderId, Decimal price,
-                                         std::optional<StockSide> side,
-                                         std::optional<Decimal> size);
     /// A green-up: moves the working order of that outcome and side, else sends a new one
     /// (kept in play as the window's choice says). While a green-up of the outcome is
     /// unanswered a second one sends nothing, says so and answers Busy.
@@ -122,8 +111,6 @@ public:
     bool isGreening(const QString& outcomeId) const { return m_greening.contains(outcomeId); }
     /// The working order a green-up of that outcome and side would move; none when none.
     std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
-    /// A card with that id is working with something left.
-    bool isWorkingOrder(const QString& orderId) const;
     /// Cancels the card's order at the venue (its source order for a copy).
     /// WARNING: cancels a real order.
     QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
@@ -146,9 +133,6 @@ public:
     /// WARNING: places a real order.
     AsyncCommand* sendDraftCommand();
 
-    /// `price` on the market's tick ladder: up for a back, down for a lay; as given without.
-    Decimal snapPrice(const Decimal& price, StockSide side) const;
-
 private:
     /// A send's placeholder card and its countdown; inactive without a card.
     struct Waiting {
@@ -162,6 +146,10 @@ private:
                          const Decimal& price, const Decimal& size);
     void stopWaiting(Waiting& waiting);
     void countDown(ClockTimer* timer, QPointer<OwnOrderViewModel> card);
+    /// `price` on the market's tick ladder: up for a back, down for a lay; as given without.
+    Decimal snapPrice(const Decimal& price, StockSide side) const;
+    /// A card with that id is working with something left.
+    bool isWorkingOrder(const QString& orderId) const;
     /// Tells the user that a send's fate is unknown and re-reads the own orders.
     QCoro::Task<SendOutcome> unconfirmedAsync(std::optional<QString> detail);
     /// Cancels `cancelId` at the venue, its cards busy meanwhile; a cancel of it already on
@@ -170,16 +158,19 @@ private:
     QCoro::Task<StockOrderPtr> cancelOnceAsync(std::shared_ptr<IStock> stock, QString cancelId);
     /// Hands a cancel's answer of `cancelId` to the book.
     void applyCancel(const QString& cancelId, const StockOrder& answer);
-    /// placeAsync with the cancel-unmatched choice given. Each choice is sent only where the
-    /// venue offers it, save a keep-in-play `asHeld`: the order being replaced holds it at the
-    /// venue, which takes it then whether or not it offers the choice.
+    /// Sends one order with the choices given, answering the placed order's id with the
+    /// outcome. Each choice is sent only where the venue offers it, save a keep-in-play
+    /// `asHeld`: the order being replaced holds it at the venue, which takes it then whether
+    /// or not it offers the choice.
     /// WARNING: places a real order.
     QCoro::Task<SendResult> placeAsync(QString outcomeId, QString outcomeTitle, StockSide side,
                                        Decimal price, Decimal size, bool keepInPlay,
                                        bool cancelUnmatched, bool asHeld);
-    /// replaceAsync; `levelling` (a green-up) works the new order out from the position the
-    /// venue holds once the cancel answered, whenever some of the old one left the book
-    /// otherwise meanwhile.
+    /// Cancels a resting order and sends what the cancel took off the book at the new price
+    /// (and side and size, when given), as moveOrderAsync says, answering the new order's id:
+    /// Rejected when nothing new was sent. `levelling` (a green-up) works the new order out
+    /// from the position the venue holds once the cancel answered, whenever some of the old
+    /// one left the book otherwise meanwhile.
     /// WARNING: cancels a real order and places a new one.
     QCoro::Task<SendResult> replaceAsync(QString orderId, Decimal price,
                                          std::optional<StockSide> side, std::optional<Decimal> size,
@@ -191,7 +182,6 @@ private:
     /// Tells the trader the moved order's cancel took it off the book and nothing new was
     /// sent; `figuresUnknown`: because the venue did not say how much the cancel took.
     void notifyTakenOff(bool figuresUnknown) const;
-    void notify(int type, const QString& title, const QString& body) const;
 
     StockMarketPtr m_market;
     OwnOrderLists& m_lists;
@@ -201,7 +191,6 @@ private:
     ISoundService& m_sounds;
     Loc& m_loc;
     Clock& m_clock;
-    INotificationShow* m_toasts;
     Logger m_logger;
     Hooks m_hooks;
     /// Outcome id → the order of its last green-up.

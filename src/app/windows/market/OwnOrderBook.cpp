@@ -68,9 +68,9 @@ Decimal OwnOrderReport::left() const
 // --- the book -------------------------------------------------------------------------------
 
 OwnOrderBook::OwnOrderBook(StockMarketPtr market, QObject* parent, CardWinRule winRule,
-                           Clock& clock, Logger logger, Hooks hooks)
-    : m_market(std::move(market)), m_parent(parent), m_winRule(std::move(winRule)),
-      m_clock(clock), m_logger(std::move(logger)), m_hooks(std::move(hooks))
+                           Clock& clock, Hooks hooks)
+    : m_market(std::move(market)), m_parent(parent), m_winRule(std::move(winRule)), m_clock(clock),
+      m_logger(u"Vexlane.App.Windows.OwnOrderBook"_s), m_hooks(std::move(hooks))
 {
 }
 

@@ -112,7 +112,7 @@ public:
     /// A book filing into `market`; its cards are children of `parent` and show their
     /// figures by `winRule`.
     OwnOrderBook(StockMarketPtr market, QObject* parent, CardWinRule winRule, Clock& clock,
-                 Logger logger, Hooks hooks);
+                 Hooks hooks);
     OwnOrderBook(const OwnOrderBook&) = delete;
     OwnOrderBook& operator=(const OwnOrderBook&) = delete;
     ~OwnOrderBook();

@@ -51,22 +51,23 @@ QList<ListRole<DraftRow>> DraftRow::listRoles()
 
 OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                              IOwnStateService& ownState, IBalanceService& balance,
-                             ISoundService& sounds, Loc& loc, INotificationShow* toasts,
-                             Clock& clock, QTimeZone zone, Logger logger, Hooks hooks)
+                             ISoundService& sounds, Loc& loc, Clock& clock, QTimeZone zone,
+                             Hooks hooks)
     : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
-      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc), m_toasts(toasts),
-      m_zone(std::move(zone)), m_logger(std::move(logger)), m_hooks(std::move(hooks)),
-      m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
+      m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc),
+      m_zone(std::move(zone)), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
+      m_hooks(std::move(hooks)), m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
       m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
 {
     m_book = std::make_unique<OwnOrderBook>(
-        m_market, m_owner, m_winRule, clock, m_logger,
-        OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { reclassify(card); },
-                            [this](const QString& outcomeId) { m_hooks.recompute(outcomeId); },
-                            [this](const StockOrderUpdate& update) { appendTrades(update); },
-                            [this](AppSound sound) { m_sounds.play(sound); }});
+        m_market, m_owner, m_winRule, clock,
+        OwnOrderBook::Hooks{
+            .filed = [this](OwnOrderViewModel* card) { reclassify(card); },
+            .recompute = [this](const QString& outcomeId) { m_hooks.recompute(outcomeId); },
+            .fills = [this](const StockOrderUpdate& update) { appendTrades(update); },
+            .play = [this](AppSound sound) { m_sounds.play(sound); }});
     // Queued: a window's own filing has ended before any window follows it.
     m_marketHook = QObject::connect(
         m_market.get(), &StockMarket::runnerRecounted, m_owner,
@@ -322,6 +323,22 @@ void OwnOrderLists::followMarket(const StockRunner* runner)
 
 void OwnOrderLists::applyOrder(const StockOrderUpdate& update)
 {
+    const bool known = m_book->contains(update.id);
+    const bool mine = known || m_hooks.belongsHere(update.runnerId);
+    m_logger.debug(u"ACT StockOrderUpdate id={0} market={1} outcome={2} status={3} remaining={4} "
+                   u"known={5} mine={6} window={7}",
+                   update.id, update.marketId, update.runnerId, update.status, update.remaining,
+                   known, mine, m_market->id);
+    if (mine)
+        file(update);
+    if (!known && !m_book->contains(update.id) &&
+        (mine || update.marketId == m_market->id ||
+         (update.marketId.isEmpty() && m_hooks.sending && m_hooks.sending())))
+        m_book->keep(update);
+}
+
+void OwnOrderLists::file(const StockOrderUpdate& update)
+{
     // A report older than what the card shows still counts its fills, once each.
     m_book->apply(OwnOrderReport::of(update));
     appendTrades(update);
@@ -481,11 +498,9 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
                       u"{2} at {3} on {4}",
                       tradeId, update.id, told->size(), told->price(), told->outcomeId());
         removeCards(tradeId);
-        if (m_toasts) {
-            m_toasts->show(
-                NotificationType::Warning, m_loc.t(u"Order_FillWithdrawn_Title"_s),
-                m_loc.t(u"Order_FillWithdrawn_Body"_s, outcomeTitle, sizeText, priceText));
-        }
+        m_hooks.notify(static_cast<int>(NotificationType::Warning),
+                       m_loc.t(u"Order_FillWithdrawn_Title"_s),
+                       m_loc.t(u"Order_FillWithdrawn_Body"_s, outcomeTitle, sizeText, priceText));
     }
     if (takenBack.sign() <= 0 || update.status != StockOrderStatus::Pending)
         return;

@@ -31,7 +31,6 @@ namespace vexlane {
 
 class DraftOrderViewModel;
 class IBalanceService;
-class INotificationShow;
 class IOwnStateService;
 class ISoundService;
 class Loc;
@@ -83,18 +82,22 @@ public:
         std::function<void(OwnOrderViewModel* card, bool show)> syncOrderCard;
         /// A fill card was added at the top of the fills.
         std::function<void(TradeViewModel* card)> tradeAdded;
-        /// The window has closed: nothing more is read or followed.
-        std::function<bool()> closed;
         /// A fill card was taken off the fills (its fill was withdrawn).
         std::function<void(TradeViewModel* card)> tradeRemoved;
+        /// The window has closed: nothing more is read or followed.
+        std::function<bool()> closed;
+        /// Sends are under way: an update of an unknown order that names no market may be
+        /// theirs.
+        std::function<bool()> sending;
+        /// Shows the trader a notice of NotificationType `type`.
+        std::function<void(int type, const QString& title, const QString& body)> notify;
     };
 
     /// Lists of `market`'s own orders; cards, fills and drafts are children of `owner` and
-    /// show their figures by `winRule`. Withdrawn fills are told in `toasts` (may be null).
+    /// show their figures by `winRule`. Withdrawn fills are told through notify.
     OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule winRule,
                   IOwnStateService& ownState, IBalanceService& balance, ISoundService& sounds,
-                  Loc& loc, INotificationShow* toasts, Clock& clock, QTimeZone zone, Logger logger,
-                  Hooks hooks);
+                  Loc& loc, Clock& clock, QTimeZone zone, Hooks hooks);
     OwnOrderLists(const OwnOrderLists&) = delete;
     OwnOrderLists& operator=(const OwnOrderLists&) = delete;
     ~OwnOrderLists();
@@ -125,8 +128,12 @@ public:
     /// card the read no longer lists; the first load ends the priming (no order sounds
     /// before it). Throws what the own-state read throws.
     QCoro::Task<void> loadOwnStateAsync();
-    /// An order update that passed the window's filter: its card, its new fills and the
-    /// fills it withdraws.
+    /// An order update of the adapter. One whose order has a card or whose outcome is one of
+    /// the window's is filed: its card, its new fills and the fills it withdraws. An update
+    /// may overtake the answer of the send that placed its order: one that made no card (it
+    /// names no outcome, or the order is already done) is kept until that answer names the
+    /// order, and applied over it then, when it is the window's, of its market, or names no
+    /// market while sends are under way.
     void applyOrder(const StockOrderUpdate& update);
     /// The adapter's link changed: once it is up again after a drop, the own orders and
     /// fills are read again, once.
@@ -146,6 +153,8 @@ private:
     /// Another window of the market filed an order of `runner` in it (a cancel's answer, a
     /// read): the working cards of the runner follow what the market now holds.
     void followMarket(const StockRunner* runner);
+    /// Files an update of the window's: its card, its new fills and the fills it withdraws.
+    void file(const StockOrderUpdate& update);
     /// The update's fills not shown yet.
     void appendTrades(const StockOrderUpdate& update);
     /// Files a card the book changed in the lists and columns.
@@ -167,7 +176,6 @@ private:
     IBalanceService& m_balance;
     ISoundService& m_sounds;
     Loc& m_loc;
-    INotificationShow* m_toasts;
     QTimeZone m_zone;
     Logger m_logger;
     Hooks m_hooks;

@@ -71,7 +71,7 @@ TEST_F(DepthGridViewTest, TapsStageDraftsAndHeadersCountTheirLists)
     update.levels = {{u"r0"_s, 0, dec("2.51"), dec("0.3")}};
     stock->emitPrice(update);
     model.redrawStale();
-    await(model.sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("5"), false));
+    await(model.sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("5")));
 
     QQuickItem* view = show(model);
     ASSERT_NE(view, nullptr);

@@ -33,8 +33,8 @@ protected:
     std::unique_ptr<EventMarkets> make(StockMarketPtr market)
     {
         return std::make_unique<EventMarkets>(
-            std::move(market), catalog, Logger(u"App"_s),
-            EventMarkets::Hooks{[this]() -> IMarketWindows& { return windows; }});
+            std::move(market), catalog,
+            EventMarkets::Hooks{.windows = [this]() -> IMarketWindows& { return windows; }});
     }
 
     static QStringList titles(const QList<MarketOption>& options)
@@ -96,9 +96,11 @@ TEST_F(EventMarketsTest, WithoutSectionsTheEventsMarketsAreGroupedByKind)
         market->eventName = u"X vs Y"_s;
         return market;
     };
-    EXPECT_EQ(titles(events->groupMarkets(
-                  {poly(u"p1"_s, u"X vs Y"_s), poly(u"p2"_s, u"X vs Y: O/U 2.5"_s), nullptr})),
-              (QStringList{u"Match Odds"_s, u"O/U 2.5"_s}));
+    stock->marketPage.markets = {poly(u"p1"_s, u"X vs Y"_s), poly(u"p2"_s, u"X vs Y: O/U 2.5"_s),
+                                 nullptr};
+    auto kinds = make(own);
+    await(kinds->loadAsync(stock));
+    EXPECT_EQ(titles(kinds->options()), (QStringList{u"Match Odds"_s, u"O/U 2.5"_s}));
 }
 
 TEST_F(EventMarketsTest, NothingIsReadWithoutAVenueOrAnEvent)
@@ -156,12 +158,15 @@ TEST_F(EventMarketsTest, AListGoneWhileReadingTakesNothing)
 
 TEST_F(EventMarketsTest, OnlyAPickableEntryOpens)
 {
+    const StockMarketPtr b1 = eventMarket(u"b1"_s);
+    stock->sections.insert(u"e1"_s, {{u"B"_s, {{u"Other"_s, b1, {}}, {u"Own"_s, own, {}}}}});
     auto events = make(own);
-    const MarketOption other = events->option(u"Other"_s, eventMarket(u"b1"_s));
-    const MarketOption self = events->option(u"Own"_s, own);
-    MarketOption heading;
-    heading.title = u"B"_s;
-    heading.items = {other, self};
+    await(events->loadAsync(stock));
+    ASSERT_EQ(events->options().size(), 1);
+    const MarketOption heading = events->options().front();
+    ASSERT_EQ(heading.items.size(), 2);
+    const MarketOption other = heading.items[0];
+    const MarketOption self = heading.items[1];
     EXPECT_TRUE(self.isThisMarket);
     EXPECT_FALSE(other.isThisMarket);
 

@@ -11,11 +11,6 @@
 
 namespace vexlane {
 
-/// The window's book, for the filing below.
-struct MarketWindowOrderFiling {
-    static OwnOrderBook& book(MarketWindowViewModel& window) { return window.m_lists->book(); }
-};
-
 namespace test {
 
 /// One order as given into the window's market and cards (a Polymarket market adds a copy
@@ -34,7 +29,7 @@ inline void upsert(MarketWindowViewModel& window, const QString& key, const QStr
     report.size = size;
     report.remaining = remaining;
     report.status = status;
-    MarketWindowOrderFiling::book(window).apply(report);
+    window.lists().book().apply(report);
 }
 
 } // namespace test

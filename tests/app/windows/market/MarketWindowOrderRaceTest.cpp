@@ -70,7 +70,7 @@ protected:
 
     QCoro::Task<Outcome> sendBack(ProbeWindow& on, const char* size = "5")
     {
-        return on.sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec(size), false);
+        return on.sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec(size));
     }
 
     std::unique_ptr<ProbeWindow> window;
@@ -600,8 +600,7 @@ TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
     const Decimal win = market->positions().win(stake, odds);
     ASSERT_EQ(win.round(2), dec("861538.38"));
 
-    ASSERT_EQ(await(window->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, odds, stake,
-                                           false)),
+    ASSERT_EQ(await(window->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, odds, stake)),
               Outcome::Placed);
     const OwnOrderViewModel* card = window->lists().book().card(u"fake-order-1"_s);
     ASSERT_NE(card, nullptr);
@@ -641,7 +640,7 @@ TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered
     QCoro::Task<Outcome> green =
         window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3"), dec("4"));
     QCoro::Task<Outcome> click =
-        window->sendOrderAsync(u"r1"_s, u"Beta"_s, StockSide::Back, dec("2"), dec("5"), false);
+        window->sendOrderAsync(u"r1"_s, u"Beta"_s, StockSide::Back, dec("2"), dec("5"));
     const std::shared_ptr<OneShot<void>> gate = std::move(balance.gate);
     gate->trySetResult();
     EXPECT_EQ(await(std::move(green)), Outcome::Placed);
@@ -690,9 +689,13 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
     stock->capabilities = {StockCapability::KeepInPlay};
     for (const bool kept : {true, false}) {
         SCOPED_TRACE(kept);
-        ASSERT_EQ(await(window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"),
-                                               dec("5"), kept)),
-                  Outcome::Placed);
+        // Sent with the window's choice of the click; the move keeps it whatever the
+        // window's choice is by then.
+        window->setKeepInPlay(kept);
+        QCoro::Task<Outcome> sending =
+            window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("5"));
+        window->setKeepInPlay(false);
+        ASSERT_EQ(await(std::move(sending)), Outcome::Placed);
         ASSERT_TRUE(await(window->moveOrderAsync(*window->road().lastOrderId(), dec("2.5"))));
         EXPECT_EQ(stock->placedRequests.last().keepInPlay, kept);
     }

@@ -73,8 +73,13 @@ protected:
     Outcome send(StockSide side = StockSide::Back, const char* price = "2",
                  const char* size = "10", bool keepInPlay = false)
     {
-        return await(window->sendOrderAsync(u"r0"_s, u"Alpha"_s, side, dec(price), dec(size),
-                                            keepInPlay));
+        // The window's keep-in-play choice at the click.
+        const bool was = window->keepInPlay();
+        window->setKeepInPlay(keepInPlay);
+        QCoro::Task<Outcome> sending =
+            window->sendOrderAsync(u"r0"_s, u"Alpha"_s, side, dec(price), dec(size));
+        window->setKeepInPlay(was);
+        return await(std::move(sending));
     }
 
     QStringList currentIds() const
@@ -179,8 +184,7 @@ TEST_F(MarketWindowOrdersTest, SendAnswers)
     toasts.toasts.clear();
     current.reset();
     auto detached = make();
-    EXPECT_EQ(await(detached->sendOrderAsync(u"r0"_s, {}, StockSide::Back, dec("2"), dec("1"),
-                                             false)),
+    EXPECT_EQ(await(detached->sendOrderAsync(u"r0"_s, {}, StockSide::Back, dec("2"), dec("1"))),
               Outcome::Rejected);
     EXPECT_TRUE(toasts.toasts.isEmpty());
     detached->close();
@@ -226,7 +230,7 @@ TEST_F(MarketWindowOrdersTest, PricesSnapToTheLadderBySide)
     // Without a ladder the price goes as given.
     auto bare = make();
     await(bare->onAttachedAsync());
-    await(bare->sendOrderAsync(u"r0"_s, {}, StockSide::Back, dec("1.234"), dec("1"), false));
+    await(bare->sendOrderAsync(u"r0"_s, {}, StockSide::Back, dec("1.234"), dec("1")));
     EXPECT_EQ(stock->placedRequests.last().price, dec("1.234"));
     bare->close();
 }
@@ -239,7 +243,7 @@ TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
     std::exception_ptr error;
     bool done = false;
     auto run = test::detail::capture(
-        window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2"), dec("3"), false),
+        window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2"), dec("3")),
         outcome, error, done);
     FakeClock::settle();
     const QList<OwnOrderViewModel*> waiting = window->lists().unacceptedOrders();
@@ -265,7 +269,7 @@ TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
     stock->hold(FakeCall::Place);
     done = false;
     auto second = test::detail::capture(
-        window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2"), dec("3"), false),
+        window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2"), dec("3")),
         outcome, error, done);
     FakeClock::settle();
     EXPECT_TRUE(window->lists().unacceptedOrders().isEmpty());
@@ -281,7 +285,7 @@ TEST_F(MarketWindowOrdersTest, AWindowClosedAndDeletedDuringASendIsLeftAlone)
     std::exception_ptr error;
     bool done = false;
     auto run = test::detail::capture(
-        window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("3"), false),
+        window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("3")),
         outcome, error, done);
     FakeClock::settle();
     window->close();

@@ -42,29 +42,40 @@ protected:
         lists = std::make_unique<OwnOrderLists>(
             market, &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
-            ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
-            Logger(u"App"_s),
+            ownState, balance, sounds, Loc::instance(), clock, QTimeZone(2 * 3600),
             OwnOrderLists::Hooks{
-                [this] { return venue(); },
-                [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
-                [](const QString& id, const std::optional<QString>&) { return id.toUpper(); },
-                [] { return false; },
-                [](const QString&) {},
-                [](OwnOrderViewModel*, bool) {},
-                [](TradeViewModel*) {},
-                [] { return false; },
-                {}});
+                .stock = [this] { return venue(); },
+                .belongsHere =
+                    [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
+                .titleFor = [](const QString& id,
+                               const std::optional<QString>&) { return id.toUpper(); },
+                .showsDetail = [] { return false; },
+                .recompute = [](const QString&) {},
+                .syncOrderCard = [](OwnOrderViewModel*, bool) {},
+                .tradeAdded = [](TradeViewModel*) {},
+                .closed = [] { return false; },
+                .sending = [this] { return road && road->isSending(); },
+                .notify =
+                    [this](int type, const QString& title, const QString& body) {
+                        toasts.show(NotificationType(type), title, body);
+                    }});
         road = std::make_unique<OrderRoad>(
-            market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock, &toasts,
-            Logger(u"App"_s),
-            OrderRoad::Hooks{
-                [this] { return venue(); }, [this] { return ladder; },
-                [this] { return keepInPlay; }, [this] { return cancelUnmatched; },
-                [](const QString& id, const std::optional<QString>&) { return id.toUpper(); },
-                [this](const QString& id) {
-                    journal.append(u"greening "_s + id +
-                                   (road->isGreening(id) ? u" on"_s : u" off"_s));
-                }});
+            market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock,
+            OrderRoad::Hooks{.stock = [this] { return venue(); },
+                             .ladder = [this] { return ladder; },
+                             .keepInPlay = [this] { return keepInPlay; },
+                             .cancelUnmatched = [this] { return cancelUnmatched; },
+                             .titleFor = [](const QString& id,
+                                            const std::optional<QString>&) { return id.toUpper(); },
+                             .greeningChanged =
+                                 [this](const QString& id) {
+                                     journal.append(u"greening "_s + id +
+                                                    (road->isGreening(id) ? u" on"_s : u" off"_s));
+                                 },
+                             .notify =
+                                 [this](int type, const QString& title, const QString& body) {
+                                     toasts.show(NotificationType(type), title, body);
+                                 }});
     }
 
     std::shared_ptr<IStock> venue() const { return stock; }
@@ -134,7 +145,12 @@ protected:
 
     Outcome send(StockSide side, const char* price, const char* size, bool kept = false)
     {
-        return await(road->sendOrderAsync(u"r0"_s, u"Alpha"_s, side, dec(price), dec(size), kept));
+        // The window's keep-in-play choice at the click.
+        const bool was = std::exchange(keepInPlay, kept);
+        QCoro::Task<Outcome> sending =
+            road->sendOrderAsync(u"r0"_s, u"Alpha"_s, side, dec(price), dec(size));
+        keepInPlay = was;
+        return await(std::move(sending));
     }
 
     std::shared_ptr<fakes::FakeStock> stock;
@@ -259,7 +275,7 @@ TEST_F(OrderRoadTest, APlaceholderCountsDownTheBetDelayUntilTheAnswer)
     std::exception_ptr error;
     bool done = false;
     auto run = test::detail::capture(
-        road->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("4"), false),
+        road->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("4")),
         outcome, error, done);
     FakeClock::settle();
     EXPECT_TRUE(road->isSending());
@@ -400,7 +416,7 @@ TEST_F(OrderRoadTest, AMoveOfACopyResendsWhatItsCancelTookInTheCopysTerms)
         SCOPED_TRACE(c.name);
         build(test::polyMarket());
         ASSERT_EQ(await(road->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, dec("1.25"),
-                                             dec("40"), false)),
+                                             dec("40"))),
                   Outcome::Placed);
         const QString id = *road->lastOrderId();
         const QString copy = id + u'~';
@@ -538,7 +554,7 @@ TEST_F(OrderRoadTest, AMoveWhoseCancelTookButWasNotReadSaysTheOrderLeftTheBook)
         build(c.poly ? test::polyMarket() : test::threeWayMarket());
         const QString outcome = c.poly ? u"yes"_s : u"r0"_s;
         ASSERT_EQ(await(road->sendOrderAsync(outcome, u"Alpha"_s, StockSide::Lay, dec("2"),
-                                             dec("10"), false)),
+                                             dec("10"))),
                   Outcome::Placed);
         const QString id = *road->lastOrderId();
         const QString moving = c.poly ? id + u'~' : id;

@@ -69,11 +69,12 @@ protected:
     {
         market = m;
         return std::make_unique<OwnOrderBook>(
-            std::move(m), &parent, CardWinRule(), clock, Logger(u"App"_s),
-            OwnOrderBook::Hooks{[this](OwnOrderViewModel* card) { filed.append(card->orderId()); },
-                                [this](const QString& outcome) { recomputed.append(outcome); },
-                                [this](const StockOrderUpdate& u) { fills.append(u.id); },
-                                [this](AppSound s) { sounds.push_back(s); }});
+            std::move(m), &parent, CardWinRule(), clock,
+            OwnOrderBook::Hooks{
+                .filed = [this](OwnOrderViewModel* card) { filed.append(card->orderId()); },
+                .recompute = [this](const QString& outcome) { recomputed.append(outcome); },
+                .fills = [this](const StockOrderUpdate& u) { fills.append(u.id); },
+                .play = [this](AppSound s) { sounds.push_back(s); }});
     }
 
     QObject parent;

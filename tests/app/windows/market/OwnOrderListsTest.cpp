@@ -65,22 +65,33 @@ protected:
         return std::make_unique<OwnOrderLists>(
             std::move(of), &owner,
             [](const Decimal& size, const Decimal& price) { return size * (price - Decimal(1)); },
-            ownState, balance, sounds, Loc::instance(), &toasts, clock, QTimeZone(2 * 3600),
-            Logger(u"App"_s),
+            ownState, balance, sounds, Loc::instance(), clock, QTimeZone(2 * 3600),
             OwnOrderLists::Hooks{
-                [this] { return std::static_pointer_cast<IStock>(stock); },
-                [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
-                [](const QString& id, const std::optional<QString>& fallback) {
-                    return fallback && !fallback->isEmpty() ? *fallback : id.toUpper();
-                },
-                [this] { return details; },
-                [this](const QString& id) { journal.append(u"recompute "_s + id); },
-                [this](OwnOrderViewModel* card, bool show) {
-                    journal.append(u"sync "_s + card->orderId() + (show ? u" on"_s : u" off"_s));
-                },
-                [this](TradeViewModel* card) { journal.append(u"fill "_s + card->tradeId()); },
-                [this] { return closed; },
-                [this](TradeViewModel* card) { journal.append(u"unfill "_s + card->tradeId()); }});
+                .stock = [this] { return std::static_pointer_cast<IStock>(stock); },
+                .belongsHere =
+                    [held](const QString& id) { return !id.isEmpty() && held->runner(id); },
+                .titleFor =
+                    [](const QString& id, const std::optional<QString>& fallback) {
+                        return fallback && !fallback->isEmpty() ? *fallback : id.toUpper();
+                    },
+                .showsDetail = [this] { return details; },
+                .recompute = [this](const QString& id) { journal.append(u"recompute "_s + id); },
+                .syncOrderCard =
+                    [this](OwnOrderViewModel* card, bool show) {
+                        journal.append(u"sync "_s + card->orderId() +
+                                       (show ? u" on"_s : u" off"_s));
+                    },
+                .tradeAdded =
+                    [this](TradeViewModel* card) { journal.append(u"fill "_s + card->tradeId()); },
+                .tradeRemoved =
+                    [this](TradeViewModel* card) {
+                        journal.append(u"unfill "_s + card->tradeId());
+                    },
+                .closed = [this] { return closed; },
+                .notify =
+                    [this](int type, const QString& title, const QString& body) {
+                        toasts.show(NotificationType(type), title, body);
+                    }});
     }
 
     void SetUp() override

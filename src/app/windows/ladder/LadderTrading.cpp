@@ -1,12 +1,13 @@
-// The trading half of a ladder column: clicks, green-ups, drafts, the hover preview, moves
-// and cancels of own orders, and the lists of working orders and fills.
-#include "app/windows/ladder/OutcomeLadderColumn.h"
+#include "app/windows/ladder/LadderTrading.h"
 
 #include <limits>
 
 #include "app/mvvm/AsyncCommand.h"
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/views/cards/TradeViewModel.h"
+#include "app/windows/ladder/LadderPriceRow.h"
+#include "app/windows/market/MarketWindowOptions.h"
+#include "app/windows/market/MarketWindowViewModel.h"
 #include "base/async/Async.h"
 
 namespace vexlane {
@@ -61,72 +62,71 @@ qint64 timeKey(const TradeViewModel& card)
 
 } // namespace
 
-// --- sizing ---------------------------------------------------------------------------------
-
-Decimal OutcomeLadderColumn::liability(StockSide side, const Decimal& amount) const
+QList<ListRole<OrderModelRow>> OrderModelRow::listRoles()
 {
-    return stakeIsLiability() && side == StockSide::Lay ? amount : Decimal();
+    return {
+        {"draft", [](const OrderModelRow& r) { return QVariant::fromValue<QObject*>(r.draft); }}};
 }
 
-Decimal OutcomeLadderColumn::sizeFor(StockSide side, const Decimal& price,
-                                     const Decimal& amount) const
+LadderTrading::LadderTrading(MarketWindowViewModel* owner, QString runnerId, QString title,
+                             MarketWindowOptions& options, Hooks hooks, QObject* parent)
+    : QObject(parent), m_owner(owner), m_runnerId(std::move(runnerId)), m_title(std::move(title)),
+      m_options(options), m_hooks(std::move(hooks)),
+      m_logger(u"Vexlane.App.Windows.LadderTrading"_s)
+{
+}
+
+LadderTrading::~LadderTrading() = default;
+
+// --- sizing ---------------------------------------------------------------------------------
+
+Decimal LadderTrading::liability(StockSide side, const Decimal& amount) const
+{
+    return m_options.stakeIsLiability() && side == StockSide::Lay ? amount : Decimal();
+}
+
+Decimal LadderTrading::sizeFor(StockSide side, const Decimal& price, const Decimal& amount) const
 {
     if (liability(side, amount).sign() > 0 && price > Decimal(1))
         return (amount / (price - Decimal(1))).round(2, MidpointRounding::ToZero);
     return amount;
 }
 
-Decimal OutcomeLadderColumn::hedgeSize(const Decimal& price) const
+Decimal LadderTrading::hedgeSize(const Decimal& price) const
 {
     if (price <= Decimal(1))
         return {};
-    return ((m_profitIfWin - m_profitIfLose).abs() / price).round(2, MidpointRounding::ToZero);
-}
-
-Decimal OutcomeLadderColumn::clickAmount() const
-{
-    if (m_stake.sign() > 0)
-        return m_stake;
-    return m_owner ? m_options->defaultStake() : m_startStake;
+    return ((m_hooks.profitIfWin() - m_hooks.profitIfLose()).abs() / price)
+        .round(2, MidpointRounding::ToZero);
 }
 
 // --- clicks ---------------------------------------------------------------------------------
 
-void OutcomeLadderColumn::backAt(int row)
+void LadderTrading::clickAt(StockSide side, int row)
 {
-    clickAt(StockSide::Back, row);
-}
-
-void OutcomeLadderColumn::layAt(int row)
-{
-    clickAt(StockSide::Lay, row);
-}
-
-void OutcomeLadderColumn::clickAt(StockSide side, int row)
-{
-    const LadderPriceRow* at = rung(row);
+    const LadderPriceRow* at = m_hooks.rung(row);
     if (!at)
         return;
     const Decimal price = at->price();
-    const Decimal amount = clickAmount();
+    const Decimal amount = m_hooks.clickAmount();
     const Decimal size = sizeFor(side, price, amount);
     // A marked stake box shows a text that is not the amount: stage the order instead of
     // sending what the box does not show.
-    if (m_owner && m_options->oneClick() && m_stakeValid) {
+    if (m_owner && m_options.oneClick() && m_hooks.stakeShown()) {
         startSend(side, price, size);
         return;
     }
     stage(side, price, size, liability(side, amount));
 }
 
-void OutcomeLadderColumn::startSend(StockSide side, const Decimal& price, const Decimal& size)
+void LadderTrading::startSend(StockSide side, const Decimal& price, const Decimal& size)
 {
-    detach(sendNow(side, price, size), u"Ladder send"_s, m_services.logger);
+    detach(sendNow(side, price, size), u"Ladder send"_s, m_logger);
 }
 
-QCoro::Task<void> OutcomeLadderColumn::sendNow(StockSide side, Decimal price, Decimal size)
+QCoro::Task<void> LadderTrading::sendNow(StockSide side, Decimal price, Decimal size)
 {
-    const QPointer<OutcomeLadderColumn> alive(this);
+    const QPointer<LadderTrading> alive(this);
     const QPointer<MarketWindowViewModel> owner = m_owner;
     if (!owner)
         co_return;
@@ -138,23 +138,24 @@ QCoro::Task<void> OutcomeLadderColumn::sendNow(StockSide side, Decimal price, De
         stage(side, price, size, Decimal());
 }
 
-void OutcomeLadderColumn::greenAt(int row)
+void LadderTrading::greenAt(int row)
 {
-    const LadderPriceRow* at = rung(row);
-    if (!at || !m_hasPosition)
+    const LadderPriceRow* at = m_hooks.rung(row);
+    if (!at || !m_hooks.hasPosition())
         return;
     const Decimal price = at->price();
     if (price <= Decimal(1))
         return;
-    const StockSide side = m_profitIfWin > m_profitIfLose ? StockSide::Lay : StockSide::Back;
+    const Decimal ifWin = m_hooks.profitIfWin();
+    const Decimal ifLose = m_hooks.profitIfLose();
+    const StockSide side = ifWin > ifLose ? StockSide::Lay : StockSide::Back;
     const Decimal size = hedgeSize(price);
     const bool pending =
         m_greenDraft && indexOfItem(m_drafts, &OrderModelRow::draft, m_greenDraft.data()) >= 0;
     if (m_owner) {
-        m_services.logger.debug(
+        m_logger.debug(
             u"ACT GreenAt outcome={0} price={1} side={2} stake={3} ifWin={4} ifLose={5} draft={6}",
-            m_runnerId, price, side, size, m_profitIfWin, m_profitIfLose,
-            pending ? u"yes"_s : u"no"_s);
+            m_runnerId, price, side, size, ifWin, ifLose, pending ? u"yes"_s : u"no"_s);
     }
     if (size.sign() <= 0)
         return; // already level
@@ -164,22 +165,22 @@ void OutcomeLadderColumn::greenAt(int row)
         m_greenDraft->setPrice(price);
         m_greenDraft->setSize(size);
         if (m_owner)
-            m_options->setShowOrderPanel(true);
+            m_options.setShowOrderPanel(true);
         return;
     }
     if (!m_owner)
         return;
-    if (m_options->oneClick()) {
-        detach(sendGreenAsync(side, price, size), u"Ladder green-up"_s, m_services.logger);
+    if (m_options.oneClick()) {
+        detach(sendGreenAsync(side, price, size), u"Ladder green-up"_s, m_logger);
         return;
     }
     m_greenDraft =
         stage(side, price, size, Decimal(), [this](const Decimal& at) { return hedgeSize(at); });
 }
 
-QCoro::Task<void> OutcomeLadderColumn::sendGreenAsync(StockSide side, Decimal price, Decimal size)
+QCoro::Task<void> LadderTrading::sendGreenAsync(StockSide side, Decimal price, Decimal size)
 {
-    const QPointer<OutcomeLadderColumn> alive(this);
+    const QPointer<LadderTrading> alive(this);
     const QPointer<MarketWindowViewModel> owner = m_owner;
     if (!owner)
         co_return;
@@ -192,8 +193,8 @@ QCoro::Task<void> OutcomeLadderColumn::sendGreenAsync(StockSide side, Decimal pr
     // Sized from the position as it stands now: a hedge it replaced may have matched
     // meanwhile, and a book that is level again takes none.
     const Decimal now = hedgeSize(price);
-    m_services.logger.debug(u"ACT GreenAt outcome={0} refused at {1}: {2} clicked, {3} now",
-                            m_runnerId, price, size, now);
+    m_logger.debug(u"ACT GreenAt outcome={0} refused at {1}: {2} clicked, {3} now", m_runnerId,
+                   price, size, now);
     if (now.sign() > 0)
         m_greenDraft =
             stage(side, price, now, Decimal(), [this](const Decimal& at) { return hedgeSize(at); });
@@ -201,33 +202,32 @@ QCoro::Task<void> OutcomeLadderColumn::sendGreenAsync(StockSide side, Decimal pr
 
 // --- drafts ---------------------------------------------------------------------------------
 
-OrderModel* OutcomeLadderColumn::stage(StockSide side, const Decimal& price, const Decimal& size,
-                                       const Decimal& liability, OrderModel::Sizer sizer)
+OrderModel* LadderTrading::stage(StockSide side, const Decimal& price, const Decimal& size,
+                                 const Decimal& liability, OrderModel::Sizer sizer)
 {
     auto* draft = new OrderModel(m_owner ? m_owner->ladder() : nullptr, side, price, size,
                                  liability, std::move(sizer), this);
     if (m_owner)
         draft->setWinRule(m_owner->winRule());
     connect(draft, &OrderModel::removeRequested, this, [this, draft] { drop(draft); });
-    connect(draft, &OrderModel::sendRequested, this, [this, draft] {
-        detach(sendDraftAsync(draft), u"Ladder draft send"_s, m_services.logger);
-    });
-    connect(draft, &OrderModel::priceChanged, this, &OutcomeLadderColumn::onDraftChanged);
-    connect(draft, &OrderModel::sizeChanged, this, &OutcomeLadderColumn::onDraftChanged);
-    connect(draft, &OrderModel::sideChanged, this, &OutcomeLadderColumn::onDraftChanged);
+    connect(draft, &OrderModel::sendRequested, this,
+            [this, draft] { detach(sendDraftAsync(draft), u"Ladder draft send"_s, m_logger); });
+    connect(draft, &OrderModel::priceChanged, this, &LadderTrading::onDraftChanged);
+    connect(draft, &OrderModel::sizeChanged, this, &LadderTrading::onDraftChanged);
+    connect(draft, &OrderModel::sideChanged, this, &LadderTrading::onDraftChanged);
     m_drafts.insert(0, {draft});
     if (m_owner)
-        m_options->setShowOrderPanel(true); // the orders strip opens
+        m_options.setShowOrderPanel(true); // the orders strip opens
     Q_EMIT stagedChanged();
     return draft;
 }
 
-void OutcomeLadderColumn::onDraftChanged()
+void LadderTrading::onDraftChanged()
 {
     Q_EMIT stagedChanged();
 }
 
-void OutcomeLadderColumn::drop(OrderModel* draft)
+void LadderTrading::drop(OrderModel* draft)
 {
     if (!draft)
         return;
@@ -242,9 +242,9 @@ void OutcomeLadderColumn::drop(OrderModel* draft)
         draft->deleteLater(); // a view may still be reading it in this event
 }
 
-QCoro::Task<void> OutcomeLadderColumn::sendDraftAsync(QPointer<OrderModel> draft)
+QCoro::Task<void> LadderTrading::sendDraftAsync(QPointer<OrderModel> draft)
 {
-    const QPointer<OutcomeLadderColumn> alive(this);
+    const QPointer<LadderTrading> alive(this);
     const QPointer<MarketWindowViewModel> owner = m_owner;
     if (!draft || !owner || draft->isBusy())
         co_return;
@@ -266,7 +266,7 @@ QCoro::Task<void> OutcomeLadderColumn::sendDraftAsync(QPointer<OrderModel> draft
     }
 }
 
-QList<StockPositionLeg> OutcomeLadderColumn::staged() const
+QList<StockPositionLeg> LadderTrading::staged() const
 {
     QList<StockPositionLeg> legs;
     legs.reserve(m_drafts.count() + 1);
@@ -280,13 +280,13 @@ QList<StockPositionLeg> OutcomeLadderColumn::staged() const
     return legs;
 }
 
-void OutcomeLadderColumn::showPreview(int side, int row)
+void LadderTrading::showPreview(int side, int row)
 {
-    const LadderPriceRow* at = rung(row);
+    const LadderPriceRow* at = m_hooks.rung(row);
     // A marked stake box previews nothing: its text is not the amount a click would use.
-    if (at && m_owner && m_stakeValid) {
+    if (at && m_owner && m_hooks.stakeShown()) {
         const StockSide s = side == 0 ? StockSide::Back : StockSide::Lay;
-        const Decimal size = sizeFor(s, at->price(), clickAmount());
+        const Decimal size = sizeFor(s, at->price(), m_hooks.clickAmount());
         if (size.sign() > 0) {
             m_preview = StockPositionLeg{s, at->price(), size, Decimal()};
             Q_EMIT stagedChanged();
@@ -296,7 +296,7 @@ void OutcomeLadderColumn::showPreview(int side, int row)
     clearPreview();
 }
 
-void OutcomeLadderColumn::clearPreview()
+void LadderTrading::clearPreview()
 {
     if (!m_preview)
         return;
@@ -304,7 +304,7 @@ void OutcomeLadderColumn::clearPreview()
     Q_EMIT stagedChanged();
 }
 
-QList<OrderModel*> OutcomeLadderColumn::drafts() const
+QList<OrderModel*> LadderTrading::drafts() const
 {
     QList<OrderModel*> out;
     out.reserve(m_drafts.count());
@@ -315,35 +315,35 @@ QList<OrderModel*> OutcomeLadderColumn::drafts() const
 
 // --- own orders -----------------------------------------------------------------------------
 
-void OutcomeLadderColumn::moveBet(int from, int to)
+void LadderTrading::moveBet(int from, int to)
 {
-    const LadderPriceRow* source = rung(from);
-    const LadderPriceRow* target = rung(to);
+    const LadderPriceRow* source = m_hooks.rung(from);
+    const LadderPriceRow* target = m_hooks.rung(to);
     if (!source || !target || !m_owner)
         return;
     const std::optional<QString>& id = source->betOrderId();
     if (!id)
         return;
     QCoro::Task<bool> move = m_owner->moveOrderAsync(*id, target->price());
-    detach(awaitMove(std::move(move)), u"Ladder move"_s, m_services.logger);
+    detach(awaitMove(std::move(move)), u"Ladder move"_s, m_logger);
 }
 
-void OutcomeLadderColumn::cancelBetRow(int row)
+void LadderTrading::cancelBetRow(int row)
 {
-    const LadderPriceRow* at = rung(row);
+    const LadderPriceRow* at = m_hooks.rung(row);
     if (!at || !m_owner)
         return;
     if (const std::optional<QString>& id = at->betOrderId())
         m_owner->cancelById(*id);
 }
 
-void OutcomeLadderColumn::cancelOrder(QObject* card)
+void LadderTrading::cancelOrder(QObject* card)
 {
     if (qobject_cast<OwnOrderViewModel*>(card) && m_owner)
         m_owner->cancelCommand()->execute(QVariant::fromValue(card));
 }
 
-void OutcomeLadderColumn::syncOrder(OwnOrderViewModel* card, bool show)
+void LadderTrading::syncOrder(OwnOrderViewModel* card, bool show)
 {
     if (!card || card->outcomeId() != m_runnerId)
         return;
@@ -354,7 +354,7 @@ void OutcomeLadderColumn::syncOrder(OwnOrderViewModel* card, bool show)
         m_orders.remove(at);
 }
 
-void OutcomeLadderColumn::addTrade(TradeViewModel* card)
+void LadderTrading::addTrade(TradeViewModel* card)
 {
     if (!card || card->outcomeId() != m_runnerId)
         return;
@@ -365,14 +365,14 @@ void OutcomeLadderColumn::addTrade(TradeViewModel* card)
     m_trades.insert(at, {card});
 }
 
-void OutcomeLadderColumn::removeTrade(TradeViewModel* card)
+void LadderTrading::removeTrade(TradeViewModel* card)
 {
     const int at = indexOfItem(m_trades, &TradeCardRow::trade, card);
     if (at >= 0)
         m_trades.remove(at);
 }
 
-QList<OwnOrderViewModel*> OutcomeLadderColumn::orders() const
+QList<OwnOrderViewModel*> LadderTrading::orders() const
 {
     QList<OwnOrderViewModel*> out;
     out.reserve(m_orders.count());
@@ -381,7 +381,7 @@ QList<OwnOrderViewModel*> OutcomeLadderColumn::orders() const
     return out;
 }
 
-QList<TradeViewModel*> OutcomeLadderColumn::trades() const
+QList<TradeViewModel*> LadderTrading::trades() const
 {
     QList<TradeViewModel*> out;
     out.reserve(m_trades.count());
