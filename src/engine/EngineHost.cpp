@@ -277,9 +277,24 @@ QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
         const std::shared_ptr<Completed> completed = m_completed.value(order->id);
         const bool working = order->status == StockOrderStatus::Unmatched ||
                              order->status == StockOrderStatus::PartiallyMatched;
-        if (completed && working && order->remaining.value_or(Decimal()) > Decimal() &&
-            !completed->reopening)
-            reopen(completed);
+        if (!completed || !working || order->remaining.value_or(Decimal()) <= Decimal() ||
+            completed->reopening)
+            continue;
+        // The figures read are applied as the orders are rebuilt, as an update's would be: a
+        // reopen that cannot read the order again still knows that it works.
+        completed->withdrawals.append(StockOrderUpdate{.id = order->id,
+                                                       .marketId = order->marketId,
+                                                       .runnerId = order->runnerId,
+                                                       .fills = {},
+                                                       .status = order->status,
+                                                       .side = order->side,
+                                                       .price = order->price,
+                                                       .size = order->size,
+                                                       .remaining = *order->remaining,
+                                                       .matched = order->matched,
+                                                       .withdrawn = {},
+                                                       .keepInPlay = order->keepInPlay});
+        reopen(completed);
     }
 }
 
@@ -386,6 +401,8 @@ QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> wor
             co_await std::move(reconcile);
             break;
         } catch (const OperationCanceledException&) {
+            if (!life.expired())
+                closeStopped(worker);
             co_return;
         } catch (const std::exception& e) {
             if (life.expired())
@@ -595,6 +612,29 @@ bool EngineHost::follows(qint64 workerId) const
         [&closes](const std::shared_ptr<EngineTask>& task) { return closes(*task); });
 }
 
+void EngineHost::closeStopped(const std::shared_ptr<EngineWorker>& worker)
+{
+    EngineTask* task = worker->task();
+    if (m_disposed || !task || !isTerminal(task->status()) || isTerminal(worker->status()))
+        return;
+    // Its order may rest at the exchange, read or not: the close cancels it, and what the
+    // cancel's answer says is what the worker ends with. A cancel that fails is tried again
+    // while the task is kept here; one that never gets through leaves the order stored
+    // working, which the next start cancels (settleFinishedAsync).
+    worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled,
+                      worker->tag(u"Reopen"), QString());
+    if (!worker->isClosing())
+        return;
+    const bool kept =
+        std::any_of(m_closing.cbegin(), m_closing.cend(),
+                    [task](const std::shared_ptr<EngineTask>& t) { return t.get() == task; });
+    if (kept)
+        return;
+    m_closing.push_back(task->shared_from_this());
+    connect(task, &EngineTask::workerFinished, this,
+            [this](EngineWorker* finished) { release(*finished); });
+}
+
 bool EngineHost::closing(const EngineTask& task, const EngineWorker* except)
 {
     for (const auto& [marketId, worker] : task.workers())
@@ -715,6 +755,7 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
     workerRow.reason = EngineWorkerReason::None;
     workerRow.isActive = true;
     workerRow.closedAt.reset();
+    std::shared_ptr<EngineWorker> reopened;
     try {
         const std::shared_ptr<EngineTask> task = m_taskFactory->restore(taskRow);
         QCoro::Task<std::shared_ptr<EngineWorker>> restore =
@@ -771,13 +812,16 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         if (isTerminal(task->status())) {
             // Stopped while it reopened: what rests again at the exchange is cancelled by the
             // worker's close, and the worker ends as stopped.
-            worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled,
-                              worker->tag(u"Reopen"), QString());
+            closeStopped(worker);
             co_return;
         }
+        reopened = worker;
         QCoro::Task<void> resume = resumeAsync(worker, token);
         co_await std::move(resume);
     } catch (const OperationCanceledException&) {
+        // Stopped while it resumed: its close cancels what rests again at the exchange.
+        if (!life.expired() && reopened)
+            closeStopped(reopened);
     } catch (const std::exception& e) {
         if (!life.expired()) {
             m_completed.removeIf(

@@ -128,6 +128,11 @@ private:
     void forget(EngineTask& task);
     /// Whether the worker of row `workerId` is one of the host's and still closes its orders.
     bool follows(qint64 workerId) const;
+    /// A worker whose task stopped before the worker ran (a reopen or a restore that could
+    /// not read the exchange yet) is stopped too: its close cancels what its orders left at
+    /// the exchange, and its task is kept until that close ends. Nothing once the engine
+    /// stops, whose next start takes the worker up.
+    void closeStopped(const std::shared_ptr<EngineWorker>& worker);
     /// Whether a worker of `task` other than `except` still closes its orders.
     static bool closing(const EngineTask& task, const EngineWorker* except);
     /// Registers the worker with its market, starts it, watches the market and wakes it.
