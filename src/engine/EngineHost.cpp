@@ -379,7 +379,16 @@ QCoro::Task<bool> EngineHost::alignAsync(std::shared_ptr<EngineWorker> worker,
                         worker->id, worker->taskId());
         co_return false;
     }
+    // Once the engine stopped, the next start says it, against the figure stored.
+    if (!life.expired() && !m_disposed)
+        journalReopened(*worker);
     co_return true;
+}
+
+void EngineHost::journalReopened(const EngineWorker& worker)
+{
+    for (const auto& [role, executor] : worker.executors())
+        executor->journalReopened();
 }
 
 QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> worker,
@@ -416,6 +425,7 @@ QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> wor
     }
     if (life.expired())
         co_return;
+    journalReopened(*worker);
     logger.info(u"[Engine] Worker {WorkerId} of task {TaskId} aligned with the exchange",
                 worker->id, worker->taskId());
     // The caller's token may outlive the engine: the worker's own ends with its task.
@@ -780,8 +790,9 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
             matchedBefore.push_back(completed->matchedAtCompletion.value(
                 executor->id(), executor->fill().totals().sizeMatched.value_or(Decimal())));
         }
-        for (const std::shared_ptr<EngineExecutor>& executor : executors) {
-            executor->reopen(executor->tag(u"Reopen"));
+        for (size_t i = 0; i < executors.size(); ++i) {
+            const std::shared_ptr<EngineExecutor>& executor = executors[i];
+            executor->reopen(executor->tag(u"Reopen"), matchedBefore[i]);
             // Applied as the orders are rebuilt from their rows.
             for (const StockOrderUpdate& withdrawal : std::as_const(completed->withdrawals))
                 executor->postOrder(withdrawal);
@@ -799,16 +810,9 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         co_await std::move(align);
         if (life.expired() || m_disposed)
             co_return;
-        for (size_t i = 0; i < executors.size(); ++i) {
-            const std::shared_ptr<EngineExecutor>& executor = executors[i];
-            if (executor->status() != EngineExecutorStatus::Active)
-                continue;
-            const Decimal now = executor->fill().totals().sizeMatched.value_or(Decimal());
-            const Decimal takenBack = matchedBefore[i] > now ? matchedBefore[i] - now : Decimal();
-            worker->executorContext().journal->recordReopened(*executor, takenBack);
-            logger.warn(u"{Tag} works again: the exchange took back {Size} matched",
-                        executor->tag(u"Reopen"), takenBack);
-        }
+        // Said once the orders were aligned, or with what the updates that reopened it
+        // told where the exchange could not be read.
+        journalReopened(*worker);
         if (isTerminal(task->status())) {
             // Stopped while it reopened: what rests again at the exchange is cancelled by the
             // worker's close, and the worker ends as stopped.

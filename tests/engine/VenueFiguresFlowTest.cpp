@@ -9,6 +9,7 @@
 #include "common/TestSupport.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/executors/ExecutorFixture.h"
+#include "engine/journal/EngineJournalHistory.h"
 #include "engine/kit/EngineKit.h"
 #include "engine/orders/EngineOrder.h"
 #include "engine/workers/EngineWorker.h"
@@ -785,4 +786,57 @@ TEST_F(VenueFiguresFixture, AStoppedReopenWhoseCancelFailsLeavesTheOrderToTheNex
     EXPECT_TRUE(kit.stock->openOrders.isEmpty());
     EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
     expectNothingMatched(*this, *executorOf(*task));
+}
+
+TEST_F(VenueFiguresFixture, AReopenIsJournalledAndStoredWithTheSizeTakenBackAlsoAcrossAStop)
+{
+    struct Case {
+        const char* name;
+        /// The engine stops while the reopen reads the order, before its journal line.
+        bool stopped;
+    };
+    const Case cases[] = {{"Live", false}, {"StoppedBeforeItsLine", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        if (c.stopped) {
+            completeThenWithdraw(f, [&f] { f.kit.stock->hold(fakes::FakeCall::Order); });
+            Running stop(f.kit.host().disposeAsync());
+            f.kit.stock->release(fakes::FakeCall::Order);
+            f.kit.settle();
+            ASSERT_TRUE(stop.done());
+            f.kit.dropHost();
+            ASSERT_TRUE(f.kit.journal.linesOf(u"reopened "_s).isEmpty());
+            await(f.kit.host().restoreAsync(CancellationToken::none()));
+            f.kit.settle();
+        } else {
+            completeThenWithdraw(f);
+        }
+        const std::shared_ptr<EngineTask> task = f.only();
+        expectWorkingAgain(f, task);
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+        EXPECT_EQ(f.kit.store.executors.at(1).reopenedFrom, std::nullopt);
+
+        // The stored journal says it too: read back after a restart, the row tells why the
+        // task works again, with the size.
+        std::vector<EngineJournalEntry> reopened;
+        for (const StoredAction& action : f.kit.store.actions)
+            if (const std::optional<EngineJournalEntry> e = EngineJournalHistory::fromAction(action);
+                e && e->takenBack)
+                reopened.push_back(*e);
+        ASSERT_EQ(reopened.size(), 1u);
+        EXPECT_EQ(reopened[0].kind, EngineJournalKind::Executor);
+        EXPECT_EQ(reopened[0].status, u"Active"_s);
+        EXPECT_EQ(reopened[0].role, EngineExecutorRole::Enter);
+        EXPECT_EQ(reopened[0].takenBack, dec("10"));
+        EXPECT_EQ(reopened[0].matched.value_or(Decimal()), Decimal());
+
+        // Journalled once: a later restart says nothing more of it.
+        f.kit.dropHost();
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s).size(), 1);
+        expectCompletedForReal(f, f.only());
+        f.kit.dropHost();
+    }
 }
