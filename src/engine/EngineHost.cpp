@@ -632,7 +632,7 @@ void EngineHost::closeStopped(const std::shared_ptr<EngineWorker>& worker)
     // while the task is kept here; one that never gets through leaves the order stored
     // working, which the next start cancels (settleFinishedAsync).
     worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled,
-                      worker->tag(u"Reopen"), QString());
+                      worker->tag(u"TaskStopped"), QString());
     if (!worker->isClosing())
         return;
     const bool kept =
