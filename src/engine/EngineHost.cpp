@@ -277,9 +277,24 @@ QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
         const std::shared_ptr<Completed> completed = m_completed.value(order->id);
         const bool working = order->status == StockOrderStatus::Unmatched ||
                              order->status == StockOrderStatus::PartiallyMatched;
-        if (completed && working && order->remaining.value_or(Decimal()) > Decimal() &&
-            !completed->reopening)
-            reopen(completed);
+        if (!completed || !working || order->remaining.value_or(Decimal()) <= Decimal() ||
+            completed->reopening)
+            continue;
+        // The figures read are applied as the orders are rebuilt, as an update's would be: a
+        // reopen that cannot read the order again still knows that it works.
+        completed->withdrawals.append(StockOrderUpdate{.id = order->id,
+                                                       .marketId = order->marketId,
+                                                       .runnerId = order->runnerId,
+                                                       .fills = {},
+                                                       .status = order->status,
+                                                       .side = order->side,
+                                                       .price = order->price,
+                                                       .size = order->size,
+                                                       .remaining = *order->remaining,
+                                                       .matched = order->matched,
+                                                       .withdrawn = {},
+                                                       .keepInPlay = order->keepInPlay});
+        reopen(completed);
     }
 }
 
@@ -364,7 +379,16 @@ QCoro::Task<bool> EngineHost::alignAsync(std::shared_ptr<EngineWorker> worker,
                         worker->id, worker->taskId());
         co_return false;
     }
+    // Once the engine stopped, the next start says it, against the figure stored.
+    if (!life.expired() && !m_disposed)
+        journalReopened(*worker);
     co_return true;
+}
+
+void EngineHost::journalReopened(const EngineWorker& worker)
+{
+    for (const auto& [role, executor] : worker.executors())
+        executor->journalReopened();
 }
 
 QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> worker,
@@ -386,6 +410,8 @@ QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> wor
             co_await std::move(reconcile);
             break;
         } catch (const OperationCanceledException&) {
+            if (!life.expired())
+                closeStopped(worker);
             co_return;
         } catch (const std::exception& e) {
             if (life.expired())
@@ -399,6 +425,7 @@ QCoro::Task<void> EngineHost::retryResumeAsync(std::shared_ptr<EngineWorker> wor
     }
     if (life.expired())
         co_return;
+    journalReopened(*worker);
     logger.info(u"[Engine] Worker {WorkerId} of task {TaskId} aligned with the exchange",
                 worker->id, worker->taskId());
     // The caller's token may outlive the engine: the worker's own ends with its task.
@@ -595,6 +622,29 @@ bool EngineHost::follows(qint64 workerId) const
         [&closes](const std::shared_ptr<EngineTask>& task) { return closes(*task); });
 }
 
+void EngineHost::closeStopped(const std::shared_ptr<EngineWorker>& worker)
+{
+    EngineTask* task = worker->task();
+    if (m_disposed || !task || !isTerminal(task->status()) || isTerminal(worker->status()))
+        return;
+    // Its order may rest at the exchange, read or not: the close cancels it, and what the
+    // cancel's answer says is what the worker ends with. A cancel that fails is tried again
+    // while the task is kept here; one that never gets through leaves the order stored
+    // working, which the next start cancels (settleFinishedAsync).
+    worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled,
+                      worker->tag(u"TaskStopped"), QString());
+    if (!worker->isClosing())
+        return;
+    const bool kept =
+        std::any_of(m_closing.cbegin(), m_closing.cend(),
+                    [task](const std::shared_ptr<EngineTask>& t) { return t.get() == task; });
+    if (kept)
+        return;
+    m_closing.push_back(task->shared_from_this());
+    connect(task, &EngineTask::workerFinished, this,
+            [this](EngineWorker* finished) { release(*finished); });
+}
+
 bool EngineHost::closing(const EngineTask& task, const EngineWorker* except)
 {
     for (const auto& [marketId, worker] : task.workers())
@@ -715,6 +765,7 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
     workerRow.reason = EngineWorkerReason::None;
     workerRow.isActive = true;
     workerRow.closedAt.reset();
+    std::shared_ptr<EngineWorker> reopened;
     try {
         const std::shared_ptr<EngineTask> task = m_taskFactory->restore(taskRow);
         QCoro::Task<std::shared_ptr<EngineWorker>> restore =
@@ -739,8 +790,9 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
             matchedBefore.push_back(completed->matchedAtCompletion.value(
                 executor->id(), executor->fill().totals().sizeMatched.value_or(Decimal())));
         }
-        for (const std::shared_ptr<EngineExecutor>& executor : executors) {
-            executor->reopen(executor->tag(u"Reopen"));
+        for (size_t i = 0; i < executors.size(); ++i) {
+            const std::shared_ptr<EngineExecutor>& executor = executors[i];
+            executor->reopen(executor->tag(u"Reopen"), matchedBefore[i]);
             // Applied as the orders are rebuilt from their rows.
             for (const StockOrderUpdate& withdrawal : std::as_const(completed->withdrawals))
                 executor->postOrder(withdrawal);
@@ -758,26 +810,22 @@ QCoro::Task<void> EngineHost::reopenAsync(std::shared_ptr<Completed> completed)
         co_await std::move(align);
         if (life.expired() || m_disposed)
             co_return;
-        for (size_t i = 0; i < executors.size(); ++i) {
-            const std::shared_ptr<EngineExecutor>& executor = executors[i];
-            if (executor->status() != EngineExecutorStatus::Active)
-                continue;
-            const Decimal now = executor->fill().totals().sizeMatched.value_or(Decimal());
-            const Decimal takenBack = matchedBefore[i] > now ? matchedBefore[i] - now : Decimal();
-            worker->executorContext().journal->recordReopened(*executor, takenBack);
-            logger.warn(u"{Tag} works again: the exchange took back {Size} matched",
-                        executor->tag(u"Reopen"), takenBack);
-        }
+        // Said once the orders were aligned, or with what the updates that reopened it
+        // told where the exchange could not be read.
+        journalReopened(*worker);
         if (isTerminal(task->status())) {
             // Stopped while it reopened: what rests again at the exchange is cancelled by the
             // worker's close, and the worker ends as stopped.
-            worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled,
-                              worker->tag(u"Reopen"), QString());
+            closeStopped(worker);
             co_return;
         }
+        reopened = worker;
         QCoro::Task<void> resume = resumeAsync(worker, token);
         co_await std::move(resume);
     } catch (const OperationCanceledException&) {
+        // Stopped while it resumed: its close cancels what rests again at the exchange.
+        if (!life.expired() && reopened)
+            closeStopped(reopened);
     } catch (const std::exception& e) {
         if (!life.expired()) {
             m_completed.removeIf(

@@ -128,6 +128,11 @@ private:
     void forget(EngineTask& task);
     /// Whether the worker of row `workerId` is one of the host's and still closes its orders.
     bool follows(qint64 workerId) const;
+    /// A worker whose task stopped before the worker ran (a reopen or a restore that could
+    /// not read the exchange yet) is stopped too: its close cancels what its orders left at
+    /// the exchange, and its task is kept until that close ends. Nothing once the engine
+    /// stops, whose next start takes the worker up.
+    void closeStopped(const std::shared_ptr<EngineWorker>& worker);
     /// Whether a worker of `task` other than `except` still closes its orders.
     static bool closing(const EngineTask& task, const EngineWorker* except);
     /// Registers the worker with its market, starts it, watches the market and wakes it.
@@ -141,6 +146,10 @@ private:
     /// Aligns a restored worker's orders with the exchange; false, logged, when the exchange
     /// could not be read (a cancellation is thrown). The host may be gone when it returns.
     QCoro::Task<bool> alignAsync(std::shared_ptr<EngineWorker> worker, CancellationToken cancel);
+    /// Journals the reopen of each of the worker's executors that works again after the
+    /// exchange took a match back, where that is not journalled yet (a stop ended its
+    /// reopen before: the figure it completed with is stored with it).
+    static void journalReopened(const EngineWorker& worker);
     /// Aligns a restored worker's orders again after a wait (growing from 1 s to 30 s)
     /// until the exchange can be read, then runs it; ends when the worker's task stops.
     QCoro::Task<void> retryResumeAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market);

@@ -273,6 +273,7 @@ TEST(EngineEnums, FixedNumbersAndNames)
                                    {502, u"ExecutorCancelled"},
                                    {503, u"ExecutorFailed"},
                                    {504, u"ExecutorClosed"},
+                                   {510, u"ExecutorReopened"},
                                    {600, u"OrderPending"},
                                    {610, u"OrderPlacing"},
                                    {611, u"OrderCanceling"},

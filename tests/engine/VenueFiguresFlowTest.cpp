@@ -9,6 +9,7 @@
 #include "common/TestSupport.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/executors/ExecutorFixture.h"
+#include "engine/journal/EngineJournalHistory.h"
 #include "engine/kit/EngineKit.h"
 #include "engine/orders/EngineOrder.h"
 #include "engine/workers/EngineWorker.h"
@@ -696,4 +697,146 @@ TEST_F(VenueFiguresFixture, AWithdrawnFillAtBetterOddsWithUnreadFiguresReopensWh
     expectNothingMatched(*this, *executor);
     EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
     EXPECT_EQ(kit.journal.linesOf(u"order "_s).last(), u"order 1 fake-order-1 Executable"_s);
+}
+
+TEST_F(VenueFiguresFixture, AStopWhileAReopenCannotReadTheVenueCancelsTheOrder)
+{
+    enum class Told { Withdrawal, RestingAtTheStart };
+    struct Case {
+        const char* name;
+        Told told;
+    };
+    const Case cases[] = {{"TheWithdrawalIsTold", Told::Withdrawal},
+                          {"ItRestsAlreadyAtTheStart", Told::RestingAtTheStart}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        if (c.told == Told::Withdrawal) {
+            completeThenWithdraw(
+                f, [&f] { f.kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s); });
+        } else {
+            f.start();
+            f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
+            f.kit.dropHost();
+            // Down meanwhile, the trade failed; the open orders can be read, the order not.
+            restInFull(f);
+            f.kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s);
+            await(f.kit.host().restoreAsync(CancellationToken::none()));
+            f.kit.settle();
+        }
+        const std::shared_ptr<EngineTask> task = f.only();
+        ASSERT_NE(task, nullptr);
+        ASSERT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
+
+        // Stopped while the order is read again after a wait: the order resting again is
+        // cancelled, and the task and its rows end stopped with what the cancel took.
+        task->setStatus(EngineTaskStatus::Cancelled, EngineTaskStopReason::UserStopped);
+        f.kit.settle();
+        EXPECT_EQ(f.only(), nullptr);
+        EXPECT_EQ(f.kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+        EXPECT_TRUE(f.kit.stock->openOrders.isEmpty());
+        const std::shared_ptr<EngineWorker> worker = *task->workers().find(u"M1"_s);
+        EXPECT_EQ(worker->status(), EngineWorkerStatus::Cancelled);
+        EXPECT_FALSE(worker->isClosing());
+        expectNothingMatched(f, *executorOf(*task));
+        EXPECT_EQ(f.kit.store.workers.at(1).status, EngineWorkerStatus::Cancelled);
+        EXPECT_FALSE(f.kit.store.workers.at(1).isActive);
+        EXPECT_EQ(f.kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+        EXPECT_EQ(f.kit.store.orders.at(1).sizeCancelled, dec("10"));
+        EXPECT_EQ(f.kit.journal.linesOf(u"worker "_s).last(), u"worker 1 Cancelled"_s);
+
+        // Nothing of it comes back, and nothing is cancelled again, at the next start.
+        f.kit.stock->clearFailure(fakes::FakeCall::Order);
+        f.kit.clock.advance(60'000);
+        f.kit.settle();
+        f.kit.dropHost();
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        EXPECT_EQ(f.only(), nullptr);
+        EXPECT_EQ(f.kit.stock->cancelledOrderIds.size(), 1);
+        f.kit.dropHost();
+    }
+}
+
+TEST_F(VenueFiguresFixture, AStoppedReopenWhoseCancelFailsLeavesTheOrderToTheNextStart)
+{
+    completeThenWithdraw(*this,
+                         [this] { kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s); });
+    const std::shared_ptr<EngineTask> task = only();
+    ASSERT_NE(task, nullptr);
+    kit.stock->failWith(fakes::FakeCall::Cancel, u"cancel broke"_s);
+    task->setStatus(EngineTaskStatus::Cancelled, EngineTaskStopReason::UserStopped);
+    kit.settle();
+    // Tried again after growing waits, until the close gives up.
+    for (int i = 0; i < 10; ++i) {
+        kit.clock.advance(60'000);
+        kit.settle();
+    }
+    ASSERT_GE(kit.stock->cancelledOrderIds.size(), 2);
+    // Stored working: the next start cancels it.
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Executable);
+    const qsizetype tried = kit.stock->cancelledOrderIds.size();
+    kit.stock->clearFailure(fakes::FakeCall::Order);
+    kit.stock->clearFailure(fakes::FakeCall::Cancel);
+    kit.dropHost();
+    await(kit.host().restoreAsync(CancellationToken::none()));
+    kit.settle();
+    EXPECT_EQ(only(), nullptr);
+    EXPECT_EQ(kit.stock->cancelledOrderIds.size(), tried + 1);
+    EXPECT_TRUE(kit.stock->openOrders.isEmpty());
+    EXPECT_EQ(kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+    expectNothingMatched(*this, *executorOf(*task));
+}
+
+TEST_F(VenueFiguresFixture, AReopenIsJournalledAndStoredWithTheSizeTakenBackAlsoAcrossAStop)
+{
+    struct Case {
+        const char* name;
+        /// The engine stops while the reopen reads the order, before its journal line.
+        bool stopped;
+    };
+    const Case cases[] = {{"Live", false}, {"StoppedBeforeItsLine", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        if (c.stopped) {
+            completeThenWithdraw(f, [&f] { f.kit.stock->hold(fakes::FakeCall::Order); });
+            Running stop(f.kit.host().disposeAsync());
+            f.kit.stock->release(fakes::FakeCall::Order);
+            f.kit.settle();
+            ASSERT_TRUE(stop.done());
+            f.kit.dropHost();
+            ASSERT_TRUE(f.kit.journal.linesOf(u"reopened "_s).isEmpty());
+            await(f.kit.host().restoreAsync(CancellationToken::none()));
+            f.kit.settle();
+        } else {
+            completeThenWithdraw(f);
+        }
+        const std::shared_ptr<EngineTask> task = f.only();
+        expectWorkingAgain(f, task);
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+        EXPECT_EQ(f.kit.store.executors.at(1).reopenedFrom, std::nullopt);
+
+        // The stored journal says it too: read back after a restart, the row tells why the
+        // task works again, with the size.
+        std::vector<EngineJournalEntry> reopened;
+        for (const StoredAction& action : f.kit.store.actions)
+            if (const std::optional<EngineJournalEntry> e = EngineJournalHistory::fromAction(action);
+                e && e->takenBack)
+                reopened.push_back(*e);
+        ASSERT_EQ(reopened.size(), 1u);
+        EXPECT_EQ(reopened[0].kind, EngineJournalKind::Executor);
+        EXPECT_EQ(reopened[0].status, u"Active"_s);
+        EXPECT_EQ(reopened[0].role, EngineExecutorRole::Enter);
+        EXPECT_EQ(reopened[0].takenBack, dec("10"));
+        EXPECT_EQ(reopened[0].matched.value_or(Decimal()), Decimal());
+
+        // Journalled once: a later restart says nothing more of it.
+        f.kit.dropHost();
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s).size(), 1);
+        expectCompletedForReal(f, f.only());
+        f.kit.dropHost();
+    }
 }

@@ -234,6 +234,18 @@ protected:
                DocksRows::size((o.matched * o.price).round(2));
     }
 
+    /// Logs in and starts a task backing 10 at 2.5 from the workspace; the id of the venue's
+    /// order once the worker follows its market and the venue's user channel is subscribed.
+    QString startFollowedTask()
+    {
+        logIn();
+        startFromWorkspace("2.5", "10");
+        EXPECT_TRUE(until([&] { return venue.orders().size() == 1; }));
+        EXPECT_TRUE(until([this] { return workerFollowsItsMarket() && venue.isUserSubscribed(); }))
+            << engineState();
+        return venue.orders().isEmpty() ? QString() : venue.orders().first().id;
+    }
+
     /// Logs out and back in: the session stops the engine and starts it again, which
     /// restores the task from engine.db.
     void restart()
@@ -516,13 +528,9 @@ TEST_F(AutomationJourney, ATradeThatFailsWhileTheProgramIsClosedCountsNoMoreAfte
 {
     if (isChild())
         GTEST_SKIP();
-    logIn();
-    startFromWorkspace("2.5", "10");
-    ASSERT_TRUE(until([&] { return venue.orders().size() == 1; }));
-    const QString orderId = venue.orders().first().id;
+    const QString orderId = startFollowedTask();
+    ASSERT_FALSE(HasFailure());
     const Decimal price = venue.orders().first().price;
-    ASSERT_TRUE(until([this] { return workerFollowsItsMarket() && venue.isUserSubscribed(); }))
-        << engineState();
     venue.fill(orderId, dec("4"));
     ASSERT_TRUE(until([&] {
         return engineOrder() && engineOrder()->matched == std::optional<Decimal>(dec("4") * price);
@@ -557,6 +565,43 @@ TEST_F(AutomationJourney, ATradeThatFailsWhileTheProgramIsClosedCountsNoMoreAfte
     ASSERT_TRUE(until([&] { return shownOrder(*model) == venueOrder(); }))
         << shownOrder(*model).toStdString() << " vs " << venueOrder().toStdString() << "\n"
         << rowsOf(*model->orders());
+    EXPECT_EQ(placeRequests(), 1);
+    EXPECT_TRUE(venue.cancels().isEmpty());
+}
+
+// The task's order matches in full and the task completes; then the trade fails at the
+// venue, which rests the whole order again: the task works again, and the workspace's events
+// say why, with the stake taken back, also after a restart reads them from engine.db.
+TEST_F(AutomationJourney, ACompletedTaskTheVenueTakesAMatchBackFromSaysWhyAcrossARestart)
+{
+    if (isChild())
+        GTEST_SKIP();
+    const QString orderId = startFollowedTask();
+    ASSERT_FALSE(HasFailure());
+    venue.fill(orderId, venue.orders().first().open());
+    ASSERT_TRUE(until([&] { return services().automation().snapshot().tasks.empty(); }))
+        << engineState();
+
+    venue.failTrade(venue.tradeIds().first());
+    ASSERT_TRUE(until([&] {
+        return engineOrder() && !engineOrder()->matched &&
+               engineOrder()->status == EngineOrderStatus::Executable;
+    })) << engineState();
+    DocksViewModel* model = workspace();
+    ASSERT_NE(model, nullptr);
+    const std::string why = "works again, the exchange took back " +
+                            DocksRows::size(dec("10")).toStdString() + " matched";
+    const auto saysWhy = [&] {
+        const std::string events = rowsOf(*model->events());
+        return events.find(why) != std::string::npos;
+    };
+    ASSERT_TRUE(until(saysWhy)) << rowsOf(*model->events());
+
+    restart();
+    model = workspace();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(until([&] { return engineOrder().has_value(); })) << engineState();
+    EXPECT_TRUE(until(saysWhy)) << rowsOf(*model->events());
     EXPECT_EQ(placeRequests(), 1);
     EXPECT_TRUE(venue.cancels().isEmpty());
 }

@@ -33,6 +33,7 @@ const EnumNames<EngineActionType>& enumNames(EngineActionType)
         {EngineActionType::ExecutorCancelled, u"ExecutorCancelled"},
         {EngineActionType::ExecutorFailed, u"ExecutorFailed"},
         {EngineActionType::ExecutorClosed, u"ExecutorClosed"},
+        {EngineActionType::ExecutorReopened, u"ExecutorReopened"},
         {EngineActionType::OrderPending, u"OrderPending"},
         {EngineActionType::OrderPlacing, u"OrderPlacing"},
         {EngineActionType::OrderCanceling, u"OrderCanceling"},

@@ -8,7 +8,8 @@ namespace vexlane {
 
 /// What an action-journal row records. The hundreds digit is the kind of event: 1 worker
 /// status, 2 game event, 3 market status (300 + EngineMarketStatus), 4 reconciliation,
-/// 5 executor status (500 + EngineExecutorStatus), 6 order status (600 + EngineOrderStatus).
+/// 5 executor status (500 + EngineExecutorStatus; 510 a completed executor reopened), 6 order
+/// status (600 + EngineOrderStatus).
 /// The worker range does not follow EngineWorkerStatus's numbers.
 enum class EngineActionType : qint32 {
     None = 0,
@@ -39,6 +40,9 @@ enum class EngineActionType : qint32 {
     ExecutorCancelled = 502,
     ExecutorFailed = 503,
     ExecutorClosed = 504,
+    /// A completed executor works again: the exchange took back a match (TakenBack says how
+    /// much).
+    ExecutorReopened = 510,
     OrderPending = 600,
     OrderPlacing = 610,
     OrderCanceling = 611,

@@ -85,12 +85,28 @@ void EngineExecutor::setStatus(EngineExecutorStatus status, EngineExecutorReason
     changeStatus(status, reason, tag, error);
 }
 
-void EngineExecutor::reopen(const QString& tag)
+void EngineExecutor::reopen(const QString& tag, const Decimal& matched)
 {
     if (m_halted || m_status != EngineExecutorStatus::Completed)
         return;
+    // Stored with the status: a reopen that an engine stop ends before it is journalled is
+    // journalled by the next start, against the same figure.
+    m_reopenedFrom = matched;
     changeStatus(EngineExecutorStatus::Active, EngineExecutorReason::None, tag,
                  QStringLiteral("the exchange took a fill back"));
+}
+
+void EngineExecutor::journalReopened()
+{
+    if (m_halted || !m_reopenedFrom || m_status != EngineExecutorStatus::Active)
+        return;
+    const Decimal now = m_fill.totals().sizeMatched.value_or(Decimal());
+    const Decimal takenBack = *m_reopenedFrom > now ? *m_reopenedFrom - now : Decimal();
+    m_reopenedFrom.reset();
+    m_context.journal->recordReopened(*this, takenBack);
+    m_context.logger.warn(u"{Tag} works again: the exchange took back {Size} matched",
+                          tag(u"Reopen"), takenBack);
+    saveState();
 }
 
 void EngineExecutor::changeStatus(EngineExecutorStatus status, EngineExecutorReason reason,

@@ -106,8 +106,19 @@ public:
                    const QString& error);
     /// A Completed executor one of whose orders the exchange no longer holds as it was
     /// booked (a fill taken back): it works again, Active without a reason, logged,
-    /// journaled, saved and the worker woken. Nothing for any other status, or when halted.
-    void reopen(const QString& tag);
+    /// journaled, saved and the worker woken, with `matched` (what it had matched when it
+    /// completed) kept as reopenedFrom() until the reopen is journalled. Nothing for any
+    /// other status, or when halted.
+    void reopen(const QString& tag, const Decimal& matched);
+    /// What it had matched when it completed, while it works again after the exchange took
+    /// a match back and that is not journalled yet (also across a restart); none otherwise.
+    const std::optional<Decimal>& reopenedFrom() const { return m_reopenedFrom; }
+    /// Journals, once, that it works again: what the exchange took back is reopenedFrom()
+    /// less what it counts as matched now (never below 0). Saved. Nothing without a reopen
+    /// to journal, unless Active, or when halted.
+    void journalReopened();
+    /// Restored from its row.
+    void restoreReopenedFrom(std::optional<Decimal> matched) { m_reopenedFrom = std::move(matched); }
     /// What the executor had matched when it last became Completed in this process; none
     /// before (what the exchange takes back of it later is measured against it).
     const std::optional<Decimal>& matchedAtCompletion() const { return m_matchedAtCompletion; }
@@ -286,6 +297,7 @@ private:
     bool m_halted = false;
     EngineExecutorFill m_fill;
     std::optional<Decimal> m_matchedAtCompletion;
+    std::optional<Decimal> m_reopenedFrom;
     std::vector<std::shared_ptr<EngineOrder>> m_orders;
     std::shared_ptr<EngineOrder> m_currentOrder;
     QHash<QString, std::shared_ptr<EngineOrder>> m_ordersByBet;

@@ -31,6 +31,7 @@ std::shared_ptr<EngineExecutor> EngineExecutorFactory::restore(EngineWorker& wor
     executor->setRole(row.role);
     executor->createdAt = row.createdAt;
     executor->restoreStatus(row.status, row.reason);
+    executor->restoreReopenedFrom(row.reopenedFrom);
     executor->fill().setTotals(EngineExecutorFill::Progress{row.avgPriceMatched, row.sizeMatched});
     executor->restoreSetting(row.setting);
     worker.setExecutor(executor->role(), executor);

@@ -84,7 +84,9 @@ void EngineActionRecorder::recordReconciled(const EngineExecutor& executor,
 
 void EngineActionRecorder::recordReopened(const EngineExecutor& executor, const Decimal& takenBack)
 {
-    // No row of its own: the executor's return to Active is the status row written with it.
+    const auto worker = executor.worker();
+    write(worker.get(), EngineActionType::ExecutorReopened, &executor,
+          executor.currentOrder().get(), takenBack);
     m_inner.recordReopened(executor, takenBack);
 }
 
@@ -101,7 +103,8 @@ QString EngineActionRecorder::bookText(const EnginePrice& price)
 }
 
 void EngineActionRecorder::write(const EngineWorker* worker, EngineActionType type,
-                                 const EngineExecutor* executor, const EngineOrder* order)
+                                 const EngineExecutor* executor, const EngineOrder* order,
+                                 std::optional<Decimal> takenBack)
 {
     try {
         const qint64 instrumentId = worker ? worker->marketRowId : 0;
@@ -145,6 +148,7 @@ void EngineActionRecorder::write(const EngineWorker* worker, EngineActionType ty
             row.reason = number(worker->reason());
         }
         row.book = bookText(price);
+        row.takenBack = std::move(takenBack);
         m_store.addAction(std::move(row));
     } catch (const std::exception& ex) {
         m_logger.log(LogLevel::Error, ex, u"[Actions] Record failed");

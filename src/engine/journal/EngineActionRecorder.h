@@ -38,9 +38,10 @@ public:
 
 private:
     /// Hands the row for this event to the store; a worker without a market row or without
-    /// an id gets none (warned), and any failure is logged and swallowed.
+    /// an id gets none (warned), and any failure is logged and swallowed. `takenBack` is
+    /// that of a reopen.
     void write(const EngineWorker* worker, EngineActionType type, const EngineExecutor* executor,
-               const EngineOrder* order);
+               const EngineOrder* order, std::optional<Decimal> takenBack = std::nullopt);
 
     IEngineStore& m_store;
     IEngineJournal& m_inner;

@@ -71,9 +71,18 @@ std::optional<EngineJournalEntry> EngineJournalHistory::fromAction(const StoredA
         return e;
     case 5:
         e.kind = EngineJournalKind::Executor;
+        e.role = static_cast<EngineExecutorRole>(static_cast<quint8>(action.role.value_or(0)));
+        if (action.actionType == static_cast<qint32>(EngineActionType::ExecutorReopened)) {
+            // Told as the live journal tells it: working again, what it matches now and what
+            // the exchange took back.
+            e.status = byteName<EngineExecutorStatus>(
+                static_cast<qint32>(EngineExecutorStatus::Active));
+            e.matched = action.fillMatched;
+            e.takenBack = action.takenBack.value_or(Decimal());
+            return e;
+        }
         e.status = byteName<EngineExecutorStatus>(action.actionType - 500);
         e.reason = executorReason(action.reason);
-        e.role = static_cast<EngineExecutorRole>(static_cast<quint8>(action.role.value_or(0)));
         return e;
     case 6:
         e.kind = EngineJournalKind::Order;

@@ -254,11 +254,13 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     const Decimal matched = bookedSize();
     const std::optional<Decimal> newMatched =
         positive(matched) ? std::optional<Decimal>(matched) : std::nullopt;
-    // Nothing matched once the exchange took its fills back: no average either.
+    // Nothing matched once the exchange took its fills back (named, or no longer counted by
+    // its figures): no average either.
+    const bool tookBack = !update.withdrawn.isEmpty() || positive(withdrawnSize);
     const std::optional<Decimal> newAverage =
-        positive(matched)            ? std::optional<Decimal>(bookedNotional() / matched)
-        : update.withdrawn.isEmpty() ? avgPriceMatched
-                                     : std::nullopt;
+        positive(matched) ? std::optional<Decimal>(bookedNotional() / matched)
+        : tookBack        ? std::nullopt
+                          : avgPriceMatched;
     EngineOrderStatus newStatus = EngineOrderStatusMapping::toStatus(update.status);
     std::optional<Decimal> newRemaining = update.remaining;
     if (!update.withdrawn.isEmpty() && update.status == StockOrderStatus::Pending) {

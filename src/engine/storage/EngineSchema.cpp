@@ -84,7 +84,8 @@ CREATE TABLE IF NOT EXISTS Executors (
     Status INTEGER NOT NULL,
     Reason INTEGER NOT NULL,
     CreatedAt INTEGER NOT NULL,
-    UpdatedAt INTEGER NOT NULL
+    UpdatedAt INTEGER NOT NULL,
+    ReopenedFrom TEXT
 );
 CREATE TABLE IF NOT EXISTS Orders (
     Id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -157,7 +158,8 @@ CREATE TABLE IF NOT EXISTS Actions (
     PosBackValue TEXT,
     PosLayStake TEXT,
     PosLayValue TEXT,
-    Book TEXT
+    Book TEXT,
+    TakenBack TEXT
 );
 CREATE TABLE IF NOT EXISTS TaskDrafts (
     Id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -180,8 +182,10 @@ struct AddedColumn {
     const char* column;
     const char* declaration;
 };
-constexpr std::array<AddedColumn, 1> kAddedColumns = {
+constexpr std::array<AddedColumn, 3> kAddedColumns = {
     AddedColumn{"Orders", "VenueOrderId", "VenueOrderId TEXT"},
+    AddedColumn{"Executors", "ReopenedFrom", "ReopenedFrom TEXT"},
+    AddedColumn{"Actions", "TakenBack", "TakenBack TEXT"},
 };
 
 /// Table names of the schema, in the order of the script.

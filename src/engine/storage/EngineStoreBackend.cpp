@@ -100,19 +100,19 @@ constexpr std::string_view kLoadTask =
 
 constexpr std::string_view kAddExecutor =
     "INSERT INTO Executors (WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, "
-    "Price, Size, AvgPriceMatched, SizeMatched, Status, Reason, CreatedAt, UpdatedAt) "
-    "VALUES ($WorkerId, $MarketId, $RunnerId, $Type, $Role, $Setting, $KeepInPlay, $Side, "
-    "$Price, $Size, $AvgPriceMatched, $SizeMatched, $Status, $Reason, $CreatedAt, $updatedAt) "
-    "RETURNING Id;";
+    "Price, Size, AvgPriceMatched, SizeMatched, Status, Reason, CreatedAt, UpdatedAt, "
+    "ReopenedFrom) VALUES ($WorkerId, $MarketId, $RunnerId, $Type, $Role, $Setting, "
+    "$KeepInPlay, $Side, $Price, $Size, $AvgPriceMatched, $SizeMatched, $Status, $Reason, "
+    "$CreatedAt, $updatedAt, $ReopenedFrom) RETURNING Id;";
 
 constexpr std::string_view kSaveExecutor =
     "UPDATE Executors SET Setting = $Setting, AvgPriceMatched = $AvgPriceMatched, "
-    "SizeMatched = $SizeMatched, Status = $Status, Reason = $Reason, UpdatedAt = $updatedAt "
-    "WHERE Id = $Id;";
+    "SizeMatched = $SizeMatched, Status = $Status, Reason = $Reason, UpdatedAt = $updatedAt, "
+    "ReopenedFrom = $ReopenedFrom WHERE Id = $Id;";
 
 constexpr std::string_view kLoadExecutors =
     "SELECT Id, WorkerId, MarketId, RunnerId, Type, Role, Setting, KeepInPlay, Side, Price, Size, "
-    "AvgPriceMatched, SizeMatched, Status, Reason, CreatedAt FROM Executors "
+    "AvgPriceMatched, SizeMatched, Status, Reason, CreatedAt, ReopenedFrom FROM Executors "
     "WHERE WorkerId = $workerId ORDER BY Id;";
 
 constexpr std::string_view kAddOrder =
@@ -165,7 +165,7 @@ constexpr std::string_view kLoadActions =
     "SELECT a.Id, a.Time, a.StockMarketId, a.WorkerId, w.TaskId, a.RunnerId, a.ActionType, "
     "a.MarketState, a.Back, a.Lay, a.OrderId, a.Side, a.OrderPrice, a.OrderSize, a.OrderStatus, "
     "a.ExecutorId, a.Role, a.Kind, a.Reason, a.ExecutorPrice, a.ExecutorSize, a.FillMatched, "
-    "a.FillAvgPrice, a.Book FROM Actions a JOIN Workers w ON w.Id = a.WorkerId "
+    "a.FillAvgPrice, a.Book, a.TakenBack FROM Actions a JOIN Workers w ON w.Id = a.WorkerId "
     "JOIN Tasks t ON t.Id = w.TaskId WHERE t.Stock = $stock AND t.Account = $account "
     "ORDER BY a.Id DESC LIMIT $limit;";
 
@@ -180,11 +180,11 @@ constexpr std::string_view kInsertAction =
     "INSERT INTO Actions (Time, StockMarketId, WorkerId, RunnerId, ActionType, MarketState, "
     "Back, Lay, OrderId, Side, OrderPrice, OrderSize, OrderStatus, ExecutorId, Role, Kind, "
     "Reason, ExecutorPrice, ExecutorSize, FillMatched, FillAvgPrice, PosBackStake, "
-    "PosBackValue, PosLayStake, PosLayValue, Book) VALUES ($Time, $StockMarketId, $WorkerId, "
-    "$RunnerId, $ActionType, $MarketState, $Back, $Lay, $OrderId, $Side, $OrderPrice, "
-    "$OrderSize, $OrderStatus, $ExecutorId, $Role, $Kind, $Reason, $ExecutorPrice, "
+    "PosBackValue, PosLayStake, PosLayValue, Book, TakenBack) VALUES ($Time, $StockMarketId, "
+    "$WorkerId, $RunnerId, $ActionType, $MarketState, $Back, $Lay, $OrderId, $Side, "
+    "$OrderPrice, $OrderSize, $OrderStatus, $ExecutorId, $Role, $Kind, $Reason, $ExecutorPrice, "
     "$ExecutorSize, $FillMatched, $FillAvgPrice, $PosBackStake, $PosBackValue, $PosLayStake, "
-    "$PosLayValue, $Book);";
+    "$PosLayValue, $Book, $TakenBack);";
 
 // ---- binding ----
 
@@ -535,6 +535,7 @@ constexpr Column<StoredExecutor> kExecutorColumns[] = {
     column<&StoredExecutor::status>("Status"),
     column<&StoredExecutor::reason>("Reason"),
     column<&StoredExecutor::createdAt>("CreatedAt"),
+    column<&StoredExecutor::reopenedFrom>("ReopenedFrom"),
 };
 
 constexpr Column<StoredTrade> kTradeColumns[] = {
@@ -615,6 +616,7 @@ constexpr Column<StoredAction> kActionColumns[] = {
     column<&StoredAction::posLayStake>("PosLayStake"),
     column<&StoredAction::posLayValue>("PosLayValue"),
     column<&StoredAction::book>("Book"),
+    column<&StoredAction::takenBack>("TakenBack"),
 };
 
 /// Binds every column of `columns` that the statement names.

@@ -91,6 +91,7 @@ StoredExecutor StorageMapping::toStored(const EngineExecutor& executor)
     row.status = executor.status();
     row.reason = executor.reason();
     row.createdAt = executor.createdAt;
+    row.reopenedFrom = executor.reopenedFrom();
     return row;
 }
 

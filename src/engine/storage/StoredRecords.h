@@ -118,6 +118,9 @@ struct StoredExecutor {
     EngineExecutorStatus status = EngineExecutorStatus::Active;
     EngineExecutorReason reason = EngineExecutorReason::None;
     qint64 createdAt = 0;
+    /// What it had matched when it completed, while it works again because the exchange took
+    /// a match back and that is not journalled yet; none otherwise.
+    std::optional<Decimal> reopenedFrom;
 
     friend bool operator==(const StoredExecutor&, const StoredExecutor&) = default;
 };
@@ -230,6 +233,9 @@ struct StoredAction {
     std::optional<Decimal> posLayStake;
     std::optional<Decimal> posLayValue;
     std::optional<QString> book;
+    /// For an ExecutorReopened row: what the exchange took back of what the executor had
+    /// matched when it completed.
+    std::optional<Decimal> takenBack;
 
     friend bool operator==(const StoredAction&, const StoredAction&) = default;
 };

@@ -96,20 +96,36 @@ struct RecorderTest : ExecutorFixture {
     }
 };
 
-TEST_F(RecorderTest, AReopenIsJournaledWithTheSizeTakenBackAndWritesNoRowOfItsOwn)
+TEST_F(RecorderTest, AReopenWritesARowOfItsOwnThatReadsBackAsTheLiveEntry)
 {
     executor->restoreStatus(EngineExecutorStatus::Active, EngineExecutorReason::None);
-    recorder.recordReopened(*executor, dec("10"));
+    executor->fill().setTotals({dec("0.45"), dec("4")});
+    recorder.recordReopened(*executor, dec("6"));
 
-    EXPECT_TRUE(kit.store.actions.empty());
+    ASSERT_EQ(kit.store.actions.size(), 1u);
+    const StoredAction& row = kit.store.actions[0];
+    EXPECT_EQ(row.actionType, 510);
+    EXPECT_EQ(row.executorId, executor->id());
+    EXPECT_EQ(row.fillMatched, dec("4"));
+    EXPECT_EQ(row.takenBack, dec("6"));
     const auto entries = journal.snapshot();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, EngineJournalKind::Executor);
     EXPECT_EQ(entries[0].status, u"Active");
     EXPECT_EQ(entries[0].role, executor->role());
-    EXPECT_EQ(entries[0].takenBack, dec("10"));
+    EXPECT_EQ(entries[0].matched, dec("4"));
+    EXPECT_EQ(entries[0].takenBack, dec("6"));
     EXPECT_EQ(entries[0].taskId, 5);
     EXPECT_EQ(entries[0].workerId, 17);
+
+    // After a restart the stored history says the same, the size taken back with it.
+    StoredAction stored = row;
+    stored.taskId = 5;
+    std::optional<EngineJournalEntry> back = EngineJournalHistory::fromAction(stored);
+    ASSERT_TRUE(back);
+    back->sequence = entries[0].sequence;
+    EXPECT_EQ(*back, entries[0]);
+
     recorderToKit.recordReopened(*executor, dec("2.5"));
     EXPECT_EQ(kit.journal.lines, QStringList{u"reopened 3 2.5"_s});
 }

@@ -89,7 +89,8 @@ const Table kTables[] = {
       {"Status", "INTEGER", true},
       {"Reason", "INTEGER", true},
       {"CreatedAt", "INTEGER", true},
-      {"UpdatedAt", "INTEGER", true}}},
+      {"UpdatedAt", "INTEGER", true},
+      {"ReopenedFrom", "TEXT", false}}},
     {"Orders",
      {{"Id", "INTEGER", false},
       {"ExecutorId", "INTEGER", true, "Executors"},
@@ -153,7 +154,8 @@ const Table kTables[] = {
       {"PosBackValue", "TEXT", false},
       {"PosLayStake", "TEXT", false},
       {"PosLayValue", "TEXT", false},
-      {"Book", "TEXT", false}}},
+      {"Book", "TEXT", false},
+      {"TakenBack", "TEXT", false}}},
     {"TaskDrafts",
      {{"Id", "INTEGER", false},
       {"Stock", "INTEGER", true},
@@ -199,13 +201,13 @@ QStringList namedIndices(SqliteDb& db)
                        "AND name NOT LIKE 'sqlite_%' ORDER BY rowid;");
 }
 
-TEST(EngineSchema, NewFileHasEveryTableColumnKeyAndIndexOfVersionFour)
+TEST(EngineSchema, NewFileHasEveryTableColumnKeyAndIndexOfVersionFive)
 {
     StoreFixture f;
     auto store = f.open();
     SqliteDb db = f.raw();
 
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 5);
     EXPECT_EQ(test::scalarText(f.path(), "PRAGMA journal_mode;"), u"wal"_s);
 
     QStringList expectedTables;
@@ -299,7 +301,7 @@ TEST(EngineSchema, NewFileHasEveryTableColumnKeyAndIndexOfVersionFour)
     }
 }
 
-TEST(EngineSchema, VersionFourIsUsedAsItIs)
+TEST(EngineSchema, VersionFiveIsUsedAsItIs)
 {
     StoreFixture f;
     f.open().reset();
@@ -311,21 +313,25 @@ TEST(EngineSchema, VersionFourIsUsedAsItIs)
     SqliteDb db = f.raw();
     EXPECT_FALSE(namedIndices(db).contains(u"IX_Books_Market"_s));
     EXPECT_EQ(namedIndices(db).size(), 8);
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 5);
+}
+
+/// A file of this version made into what an older build wrote by `sql`.
+void writtenByAnOlderBuild(StoreFixture& f, const char* sql)
+{
+    f.open().reset();
+    SqliteDb db = f.raw();
+    db.exec(sql);
 }
 
 TEST(EngineSchema, AVersionThreeFileGainsTheVenueOrderIdAndKeepsItsOrders)
 {
     StoreFixture f;
-    f.open().reset();
-    {
-        // What a build of version 3 wrote: Orders without VenueOrderId, one order in it.
-        SqliteDb db = f.raw();
-        db.exec("ALTER TABLE Orders DROP COLUMN VenueOrderId;"
-                "INSERT INTO Orders (ExecutorId, BetId, Status, Price, Size, PlacedAt, UpdatedAt) "
-                "VALUES (7, 'B1', 2, '2.5', '10', 1, 1);"
-                "PRAGMA user_version = 3;");
-    }
+    // What a build of version 3 wrote: Orders without VenueOrderId, one order in it.
+    writtenByAnOlderBuild(f, "ALTER TABLE Orders DROP COLUMN VenueOrderId;"
+                             "INSERT INTO Orders (ExecutorId, BetId, Status, Price, Size, "
+                             "PlacedAt, UpdatedAt) VALUES (7, 'B1', 2, '2.5', '10', 1, 1);"
+                             "PRAGMA user_version = 3;");
     auto store = f.open();
     const QList<StoredOrder> orders = test::await(store->loadOrdersAsync(7, {}));
     ASSERT_EQ(orders.size(), 1);
@@ -337,7 +343,33 @@ TEST(EngineSchema, AVersionThreeFileGainsTheVenueOrderIdAndKeepsItsOrders)
     EXPECT_EQ(test::await(store->loadOrdersAsync(7, {}))[0].venueOrderId, u"0xhash"_s);
     test::await(store->closeAsync());
     SqliteDb db = f.raw();
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 5);
+}
+
+TEST(EngineSchema, AVersionFourFileGainsTheReopenColumnsAndKeepsItsRows)
+{
+    StoreFixture f;
+    // What a build of version 4 wrote: no Executors.ReopenedFrom, no Actions.TakenBack.
+    writtenByAnOlderBuild(f, "ALTER TABLE Executors DROP COLUMN ReopenedFrom;"
+                             "ALTER TABLE Actions DROP COLUMN TakenBack;"
+                             "INSERT INTO Executors (WorkerId, MarketId, RunnerId, Type, Role, "
+                             "Setting, KeepInPlay, Side, Price, Size, SizeMatched, Status, "
+                             "Reason, CreatedAt, UpdatedAt) VALUES (7, 'M1', 'R1', 2, 1, '{}', "
+                             "0, 0, '0.45', '10', '10', 1, 0, 1, 1);"
+                             "PRAGMA user_version = 4;");
+    auto store = f.open();
+    StoredExecutor kept = test::await(store->loadExecutorsAsync(7, {})).value(0);
+    EXPECT_EQ(kept.sizeMatched, dec("10"));
+    EXPECT_EQ(kept.reopenedFrom, std::nullopt);
+    kept.reopenedFrom = dec("10");
+    store->saveExecutor(kept, {});
+    EXPECT_EQ(test::await(store->loadExecutorsAsync(7, {})).value(0).reopenedFrom, dec("10"));
+    store.reset();
+    SqliteDb db = f.raw();
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 5);
+    EXPECT_EQ(db.queryInt64("SELECT count(*) FROM pragma_table_info('Actions') "
+                            "WHERE name = 'TakenBack';"),
+              1);
 }
 
 TEST(EngineSchema, OlderVersionGainsWhatIsMissing)
@@ -357,7 +389,7 @@ TEST(EngineSchema, OlderVersionGainsWhatIsMissing)
     }
     auto store = f.open();
     SqliteDb db = f.raw();
-    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 4);
+    EXPECT_EQ(db.queryInt64("PRAGMA user_version;"), 5);
     EXPECT_EQ(tableNames(db).size(), 10);
     EXPECT_EQ(namedIndices(db).size(), 9);
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM pragma_table_info('Tasks');"), 13);
@@ -434,7 +466,7 @@ TEST(EngineSchema, RefusedFilesAreLeftAsTheyWere)
          "DateCreated TEXT NOT NULL, DateUpdated TEXT NOT NULL); PRAGMA user_version = 2;",
          2,
          u"InvalidOperationException: engine.db table Tasks has no column ClosedAt of schema "
-         "version 4"_s,
+         "version 5"_s,
          {u"Tasks"_s}},
     };
     for (const Case& c : cases) {

@@ -322,6 +322,7 @@ TEST(SqliteEngineStore, ExecutorsOrdersAndTheirFills)
     progressed.sizeMatched = dec("4");
     progressed.status = EngineExecutorStatus::Completed;
     progressed.reason = EngineExecutorReason::Completed;
+    progressed.reopenedFrom = dec("10");
     s.store->saveExecutor(progressed, [](std::exception_ptr) { ADD_FAILURE(); });
     StoredExecutor expected = progressed;
     expected.price = executor.price;
@@ -613,6 +614,7 @@ TEST(SqliteEngineStore, ActionLoadsAreTheAccountsNewestOldestFirst)
     full.fillAvgPrice = dec("0.5");
     full.posBackStake = dec("1"); // not read back
     full.book = u"[0.55 120][][]|[0.56 80][][]"_s;
+    full.takenBack = dec("2.5");
     s.store->addAction(full);
     for (qint64 time = 2; time <= 6; ++time) {
         s.store->addAction(actionRow(s.market, s.worker, time));
