@@ -106,7 +106,10 @@ ScreenSetup setUp(ScreenContext& context, bool showTraded)
 {
     // The options of a venue that reports traded volume, or of one that does not.
     auto options = std::make_unique<MarketWindowOptions>(
-        nullptr, MarketWindowOptions::Hooks{.tradesVolume = [showTraded] { return showTraded; }});
+        nullptr, MarketWindowOptions::Hooks{.currentKind = {},
+                                            .tradesVolume = [showTraded] { return showTraded; },
+                                            .pinToggled = {},
+                                            .settingsSaved = {}});
     options->setStakeIsLiability(false);
     std::unique_ptr<OutcomeLadderColumn> made = column(context, *options);
     ScreenSetup setup;

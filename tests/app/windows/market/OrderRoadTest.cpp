@@ -53,6 +53,7 @@ protected:
                 .recompute = [](const QString&) {},
                 .syncOrderCard = [](OwnOrderViewModel*, bool) {},
                 .tradeAdded = [](TradeViewModel*) {},
+                .tradeRemoved = {},
                 .closed = [] { return false; },
                 .sending = [this] { return road && road->isSending(); },
                 .notify =

@@ -88,6 +88,7 @@ protected:
                         journal.append(u"unfill "_s + card->tradeId());
                     },
                 .closed = [this] { return closed; },
+                .sending = {},
                 .notify =
                     [this](int type, const QString& title, const QString& body) {
                         toasts.show(NotificationType(type), title, body);
