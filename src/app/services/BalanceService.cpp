@@ -5,7 +5,7 @@
 #include "app/services/StockSession.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
-#include "base/async/PeriodicTicker.h"
+#include "base/async/TickedRead.h"
 #include "base/format/Format.h"
 
 using namespace Qt::StringLiterals;
@@ -152,24 +152,15 @@ QCoro::Task<void> BalanceService::applyBalancesAsync(QList<StockBalance> pushed,
 QCoro::Task<void> BalanceService::pollPositionsAsync(CancellationToken cancel)
 {
     const QPointer<BalanceService> alive(this);
-    PeriodicTicker ticker(kPositionsPollMs, m_clock);
-    // Stopped inside the cancel, while the clock surely lives; the loop may resume later.
-    const CancellationRegistration stopTicker =
-        cancel.registerCallback([&ticker] { ticker.stop(); });
-    try {
-        QCoro::Task<void> first = updatePositionsAsync(cancel);
-        co_await std::move(first);
-        while (alive && !cancel.isCancellationRequested()) {
-            QCoro::Task<bool> tick = ticker.waitForNextTick(cancel);
-            const bool ticked = co_await std::move(tick);
-            if (!ticked || !alive)
-                break;
-            QCoro::Task<void> update = updatePositionsAsync(cancel);
-            co_await std::move(update);
-        }
-    } catch (const OperationCanceledException&) {
-        // stop() ended the poll
-    }
+    // The ticker stops inside the cancel, while the clock surely lives; the loop may resume later.
+    QCoro::Task<void> poll =
+        readOnEveryTick({.periodMs = kPositionsPollMs,
+                         .clock = &m_clock,
+                         .readFirst = true,
+                         .alive = [alive] { return !alive.isNull(); },
+                         .read = [this, cancel] { return updatePositionsAsync(cancel); }},
+                        cancel);
+    co_await std::move(poll);
 }
 
 QCoro::Task<void> BalanceService::updatePositionsAsync(CancellationToken cancel)

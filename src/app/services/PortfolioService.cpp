@@ -8,7 +8,7 @@
 #include "app/settings/ISettingManager.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
-#include "base/async/PeriodicTicker.h"
+#include "base/async/TickedRead.h"
 #include "stock/StockPositionBook.h"
 
 using namespace Qt::StringLiterals;
@@ -121,25 +121,19 @@ void PortfolioService::unhook()
 QCoro::Task<void> PortfolioService::pollAsync(CancellationToken cancel)
 {
     const QPointer<PortfolioService> alive(this);
-    PeriodicTicker ticker(kPollMs, m_clock);
-    // Stopped inside the cancel, while the clock surely lives; the loop may resume later.
-    const CancellationRegistration stopTicker =
-        cancel.registerCallback([&ticker] { ticker.stop(); });
-    try {
-        QCoro::Task<void> first = readAllAsync(cancel);
-        co_await std::move(first);
-        while (alive && !cancel.isCancellationRequested()) {
-            QCoro::Task<bool> tick = ticker.waitForNextTick(cancel);
-            const bool ticked = co_await std::move(tick);
-            if (!ticked || !alive)
-                break;
-            hook();
-            QCoro::Task<void> all = readAllAsync(cancel);
-            co_await std::move(all);
-        }
-    } catch (const OperationCanceledException&) {
-        // stop() ended the poll
-    }
+    // The ticker stops inside the cancel, while the clock surely lives; the loop may resume later.
+    // Each read follows the session's adapter of the moment (the first finds it followed).
+    QCoro::Task<void> poll = readOnEveryTick({.periodMs = kPollMs,
+                                              .clock = &m_clock,
+                                              .readFirst = true,
+                                              .alive = [alive] { return !alive.isNull(); },
+                                              .read =
+                                                  [this, cancel] {
+                                                      hook();
+                                                      return readAllAsync(cancel);
+                                                  }},
+                                             cancel);
+    co_await std::move(poll);
 }
 
 QCoro::Task<void> PortfolioService::readAllAsync(CancellationToken cancel)
