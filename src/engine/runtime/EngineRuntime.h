@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QtGlobal>
 
 #include "base/async/Clock.h"
@@ -28,6 +29,13 @@ public:
     QDateTime utcNow() const { return m_clock->utcNow().toUTC(); }
     /// Milliseconds since 1970-01-01 UTC: order, executor, fill, book and action times.
     qint64 nowMilliseconds() const { return m_clock->utcNow().toMSecsSinceEpoch(); }
+
+    /// "EngineRuntime { Now = … }", the time as ISO 8601 to the millisecond.
+    QString toString() const
+    {
+        return QStringLiteral("EngineRuntime { Now = ") + utcNow().toString(Qt::ISODateWithMs) +
+               QStringLiteral(" }");
+    }
 
     friend bool operator==(const EngineRuntime&, const EngineRuntime&) = default;
 
