@@ -21,8 +21,8 @@
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/storage/StoredRecords.h"
 #include "engine/tasks/EngineTaskContext.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerContext.h"
-#include "engine/workers/EngineWorkerScope.h"
 #include "stock/IStock.h"
 
 namespace vexlane {

@@ -8,7 +8,7 @@
 #include "base/json/JsonOptions.h"
 #include "engine/executors/EngineExecutorSetting.h"
 #include "engine/tasks/EngineTaskSetting.h"
-#include "engine/workers/EngineWorkerScope.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerSetting.h"
 
 namespace vexlane {

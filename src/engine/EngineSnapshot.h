@@ -12,8 +12,8 @@
 #include "engine/orders/EngineOrderStatus.h"
 #include "engine/tasks/EngineTaskEnums.h"
 #include "engine/tasks/EngineTaskSetting.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerEnums.h"
-#include "engine/workers/EngineWorkerScope.h"
 #include "stock/StockEnums.h"
 
 namespace vexlane {

@@ -14,9 +14,9 @@
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/tasks/EngineTaskEnums.h"
 #include "engine/kit/EngineKit.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerContext.h"
 #include "engine/workers/EngineWorkerEnums.h"
-#include "engine/workers/EngineWorkerScope.h"
 #include "stock/StockEnums.h"
 
 using namespace vexlane;

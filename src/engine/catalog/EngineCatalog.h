@@ -13,8 +13,8 @@
 #include "engine/tasks/EngineTaskContext.h"
 #include "engine/tasks/EngineTaskEnums.h"
 #include "engine/tasks/EngineTaskSetting.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerContext.h"
-#include "engine/workers/EngineWorkerScope.h"
 
 namespace vexlane {
 

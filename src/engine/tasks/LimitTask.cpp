@@ -4,8 +4,8 @@
 
 #include "engine/EngineDateTime.h"
 #include "engine/EngineHost.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorker.h"
-#include "engine/workers/EngineWorkerScope.h"
 
 namespace vexlane {
 

@@ -6,8 +6,8 @@
 
 #include "base/async/Cancellation.h"
 #include "engine/storage/StoredRecords.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerContext.h"
-#include "engine/workers/EngineWorkerScope.h"
 
 namespace vexlane {
 

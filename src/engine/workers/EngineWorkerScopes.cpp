@@ -5,15 +5,6 @@
 
 namespace vexlane {
 
-QString EngineRunnerScope::toString() const
-{
-    return QStringLiteral("EngineRunnerScope { MarketId = ") + marketId +
-           QStringLiteral(", EventId = ") + eventId + QStringLiteral(", EventName = ") + eventName +
-           QStringLiteral(", StartTime = ") + startTime.value.toString(Qt::ISODateWithMs) +
-           QStringLiteral(", RunnerName = ") + runnerName + QStringLiteral(", RunnerId = ") +
-           runnerId + QStringLiteral(" }");
-}
-
 QString EngineWorkerScopes::serialize(const EngineRunnerScope& scope)
 {
     return EngineJson::write(scope);

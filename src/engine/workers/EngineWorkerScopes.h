@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "engine/workers/EngineWorkerScope.h"
+#include "engine/workers/EngineRunnerScope.h"
 
 namespace vexlane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/tasks/LimitTask.h"
+#include "engine/workers/EngineRunnerScope.h"
 #include "engine/workers/EngineWorkerOf.h"
-#include "engine/workers/EngineWorkerScope.h"
 
 namespace vexlane {
 
