@@ -4,7 +4,6 @@
 
 #include "base/Error.h"
 #include "base/async/Async.h"
-#include "engine/EngineFailureLog.h"
 #include "engine/journal/IEngineJournal.h"
 #include "engine/journal/IEngineNotifier.h"
 #include "engine/orders/EngineOrder.h"
@@ -12,6 +11,7 @@
 #include "engine/runtime/EngineActivity.h"
 #include "engine/storage/IEngineStore.h"
 #include "engine/storage/StorageMapping.h"
+#include "engine/storage/StoredState.h"
 #include "engine/workers/EngineWorker.h"
 
 namespace vexlane {
@@ -205,16 +205,12 @@ void EngineExecutor::halt()
 
 void EngineExecutor::saveState()
 {
-    const Logger& logger = m_context.logger;
-    const QString saveTag = tag(u"SaveState");
-    try {
-        m_context.store->saveExecutor(StorageMapping::toStored(*this), [logger, saveTag](
-                                                                           std::exception_ptr e) {
-            logFailure(logger, LogLevel::Error, e, u"{Tag} executor could not be stored", saveTag);
-        });
-    } catch (const std::exception& e) {
-        logger.error(e, u"{Tag} executor could not be stored", saveTag);
-    }
+    saveStoredState(
+        m_context.logger,
+        [this](StoreFailureHandler onFailure) {
+            m_context.store->saveExecutor(StorageMapping::toStored(*this), std::move(onFailure));
+        },
+        u"{Tag} executor could not be stored", tag(u"SaveState"));
 }
 
 std::optional<Decimal> EngineExecutor::ledgerSize() const

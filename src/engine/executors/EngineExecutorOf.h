@@ -5,10 +5,10 @@
 
 #include <QString>
 
-#include "base/Error.h"
 #include "engine/EngineJson.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/executors/EngineExecutorSetting.h"
+#include "engine/storage/StoredState.h"
 
 namespace vexlane {
 
@@ -23,17 +23,10 @@ public:
 
     void restoreSetting(const QString& text) override
     {
-        if (text.trimmed().isEmpty())
-            return;
-        try {
-            std::optional<TSetting> read = readSetting(text);
-            if (read)
-                m_setting = std::move(*read);
-        } catch (const std::exception& e) {
+        restoreStoredSetting(text, m_setting, &readSetting, [this](const QString& error) {
             setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::Exception,
-                      tag(u"RestoreSetting"), exceptionMessage(e));
-            throw;
-        }
+                      tag(u"RestoreSetting"), error);
+        });
     }
 
 protected:

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/EngineFailureLog.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/journal/IEngineJournal.h"
 #include "engine/orders/EngineOrderStatusExtensions.h"
 #include "engine/storage/IEngineStore.h"
 #include "engine/storage/StorageMapping.h"
+#include "engine/storage/StoredState.h"
 
 namespace vexlane {
 
@@ -609,30 +609,26 @@ const EngineTrade& EngineOrder::keep(EngineTrade trade, QStringView line)
     m_executor->fill().apply(booked);
     const Logger& logger = m_executor->logger();
     const QString storeTag = tag(u"Book");
-    try {
-        m_executor->context().store->addTrade(
-            StorageMapping::toStored(booked), [logger, storeTag](std::exception_ptr e) {
-                logFailure(logger, LogLevel::Error, e, u"{Tag} fill could not be stored", storeTag);
-            });
-    } catch (const std::exception& e) {
-        logger.error(e, u"{Tag} fill could not be stored", storeTag);
-    }
+    saveStoredState(
+        logger,
+        [this, &booked](StoreFailureHandler onFailure) {
+            m_executor->context().store->addTrade(StorageMapping::toStored(booked),
+                                                  std::move(onFailure));
+        },
+        u"{Tag} fill could not be stored", storeTag);
     logger.info(line, storeTag, m_betId, booked.price, booked.size);
     return booked;
 }
 
 void EngineOrder::saveState()
 {
-    const Logger& logger = m_executor->logger();
-    const QString saveTag = tag(u"SaveState");
-    try {
-        m_executor->context().store->saveOrder(
-            StorageMapping::toStored(*this), [logger, saveTag](std::exception_ptr e) {
-                logFailure(logger, LogLevel::Error, e, u"{Tag} order could not be stored", saveTag);
-            });
-    } catch (const std::exception& e) {
-        logger.error(e, u"{Tag} order could not be stored", saveTag);
-    }
+    saveStoredState(
+        m_executor->logger(),
+        [this](StoreFailureHandler onFailure) {
+            m_executor->context().store->saveOrder(StorageMapping::toStored(*this),
+                                                   std::move(onFailure));
+        },
+        u"{Tag} order could not be stored", tag(u"SaveState"));
 }
 
 std::shared_ptr<EngineOrder> EngineOrder::restore(EngineExecutor& executor, const StoredOrder& row)

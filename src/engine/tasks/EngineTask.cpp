@@ -1,8 +1,8 @@
 #include "engine/tasks/EngineTask.h"
 
-#include "engine/EngineFailureLog.h"
 #include "engine/storage/IEngineStore.h"
 #include "engine/storage/StorageMapping.h"
+#include "engine/storage/StoredState.h"
 #include "engine/workers/EngineWorker.h"
 
 namespace vexlane {
@@ -75,15 +75,12 @@ void EngineTask::halt()
 
 void EngineTask::saveState()
 {
-    try {
-        m_context.store->saveTask(StorageMapping::toStored(*this),
-                                  [logger = m_context.logger, taskId = id](std::exception_ptr e) {
-                                      logFailure(logger, LogLevel::Error, e,
-                                                 u"[{TaskId}] task could not be stored", taskId);
-                                  });
-    } catch (const std::exception& e) {
-        m_context.logger.error(e, u"[{TaskId}] task could not be stored", id);
-    }
+    saveStoredState(
+        m_context.logger,
+        [this](StoreFailureHandler onFailure) {
+            m_context.store->saveTask(StorageMapping::toStored(*this), std::move(onFailure));
+        },
+        u"[{TaskId}] task could not be stored", id);
 }
 
 void EngineTask::restoreFrom(const StoredTask& row)

@@ -2,13 +2,13 @@
 
 #include "base/Error.h"
 #include "base/async/Async.h"
-#include "engine/EngineFailureLog.h"
 #include "engine/executors/EngineExecutor.h"
 #include "engine/journal/IEngineJournal.h"
 #include "engine/markets/EngineMarketStatusExtensions.h"
 #include "engine/runtime/EngineActivity.h"
 #include "engine/storage/IEngineStore.h"
 #include "engine/storage/StorageMapping.h"
+#include "engine/storage/StoredState.h"
 #include "engine/tasks/EngineTask.h"
 
 namespace vexlane {
@@ -264,16 +264,12 @@ bool EngineWorker::applyBook(const StockPriceUpdate& update, const QString& runn
 
 void EngineWorker::saveState()
 {
-    const Logger logger = m_context.logger;
-    const QString saveTag = tag(u"SaveState");
-    try {
-        m_context.store->saveWorker(StorageMapping::toStored(*this), [logger, saveTag](
-                                                                         std::exception_ptr e) {
-            logFailure(logger, LogLevel::Error, e, u"{Tag} worker could not be stored", saveTag);
-        });
-    } catch (const std::exception& e) {
-        logger.error(e, u"{Tag} worker could not be stored", saveTag);
-    }
+    saveStoredState(
+        m_context.logger,
+        [this](StoreFailureHandler onFailure) {
+            m_context.store->saveWorker(StorageMapping::toStored(*this), std::move(onFailure));
+        },
+        u"{Tag} worker could not be stored", tag(u"SaveState"));
 }
 
 QCoro::Task<void> EngineWorker::finishTask() const

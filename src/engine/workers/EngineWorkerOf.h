@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringView>
 
-#include "base/Error.h"
 #include "engine/EngineJson.h"
+#include "engine/storage/StoredState.h"
 #include "engine/workers/EngineWorker.h"
 #include "engine/workers/EngineWorkerSetting.h"
 
@@ -42,17 +42,10 @@ public:
 
     void restoreSetting(const QString& text) override
     {
-        if (text.trimmed().isEmpty())
-            return;
-        try {
-            std::optional<TSetting> read = readSetting(text);
-            if (read)
-                m_setting = std::move(*read);
-        } catch (const std::exception& e) {
+        restoreStoredSetting(text, m_setting, &readSetting, [this](const QString& error) {
             setStatus(EngineWorkerStatus::Failed, EngineWorkerReason::SerializeError,
-                      tag(u"RestoreSetting"), exceptionMessage(e));
-            throw;
-        }
+                      tag(u"RestoreSetting"), error);
+        });
     }
 
 protected:
