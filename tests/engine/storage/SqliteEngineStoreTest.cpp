@@ -435,31 +435,46 @@ TEST(SqliteEngineStore, UnsettledWorkersAreTheFinishedOnesWithAnOrderStillWorkin
         bool listed;
     };
     const QList<Row> rows = {
-        {"running worker", true, true, {{u"B1"_s, EngineOrderStatus::Executable}}, u"acc"_s,
-         false},
-        {"finished worker, two working orders", true, false,
+        {"running worker", true, true, {{u"B1"_s, EngineOrderStatus::Executable}}, u"acc"_s, false},
+        {"finished worker, two working orders",
+         true,
+         false,
          {{u"B2"_s, EngineOrderStatus::Executable}, {u"B3"_s, EngineOrderStatus::CancelRejected}},
-         u"acc"_s, true},
+         u"acc"_s,
+         true},
         {"finished task", false, true, {{u"B4"_s, EngineOrderStatus::Traded}}, u"acc"_s, true},
         {"accepted", false, false, {{u"B5"_s, EngineOrderStatus::Accepted}}, u"acc"_s, true},
-        {"orders ended", false, false,
+        {"orders ended",
+         false,
+         false,
          {{u"B6"_s, EngineOrderStatus::Cancelled}, {u"B7"_s, EngineOrderStatus::Completed}},
-         u"acc"_s, false},
-        {"never answered", false, false, {{QString(), EngineOrderStatus::Accepted}}, u"acc"_s,
+         u"acc"_s,
          false},
-        {"sent, its answer lost", false, false, {{QString(), EngineOrderStatus::Pending}},
-         u"acc"_s, true},
+        {"never answered",
+         false,
+         false,
+         {{QString(), EngineOrderStatus::Accepted}},
+         u"acc"_s,
+         false},
+        {"sent, its answer lost",
+         false,
+         false,
+         {{QString(), EngineOrderStatus::Pending}},
+         u"acc"_s,
+         true},
         {"refused", false, false, {{QString(), EngineOrderStatus::Rejected}}, u"acc"_s, false},
-        {"another account", false, false, {{u"B8"_s, EngineOrderStatus::Executable}},
-         u"other"_s, false},
+        {"another account",
+         false,
+         false,
+         {{u"B8"_s, EngineOrderStatus::Executable}},
+         u"other"_s,
+         false},
     };
     QList<qint64> expected;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const qint64 task = test::await(
-            s.store->addTaskAsync(taskRow(row.account, QString::fromLatin1(row.name),
-                                          row.taskActive),
-                                  {}));
+        const qint64 task = test::await(s.store->addTaskAsync(
+            taskRow(row.account, QString::fromLatin1(row.name), row.taskActive), {}));
         StoredWorker worker = workerRow(task, s.market);
         worker.isActive = row.workerActive;
         const qint64 workerId = test::await(s.store->addWorkerAsync(worker, {}));
@@ -493,8 +508,8 @@ TEST(SqliteEngineStore, UnsettledWorkersAreTheFinishedOnesWithAnOrderStillWorkin
         EXPECT_EQ(row.task.account, u"acc"_s);
     }
     EXPECT_EQ(workers, expected);
-    EXPECT_TRUE(test::await(s.store->loadUnsettledWorkersAsync(StockType::Betfair, u"acc"_s))
-                    .isEmpty());
+    EXPECT_TRUE(
+        test::await(s.store->loadUnsettledWorkersAsync(StockType::Betfair, u"acc"_s)).isEmpty());
 }
 
 TEST(SqliteEngineStore, WritesWithoutARowIdDoNothing)
@@ -820,7 +835,7 @@ struct CommitLog {
 
     SqliteEngineStore::Options options()
     {
-        return {[this](int rows) {
+        return {.beforeBatchCommit = [this](int rows) {
             const std::lock_guard lock(mutex);
             batches.push_back(rows);
         }};
