@@ -46,6 +46,19 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return this->ladderShowsVenue(ladder); }))
             << ladder.shownText().toStdString();
     }
+
+    /// `outcomeId`'s ladder column with one-click trading on and a stake of 5 in its box, as
+    /// the race journeys click it; null, the test failed, when it has none or one-click did
+    /// not turn on.
+    static OutcomeLadderColumn* oneClickColumn(const test::JourneyLadder& ladder,
+                                               const QString& outcomeId)
+    {
+        OutcomeLadderColumn* column = ladder.column(outcomeId);
+        EXPECT_NE(column, nullptr) << outcomeId.toStdString();
+        const bool on = column && test::oneClickWith(ladder, column, u"5"_s);
+        EXPECT_TRUE(!column || on) << outcomeId.toStdString();
+        return on ? column : nullptr;
+    }
 };
 using Exchanges = ::testing::Types<test::BetfairJourney, test::BetDexJourney>;
 TYPED_TEST_SUITE(ExchangeJourney, Exchanges, VenueName);
@@ -244,9 +257,8 @@ TYPED_TEST(ExchangeJourney, AMoveOfAnOrderTheVenueEndedPlacesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString outcomeId = TypeParam::outcome(c.outcome);
-        OutcomeLadderColumn* column = ladder.column(outcomeId);
+        OutcomeLadderColumn* column = this->oneClickColumn(ladder, outcomeId);
         ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
         test::moveOfAnOrderTheVenueEnded(ladder, column, this->raceVenue(outcomeId), dec("4.5"),
                                          dec("4.6"), c.when);
     }
@@ -265,9 +277,8 @@ TYPED_TEST(ExchangeJourney, AMoveThatRacesTheVenuesMatchResendsOnlyWhatItsCancel
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString outcomeId = TypeParam::outcome(c.outcome);
-        OutcomeLadderColumn* column = ladder.column(outcomeId);
+        OutcomeLadderColumn* column = this->oneClickColumn(ladder, outcomeId);
         ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
         test::moveRacingTheMatch(ladder, column, this->raceVenue(outcomeId), dec("4.5"), dec("4.6"),
                                  dec("5"), dec(c.matched));
     }
@@ -281,9 +292,8 @@ TYPED_TEST(ExchangeJourney, AMoveWhoseCancelCannotTellHowMuchItTookSaysItLeftThe
     test::JourneyLadder ladder = this->shownLadder();
     ASSERT_TRUE(ladder);
     const QString outcomeId = TypeParam::outcome(1);
-    OutcomeLadderColumn* column = ladder.column(outcomeId);
+    OutcomeLadderColumn* column = this->oneClickColumn(ladder, outcomeId);
     ASSERT_NE(column, nullptr);
-    ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
     test::moveWhoseCancelTellsNoSize(ladder, column, this->raceVenue(outcomeId), dec("4.5"),
                                      dec("4.6"));
 }
@@ -303,9 +313,8 @@ TYPED_TEST(ExchangeJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString outcomeId = TypeParam::outcome(c.outcome);
-        OutcomeLadderColumn* column = ladder.column(outcomeId);
+        OutcomeLadderColumn* column = this->oneClickColumn(ladder, outcomeId);
         ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(test::oneClickWith(ladder, column, u"5"_s));
         test::greenUpRacingTheMatch(
             ladder, column, this->raceVenue(outcomeId), dec("4.5"), dec("4"), dec(c.again),
             dec("5"), [all = c.all](const Decimal& hedged) { return all ? hedged : Decimal(2); });
