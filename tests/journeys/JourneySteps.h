@@ -7,11 +7,29 @@
 #include <QStringList>
 
 #include "app/views/markets/MarketNode.h"
+#include "base/Decimal.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "stock/StockMarket.h"
 
 namespace vexlane::test {
+
+/// An order a venue took, in the venue's own words: its id, the market and outcome as the
+/// windows name them, its side as the venue spells it, its price and its size (Betfair's and
+/// BetDEX's stake).
+struct PlacedOrder {
+    QString id;
+    QString outcomeId;
+    QString side;
+    Decimal price;
+    Decimal size;
+};
+
+/// A back staged on the best cell of an outcome's row: the outcome and the stake typed.
+struct HeldDraft {
+    QString outcomeId;
+    QString stake;
+};
 
 /// The node named `name` in a market browser's tree, loading the children of every node on
 /// the way down; null when the tree does not hold it.
