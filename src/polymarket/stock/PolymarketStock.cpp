@@ -28,7 +28,7 @@
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
 #include "polymarket/stock/PolyTermsWarm.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 
 namespace vexlane {
 
@@ -51,7 +51,7 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
       m_clock(m_options.clock ? m_options.clock : &Clock::system()),
       m_network(&PolyNetwork::mainnet())
 {
-    m_catalogue = std::make_unique<PolymarketCatalogue>(*this, *m_clock, m_options.timeZone);
+    m_catalogue = std::make_unique<PolyCatalogue>(*this, *m_clock, m_options.timeZone);
 }
 
 PolymarketStock::~PolymarketStock()
@@ -192,7 +192,8 @@ StockOrderStatus PolymarketStock::mapOrderStatus(const std::optional<QString>& s
         return StockOrderStatus::Cancelled;
     // A resting order that crossed in part is "matched" with shares still open; one filled to
     // its size is done even when the venue's status text lags.
-    return statusByAmounts(s == u"matched" ? StockOrderStatus::Matched : StockOrderStatus::Unmatched,
+    return statusByAmounts(s == u"matched" ? StockOrderStatus::Matched
+                                           : StockOrderStatus::Unmatched,
                            matched, size - matched);
 }
 

@@ -27,11 +27,11 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/IPolymarketBrowse.h"
+#include "polymarket/stock/PolyBookSide.h"
 #include "polymarket/stock/PolyMatchedOrders.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolymarketLegs.h"
-#include "polymarket/stock/PolymarketLiveBook.h"
 #include "polymarket/stock/PolymarketMarket.h"
 #include "polymarket/stock/PolymarketRunner.h"
 #include "stock/BetStock.h"
@@ -40,7 +40,7 @@ class QNetworkAccessManager;
 
 namespace vexlane {
 
-class PolymarketCatalogue;
+class PolyCatalogue;
 class PolymarketClobClient;
 class PolymarketDataClient;
 class PolymarketGammaClient;
@@ -98,8 +98,8 @@ public:
 
     /// The local book of one outcome token: probability to shares, ascending.
     struct TokenBook {
-        PolymarketBookSide bids;
-        PolymarketBookSide asks;
+        PolyBookSide bids;
+        PolyBookSide asks;
     };
 
     explicit PolymarketStock(PolymarketStockOptions options = {}, QObject* parent = nullptr);
@@ -198,7 +198,7 @@ public:
     PolymarketClobClient* clobClient() const { return m_clob.get(); }
     PolymarketGammaClient* gammaClient() const { return m_gamma.get(); }
     /// Categories, browse nodes, market pages and sections.
-    PolymarketCatalogue& catalogue() const { return *m_catalogue; }
+    PolyCatalogue& catalogue() const { return *m_catalogue; }
 
     /// The deposit wallet of a signer: the UUPS wallet when the relayer says it is
     /// deployed, else the beacon wallet.
@@ -444,7 +444,7 @@ private:
     std::unique_ptr<PolymarketClobClient> m_clob;
     std::unique_ptr<PolymarketDataClient> m_data;
     std::unique_ptr<PolymarketRelayerClient> m_relayer;
-    std::unique_ptr<PolymarketCatalogue> m_catalogue;
+    std::unique_ptr<PolyCatalogue> m_catalogue;
 
     std::optional<QString> m_signerKey;
     std::optional<QString> m_wallet;

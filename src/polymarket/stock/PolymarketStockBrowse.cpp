@@ -1,4 +1,4 @@
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 #include "polymarket/stock/PolymarketStock.h"
 
 namespace vexlane {

@@ -28,7 +28,7 @@
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
 #include "polymarket/stock/PolyTermsWarm.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 
 namespace vexlane {
 

@@ -40,7 +40,7 @@ std::optional<QString> nonEmptyText(const std::optional<QString>& text)
 }
 
 /// Replaces a book side with the levels of positive size (a later level of a price wins).
-void replaceSide(PolymarketBookSide& side, const std::optional<QList<ClobLevel>>& levels)
+void replaceSide(PolyBookSide& side, const std::optional<QList<ClobLevel>>& levels)
 {
     side.clear();
     if (!levels)
@@ -52,8 +52,8 @@ void replaceSide(PolymarketBookSide& side, const std::optional<QList<ClobLevel>>
 }
 
 /// Appends the side's levels in ascending probability, those with odds only.
-void appendBook(QList<StockPriceLevel>& levels, const PolymarketBookSide& side,
-                const QString& tokenId, qint32 sideIndex)
+void appendBook(QList<StockPriceLevel>& levels, const PolyBookSide& side, const QString& tokenId,
+                qint32 sideIndex)
 {
     for (const auto& [price, shares] : side) {
         if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(price))
@@ -265,7 +265,7 @@ void PolymarketStock::onPriceChange(const PolyPriceChangeMessage& message)
             continue;
         }
         const qint32 side = isBuy(change.side) ? 0 : 1;
-        PolymarketBookSide& levelsOfSide = side == 0 ? book->bids : book->asks;
+        PolyBookSide& levelsOfSide = side == 0 ? book->bids : book->asks;
         const bool removed = change.size <= Decimal(0);
         if (removed)
             levelsOfSide.remove(change.price);

@@ -29,7 +29,7 @@
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
 #include "polymarket/stock/PolyTermsWarm.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 
 namespace vexlane {
 
@@ -160,8 +160,8 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
             price = shown.probability;
         }
         OwnFill fill;
-        fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset,
-                                    outcome, side, price, size, taker, terms(*t.market), matchedAt);
+        fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset, outcome, side, price, size,
+                                    taker, terms(*t.market), matchedAt);
         fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
         fill.runnerId = shown.runnerId;
         out.append(std::move(fill));
