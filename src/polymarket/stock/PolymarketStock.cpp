@@ -27,14 +27,16 @@
 #include "polymarket/net/PolymarketSportsStreamClient.h"
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
-#include "polymarket/stock/PolyTermsWarm.h"
+#include "polymarket/stock/PolyBalances.h"
+#include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
+#include "polymarket/stock/PolyRedeem.h"
+#include "polymarket/stock/PolyTermsWarm.h"
 
 namespace vexlane {
 
 namespace {
 
-constexpr std::chrono::milliseconds kCatalogueTimeout{30'000};
 std::optional<QString> nonEmpty(const QString& text)
 {
     if (text.trimmed().isEmpty())
@@ -48,10 +50,22 @@ std::optional<QString> nonEmpty(const QString& text)
 
 PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent)
     : BetStock(parent), m_options(std::move(options)),
-      m_clock(m_options.clock ? m_options.clock : &Clock::system()),
-      m_network(&PolyNetwork::mainnet())
+      m_venue(m_options.clock ? *m_options.clock : Clock::system())
 {
-    m_catalogue = std::make_unique<PolyCatalogue>(*this, *m_clock, m_options.timeZone);
+    m_catalogue = std::make_unique<PolyCatalogue>(*this, m_venue.clock, m_options.timeZone);
+    m_caches = std::make_unique<PolyCaches>(
+        m_venue, PolyCaches::Hooks{.followsTicks = [this](const QString& conditionId) {
+            return followsTicks(conditionId);
+        }});
+    m_balances = std::make_unique<PolyBalances>(
+        m_venue, PolyBalances::Hooks{.updated = [this](const QList<StockBalance>& balances) {
+            Q_EMIT balancesUpdated(balances);
+        }});
+    m_redeem = std::make_unique<PolyRedeem>(
+        m_venue, PolyRedeem::Hooks{
+                     .account = [this] { return account(); },
+                     .pushBalances = [this] { return m_balances->pushAsync(u"redeem"_qs, true); },
+                 });
 }
 
 PolymarketStock::~PolymarketStock()
@@ -62,23 +76,12 @@ PolymarketStock::~PolymarketStock()
 void PolymarketStock::applyCredentials(const QString& mode, const QString& key,
                                        const QString& wallet)
 {
-    m_signerKey = nonEmpty(key);
-    m_wallet = nonEmpty(wallet);
-    m_sessionMode = equalsIgnoreCase(mode, u"session");
-    m_network = sandbox() ? &PolyNetwork::testnet() : &PolyNetwork::mainnet();
-    m_http = std::make_unique<QNetworkAccessManager>();
-    m_gamma = std::make_unique<PolymarketGammaClient>(m_http.get(), m_options.gammaBase, logger(),
-                                                      kCatalogueTimeout, *m_clock);
-    m_clob = std::make_unique<PolymarketClobClient>(m_http.get(), m_options.clobBase, logger(),
-                                                    std::chrono::milliseconds{}, *m_clock);
-    m_data = std::make_unique<PolymarketDataClient>(m_http.get(), m_options.dataBase, logger(),
-                                                    std::chrono::milliseconds{}, *m_clock);
-    m_relayer = std::make_unique<PolymarketRelayerClient>(
-        m_http.get(), m_options.relayerBase, logger(), std::chrono::milliseconds{}, *m_clock);
-    m_gamma->setLogRaw(logRaw());
-    m_clob->setLogRaw(logRaw());
-    m_data->setLogRaw(logRaw());
-    m_relayer->setLogRaw(logRaw());
+    m_venue.signerKey = nonEmpty(key);
+    m_venue.wallet = nonEmpty(wallet);
+    m_venue.sessionMode = equalsIgnoreCase(mode, u"session");
+    m_venue.network = sandbox() ? &PolyNetwork::testnet() : &PolyNetwork::mainnet();
+    m_venue.makeClients(m_options.gammaBase, m_options.clobBase, m_options.dataBase,
+                        m_options.relayerBase, logger(), logRaw());
 }
 
 bool PolymarketStock::supports(StockCapability capability) const
@@ -89,40 +92,83 @@ bool PolymarketStock::supports(StockCapability capability) const
 
 void PolymarketStock::setRelayerKey(const std::optional<QString>& key)
 {
-    m_relayerKey = key ? nonEmpty(key->trimmed()) : std::nullopt;
+    m_venue.relayerKey = key ? nonEmpty(key->trimmed()) : std::nullopt;
 }
 
 void PolymarketStock::dispose()
 {
-    if (m_balanceWatch)
-        m_balanceWatch->cancel();
+    m_balances->stop();
     disposeStreams();
 }
 
 void PolymarketStock::endCalls()
 {
-    for (RestClientBase* client : std::initializer_list<RestClientBase*>{
-             m_gamma.get(), m_clob.get(), m_data.get(), m_relayer.get()}) {
-        if (client)
-            client->close();
-    }
+    m_venue.closeClients();
 }
 
 QDateTime PolymarketStock::now() const
 {
-    return m_clock->utcNow();
+    return m_venue.now();
 }
 
 bool PolymarketStock::hasSession() const
 {
-    return m_signerKey && m_clob && m_clob->credentials().has_value();
+    return m_venue.hasSession();
+}
+
+// ---- caches (PolyCaches) ----
+
+void PolymarketStock::rememberTerms(const GammaMarket& market)
+{
+    m_caches->rememberTerms(market);
+}
+
+std::optional<PolymarketLegs> PolymarketStock::knownLegs(const QString& conditionId) const
+{
+    return m_caches->knownLegs(conditionId);
+}
+
+QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
+                                                  CancellationToken cancel)
+{
+    return m_caches->warmTermsAsync(std::move(conditionIds), std::move(cancel));
+}
+
+bool PolymarketStock::followsTicks(const QString& conditionId) const
+{
+    return m_stream && m_stream->marketSocket().status() == FastWebStatus::Connected &&
+           m_subscribed.contains(conditionId);
+}
+
+// ---- balances (PolyBalances) and redeem (PolyRedeem) ----
+
+QCoro::Task<QList<StockBalance>> PolymarketStock::getBalancesAsync(CancellationToken cancel)
+{
+    return m_balances->readAsync(std::move(cancel));
+}
+
+QCoro::Task<void> PolymarketStock::subscribeBalancesAsync(CancellationToken)
+{
+    if (!m_balances->isSubscribed())
+        connect(this, &PolymarketStock::orderUpdated, this, &PolymarketStock::onOwnOrderForBalance);
+    return m_balances->subscribeAsync();
+}
+
+void PolymarketStock::onOwnOrderForBalance(const StockOrderUpdate& update)
+{
+    m_balances->requestPush(u"order "_qs + update.id + u' ' + enumName(update.status));
+}
+
+QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, CancellationToken cancel)
+{
+    return m_redeem->redeemAsync(std::move(marketId), std::move(cancel));
 }
 
 void PolymarketStock::onSocketStatus(FastWebStatus status, const QString& channel)
 {
     // Tick changes may pass unseen until the channel is up again: the kept order terms go.
     if (status != FastWebStatus::Connected)
-        m_orderTerms.clear();
+        m_caches->forgetAllOrderTerms();
     StockLink mapped = StockLink::Down;
     if (status == FastWebStatus::Connecting)
         mapped = StockLink::Connecting;
@@ -411,7 +457,8 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
     if (cached != m_eventRunners.constEnd())
         co_return *cached;
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<GammaEvent> read = co_await m_gamma->fetchEventByIdAsync(eventId, cancel);
+    const ApiResponse<GammaEvent> read =
+        co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
     if (!self || !read.isSuccess || !read.data || !read.data->markets)
         co_return std::nullopt;
     const GammaEvent& event = *read.data;
@@ -420,7 +467,7 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
         co_return std::nullopt;
     QList<EventRunner> list;
     for (const GammaMarket& market : markets) {
-        rememberTerms(market);
+        m_caches->rememberTerms(market);
         if (!market.conditionId || market.conditionId->isEmpty())
             continue;
         const QList<StockRunnerPtr> outcomes = buildOutcomes(market.outcomes, market.clobTokenIds);
@@ -471,7 +518,8 @@ QCoro::Task<bool> PolymarketStock::eventLiveAsync(QString eventId, CancellationT
     QPointer<PolymarketStock> self(this);
     std::optional<bool> live;
     try {
-        const ApiResponse<GammaEvent> read = co_await m_gamma->fetchEventByIdAsync(eventId, cancel);
+        const ApiResponse<GammaEvent> read =
+            co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
         if (read.isSuccess && read.data)
             live = read.data->live == true && read.data->ended != true;
         else if (!read.isSuccess && self)
@@ -501,11 +549,11 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
         co_return event;
     }
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(marketId, cancel);
+    const ApiResponse<ClobMarket> book = co_await m_venue.clob->fetchMarketAsync(marketId, cancel);
     if (!self || !book.isSuccess || !book.data || !book.data->conditionId)
         co_return {};
     const ApiResponse<QList<GammaMarket>> catalogue =
-        co_await m_gamma->fetchMarketByConditionAsync(marketId, cancel);
+        co_await m_venue.gamma->fetchMarketByConditionAsync(marketId, cancel);
     if (!self)
         co_return {};
     std::optional<QString> eventId;
@@ -514,7 +562,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
     std::optional<QString> icon;
     if (catalogue.isSuccess && catalogue.data && !catalogue.data->isEmpty()) {
         const GammaMarket& first = catalogue.data->first();
-        rememberTerms(first);
+        m_caches->rememberTerms(first);
         if (first.events && !first.events->empty()) {
             const GammaEvent& event = first.events->front();
             eventId = event.id;
@@ -523,7 +571,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
         }
         icon = first.icon && !first.icon->isEmpty() ? first.icon : first.image;
     }
-    const MarketTerms t = terms(marketId);
+    const MarketTerms t = m_caches->terms(marketId);
     std::shared_ptr<PolymarketMarket> market =
         toStockMarket(*book.data, t.feeRate, eventId, eventTitle, gameId, icon, now());
     logger().debug(u"ACT GetMarket {Market} -> '{Name}' event={Event} outcomes={Outcomes}",
@@ -539,7 +587,8 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
     if (!self || !list)
         co_return {};
     const QString firstCondition = list->first().conditionId;
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(firstCondition, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(firstCondition, cancel);
     const bool live = co_await eventLiveAsync(eventId, cancel);
     if (!self)
         co_return {};
@@ -553,7 +602,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
     const bool closed = clob && (clob->closed == true || clob->active == false);
     market->state = closed ? StockMarketState::Closed : StockMarketState::Open;
     market->delay = clob ? clob->secondsDelay : std::nullopt;
-    market->feeRate = terms(firstCondition).feeRate;
+    market->feeRate = m_caches->terms(firstCondition).feeRate;
     for (const EventRunner& r : *list) {
         if (r.icon && !r.icon->isEmpty()) {
             market->iconUrl = *r.icon;
@@ -576,15 +625,16 @@ QCoro::Task<std::optional<PolymarketLegs>> PolymarketStock::legsAsync(QString co
 {
     if (conditionId.isEmpty())
         co_return std::nullopt;
-    if (std::optional<PolymarketLegs> known = knownLegs(conditionId))
+    if (std::optional<PolymarketLegs> known = m_caches->knownLegs(conditionId))
         co_return known;
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     if (!self)
         co_return std::nullopt;
     if (book.isSuccess && book.data && book.data->tokens)
-        remember(conditionId, *book.data->tokens);
-    co_return knownLegs(conditionId);
+        m_caches->remember(conditionId, *book.data->tokens);
+    co_return m_caches->knownLegs(conditionId);
 }
 
 QCoro::Task<std::shared_ptr<const StockLadder>>
@@ -599,7 +649,8 @@ PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
             co_return {};
         conditionId = list->first().conditionId;
     }
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     if (!book.isSuccess || !book.data || !book.data->minimumTickSize)
         co_return {};
     co_return tickLadder(marketId, *book.data->minimumTickSize);
@@ -608,7 +659,8 @@ PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
 QCoro::Task<QStringList> PolymarketStock::resolvePairAsync(QString conditionId,
                                                            CancellationToken cancel)
 {
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     QStringList ids;
     if (!book.isSuccess || !book.data || !book.data->tokens)
         co_return ids;
@@ -666,7 +718,7 @@ PolymarketStock::tradedOfConditionAsync(QString conditionId, CancellationToken c
     };
     for (qint32 page = 0; page < kPages; ++page) {
         const ApiResponse<QList<PolyTrade>> read =
-            co_await m_data->fetchTradesAsync(conditionId, kPage, page * kPage, cancel);
+            co_await m_venue.data->fetchTradesAsync(conditionId, kPage, page * kPage, cancel);
         if (!self || !read.isSuccess || !read.data || read.data->isEmpty())
             break;
         for (const PolyTrade& trade : *read.data) {
@@ -733,7 +785,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                 resolved.append(r.conditionId);
         }
     }
-    co_await warmTermsAsync(resolved, cancel);
+    co_await m_caches->warmTermsAsync(resolved, cancel);
     if (!self)
         co_return;
     qsizetype newConditions = 0;
@@ -744,12 +796,13 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
             alreadyOn.append(conditionId);
             continue;
         }
-        const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+        const ApiResponse<ClobMarket> book =
+            co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
         if (!self)
             co_return;
         if (!book.isSuccess || !book.data || !book.data->tokens)
             continue;
-        remember(conditionId, *book.data->tokens);
+        m_caches->remember(conditionId, *book.data->tokens);
         QStringList ids;
         const QList<ClobToken> tokens = runnerTokens(*book.data->tokens);
         for (const ClobToken& token : tokens) {
@@ -759,7 +812,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
         if (ids.isEmpty() || m_subscribed.contains(conditionId))
             continue;
         m_subscribed.insert(conditionId, ids);
-        keepOrderTerms(conditionId, *book.data);
+        m_caches->keepOrderTerms(conditionId, *book.data);
         ++newConditions;
         for (const QString& token : ids) {
             m_tokenConditions.insert(token, conditionId);
@@ -774,7 +827,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
     if (!newTokens.isEmpty())
         ensureStream().marketSocket().addAssets(newTokens);
     // The user channel's subscription runs reconcileOwnStateAsync.
-    if (m_clob && m_clob->credentials())
+    if (m_venue.clob && m_venue.clob->credentials())
         ensureUserStream();
     for (const QString& conditionId : alreadyOn) {
         emitMarketSnapshot(conditionId);

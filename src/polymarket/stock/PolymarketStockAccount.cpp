@@ -4,29 +4,22 @@
 #include "polymarket/net/PolymarketDataClient.h"
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolymarketStock.h"
-#include "polymarket/stock/PolymarketStock_p.h"
 
 namespace vexlane {
-
-namespace {
-
-using polymarketstock::kPositionLimit;
-
-} // namespace
 
 QCoro::Task<QList<StockPositionPtr>> PolymarketStock::getPositionsAsync(CancellationToken cancel)
 {
     QList<StockPositionPtr> out;
-    if (!m_wallet || !m_data)
+    if (!m_venue.wallet || !m_venue.data)
         co_return out;
     QPointer<PolymarketStock> self(this);
-    const QString wallet = *m_wallet;
+    const QString wallet = *m_venue.wallet;
     const ApiResponse<QList<PolyPosition>> open =
-        co_await m_data->fetchPositionsAsync(wallet, kPositionLimit, cancel);
+        co_await m_venue.data->fetchPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
     if (!self || !open.isSuccess || !open.data)
         co_return out;
     const ApiResponse<QList<PolyClosedPosition>> closed =
-        co_await m_data->fetchClosedPositionsAsync(wallet, kPositionLimit, cancel);
+        co_await m_venue.data->fetchClosedPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
     if (!self)
         co_return out;
     QHash<QString, Decimal> realised;

@@ -14,6 +14,7 @@
 #include "polymarket/net/PolymarketSportsStreamClient.h"
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/net/PolymarketUserStreamClient.h"
+#include "polymarket/stock/PolyCaches.h"
 
 namespace vexlane {
 
@@ -105,7 +106,7 @@ FastWebOptions PolymarketStock::streamOptions(const QString& uri, const QString&
     options.logger = std::make_shared<FastWebLogger>(
         prefix, [log](const QString& text) { log.info(u"{Message}", text); },
         [log](const QString& text) { log.error(u"{Message}", text); }, logRaw());
-    options.clock = m_clock;
+    options.clock = &m_venue.clock;
     return options;
 }
 
@@ -133,11 +134,11 @@ PolymarketUserStreamClient* PolymarketStock::ensureUserStream()
 {
     if (m_userStream)
         return m_userStream.get();
-    if (!m_clob || !m_clob->credentials())
+    if (!m_venue.clob || !m_venue.clob->credentials())
         return nullptr;
     auto client = std::make_shared<PolymarketUserStreamClient>(
         streamOptions(m_options.userStreamUri, u"[Polymarket user WS] "_s, /*heartbeat=*/true),
-        *m_clob->credentials());
+        *m_venue.clob->credentials());
     PolymarketUserStreamClient* c = client.get();
     connect(c, &PolymarketUserStreamClient::orderReceived, this, &PolymarketStock::onUserOrder);
     connect(c, &PolymarketUserStreamClient::tradeReceived, this, &PolymarketStock::onUserTrade);
@@ -326,13 +327,7 @@ void PolymarketStock::onTickSizeChange(const PolyTickSizeChangeMessage& message)
     logger().info(u"ACT TickSize market={Market} asset={Asset} {Old} -> {New}", market,
                   orEmpty(message.assetId), decimalText(message.oldTickSize),
                   decimalText(message.newTickSize));
-    if (const auto kept = m_orderTerms.find(market); kept != m_orderTerms.end()) {
-        if (message.newTickSize && *message.newTickSize > Decimal(0) &&
-            *message.newTickSize < Decimal(1))
-            kept->minimumTickSize = *message.newTickSize;
-        else
-            m_orderTerms.erase(kept);
-    }
+    m_caches->changeTick(market, message.newTickSize);
     if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
         return;
     StockPriceUpdate update;
@@ -353,7 +348,7 @@ void PolymarketStock::onMarketResolved(const PolyMarketResolvedMessage& message)
     }
     logger().info(u"STATUS Polymarket market {Market} resolved, winner={Winner} -> Closed", market,
                   orEmpty(message.winningOutcome));
-    m_orderTerms.remove(market);
+    m_caches->forgetOrderTerms(market);
     if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
         return;
     StockPriceUpdate update;
@@ -392,8 +387,9 @@ void PolymarketStock::onUserOrder(const PolyUserOrderMessage& message)
     else if (matched > Decimal(0))
         status =
             matched >= original ? StockOrderStatus::Matched : StockOrderStatus::PartiallyMatched;
-    const PolymarketOnRunner shown = onRunner(knownLegs(market), message.assetId, message.outcome,
-                                              message.side, message.price.value_or(Decimal(0)));
+    const PolymarketOnRunner shown =
+        onRunner(m_caches->knownLegs(market), message.assetId, message.outcome, message.side,
+                 message.price.value_or(Decimal(0)));
     logger().debug(u"ACT UserOrder id={Id} market={Market} asset={Asset} runner={Runner} "
                    u"type={Type} status={Status} size={Size} matched={Matched}",
                    orderId, market, orEmpty(message.assetId), shown.runnerId, orEmpty(message.type),
@@ -417,9 +413,9 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
 {
     const QString& tradeId = *message.id;
     const QString& market = *message.market;
-    std::optional<QString> wallet = m_wallet;
-    if (!wallet && m_clob)
-        wallet = m_clob->signerAddress();
+    std::optional<QString> wallet = m_venue.wallet;
+    if (!wallet && m_venue.clob)
+        wallet = m_venue.clob->signerAddress();
     QList<const PolyUserTradeMakerOrder*> own;
     if (wallet && message.makerOrders) {
         for (const PolyUserTradeMakerOrder& maker : *message.makerOrders) {
@@ -452,11 +448,11 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
     const std::optional<QString>& sideText = lead && lead->side ? lead->side : message.side;
     const std::optional<QString>& outcome = lead && lead->outcome ? lead->outcome : message.outcome;
     const PolymarketOnRunner shown =
-        onRunner(knownLegs(market), asset, outcome, sideText, probability);
+        onRunner(m_caches->knownLegs(market), asset, outcome, sideText, probability);
     const PolyFill fill =
         PolyFills::make(tradeId, orderId, market, shown.runnerId, shown.title,
                         shown.side == StockSide::Lay ? u"SELL" : u"BUY", shown.probability, shares,
-                        !asMaker, terms(market), parseMatchTime(message.matchTime));
+                        !asMaker, m_caches->terms(market), parseMatchTime(message.matchTime));
     logger().debug(u"ACT UserTrade id={Id} market={Market} asset={Asset} order={Order} "
                    u"shares={Shares} price={Price} stake={Stake} asMaker={AsMaker} fee={Fee}",
                    tradeId, market, orEmpty(asset), orderId, shares, fill.price, fill.size, asMaker,
@@ -495,7 +491,7 @@ void PolymarketStock::keepTold(const StockOrderUpdate& update)
     // Done, and told with a match counted: a trade of it whose report never came may still
     // fail, and the match told go back.
     if (update.status == StockOrderStatus::Matched || update.matched.value_or(Decimal()).sign() > 0)
-        m_matchedOrders.remember(update.id, m_clock->monotonicMs());
+        m_matchedOrders.remember(update.id, m_venue.clock.monotonicMs());
     else
         m_matchedOrders.forget(update.id);
 }
@@ -504,7 +500,7 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId, Withdrawal 
 {
     QPointer<PolymarketStock> self(this);
     const CancellationToken noCancel;
-    const ApiResponse<PolyOpenOrder> read = co_await m_clob->getOrderAsync(orderId, noCancel);
+    const ApiResponse<PolyOpenOrder> read = co_await m_venue.clob->getOrderAsync(orderId, noCancel);
     if (!self)
         co_return;
     if (!read.isSuccess || !read.data) {

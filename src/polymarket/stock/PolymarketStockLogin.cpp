@@ -52,47 +52,47 @@ namespace {
 
 QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
 {
-    if (!m_signerKey || !m_clob) {
+    if (!m_venue.signerKey || !m_venue.clob) {
         logger().warn(u"Polymarket login: no private key");
         co_return false;
     }
-    if (m_sessionMode && !m_wallet)
+    if (m_venue.sessionMode && !m_venue.wallet)
         throw InvalidOperationException(
             u"A Polymarket session key needs the deposit wallet it was authorized for."_qs);
-    logger().info(u"Polymarket login: funder={Funder} session={Session}", orDash(m_wallet),
-                  m_sessionMode);
+    logger().info(u"Polymarket login: funder={Funder} session={Session}", orDash(m_venue.wallet),
+                  m_venue.sessionMode);
     QPointer<PolymarketStock> self(this);
-    const QString signerKey = *m_signerKey;
-    const quint64 chainId = quint64(m_network->chainId);
+    const QString signerKey = *m_venue.signerKey;
+    const quint64 chainId = quint64(m_venue.network->chainId);
     const std::optional<QString> failure =
-        co_await m_clob->authenticateAsync(signerKey, chainId, cancel);
+        co_await m_venue.clob->authenticateAsync(signerKey, chainId, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (failure)
         throwPolymarketLoginFailure(*failure);
-    const QString signer = m_clob->signerAddress().value_or(QString());
-    if (m_sessionMode) {
-        m_sessionSigner = signer;
-        m_accountKind = 3;
-        setAccount(StockAccount{*m_wallet, kindOf(3)});
+    const QString signer = m_venue.clob->signerAddress().value_or(QString());
+    if (m_venue.sessionMode) {
+        m_venue.sessionSigner = signer;
+        m_venue.accountKind = 3;
+        setAccount(StockAccount{*m_venue.wallet, kindOf(3)});
         logger().info(u"Polymarket logged in with a session key: signer={Signer} wallet={Wallet}",
-                      signer, *m_wallet);
+                      signer, *m_venue.wallet);
         co_return true;
     }
     const QString deposit = co_await resolveDepositWalletAsync(signer, cancel);
     const std::optional<QString> profileWallet = co_await fetchAccountWalletAsync(signer, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
-    if (!m_wallet)
-        m_wallet = profileWallet ? *profileWallet : deposit;
-    const QString wallet = *m_wallet;
+    if (!m_venue.wallet)
+        m_venue.wallet = profileWallet ? *profileWallet : deposit;
+    const QString wallet = *m_venue.wallet;
     const qint32 kind = co_await resolveAccountTypeAsync(wallet, deposit, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
-    m_accountKind = kind;
-    setAccount(StockAccount{*m_wallet, kindOf(kind)});
+    m_venue.accountKind = kind;
+    setAccount(StockAccount{*m_venue.wallet, kindOf(kind)});
     logger().info(u"Polymarket logged in: signer={Signer} wallet={Wallet} kind={Kind}", signer,
-                  *m_wallet, kindOf(kind));
+                  *m_venue.wallet, kindOf(kind));
     if (kind != 3)
         throw InvalidOperationException(
             u"This is an older Polymarket account ("_qs + kindOf(kind) +
@@ -104,15 +104,15 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
 QCoro::Task<QString> PolymarketStock::resolveDepositWalletAsync(QString signer,
                                                                 CancellationToken cancel)
 {
-    const QString uups = PolyWallet::deriveUupsDepositWallet(signer, *m_network);
+    const QString uups = PolyWallet::deriveUupsDepositWallet(signer, *m_venue.network);
     const QString walletType = u"WALLET"_qs;
     const std::optional<bool> deployed =
-        co_await m_relayer->isWalletDeployedAsync(uups, walletType, cancel);
+        co_await m_venue.relayer->isWalletDeployedAsync(uups, walletType, cancel);
     if (deployed == true) {
         logger().info(u"Polymarket deposit wallet {Wallet} (UUPS, deployed)", uups);
         co_return uups;
     }
-    const QString beacon = PolyWallet::deriveBeaconDepositWallet(signer, *m_network);
+    const QString beacon = PolyWallet::deriveBeaconDepositWallet(signer, *m_venue.network);
     logger().info(u"Polymarket deposit wallet {Wallet} (beacon; UUPS {Uups} not deployed)", beacon,
                   uups);
     co_return beacon;
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<QString>>
 PolymarketStock::fetchAccountWalletAsync(QString signer, CancellationToken cancel)
 {
     const ApiResponse<PolyPublicProfile> r =
-        co_await m_gamma->fetchPublicProfileAsync(signer, cancel);
+        co_await m_venue.gamma->fetchPublicProfileAsync(signer, cancel);
     if (r.data && r.data->proxyWallet && !r.data->proxyWallet->isEmpty()) {
         const QString wallet = EthCrypto::toChecksumAddress(*r.data->proxyWallet);
         logger().info(u"Polymarket account wallet for {Signer} is {Wallet} ({Name})", signer,
@@ -139,12 +139,12 @@ QCoro::Task<qint32> PolymarketStock::resolveAccountTypeAsync(QString wallet, QSt
 {
     if (equalsIgnoreCase(wallet, depositWallet))
         co_return 3;
-    if (equalsIgnoreCase(wallet, m_clob->signerAddress().value_or(QString())))
+    if (equalsIgnoreCase(wallet, m_venue.clob->signerAddress().value_or(QString())))
         co_return 0;
     const std::array<qint32, 2> legacyTypes{1, 2};
     for (const qint32 type : legacyTypes) {
         const std::optional<Decimal> balance =
-            co_await m_clob->fetchCollateralBalanceAsync(type, cancel);
+            co_await m_venue.clob->fetchCollateralBalanceAsync(type, cancel);
         logger().info(u"Polymarket legacy wallet {Wallet}: sigType {Type} reports {Balance}",
                       wallet, type, balance ? balance->toString() : u"no answer"_qs);
         if (balance && *balance > Decimal(0))

@@ -40,7 +40,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, Cance
         throw InvalidOperationException(u"Polymarket order fetch needs a signer key (apiKey "
                                         u"slot) and an authenticated session."_qs);
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<PolyOpenOrder> r = co_await m_clob->getOrderAsync(orderId, cancel);
+    const ApiResponse<PolyOpenOrder> r = co_await m_venue.clob->getOrderAsync(orderId, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     // Only the venue's own answer that it has no such order is "not found": a call that
@@ -65,10 +65,10 @@ QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, Cance
 QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(CancellationToken cancel)
 {
     QList<StockOrderPtr> out;
-    if (!m_clob || !m_clob->credentials())
+    if (!m_venue.clob || !m_venue.clob->credentials())
         co_return out;
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<QList<PolyOpenOrder>> r = co_await m_clob->fetchOpenOrdersAsync(cancel);
+    const ApiResponse<QList<PolyOpenOrder>> r = co_await m_venue.clob->fetchOpenOrdersAsync(cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     // A failed read is no empty book: the caller must not conclude that an order is gone.

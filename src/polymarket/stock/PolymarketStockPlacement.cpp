@@ -28,6 +28,7 @@
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
 #include "polymarket/stock/PolyTermsWarm.h"
+#include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
 
 namespace vexlane {
@@ -76,16 +77,16 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     }
     // A market the channel follows was read before and its tick changes came since: the
     // click goes straight to the order. Any other is read first.
-    std::optional<ClobMarket> known = followedOrderTerms(conditionId);
+    std::optional<ClobMarket> known = m_caches->followedOrderTerms(conditionId);
     if (!known) {
-        ApiResponse<ClobMarket> read = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+        ApiResponse<ClobMarket> read = co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
         if (!self)
             throw ObjectDisposedException(u"PolymarketStock"_qs);
         if (!read.isSuccess || !read.data || !read.data->minimumTickSize ||
             *read.data->minimumTickSize <= Decimal(0) || *read.data->minimumTickSize >= Decimal(1))
             co_return reject(u"MARKET"_qs, u"Market not found or has no tick size."_qs);
         known = std::move(read.data);
-        keepOrderTerms(conditionId, *known);
+        m_caches->keepOrderTerms(conditionId, *known);
     }
     const ClobMarket& market = *known;
     const QList<ClobToken> tokens = market.tokens.value_or(QList<ClobToken>());
@@ -118,19 +119,20 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
                                               u" shares, below the market minimum of "_qs +
                                               formatDecimal(*market.minimumOrderSize, u"0.######") +
                                               u'.');
-    remember(conditionId, tokens);
-    const QString maker = m_wallet ? *m_wallet : m_clob->signerAddress().value_or(QString());
-    const qint32 signatureType = m_wallet ? m_accountKind : 0;
+    m_caches->remember(conditionId, tokens);
+    const QString maker =
+        m_venue.wallet ? *m_venue.wallet : m_venue.clob->signerAddress().value_or(QString());
+    const qint32 signatureType = m_venue.wallet ? m_venue.accountKind : 0;
     QString tokenId = request.runnerId;
     StockSide side = request.side;
     if (!buy) {
         const std::optional<Decimal> balance =
-            co_await m_clob->fetchConditionalBalanceAsync(tokenId, signatureType, cancel);
+            co_await m_venue.clob->fetchConditionalBalanceAsync(tokenId, signatureType, cancel);
         if (!self)
             throw ObjectDisposedException(u"PolymarketStock"_qs);
         const Decimal held = balance.value_or(Decimal());
         if (held >= shares) {
-            co_await m_clob->refreshConditionalAllowanceAsync(tokenId, signatureType, cancel);
+            co_await m_venue.clob->refreshConditionalAllowanceAsync(tokenId, signatureType, cancel);
             if (!self)
                 throw ObjectDisposedException(u"PolymarketStock"_qs);
         } else {
@@ -153,13 +155,13 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     const QString builder =
         m_options.builderCode.isEmpty() ? zeroBuilderCode() : m_options.builderCode;
     QString sessionSigner;
-    if (m_sessionMode)
-        sessionSigner = m_sessionSigner.value_or(QString());
+    if (m_venue.sessionMode)
+        sessionSigner = m_venue.sessionSigner.value_or(QString());
     const bool negRisk = market.negRisk == true;
-    const QString signerKey = *m_signerKey;
-    const PolyNetwork network = *m_network;
+    const QString signerKey = *m_venue.signerKey;
+    const PolyNetwork network = *m_venue.network;
     const QString orderType = u"GTC"_qs;
-    const ApiResponse<PolyPlaceOrderResponse> placed = co_await m_clob->placeOrderAsync(
+    const ApiResponse<PolyPlaceOrderResponse> placed = co_await m_venue.clob->placeOrderAsync(
         signerKey, maker, tokenId, buy, shares, p, tick, negRisk, signatureType, network, builder,
         orderType, sessionSigner, cancel, request.beforeSend);
     if (!self)
@@ -168,7 +170,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     // come from terms that changed unseen.
     const bool taken = placed.isSuccess && placed.data && placed.data->success != false;
     if (!taken)
-        m_orderTerms.remove(conditionId);
+        m_caches->forgetOrderTerms(conditionId);
     // A lost answer is no refusal: the order may stand, and placing it again could double it.
     if (!placed.isSuccess && placed.errorCode == PolymarketClobClient::kAnswerLost)
         co_return reject(StockOrder::kUnknownError, placed.error.value_or(kNoOrderId));
@@ -193,7 +195,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
 
     const QString title = titleOf(tokens, tokenId).value_or(QString());
     PolymarketOnRunner shown{tokenId, title, side, p};
-    if (const std::optional<PolymarketLegs> legs = knownLegs(conditionId))
+    if (const std::optional<PolymarketLegs> legs = m_caches->knownLegs(conditionId))
         shown = legs->onRunner(tokenId, title, side, p);
     const Decimal filled = baseUnitsToShares(buy ? answer.takingAmount : answer.makingAmount);
     const Decimal matched = (filled * shown.probability).round(2);
@@ -212,7 +214,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     // Matched as it arrived: the caller shows that match, which a trade of it that fails
     // unheard takes back.
     if (matched.sign() > 0)
-        m_matchedOrders.remember(order->id, m_clock->monotonicMs());
+        m_matchedOrders.remember(order->id, m_venue.clock.monotonicMs());
     co_return order;
 }
 
@@ -223,7 +225,8 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
         throw InvalidOperationException(u"Polymarket cancel needs a signer key (apiKey slot) and "
                                         u"an authenticated session."_qs);
     const QPointer<PolymarketStock> self(this);
-    const ApiResponse<PolyCancelResponse> r = co_await m_clob->cancelOrderAsync(orderId, cancel);
+    const ApiResponse<PolyCancelResponse> r =
+        co_await m_venue.clob->cancelOrderAsync(orderId, cancel);
     const bool took =
         r.isSuccess && r.data && r.data->canceled && r.data->canceled->contains(orderId);
     QString reason = u"Cancel refused."_qs;
