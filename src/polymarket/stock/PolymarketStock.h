@@ -19,7 +19,6 @@
 #include "base/async/AsyncMutex.h"
 #include "base/async/Cancellation.h"
 #include "base/async/Clock.h"
-#include "net/FastWebOptions.h"
 #include "net/FastWebStatus.h"
 #include "polymarket/net/PolyBookRecords.h"
 #include "polymarket/net/PolyCatalogueRecords.h"
@@ -37,21 +36,17 @@
 #include "polymarket/stock/PolymarketRunner.h"
 #include "stock/BetStock.h"
 
-class QNetworkAccessManager;
-
 namespace vexlane {
 
 class PolyBalances;
 class PolyCaches;
 class PolyCatalogue;
+class PolyLiveChannels;
 class PolyRedeem;
 class PolymarketClobClient;
 class PolymarketDataClient;
 class PolymarketGammaClient;
 class PolymarketRelayerClient;
-class PolymarketSportsStreamClient;
-class PolymarketStreamClient;
-class PolymarketUserStreamClient;
 
 /// Where a Polymarket adapter connects and what it signs with. The venue's own services
 /// unless a test points it at loopback fakes.
@@ -120,14 +115,13 @@ public:
     /// Pushes the balances now, then every 30 s and after own order updates (coalesced: one
     /// read at a time, at most one waiting). Runs once per adapter.
     QCoro::Task<void> subscribeBalancesAsync(CancellationToken cancel) override;
-    /// The markets of the filter's event, or a page of the busiest markets
-    /// (PolymarketStockBrowse.cpp).
+    /// The markets of the filter's event, or a page of the busiest markets (PolyCatalogue).
     QCoro::Task<StockMarketPage> getMarketsAsync(StockMarketFilter filter,
                                                  CancellationToken cancel) override;
-    /// The markets of an event family in titled sections (PolymarketStockBrowse.cpp).
+    /// The markets of an event family in titled sections (PolyCatalogue).
     QCoro::Task<QList<StockMarketSection>> getSectionsAsync(QString eventId,
                                                             CancellationToken cancel) override;
-    // ---- IPolymarketBrowse (PolymarketStockBrowse.cpp) ----
+    // ---- IPolymarketBrowse (PolyCatalogue) ----
     QCoro::Task<QList<PolyCategory>> getCategoriesAsync(CancellationToken cancel) override;
     QCoro::Task<StockNodePage> getNodesAsync(StockMarketFilter filter, PolyBrowse browse,
                                              CancellationToken cancel) override;
@@ -170,7 +164,7 @@ public:
     /// size x odds / order odds.
     Decimal orderTermsOf(const Decimal& size, const Decimal& price,
                          const Decimal& orderPrice) const override;
-    /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).
+    /// One row per market of the wallet's open positions.
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
     /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).
     QCoro::Task<QList<StockTradePtr>> getTradeHistoryAsync(qint32 limit,
@@ -294,14 +288,7 @@ public:
     /// change.
     void onSocketStatus(FastWebStatus status, const QString& channel);
 
-    // ---- live channels (PolymarketStockLive.cpp) ----
-    /// The market channel client, created and connecting on first use.
-    PolymarketStreamClient& ensureStream();
-    /// The user channel client, created and connecting on first use; null without the
-    /// order book's API credentials.
-    PolymarketUserStreamClient* ensureUserStream();
-    /// The sports channel client, created and connecting on first use.
-    PolymarketSportsStreamClient& ensureSportsStream();
+    // ---- live channels (PolyLiveChannels; handlers in PolymarketStockLive.cpp) ----
     /// Handlers of the market channel; each raises priceUpdated in decimal odds.
     void onBook(const PolyBookMessage& message);
     void onPriceChange(const PolyPriceChangeMessage& message);
@@ -416,9 +403,6 @@ private:
     void emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
                        const Decimal& probability, const Decimal& shares,
                        const std::optional<QDateTime>& publishedAt);
-    FastWebOptions streamOptions(const QString& uri, const QString& prefix, bool heartbeat) const;
-    /// Disposes the live channel clients (market, user, sports) and forgets them.
-    void disposeStreams();
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
                                                                 CancellationToken cancel);
 
@@ -444,10 +428,7 @@ private:
     std::unique_ptr<PolyBalances> m_balances;
     std::unique_ptr<PolyRedeem> m_redeem;
 
-    // Shared so that this header needs the client types only where they are made.
-    std::shared_ptr<PolymarketStreamClient> m_stream;
-    std::shared_ptr<PolymarketUserStreamClient> m_userStream;
-    std::shared_ptr<PolymarketSportsStreamClient> m_sportsStream;
+    std::unique_ptr<PolyLiveChannels> m_live;
 };
 
 } // namespace vexlane

@@ -1,8 +1,7 @@
-// The adapter's live side: the market, user and sports channels and their handlers.
+// The adapter's live side: the handlers of the market, user and sports channels.
 
 #include "polymarket/stock/PolymarketStock.h"
 
-#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QSet>
@@ -62,26 +61,6 @@ void appendBook(QList<StockPriceLevel>& levels, const PolyBookSide& side, const 
     }
 }
 
-/// Lets a client's first connect run on; the socket reconnects by itself after a failure.
-/// Holds no reference to the client, so disposing the adapter frees it at once.
-QCoro::Task<void> connectInBackground(QCoro::Task<bool> connecting)
-{
-    const bool connected = co_await std::move(connecting);
-    Q_UNUSED(connected);
-}
-
-/// Lets a disposed client go. One still routing a frame (a handler of it disposed the
-/// adapter) goes from the event loop: its web socket is still inside its own signal, and
-/// freeing the socket there would free the web socket with it.
-template <typename Client> void release(std::shared_ptr<Client> client)
-{
-    if (client->isRouting() && QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [held = std::move(client)]() mutable { held.reset(); },
-            Qt::QueuedConnection);
-    }
-}
-
 QString orEmpty(const std::optional<QString>& text)
 {
     return text.value_or(QString());
@@ -93,97 +72,6 @@ QString decimalText(const std::optional<Decimal>& value)
 }
 
 } // namespace
-
-// ---- channels ----
-
-FastWebOptions PolymarketStock::streamOptions(const QString& uri, const QString& prefix,
-                                              bool heartbeat) const
-{
-    FastWebOptions options;
-    options.uri = uri;
-    options.heartbeatOptions.enabled = heartbeat;
-    const Logger log = logger();
-    options.logger = std::make_shared<FastWebLogger>(
-        prefix, [log](const QString& text) { log.info(u"{Message}", text); },
-        [log](const QString& text) { log.error(u"{Message}", text); }, logRaw());
-    options.clock = &m_venue.clock;
-    return options;
-}
-
-PolymarketStreamClient& PolymarketStock::ensureStream()
-{
-    if (m_stream)
-        return *m_stream;
-    auto client = std::make_shared<PolymarketStreamClient>(
-        streamOptions(m_options.marketStreamUri, u"[Polymarket WS] "_s, /*heartbeat=*/true));
-    PolymarketStreamClient* c = client.get();
-    connect(c, &PolymarketStreamClient::bookReceived, this, &PolymarketStock::onBook);
-    connect(c, &PolymarketStreamClient::priceChangeReceived, this, &PolymarketStock::onPriceChange);
-    connect(c, &PolymarketStreamClient::lastTradeReceived, this, &PolymarketStock::onLastTrade);
-    connect(c, &PolymarketStreamClient::marketResolved, this, &PolymarketStock::onMarketResolved);
-    connect(c, &PolymarketStreamClient::tickSizeChanged, this, &PolymarketStock::onTickSizeChange);
-    connect(c, &PolymarketStreamClient::statusChanged, this,
-            [this](FastWebStatus status) { onSocketStatus(status, u"market"_s); });
-    m_stream = client;
-    detach(connectInBackground(client->connectAsync()), u"Polymarket market channel connect"_s,
-           logger());
-    return *m_stream;
-}
-
-PolymarketUserStreamClient* PolymarketStock::ensureUserStream()
-{
-    if (m_userStream)
-        return m_userStream.get();
-    if (!m_venue.clob || !m_venue.clob->credentials())
-        return nullptr;
-    auto client = std::make_shared<PolymarketUserStreamClient>(
-        streamOptions(m_options.userStreamUri, u"[Polymarket user WS] "_s, /*heartbeat=*/true),
-        *m_venue.clob->credentials());
-    PolymarketUserStreamClient* c = client.get();
-    connect(c, &PolymarketUserStreamClient::orderReceived, this, &PolymarketStock::onUserOrder);
-    connect(c, &PolymarketUserStreamClient::tradeReceived, this, &PolymarketStock::onUserTrade);
-    connect(c, &PolymarketUserStreamClient::subscribed, this, [this] {
-        detach(reconcileOwnStateAsync(), u"Polymarket own-state reconcile"_s, logger());
-    });
-    m_userStream = client;
-    detach(connectInBackground(client->connectAsync()), u"Polymarket user channel connect"_s,
-           logger());
-    return m_userStream.get();
-}
-
-PolymarketSportsStreamClient& PolymarketStock::ensureSportsStream()
-{
-    if (m_sportsStream)
-        return *m_sportsStream;
-    auto client = std::make_shared<PolymarketSportsStreamClient>(
-        streamOptions(m_options.sportsStreamUri, u"[Polymarket sports WS] "_s,
-                      /*heartbeat=*/false));
-    connect(client.get(), &PolymarketSportsStreamClient::gameReceived, this,
-            &PolymarketStock::onSportsGame);
-    m_sportsStream = client;
-    detach(connectInBackground(client->connectAsync()), u"Polymarket sports channel connect"_s,
-           logger());
-    return *m_sportsStream;
-}
-
-void PolymarketStock::disposeStreams()
-{
-    if (m_stream) {
-        m_stream->disconnect(this);
-        m_stream->dispose();
-        release(std::move(m_stream));
-    }
-    if (m_userStream) {
-        m_userStream->disconnect(this);
-        m_userStream->dispose();
-        release(std::move(m_userStream));
-    }
-    if (m_sportsStream) {
-        m_sportsStream->disconnect(this);
-        m_sportsStream->dispose();
-        release(std::move(m_sportsStream));
-    }
-}
 
 // ---- live books ----
 
