@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "base/Error.h"
+#include "base/OrderedMap.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "base/async/PeriodicTicker.h"
@@ -27,19 +28,54 @@
 #include "polymarket/net/PolymarketSportsStreamClient.h"
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
+#include "polymarket/stock/PolyBalances.h"
+#include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyCatalogue.h"
+#include "polymarket/stock/PolyLiveChannels.h"
+#include "polymarket/stock/PolyPositionFold.h"
+#include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyTermsWarm.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
 
 namespace vexlane {
 
 namespace {
 
-constexpr std::chrono::milliseconds kCatalogueTimeout{30'000};
 std::optional<QString> nonEmpty(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return text;
+}
+
+/// The authentication's failure as what it is: the REST road's own texts for a call that got
+/// no answer (a time-out, a network error) or a server error are no verdict on the key;
+/// anything else is Polymarket's refusal.
+[[noreturn]] void throwPolymarketLoginFailure(const QString& reason)
+{
+    if (reason == u"Request timed out")
+        throw TimeoutException(u"Polymarket login got no answer: "_qs + reason);
+    if (reason.startsWith(u"Network error:") || reason.startsWith(u"HTTP 5"))
+        throw HttpRequestException(u"Polymarket login failed: "_qs + reason);
+    throw InvalidOperationException(u"Polymarket login failed: "_qs + reason);
+}
+
+const QString kNoOrderId =
+    QStringLiteral("The venue's answer named no order. Check the open orders before placing "
+                   "it again.");
+
+// The four statuses a placement answer carries (live, matched, delayed, unmatched); each
+// names an order that the venue took.
+bool isPlacementStatus(const std::optional<QString>& status)
+{
+    if (!status)
+        return false;
+    const QString s = status->toLower();
+    return s == u"live" || s == u"matched" || s == u"delayed" || s == u"unmatched";
+}
+
+QString zeroBuilderCode()
+{
+    return QStringLiteral("0x") + QString(64, u'0');
 }
 
 } // namespace
@@ -48,10 +84,49 @@ std::optional<QString> nonEmpty(const QString& text)
 
 PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent)
     : BetStock(parent), m_options(std::move(options)),
-      m_clock(m_options.clock ? m_options.clock : &Clock::system()),
-      m_network(&PolyNetwork::mainnet())
+      m_venue(m_options.clock ? *m_options.clock : Clock::system())
 {
-    m_catalogue = std::make_unique<PolymarketCatalogue>(*this, *m_clock, m_options.timeZone);
+    m_catalogue = std::make_unique<PolyCatalogue>(*this, m_venue.clock, m_options.timeZone);
+    m_live = std::make_unique<PolyLiveChannels>(
+        m_venue,
+        PolyLiveChannels::Addresses{
+            .market = m_options.marketStreamUri,
+            .user = m_options.userStreamUri,
+            .sports = m_options.sportsStreamUri,
+        },
+        PolyLiveChannels::Hooks{
+            .book = [this](const PolyBookMessage& message) { onBook(message); },
+            .priceChange =
+                [this](const PolyPriceChangeMessage& message) { onPriceChange(message); },
+            .lastTrade = [this](const PolyLastTradeMessage& message) { onLastTrade(message); },
+            .tickSizeChange =
+                [this](const PolyTickSizeChangeMessage& message) { onTickSizeChange(message); },
+            .marketResolved =
+                [this](const PolyMarketResolvedMessage& message) { onMarketResolved(message); },
+            .marketStatus = [this](FastWebStatus status) { onSocketStatus(status, u"market"_qs); },
+            .userOrder = [this](const PolyUserOrderMessage& message) { onUserOrder(message); },
+            .userTrade = [this](const PolyUserTradeMessage& message) { onUserTrade(message); },
+            .userSubscribed =
+                [this] {
+                    detach(reconcileOwnStateAsync(), u"Polymarket own-state reconcile"_qs,
+                           logger());
+                },
+            .sportsGame = [this](const PolySportsMessage& message) { onSportsGame(message); },
+            .logRaw = [this] { return logRaw(); },
+        });
+    m_caches = std::make_unique<PolyCaches>(
+        m_venue, PolyCaches::Hooks{.followsTicks = [this](const QString& conditionId) {
+            return followsTicks(conditionId);
+        }});
+    m_balances = std::make_unique<PolyBalances>(
+        m_venue, PolyBalances::Hooks{.updated = [this](const QList<StockBalance>& balances) {
+            Q_EMIT balancesUpdated(balances);
+        }});
+    m_redeem = std::make_unique<PolyRedeem>(
+        m_venue, PolyRedeem::Hooks{
+                     .account = [this] { return account(); },
+                     .pushBalances = [this] { return m_balances->pushAsync(u"redeem"_qs, true); },
+                 });
 }
 
 PolymarketStock::~PolymarketStock()
@@ -62,23 +137,12 @@ PolymarketStock::~PolymarketStock()
 void PolymarketStock::applyCredentials(const QString& mode, const QString& key,
                                        const QString& wallet)
 {
-    m_signerKey = nonEmpty(key);
-    m_wallet = nonEmpty(wallet);
-    m_sessionMode = equalsIgnoreCase(mode, u"session");
-    m_network = sandbox() ? &PolyNetwork::testnet() : &PolyNetwork::mainnet();
-    m_http = std::make_unique<QNetworkAccessManager>();
-    m_gamma = std::make_unique<PolymarketGammaClient>(m_http.get(), m_options.gammaBase, logger(),
-                                                      kCatalogueTimeout, *m_clock);
-    m_clob = std::make_unique<PolymarketClobClient>(m_http.get(), m_options.clobBase, logger(),
-                                                    std::chrono::milliseconds{}, *m_clock);
-    m_data = std::make_unique<PolymarketDataClient>(m_http.get(), m_options.dataBase, logger(),
-                                                    std::chrono::milliseconds{}, *m_clock);
-    m_relayer = std::make_unique<PolymarketRelayerClient>(
-        m_http.get(), m_options.relayerBase, logger(), std::chrono::milliseconds{}, *m_clock);
-    m_gamma->setLogRaw(logRaw());
-    m_clob->setLogRaw(logRaw());
-    m_data->setLogRaw(logRaw());
-    m_relayer->setLogRaw(logRaw());
+    m_venue.signerKey = nonEmpty(key);
+    m_venue.wallet = nonEmpty(wallet);
+    m_venue.sessionMode = equalsIgnoreCase(mode, u"session");
+    m_venue.network = sandbox() ? &PolyNetwork::testnet() : &PolyNetwork::mainnet();
+    m_venue.makeClients(m_options.gammaBase, m_options.clobBase, m_options.dataBase,
+                        m_options.relayerBase, logger(), logRaw());
 }
 
 bool PolymarketStock::supports(StockCapability capability) const
@@ -89,40 +153,82 @@ bool PolymarketStock::supports(StockCapability capability) const
 
 void PolymarketStock::setRelayerKey(const std::optional<QString>& key)
 {
-    m_relayerKey = key ? nonEmpty(key->trimmed()) : std::nullopt;
+    m_venue.relayerKey = key ? nonEmpty(key->trimmed()) : std::nullopt;
 }
 
 void PolymarketStock::dispose()
 {
-    if (m_balanceWatch)
-        m_balanceWatch->cancel();
-    disposeStreams();
+    m_balances->stop();
+    m_live->dispose();
 }
 
 void PolymarketStock::endCalls()
 {
-    for (RestClientBase* client : std::initializer_list<RestClientBase*>{
-             m_gamma.get(), m_clob.get(), m_data.get(), m_relayer.get()}) {
-        if (client)
-            client->close();
-    }
+    m_venue.closeClients();
 }
 
 QDateTime PolymarketStock::now() const
 {
-    return m_clock->utcNow();
+    return m_venue.now();
 }
 
 bool PolymarketStock::hasSession() const
 {
-    return m_signerKey && m_clob && m_clob->credentials().has_value();
+    return m_venue.hasSession();
+}
+
+// ---- caches (PolyCaches) ----
+
+void PolymarketStock::rememberTerms(const GammaMarket& market)
+{
+    m_caches->rememberTerms(market);
+}
+
+std::optional<PolymarketLegs> PolymarketStock::knownLegs(const QString& conditionId) const
+{
+    return m_caches->knownLegs(conditionId);
+}
+
+QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
+                                                  CancellationToken cancel)
+{
+    return m_caches->warmTermsAsync(std::move(conditionIds), std::move(cancel));
+}
+
+bool PolymarketStock::followsTicks(const QString& conditionId) const
+{
+    return m_live->marketUp() && m_subscribed.contains(conditionId);
+}
+
+// ---- balances (PolyBalances) and redeem (PolyRedeem) ----
+
+QCoro::Task<QList<StockBalance>> PolymarketStock::getBalancesAsync(CancellationToken cancel)
+{
+    return m_balances->readAsync(std::move(cancel));
+}
+
+QCoro::Task<void> PolymarketStock::subscribeBalancesAsync(CancellationToken)
+{
+    if (!m_balances->isSubscribed())
+        connect(this, &PolymarketStock::orderUpdated, this, &PolymarketStock::onOwnOrderForBalance);
+    return m_balances->subscribeAsync();
+}
+
+void PolymarketStock::onOwnOrderForBalance(const StockOrderUpdate& update)
+{
+    m_balances->requestPush(u"order "_qs + update.id + u' ' + enumName(update.status));
+}
+
+QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, CancellationToken cancel)
+{
+    return m_redeem->redeemAsync(std::move(marketId), std::move(cancel));
 }
 
 void PolymarketStock::onSocketStatus(FastWebStatus status, const QString& channel)
 {
     // Tick changes may pass unseen until the channel is up again: the kept order terms go.
     if (status != FastWebStatus::Connected)
-        m_orderTerms.clear();
+        m_caches->forgetAllOrderTerms();
     StockLink mapped = StockLink::Down;
     if (status == FastWebStatus::Connecting)
         mapped = StockLink::Connecting;
@@ -192,7 +298,8 @@ StockOrderStatus PolymarketStock::mapOrderStatus(const std::optional<QString>& s
         return StockOrderStatus::Cancelled;
     // A resting order that crossed in part is "matched" with shares still open; one filled to
     // its size is done even when the venue's status text lags.
-    return statusByAmounts(s == u"matched" ? StockOrderStatus::Matched : StockOrderStatus::Unmatched,
+    return statusByAmounts(s == u"matched" ? StockOrderStatus::Matched
+                                           : StockOrderStatus::Unmatched,
                            matched, size - matched);
 }
 
@@ -410,7 +517,8 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
     if (cached != m_eventRunners.constEnd())
         co_return *cached;
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<GammaEvent> read = co_await m_gamma->fetchEventByIdAsync(eventId, cancel);
+    const ApiResponse<GammaEvent> read =
+        co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
     if (!self || !read.isSuccess || !read.data || !read.data->markets)
         co_return std::nullopt;
     const GammaEvent& event = *read.data;
@@ -419,7 +527,7 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
         co_return std::nullopt;
     QList<EventRunner> list;
     for (const GammaMarket& market : markets) {
-        rememberTerms(market);
+        m_caches->rememberTerms(market);
         if (!market.conditionId || market.conditionId->isEmpty())
             continue;
         const QList<StockRunnerPtr> outcomes = buildOutcomes(market.outcomes, market.clobTokenIds);
@@ -470,7 +578,8 @@ QCoro::Task<bool> PolymarketStock::eventLiveAsync(QString eventId, CancellationT
     QPointer<PolymarketStock> self(this);
     std::optional<bool> live;
     try {
-        const ApiResponse<GammaEvent> read = co_await m_gamma->fetchEventByIdAsync(eventId, cancel);
+        const ApiResponse<GammaEvent> read =
+            co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
         if (read.isSuccess && read.data)
             live = read.data->live == true && read.data->ended != true;
         else if (!read.isSuccess && self)
@@ -500,11 +609,11 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
         co_return event;
     }
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(marketId, cancel);
+    const ApiResponse<ClobMarket> book = co_await m_venue.clob->fetchMarketAsync(marketId, cancel);
     if (!self || !book.isSuccess || !book.data || !book.data->conditionId)
         co_return {};
     const ApiResponse<QList<GammaMarket>> catalogue =
-        co_await m_gamma->fetchMarketByConditionAsync(marketId, cancel);
+        co_await m_venue.gamma->fetchMarketByConditionAsync(marketId, cancel);
     if (!self)
         co_return {};
     std::optional<QString> eventId;
@@ -513,7 +622,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
     std::optional<QString> icon;
     if (catalogue.isSuccess && catalogue.data && !catalogue.data->isEmpty()) {
         const GammaMarket& first = catalogue.data->first();
-        rememberTerms(first);
+        m_caches->rememberTerms(first);
         if (first.events && !first.events->empty()) {
             const GammaEvent& event = first.events->front();
             eventId = event.id;
@@ -522,7 +631,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
         }
         icon = first.icon && !first.icon->isEmpty() ? first.icon : first.image;
     }
-    const MarketTerms t = terms(marketId);
+    const MarketTerms t = m_caches->terms(marketId);
     std::shared_ptr<PolymarketMarket> market =
         toStockMarket(*book.data, t.feeRate, eventId, eventTitle, gameId, icon, now());
     logger().debug(u"ACT GetMarket {Market} -> '{Name}' event={Event} outcomes={Outcomes}",
@@ -538,7 +647,8 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
     if (!self || !list)
         co_return {};
     const QString firstCondition = list->first().conditionId;
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(firstCondition, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(firstCondition, cancel);
     const bool live = co_await eventLiveAsync(eventId, cancel);
     if (!self)
         co_return {};
@@ -552,7 +662,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
     const bool closed = clob && (clob->closed == true || clob->active == false);
     market->state = closed ? StockMarketState::Closed : StockMarketState::Open;
     market->delay = clob ? clob->secondsDelay : std::nullopt;
-    market->feeRate = terms(firstCondition).feeRate;
+    market->feeRate = m_caches->terms(firstCondition).feeRate;
     for (const EventRunner& r : *list) {
         if (r.icon && !r.icon->isEmpty()) {
             market->iconUrl = *r.icon;
@@ -575,15 +685,16 @@ QCoro::Task<std::optional<PolymarketLegs>> PolymarketStock::legsAsync(QString co
 {
     if (conditionId.isEmpty())
         co_return std::nullopt;
-    if (std::optional<PolymarketLegs> known = knownLegs(conditionId))
+    if (std::optional<PolymarketLegs> known = m_caches->knownLegs(conditionId))
         co_return known;
     QPointer<PolymarketStock> self(this);
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     if (!self)
         co_return std::nullopt;
     if (book.isSuccess && book.data && book.data->tokens)
-        remember(conditionId, *book.data->tokens);
-    co_return knownLegs(conditionId);
+        m_caches->remember(conditionId, *book.data->tokens);
+    co_return m_caches->knownLegs(conditionId);
 }
 
 QCoro::Task<std::shared_ptr<const StockLadder>>
@@ -598,7 +709,8 @@ PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
             co_return {};
         conditionId = list->first().conditionId;
     }
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     if (!book.isSuccess || !book.data || !book.data->minimumTickSize)
         co_return {};
     co_return tickLadder(marketId, *book.data->minimumTickSize);
@@ -607,7 +719,8 @@ PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
 QCoro::Task<QStringList> PolymarketStock::resolvePairAsync(QString conditionId,
                                                            CancellationToken cancel)
 {
-    const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book =
+        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     QStringList ids;
     if (!book.isSuccess || !book.data || !book.data->tokens)
         co_return ids;
@@ -665,7 +778,7 @@ PolymarketStock::tradedOfConditionAsync(QString conditionId, CancellationToken c
     };
     for (qint32 page = 0; page < kPages; ++page) {
         const ApiResponse<QList<PolyTrade>> read =
-            co_await m_data->fetchTradesAsync(conditionId, kPage, page * kPage, cancel);
+            co_await m_venue.data->fetchTradesAsync(conditionId, kPage, page * kPage, cancel);
         if (!self || !read.isSuccess || !read.data || read.data->isEmpty())
             break;
         for (const PolyTrade& trade : *read.data) {
@@ -732,7 +845,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                 resolved.append(r.conditionId);
         }
     }
-    co_await warmTermsAsync(resolved, cancel);
+    co_await m_caches->warmTermsAsync(resolved, cancel);
     if (!self)
         co_return;
     qsizetype newConditions = 0;
@@ -743,12 +856,13 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
             alreadyOn.append(conditionId);
             continue;
         }
-        const ApiResponse<ClobMarket> book = co_await m_clob->fetchMarketAsync(conditionId, cancel);
+        const ApiResponse<ClobMarket> book =
+            co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
         if (!self)
             co_return;
         if (!book.isSuccess || !book.data || !book.data->tokens)
             continue;
-        remember(conditionId, *book.data->tokens);
+        m_caches->remember(conditionId, *book.data->tokens);
         QStringList ids;
         const QList<ClobToken> tokens = runnerTokens(*book.data->tokens);
         for (const ClobToken& token : tokens) {
@@ -758,7 +872,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
         if (ids.isEmpty() || m_subscribed.contains(conditionId))
             continue;
         m_subscribed.insert(conditionId, ids);
-        keepOrderTerms(conditionId, *book.data);
+        m_caches->keepOrderTerms(conditionId, *book.data);
         ++newConditions;
         for (const QString& token : ids) {
             m_tokenConditions.insert(token, conditionId);
@@ -771,10 +885,10 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                    marketIds.join(u','), resolved.size(), newConditions, newTokens.size(),
                    alreadyOn.size());
     if (!newTokens.isEmpty())
-        ensureStream().marketSocket().addAssets(newTokens);
+        m_live->market().marketSocket().addAssets(newTokens);
     // The user channel's subscription runs reconcileOwnStateAsync.
-    if (m_clob && m_clob->credentials())
-        ensureUserStream();
+    if (m_venue.clob && m_venue.clob->credentials())
+        m_live->user();
     for (const QString& conditionId : alreadyOn) {
         emitMarketSnapshot(conditionId);
         // A handler may have ended the adapter: the other books are gone with it.
@@ -785,8 +899,545 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
 
 QCoro::Task<void> PolymarketStock::subscribeGamesAsync(QStringList gameIds, CancellationToken)
 {
-    ensureSportsStream().watch(gameIds);
+    m_live->sports().watch(gameIds);
     co_return;
+}
+
+// ---- login ----
+
+QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
+{
+    if (!m_venue.signerKey || !m_venue.clob) {
+        logger().warn(u"Polymarket login: no private key");
+        co_return false;
+    }
+    if (m_venue.sessionMode && !m_venue.wallet)
+        throw InvalidOperationException(
+            u"A Polymarket session key needs the deposit wallet it was authorized for."_qs);
+    logger().info(u"Polymarket login: funder={Funder} session={Session}", orDash(m_venue.wallet),
+                  m_venue.sessionMode);
+    QPointer<PolymarketStock> self(this);
+    const QString signerKey = *m_venue.signerKey;
+    const quint64 chainId = quint64(m_venue.network->chainId);
+    const std::optional<QString> failure =
+        co_await m_venue.clob->authenticateAsync(signerKey, chainId, cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    if (failure)
+        throwPolymarketLoginFailure(*failure);
+    const QString signer = m_venue.clob->signerAddress().value_or(QString());
+    if (m_venue.sessionMode) {
+        m_venue.sessionSigner = signer;
+        m_venue.accountKind = 3;
+        setAccount(StockAccount{*m_venue.wallet, kindOf(3)});
+        logger().info(u"Polymarket logged in with a session key: signer={Signer} wallet={Wallet}",
+                      signer, *m_venue.wallet);
+        co_return true;
+    }
+    const QString deposit = co_await resolveDepositWalletAsync(signer, cancel);
+    const std::optional<QString> profileWallet = co_await fetchAccountWalletAsync(signer, cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    if (!m_venue.wallet)
+        m_venue.wallet = profileWallet ? *profileWallet : deposit;
+    const QString wallet = *m_venue.wallet;
+    const qint32 kind = co_await resolveAccountTypeAsync(wallet, deposit, cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    m_venue.accountKind = kind;
+    setAccount(StockAccount{*m_venue.wallet, kindOf(kind)});
+    logger().info(u"Polymarket logged in: signer={Signer} wallet={Wallet} kind={Kind}", signer,
+                  *m_venue.wallet, kindOf(kind));
+    if (kind != 3)
+        throw InvalidOperationException(
+            u"This is an older Polymarket account ("_qs + kindOf(kind) +
+            u"). Polymarket only accepts orders from deposit wallets, which accounts created "
+            u"on or after 4 May 2026 use. Log in with such an account to trade here."_qs);
+    co_return true;
+}
+
+QCoro::Task<QString> PolymarketStock::resolveDepositWalletAsync(QString signer,
+                                                                CancellationToken cancel)
+{
+    const QString uups = PolyWallet::deriveUupsDepositWallet(signer, *m_venue.network);
+    const QString walletType = u"WALLET"_qs;
+    const std::optional<bool> deployed =
+        co_await m_venue.relayer->isWalletDeployedAsync(uups, walletType, cancel);
+    if (deployed == true) {
+        logger().info(u"Polymarket deposit wallet {Wallet} (UUPS, deployed)", uups);
+        co_return uups;
+    }
+    const QString beacon = PolyWallet::deriveBeaconDepositWallet(signer, *m_venue.network);
+    logger().info(u"Polymarket deposit wallet {Wallet} (beacon; UUPS {Uups} not deployed)", beacon,
+                  uups);
+    co_return beacon;
+}
+
+QCoro::Task<std::optional<QString>>
+PolymarketStock::fetchAccountWalletAsync(QString signer, CancellationToken cancel)
+{
+    const ApiResponse<PolyPublicProfile> r =
+        co_await m_venue.gamma->fetchPublicProfileAsync(signer, cancel);
+    if (r.data && r.data->proxyWallet && !r.data->proxyWallet->isEmpty()) {
+        const QString wallet = EthCrypto::toChecksumAddress(*r.data->proxyWallet);
+        logger().info(u"Polymarket account wallet for {Signer} is {Wallet} ({Name})", signer,
+                      wallet, orDash(r.data->name));
+        co_return wallet;
+    }
+    logger().info(u"Polymarket has no account for {Signer}: {Error}", signer,
+                  r.error.value_or(u"no wallet in the profile"_qs));
+    co_return std::nullopt;
+}
+
+QCoro::Task<qint32> PolymarketStock::resolveAccountTypeAsync(QString wallet, QString depositWallet,
+                                                             CancellationToken cancel)
+{
+    if (equalsIgnoreCase(wallet, depositWallet))
+        co_return 3;
+    if (equalsIgnoreCase(wallet, m_venue.clob->signerAddress().value_or(QString())))
+        co_return 0;
+    const std::array<qint32, 2> legacyTypes{1, 2};
+    for (const qint32 type : legacyTypes) {
+        const std::optional<Decimal> balance =
+            co_await m_venue.clob->fetchCollateralBalanceAsync(type, cancel);
+        logger().info(u"Polymarket legacy wallet {Wallet}: sigType {Type} reports {Balance}",
+                      wallet, type, balance ? balance->toString() : u"no answer"_qs);
+        if (balance && *balance > Decimal(0))
+            co_return type;
+    }
+    co_return 1;
+}
+
+// ---- browse (PolyCatalogue) ----
+
+QCoro::Task<QList<PolyCategory>> PolymarketStock::getCategoriesAsync(CancellationToken cancel)
+{
+    QList<PolyCategory> categories = co_await m_catalogue->getCategoriesAsync(cancel);
+    co_return categories;
+}
+
+QCoro::Task<StockNodePage> PolymarketStock::getNodesAsync(StockMarketFilter filter,
+                                                          PolyBrowse browse,
+                                                          CancellationToken cancel)
+{
+    StockNodePage page =
+        co_await m_catalogue->getNodesAsync(std::move(filter), std::move(browse), cancel);
+    co_return page;
+}
+
+void PolymarketStock::resetBrowseWindow()
+{
+    m_catalogue->resetWindow();
+}
+
+QCoro::Task<StockMarketPage> PolymarketStock::getMarketsAsync(StockMarketFilter filter,
+                                                              CancellationToken cancel)
+{
+    StockMarketPage page = co_await m_catalogue->getMarketsAsync(std::move(filter), cancel);
+    co_return page;
+}
+
+QCoro::Task<QList<StockMarketSection>> PolymarketStock::getSectionsAsync(QString eventId,
+                                                                         CancellationToken cancel)
+{
+    QList<StockMarketSection> sections =
+        co_await m_catalogue->getSectionsAsync(std::move(eventId), cancel);
+    co_return sections;
+}
+
+// ---- positions ----
+
+QCoro::Task<QList<StockPositionPtr>> PolymarketStock::getPositionsAsync(CancellationToken cancel)
+{
+    QList<StockPositionPtr> out;
+    if (!m_venue.wallet || !m_venue.data)
+        co_return out;
+    QPointer<PolymarketStock> self(this);
+    const QString wallet = *m_venue.wallet;
+    const ApiResponse<QList<PolyPosition>> open =
+        co_await m_venue.data->fetchPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
+    if (!self || !open.isSuccess || !open.data)
+        co_return out;
+    const ApiResponse<QList<PolyClosedPosition>> closed =
+        co_await m_venue.data->fetchClosedPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
+    if (!self)
+        co_return out;
+    QHash<QString, Decimal> realised;
+    if (closed.isSuccess && closed.data) {
+        for (const PolyClosedPosition& p : *closed.data) {
+            if (p.conditionId)
+                realised[*p.conditionId] += p.realizedPnl.value_or(Decimal());
+        }
+    }
+    OrderedMap<QString, PolyPositionFold> folds;
+    for (const PolyPosition& p : *open.data) {
+        if (!p.conditionId || !p.asset)
+            continue;
+        folds[*p.conditionId].add(p, *p.asset);
+    }
+    for (const auto& [conditionId, fold] : folds) {
+        if (fold.shown())
+            out.append(std::make_shared<StockPosition>(
+                fold.toRow(conditionId, realised.value(conditionId))));
+    }
+    co_return out;
+}
+
+// ---- order reads ----
+
+QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, CancellationToken cancel)
+{
+    if (!hasSession())
+        throw InvalidOperationException(u"Polymarket order fetch needs a signer key (apiKey "
+                                        u"slot) and an authenticated session."_qs);
+    QPointer<PolymarketStock> self(this);
+    const ApiResponse<PolyOpenOrder> r = co_await m_venue.clob->getOrderAsync(orderId, cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // Only the venue's own answer that it has no such order is "not found": a call that
+    // failed says nothing about the order.
+    if (!r.isSuccess && r.errorCode == PolymarketClobClient::kNotFound)
+        co_return reject(PolymarketClobClient::kNotFound, r.error.value_or(u"Order not found."_qs));
+    if (!r.isSuccess || !r.data)
+        throw HttpRequestException(u"Polymarket order "_qs + orderId + u" could not be read: "_qs +
+                                   r.error.value_or(u"no answer"_qs));
+    const PolyOpenOrder order = *r.data;
+    const std::optional<PolymarketLegs> legs =
+        co_await legsAsync(order.market.value_or(QString()), cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // On its runner, in odds and stakes, as placement and the open orders give it.
+    StockOrderPtr shown = onRunnerOrder(order, legs);
+    if (shown->id.isEmpty())
+        shown->id = orderId;
+    co_return shown;
+}
+
+QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(CancellationToken cancel)
+{
+    QList<StockOrderPtr> out;
+    if (!m_venue.clob || !m_venue.clob->credentials())
+        co_return out;
+    QPointer<PolymarketStock> self(this);
+    const ApiResponse<QList<PolyOpenOrder>> r = co_await m_venue.clob->fetchOpenOrdersAsync(cancel);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // A failed read is no empty book: the caller must not conclude that an order is gone.
+    if (!r.isSuccess)
+        throw HttpRequestException(u"Polymarket open orders could not be read: "_qs +
+                                   r.error.value_or(u"no answer"_qs));
+    if (!r.data)
+        co_return out;
+    for (const PolyOpenOrder& o : *r.data) {
+        const QString conditionId = o.market.value_or(QString());
+        const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, cancel);
+        if (!self)
+            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        out.append(onRunnerOrder(o, legs));
+    }
+    co_return out;
+}
+
+Decimal PolymarketStock::orderTermsOf(const Decimal& size, const Decimal& price,
+                                      const Decimal& orderPrice) const
+{
+    if (price <= Decimal(1) || orderPrice <= Decimal(1) || price == orderPrice)
+        return size;
+    return size * price / orderPrice;
+}
+
+bool PolymarketStock::sameTerms(const StockOrderRequest& sent, const Decimal& price,
+                                const Decimal& size) const
+{
+    if (sent.price <= Decimal(1) || price <= Decimal(1) || sent.size <= Decimal(0))
+        return false;
+    // The venue takes a probability on the market's tick (a lay may buy the other outcome
+    // at the complement, the same grid) and lists it back as odds to 6 places: the listed
+    // probability, back on its tick, is the sent one rounded to some tick of the venue.
+    const Decimal asked = Decimal(1) / sent.price;
+    const Decimal listed = (Decimal(1) / price).round(4);
+    bool onGrid = false;
+    for (const std::string_view tick : {"0.1", "0.01", "0.001", "0.0001"}) {
+        const Decimal t = Decimal::parse(tick);
+        const Decimal gap = asked > listed ? asked - listed : listed - asked;
+        if (onTick(listed, t) == listed && gap * Decimal(2) <= t)
+            onGrid = true;
+    }
+    if (!onGrid)
+        return false;
+    // The stake buys stake / p shares cut to hundredths (stake x odds before that rule),
+    // listed as those shares at the listed probability, to the cent.
+    const Decimal cent = Decimal::parse(u"0.01");
+    for (const Decimal& shares :
+         {(sent.size / listed).round(2, MidpointRounding::Floor), sent.size * sent.price}) {
+        const Decimal expected = shares * listed;
+        const Decimal gap = size > expected ? size - expected : expected - size;
+        if (gap <= cent)
+            return true;
+    }
+    return false;
+}
+
+StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)
+{
+    StockOrderUpdate update;
+    update.id = order.id;
+    update.marketId = order.marketId;
+    update.runnerId = order.runnerId;
+    update.side = order.side;
+    update.status = order.status;
+    update.price = order.price;
+    update.size = order.size;
+    update.remaining = order.remaining.value_or(order.size);
+    update.matched = order.matched;
+    return update;
+}
+
+StockOrderPtr PolymarketStock::onRunnerOrder(const PolyOpenOrder& o,
+                                             const std::optional<PolymarketLegs>& legs)
+{
+    const PolymarketOnRunner shown = PolymarketLegs::shown(
+        legs, o.assetId.value_or(QString()), o.outcome.value_or(QString()),
+        PolyFills::sideOf(o.side.value_or(QString())), o.price.value_or(Decimal()));
+    const Decimal original = o.originalSize.value_or(Decimal());
+    const Decimal matched = o.sizeMatched.value_or(Decimal());
+    const Decimal& q = shown.probability;
+    auto order = std::make_shared<StockOrder>();
+    order->id = o.id.value_or(QString());
+    order->marketId = o.market.value_or(QString());
+    order->runnerId = shown.runnerId;
+    order->runnerTitle = shown.title;
+    order->side = shown.side;
+    order->price = toDecimalOdds(q).value_or(Decimal());
+    order->size = (original * q).round(2);
+    order->status = mapOrderStatus(o.status, matched, original);
+    order->matched = (matched * q).round(2);
+    order->remaining = ((original - matched) * q).round(2);
+    // A cancelled order's open shares were taken off the book: nothing of it remains.
+    if (order->status == StockOrderStatus::Cancelled) {
+        order->closed = order->remaining;
+        order->remaining = Decimal();
+    }
+    if (o.createdAt && *o.createdAt > 0)
+        order->placedAt = fromUnixSeconds(*o.createdAt);
+    return order;
+}
+
+// ---- placing and cancelling ----
+
+QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest request,
+                                                            CancellationToken cancel)
+{
+    if (!hasSession())
+        throw InvalidOperationException(u"Polymarket order needs a signer key (apiKey slot) and "
+                                        u"an authenticated session."_qs);
+    if (request.price <= Decimal(1) || request.size <= Decimal(0))
+        co_return reject(u"BAD_ORDER"_qs, u"Price (decimal odds) must be > 1 and size > 0."_qs);
+    QPointer<PolymarketStock> self(this);
+    QString conditionId = request.marketId;
+    if (!isConditionId(conditionId)) {
+        const std::optional<QString> found =
+            co_await resolveRunnerMarketAsync(request.marketId, request.runnerId, cancel);
+        if (!found)
+            co_return reject(u"MARKET"_qs, u"That runner does not belong to this event."_qs);
+        conditionId = *found;
+    }
+    // A market the channel follows was read before and its tick changes came since: the
+    // click goes straight to the order. Any other is read first.
+    std::optional<ClobMarket> known = m_caches->followedOrderTerms(conditionId);
+    if (!known) {
+        ApiResponse<ClobMarket> read = co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
+        if (!self)
+            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        if (!read.isSuccess || !read.data || !read.data->minimumTickSize ||
+            *read.data->minimumTickSize <= Decimal(0) || *read.data->minimumTickSize >= Decimal(1))
+            co_return reject(u"MARKET"_qs, u"Market not found or has no tick size."_qs);
+        known = std::move(read.data);
+        m_caches->keepOrderTerms(conditionId, *known);
+    }
+    const ClobMarket& market = *known;
+    const QList<ClobToken> tokens = market.tokens.value_or(QList<ClobToken>());
+    const Decimal tick = *market.minimumTickSize;
+
+    PolyTickConfig config;
+    try {
+        config = PolyOrderMath::configForTick(tick);
+    } catch (const Error& e) {
+        co_return reject(u"BAD_ORDER"_qs, e.message());
+    }
+    bool buy = request.side == StockSide::Back;
+    // The probability the order is signed at. The stake buys stake / p shares at it (a lay
+    // sells, or buys the other outcome with, as many), cut to the venue's share decimals so
+    // that what is paid never exceeds the stake; stake x odds would be off by the rounding of
+    // the odds, most of all on large stakes.
+    Decimal p = PolyOrderMath::tickPrice(inverseOf(request.price, "The order price"), config);
+    if (p <= Decimal(0) || p >= Decimal(1))
+        co_return reject(u"BAD_ORDER"_qs, u"Odds of "_qs + request.price.toString() +
+                                              u" fall outside this market's prices (tick "_qs +
+                                              tick.normalized().toString() + u")."_qs);
+    Decimal shares;
+    try {
+        shares = PolyOrderMath::sharesFor(request.size, p, config);
+    } catch (const ArithmeticException&) {
+        co_return reject(u"BAD_ORDER"_qs, u"The stake is too large."_qs);
+    }
+    if (market.minimumOrderSize && shares < *market.minimumOrderSize)
+        co_return reject(u"MIN_ORDER"_qs, u"Stake buys "_qs + formatDecimal(shares, u"0.##") +
+                                              u" shares, below the market minimum of "_qs +
+                                              formatDecimal(*market.minimumOrderSize, u"0.######") +
+                                              u'.');
+    m_caches->remember(conditionId, tokens);
+    const QString maker =
+        m_venue.wallet ? *m_venue.wallet : m_venue.clob->signerAddress().value_or(QString());
+    const qint32 signatureType = m_venue.wallet ? m_venue.accountKind : 0;
+    QString tokenId = request.runnerId;
+    StockSide side = request.side;
+    if (!buy) {
+        const std::optional<Decimal> balance =
+            co_await m_venue.clob->fetchConditionalBalanceAsync(tokenId, signatureType, cancel);
+        if (!self)
+            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        const Decimal held = balance.value_or(Decimal());
+        if (held >= shares) {
+            co_await m_venue.clob->refreshConditionalAllowanceAsync(tokenId, signatureType, cancel);
+            if (!self)
+                throw ObjectDisposedException(u"PolymarketStock"_qs);
+        } else {
+            const std::optional<QString> other = complement(tokens, tokenId);
+            if (!other)
+                co_return reject(u"NO_SHARES"_qs,
+                                 u"A lay sells shares of this outcome and only "_qs +
+                                     formatDecimal(held, u"0.##") +
+                                     u" are free. This market has no opposite outcome to buy "
+                                     u"instead."_qs);
+            p = onTick(Decimal(1) - p, tick);
+            logger().info(u"Polymarket lay {Shares} of {Token}: {Held} shares held, buying "
+                          u"{Other} at {Prob} instead",
+                          shares, tokenId, held, *other, p);
+            tokenId = *other;
+            buy = true;
+            side = StockSide::Back;
+        }
+    }
+    const QString builder =
+        m_options.builderCode.isEmpty() ? zeroBuilderCode() : m_options.builderCode;
+    QString sessionSigner;
+    if (m_venue.sessionMode)
+        sessionSigner = m_venue.sessionSigner.value_or(QString());
+    const bool negRisk = market.negRisk == true;
+    const QString signerKey = *m_venue.signerKey;
+    const PolyNetwork network = *m_venue.network;
+    const QString orderType = u"GTC"_qs;
+    const ApiResponse<PolyPlaceOrderResponse> placed = co_await m_venue.clob->placeOrderAsync(
+        signerKey, maker, tokenId, buy, shares, p, tick, negRisk, signatureType, network, builder,
+        orderType, sessionSigner, cancel, request.beforeSend);
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // The market is read again for the next order unless this one was taken: a refusal may
+    // come from terms that changed unseen.
+    const bool taken = placed.isSuccess && placed.data && placed.data->success != false;
+    if (!taken)
+        m_caches->forgetOrderTerms(conditionId);
+    // A lost answer is no refusal: the order may stand, and placing it again could double it.
+    if (!placed.isSuccess && placed.errorCode == PolymarketClobClient::kAnswerLost)
+        co_return reject(StockOrder::kUnknownError, placed.error.value_or(kNoOrderId));
+    if (!placed.isSuccess)
+        co_return explain(placed.errorCode, placed.error, m_options.webSite);
+    if (!placed.data)
+        co_return reject(StockOrder::kUnknownError, kNoOrderId);
+    const PolyPlaceOrderResponse& answer = *placed.data;
+    if (answer.success == false)
+        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs, answer.errorMsg,
+                          m_options.webSite);
+    if (!answer.orderId || answer.orderId->isEmpty())
+        co_return reject(StockOrder::kUnknownError, kNoOrderId);
+    // A status outside the venue's four says nothing sure about the order: it may rest, be
+    // filled or be gone. The caller reads the open orders back instead of showing a guess.
+    if (!isPlacementStatus(answer.status))
+        co_return reject(StockOrder::kUnknownError,
+                         u"The venue answered order "_qs + *answer.orderId +
+                             (answer.status ? u" with the status \""_qs + *answer.status +
+                                                  u"\", which this program does not know."_qs
+                                            : u" without a status."_qs));
+
+    const QString title = titleOf(tokens, tokenId).value_or(QString());
+    PolymarketOnRunner shown{tokenId, title, side, p};
+    if (const std::optional<PolymarketLegs> legs = m_caches->knownLegs(conditionId))
+        shown = legs->onRunner(tokenId, title, side, p);
+    const Decimal filled = baseUnitsToShares(buy ? answer.takingAmount : answer.makingAmount);
+    const Decimal matched = (filled * shown.probability).round(2);
+    const Decimal size = (shares * shown.probability).round(2);
+    auto order = std::make_shared<StockOrder>();
+    order->id = answer.orderId.value_or(QString());
+    order->marketId = conditionId;
+    order->runnerId = shown.runnerId;
+    order->runnerTitle = shown.title;
+    order->side = shown.side;
+    order->price = toDecimalOdds(shown.probability).value_or(request.price);
+    order->size = size;
+    order->status = mapOrderStatus(answer.status, matched, size);
+    order->matched = matched;
+    order->remaining = size - matched;
+    // Matched as it arrived: the caller shows that match, which a trade of it that fails
+    // unheard takes back.
+    if (matched.sign() > 0)
+        m_matchedOrders.remember(order->id, m_venue.clock.monotonicMs());
+    co_return order;
+}
+
+QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
+                                                             CancellationToken cancel)
+{
+    if (!hasSession())
+        throw InvalidOperationException(u"Polymarket cancel needs a signer key (apiKey slot) and "
+                                        u"an authenticated session."_qs);
+    const QPointer<PolymarketStock> self(this);
+    const ApiResponse<PolyCancelResponse> r =
+        co_await m_venue.clob->cancelOrderAsync(orderId, cancel);
+    const bool took =
+        r.isSuccess && r.data && r.data->canceled && r.data->canceled->contains(orderId);
+    QString reason = u"Cancel refused."_qs;
+    // The cancel did not take: the order may still work.
+    const auto refused = [&](const QString& code) {
+        StockOrderPtr failed = reject(code, reason);
+        failed->id = orderId;
+        return failed;
+    };
+    if (!took) {
+        const QString* listed =
+            r.data && r.data->notCanceled ? r.data->notCanceled->find(orderId) : nullptr;
+        if (listed)
+            reason = *listed;
+        else if (r.error)
+            reason = *r.error;
+        // A lost answer says nothing of the order, whatever text came with it.
+        if (r.answerLost || !isAlreadyGone(reason))
+            co_return refused(r.errorCode.value_or(u"CANCEL"_qs));
+    }
+    // The venue names the order, never how much of it it took: an order it cancelled lost
+    // its whole open rest to this cancel, one already gone lost nothing to it. The order's
+    // record tells the rest's size and how the order ended.
+    if (!self) {
+        // Ended meanwhile: the answer as the venue gave it, unread.
+        auto unread = std::make_shared<StockOrder>();
+        unread->id = orderId;
+        unread->status = StockOrderStatus::Cancelled;
+        unread->remaining = Decimal();
+        if (!took)
+            unread->closed = Decimal();
+        co_return unread;
+    }
+    const CancelSaid said = took ? CancelSaid::TookTheRest : CancelSaid::AlreadyGone;
+    QCoro::Task<StockOrderPtr> answering = cancelAnswerAsync(orderId, said, std::nullopt, cancel);
+    StockOrderPtr order = co_await std::move(answering);
+    if (order)
+        co_return order;
+    // Said to be gone, yet its record still works: the cancel did not take.
+    if (self)
+        logger().warn(u"ORDER Polymarket cancel of {Order} refused: {Reason}, yet the order "
+                      u"still works",
+                      orderId, reason);
+    co_return refused(u"CANCEL"_qs);
 }
 
 } // namespace vexlane

@@ -19,7 +19,6 @@
 #include "base/async/AsyncMutex.h"
 #include "base/async/Cancellation.h"
 #include "base/async/Clock.h"
-#include "net/FastWebOptions.h"
 #include "net/FastWebStatus.h"
 #include "polymarket/net/PolyBookRecords.h"
 #include "polymarket/net/PolyCatalogueRecords.h"
@@ -27,27 +26,27 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/IPolymarketBrowse.h"
+#include "polymarket/stock/PolyBookSide.h"
 #include "polymarket/stock/PolyMatchedOrders.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyTradeMemory.h"
+#include "polymarket/stock/PolyVenue.h"
 #include "polymarket/stock/PolymarketLegs.h"
-#include "polymarket/stock/PolymarketLiveBook.h"
 #include "polymarket/stock/PolymarketMarket.h"
 #include "polymarket/stock/PolymarketRunner.h"
 #include "stock/BetStock.h"
 
-class QNetworkAccessManager;
-
 namespace vexlane {
 
-class PolymarketCatalogue;
+class PolyBalances;
+class PolyCaches;
+class PolyCatalogue;
+class PolyLiveChannels;
+class PolyRedeem;
 class PolymarketClobClient;
 class PolymarketDataClient;
 class PolymarketGammaClient;
 class PolymarketRelayerClient;
-class PolymarketSportsStreamClient;
-class PolymarketStreamClient;
-class PolymarketUserStreamClient;
 
 /// Where a Polymarket adapter connects and what it signs with. The venue's own services
 /// unless a test points it at loopback fakes.
@@ -82,9 +81,7 @@ class PolymarketStock : public BetStock, public IPolymarketBrowse {
     Q_OBJECT
 
 public:
-    static constexpr qint64 kBalanceCheckMs = 30'000;
     static constexpr qint64 kLivenessMs = 30'000;
-    static constexpr qint64 kTermsRetryMs = 5 * 60'000;
 
     /// One outcome of an event market: one YES/NO market of the event.
     struct EventRunner {
@@ -98,8 +95,8 @@ public:
 
     /// The local book of one outcome token: probability to shares, ascending.
     struct TokenBook {
-        PolymarketBookSide bids;
-        PolymarketBookSide asks;
+        PolyBookSide bids;
+        PolyBookSide asks;
     };
 
     explicit PolymarketStock(PolymarketStockOptions options = {}, QObject* parent = nullptr);
@@ -118,14 +115,13 @@ public:
     /// Pushes the balances now, then every 30 s and after own order updates (coalesced: one
     /// read at a time, at most one waiting). Runs once per adapter.
     QCoro::Task<void> subscribeBalancesAsync(CancellationToken cancel) override;
-    /// The markets of the filter's event, or a page of the busiest markets
-    /// (PolymarketStockBrowse.cpp).
+    /// The markets of the filter's event, or a page of the busiest markets (PolyCatalogue).
     QCoro::Task<StockMarketPage> getMarketsAsync(StockMarketFilter filter,
                                                  CancellationToken cancel) override;
-    /// The markets of an event family in titled sections (PolymarketStockBrowse.cpp).
+    /// The markets of an event family in titled sections (PolyCatalogue).
     QCoro::Task<QList<StockMarketSection>> getSectionsAsync(QString eventId,
                                                             CancellationToken cancel) override;
-    // ---- IPolymarketBrowse (PolymarketStockBrowse.cpp) ----
+    // ---- IPolymarketBrowse (PolyCatalogue) ----
     QCoro::Task<QList<PolyCategory>> getCategoriesAsync(CancellationToken cancel) override;
     QCoro::Task<StockNodePage> getNodesAsync(StockMarketFilter filter, PolyBrowse browse,
                                              CancellationToken cancel) override;
@@ -168,7 +164,7 @@ public:
     /// size x odds / order odds.
     Decimal orderTermsOf(const Decimal& size, const Decimal& price,
                          const Decimal& orderPrice) const override;
-    /// One row per market of the wallet's open positions (PolymarketStockAccount.cpp).
+    /// One row per market of the wallet's open positions.
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
     /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).
     QCoro::Task<QList<StockTradePtr>> getTradeHistoryAsync(qint32 limit,
@@ -179,26 +175,25 @@ public:
                                             CancellationToken cancel) override;
     /// Completes at once.
     QCoro::Task<void> subscribeGamesAsync(QStringList gameIds, CancellationToken cancel) override;
-    /// Redeems the winning shares of a resolved market through the relayer
-    /// (PolymarketRedeem.cpp).
+    /// Redeems the winning shares of a resolved market through the relayer (PolyRedeem).
     QCoro::Task<StockRedeem> redeemAsync(QString marketId, CancellationToken cancel) override;
     /// Stops the balance check. Safe to call more than once.
     void dispose() override;
     void endCalls() override;
 
     // ---- account ----
-    bool sessionMode() const { return m_sessionMode; }
-    const std::optional<QString>& wallet() const { return m_wallet; }
-    qint32 accountKind() const { return m_accountKind; }
-    const PolyNetwork& network() const { return *m_network; }
+    bool sessionMode() const { return m_venue.sessionMode; }
+    const std::optional<QString>& wallet() const { return m_venue.wallet; }
+    qint32 accountKind() const { return m_venue.accountKind; }
+    const PolyNetwork& network() const { return *m_venue.network; }
     /// Trimmed; blank clears it.
     void setRelayerKey(const std::optional<QString>& key);
-    const std::optional<QString>& relayerKey() const { return m_relayerKey; }
+    const std::optional<QString>& relayerKey() const { return m_venue.relayerKey; }
     /// Null until setCredentials.
-    PolymarketClobClient* clobClient() const { return m_clob.get(); }
-    PolymarketGammaClient* gammaClient() const { return m_gamma.get(); }
+    PolymarketClobClient* clobClient() const { return m_venue.clob.get(); }
+    PolymarketGammaClient* gammaClient() const { return m_venue.gamma.get(); }
     /// Categories, browse nodes, market pages and sections.
-    PolymarketCatalogue& catalogue() const { return *m_catalogue; }
+    PolyCatalogue& catalogue() const { return *m_catalogue; }
 
     /// The deposit wallet of a signer: the UUPS wallet when the relayer says it is
     /// deployed, else the beacon wallet.
@@ -223,26 +218,19 @@ public:
     QCoro::Task<std::optional<PolymarketLegs>> legsAsync(QString conditionId,
                                                          CancellationToken cancel);
     /// Reads and stores the fee terms of conditions that have none (a market the catalogue
-    /// does not know is asked again after 5 minutes).
+    /// does not know is asked again after 5 minutes; PolyCaches).
     QCoro::Task<void> warmTermsAsync(QStringList conditionIds, CancellationToken cancel);
     /// The outcome token ids of a condition in the venue's order.
     QCoro::Task<QStringList> resolvePairAsync(QString conditionId, CancellationToken cancel);
     /// The condition a runner token belongs to, loading the event's runners when needed.
     QCoro::Task<std::optional<QString>> resolveRunnerMarketAsync(QString eventId, QString runnerId,
                                                                  CancellationToken cancel);
-    /// The stored terms; the unknown terms (and a background read) when none are stored.
-    MarketTerms terms(const QString& conditionId);
+    /// Stores the catalogue market's fee terms (PolyCaches).
     void rememberTerms(const GammaMarket& market);
-    void remember(const QString& conditionId, const QList<ClobToken>& tokens);
+    /// The remembered outcome legs of a condition (PolyCaches).
     std::optional<PolymarketLegs> knownLegs(const QString& conditionId) const;
     /// Whether the market channel is up and carries the condition's changes.
     bool followsTicks(const QString& conditionId) const;
-    /// The order-book market a placement on `conditionId` needs (tokens, tick, minimum size,
-    /// neg-risk), as last read; none unless the condition is subscribed and the market
-    /// channel is up, which pushes every change of its tick.
-    std::optional<ClobMarket> followedOrderTerms(const QString& conditionId) const;
-    /// Keeps `market` for placements on `conditionId` when the market channel follows it.
-    void keepOrderTerms(const QString& conditionId, const ClobMarket& market);
 
     // ---- own orders ----
     /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
@@ -295,26 +283,12 @@ public:
     /// Resting orders as last reported, by order id.
     const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
 
-    // ---- balances ----
-    /// One read of the balances; raises balancesUpdated when they changed (or `forced`).
-    QCoro::Task<void> pushBalancesAsync(QString reason, bool forced);
-    /// Asks for a balance push after an order update. While a read runs, further requests
-    /// collapse into one that follows it.
-    void requestBalancePush(const QString& reason);
-
     // ---- link ----
     /// Maps the market channel's socket status to the link state; raises linkChanged on a
     /// change.
     void onSocketStatus(FastWebStatus status, const QString& channel);
 
-    // ---- live channels (PolymarketStockLive.cpp) ----
-    /// The market channel client, created and connecting on first use.
-    PolymarketStreamClient& ensureStream();
-    /// The user channel client, created and connecting on first use; null without the
-    /// order book's API credentials.
-    PolymarketUserStreamClient* ensureUserStream();
-    /// The sports channel client, created and connecting on first use.
-    PolymarketSportsStreamClient& ensureSportsStream();
+    // ---- live channels (PolyLiveChannels; handlers in PolymarketStockLive.cpp) ----
     /// Handlers of the market channel; each raises priceUpdated in decimal odds.
     void onBook(const PolyBookMessage& message);
     void onPriceChange(const PolyPriceChangeMessage& message);
@@ -424,40 +398,20 @@ private:
     bool hasSession() const;
     QDateTime now() const;
     void onOwnOrderForBalance(const StockOrderUpdate& update);
-    QCoro::Task<void> runBalancePushesAsync(QString reason);
-    QCoro::Task<void> watchBalancesAsync(CancellationToken cancel);
     void emitMarketSnapshot(const QString& conditionId,
                             const std::optional<QDateTime>& publishedAt = std::nullopt);
     void emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
                        const Decimal& probability, const Decimal& shares,
                        const std::optional<QDateTime>& publishedAt);
-    FastWebOptions streamOptions(const QString& uri, const QString& prefix, bool heartbeat) const;
-    /// Disposes the live channel clients (market, user, sports) and forgets them.
-    void disposeStreams();
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
                                                                 CancellationToken cancel);
 
     PolymarketStockOptions m_options;
-    Clock* m_clock;
-    std::unique_ptr<QNetworkAccessManager> m_http;
-    std::unique_ptr<PolymarketGammaClient> m_gamma;
-    std::unique_ptr<PolymarketClobClient> m_clob;
-    std::unique_ptr<PolymarketDataClient> m_data;
-    std::unique_ptr<PolymarketRelayerClient> m_relayer;
-    std::unique_ptr<PolymarketCatalogue> m_catalogue;
-
-    std::optional<QString> m_signerKey;
-    std::optional<QString> m_wallet;
-    bool m_sessionMode = false;
-    std::optional<QString> m_sessionSigner;
-    qint32 m_accountKind = 3;
-    const PolyNetwork* m_network;
-    std::optional<QString> m_relayerKey;
+    /// The clients, signer and wallet every part works over.
+    PolyVenue m_venue;
+    std::unique_ptr<PolyCatalogue> m_catalogue;
 
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
-    QHash<QString, PolymarketLegs> m_legs;
-    /// Order-book markets kept for placements; emptied whenever the market channel is not up.
-    QHash<QString, ClobMarket> m_orderTerms;
     OrderedMap<QString, StockOrderUpdate> m_knownOrders;
     /// Orders told matched that rest no more (keepTold), a bounded record.
     PolyMatchedOrders m_matchedOrders;
@@ -466,23 +420,15 @@ private:
     QHash<QString, QString> m_eventTitles;
     QHash<QString, QString> m_eventGames;
     QHash<QString, std::pair<bool, QDateTime>> m_eventLive;
-    QHash<QString, MarketTerms> m_terms;
-    QHash<QString, QDateTime> m_termsMisses;
     OrderedMap<QString, QStringList> m_subscribed; // condition -> runner tokens
     QHash<QString, QString> m_tokenConditions;
     QHash<QString, TokenBook> m_books;
 
-    QList<StockBalance> m_lastBalances;
-    AsyncMutex m_balanceGate;
-    bool m_balancesSubscribed = false;
-    bool m_balanceReadRunning = false;
-    std::optional<QString> m_balancePending;
-    std::unique_ptr<CancellationSource> m_balanceWatch;
+    std::unique_ptr<PolyCaches> m_caches;
+    std::unique_ptr<PolyBalances> m_balances;
+    std::unique_ptr<PolyRedeem> m_redeem;
 
-    // Shared so that this header needs the client types only where they are made.
-    std::shared_ptr<PolymarketStreamClient> m_stream;
-    std::shared_ptr<PolymarketUserStreamClient> m_userStream;
-    std::shared_ptr<PolymarketSportsStreamClient> m_sportsStream;
+    std::unique_ptr<PolyLiveChannels> m_live;
 };
 
 } // namespace vexlane

@@ -1,8 +1,7 @@
-// The adapter's live side: the market, user and sports channels and their handlers.
+// The adapter's live side: the handlers of the market, user and sports channels.
 
 #include "polymarket/stock/PolymarketStock.h"
 
-#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QSet>
@@ -14,6 +13,7 @@
 #include "polymarket/net/PolymarketSportsStreamClient.h"
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/net/PolymarketUserStreamClient.h"
+#include "polymarket/stock/PolyCaches.h"
 
 namespace vexlane {
 
@@ -40,7 +40,7 @@ std::optional<QString> nonEmptyText(const std::optional<QString>& text)
 }
 
 /// Replaces a book side with the levels of positive size (a later level of a price wins).
-void replaceSide(PolymarketBookSide& side, const std::optional<QList<ClobLevel>>& levels)
+void replaceSide(PolyBookSide& side, const std::optional<QList<ClobLevel>>& levels)
 {
     side.clear();
     if (!levels)
@@ -52,32 +52,12 @@ void replaceSide(PolymarketBookSide& side, const std::optional<QList<ClobLevel>>
 }
 
 /// Appends the side's levels in ascending probability, those with odds only.
-void appendBook(QList<StockPriceLevel>& levels, const PolymarketBookSide& side,
-                const QString& tokenId, qint32 sideIndex)
+void appendBook(QList<StockPriceLevel>& levels, const PolyBookSide& side, const QString& tokenId,
+                qint32 sideIndex)
 {
     for (const auto& [price, shares] : side) {
         if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(price))
             levels.append(StockPriceLevel{tokenId, sideIndex, *odds, money(shares, price)});
-    }
-}
-
-/// Lets a client's first connect run on; the socket reconnects by itself after a failure.
-/// Holds no reference to the client, so disposing the adapter frees it at once.
-QCoro::Task<void> connectInBackground(QCoro::Task<bool> connecting)
-{
-    const bool connected = co_await std::move(connecting);
-    Q_UNUSED(connected);
-}
-
-/// Lets a disposed client go. One still routing a frame (a handler of it disposed the
-/// adapter) goes from the event loop: its web socket is still inside its own signal, and
-/// freeing the socket there would free the web socket with it.
-template <typename Client> void release(std::shared_ptr<Client> client)
-{
-    if (client->isRouting() && QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [held = std::move(client)]() mutable { held.reset(); },
-            Qt::QueuedConnection);
     }
 }
 
@@ -92,97 +72,6 @@ QString decimalText(const std::optional<Decimal>& value)
 }
 
 } // namespace
-
-// ---- channels ----
-
-FastWebOptions PolymarketStock::streamOptions(const QString& uri, const QString& prefix,
-                                              bool heartbeat) const
-{
-    FastWebOptions options;
-    options.uri = uri;
-    options.heartbeatOptions.enabled = heartbeat;
-    const Logger log = logger();
-    options.logger = std::make_shared<FastWebLogger>(
-        prefix, [log](const QString& text) { log.info(u"{Message}", text); },
-        [log](const QString& text) { log.error(u"{Message}", text); }, logRaw());
-    options.clock = m_clock;
-    return options;
-}
-
-PolymarketStreamClient& PolymarketStock::ensureStream()
-{
-    if (m_stream)
-        return *m_stream;
-    auto client = std::make_shared<PolymarketStreamClient>(
-        streamOptions(m_options.marketStreamUri, u"[Polymarket WS] "_s, /*heartbeat=*/true));
-    PolymarketStreamClient* c = client.get();
-    connect(c, &PolymarketStreamClient::bookReceived, this, &PolymarketStock::onBook);
-    connect(c, &PolymarketStreamClient::priceChangeReceived, this, &PolymarketStock::onPriceChange);
-    connect(c, &PolymarketStreamClient::lastTradeReceived, this, &PolymarketStock::onLastTrade);
-    connect(c, &PolymarketStreamClient::marketResolved, this, &PolymarketStock::onMarketResolved);
-    connect(c, &PolymarketStreamClient::tickSizeChanged, this, &PolymarketStock::onTickSizeChange);
-    connect(c, &PolymarketStreamClient::statusChanged, this,
-            [this](FastWebStatus status) { onSocketStatus(status, u"market"_s); });
-    m_stream = client;
-    detach(connectInBackground(client->connectAsync()), u"Polymarket market channel connect"_s,
-           logger());
-    return *m_stream;
-}
-
-PolymarketUserStreamClient* PolymarketStock::ensureUserStream()
-{
-    if (m_userStream)
-        return m_userStream.get();
-    if (!m_clob || !m_clob->credentials())
-        return nullptr;
-    auto client = std::make_shared<PolymarketUserStreamClient>(
-        streamOptions(m_options.userStreamUri, u"[Polymarket user WS] "_s, /*heartbeat=*/true),
-        *m_clob->credentials());
-    PolymarketUserStreamClient* c = client.get();
-    connect(c, &PolymarketUserStreamClient::orderReceived, this, &PolymarketStock::onUserOrder);
-    connect(c, &PolymarketUserStreamClient::tradeReceived, this, &PolymarketStock::onUserTrade);
-    connect(c, &PolymarketUserStreamClient::subscribed, this, [this] {
-        detach(reconcileOwnStateAsync(), u"Polymarket own-state reconcile"_s, logger());
-    });
-    m_userStream = client;
-    detach(connectInBackground(client->connectAsync()), u"Polymarket user channel connect"_s,
-           logger());
-    return m_userStream.get();
-}
-
-PolymarketSportsStreamClient& PolymarketStock::ensureSportsStream()
-{
-    if (m_sportsStream)
-        return *m_sportsStream;
-    auto client = std::make_shared<PolymarketSportsStreamClient>(
-        streamOptions(m_options.sportsStreamUri, u"[Polymarket sports WS] "_s,
-                      /*heartbeat=*/false));
-    connect(client.get(), &PolymarketSportsStreamClient::gameReceived, this,
-            &PolymarketStock::onSportsGame);
-    m_sportsStream = client;
-    detach(connectInBackground(client->connectAsync()), u"Polymarket sports channel connect"_s,
-           logger());
-    return *m_sportsStream;
-}
-
-void PolymarketStock::disposeStreams()
-{
-    if (m_stream) {
-        m_stream->disconnect(this);
-        m_stream->dispose();
-        release(std::move(m_stream));
-    }
-    if (m_userStream) {
-        m_userStream->disconnect(this);
-        m_userStream->dispose();
-        release(std::move(m_userStream));
-    }
-    if (m_sportsStream) {
-        m_sportsStream->disconnect(this);
-        m_sportsStream->dispose();
-        release(std::move(m_sportsStream));
-    }
-}
 
 // ---- live books ----
 
@@ -265,7 +154,7 @@ void PolymarketStock::onPriceChange(const PolyPriceChangeMessage& message)
             continue;
         }
         const qint32 side = isBuy(change.side) ? 0 : 1;
-        PolymarketBookSide& levelsOfSide = side == 0 ? book->bids : book->asks;
+        PolyBookSide& levelsOfSide = side == 0 ? book->bids : book->asks;
         const bool removed = change.size <= Decimal(0);
         if (removed)
             levelsOfSide.remove(change.price);
@@ -326,13 +215,7 @@ void PolymarketStock::onTickSizeChange(const PolyTickSizeChangeMessage& message)
     logger().info(u"ACT TickSize market={Market} asset={Asset} {Old} -> {New}", market,
                   orEmpty(message.assetId), decimalText(message.oldTickSize),
                   decimalText(message.newTickSize));
-    if (const auto kept = m_orderTerms.find(market); kept != m_orderTerms.end()) {
-        if (message.newTickSize && *message.newTickSize > Decimal(0) &&
-            *message.newTickSize < Decimal(1))
-            kept->minimumTickSize = *message.newTickSize;
-        else
-            m_orderTerms.erase(kept);
-    }
+    m_caches->changeTick(market, message.newTickSize);
     if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
         return;
     StockPriceUpdate update;
@@ -353,7 +236,7 @@ void PolymarketStock::onMarketResolved(const PolyMarketResolvedMessage& message)
     }
     logger().info(u"STATUS Polymarket market {Market} resolved, winner={Winner} -> Closed", market,
                   orEmpty(message.winningOutcome));
-    m_orderTerms.remove(market);
+    m_caches->forgetOrderTerms(market);
     if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
         return;
     StockPriceUpdate update;
@@ -392,8 +275,9 @@ void PolymarketStock::onUserOrder(const PolyUserOrderMessage& message)
     else if (matched > Decimal(0))
         status =
             matched >= original ? StockOrderStatus::Matched : StockOrderStatus::PartiallyMatched;
-    const PolymarketOnRunner shown = onRunner(knownLegs(market), message.assetId, message.outcome,
-                                              message.side, message.price.value_or(Decimal(0)));
+    const PolymarketOnRunner shown =
+        onRunner(m_caches->knownLegs(market), message.assetId, message.outcome, message.side,
+                 message.price.value_or(Decimal(0)));
     logger().debug(u"ACT UserOrder id={Id} market={Market} asset={Asset} runner={Runner} "
                    u"type={Type} status={Status} size={Size} matched={Matched}",
                    orderId, market, orEmpty(message.assetId), shown.runnerId, orEmpty(message.type),
@@ -417,9 +301,9 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
 {
     const QString& tradeId = *message.id;
     const QString& market = *message.market;
-    std::optional<QString> wallet = m_wallet;
-    if (!wallet && m_clob)
-        wallet = m_clob->signerAddress();
+    std::optional<QString> wallet = m_venue.wallet;
+    if (!wallet && m_venue.clob)
+        wallet = m_venue.clob->signerAddress();
     QList<const PolyUserTradeMakerOrder*> own;
     if (wallet && message.makerOrders) {
         for (const PolyUserTradeMakerOrder& maker : *message.makerOrders) {
@@ -452,11 +336,11 @@ void PolymarketStock::onUserTrade(const PolyUserTradeMessage& message)
     const std::optional<QString>& sideText = lead && lead->side ? lead->side : message.side;
     const std::optional<QString>& outcome = lead && lead->outcome ? lead->outcome : message.outcome;
     const PolymarketOnRunner shown =
-        onRunner(knownLegs(market), asset, outcome, sideText, probability);
+        onRunner(m_caches->knownLegs(market), asset, outcome, sideText, probability);
     const PolyFill fill =
         PolyFills::make(tradeId, orderId, market, shown.runnerId, shown.title,
                         shown.side == StockSide::Lay ? u"SELL" : u"BUY", shown.probability, shares,
-                        !asMaker, terms(market), parseMatchTime(message.matchTime));
+                        !asMaker, m_caches->terms(market), parseMatchTime(message.matchTime));
     logger().debug(u"ACT UserTrade id={Id} market={Market} asset={Asset} order={Order} "
                    u"shares={Shares} price={Price} stake={Stake} asMaker={AsMaker} fee={Fee}",
                    tradeId, market, orEmpty(asset), orderId, shares, fill.price, fill.size, asMaker,
@@ -495,7 +379,7 @@ void PolymarketStock::keepTold(const StockOrderUpdate& update)
     // Done, and told with a match counted: a trade of it whose report never came may still
     // fail, and the match told go back.
     if (update.status == StockOrderStatus::Matched || update.matched.value_or(Decimal()).sign() > 0)
-        m_matchedOrders.remember(update.id, m_clock->monotonicMs());
+        m_matchedOrders.remember(update.id, m_venue.clock.monotonicMs());
     else
         m_matchedOrders.forget(update.id);
 }
@@ -504,7 +388,7 @@ QCoro::Task<void> PolymarketStock::reReadOrderAsync(QString orderId, Withdrawal 
 {
     QPointer<PolymarketStock> self(this);
     const CancellationToken noCancel;
-    const ApiResponse<PolyOpenOrder> read = co_await m_clob->getOrderAsync(orderId, noCancel);
+    const ApiResponse<PolyOpenOrder> read = co_await m_venue.clob->getOrderAsync(orderId, noCancel);
     if (!self)
         co_return;
     if (!read.isSuccess || !read.data) {

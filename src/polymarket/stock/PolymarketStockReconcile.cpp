@@ -29,7 +29,7 @@
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/Complementary.h"
 #include "polymarket/stock/PolyTermsWarm.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 
 namespace vexlane {
 
@@ -76,15 +76,16 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
                                CancellationToken cancel)
 {
     QList<OwnFill> out;
-    if (!m_clob || !m_clob->credentials())
+    if (!m_venue.clob || !m_venue.clob->credentials())
         co_return out;
     QPointer<PolymarketStock> self(this);
     const qint32 clamped = std::clamp(limit, 1, 500);
     const ApiResponse<QList<PolyUserTrade>> r =
-        co_await m_clob->fetchUserTradesAsync(clamped, market, assetId, cancel);
+        co_await m_venue.clob->fetchUserTradesAsync(clamped, market, assetId, cancel);
     if (!self || !r.isSuccess || !r.data)
         co_return out;
-    const QString own = m_wallet ? *m_wallet : m_clob->signerAddress().value_or(QString());
+    const QString own =
+        m_venue.wallet ? *m_venue.wallet : m_venue.clob->signerAddress().value_or(QString());
     QStringList markets;
     for (const PolyUserTrade& t : *r.data) {
         if (t.market && !markets.contains(*t.market))
@@ -150,9 +151,9 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
             else
                 matchedAt = parseGameTime(t.matchTime);
         }
-        const PolymarketOnRunner shown =
-            PolymarketLegs::shown(onRunners ? legsOf.value(*t.market) : knownLegs(*t.market), asset,
-                                  outcome, PolyFills::sideOf(side), price);
+        const PolymarketOnRunner shown = PolymarketLegs::shown(
+            onRunners ? legsOf.value(*t.market) : m_caches->knownLegs(*t.market), asset, outcome,
+            PolyFills::sideOf(side), price);
         if (onRunners) {
             asset = shown.runnerId;
             outcome = shown.title;
@@ -160,8 +161,8 @@ PolymarketStock::ownFillsAsync(qint32 limit, std::optional<QString> market,
             price = shown.probability;
         }
         OwnFill fill;
-        fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset,
-                                    outcome, side, price, size, taker, terms(*t.market), matchedAt);
+        fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset, outcome, side, price, size,
+                                    taker, m_caches->terms(*t.market), matchedAt);
         fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
         fill.runnerId = shown.runnerId;
         out.append(std::move(fill));
@@ -259,7 +260,7 @@ bool PolymarketStock::mayHaveCounted(const QString& orderId) const
         return known->status == StockOrderStatus::PartiallyMatched ||
                known->matched.value_or(Decimal()).sign() > 0;
     // Matched in full, or ended after a part matched: the resting orders forgot it.
-    return m_matchedOrders.contains(orderId, m_clock->monotonicMs());
+    return m_matchedOrders.contains(orderId, m_venue.clock.monotonicMs());
 }
 
 StockOrderUpdate PolymarketStock::unreadWithdrawal(const QString& orderId,

@@ -13,7 +13,7 @@ namespace vexlane {
 /// probability (compared by value, so 0.5 and 0.50 are one level). The levels sit in one
 /// array that keeps its capacity, so replacing a whole side from a book message allocates
 /// nothing once the side has grown to its usual depth.
-class PolymarketBookSide {
+class PolyBookSide {
 public:
     using Level = std::pair<Decimal, Decimal>; ///< probability, shares
 

@@ -10,7 +10,7 @@
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketJson.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 #include "polymarket/stock/PolymarketStock.h"
 
 using namespace vexlane;
@@ -84,7 +84,7 @@ struct Fixture {
         stock->setSandbox(false);
         stock->setCredentials({}, {}, {});
     }
-    PolymarketCatalogue& catalogue() { return stock->catalogue(); }
+    PolyCatalogue& catalogue() { return stock->catalogue(); }
     qsizetype count(const QString& path) const
     {
         return std::count_if(server.requests().begin(), server.requests().end(),
@@ -114,27 +114,27 @@ QJsonObject eventJson(const QString& id, const QString& title, const QString& st
 
 } // namespace
 
-TEST(PolymarketCatalogueShapeTest, FinishedStartsAndGames)
+TEST(PolyCatalogueShapeTest, FinishedStartsAndGames)
 {
-    EXPECT_FALSE(PolyCatalogue::isFinished(market({}, {}, {}, {})));
-    EXPECT_FALSE(PolyCatalogue::isFinished(market(true, false, false, true)));
-    EXPECT_TRUE(PolyCatalogue::isFinished(market(true, false, false, false)));
-    EXPECT_TRUE(PolyCatalogue::isFinished(market(false, {}, {}, {})));
-    EXPECT_TRUE(PolyCatalogue::isFinished(market({}, {}, true, {})));
-    EXPECT_TRUE(PolyCatalogue::isFinished(market({}, true, {}, {})));
+    EXPECT_FALSE(PolyCatalogueRules::isFinished(market({}, {}, {}, {})));
+    EXPECT_FALSE(PolyCatalogueRules::isFinished(market(true, false, false, true)));
+    EXPECT_TRUE(PolyCatalogueRules::isFinished(market(true, false, false, false)));
+    EXPECT_TRUE(PolyCatalogueRules::isFinished(market(false, {}, {}, {})));
+    EXPECT_TRUE(PolyCatalogueRules::isFinished(market({}, {}, true, {})));
+    EXPECT_TRUE(PolyCatalogueRules::isFinished(market({}, true, {}, {})));
 
     GammaEvent ended = event(u"1"_qs);
     ended.ended = true;
     ended.markets = QList<GammaMarket>{market(true, false, false, true)};
-    EXPECT_TRUE(PolyCatalogue::isFinished(ended));
+    EXPECT_TRUE(PolyCatalogueRules::isFinished(ended));
     GammaEvent bare = event(u"2"_qs);
-    EXPECT_FALSE(PolyCatalogue::isFinished(bare));
+    EXPECT_FALSE(PolyCatalogueRules::isFinished(bare));
     bare.markets = QList<GammaMarket>{};
-    EXPECT_FALSE(PolyCatalogue::isFinished(bare));
+    EXPECT_FALSE(PolyCatalogueRules::isFinished(bare));
     bare.markets = QList<GammaMarket>{market({}, true, {}, {}), market(false, {}, {}, {})};
-    EXPECT_TRUE(PolyCatalogue::isFinished(bare));
+    EXPECT_TRUE(PolyCatalogueRules::isFinished(bare));
     bare.markets->append(market(true, false, false, true));
-    EXPECT_FALSE(PolyCatalogue::isFinished(bare));
+    EXPECT_FALSE(PolyCatalogueRules::isFinished(bare));
 
     GammaEvent timed = event(u"3"_qs);
     GammaMarket a;
@@ -144,29 +144,29 @@ TEST(PolymarketCatalogueShapeTest, FinishedStartsAndGames)
     GammaMarket c;
     c.gameStartTime = u"soon"_qs;
     timed.markets = QList<GammaMarket>{a, b, c};
-    EXPECT_EQ(PolyCatalogue::eventStart(timed),
+    EXPECT_EQ(PolyCatalogueRules::eventStart(timed),
               QDateTime(QDate(2026, 3, 12), QTime(17, 30), Qt::UTC));
     timed.markets = QList<GammaMarket>{c};
-    EXPECT_EQ(PolyCatalogue::eventStart(timed), std::nullopt);
+    EXPECT_EQ(PolyCatalogueRules::eventStart(timed), std::nullopt);
 
     GammaEvent noTitle = event(u"9"_qs);
     noTitle.gameId = u"42"_qs;
     GammaEvent noId;
     noId.title = u"A vs B"_qs;
-    const QList<QList<GammaEvent>> games = PolyCatalogue::mergeGames(
+    const QList<QList<GammaEvent>> games = PolyCatalogueRules::mergeGames(
         {event(u"1"_qs, u"A vs B"_qs), noTitle, noId, event(u"2"_qs, u"A vs B - Player Props"_qs),
          event(u"3"_qs, u" - Odd"_qs)});
     ASSERT_EQ(games.size(), 3);
     EXPECT_EQ(idsOf(games[0]), (QStringList{u"1"_qs, u"2"_qs}));
     EXPECT_EQ(idsOf(games[1]), QStringList{u"9"_qs});
     EXPECT_EQ(idsOf(games[2]), QStringList{u"3"_qs});
-    EXPECT_EQ(PolyCatalogue::gameName(games[0]), u"A vs B"_qs);
-    EXPECT_EQ(PolyCatalogue::gameName(games[1]), u"9"_qs);
-    EXPECT_EQ(PolyCatalogue::gameName(games[2]), u" - Odd"_qs);
-    EXPECT_EQ(PolyCatalogue::gameName({event(u"4"_qs, u"X - Y"_qs)}), u"X - Y"_qs);
+    EXPECT_EQ(PolyCatalogueRules::gameName(games[0]), u"A vs B"_qs);
+    EXPECT_EQ(PolyCatalogueRules::gameName(games[1]), u"9"_qs);
+    EXPECT_EQ(PolyCatalogueRules::gameName(games[2]), u" - Odd"_qs);
+    EXPECT_EQ(PolyCatalogueRules::gameName({event(u"4"_qs, u"X - Y"_qs)}), u"X - Y"_qs);
 }
 
-TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
+TEST(PolyCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
 {
     GammaTag slugOnly;
     slugOnly.id = u"s"_qs;
@@ -181,7 +181,7 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
                tag(u"x"_qs, u"excluded"_qs), tag(u"u"_qs, u"unpublished"_qs, false)}),
         event(u"2"_qs, u"y"_qs, {slugOnly, tag(u"short"_qs, u"depre"_qs)}),
     };
-    const PolyTallies tallies = PolyCatalogue::tagCounts(events, {u"x"_qs});
+    const PolyTallies tallies = PolyCatalogueRules::tagCounts(events, {u"x"_qs});
     EXPECT_EQ(QSet<QString>(tallies.keyBegin(), tallies.keyEnd()),
               (QSet<QString>{u"s"_qs, u"u"_qs, u"short"_qs}));
     EXPECT_EQ(tallies[u"s"_qs].label, u"Brazil"_qs);
@@ -199,20 +199,20 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
     for (int i = 6; i < 12; ++i)
         sets[u"t3"_qs].events.insert(QString::number(i));
     sets[u"t4"_qs] = sets[u"t3"_qs];
-    const QList<PolyTagGroup> kept = PolyCatalogue::collapse({{u"t2"_qs, u"B"_qs, 6},
-                                                              {u"t3"_qs, u"C"_qs, 6},
-                                                              {u"t4"_qs, u"D"_qs, 6},
-                                                              {u"t1"_qs, u"A"_qs, 10},
-                                                              {u"none"_qs, u"N"_qs, 20}},
-                                                             sets);
+    const QList<PolyTagGroup> kept = PolyCatalogueRules::collapse({{u"t2"_qs, u"B"_qs, 6},
+                                                                   {u"t3"_qs, u"C"_qs, 6},
+                                                                   {u"t4"_qs, u"D"_qs, 6},
+                                                                   {u"t1"_qs, u"A"_qs, 10},
+                                                                   {u"none"_qs, u"N"_qs, 20}},
+                                                                  sets);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].tagId, u"t1"_qs);
     EXPECT_EQ(kept[1].tagId, u"t3"_qs);
-    EXPECT_EQ(PolyCatalogue::relatedGroups({u"t3"_qs, u"zz"_qs, u"t1"_qs}, sets).size(), 2);
+    EXPECT_EQ(PolyCatalogueRules::relatedGroups({u"t3"_qs, u"zz"_qs, u"t1"_qs}, sets).size(), 2);
 
     const QList<GammaEvent> mixed{event(u"a"_qs, {}, {tag(u"t1"_qs)}),
                                   event(u"b"_qs, {}, {noId, tag(u"q"_qs)}), event(u"c"_qs)};
-    EXPECT_EQ(idsOf(PolyCatalogue::uncovered(mixed, {{u"t1"_qs, {}, 1}})),
+    EXPECT_EQ(idsOf(PolyCatalogueRules::uncovered(mixed, {{u"t1"_qs, {}, 1}})),
               (QStringList{u"b"_qs, u"c"_qs}));
 
     struct IconCase {
@@ -239,11 +239,11 @@ TEST(PolymarketCatalogueShapeTest, TalliesCollapseUncoveredAndIcons)
                 e.icon = c.icons[i];
             list.append(e);
         }
-        EXPECT_EQ(PolyCatalogue::sharedIcon(list, u"t"_qs), c.expected);
+        EXPECT_EQ(PolyCatalogueRules::sharedIcon(list, u"t"_qs), c.expected);
     }
 }
 
-TEST(PolymarketCatalogueShapeTest, CountriesAndTheSportsRegistry)
+TEST(PolyCatalogueShapeTest, CountriesAndTheSportsRegistry)
 {
     const std::pair<const char*, std::optional<QString>> countries[] = {
         {"https://www.bundesliga.de/logo.png", u"de"_qs},
@@ -257,7 +257,7 @@ TEST(PolymarketCatalogueShapeTest, CountriesAndTheSportsRegistry)
         {"", std::nullopt},
     };
     for (const auto& [address, expected] : countries)
-        EXPECT_EQ(PolyCatalogue::countryOf(QString::fromLatin1(address)), expected) << address;
+        EXPECT_EQ(PolyCatalogueRules::countryOf(QString::fromLatin1(address)), expected) << address;
 
     const std::optional<QList<GammaSportRow>> rows = PolymarketJson::read<QList<GammaSportRow>>(
         test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs)));
@@ -278,7 +278,7 @@ TEST(PolymarketCatalogueShapeTest, CountriesAndTheSportsRegistry)
               (PolyLeague{u"IPL"_qs, QString(), std::nullopt, u"https://img.example/ipl.png"_qs}));
 }
 
-TEST(PolymarketCatalogueQueryTest, GoldenEventQueries)
+TEST(PolyCatalogueQueryTest, GoldenEventQueries)
 {
     Fixture f;
     struct Case {
@@ -368,7 +368,7 @@ TEST(PolymarketCatalogueQueryTest, GoldenEventQueries)
     }
 }
 
-TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
+TEST(PolyCatalogueWindowTest, FiltersOrderAndPages)
 {
     Fixture f;
     // Local now is 2026-03-11 01:30 (+02:00): After starts at 2026-03-13 00:00 local,
@@ -436,7 +436,7 @@ TEST(PolymarketCatalogueWindowTest, FiltersOrderAndPages)
     EXPECT_EQ(served, 1);
 }
 
-TEST(PolymarketCatalogueWindowTest, ResetBrowseWindowMakesTheNextReadAskTheVenue)
+TEST(PolyCatalogueWindowTest, ResetBrowseWindowMakesTheNextReadAskTheVenue)
 {
     Fixture f;
     qint32 served = 0;
@@ -467,7 +467,7 @@ TEST(PolymarketCatalogueWindowTest, ResetBrowseWindowMakesTheNextReadAskTheVenue
     EXPECT_EQ(served, 3);
 }
 
-TEST(PolymarketCatalogueWindowTest, CacheKeyHoldsEveryInputAndExpires)
+TEST(PolyCatalogueWindowTest, CacheKeyHoldsEveryInputAndExpires)
 {
     Fixture f;
     f.server.on(u"GET"_qs, u"/events"_qs, [](const FakeHttpRequest&) {
@@ -548,7 +548,7 @@ namespace {
 // are `related`.
 void serveCategories(FakeHttpServer& server, const QStringList& related = {})
 {
-    for (const QString& slug : PolymarketCatalogue::categorySlugs()) {
+    for (const QString& slug : PolyCatalogue::categorySlugs()) {
         const QString id = slug == u"politics" ? u"2"_qs : u"c-"_qs + slug;
         server.on(u"GET"_qs, u"/tags/slug/"_qs + slug, [id, slug](const FakeHttpRequest&) {
             return FakeHttpResponse::json(
@@ -572,7 +572,7 @@ QStringList groupIds(const QList<PolyTagGroup>& groups)
 
 } // namespace
 
-TEST(PolymarketCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
+TEST(PolyCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
 {
     // `covered` events carry the related tag r; 30 more carry only x (on ten of them).
     const auto build = [](int covered) {
@@ -597,7 +597,7 @@ TEST(PolymarketCatalogueGroupTest, ExtraGroupsAfterThirtyPercentUncovered)
     }
 }
 
-TEST(PolymarketCatalogueGroupTest, ExtraGroupRules)
+TEST(PolyCatalogueGroupTest, ExtraGroupRules)
 {
     // 100 events, no related tags: every event is uncovered.
     QList<GammaEvent> events;
@@ -633,7 +633,7 @@ TEST(PolymarketCatalogueGroupTest, ExtraGroupRules)
     EXPECT_EQ(f.count(u"/tags/slug/politics"_qs), 1);
 }
 
-TEST(PolymarketCatalogueGroupTest, SportsGroupsFromTheRegistry)
+TEST(PolyCatalogueGroupTest, SportsGroupsFromTheRegistry)
 {
     Fixture f;
     serveCategories(f.server);
@@ -674,7 +674,7 @@ TEST(PolymarketCatalogueGroupTest, SportsGroupsFromTheRegistry)
     EXPECT_EQ(f.catalogue().countryOfEvent(events[8]), std::nullopt);
 }
 
-TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
+TEST(PolyCatalogueNodeTest, CategoriesAndTheirFailures)
 {
     {
         // Before credentials there is no catalogue client: a clear error, no crash.
@@ -707,7 +707,7 @@ TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
     }
     {
         Fixture f;
-        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+        for (const QString& slug : PolyCatalogue::categorySlugs())
             f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug, [slug](const FakeHttpRequest&) {
                 if (slug == u"world")
                     return FakeHttpResponse::json(R"({"id":"7","label":"World"})");
@@ -732,7 +732,7 @@ TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
     {
         // Every read answers, none with a tag: no categories, and no failure either.
         Fixture f;
-        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+        for (const QString& slug : PolyCatalogue::categorySlugs())
             f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug,
                         [](const FakeHttpRequest&) { return FakeHttpResponse::json("{}"); });
         EXPECT_TRUE(test::await(f.catalogue().getCategoriesAsync({})).isEmpty());
@@ -741,7 +741,7 @@ TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
         // The navigation ids pass a failed read on and keep nothing: the next call reads again.
         Fixture f;
         bool down = true;
-        for (const QString& slug : PolymarketCatalogue::categorySlugs())
+        for (const QString& slug : PolyCatalogue::categorySlugs())
             f.server.on(u"GET"_qs, u"/tags/slug/"_qs + slug, [&down, slug](const FakeHttpRequest&) {
                 if (down)
                     return FakeHttpResponse::json(R"({"error":"tag service down"})", 500);
@@ -759,7 +759,7 @@ TEST(PolymarketCatalogueNodeTest, CategoriesAndTheirFailures)
     }
 }
 
-TEST(PolymarketCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
+TEST(PolyCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
 {
     Fixture f;
     serveCategories(f.server);
@@ -907,7 +907,7 @@ QJsonObject catalogueMarketJson(const QString& condition, const QString& title, 
 
 } // namespace
 
-TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
+TEST(PolyCatalogueSectionTest, FamilySectionsByTypeAndLine)
 {
     Fixture f;
     const QJsonObject child{
@@ -968,7 +968,7 @@ TEST(PolymarketCatalogueSectionTest, FamilySectionsByTypeAndLine)
     EXPECT_EQ(f.count(u"/events"_qs), 1);
 }
 
-TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
+TEST(PolyCatalogueSectionTest, MarketPagesAndEventMarkets)
 {
     Fixture f;
     qint32 served = 100;
@@ -1025,7 +1025,7 @@ TEST(PolymarketCatalogueSectionTest, MarketPagesAndEventMarkets)
     EXPECT_TRUE(test::await(f.stock->getMarketsAsync(ofEvent, {})).markets.isEmpty());
 }
 
-TEST(PolymarketCatalogueSectionTest, MarketPageMarketsTakeTheirOwnEvents)
+TEST(PolyCatalogueSectionTest, MarketPageMarketsTakeTheirOwnEvents)
 {
     // A page of the busiest markets: each market names its own event, none is passed in.
     // Now is 2026-03-10 23:30 UTC.

@@ -69,7 +69,7 @@ struct PolySportsRegistry {
 using PolyTallies = QHash<QString, PolyTagTally>;
 
 /// Shaping rules of the catalogue that read no adapter state.
-struct PolyCatalogue {
+struct PolyCatalogueRules {
     /// The catalogue's "games" tag: never a group.
     static constexpr QStringView kGamesTag = u"100639";
 
@@ -102,7 +102,7 @@ struct PolyCatalogue {
 
 /// The adapter's catalogue side. Lives inside the adapter; every call runs on the thread
 /// that owns the adapter, so the caches need no lock.
-class PolymarketCatalogue : public QObject {
+class PolyCatalogue : public QObject {
     Q_OBJECT
 
 public:
@@ -110,8 +110,8 @@ public:
     static const QStringList& categorySlugs();
 
     /// `zone` is the zone whose calendar days the date windows count; the system's when none.
-    PolymarketCatalogue(PolymarketStock& stock, Clock& clock, std::optional<QTimeZone> zone);
-    ~PolymarketCatalogue() override;
+    PolyCatalogue(PolymarketStock& stock, Clock& clock, std::optional<QTimeZone> zone);
+    ~PolyCatalogue() override;
 
     QCoro::Task<QList<PolyCategory>> getCategoriesAsync(CancellationToken cancel);
     QCoro::Task<StockNodePage> getNodesAsync(StockMarketFilter filter, PolyBrowse browse,

@@ -1,16 +1,16 @@
-#include "polymarket/stock/PolymarketLiveBook.h"
+#include "polymarket/stock/PolyBookSide.h"
 
 #include <algorithm>
 
 namespace vexlane {
 
-std::vector<PolymarketBookSide::Level>::iterator PolymarketBookSide::find(const Decimal& price)
+std::vector<PolyBookSide::Level>::iterator PolyBookSide::find(const Decimal& price)
 {
     return std::lower_bound(m_levels.begin(), m_levels.end(), price,
                             [](const Level& level, const Decimal& p) { return level.first < p; });
 }
 
-void PolymarketBookSide::set(const Decimal& price, const Decimal& size)
+void PolyBookSide::set(const Decimal& price, const Decimal& size)
 {
     const auto at = find(price);
     if (at != m_levels.end() && at->first == price)
@@ -19,7 +19,7 @@ void PolymarketBookSide::set(const Decimal& price, const Decimal& size)
         m_levels.insert(at, Level{price, size});
 }
 
-bool PolymarketBookSide::remove(const Decimal& price)
+bool PolyBookSide::remove(const Decimal& price)
 {
     const auto at = find(price);
     if (at == m_levels.end() || at->first != price)

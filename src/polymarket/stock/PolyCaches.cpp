@@ -1,40 +1,25 @@
-#include "polymarket/stock/PolymarketStock.h"
+#include "polymarket/stock/PolyCaches.h"
 
-#include <algorithm>
-#include <array>
 #include <exception>
-#include <limits>
-#include <string_view>
+#include <utility>
 
-#include <QMetaMethod>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include "base/Error.h"
-#include "base/Text.h"
 #include "base/async/Async.h"
-#include "base/async/PeriodicTicker.h"
-#include "base/format/DateTimeFormat.h"
-#include "base/format/Format.h"
-#include "eth/EthCrypto.h"
-#include "polymarket/net/PolyOrderMath.h"
-#include "polymarket/net/PolyWallet.h"
-#include "polymarket/net/PolymarketClobClient.h"
-#include "polymarket/net/PolymarketDataClient.h"
 #include "polymarket/net/PolymarketGammaClient.h"
-#include "polymarket/net/PolymarketJson.h"
-#include "polymarket/net/PolymarketRelayerClient.h"
-#include "polymarket/net/PolymarketSportsStreamClient.h"
-#include "polymarket/net/PolymarketStreamClient.h"
-#include "polymarket/stock/Complementary.h"
-#include "polymarket/stock/PolyTermsWarm.h"
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyVenue.h"
 
 namespace vexlane {
 
-// ---- caches ----
+PolyCaches::PolyCaches(PolyVenue& venue, Hooks hooks)
+    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(u"PolyCaches"_qs)
+{
+}
 
-void PolymarketStock::remember(const QString& conditionId, const QList<ClobToken>& tokens)
+PolyCaches::~PolyCaches() = default;
+
+void PolyCaches::remember(const QString& conditionId, const QList<ClobToken>& tokens)
 {
     if (conditionId.isEmpty() || tokens.isEmpty())
         return;
@@ -46,7 +31,7 @@ void PolymarketStock::remember(const QString& conditionId, const QList<ClobToken
     m_legs.insert(conditionId, PolymarketLegs::of(legs));
 }
 
-std::optional<PolymarketLegs> PolymarketStock::knownLegs(const QString& conditionId) const
+std::optional<PolymarketLegs> PolyCaches::knownLegs(const QString& conditionId) const
 {
     if (conditionId.isEmpty())
         return std::nullopt;
@@ -56,15 +41,9 @@ std::optional<PolymarketLegs> PolymarketStock::knownLegs(const QString& conditio
     return *it;
 }
 
-bool PolymarketStock::followsTicks(const QString& conditionId) const
+std::optional<ClobMarket> PolyCaches::followedOrderTerms(const QString& conditionId) const
 {
-    return m_stream && m_stream->marketSocket().status() == FastWebStatus::Connected &&
-           m_subscribed.contains(conditionId);
-}
-
-std::optional<ClobMarket> PolymarketStock::followedOrderTerms(const QString& conditionId) const
-{
-    if (!followsTicks(conditionId))
+    if (!m_hooks.followsTicks(conditionId))
         return std::nullopt;
     const auto found = m_orderTerms.constFind(conditionId);
     if (found == m_orderTerms.constEnd())
@@ -72,37 +51,36 @@ std::optional<ClobMarket> PolymarketStock::followedOrderTerms(const QString& con
     return *found;
 }
 
-void PolymarketStock::keepOrderTerms(const QString& conditionId, const ClobMarket& market)
+void PolyCaches::keepOrderTerms(const QString& conditionId, const ClobMarket& market)
 {
     const bool hasTick = market.minimumTickSize && *market.minimumTickSize > Decimal(0) &&
                          *market.minimumTickSize < Decimal(1);
-    if (hasTick && followsTicks(conditionId))
+    if (hasTick && m_hooks.followsTicks(conditionId))
         m_orderTerms.insert(conditionId, market);
 }
 
-void PolymarketStock::rememberTerms(const GammaMarket& market)
+void PolyCaches::rememberTerms(const GammaMarket& market)
 {
     if (!market.conditionId || market.conditionId->isEmpty())
         return;
     m_terms.insert(*market.conditionId, MarketTerms::from(market));
 }
 
-MarketTerms PolymarketStock::terms(const QString& conditionId)
+MarketTerms PolyCaches::terms(const QString& conditionId)
 {
     const auto it = m_terms.constFind(conditionId);
     if (!conditionId.isEmpty() && it != m_terms.constEnd())
         return *it;
-    if (!conditionId.isEmpty() && m_gamma)
+    if (!conditionId.isEmpty() && m_venue.gamma)
         detach(warmTermsAsync({conditionId}, {}), u"Polymarket terms of "_qs + conditionId,
-               logger());
+               m_logger);
     return MarketTerms{};
 }
 
-QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
-                                                  CancellationToken cancel)
+QCoro::Task<void> PolyCaches::warmTermsAsync(QStringList conditionIds, CancellationToken cancel)
 {
     QStringList chosen;
-    const QDateTime at = now();
+    const QDateTime at = m_venue.now();
     for (const QString& id : conditionIds) {
         if (id.isEmpty() || m_terms.contains(id) || chosen.contains(id))
             continue;
@@ -111,12 +89,12 @@ QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
             continue;
         chosen.append(id);
     }
-    QPointer<PolymarketStock> self(this);
+    QPointer<PolyCaches> self(this);
     for (const QString& id : chosen) {
         std::exception_ptr failure;
         ApiResponse<QList<GammaMarket>> read;
         try {
-            read = co_await m_gamma->fetchMarketByConditionAsync(id, cancel);
+            read = co_await m_venue.gamma->fetchMarketByConditionAsync(id, cancel);
         } catch (const OperationCanceledException&) {
             throw;
         } catch (const std::exception&) {
@@ -131,23 +109,44 @@ QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
             const MarketTerms stored = MarketTerms::from(market);
             m_terms.insert(id, stored);
             m_termsMisses.remove(id);
-            logger().debug(u"ACT Terms {Market} rate={Rate} takerOnly={Taker} rebate={Rebate}", id,
+            m_logger.debug(u"ACT Terms {Market} rate={Rate} takerOnly={Taker} rebate={Rebate}", id,
                            stored.feeRate, stored.takerOnly, stored.rebateRate);
             continue;
         }
         const bool missedBefore = m_termsMisses.contains(id);
-        m_termsMisses.insert(id, now());
+        m_termsMisses.insert(id, m_venue.now());
         if (missedBefore)
             continue;
         if (failure) {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
-                logger().warn(e, u"Failed to read the terms of {Market}", id);
+                m_logger.warn(e, u"Failed to read the terms of {Market}", id);
             }
         }
-        logger().warn(u"Terms of {Market} unknown: fills there are priced with no fee", id);
+        m_logger.warn(u"Terms of {Market} unknown: fills there are priced with no fee", id);
     }
+}
+
+void PolyCaches::changeTick(const QString& conditionId, const std::optional<Decimal>& tick)
+{
+    const auto kept = m_orderTerms.find(conditionId);
+    if (kept == m_orderTerms.end())
+        return;
+    if (tick && *tick > Decimal(0) && *tick < Decimal(1))
+        kept->minimumTickSize = *tick;
+    else
+        m_orderTerms.erase(kept);
+}
+
+void PolyCaches::forgetOrderTerms(const QString& conditionId)
+{
+    m_orderTerms.remove(conditionId);
+}
+
+void PolyCaches::forgetAllOrderTerms()
+{
+    m_orderTerms.clear();
 }
 
 } // namespace vexlane

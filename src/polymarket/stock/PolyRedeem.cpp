@@ -1,5 +1,11 @@
+#include "polymarket/stock/PolyRedeem.h"
+
+#include <algorithm>
+#include <utility>
+
 #include <QPointer>
 
+#include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
 #include "eth/EthCrypto.h"
@@ -10,14 +16,12 @@
 #include "polymarket/net/PolymarketDataClient.h"
 #include "polymarket/net/PolymarketGammaClient.h"
 #include "polymarket/net/PolymarketRelayerClient.h"
-#include "polymarket/stock/PolymarketStock.h"
-#include "polymarket/stock/PolymarketStock_p.h"
+#include "polymarket/stock/PolyVenue.h"
 
 namespace vexlane {
 
 namespace {
 
-using polymarketstock::kPositionLimit;
 constexpr quint64 kDeadlineSeconds = 600;
 constexpr qint64 kFollowMs = 180'000;
 constexpr qint64 kPollMs = 3'000;
@@ -29,38 +33,46 @@ QString hex0x(const QByteArray& bytes)
 
 } // namespace
 
-QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, CancellationToken cancel)
+PolyRedeem::PolyRedeem(PolyVenue& venue, Hooks hooks)
+    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(u"PolyRedeem"_qs)
 {
-    const std::optional<QString> signer = m_clob ? m_clob->signerAddress() : std::nullopt;
-    const std::optional<StockAccount> held = account();
-    const bool hasDeposit = m_accountKind == 3 && held;
-    if (m_sessionMode || !m_signerKey || !signer || signer->isEmpty() || !hasDeposit)
+}
+
+PolyRedeem::~PolyRedeem() = default;
+
+QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationToken cancel)
+{
+    const std::optional<QString> signer =
+        m_venue.clob ? m_venue.clob->signerAddress() : std::nullopt;
+    const std::optional<StockAccount> held = m_hooks.account();
+    const bool hasDeposit = m_venue.accountKind == 3 && held;
+    if (m_venue.sessionMode || !m_venue.signerKey || !signer || signer->isEmpty() || !hasDeposit)
         co_return StockRedeem::of(StockRedeemStatus::NotSupported);
-    if (!m_relayerKey)
+    if (!m_venue.relayerKey)
         co_return StockRedeem::of(StockRedeemStatus::NoKey);
-    QPointer<PolymarketStock> self(this);
+    QPointer<PolyRedeem> self(this);
     const QString depositWallet = EthCrypto::toChecksumAddress(held->id);
-    const PolyNetwork network = *m_network;
+    const PolyNetwork network = *m_venue.network;
 
     const ApiResponse<QList<GammaMarket>> read =
-        co_await m_gamma->fetchMarketByConditionAsync(marketId, cancel);
+        co_await m_venue.gamma->fetchMarketByConditionAsync(marketId, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!read.isSuccess || !read.data || read.data->isEmpty()) {
-        logger().warn(u"Polymarket redeem {Market}: market not found ({Error})", marketId,
+        m_logger.warn(u"Polymarket redeem {Market}: market not found ({Error})", marketId,
                       read.error.value_or(QString()));
         co_return StockRedeem::of(StockRedeemStatus::Failed,
                                   read.error.value_or(u"market not found"_qs));
     }
     const GammaMarket market = read.data->first();
     if (market.version && !market.version->isEmpty() && *market.version != u"v1") {
-        logger().warn(u"Polymarket redeem {Market}: version {Version} is not handled", marketId,
+        m_logger.warn(u"Polymarket redeem {Market}: version {Version} is not handled", marketId,
                       *market.version);
         co_return StockRedeem::of(StockRedeemStatus::NotSupported);
     }
 
-    const ApiResponse<QList<PolyPosition>> positions =
-        co_await m_data->fetchPositionsAsync(depositWallet, kPositionLimit, cancel);
+    const ApiResponse<QList<PolyPosition>> positions = co_await m_venue.data->fetchPositionsAsync(
+        depositWallet, PolyVenue::kPositionLimit, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!positions.isSuccess || !positions.data)
@@ -70,14 +82,14 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
             return p.conditionId == marketId && p.redeemable && p.size.value_or(Decimal()) > 0;
         });
     if (!holds) {
-        logger().info(u"Polymarket redeem {Market}: nothing redeemable on {Wallet}", marketId,
+        m_logger.info(u"Polymarket redeem {Market}: nothing redeemable on {Wallet}", marketId,
                       depositWallet);
         co_return StockRedeem::of(StockRedeemStatus::NothingToRedeem);
     }
 
     const QString walletType = u"WALLET"_qs;
     const std::optional<Uint256> nonce =
-        co_await m_relayer->fetchWalletNonceAsync(*signer, walletType, cancel);
+        co_await m_venue.relayer->fetchWalletNonceAsync(*signer, walletType, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!nonce)
@@ -87,7 +99,7 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
         market.negRisk == true ? network.negRiskRedeemTarget : network.redeemTarget;
     const QByteArray calldata =
         PolyPositionCalls::redeemCalldata(network.collateralToken, marketId);
-    const quint64 deadline = quint64(toUnixSeconds(now())) + kDeadlineSeconds;
+    const quint64 deadline = quint64(toUnixSeconds(m_venue.now())) + kDeadlineSeconds;
     const QByteArray digest = PolyWalletBatch::digest(depositWallet, *nonce, deadline, target,
                                                       calldata, quint64(network.chainId));
     PolyWalletSubmitRequest request;
@@ -95,38 +107,38 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
     request.from = *signer;
     request.to = network.walletFactory;
     request.nonce = QString::fromStdString(nonce->str());
-    request.signature = PolySessionAuthorization::sign(digest, *m_signerKey);
+    request.signature = PolySessionAuthorization::sign(digest, *m_venue.signerKey);
     request.metadata = u"Redeem position"_qs;
     request.depositWalletParams.depositWallet = depositWallet;
     request.depositWalletParams.deadline = QString::number(deadline);
     request.depositWalletParams.calls = {PolyWalletCall{target, u"0"_qs, hex0x(calldata)}};
 
-    m_relayer->setRelayerKey(m_relayerKey, signer);
+    m_venue.relayer->setRelayerKey(m_venue.relayerKey, signer);
     const ApiResponse<PolyWalletSubmitResponse> submitted =
-        co_await m_relayer->submitWalletBatchAsync(std::move(request), cancel);
+        co_await m_venue.relayer->submitWalletBatchAsync(std::move(request), cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!submitted.isSuccess || !submitted.data || !submitted.data->transactionId ||
         submitted.data->transactionId->isEmpty()) {
-        logger().warn(u"Polymarket redeem {Market}: relayer refused ({Error})", marketId,
+        m_logger.warn(u"Polymarket redeem {Market}: relayer refused ({Error})", marketId,
                       submitted.error.value_or(QString()));
         co_return StockRedeem::of(StockRedeemStatus::Failed,
                                   submitted.error.value_or(u"relayer refused"_qs));
     }
     const QString transaction = *submitted.data->transactionId;
-    logger().info(u"Polymarket redeem {Market}: submitted {Transaction} via {Target}", marketId,
+    m_logger.info(u"Polymarket redeem {Market}: submitted {Transaction} via {Target}", marketId,
                   transaction, target);
 
-    const QDateTime end = now().addMSecs(kFollowMs);
+    const QDateTime end = m_venue.now().addMSecs(kFollowMs);
     std::optional<QString> state;
     std::optional<QString> error;
     std::optional<QString> hash;
-    while (now() < end) {
-        co_await delay(kPollMs, cancel, *m_clock);
+    while (m_venue.now() < end) {
+        co_await delay(kPollMs, cancel, m_venue.clock);
         if (!self)
             throw ObjectDisposedException(u"PolymarketStock"_qs);
         const std::optional<PolyRelayerTransaction> seen =
-            co_await m_relayer->fetchTransactionAsync(transaction, cancel);
+            co_await m_venue.relayer->fetchTransactionAsync(transaction, cancel);
         if (!self)
             throw ObjectDisposedException(u"PolymarketStock"_qs);
         if (!seen)
@@ -135,11 +147,11 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
         error = seen->errorMessage;
         hash = seen->transactionHash;
         if (state == u"STATE_CONFIRMED") {
-            logger().info(u"Polymarket redeem {Market}: confirmed {Hash}", marketId,
+            m_logger.info(u"Polymarket redeem {Market}: confirmed {Hash}", marketId,
                           hash.value_or(QString()));
             // Done only once the new balance is in: a read right after shows it.
-            const QString reason = u"redeem"_qs;
-            co_await pushBalancesAsync(reason, true);
+            QCoro::Task<void> push = m_hooks.pushBalances();
+            co_await std::move(push);
             if (!self)
                 throw ObjectDisposedException(u"PolymarketStock"_qs);
             StockRedeem done;
@@ -150,7 +162,7 @@ QCoro::Task<StockRedeem> PolymarketStock::redeemAsync(QString marketId, Cancella
         if (state == u"STATE_FAILED" || state == u"STATE_INVALID")
             break;
     }
-    logger().warn(u"Polymarket redeem {Market}: {Transaction} ended {State} {Error}", marketId,
+    m_logger.warn(u"Polymarket redeem {Market}: {Transaction} ended {State} {Error}", marketId,
                   transaction, state.value_or(u"unconfirmed"_qs), error.value_or(QString()));
     StockRedeem failed;
     failed.status = StockRedeemStatus::Failed;

@@ -1,4 +1,4 @@
-#include "polymarket/stock/PolymarketCatalogue.h"
+#include "polymarket/stock/PolyCatalogue.h"
 
 #include <algorithm>
 #include <exception>
@@ -69,7 +69,7 @@ PolySportsRegistry PolySportsRegistry::build(const QList<GammaSportRow>& rows)
             continue;
         QStringList tags;
         for (const QString& tag : splitIds(row.tags.value_or(QString()))) {
-            if (tag != u"1" && tag != PolyCatalogue::kGamesTag && !tags.contains(tag))
+            if (tag != u"1" && tag != PolyCatalogueRules::kGamesTag && !tags.contains(tag))
                 tags.append(tag);
         }
         if (tags.isEmpty())
@@ -86,7 +86,7 @@ PolySportsRegistry PolySportsRegistry::build(const QList<GammaSportRow>& rows)
         }
     }
     for (const Row& r : kept) {
-        const std::optional<QString> country = PolyCatalogue::countryOf(r.row->resolution);
+        const std::optional<QString> country = PolyCatalogueRules::countryOf(r.row->resolution);
         QString sport;
         qint32 best = 0;
         for (const QString& tag : r.tags) {
@@ -109,13 +109,13 @@ PolySportsRegistry PolySportsRegistry::build(const QList<GammaSportRow>& rows)
 
 // ---- shaping ----
 
-bool PolyCatalogue::isFinished(const GammaMarket& market)
+bool PolyCatalogueRules::isFinished(const GammaMarket& market)
 {
     return market.closed == true || market.archived == true || market.active == false ||
            market.acceptingOrders == false;
 }
 
-bool PolyCatalogue::isFinished(const GammaEvent& event)
+bool PolyCatalogueRules::isFinished(const GammaEvent& event)
 {
     if (event.ended == true)
         return true;
@@ -125,7 +125,7 @@ bool PolyCatalogue::isFinished(const GammaEvent& event)
                        [](const GammaMarket& m) { return isFinished(m); });
 }
 
-std::optional<QDateTime> PolyCatalogue::eventStart(const GammaEvent& event)
+std::optional<QDateTime> PolyCatalogueRules::eventStart(const GammaEvent& event)
 {
     std::optional<QDateTime> best;
     for (const GammaMarket& m : event.markets.value_or(QList<GammaMarket>())) {
@@ -136,7 +136,7 @@ std::optional<QDateTime> PolyCatalogue::eventStart(const GammaEvent& event)
     return best;
 }
 
-std::optional<QString> PolyCatalogue::baseTitle(const std::optional<QString>& title)
+std::optional<QString> PolyCatalogueRules::baseTitle(const std::optional<QString>& title)
 {
     if (!title)
         return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<QString> PolyCatalogue::baseTitle(const std::optional<QString>& ti
     return at > 0 ? title->left(at) : *title;
 }
 
-QList<QList<GammaEvent>> PolyCatalogue::mergeGames(const QList<GammaEvent>& events)
+QList<QList<GammaEvent>> PolyCatalogueRules::mergeGames(const QList<GammaEvent>& events)
 {
     QList<QList<GammaEvent>> games;
     QHash<QString, qsizetype> index;
@@ -167,7 +167,7 @@ QList<QList<GammaEvent>> PolyCatalogue::mergeGames(const QList<GammaEvent>& even
     return games;
 }
 
-QString PolyCatalogue::gameName(const QList<GammaEvent>& game)
+QString PolyCatalogueRules::gameName(const QList<GammaEvent>& game)
 {
     const GammaEvent& first = game.first();
     if (game.size() == 1)
@@ -175,14 +175,15 @@ QString PolyCatalogue::gameName(const QList<GammaEvent>& game)
     return first.title ? *baseTitle(first.title) : first.id.value_or(QString());
 }
 
-QString PolyCatalogue::titleCase(const QString& text)
+QString PolyCatalogueRules::titleCase(const QString& text)
 {
     if (text.isEmpty())
         return text;
     return text.left(1).toUpper() + text.mid(1);
 }
 
-PolyTallies PolyCatalogue::tagCounts(const QList<GammaEvent>& events, const QSet<QString>& excluded)
+PolyTallies PolyCatalogueRules::tagCounts(const QList<GammaEvent>& events,
+                                          const QSet<QString>& excluded)
 {
     PolyTallies out;
     for (const GammaEvent& e : events) {
@@ -204,8 +205,8 @@ PolyTallies PolyCatalogue::tagCounts(const QList<GammaEvent>& events, const QSet
     return out;
 }
 
-QList<PolyTagGroup> PolyCatalogue::relatedGroups(const QStringList& tagIds,
-                                                 const PolyTallies& tallies)
+QList<PolyTagGroup> PolyCatalogueRules::relatedGroups(const QStringList& tagIds,
+                                                      const PolyTallies& tallies)
 {
     QList<PolyTagGroup> out;
     for (const QString& id : tagIds) {
@@ -216,7 +217,8 @@ QList<PolyTagGroup> PolyCatalogue::relatedGroups(const QStringList& tagIds,
     return out;
 }
 
-QList<PolyTagGroup> PolyCatalogue::collapse(QList<PolyTagGroup> groups, const PolyTallies& tallies)
+QList<PolyTagGroup> PolyCatalogueRules::collapse(QList<PolyTagGroup> groups,
+                                                 const PolyTallies& tallies)
 {
     std::stable_sort(
         groups.begin(), groups.end(),
@@ -239,7 +241,7 @@ QList<PolyTagGroup> PolyCatalogue::collapse(QList<PolyTagGroup> groups, const Po
     return taken;
 }
 
-bool PolyCatalogue::hasTag(const GammaEvent& event, const QString& tagId)
+bool PolyCatalogueRules::hasTag(const GammaEvent& event, const QString& tagId)
 {
     for (const GammaTag& tag : event.tags.value_or(QList<GammaTag>())) {
         if (tag.id == tagId)
@@ -248,8 +250,8 @@ bool PolyCatalogue::hasTag(const GammaEvent& event, const QString& tagId)
     return false;
 }
 
-QList<GammaEvent> PolyCatalogue::uncovered(const QList<GammaEvent>& events,
-                                           const QList<PolyTagGroup>& groups)
+QList<GammaEvent> PolyCatalogueRules::uncovered(const QList<GammaEvent>& events,
+                                                const QList<PolyTagGroup>& groups)
 {
     QSet<QString> ids;
     for (const PolyTagGroup& g : groups)
@@ -265,8 +267,8 @@ QList<GammaEvent> PolyCatalogue::uncovered(const QList<GammaEvent>& events,
     return out;
 }
 
-std::optional<QString> PolyCatalogue::sharedIcon(const QList<GammaEvent>& events,
-                                                 const QString& tagId)
+std::optional<QString> PolyCatalogueRules::sharedIcon(const QList<GammaEvent>& events,
+                                                      const QString& tagId)
 {
     qint32 carriers = 0;
     OrderedMap<QString, qint32> uses;
@@ -286,7 +288,7 @@ std::optional<QString> PolyCatalogue::sharedIcon(const QList<GammaEvent>& events
     return std::nullopt;
 }
 
-std::optional<QString> PolyCatalogue::countryOf(const std::optional<QString>& address)
+std::optional<QString> PolyCatalogueRules::countryOf(const std::optional<QString>& address)
 {
     if (!nonEmpty(address))
         return std::nullopt;
@@ -306,7 +308,7 @@ std::optional<QString> PolyCatalogue::countryOf(const std::optional<QString>& ad
     return last;
 }
 
-QString PolyCatalogue::rowTitle(const GammaMarket& market)
+QString PolyCatalogueRules::rowTitle(const GammaMarket& market)
 {
     if (nonEmpty(market.groupItemTitle))
         return *market.groupItemTitle;
@@ -315,12 +317,12 @@ QString PolyCatalogue::rowTitle(const GammaMarket& market)
     return market.conditionId.value_or(QString());
 }
 
-qint32 PolyCatalogue::pageSize(const StockMarketFilter& filter)
+qint32 PolyCatalogueRules::pageSize(const StockMarketFilter& filter)
 {
     return std::clamp(filter.limit, 1, 100);
 }
 
-qint32 PolyCatalogue::pageOffset(const StockMarketFilter& filter)
+qint32 PolyCatalogueRules::pageOffset(const StockMarketFilter& filter)
 {
     if (!filter.pageToken)
         return 0;
@@ -331,7 +333,7 @@ qint32 PolyCatalogue::pageOffset(const StockMarketFilter& filter)
 
 // ---- the catalogue ----
 
-const QStringList& PolymarketCatalogue::categorySlugs()
+const QStringList& PolyCatalogue::categorySlugs()
 {
     static const QStringList slugs{u"politics"_qs, u"sports"_qs,      u"crypto"_qs,
                                    u"finance"_qs,  u"geopolitics"_qs, u"earnings"_qs,
@@ -340,15 +342,14 @@ const QStringList& PolymarketCatalogue::categorySlugs()
     return slugs;
 }
 
-PolymarketCatalogue::PolymarketCatalogue(PolymarketStock& stock, Clock& clock,
-                                         std::optional<QTimeZone> zone)
+PolyCatalogue::PolyCatalogue(PolymarketStock& stock, Clock& clock, std::optional<QTimeZone> zone)
     : m_stock(stock), m_clock(clock), m_zone(std::move(zone))
 {
 }
 
-PolymarketCatalogue::~PolymarketCatalogue() = default;
+PolyCatalogue::~PolyCatalogue() = default;
 
-PolymarketGammaClient& PolymarketCatalogue::gamma() const
+PolymarketGammaClient& PolyCatalogue::gamma() const
 {
     PolymarketGammaClient* client = m_stock.gammaClient();
     if (!client)
@@ -357,13 +358,13 @@ PolymarketGammaClient& PolymarketCatalogue::gamma() const
     return *client;
 }
 
-QDateTime PolymarketCatalogue::nowLocal() const
+QDateTime PolyCatalogue::nowLocal() const
 {
     const QDateTime utc = m_clock.utcNow();
     return m_zone ? utc.toTimeZone(*m_zone) : utc.toLocalTime();
 }
 
-std::optional<PolyLeague> PolymarketCatalogue::leagueOf(const QString& tagId) const
+std::optional<PolyLeague> PolyCatalogue::leagueOf(const QString& tagId) const
 {
     if (!m_registryLoaded)
         return std::nullopt;
@@ -371,7 +372,7 @@ std::optional<PolyLeague> PolymarketCatalogue::leagueOf(const QString& tagId) co
     return league ? std::optional<PolyLeague>(*league) : std::nullopt;
 }
 
-std::optional<QString> PolymarketCatalogue::countryOfEvent(const GammaEvent& event) const
+std::optional<QString> PolyCatalogue::countryOfEvent(const GammaEvent& event) const
 {
     if (!m_registryLoaded)
         return std::nullopt;
@@ -385,7 +386,7 @@ std::optional<QString> PolymarketCatalogue::countryOfEvent(const GammaEvent& eve
     return std::nullopt;
 }
 
-QCoro::Task<QList<PolyCategory>> PolymarketCatalogue::getCategoriesAsync(CancellationToken cancel)
+QCoro::Task<QList<PolyCategory>> PolyCatalogue::getCategoriesAsync(CancellationToken cancel)
 {
     PolymarketGammaClient* client = &gamma();
     // All reads start before the first is awaited.
@@ -414,11 +415,11 @@ QCoro::Task<QList<PolyCategory>> PolymarketCatalogue::getCategoriesAsync(Cancell
     co_return out;
 }
 
-QCoro::Task<QSet<QString>> PolymarketCatalogue::navTagIdsAsync(CancellationToken cancel)
+QCoro::Task<QSet<QString>> PolyCatalogue::navTagIdsAsync(CancellationToken cancel)
 {
     if (m_navTags)
         co_return std::as_const(*m_navTags);
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     // A failed read passes on and stores nothing: the next call reads again.
     const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
     QSet<QString> ids;
@@ -429,13 +430,12 @@ QCoro::Task<QSet<QString>> PolymarketCatalogue::navTagIdsAsync(CancellationToken
     co_return ids;
 }
 
-QCoro::Task<QStringList> PolymarketCatalogue::categoryGroupsAsync(QString slug,
-                                                                  CancellationToken cancel)
+QCoro::Task<QStringList> PolyCatalogue::categoryGroupsAsync(QString slug, CancellationToken cancel)
 {
     const auto stored = m_related.constFind(slug);
     if (stored != m_related.constEnd())
         co_return *stored;
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     const ApiResponse<QList<GammaTag>> read = co_await gamma().fetchRelatedTagsAsync(slug, cancel);
     QStringList ids;
     if (read.isSuccess && read.data) {
@@ -449,11 +449,11 @@ QCoro::Task<QStringList> PolymarketCatalogue::categoryGroupsAsync(QString slug,
     co_return ids;
 }
 
-QCoro::Task<PolySportsRegistry> PolymarketCatalogue::sportsRegistryAsync(CancellationToken cancel)
+QCoro::Task<PolySportsRegistry> PolyCatalogue::sportsRegistryAsync(CancellationToken cancel)
 {
     if (m_registryLoaded)
         co_return std::as_const(m_registry);
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     const ApiResponse<QList<GammaSportRow>> read = co_await gamma().fetchSportsAsync(cancel);
     PolySportsRegistry registry;
     if (read.isSuccess && read.data)
@@ -467,9 +467,8 @@ QCoro::Task<PolySportsRegistry> PolymarketCatalogue::sportsRegistryAsync(Cancell
     co_return std::as_const(m_registry);
 }
 
-QCoro::Task<QList<PolyTagGroup>> PolymarketCatalogue::registryGroupsAsync(QStringList path,
-                                                                          PolyTallies tallies,
-                                                                          CancellationToken cancel)
+QCoro::Task<QList<PolyTagGroup>>
+PolyCatalogue::registryGroupsAsync(QStringList path, PolyTallies tallies, CancellationToken cancel)
 {
     const PolySportsRegistry registry = co_await sportsRegistryAsync(cancel);
     QStringList candidates;
@@ -492,30 +491,29 @@ QCoro::Task<QList<PolyTagGroup>> PolymarketCatalogue::registryGroupsAsync(QStrin
     co_return out;
 }
 
-QCoro::Task<QList<PolyTagGroup>> PolymarketCatalogue::groupsAsync(QList<GammaEvent> events,
-                                                                  QStringList path,
-                                                                  CancellationToken cancel)
+QCoro::Task<QList<PolyTagGroup>>
+PolyCatalogue::groupsAsync(QList<GammaEvent> events, QStringList path, CancellationToken cancel)
 {
     QList<PolyTagGroup> groups;
     if (events.isEmpty() || path.isEmpty())
         co_return groups;
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     QSet<QString> chosen;
     for (qsizetype i = 1; i < path.size(); ++i)
         chosen.insert(path[i]);
-    const PolyTallies tallies = PolyCatalogue::tagCounts(events, chosen);
+    const PolyTallies tallies = PolyCatalogueRules::tagCounts(events, chosen);
     if (path.first() == u"sports") {
         groups = co_await registryGroupsAsync(path, tallies, cancel);
     } else if (path.size() == 1) {
         const QStringList related = co_await categoryGroupsAsync(path.first(), cancel);
-        groups = PolyCatalogue::relatedGroups(related, tallies);
+        groups = PolyCatalogueRules::relatedGroups(related, tallies);
     }
     if (!self)
         co_return QList<PolyTagGroup>{};
-    const QList<GammaEvent> rest = PolyCatalogue::uncovered(events, groups);
+    const QList<GammaEvent> rest = PolyCatalogueRules::uncovered(events, groups);
     if (qint64(rest.size()) * 100 >= qint64(events.size()) * 30) {
         const QSet<QString> nav = co_await navTagIdsAsync(cancel);
-        const PolyTallies restTallies = PolyCatalogue::tagCounts(rest, chosen);
+        const PolyTallies restTallies = PolyCatalogueRules::tagCounts(rest, chosen);
         QSet<QString> taken;
         for (const PolyTagGroup& g : groups)
             taken.insert(g.tagId);
@@ -535,7 +533,7 @@ QCoro::Task<QList<PolyTagGroup>> PolymarketCatalogue::groupsAsync(QList<GammaEve
             extra.resize(12);
         groups.append(extra);
     }
-    groups = PolyCatalogue::collapse(std::move(groups), tallies);
+    groups = PolyCatalogueRules::collapse(std::move(groups), tallies);
     std::stable_sort(groups.begin(), groups.end(),
                      [](const PolyTagGroup& a, const PolyTagGroup& b) {
                          return compareIgnoreCase(a.label, b.label) < 0;
@@ -544,12 +542,12 @@ QCoro::Task<QList<PolyTagGroup>> PolymarketCatalogue::groupsAsync(QList<GammaEve
 }
 
 QList<std::pair<QString, std::optional<QString>>>
-PolymarketCatalogue::eventQuery(const StockMarketFilter& filter, const QString& tag,
-                                const PolyBrowse& browse, qint32 extraOffset) const
+PolyCatalogue::eventQuery(const StockMarketFilter& filter, const QString& tag,
+                          const PolyBrowse& browse, qint32 extraOffset) const
 {
     QList<std::pair<QString, std::optional<QString>>> q;
-    q.append({u"limit"_qs, QString::number(PolyCatalogue::pageSize(filter))});
-    q.append({u"offset"_qs, QString::number(PolyCatalogue::pageOffset(filter) + extraOffset)});
+    q.append({u"limit"_qs, QString::number(PolyCatalogueRules::pageSize(filter))});
+    q.append({u"offset"_qs, QString::number(PolyCatalogueRules::pageOffset(filter) + extraOffset)});
     const auto [order, ascending] = PolySorts::wire(browse.sort);
     q.append({u"order"_qs, order});
     q.append({u"ascending"_qs, ascending ? u"true"_qs : u"false"_qs});
@@ -562,9 +560,9 @@ PolymarketCatalogue::eventQuery(const StockMarketFilter& filter, const QString& 
         if (numeric)
             q.append({u"tag_slug"_qs, u"games"_qs});
         else
-            q.append({u"tag_id"_qs, PolyCatalogue::kGamesTag.toString()});
+            q.append({u"tag_id"_qs, PolyCatalogueRules::kGamesTag.toString()});
     } else if (browse.scope == PolyScope::Futures) {
-        q.append({u"exclude_tag_id"_qs, PolyCatalogue::kGamesTag.toString()});
+        q.append({u"exclude_tag_id"_qs, PolyCatalogueRules::kGamesTag.toString()});
     }
     for (const auto& [key, value] : PolyDateWindows::wire(browse.dates, nowLocal()))
         q.append({key, value});
@@ -574,10 +572,10 @@ PolymarketCatalogue::eventQuery(const StockMarketFilter& filter, const QString& 
     return q;
 }
 
-QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::fetchEventsAsync(StockMarketFilter filter,
-                                                                     QString tag, PolyBrowse browse,
-                                                                     qint32 extraOffset,
-                                                                     CancellationToken cancel)
+QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchEventsAsync(StockMarketFilter filter,
+                                                               QString tag, PolyBrowse browse,
+                                                               qint32 extraOffset,
+                                                               CancellationToken cancel)
 {
     QueryParams query = eventQuery(filter, tag, browse, extraOffset);
     const ApiResponse<QList<GammaEvent>> read =
@@ -587,8 +585,8 @@ QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::fetchEventsAsync(StockMarket
     co_return read.data.value_or(QList<GammaEvent>{});
 }
 
-QString PolymarketCatalogue::windowKey(const QString& tag, const StockMarketFilter& filter,
-                                       const PolyBrowse& browse)
+QString PolyCatalogue::windowKey(const QString& tag, const StockMarketFilter& filter,
+                                 const PolyBrowse& browse)
 {
     const auto when = [](const std::optional<QDateTime>& at) {
         return at ? writeIsoDateTime(*at, IsoFraction::Seven, IsoZone::Utc) : QString();
@@ -599,33 +597,32 @@ QString PolymarketCatalogue::windowKey(const QString& tag, const StockMarketFilt
                        QString::number(qint32(browse.dates)),
                        QString::number(std::clamp(browse.pages, 1, 5)),
                        filter.includeClosed ? u"closed"_qs : u"open"_qs,
-                       QString::number(PolyCatalogue::pageSize(filter)),
-                       QString::number(PolyCatalogue::pageOffset(filter)),
+                       QString::number(PolyCatalogueRules::pageSize(filter)),
+                       QString::number(PolyCatalogueRules::pageOffset(filter)),
                        when(filter.from),
                        when(filter.to),
                        filter.inPlayOnly ? u"inplay"_qs : u"any"_qs}
         .join(u'|');
 }
 
-void PolymarketCatalogue::resetWindow()
+void PolyCatalogue::resetWindow()
 {
     m_windowKey.clear();
     m_windowAt = QDateTime();
     m_window.clear();
 }
 
-QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::windowAsync(QString tag,
-                                                                StockMarketFilter filter,
-                                                                PolyBrowse browse,
-                                                                CancellationToken cancel)
+QCoro::Task<QList<GammaEvent>> PolyCatalogue::windowAsync(QString tag, StockMarketFilter filter,
+                                                          PolyBrowse browse,
+                                                          CancellationToken cancel)
 {
     const QString key = windowKey(tag, filter, browse);
     const QDateTime at = m_clock.utcNow();
     if (m_windowKey == key && m_windowAt.msecsTo(at) < kWindowTtlMs)
         co_return std::as_const(m_window);
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     QList<GammaEvent> events = co_await fetchEventsAsync(filter, tag, browse, 0, cancel);
-    const qint32 size = PolyCatalogue::pageSize(filter);
+    const qint32 size = PolyCatalogueRules::pageSize(filter);
     if (qint32(events.size()) >= size) {
         const qint32 budget = std::clamp(browse.pages, 1, 5);
         for (qint32 i = 1; i < budget; ++i) {
@@ -638,20 +635,20 @@ QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::windowAsync(QString tag,
     }
     if (!self)
         co_return QList<GammaEvent>{};
-    events.removeIf([](const GammaEvent& e) { return PolyCatalogue::isFinished(e); });
+    events.removeIf([](const GammaEvent& e) { return PolyCatalogueRules::isFinished(e); });
     if (browse.dates == PolyDates::Live)
         events.removeIf([](const GammaEvent& e) { return e.live != true || e.ended == true; });
     if (browse.dates == PolyDates::After) {
         const std::optional<QDateTime> from = PolyDateWindows::localFrom(browse.dates, nowLocal());
         events.removeIf([&](const GammaEvent& e) {
-            const std::optional<QDateTime> start = PolyCatalogue::eventStart(e);
+            const std::optional<QDateTime> start = PolyCatalogueRules::eventStart(e);
             return !start || !from || *start < *from;
         });
     }
     if (browse.dates != PolyDates::All) {
         QList<std::pair<std::optional<QDateTime>, GammaEvent>> keyed;
         for (GammaEvent& e : events)
-            keyed.append({PolyCatalogue::eventStart(e), std::move(e)});
+            keyed.append({PolyCatalogueRules::eventStart(e), std::move(e)});
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
             if (!a.first || !b.first)
                 return a.first.has_value() && !b.first.has_value();
@@ -667,42 +664,42 @@ QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::windowAsync(QString tag,
     co_return events;
 }
 
-QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::narrowAsync(QList<GammaEvent> events,
-                                                                QStringList path,
-                                                                CancellationToken cancel)
+QCoro::Task<QList<GammaEvent>>
+PolyCatalogue::narrowAsync(QList<GammaEvent> events, QStringList path, CancellationToken cancel)
 {
     for (qsizetype i = 1; i < path.size(); ++i) {
         const QString entry = path[i];
         if (entry == u"!") {
             const QStringList before = path.mid(0, i);
             const QList<PolyTagGroup> groups = co_await groupsAsync(events, before, cancel);
-            events = PolyCatalogue::uncovered(events, groups);
+            events = PolyCatalogueRules::uncovered(events, groups);
         } else {
-            events.removeIf([&](const GammaEvent& e) { return !PolyCatalogue::hasTag(e, entry); });
+            events.removeIf(
+                [&](const GammaEvent& e) { return !PolyCatalogueRules::hasTag(e, entry); });
         }
     }
     co_return events;
 }
 
-QList<StockNode> PolymarketCatalogue::toEventNodes(const QList<GammaEvent>& events,
-                                                   const StockMarketFilter& filter,
-                                                   const std::optional<QString>& parentId) const
+QList<StockNode> PolyCatalogue::toEventNodes(const QList<GammaEvent>& events,
+                                             const StockMarketFilter& filter,
+                                             const std::optional<QString>& parentId) const
 {
     QList<StockNode> out;
-    for (const QList<GammaEvent>& game : PolyCatalogue::mergeGames(events)) {
+    for (const QList<GammaEvent>& game : PolyCatalogueRules::mergeGames(events)) {
         StockNode node;
         QStringList ids;
         qint32 count = 0;
         for (const GammaEvent& e : game) {
             ids.append(*e.id);
             count += marketCount(e);
-            const std::optional<QDateTime> start = PolyCatalogue::eventStart(e);
+            const std::optional<QDateTime> start = PolyCatalogueRules::eventStart(e);
             if (start && (!node.startTime || *start < *node.startTime))
                 node.startTime = start;
             node.inPlay = node.inPlay || (e.live == true && e.ended != true);
         }
         node.id = u"e:"_qs + ids.join(u',');
-        node.title = PolyCatalogue::gameName(game);
+        node.title = PolyCatalogueRules::gameName(game);
         node.parentId = parentId;
         node.kind = 1;
         node.expandable = true;
@@ -717,13 +714,13 @@ QList<StockNode> PolymarketCatalogue::toEventNodes(const QList<GammaEvent>& even
     return out;
 }
 
-QCoro::Task<StockNodePage> PolymarketCatalogue::searchNodesAsync(StockMarketFilter filter,
-                                                                 CancellationToken cancel)
+QCoro::Task<StockNodePage> PolyCatalogue::searchNodesAsync(StockMarketFilter filter,
+                                                           CancellationToken cancel)
 {
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     const QString text = filter.text.value_or(QString());
     const ApiResponse<GammaSearchResult> read =
-        co_await gamma().searchAsync(text, PolyCatalogue::pageSize(filter), cancel);
+        co_await gamma().searchAsync(text, PolyCatalogueRules::pageSize(filter), cancel);
     StockNodePage page;
     if (!self || !read.isSuccess || !read.data || !read.data->events)
         co_return page;
@@ -731,8 +728,8 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::searchNodesAsync(StockMarketFilt
     co_return page;
 }
 
-std::shared_ptr<PolymarketMarket> PolymarketCatalogue::marketOf(const GammaMarket& market,
-                                                                const GammaEvent& given) const
+std::shared_ptr<PolymarketMarket> PolyCatalogue::marketOf(const GammaMarket& market,
+                                                          const GammaEvent& given) const
 {
     m_stock.rememberTerms(market);
     // The market's own event first; the event it was read from (none on a market page) fills
@@ -755,7 +752,7 @@ std::shared_ptr<PolymarketMarket> PolymarketCatalogue::marketOf(const GammaMarke
     out->category = market.category.value_or(QString());
     out->feeRate = MarketTerms::from(market).feeRate;
     out->state =
-        PolyCatalogue::isFinished(market) ? StockMarketState::Closed : StockMarketState::Open;
+        PolyCatalogueRules::isFinished(market) ? StockMarketState::Closed : StockMarketState::Open;
     const std::optional<QDateTime> gameTime = PolymarketStock::parseGameTime(market.gameStartTime);
     if (market.closed == true)
         out->inPlay = false;
@@ -774,10 +771,10 @@ std::shared_ptr<PolymarketMarket> PolymarketCatalogue::marketOf(const GammaMarke
     return out;
 }
 
-QCoro::Task<StockNodePage> PolymarketCatalogue::marketNodesAsync(QString eventIds,
-                                                                 CancellationToken cancel)
+QCoro::Task<StockNodePage> PolyCatalogue::marketNodesAsync(QString eventIds,
+                                                           CancellationToken cancel)
 {
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     StockNodePage page;
     const QString parent = u"e:"_qs + eventIds;
     for (const QString& id : splitIds(eventIds)) {
@@ -805,9 +802,8 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::marketNodesAsync(QString eventId
     co_return page;
 }
 
-QCoro::Task<StockNodePage> PolymarketCatalogue::getNodesAsync(StockMarketFilter filter,
-                                                              PolyBrowse browse,
-                                                              CancellationToken cancel)
+QCoro::Task<StockNodePage> PolyCatalogue::getNodesAsync(StockMarketFilter filter, PolyBrowse browse,
+                                                        CancellationToken cancel)
 {
     QString kind;
     QString value;
@@ -835,7 +831,7 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::getNodesAsync(StockMarketFilter 
         }
         co_return page;
     }
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     const QStringList path = value.split(u'|');
     const QList<GammaEvent> window = co_await windowAsync(path.first(), filter, browse, cancel);
     const QList<GammaEvent> events = co_await narrowAsync(window, path, cancel);
@@ -876,11 +872,11 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::getNodesAsync(StockMarketFilter 
             if (!league->country)
                 node.iconUrl = league->logo;
         } else {
-            node.iconUrl = PolyCatalogue::sharedIcon(events, g.tagId);
+            node.iconUrl = PolyCatalogueRules::sharedIcon(events, g.tagId);
         }
         page.nodes.append(std::move(node));
     }
-    const qsizetype rest = PolyCatalogue::uncovered(events, groups).size();
+    const qsizetype rest = PolyCatalogueRules::uncovered(events, groups).size();
     if (rest > 0) {
         StockNode node;
         node.id = u"t:"_qs + value + u"|!"_qs;
@@ -895,10 +891,10 @@ QCoro::Task<StockNodePage> PolymarketCatalogue::getNodesAsync(StockMarketFilter 
 
 // ---- market lists and sections ----
 
-QCoro::Task<StockMarketPage> PolymarketCatalogue::getMarketsAsync(StockMarketFilter filter,
-                                                                  CancellationToken cancel)
+QCoro::Task<StockMarketPage> PolyCatalogue::getMarketsAsync(StockMarketFilter filter,
+                                                            CancellationToken cancel)
 {
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     StockMarketPage page;
     if (filter.eventId && !filter.eventId->isEmpty()) {
         const ApiResponse<GammaEvent> read =
@@ -911,8 +907,8 @@ QCoro::Task<StockMarketPage> PolymarketCatalogue::getMarketsAsync(StockMarketFil
         }
         co_return page;
     }
-    const qint32 size = PolyCatalogue::pageSize(filter);
-    const qint32 offset = PolyCatalogue::pageOffset(filter);
+    const qint32 size = PolyCatalogueRules::pageSize(filter);
+    const qint32 offset = PolyCatalogueRules::pageOffset(filter);
     QueryParams query{{u"limit"_qs, QString::number(size)},
                       {u"offset"_qs, QString::number(offset)},
                       {u"order"_qs, u"volumeNum"_qs},
@@ -945,8 +941,8 @@ QCoro::Task<StockMarketPage> PolymarketCatalogue::getMarketsAsync(StockMarketFil
 }
 
 QCoro::Task<std::optional<GammaEvent>>
-PolymarketCatalogue::fetchEventAsync(OrderedMap<QString, GammaEvent>& family, QString id,
-                                     CancellationToken cancel)
+PolyCatalogue::fetchEventAsync(OrderedMap<QString, GammaEvent>& family, QString id,
+                               CancellationToken cancel)
 {
     if (const GammaEvent* known = family.find(id))
         co_return std::as_const(*known);
@@ -957,10 +953,10 @@ PolymarketCatalogue::fetchEventAsync(OrderedMap<QString, GammaEvent>& family, QS
     co_return read.data;
 }
 
-QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::fetchFamilyAsync(QStringList eventIds,
-                                                                     CancellationToken cancel)
+QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchFamilyAsync(QStringList eventIds,
+                                                               CancellationToken cancel)
 {
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     OrderedMap<QString, GammaEvent> family;
     QStringList roots;
     for (const QString& id : eventIds) {
@@ -995,14 +991,14 @@ QCoro::Task<QList<GammaEvent>> PolymarketCatalogue::fetchFamilyAsync(QStringList
     co_return out;
 }
 
-QCoro::Task<QList<StockMarketSection>>
-PolymarketCatalogue::getSectionsAsync(QString nodeId, CancellationToken cancel)
+QCoro::Task<QList<StockMarketSection>> PolyCatalogue::getSectionsAsync(QString nodeId,
+                                                                       CancellationToken cancel)
 {
     QString kind;
     QString value;
     const bool parsed = StockNodeId::tryParse(nodeId, kind, value) && !value.isEmpty();
     const QStringList ids = splitIds(parsed ? value : nodeId);
-    QPointer<PolymarketCatalogue> self(this);
+    QPointer<PolyCatalogue> self(this);
     const QList<GammaEvent> family = co_await fetchFamilyAsync(ids, cancel);
     if (!self)
         co_return QList<StockMarketSection>{};
@@ -1040,7 +1036,7 @@ PolymarketCatalogue::getSectionsAsync(QString nodeId, CancellationToken cancel)
             if (market->state != StockMarketState::Open)
                 continue;
             rowsOf(m.sportsMarketType.value_or(QString()))
-                .append({PolyCatalogue::rowTitle(m), market, m.volumeNum.value_or(Decimal())});
+                .append({PolyCatalogueRules::rowTitle(m), market, m.volumeNum.value_or(Decimal())});
         }
     }
     std::stable_sort(types.begin(), types.end(), [](const QString& a, const QString& b) {

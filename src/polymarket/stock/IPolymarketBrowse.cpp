@@ -1,0 +1,7 @@
+#include "polymarket/stock/IPolymarketBrowse.h"
+
+namespace vexlane {
+
+IPolymarketBrowse::~IPolymarketBrowse() = default;
+
+} // namespace vexlane
