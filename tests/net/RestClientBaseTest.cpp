@@ -82,7 +82,18 @@ protected:
         token = "tok-2";
         co_return renewOk;
     }
-    JsonOptions typeInfo() const override { return JsonOptions{"Test"}; }
+    JsonOptions typeInfo() const override
+    {
+        return JsonOptions{
+            .component = "Test",
+            .caseInsensitiveNames = false,
+            .numbersFromStrings = false,
+            .writeNulls = false,
+            .escaping = JsonEscaping::Default,
+            .indented = false,
+            .dateTimes = JsonDateTimes::Offset,
+        };
+    }
 };
 
 // Runs a started task to its end in the background, so that a test can move the fake clock
