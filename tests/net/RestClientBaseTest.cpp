@@ -82,18 +82,7 @@ protected:
         token = "tok-2";
         co_return renewOk;
     }
-    JsonOptions typeInfo() const override
-    {
-        return JsonOptions{
-            .component = "Test",
-            .caseInsensitiveNames = false,
-            .numbersFromStrings = false,
-            .writeNulls = false,
-            .escaping = JsonEscaping::Default,
-            .indented = false,
-            .dateTimes = JsonDateTimes::Offset,
-        };
-    }
+    JsonOptions typeInfo() const override { return JsonOptions{.component = "Test"}; }
 };
 
 // Runs a started task to its end in the background, so that a test can move the fake clock

@@ -11,15 +11,7 @@ namespace vexlane {
 namespace {
 
 // The options of every read here: only the component named.
-const JsonOptions kProbe{
-    .component = "Probe",
-    .caseInsensitiveNames = false,
-    .numbersFromStrings = false,
-    .writeNulls = false,
-    .escaping = JsonEscaping::Default,
-    .indented = false,
-    .dateTimes = JsonDateTimes::Offset,
-};
+const JsonOptions kProbe{.component = "Probe"};
 
 // Inputs that once made the reader break a sanitizer rule. Each must fail as an ordinary
 // JsonException, and the reader must read the next document.
