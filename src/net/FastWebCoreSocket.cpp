@@ -10,6 +10,7 @@
 
 #include "base/Error.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
 #include "base/async/OneShot.h"
@@ -106,9 +107,8 @@ void FastWebCoreSocket::logError(const QString& text) const
 
 void FastWebCoreSocket::setStatus(FastWebStatus status)
 {
-    if (status == m_status)
+    if (!setIfChanged(m_status, status))
         return;
-    m_status = status;
     m_stats.setStatus(status);
     QPointer<FastWebCoreSocket> self(this);
     Q_EMIT statusEvent(status);

@@ -153,7 +153,7 @@ protected:
     /// The JSON context of the client's records (its component name, escaping, date form).
     /// Read once, at the first call; the base then matches names ignoring case, accepts
     /// numbers in strings and leaves absent optional members out, whatever it says.
-    virtual JsonOptions typeInfo() const { return JsonOptions{"REST"}; }
+    virtual JsonOptions typeInfo() const { return JsonOptions{.component = "REST"}; }
 
 private:
     struct Call {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 
@@ -64,9 +65,8 @@ QCoro::Task<StockOrderPtr> BetStock::cancelAnswerAsync(QString orderId, CancelSa
 
 void BetStock::setLink(StockLink to)
 {
-    if (to == m_link)
+    if (!setIfChanged(m_link, to))
         return;
-    m_link = to;
     Q_EMIT linkChanged(to);
 }
 

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "base/SetIfChanged.h"
+
 namespace vexlane {
 
 PictureItem::PictureItem(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -21,18 +23,16 @@ void PictureItem::setImage(const QImage& image)
 
 void PictureItem::setCrop(bool crop)
 {
-    if (crop == m_crop)
+    if (!setIfChanged(m_crop, crop))
         return;
-    m_crop = crop;
     update();
     Q_EMIT cropChanged();
 }
 
 void PictureItem::setRadius(qreal radius)
 {
-    if (radius == m_radius)
+    if (!setIfChanged(m_radius, radius))
         return;
-    m_radius = radius;
     update();
     Q_EMIT radiusChanged();
 }

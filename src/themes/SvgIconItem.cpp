@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/SetIfChanged.h"
 #include "themes/ThemeRegistry.h"
 
 namespace vexlane {
@@ -129,18 +130,16 @@ TintedIconItem::TintedIconItem(QQuickItem* parent) : SvgIconItem(parent)
 
 void TintedIconItem::setKind(const QString& kind)
 {
-    if (kind == m_kind)
+    if (!setIfChanged(m_kind, kind))
         return;
-    m_kind = kind;
     rebuild();
     Q_EMIT kindChanged();
 }
 
 void TintedIconItem::setColor(const QColor& color)
 {
-    if (color == m_color)
+    if (!setIfChanged(m_color, color))
         return;
-    m_color = color;
     rebuild();
     Q_EMIT colorChanged();
 }

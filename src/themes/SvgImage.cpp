@@ -5,23 +5,23 @@
 #include <QQuickWindow>
 #include <QXmlStreamReader>
 
+#include "base/SetIfChanged.h"
+
 namespace vexlane {
 
 SvgImage::SvgImage(QQuickItem* parent) : SvgIconItem(parent) {}
 
 void SvgImage::setSource(const QUrl& source)
 {
-    if (source == m_source)
+    if (!setIfChanged(m_source, source))
         return;
-    m_source = source;
     read();
 }
 
 void SvgImage::setSourceSize(const QSize& size)
 {
-    if (size == m_sourceSize)
+    if (!setIfChanged(m_sourceSize, size))
         return;
-    m_sourceSize = size;
     Q_EMIT sourceSizeChanged();
 }
 

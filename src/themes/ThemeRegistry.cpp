@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 #include "themes/ThemeVariants_p.h"
 
 namespace vexlane {
@@ -174,9 +175,8 @@ ThemeRegistry* ThemeRegistry::create(QQmlEngine*, QJSEngine*)
 
 void ThemeRegistry::setVariant(ThemeVariant variant)
 {
-    if (variant == m_variant)
+    if (!setIfChanged(m_variant, variant))
         return;
-    m_variant = variant;
     Q_EMIT variantChanged();
 }
 

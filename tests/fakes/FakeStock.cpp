@@ -156,10 +156,15 @@ QCoro::Task<StockOrderPtr> FakeStock::placeOrderAsync(StockOrderRequest request,
         QCoro::Task<void> before = request.beforeSend(venueOrderId);
         co_await std::move(before);
     }
-    if (placeAnswer)
-        co_return placeAnswer(request);
+    if (placeAnswer) {
+        StockOrderPtr answer = placeAnswer(request);
+        if (answer && !answer->id.isEmpty())
+            answeredOrderIds.append(answer->id);
+        co_return answer;
+    }
     auto order = std::make_shared<StockOrder>();
     order->id = u"fake-order-"_s + QString::number(++m_placed);
+    answeredOrderIds.append(order->id);
     order->marketId = request.marketId;
     order->runnerId = request.runnerId;
     order->side = request.side;

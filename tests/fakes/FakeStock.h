@@ -111,6 +111,9 @@ public:
     QStringList credentials;
     QList<StockMarketFilter> marketFilters;
     QList<StockOrderRequest> placedRequests;
+    /// The id of every order placeOrderAsync answered, in order (an answer without an id,
+    /// such as a refusal, adds none).
+    QStringList answeredOrderIds;
     QStringList cancelledOrderIds;
     /// Every market id passed to subscribeMarketsAsync, in order.
     QStringList subscribedMarkets;

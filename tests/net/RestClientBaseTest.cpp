@@ -82,7 +82,7 @@ protected:
         token = "tok-2";
         co_return renewOk;
     }
-    JsonOptions typeInfo() const override { return JsonOptions{"Test"}; }
+    JsonOptions typeInfo() const override { return JsonOptions{.component = "Test"}; }
 };
 
 // Runs a started task to its end in the background, so that a test can move the fake clock

@@ -3,7 +3,7 @@
 #include <QTimeZone>
 
 #include "app/mvvm/RelayCommand.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 #include "net/ApiMeter.h"
 #include "net/ApiMeterReport.h"

@@ -6,10 +6,10 @@
 #include <QQmlEngine>
 
 #include "app/AppShared_p.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "base/Error.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 #include "base/json/JsonIn.h"
 #include "base/json/JsonReader.h"
 

@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "base/Error.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 
 using namespace Qt::StringLiterals;

@@ -1,8 +1,8 @@
 #include "app/views/LinkBannerModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

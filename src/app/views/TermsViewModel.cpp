@@ -5,10 +5,10 @@
 #include "app/localization/Loc.h"
 #include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/RelayCommand.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/ISettingManager.h"
 #include "app/views/TermsScroll.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Clock.h"
 
 using namespace Qt::StringLiterals;

@@ -2,9 +2,9 @@
 
 #include <QQuickWindow>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -9,13 +9,15 @@ namespace vexlane::betdex {
 
 const JsonOptions& BetDexJsonContext::options()
 {
-    static const JsonOptions kOptions{"BetDex",
-                                      /*caseInsensitiveNames=*/true,
-                                      /*numbersFromStrings=*/true,
-                                      /*writeNulls=*/false,
-                                      JsonEscaping::Default,
-                                      /*indented=*/false,
-                                      JsonDateTimes::Offset};
+    static const JsonOptions kOptions{
+        .component = "BetDex",
+        .caseInsensitiveNames = true,
+        .numbersFromStrings = true,
+        .writeNulls = false,
+        .escaping = JsonEscaping::Default,
+        .indented = false,
+        .dateTimes = JsonDateTimes::Offset,
+    };
     return kOptions;
 }
 

@@ -9,13 +9,15 @@ namespace vexlane::betdex {
 
 const JsonOptions& BetDexStreamJsonContext::options()
 {
-    static const JsonOptions kOptions{"BetDex stream",
-                                      /*caseInsensitiveNames=*/true,
-                                      /*numbersFromStrings=*/false,
-                                      /*writeNulls=*/true,
-                                      JsonEscaping::Default,
-                                      /*indented=*/false,
-                                      JsonDateTimes::Offset};
+    static const JsonOptions kOptions{
+        .component = "BetDex stream",
+        .caseInsensitiveNames = true,
+        .numbersFromStrings = false,
+        .writeNulls = true,
+        .escaping = JsonEscaping::Default,
+        .indented = false,
+        .dateTimes = JsonDateTimes::Offset,
+    };
     return kOptions;
 }
 

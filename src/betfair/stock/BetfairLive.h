@@ -35,10 +35,6 @@ class BetfairLive : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qint64 kScorePollMs = 5'000;
-    /// A football timeline is read again after this long even when the score did not change.
-    static constexpr qint64 kTimelineMaxAgeMs = 30'000;
-
     /// What the live side asks of its adapter.
     struct Hooks {
         /// Someone listens to the adapter's price updates: a change nobody hears is not read.
@@ -103,6 +99,11 @@ public:
     static StockPriceLevel clearing(const QString& runnerId);
 
 private:
+    /// The watched games' scores are read this often.
+    static constexpr qint64 kScorePollMs = 5'000;
+    /// A football timeline is read again after this long even when the score did not change.
+    static constexpr qint64 kTimelineMaxAgeMs = 30'000;
+
     /// One update per runner of the change whose "ltp" did not fit into toUpdate's update
     /// (every one after the first), with the market id and that last trade only, in the
     /// change's order. Empty without a market id.

@@ -9,13 +9,15 @@ namespace vexlane {
 
 const JsonOptions& PolymarketStreamJsonContext::options()
 {
-    static const JsonOptions kOptions{"Polymarket stream",
-                                      /*caseInsensitiveNames=*/true,
-                                      /*numbersFromStrings=*/true,
-                                      /*writeNulls=*/true,
-                                      JsonEscaping::Default,
-                                      /*indented=*/false,
-                                      JsonDateTimes::Offset};
+    static const JsonOptions kOptions{
+        .component = "Polymarket stream",
+        .caseInsensitiveNames = true,
+        .numbersFromStrings = true,
+        .writeNulls = true,
+        .escaping = JsonEscaping::Default,
+        .indented = false,
+        .dateTimes = JsonDateTimes::Offset,
+    };
     return kOptions;
 }
 

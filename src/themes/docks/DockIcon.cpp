@@ -2,6 +2,7 @@
 
 #include <QSvgRenderer>
 
+#include "base/SetIfChanged.h"
 #include "themes/ThemeRegistry.h"
 
 namespace vexlane {
@@ -23,9 +24,8 @@ DockIcon::DockIcon(QQuickItem* parent) : TintedIconItem(parent)
 
 void DockIcon::setFilled(bool filled)
 {
-    if (filled == m_filled)
+    if (!setIfChanged(m_filled, filled))
         return;
-    m_filled = filled;
     rebuild();
     Q_EMIT filledChanged();
 }

@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 #include <QThread>
 
+#include "base/SetIfChanged.h"
 #include "themes/toast/ToastQueue.h"
 
 namespace vexlane {
@@ -61,11 +62,10 @@ void NotificationRelay::show(NotificationType type, const QString& title, const 
 
 void NotificationRelay::setView(QQuickItem* view)
 {
-    if (view == m_view)
+    if (!setIfChanged(m_view, view))
         return;
     disconnect(m_windowWatch);
     disconnect(m_viewGone);
-    m_view = view;
     if (view) {
         m_windowWatch =
             connect(view, &QQuickItem::windowChanged, this, &NotificationRelay::followWindow);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/SetIfChanged.h"
+
 namespace vexlane {
 
 StepFade::StepFade(QObject* parent) : QObject(parent)
@@ -28,9 +30,8 @@ void StepFade::setTarget(double target)
 
 void StepFade::setDurationMs(int ms)
 {
-    if (ms == m_durationMs)
+    if (!setIfChanged(m_durationMs, ms))
         return;
-    m_durationMs = ms;
     Q_EMIT durationMsChanged();
 }
 
@@ -47,9 +48,8 @@ void StepFade::step()
 
 void StepFade::show(double value)
 {
-    if (value == m_value)
+    if (!setIfChanged(m_value, value))
         return;
-    m_value = value;
     Q_EMIT valueChanged();
 }
 

@@ -29,8 +29,10 @@ std::unique_ptr<OutcomeLadderColumn> column(ScreenContext& context, MarketWindow
 {
     auto made = std::make_unique<OutcomeLadderColumn>(
         nullptr, u"47972"_s, u"Arsenal"_s, ticks(), dec("10"), QString(),
-        OutcomeLadderColumn::Services{context.clock, nullptr, Logger(u"Screens.Ladder"_s),
-                                      &options});
+        OutcomeLadderColumn::Services{.clock = context.clock,
+                                      .icons = nullptr,
+                                      .logger = Logger(u"Screens.Ladder"_s),
+                                      .options = &options});
     OutcomeLadderColumn& c = *made;
     LadderRows& rows = c.rows();
     const auto at = [&c](const char* price) { return c.rowOf(dec(price)); };

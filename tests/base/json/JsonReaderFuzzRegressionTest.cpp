@@ -10,6 +10,9 @@
 namespace vexlane {
 namespace {
 
+// The options of every read here: only the component named.
+const JsonOptions kProbe{.component = "Probe"};
+
 // Inputs that once made the reader break a sanitizer rule. Each must fail as an ordinary
 // JsonException, and the reader must read the next document.
 struct BadDocument {
@@ -42,7 +45,7 @@ class JsonReaderFuzzRegression : public ::testing::TestWithParam<BadDocument> {}
 TEST_P(JsonReaderFuzzRegression, FailsWithAnOrdinaryError)
 {
     const BadDocument& c = GetParam();
-    JsonReader reader(JsonOptions{"Probe"});
+    JsonReader reader(kProbe);
     try {
         (void)reader.parse(c.bytes);
         FAIL() << "no error";
@@ -58,7 +61,7 @@ TEST_P(JsonReaderFuzzRegression, FailsWithAnOrdinaryError)
 
 TEST_P(JsonReaderFuzzRegression, FailsAWholeDocumentRead)
 {
-    EXPECT_THROW((void)parseJson<QList<QString>>(GetParam().bytes, JsonOptions{"Probe"}),
+    EXPECT_THROW((void)parseJson<QList<QString>>(GetParam().bytes, kProbe),
                  JsonException);
 }
 
@@ -69,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, JsonReaderFuzzRegression, ::testing::ValuesIn(k
 TEST(JsonReaderFuzzRegression, EmptyByteArrayIsAnEmptyDocument)
 {
     EXPECT_THROW((void)parseJson<QList<QString>>(QByteArrayView(QByteArray()),
-                                                 JsonOptions{"Probe"}),
+                                                 kProbe),
                  JsonException);
 }
 

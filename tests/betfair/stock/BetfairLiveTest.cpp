@@ -168,15 +168,15 @@ TEST_F(BetfairLiveTest, ThePollRunsOverTheScoreClientUntilStopped)
     EXPECT_EQ(scoreReads(), 1);
 
     clock.settle();
-    clock.advance(BetfairLive::kScorePollMs);
+    clock.advance(5'000);
     ASSERT_TRUE(spinUntil([&] { return games.size() == 2; }));
     clock.settle();
 
     live->stop();
-    clock.advance(3 * BetfairLive::kScorePollMs);
+    clock.advance(15'000);
     clock.settle();
     live->watch({u"301"_qs});
-    clock.advance(BetfairLive::kScorePollMs);
+    clock.advance(5'000);
     clock.settle();
     EXPECT_EQ(scoreReads(), 2) << "stopped for good";
     EXPECT_EQ(games.size(), 2);
@@ -195,7 +195,7 @@ TEST_F(BetfairLiveTest, AFinishedGameLeavesTheWatchAndEndsThePoll)
     ASSERT_TRUE(spinUntil([&] { return games.size() == 1; }));
     EXPECT_TRUE(games[0].isFinished);
     clock.settle();
-    clock.advance(4 * BetfairLive::kScorePollMs);
+    clock.advance(20'000);
     clock.settle();
     EXPECT_EQ(scoreReads(), 1);
 

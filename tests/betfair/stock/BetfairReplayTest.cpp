@@ -70,7 +70,7 @@ void readJson(const JsonIn& in, RecordedOtherBook& r)
 
 template <typename T> QList<T> books(const QString& name)
 {
-    const JsonOptions options{"recorded books"};
+    const JsonOptions options{.component = "recorded books"};
     return *parseJson<QList<T>>(
         QByteArrayView(readFile(testData(u"betfair/recordings/"_qs + name))), options);
 }

@@ -10,7 +10,7 @@
 #include "app/docks/layout/ProportionalDockSplitter.h"
 #include "app/docks/layout/RootDock.h"
 #include "app/docks/layout/ToolDock.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -2,8 +2,8 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IAutomationService.h"
+#include "base/SetIfChanged.h"
 #include "engine/tasks/EngineTaskSetting.h"
 
 namespace vexlane {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "stock/StockLadder.h"
 
 namespace vexlane {

@@ -7,7 +7,7 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 
 using namespace Qt::StringLiterals;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 #include "themes/trading/BrushKeys.h"
 

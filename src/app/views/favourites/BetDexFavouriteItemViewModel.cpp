@@ -1,7 +1,7 @@
 #include "app/views/favourites/BetDexFavouriteItemViewModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/views/markets/BetDexSportIcon.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IIconCache.h"
@@ -11,6 +10,7 @@
 #include "app/services/StockSession.h"
 #include "app/views/favourites/BetDexFavouriteItemViewModel.h"
 #include "app/views/favourites/BetDexFavouriteRows.h"
+#include "base/SetIfChanged.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "net/MaskedError.h"

@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QVariantMap>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/views/game/TimelineGeometry.h"
+#include "base/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 

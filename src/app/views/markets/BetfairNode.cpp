@@ -1,6 +1,6 @@
 #include "app/views/markets/BetfairNode.h"
 
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -1,8 +1,8 @@
 #include "app/views/markets/FilterItems.h"
 
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 #include "app/mvvm/RelayCommand.h"
-#include "app/mvvm/SetIfChanged.h"
 
 namespace vexlane {
 

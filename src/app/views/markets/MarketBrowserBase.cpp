@@ -5,13 +5,13 @@
 #include <QPointer>
 
 #include "app/mvvm/AsyncCommand.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/services/IMarketOpener.h"
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/TreeListModel.h"
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
 #include "net/MaskedError.h"

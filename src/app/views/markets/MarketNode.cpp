@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
 #include "base/format/Format.h"

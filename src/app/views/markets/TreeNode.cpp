@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -1,7 +1,7 @@
 #include "app/views/orders/HistoryNodeViewModel.h"
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 
 namespace vexlane {

@@ -10,12 +10,12 @@
 #include <QVarLengthArray>
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IIconCache.h"
 #include "app/services/IMarketCatalog.h"
 #include "app/views/orders/betdex/BetDexHistoryRows.h"
 #include "app/views/orders/betfair/BetfairHistoryRows.h"
+#include "base/SetIfChanged.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"

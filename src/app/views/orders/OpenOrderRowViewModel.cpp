@@ -1,6 +1,6 @@
 #include "app/views/orders/OpenOrderRowViewModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 #include "stock/StockOrderRecords.h"
 

@@ -1,6 +1,6 @@
 #include "app/views/orders/OrdersRow.h"
 
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 #include "base/format/DateTimeFormat.h"
 
 namespace vexlane {

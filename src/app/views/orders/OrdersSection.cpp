@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IMarketOpener.h"
 #include "app/views/orders/OrdersRow.h"
+#include "base/SetIfChanged.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "themes/toast/INotificationShow.h"

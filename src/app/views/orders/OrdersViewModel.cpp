@@ -1,11 +1,11 @@
 #include "app/views/orders/OrdersViewModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/views/orders/HistoryViewModel.h"
 #include "app/views/orders/IOrdersSection.h"
 #include "app/views/orders/OpenOrdersViewModel.h"
 #include "app/views/orders/PositionsViewModel.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

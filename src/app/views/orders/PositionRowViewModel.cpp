@@ -1,7 +1,7 @@
 #include "app/views/orders/PositionRowViewModel.h"
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -7,7 +7,6 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IIconCache.h"
@@ -15,6 +14,7 @@
 #include "app/services/StockSession.h"
 #include "app/views/orders/betdex/BetDexPositionRows.h"
 #include "app/views/orders/betfair/BetfairPositionRows.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "stock/IStock.h"
 #include "themes/toast/INotificationShow.h"

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/views/markets/BetDexSportIcon.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

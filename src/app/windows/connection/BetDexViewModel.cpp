@@ -4,8 +4,8 @@
 
 #include "app/AppShared_p.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
+#include "base/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 

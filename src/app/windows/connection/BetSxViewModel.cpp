@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
+#include "base/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,13 +3,13 @@
 #include "app/AppInfo.h"
 #include "app/AppLifecycle.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
 #include "app/updates/IUpdateService.h"
 #include "app/windows/WindowManager.h"
 #include "app/windows/main/StockBrand.h"
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 
 namespace vexlane {

@@ -5,9 +5,9 @@
 #include <QPointer>
 
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
 

@@ -1,12 +1,12 @@
 #include "app/windows/connection/StockTabsModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/connection/BetDexViewModel.h"
 #include "app/windows/connection/BetfairViewModel.h"
 #include "app/windows/connection/PolymarketViewModel.h"
 #include "app/windows/main/StockBrand.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -5,12 +5,12 @@
 
 #include "app/AppLifecycle.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "app/services/ISecretStore.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/WindowManager.h"
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/format/Format.h"
 #include "net/MaskedError.h"

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/ISettingManager.h"
+#include "base/SetIfChanged.h"
 #include "themes/trading/BrushKeys.h"
 
 using namespace Qt::StringLiterals;

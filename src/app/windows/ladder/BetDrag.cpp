@@ -2,6 +2,8 @@
 
 #include <QQmlEngine>
 
+#include "base/SetIfChanged.h"
+
 namespace vexlane {
 
 BetDrag::BetDrag(QObject* parent) : QObject(parent) {}
@@ -90,9 +92,8 @@ void BetDrag::highlight(int row)
 
 void BetDrag::setDragging(bool value)
 {
-    if (value == m_dragging)
+    if (!setIfChanged(m_dragging, value))
         return;
-    m_dragging = value;
     Q_EMIT draggingChanged();
 }
 

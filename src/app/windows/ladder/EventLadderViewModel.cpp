@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/SetIfChanged.h"
+
 namespace vexlane {
 
 QList<ListRole<LadderTabRow>> LadderTabRow::listRoles()
@@ -33,9 +35,8 @@ QList<LadderViewModel*> EventLadderViewModel::tabs() const
 
 void EventLadderViewModel::setSelected(LadderViewModel* tab)
 {
-    if (m_selected == tab)
+    if (!setIfChanged(m_selected, tab))
         return;
-    m_selected = tab;
     Q_EMIT selectedChanged();
 }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/SetIfChanged.h"
 #include "themes/ThemeRegistry.h"
 
 namespace vexlane {
@@ -120,9 +121,8 @@ void LadderMapView::setRows(QAbstractItemModel* rows)
 
 void LadderMapView::setRevision(int revision)
 {
-    if (revision == m_revision)
+    if (!setIfChanged(m_revision, revision))
         return;
-    m_revision = revision;
     Q_EMIT revisionChanged();
     // Sizes change far more often than the side with more depth: most changes draw nothing.
     bandsOf(m_rowsModel ? m_rows : nullptr, m_bands);

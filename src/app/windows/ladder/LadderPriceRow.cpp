@@ -1,7 +1,7 @@
 #include "app/windows/ladder/LadderPriceRow.h"
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -6,6 +6,7 @@
 
 #include "app/mvvm/PostToUi.h"
 #include "app/windows/ladder/LadderGlide.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 
@@ -49,9 +50,8 @@ void LadderScroll::setView(QQuickItem* view)
 
 void LadderScroll::setAnchorRow(int row)
 {
-    if (row == m_anchorRow)
+    if (!setIfChanged(m_anchorRow, row))
         return;
-    m_anchorRow = row;
     ++m_generation;
     Q_EMIT anchorRowChanged();
     if (m_complete)

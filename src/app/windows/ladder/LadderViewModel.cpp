@@ -184,7 +184,11 @@ void LadderViewModel::onLadderLoaded(const std::shared_ptr<const StockLadder>&)
         auto* made = new OutcomeLadderColumn(
             this, runnerId, runner->title.isEmpty() ? runnerId : runner->title, m_ownLadder, stake,
             runner->iconUrl.value_or(QString()),
-            OutcomeLadderColumn::Services{context().clock, &context().icons, logger()}, this);
+            OutcomeLadderColumn::Services{.clock = context().clock,
+                                          .icons = &context().icons,
+                                          .logger = logger(),
+                                          .options = nullptr},
+            this);
         connect(made, &OutcomeLadderColumn::stagedChanged, this,
                 [this, runnerId] { refreshExpected(runnerId); });
         connect(made, &OutcomeLadderColumn::isShownChanged, this, [this, made, runnerId] {

@@ -8,8 +8,8 @@
 #include <QScopeGuard>
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IIconCache.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/format/Format.h"
 #include "stock/StockLadder.h"

@@ -4,7 +4,6 @@
 
 #include "app/mvvm/AsyncCommand.h"
 #include "app/mvvm/RelayCommand.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IFavouriteStore.h"
@@ -12,6 +11,7 @@
 #include "app/settings/ISettingManager.h"
 #include "app/windows/main/StockBrand.h"
 #include "base/Decimal.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -36,9 +36,6 @@ public:
         std::function<IMarketWindows&()> windows;
     };
 
-    /// At most this many markets of the event are read when it has no sections.
-    static constexpr qint32 kLimit = 100;
-
     /// The event markets of `market`'s window; the markets read are taught to `catalog`
     /// (which must outlive the list).
     EventMarkets(StockMarketPtr market, IMarketCatalog& catalog, Hooks hooks,
@@ -61,6 +58,9 @@ Q_SIGNALS:
     void optionsChanged();
 
 private:
+    /// At most this many markets of the event are read when it has no sections.
+    static constexpr qint32 kLimit = 100;
+
     /// Entries of the sections: single rows first, then one heading per larger section.
     QList<MarketOption> fromSections(const QList<StockMarketSection>& sections) const;
     /// Entries of markets by kind: kinds with one market first, then one heading per kind.

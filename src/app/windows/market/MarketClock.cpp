@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/views/game/GameBoardModel.h"
+#include "base/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 

@@ -68,9 +68,6 @@ public:
     void followInPlay(bool inPlay);
     /// Applies an update of the market's game to the score line, the minute and the board.
     void applyGame(const StockGameUpdate& update);
-    /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits); 0 for
-    /// a time below 0.
-    static QString elapsed(qint64 milliseconds);
 
 Q_SIGNALS:
     void countdownChanged();
@@ -80,6 +77,9 @@ Q_SIGNALS:
     void hasBoardChanged();
 
 private:
+    /// "1d 02:03:04" from one day on, else "02:03:04" (hours at least two digits); 0 for
+    /// a time below 0.
+    static QString elapsed(qint64 milliseconds);
     /// The start date "dd.MM.yyyy" in the clock's zone; none without a start time.
     std::optional<QString> eventTimeValue() const;
     /// Sets the game minute from the last game update and the time passed since.

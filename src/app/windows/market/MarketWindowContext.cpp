@@ -12,20 +12,20 @@ MarketWindowContext MarketWindowContext::from(AppServices& services, Logger logg
     StockSession* session = &services.session();
     AppServices* container = &services;
     return MarketWindowContext{
-        [session] { return session->current(); },
-        [session] { return session->currentType(); },
-        services.settings(),
-        services.balance(),
-        services.sounds(),
-        services.ownState(),
-        services.favourites(),
-        services.iconCache(),
-        services.marketCatalog(),
-        [container]() -> IMarketWindows& { return container->marketWindows(); },
-        services.loc(),
-        Clock::system(),
-        QTimeZone::systemTimeZone(),
-        std::move(logger)};
+        .currentStock = [session] { return session->current(); },
+        .currentKind = [session] { return session->currentType(); },
+        .settings = services.settings(),
+        .balance = services.balance(),
+        .sounds = services.sounds(),
+        .ownState = services.ownState(),
+        .favourites = services.favourites(),
+        .icons = services.iconCache(),
+        .catalog = services.marketCatalog(),
+        .windows = [container]() -> IMarketWindows& { return container->marketWindows(); },
+        .loc = services.loc(),
+        .clock = Clock::system(),
+        .zone = QTimeZone::systemTimeZone(),
+        .logger = std::move(logger)};
 }
 
 } // namespace vexlane

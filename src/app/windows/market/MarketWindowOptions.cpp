@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "app/format/DisplayText.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/ISettingManager.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -7,7 +7,6 @@
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
 #include "app/mvvm/ErrorText.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/IBalanceService.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IMarketCatalog.h"
@@ -15,6 +14,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/ISettingManager.h"
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "themes/toast/INotificationShow.h"
 

@@ -131,8 +131,6 @@ public:
     EventMarkets& events() const { return *m_events; }
     /// The own orders, fills and drafts.
     OwnOrderLists& lists() const { return *m_lists; }
-    /// Sends, moves, green-ups and cancels.
-    OrderRoad& road() const { return *m_road; }
 
     // --- the market and its state ---------------------------------------------------------
     const StockMarketPtr& market() const { return m_market; }

@@ -200,12 +200,9 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::sendOrderAsync(QString outcomeId,
                                                               QString outcomeTitle, StockSide side,
                                                               Decimal price, Decimal size)
 {
-    QPointer<QObject> self(m_owner);
     const SendResult sent =
         co_await placeAsync(std::move(outcomeId), std::move(outcomeTitle), side, price, size,
                             m_hooks.keepInPlay(), m_hooks.cancelUnmatched(), false);
-    if (self)
-        m_lastOrderId = sent.orderId;
     co_return sent.outcome;
 }
 
@@ -366,8 +363,6 @@ QCoro::Task<void> OrderRoad::sendDraftAsync(QPointer<DraftOrderViewModel> draft)
         const SendResult placed = co_await placeAsync(
             draft->outcomeId(), draft->outcomeTitle(), draft->side(), draft->price(),
             draft->stake(), draft->keepInPlay(), m_hooks.cancelUnmatched(), false);
-        if (self)
-            m_lastOrderId = placed.orderId;
         sent = placed.outcome;
     } catch (...) {
         error = std::current_exception();

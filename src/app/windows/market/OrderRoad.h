@@ -109,8 +109,6 @@ public:
                                         Decimal price, Decimal size);
     /// A green-up of the outcome is on its way to the venue.
     bool isGreening(const QString& outcomeId) const { return m_greening.contains(outcomeId); }
-    /// The working order a green-up of that outcome and side would move; none when none.
-    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
     /// Cancels the card's order at the venue (its source order for a copy).
     /// WARNING: cancels a real order.
     QCoro::Task<void> cancelAsync(QPointer<OwnOrderViewModel> card);
@@ -120,9 +118,6 @@ public:
     /// Sends a draft; a refused draft stays for correction.
     /// WARNING: places a real order.
     QCoro::Task<void> sendDraftAsync(QPointer<DraftOrderViewModel> draft);
-    /// The order the last sendOrderAsync that ended placed; none after one that placed
-    /// nothing. Concurrent sends share it: the road reads each send's own result.
-    const std::optional<QString>& lastOrderId() const { return m_lastOrderId; }
     /// Sends are under way: an update of an unknown order that names no market may be theirs.
     bool isSending() const { return m_sending > 0; }
 
@@ -177,6 +172,8 @@ private:
                                          bool levelling);
     /// A green-up of the outcome, or of one sharing its position, is on its way.
     bool greeningPosition(const QString& outcomeId) const;
+    /// The working order a green-up of that outcome and side would move; none when none.
+    std::optional<QString> findHedge(const QString& outcomeId, StockSide side) const;
     /// Tells the trader the moved order is no longer on the book and nothing new was sent.
     void notifyNotOnBook() const;
     /// Tells the trader the moved order's cancel took it off the book and nothing new was
@@ -208,7 +205,6 @@ private:
     QHash<QString, std::shared_ptr<OneShot<StockOrderPtr>>> m_cancelling;
     /// Sends under way.
     int m_sending = 0;
-    std::optional<QString> m_lastOrderId;
     /// Up while a move waits for the cancel of its old order.
     bool m_replacing = false;
     AsyncCommand* m_cancelCommand = nullptr;

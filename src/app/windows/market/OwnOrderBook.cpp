@@ -87,12 +87,6 @@ OwnOrderViewModel* OwnOrderBook::card(const QString& key) const
     return found == m_entries.cend() ? nullptr : found->card;
 }
 
-bool OwnOrderBook::endInferred(const QString& key) const
-{
-    const auto found = m_entries.constFind(key);
-    return found != m_entries.cend() && found->end == End::Inferred;
-}
-
 OwnOrderBook::Applied OwnOrderBook::apply(const OwnOrderReport& report)
 {
     if (report.id.isEmpty())

@@ -105,10 +105,6 @@ public:
         Unknown, ///< no card names the order, and the report makes none
     };
 
-    /// Reports of orders no card names yet: at most this many, for at most this long.
-    static constexpr qsizetype kEarlyLimit = 256;
-    static constexpr qint64 kEarlyMs = 60'000;
-
     /// A book filing into `market`; its cards are children of `parent` and show their
     /// figures by `winRule`.
     OwnOrderBook(StockMarketPtr market, QObject* parent, CardWinRule winRule, Clock& clock,
@@ -135,8 +131,6 @@ public:
     const QList<OwnOrderViewModel*>& cards() const { return m_cards; }
     /// The cards still working (pending, unmatched or partly matched), in the order made.
     const QList<OwnOrderViewModel*>& working() const { return m_working; }
-    /// The end of the card's order was inferred by the window, not told by the venue.
-    bool endInferred(const QString& key) const;
     /// The first working card of the outcome at that price, else the first working one of
     /// the outcome; none for an empty id.
     OwnOrderViewModel* matchOwn(const QString& outcomeId, const Decimal& price) const;
@@ -149,6 +143,10 @@ public:
     bool isPriming() const { return m_priming; }
 
 private:
+    /// Reports of orders no card names yet: at most this many, for at most this long.
+    static constexpr qsizetype kEarlyLimit = 256;
+    static constexpr qint64 kEarlyMs = 60'000;
+
     /// How a card's order ended.
     enum class End {
         None,      ///< it works, or failed to be placed

@@ -11,9 +11,9 @@
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/ISettingManager.h"
 #include "base/Error.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -5,8 +5,8 @@
 #include <QVariantMap>
 
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/settings/ISettingManager.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -6,9 +6,9 @@
 
 #include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/StockSession.h"
 #include "app/settings/ISettingManager.h"
+#include "base/SetIfChanged.h"
 #include "base/format/Format.h"
 
 namespace vexlane {

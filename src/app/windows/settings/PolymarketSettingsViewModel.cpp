@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/ISecretStore.h"
 #include "app/services/PolymarketRelayerKey.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "stock/IStock.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/ISoundService.h"
 #include "app/settings/ISettingManager.h"
 #include "app/settings/SoundOption.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -1,9 +1,9 @@
 #include "app/windows/settings/SoundViewModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppSounds.h"
 #include "app/settings/ISettingManager.h"
 #include "app/windows/settings/SoundItemViewModel.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -4,10 +4,10 @@
 
 #include "app/localization/Loc.h"
 #include "app/mvvm/PostToUi.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/updates/IUpdatePlatform.h"
 #include "app/updates/IUpdateService.h"
 #include "base/Logger.h"
+#include "base/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 

@@ -65,7 +65,10 @@ public:
 
     OutcomeLadderColumn::Services services()
     {
-        return {clock, &icons, Logger(QStringLiteral("App"))};
+        return {.clock = clock,
+                .icons = &icons,
+                .logger = Logger(QStringLiteral("App")),
+                .options = nullptr};
     }
 
     /// A column of runner "r0" ("Alpha") over `ladder`, owned by `owner` (may be null), with

@@ -85,7 +85,7 @@ TEST_F(EventMarketsTest, WithoutSectionsTheEventsMarketsAreGroupedByKind)
     EXPECT_EQ(titles(events->options()), (QStringList{u"Other [Match Odds, x2, Match Odds*]"_s}));
     ASSERT_EQ(stock->marketFilters.size(), 1);
     EXPECT_EQ(stock->marketFilters[0].eventId, u"e1"_s);
-    EXPECT_EQ(stock->marketFilters[0].limit, EventMarkets::kLimit);
+    EXPECT_EQ(stock->marketFilters[0].limit, 100); // the most read of an event without sections
     EXPECT_EQ(catalog.learned, (QStringList{u"x1"_s, u"x2"_s, u"m1"_s}));
 
     // Polymarket markets by their kind: one market per kind stays single.

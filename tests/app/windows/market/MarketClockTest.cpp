@@ -338,13 +338,29 @@ TEST_F(MarketClockTest, TheBoardNeedsTheScoreBoardCapability)
     with->close();
 }
 
-TEST(MarketWindowElapsedTest, Texts)
+TEST_F(MarketClockAloneTest, TheCountUpReadsWholeSecondsAndDaysFromTheStart)
 {
-    EXPECT_EQ(MarketClock::elapsed(0), u"00:00:00"_s);
-    EXPECT_EQ(MarketClock::elapsed(999), u"00:00:00"_s);
-    EXPECT_EQ(MarketClock::elapsed(((23 * 60 + 59) * 60 + 59) * 1000LL), u"23:59:59"_s);
-    EXPECT_EQ(MarketClock::elapsed(86'400'000LL * 12 + 5000), u"12d 00:00:05"_s);
-    EXPECT_EQ(MarketClock::elapsed(-5000), u"00:00:00"_s);
+    struct Case {
+        const char* name;
+        qint64 sinceStartMs; ///< below 0: the start is still ahead
+        QString line;
+    };
+    const Case cases[] = {
+        {"at the start", 0, u"00:00:00"_s},
+        {"a part of a second", 999, u"00:00:00"_s},
+        {"just under a day", ((23 * 60 + 59) * 60 + 59) * 1000LL, u"23:59:59"_s},
+        {"days", 86'400'000LL * 12 + 5000, u"12d 00:00:05"_s},
+        {"in play before the start", -5000, u"00:00:00"_s},
+    };
+    inPlay = true; // from the scheduled start: the clock never saw the market turn
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        market->startTime = clock.utcNow().addMSecs(-c.sinceStartMs);
+        auto line = make();
+        line->tick();
+        EXPECT_TRUE(line->isCountingUp());
+        EXPECT_EQ(line->countdown(), c.line);
+    }
 }
 
 } // namespace

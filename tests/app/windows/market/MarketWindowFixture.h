@@ -175,25 +175,42 @@ public:
 
     MarketWindowContext context()
     {
-        return MarketWindowContext{[this] { return current; },
-                                   [this] { return kind; },
-                                   settings,
-                                   balance,
-                                   sounds,
-                                   ownState,
-                                   favourites,
-                                   icons,
-                                   catalog,
-                                   [this]() -> IMarketWindows& { return windows; },
-                                   Loc::instance(),
-                                   clock,
-                                   QTimeZone(2 * 3600),
-                                   Logger(QStringLiteral("App"))};
+        return MarketWindowContext{
+            .currentStock = [this] { return current; },
+            .currentKind = [this] { return kind; },
+            .settings = settings,
+            .balance = balance,
+            .sounds = sounds,
+            .ownState = ownState,
+            .favourites = favourites,
+            .icons = icons,
+            .catalog = catalog,
+            .windows = [this]() -> IMarketWindows& { return windows; },
+            .loc = Loc::instance(),
+            .clock = clock,
+            .zone = QTimeZone(2 * 3600),
+            .logger = Logger(QStringLiteral("App"))};
     }
 
     std::unique_ptr<ProbeWindow> make(StockMarketPtr market = threeWayMarket())
     {
         return std::make_unique<ProbeWindow>(context(), std::move(market), &toasts);
+    }
+
+    /// The order a green-up of `outcomeId`'s `side` in `window` moves, as the venue saw it:
+    /// the one the green-up cancelled; none when it sent a new order instead. Runs the
+    /// green-up, at 1.9 for 3: a price and size no test rests an order at, as a move to where
+    /// the order already rests sends nothing.
+    std::optional<QString> greenUpMoves(MarketWindowViewModel& window, const QString& outcomeId,
+                                        StockSide side)
+    {
+        const qsizetype before = stock->cancelledOrderIds.size();
+        QCoro::Task<MarketWindowViewModel::SendOutcome> green =
+            window.hedgeAsync(outcomeId, outcomeId, side, dec("1.9"), dec("3"));
+        await(std::move(green));
+        if (stock->cancelledOrderIds.size() == before)
+            return std::nullopt;
+        return stock->cancelledOrderIds.last();
     }
 
     /// The log lines at Debug and above, as "LEVEL message".

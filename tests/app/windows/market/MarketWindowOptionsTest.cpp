@@ -22,8 +22,10 @@ class MarketWindowOptionsTest : public ::testing::Test {
 protected:
     MarketWindowOptions::Hooks hooks()
     {
-        return {[this] { return kind; }, [this] { return tradesVolume; },
-                [this] { events.append(u"pin"_s); }, [this] { events.append(u"saved"_s); }};
+        return {.currentKind = [this] { return kind; },
+                .tradesVolume = [this] { return tradesVolume; },
+                .pinToggled = [this] { events.append(u"pin"_s); },
+                .settingsSaved = [this] { events.append(u"saved"_s); }};
     }
 
     test::MemorySettings settings;

@@ -98,7 +98,7 @@ TEST_F(MarketWindowOrderRaceTest, StreamReportsThatOvertakeTheAnswerAreApplied)
          StockOrderStatus::Matched, false, 1},
         {"a report without outcome or side", bare, 0, "3", StockOrderStatus::PartiallyMatched, true,
          1},
-        {"a report too old to keep", bare, OwnOrderBook::kEarlyMs + 1000, "5",
+        {"a report too old to keep (a minute)", bare, 61'000, "5",
          StockOrderStatus::Unmatched, true, 0},
     };
     for (const Case& c : cases) {
@@ -261,8 +261,9 @@ TEST_F(MarketWindowOrderRaceTest, AFillThatNamesNoSideIsOfItsOrdersSide)
 
 TEST_F(MarketWindowOrderRaceTest, KeptReportsAreBoundedInNumber)
 {
-    // Reports of orders nobody names fill the store up to its limit; the oldest go first.
-    for (qsizetype i = 0; i < OwnOrderBook::kEarlyLimit; ++i)
+    // Reports of orders nobody names fill the store up to its limit (256); the oldest go
+    // first.
+    for (qsizetype i = 0; i < 256; ++i)
         stock->emitOrder(
             report(StockOrderStatus::Pending, "5", {}, u"other-"_s + QString::number(i)));
     stock->hold(FakeCall::Place);
@@ -645,9 +646,8 @@ TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered
     gate->trySetResult();
     EXPECT_EQ(await(std::move(green)), Outcome::Placed);
     EXPECT_EQ(await(std::move(click)), Outcome::Placed);
-    EXPECT_EQ(window->road().findHedge(u"r0"_s, StockSide::Lay), u"fake-order-1"_s);
 
-    // A second green-up on r0 replaces r0's hedge and leaves r1's order alone.
+    // A second green-up on r0 replaces r0's hedge, fake-order-1, and leaves r1's order alone.
     EXPECT_EQ(await(window->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("3.5"), dec("4"))),
               Outcome::Placed);
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
@@ -655,7 +655,7 @@ TEST_F(MarketWindowOrderRaceTest, AGreenUpFilesItsOwnOrderWhateverElseIsAnswered
     EXPECT_EQ(stock->placedRequests[2].runnerId, u"r0"_s);
     EXPECT_TRUE(window->lists().book().card(u"fake-order-2"_s)->isWorking());
     // A map entry whose order is on another side is passed over.
-    EXPECT_FALSE(window->road().findHedge(u"r0"_s, StockSide::Back));
+    EXPECT_FALSE(greenUpMoves(*window, u"r0"_s, StockSide::Back));
 }
 
 TEST_F(MarketWindowOrderRaceTest, OneGreenUpPerOutcomeIsOnItsWay)
@@ -696,7 +696,7 @@ TEST_F(MarketWindowOrderRaceTest, AMovedOrderKeepsItsKeepInPlayChoice)
             window->sendOrderAsync(u"r0"_s, u"Alpha"_s, StockSide::Back, dec("2"), dec("5"));
         window->setKeepInPlay(false);
         ASSERT_EQ(await(std::move(sending)), Outcome::Placed);
-        ASSERT_TRUE(await(window->moveOrderAsync(*window->road().lastOrderId(), dec("2.5"))));
+        ASSERT_TRUE(await(window->moveOrderAsync(stock->answeredOrderIds.last(), dec("2.5"))));
         EXPECT_EQ(stock->placedRequests.last().keepInPlay, kept);
     }
 }

@@ -169,12 +169,12 @@ TEST_F(MarketWindowOrdersTest, SendAnswers)
         EXPECT_EQ(sounds.played, c.sounds);
         EXPECT_EQ(ownState.reads, c.reads);
         if (c.outcome == Outcome::Placed) {
-            ASSERT_TRUE(window->road().lastOrderId());
-            EXPECT_EQ(currentIds(), QStringList{*window->road().lastOrderId()});
+            ASSERT_FALSE(stock->answeredOrderIds.isEmpty());
+            EXPECT_EQ(currentIds(), QStringList{stock->answeredOrderIds.last()});
             EXPECT_EQ(ownState.invalidations, 1);
             EXPECT_EQ(balance.refreshes, 1);
         } else {
-            EXPECT_FALSE(window->road().lastOrderId());
+            EXPECT_TRUE(window->lists().book().cards().isEmpty());
             EXPECT_TRUE(window->lists().currentOrders().isEmpty());
         }
     }
@@ -449,7 +449,6 @@ TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
     ASSERT_EQ(stock->openOrders.size(), 1);
     const QString hedge = stock->openOrders.last()->id;
     EXPECT_NE(hedge, u"o1"_s);
-    EXPECT_EQ(window->road().findHedge(u"r0"_s, StockSide::Back), hedge);
 
     // Only a working lay: a new order.
     EXPECT_EQ(await(window->hedgeAsync(u"r1"_s, u"Beta"_s, StockSide::Lay, dec("3"), dec("4"))),
@@ -458,19 +457,24 @@ TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
     EXPECT_EQ(await(window->hedgeAsync(u"r2"_s, u"r2"_s, StockSide::Lay, dec("3"), dec("4"))),
               Outcome::Placed);
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"o1"_s});
+    // The map follows the new order: the next green-up of r0's back moves it.
+    const qsizetype answered = stock->answeredOrderIds.size();
+    EXPECT_EQ(greenUpMoves(*window, u"r0"_s, StockSide::Back), hedge);
+    ASSERT_EQ(stock->answeredOrderIds.size(), answered + 1);
+    const QString moved = stock->answeredOrderIds.last();
 
     // A stale map entry falls back to the cards.
-    stock->emitOrder(streamed(hedge, StockOrderStatus::Matched, "0"));
+    stock->emitOrder(streamed(moved, StockOrderStatus::Matched, "0"));
     stock->emitOrder(streamed(u"o9"_s, StockOrderStatus::Unmatched, "2"));
-    EXPECT_EQ(window->road().findHedge(u"r0"_s, StockSide::Back), u"o9"_s);
-    EXPECT_FALSE(window->road().findHedge(u"r0"_s, StockSide::Lay));
+    EXPECT_EQ(greenUpMoves(*window, u"r0"_s, StockSide::Back), u"o9"_s);
+    EXPECT_EQ(greenUpMoves(*window, u"r0"_s, StockSide::Lay), std::nullopt);
 }
 
 TEST_F(MarketWindowOrdersTest, CancelAnswers)
 {
     // Cancelled: the card leaves the current orders with its sound.
     send();
-    const QString id = *window->road().lastOrderId();
+    const QString id = stock->answeredOrderIds.last();
     sounds.played.clear();
     window->cancelCommand()->execute(
         QVariant::fromValue<QObject*>(window->lists().book().card(id)));
@@ -480,7 +484,7 @@ TEST_F(MarketWindowOrdersTest, CancelAnswers)
 
     // Refused: the card keeps its status, no sound, the venue's text; a throw likewise.
     send();
-    const QString kept = *window->road().lastOrderId();
+    const QString kept = stock->answeredOrderIds.last();
     sounds.played.clear();
     toasts.toasts.clear();
     stock->cancelAnswer = [](const QString&) {
@@ -503,7 +507,7 @@ TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
 {
     // The send's answer, then the stream: one card, one placed sound.
     send();
-    const QString id = *window->road().lastOrderId();
+    const QString id = stock->answeredOrderIds.last();
     stock->emitOrder(streamed(id, StockOrderStatus::Unmatched, "10"));
     EXPECT_EQ(currentIds(), QStringList{id});
     EXPECT_EQ(sounds.played, std::vector<AppSound>{AppSound::OrderPlaced});

@@ -81,6 +81,19 @@ protected:
 
     std::shared_ptr<IStock> venue() const { return stock; }
 
+    /// The order a green-up of `outcomeId`'s `side` moves, as the venue saw it: the one the
+    /// green-up cancelled; none when it sent a new order instead. Runs the green-up, at 1.9
+    /// for 3: a price and size no test rests an order at, as a move to where the order
+    /// already rests sends nothing.
+    std::optional<QString> greenUpMoves(const QString& outcomeId, StockSide side)
+    {
+        const qsizetype before = stock->cancelledOrderIds.size();
+        await(road->hedgeAsync(outcomeId, outcomeId, side, dec("1.9"), dec("3")));
+        if (stock->cancelledOrderIds.size() == before)
+            return std::nullopt;
+        return stock->cancelledOrderIds.last();
+    }
+
     /// The stream's word that `filled` of an order of `size` on r0 matched at its price as
     /// trade `tradeId`, leaving it `status` with `remaining` open.
     void fill(const QString& orderId, const QString& tradeId, StockSide side, const char* price,
@@ -210,8 +223,8 @@ TEST_F(OrderRoadTest, ASendAsksTheVenueForWhatItTakes)
         EXPECT_EQ(request.size, dec("3"));
         EXPECT_EQ(request.keepInPlay, c.keepInPlay);
         EXPECT_EQ(request.cancelUnmatched, c.cancelUnmatched);
-        ASSERT_TRUE(road->lastOrderId());
-        EXPECT_EQ(lists->currentOrders().first()->orderId(), *road->lastOrderId());
+        ASSERT_FALSE(stock->answeredOrderIds.isEmpty());
+        EXPECT_EQ(lists->currentOrders().first()->orderId(), stock->answeredOrderIds.last());
     }
     EXPECT_EQ(ownState.invalidations, 3);
     EXPECT_EQ(balance.refreshes, 3);
@@ -263,7 +276,7 @@ TEST_F(OrderRoadTest, AnAnswerThatPlacedNothing)
         EXPECT_EQ(stock->calls(FakeCall::Place), c.calls);
         EXPECT_EQ(toasts.toasts, QStringList{c.toast});
         EXPECT_EQ(ownState.reads, c.reads);
-        EXPECT_FALSE(road->lastOrderId());
+        EXPECT_TRUE(stock->answeredOrderIds.isEmpty());
         EXPECT_TRUE(lists->book().cards().isEmpty());
     }
 }
@@ -379,7 +392,7 @@ TEST_F(OrderRoadTest, AMoveResendsOnlyWhatItsCancelTookOff)
         stock->capabilities = {StockCapability::KeepInPlay, StockCapability::CancelUnmatched};
         cancelUnmatched = true;
         ASSERT_EQ(send(StockSide::Back, "2", "10", true), Outcome::Placed);
-        const QString id = *road->lastOrderId();
+        const QString id = stock->answeredOrderIds.last();
         if (c.venue)
             c.venue(*stock);
         toasts.toasts.clear();
@@ -419,7 +432,7 @@ TEST_F(OrderRoadTest, AMoveOfACopyResendsWhatItsCancelTookInTheCopysTerms)
         ASSERT_EQ(await(road->sendOrderAsync(u"yes"_s, u"Yes"_s, StockSide::Back, dec("1.25"),
                                              dec("40"))),
                   Outcome::Placed);
-        const QString id = *road->lastOrderId();
+        const QString id = stock->answeredOrderIds.last();
         const QString copy = id + u'~';
         ASSERT_NE(lists->book().card(copy), nullptr);
         ASSERT_EQ(lists->book().card(copy)->sizeRemaining(), dec("10"));
@@ -492,7 +505,7 @@ TEST_F(OrderRoadTest, AMatchTheVenueTakesBackAsTheCancelArrivesIsSentAgain)
         const char* price = c.greenUp ? "4" : "2";
         const char* size = c.greenUp ? "5.62" : "5";
         ASSERT_EQ(send(side, price, size), Outcome::Placed);
-        const QString id = *road->lastOrderId();
+        const QString id = stock->answeredOrderIds.last();
         fill(id, u"t2"_s, side, price, size, "2", StockOrderStatus::PartiallyMatched,
              c.greenUp ? "3.62" : "3");
         stock->cancelAnswer = cancelTaking(side, price, size, "0", size);
@@ -520,7 +533,7 @@ TEST_F(OrderRoadTest, AMatchTheVenueTakesBackAsTheCancelArrivesIsSentAgain)
             // Once the new lay has filled, the book is level within a cent.
             if (!c.streamTellsTheFailure)
                 failure();
-            fill(*road->lastOrderId(), u"t3"_s, StockSide::Lay, "3", "7.5", "7.5",
+            fill(stock->answeredOrderIds.last(), u"t3"_s, StockSide::Lay, "3", "7.5", "7.5",
                  StockOrderStatus::Matched, "0");
             const StockPnl level = market->positions().held(u"r0"_s);
             EXPECT_LE((level.ifWin - level.ifLose).abs(), dec("0.01"))
@@ -557,7 +570,7 @@ TEST_F(OrderRoadTest, AMoveWhoseCancelTookButWasNotReadSaysTheOrderLeftTheBook)
         ASSERT_EQ(await(road->sendOrderAsync(outcome, u"Alpha"_s, StockSide::Lay, dec("2"),
                                              dec("10"))),
                   Outcome::Placed);
-        const QString id = *road->lastOrderId();
+        const QString id = stock->answeredOrderIds.last();
         const QString moving = c.poly ? id + u'~' : id;
         ASSERT_NE(lists->book().card(moving), nullptr);
         stock->cancelAnswer = [c](const QString& orderId) {
@@ -589,7 +602,7 @@ TEST_F(OrderRoadTest, AMoveWhoseCancelTookButWasNotReadSaysTheOrderLeftTheBook)
             EXPECT_EQ(card->sizeRemaining(), Decimal()) << key.toStdString();
         }
         EXPECT_TRUE(lists->currentOrders().isEmpty());
-        EXPECT_FALSE(road->findHedge(outcome, StockSide::Lay));
+        EXPECT_FALSE(greenUpMoves(outcome, StockSide::Lay));
     }
 }
 
@@ -681,9 +694,7 @@ TEST_F(OrderRoadTest, AMoveOfAnOrderPlacedElsewhereKeepsWhatTheVenueHoldsItWith)
 TEST_F(OrderRoadTest, AGreenUpReplacesTheWorkingHedgeAndWaitsForItsAnswer)
 {
     ASSERT_EQ(send(StockSide::Lay, "3", "5"), Outcome::Placed);
-    const QString resting = *road->lastOrderId();
-    EXPECT_EQ(road->findHedge(u"r0"_s, StockSide::Lay), resting);
-    EXPECT_FALSE(road->findHedge(u"r0"_s, StockSide::Back));
+    const QString resting = stock->answeredOrderIds.last();
 
     EXPECT_EQ(await(road->hedgeAsync(u"r0"_s, u"Alpha"_s, StockSide::Lay, dec("2.8"), dec("6"))),
               Outcome::Placed);
@@ -691,9 +702,9 @@ TEST_F(OrderRoadTest, AGreenUpReplacesTheWorkingHedgeAndWaitsForItsAnswer)
     ASSERT_EQ(stock->placedRequests.size(), 2);
     EXPECT_EQ(stock->placedRequests.last().size, dec("6"));
     EXPECT_EQ(journal, (QStringList{u"greening r0 on"_s, u"greening r0 off"_s}));
-    const std::optional<QString> hedge = road->findHedge(u"r0"_s, StockSide::Lay);
-    ASSERT_TRUE(hedge);
-    EXPECT_NE(*hedge, resting);
+    ASSERT_EQ(stock->answeredOrderIds.size(), 2);
+    const QString hedge = stock->answeredOrderIds.last();
+    EXPECT_NE(hedge, resting);
 
     // A second green-up while one is out sends nothing and says so.
     stock->hold(FakeCall::Place);
@@ -714,6 +725,11 @@ TEST_F(OrderRoadTest, AGreenUpReplacesTheWorkingHedgeAndWaitsForItsAnswer)
     EXPECT_EQ(first, Outcome::Placed);
     EXPECT_EQ(stock->placedRequests.size(), 3);
     EXPECT_FALSE(road->isGreening(u"r1"_s));
+
+    // The next green-up of r0's lay moves the green-up's own order, not the first one; r0
+    // has no back for one to move.
+    EXPECT_EQ(greenUpMoves(u"r0"_s, StockSide::Lay), hedge);
+    EXPECT_FALSE(greenUpMoves(u"r0"_s, StockSide::Back));
 }
 
 TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
@@ -735,7 +751,7 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
         build();
         fill(u"b1"_s, u"t1"_s, StockSide::Back, "4.5", "5", "5", StockOrderStatus::Matched, "0");
         ASSERT_EQ(send(StockSide::Lay, "4", "5.62"), Outcome::Placed);
-        const QString hedge = *road->lastOrderId();
+        const QString hedge = stock->answeredOrderIds.last();
         stock->cancelAnswer = [](const QString& id) {
             auto order = std::make_shared<StockOrder>();
             order->id = id;
@@ -778,7 +794,7 @@ TEST_F(OrderRoadTest, AGreenUpThatRacesAMatchLevelsWhatTheVenueHolds)
         if (!c.streamTellsTheMatch)
             fill(hedge, u"t2"_s, StockSide::Lay, "4", "5.62", "2", StockOrderStatus::Cancelled,
                  "0");
-        fill(*road->lastOrderId(), u"t3"_s, StockSide::Lay, "3", "4.83", "4.83",
+        fill(stock->answeredOrderIds.last(), u"t3"_s, StockSide::Lay, "3", "4.83", "4.83",
              StockOrderStatus::Matched, "0");
         const StockPnl level = market->positions().held(u"r0"_s);
         EXPECT_LE((level.ifWin - level.ifLose).abs(), dec("0.01"))
@@ -801,13 +817,13 @@ TEST_F(OrderRoadTest, AGreenUpThatFindsTheBookLevelAfterItsCancelSaysTheBetLeftT
     EXPECT_EQ(stock->placedRequests.size(), 1);
     EXPECT_EQ(toasts.toasts, QStringList{roadText("Order_TakenOff_Title") + u" | "_s +
                                          roadText("Order_TakenOff_Body")});
-    EXPECT_FALSE(road->findHedge(u"r0"_s, StockSide::Lay));
+    EXPECT_FALSE(greenUpMoves(u"r0"_s, StockSide::Lay));
 }
 
 TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
 {
     ASSERT_EQ(send(StockSide::Back, "2", "10"), Outcome::Placed);
-    const QString id = *road->lastOrderId();
+    const QString id = stock->answeredOrderIds.last();
     QPointer<OwnOrderViewModel> card = lists->book().card(id);
     stock->hold(FakeCall::Cancel);
     std::exception_ptr error;
@@ -833,7 +849,7 @@ TEST_F(OrderRoadTest, AnOrderIsCancelledAtTheVenueOnce)
 
     // A cancel the venue took stands when the balance read after it fails: no error.
     ASSERT_EQ(send(StockSide::Back, "2", "5"), Outcome::Placed);
-    QPointer<OwnOrderViewModel> second = lists->book().card(*road->lastOrderId());
+    QPointer<OwnOrderViewModel> second = lists->book().card(stock->answeredOrderIds.last());
     balance.failure = u"balance down"_s;
     toasts.toasts.clear();
     cancelled = false;

@@ -243,13 +243,13 @@ TEST_F(OwnOrderBookTest, KeptReportsAreAppliedOnceACardNamesTheirOrder)
     EXPECT_EQ(fills, QStringList{u"o1"_s});
 
     // A report kept longer than a minute is dropped.
-    clock.advance(OwnOrderBook::kEarlyMs + 1);
+    clock.advance(60'000 + 1);
     book->apply(said(Source::Placement, StockOrderStatus::Unmatched, "5", u"o2"_s));
     EXPECT_EQ(book->card(u"o2"_s)->status(), StockOrderStatus::Unmatched);
     EXPECT_EQ(fills, QStringList{u"o1"_s});
 
-    // At most so many are kept: the oldest go first.
-    for (qsizetype i = 0; i <= OwnOrderBook::kEarlyLimit; ++i) {
+    // At most 256 are kept: the oldest go first.
+    for (qsizetype i = 0; i <= 256; ++i) {
         StockOrderUpdate u = matched;
         u.id = u"k"_s + QString::number(i);
         book->keep(u);

@@ -8,7 +8,6 @@
 
 #include "app/localization/Loc.h"
 #include "app/mvvm/RelayCommand.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IMarketOpener.h"
 #include "app/services/StockSession.h"
@@ -18,6 +17,7 @@
 #include "app/views/markets/SportIcons.h"
 #include "base/Error.h"
 #include "base/OrderedMap.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/format/Format.h"
 #include "betfair/stock/IBetfairBrowse.h"

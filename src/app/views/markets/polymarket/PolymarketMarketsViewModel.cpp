@@ -7,7 +7,6 @@
 #include <QImage>
 
 #include "app/AppShared_p.h"
-#include "app/mvvm/SetIfChanged.h"
 #include "app/services/AppServices.h"
 #include "app/services/IFavouriteStore.h"
 #include "app/services/IIconCache.h"
@@ -16,6 +15,7 @@
 #include "app/settings/ISettingManager.h"
 #include "app/views/markets/MarketNode.h"
 #include "app/views/markets/SportIcons.h"
+#include "base/SetIfChanged.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
 #include "polymarket/stock/IPolymarketBrowse.h"

@@ -1,7 +1,7 @@
 #include "app/views/orders/betfair/BetfairHistoryGroupViewModel.h"
 
-#include "app/mvvm/SetIfChanged.h"
 #include "app/views/markets/BetfairSportIcon.h"
+#include "base/SetIfChanged.h"
 
 namespace vexlane {
 

@@ -7,8 +7,8 @@
 
 #include <QString>
 
+#include "base/SetIfChanged.h"
 #include "common/TestSupport.h"
-#include "app/mvvm/SetIfChanged.h"
 
 using namespace Qt::StringLiterals;
 
