@@ -204,18 +204,24 @@ void priceUpdate(benchmark::State& state)
     }(instruments, market, engineMarket);
     QCoreApplication::processEvents();
 
-    const EngineTaskContext taskContext{
-        stock, StockType::Polymarket, u"a"_s, &store, logger, runtime, nullptr};
+    const EngineTaskContext taskContext{.stock = stock,
+                                        .stockType = StockType::Polymarket,
+                                        .account = u"a"_s,
+                                        .store = &store,
+                                        .logger = logger,
+                                        .runtime = runtime,
+                                        .activityOwner = nullptr};
     auto task = std::make_shared<LimitTask>(taskContext, LimitTaskSetting());
-    const EngineWorkerContext workerContext{&store,
-                                            &journal,
-                                            &notifier,
-                                            std::make_shared<EngineExecutorFactory>(store),
-                                            Currency::defaultCurrency(),
-                                            logger,
-                                            runtime,
-                                            nullptr,
-                                            std::make_shared<EngineOrderClaims>()};
+    const EngineWorkerContext workerContext{
+        .store = &store,
+        .journal = &journal,
+        .notifier = &notifier,
+        .executors = std::make_shared<EngineExecutorFactory>(store),
+        .currency = Currency::defaultCurrency(),
+        .logger = logger,
+        .runtime = runtime,
+        .activityOwner = nullptr,
+        .claims = std::make_shared<EngineOrderClaims>()};
     std::vector<std::shared_ptr<BenchWorker>> workers;
     for (int i = 0; i < state.range(0); ++i) {
         EngineRunnerScope scope;

@@ -165,27 +165,27 @@ void EngineKit::dropHost()
 
 EngineTaskContext EngineKit::taskContext() const
 {
-    return EngineTaskContext{stock,
-                             StockType::Polymarket,
-                             QStringLiteral("fake-account"),
-                             const_cast<MemoryEngineStore*>(&store),
-                             logger,
-                             runtime,
-                             nullptr};
+    return EngineTaskContext{.stock = stock,
+                             .stockType = StockType::Polymarket,
+                             .account = QStringLiteral("fake-account"),
+                             .store = const_cast<MemoryEngineStore*>(&store),
+                             .logger = logger,
+                             .runtime = runtime,
+                             .activityOwner = nullptr};
 }
 
 EngineWorkerContext EngineKit::workerContext() const
 {
     auto* s = const_cast<MemoryEngineStore*>(&store);
-    return EngineWorkerContext{s,
-                               const_cast<RecordingJournal*>(&journal),
-                               const_cast<RecordingNotifier*>(&notifier),
-                               std::make_shared<EngineExecutorFactory>(*s),
-                               Currency::defaultCurrency(),
-                               logger,
-                               runtime,
-                               nullptr,
-                               std::make_shared<EngineOrderClaims>()};
+    return EngineWorkerContext{.store = s,
+                               .journal = const_cast<RecordingJournal*>(&journal),
+                               .notifier = const_cast<RecordingNotifier*>(&notifier),
+                               .executors = std::make_shared<EngineExecutorFactory>(*s),
+                               .currency = Currency::defaultCurrency(),
+                               .logger = logger,
+                               .runtime = runtime,
+                               .activityOwner = nullptr,
+                               .claims = std::make_shared<EngineOrderClaims>()};
 }
 
 std::shared_ptr<LimitTaskSetting> EngineKit::setting(const QString& market, const QString& runner)
