@@ -32,6 +32,7 @@
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
 #include "polymarket/stock/PolyLiveChannels.h"
+#include "polymarket/stock/PolyMarketBooks.h"
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyTermsWarm.h"
@@ -95,14 +96,19 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
             .sports = m_options.sportsStreamUri,
         },
         PolyLiveChannels::Hooks{
-            .book = [this](const PolyBookMessage& message) { onBook(message); },
+            .book = [this](const PolyBookMessage& message) { m_books->onBook(message); },
             .priceChange =
-                [this](const PolyPriceChangeMessage& message) { onPriceChange(message); },
-            .lastTrade = [this](const PolyLastTradeMessage& message) { onLastTrade(message); },
+                [this](const PolyPriceChangeMessage& message) { m_books->onPriceChange(message); },
+            .lastTrade =
+                [this](const PolyLastTradeMessage& message) { m_books->onLastTrade(message); },
             .tickSizeChange =
-                [this](const PolyTickSizeChangeMessage& message) { onTickSizeChange(message); },
+                [this](const PolyTickSizeChangeMessage& message) {
+                    m_books->onTickSizeChange(message);
+                },
             .marketResolved =
-                [this](const PolyMarketResolvedMessage& message) { onMarketResolved(message); },
+                [this](const PolyMarketResolvedMessage& message) {
+                    m_books->onMarketResolved(message);
+                },
             .marketStatus = [this](FastWebStatus status) { onSocketStatus(status, u"market"_qs); },
             .userOrder = [this](const PolyUserOrderMessage& message) { onUserOrder(message); },
             .userTrade = [this](const PolyUserTradeMessage& message) { onUserTrade(message); },
@@ -118,6 +124,18 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
         m_venue, PolyCaches::Hooks{.followsTicks = [this](const QString& conditionId) {
             return followsTicks(conditionId);
         }});
+    m_books = std::make_unique<PolyMarketBooks>(PolyMarketBooks::Hooks{
+        .listened =
+            [this] {
+                return isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated));
+            },
+        .priceUpdated = [this](const StockPriceUpdate& update) { Q_EMIT priceUpdated(update); },
+        .tickChanged =
+            [this](const QString& conditionId, const std::optional<Decimal>& tick) {
+                m_caches->changeTick(conditionId, tick);
+            },
+        .resolved = [this](const QString& conditionId) { m_caches->forgetOrderTerms(conditionId); },
+    });
     m_balances = std::make_unique<PolyBalances>(
         m_venue, PolyBalances::Hooks{.updated = [this](const QList<StockBalance>& balances) {
             Q_EMIT balancesUpdated(balances);
@@ -197,7 +215,26 @@ QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
 
 bool PolymarketStock::followsTicks(const QString& conditionId) const
 {
-    return m_live->marketUp() && m_subscribed.contains(conditionId);
+    return m_live->marketUp() && m_books->follows(conditionId);
+}
+
+// ---- market books (PolyMarketBooks) ----
+
+void PolymarketStock::onBook(const PolyBookMessage& message)
+{
+    m_books->onBook(message);
+}
+
+void PolymarketStock::onPriceChange(const PolyPriceChangeMessage& message)
+{
+    m_books->onPriceChange(message);
+}
+
+std::optional<QDateTime> PolymarketStock::venueTime(const std::optional<qint64>& unixMs)
+{
+    if (!unixMs || *unixMs <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*unixMs, Qt::UTC);
 }
 
 // ---- balances (PolyBalances) and redeem (PolyRedeem) ----
@@ -852,7 +889,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
     QStringList newTokens;
     QStringList alreadyOn;
     for (const QString& conditionId : resolved) {
-        if (m_subscribed.contains(conditionId)) {
+        if (m_books->follows(conditionId)) {
             alreadyOn.append(conditionId);
             continue;
         }
@@ -869,16 +906,11 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
             if (token.tokenId && !token.tokenId->isEmpty())
                 ids.append(*token.tokenId);
         }
-        if (ids.isEmpty() || m_subscribed.contains(conditionId))
+        if (!m_books->follow(conditionId, ids))
             continue;
-        m_subscribed.insert(conditionId, ids);
         m_caches->keepOrderTerms(conditionId, *book.data);
         ++newConditions;
-        for (const QString& token : ids) {
-            m_tokenConditions.insert(token, conditionId);
-            m_books.insert(token, TokenBook{});
-            newTokens.append(token);
-        }
+        newTokens.append(ids);
     }
     logger().debug(u"ACT Subscribe markets={Markets} resolved={Resolved} newConditions={New} "
                    u"newTokens={Tokens} alreadyOn={Already}",
@@ -890,7 +922,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
     if (m_venue.clob && m_venue.clob->credentials())
         m_live->user();
     for (const QString& conditionId : alreadyOn) {
-        emitMarketSnapshot(conditionId);
+        m_books->emitSnapshot(conditionId);
         // A handler may have ended the adapter: the other books are gone with it.
         if (!self)
             co_return;

@@ -26,7 +26,6 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/IPolymarketBrowse.h"
-#include "polymarket/stock/PolyBookSide.h"
 #include "polymarket/stock/PolyMatchedOrders.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyTradeMemory.h"
@@ -42,6 +41,7 @@ class PolyBalances;
 class PolyCaches;
 class PolyCatalogue;
 class PolyLiveChannels;
+class PolyMarketBooks;
 class PolyRedeem;
 class PolymarketClobClient;
 class PolymarketDataClient;
@@ -91,12 +91,6 @@ public:
         QString title;
         std::optional<QString> icon;
         Decimal yesPrice;
-    };
-
-    /// The local book of one outcome token: probability to shares, ascending.
-    struct TokenBook {
-        PolyBookSide bids;
-        PolyBookSide asks;
     };
 
     explicit PolymarketStock(PolymarketStockOptions options = {}, QObject* parent = nullptr);
@@ -288,13 +282,11 @@ public:
     /// change.
     void onSocketStatus(FastWebStatus status, const QString& channel);
 
-    // ---- live channels (PolyLiveChannels; handlers in PolymarketStockLive.cpp) ----
-    /// Handlers of the market channel; each raises priceUpdated in decimal odds.
+    // ---- live channels (PolyLiveChannels) ----
+    /// Handlers of the market channel (PolyMarketBooks); each raises priceUpdated in decimal
+    /// odds.
     void onBook(const PolyBookMessage& message);
     void onPriceChange(const PolyPriceChangeMessage& message);
-    void onLastTrade(const PolyLastTradeMessage& message);
-    void onTickSizeChange(const PolyTickSizeChangeMessage& message);
-    void onMarketResolved(const PolyMarketResolvedMessage& message);
     /// Handlers of the user channel; each raises orderUpdated on the runners.
     void onUserOrder(const PolyUserOrderMessage& message);
     void onUserTrade(const PolyUserTradeMessage& message);
@@ -398,11 +390,6 @@ private:
     bool hasSession() const;
     QDateTime now() const;
     void onOwnOrderForBalance(const StockOrderUpdate& update);
-    void emitMarketSnapshot(const QString& conditionId,
-                            const std::optional<QDateTime>& publishedAt = std::nullopt);
-    void emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
-                       const Decimal& probability, const Decimal& shares,
-                       const std::optional<QDateTime>& publishedAt);
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
                                                                 CancellationToken cancel);
 
@@ -420,11 +407,10 @@ private:
     QHash<QString, QString> m_eventTitles;
     QHash<QString, QString> m_eventGames;
     QHash<QString, std::pair<bool, QDateTime>> m_eventLive;
-    OrderedMap<QString, QStringList> m_subscribed; // condition -> runner tokens
-    QHash<QString, QString> m_tokenConditions;
-    QHash<QString, TokenBook> m_books;
 
     std::unique_ptr<PolyCaches> m_caches;
+    /// The books of the tokens the market channel follows.
+    std::unique_ptr<PolyMarketBooks> m_books;
     std::unique_ptr<PolyBalances> m_balances;
     std::unique_ptr<PolyRedeem> m_redeem;
 

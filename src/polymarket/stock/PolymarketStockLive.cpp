@@ -1,4 +1,4 @@
-// The adapter's live side: the handlers of the market, user and sports channels.
+// The adapter's live side: the handlers of the user and sports channels.
 
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -27,11 +27,6 @@ Decimal money(const Decimal& shares, const Decimal& probability)
     return (shares * probability).round(2, MidpointRounding::ToEven);
 }
 
-bool isBuy(const std::optional<QString>& side)
-{
-    return side && equalsIgnoreCase(*side, u"BUY");
-}
-
 std::optional<QString> nonEmptyText(const std::optional<QString>& text)
 {
     if (!text || text->isEmpty())
@@ -39,212 +34,12 @@ std::optional<QString> nonEmptyText(const std::optional<QString>& text)
     return text;
 }
 
-/// Replaces a book side with the levels of positive size (a later level of a price wins).
-void replaceSide(PolyBookSide& side, const std::optional<QList<ClobLevel>>& levels)
-{
-    side.clear();
-    if (!levels)
-        return;
-    for (const ClobLevel& level : *levels) {
-        if (level.size > Decimal(0))
-            side.set(level.price, level.size);
-    }
-}
-
-/// Appends the side's levels in ascending probability, those with odds only.
-void appendBook(QList<StockPriceLevel>& levels, const PolyBookSide& side, const QString& tokenId,
-                qint32 sideIndex)
-{
-    for (const auto& [price, shares] : side) {
-        if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(price))
-            levels.append(StockPriceLevel{tokenId, sideIndex, *odds, money(shares, price)});
-    }
-}
-
 QString orEmpty(const std::optional<QString>& text)
 {
     return text.value_or(QString());
 }
 
-QString decimalText(const std::optional<Decimal>& value)
-{
-    return value ? value->toString() : QString();
-}
-
 } // namespace
-
-// ---- live books ----
-
-std::optional<QDateTime> PolymarketStock::venueTime(const std::optional<qint64>& unixMs)
-{
-    if (!unixMs || *unixMs <= 0)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*unixMs, Qt::UTC);
-}
-
-void PolymarketStock::onBook(const PolyBookMessage& message)
-{
-    const QString& asset = *message.assetId;
-    const QString& market = *message.market;
-    const auto book = m_books.find(asset);
-    if (book == m_books.end()) {
-        logger().debug(u"ACT Book dropped asset={Asset} market={Market}: never subscribed", asset,
-                       market);
-        return;
-    }
-    replaceSide(book->bids, message.bids);
-    replaceSide(book->asks, message.asks);
-    logger().debug(u"ACT Book asset={Asset} market={Market} bids={Bids} asks={Asks}", asset, market,
-                   book->bids.size(), book->asks.size());
-    emitMarketSnapshot(market, venueTime(message.timestamp));
-}
-
-void PolymarketStock::emitMarketSnapshot(const QString& conditionId,
-                                         const std::optional<QDateTime>& publishedAt)
-{
-    const QStringList* tokens = m_subscribed.find(conditionId);
-    if (!tokens) {
-        logger().debug(u"ACT Snapshot dropped market={Market}: not subscribed", conditionId);
-        return;
-    }
-    const bool listened =
-        isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated));
-    const bool debug = logger().isEnabled(LogLevel::Debug);
-    if (!listened && !debug)
-        return;
-    StockPriceUpdate update;
-    update.marketId = conditionId;
-    update.isSnapshot = true;
-    update.publishedAt = publishedAt;
-    qsizetype depth = 0;
-    for (const QString& token : *tokens) {
-        if (const auto book = m_books.constFind(token); book != m_books.constEnd())
-            depth += book->bids.size() + book->asks.size();
-    }
-    update.levels.reserve(depth);
-    for (const QString& token : *tokens) {
-        const auto book = m_books.constFind(token);
-        if (book == m_books.constEnd())
-            continue;
-        appendBook(update.levels, book->bids, token, 0);
-        appendBook(update.levels, book->asks, token, 1);
-    }
-    if (debug) {
-        QSet<QString> outcomes;
-        for (const StockPriceLevel& level : update.levels)
-            outcomes.insert(level.runnerId);
-        logger().debug(u"ACT Snapshot market={Market} levels={Levels} outcomes={Outcomes}",
-                       conditionId, update.levels.size(), outcomes.size());
-    }
-    if (listened)
-        Q_EMIT priceUpdated(update);
-}
-
-void PolymarketStock::onPriceChange(const PolyPriceChangeMessage& message)
-{
-    const QString& market = *message.market;
-    QList<StockPriceLevel> levels;
-    levels.reserve(message.priceChanges->size());
-    for (const PolyPriceChange& change : *message.priceChanges) {
-        const auto book = change.assetId ? m_books.find(*change.assetId) : m_books.end();
-        if (book == m_books.end()) {
-            logger().debug(
-                u"ACT PriceChange dropped asset={Asset} market={Market}: never subscribed",
-                orEmpty(change.assetId), market);
-            continue;
-        }
-        const qint32 side = isBuy(change.side) ? 0 : 1;
-        PolyBookSide& levelsOfSide = side == 0 ? book->bids : book->asks;
-        const bool removed = change.size <= Decimal(0);
-        if (removed)
-            levelsOfSide.remove(change.price);
-        else
-            levelsOfSide.set(change.price, change.size);
-        if (const std::optional<Decimal> odds = toDecimalOdds(change.price))
-            levels.append(StockPriceLevel{*change.assetId, side, *odds,
-                                          removed ? Decimal(0) : money(change.size, change.price)});
-    }
-    if (levels.isEmpty() ||
-        !isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
-        return;
-    StockPriceUpdate update;
-    update.marketId = market;
-    update.levels = std::move(levels);
-    update.publishedAt = venueTime(message.timestamp);
-    Q_EMIT priceUpdated(update);
-}
-
-void PolymarketStock::onLastTrade(const PolyLastTradeMessage& message)
-{
-    const QString& asset = *message.assetId;
-    const QString& market = *message.market;
-    if (!m_books.contains(asset))
-        return;
-    std::optional<QString> complement;
-    if (const QStringList* tokens = m_subscribed.find(market); tokens && tokens->size() == 2)
-        complement = tokens->at(0) == asset ? tokens->at(1) : tokens->at(0);
-    const qint32 side = isBuy(message.side) ? 0 : 1;
-    const std::optional<QDateTime> at = venueTime(message.timestamp);
-    const QPointer<PolymarketStock> self(this);
-    emitLastTrade(market, asset, side, message.price, message.size, at);
-    // A handler may have ended the adapter; the mirrored trade has nobody to go to.
-    if (complement && self)
-        emitLastTrade(market, *complement, 1 - side, Decimal(1) - message.price, message.size, at);
-}
-
-void PolymarketStock::emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
-                                    const Decimal& probability, const Decimal& shares,
-                                    const std::optional<QDateTime>& publishedAt)
-{
-    const std::optional<Decimal> odds = toDecimalOdds(probability);
-    if (!odds || !isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
-        return;
-    StockPriceUpdate update;
-    update.marketId = conditionId;
-    update.publishedAt = publishedAt;
-    update.lastTrade = StockLastTrade{tokenId, side == 0 ? StockSide::Back : StockSide::Lay, *odds,
-                                      money(shares, probability)};
-    Q_EMIT priceUpdated(update);
-}
-
-void PolymarketStock::onTickSizeChange(const PolyTickSizeChangeMessage& message)
-{
-    const QString& market = *message.market;
-    if (!m_subscribed.contains(market))
-        return;
-    logger().info(u"ACT TickSize market={Market} asset={Asset} {Old} -> {New}", market,
-                  orEmpty(message.assetId), decimalText(message.oldTickSize),
-                  decimalText(message.newTickSize));
-    m_caches->changeTick(market, message.newTickSize);
-    if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
-        return;
-    StockPriceUpdate update;
-    update.marketId = market;
-    update.publishedAt = venueTime(message.timestamp);
-    update.tickChange =
-        StockTickChange{orEmpty(message.assetId), tickLadder(market, *message.newTickSize)};
-    Q_EMIT priceUpdated(update);
-}
-
-void PolymarketStock::onMarketResolved(const PolyMarketResolvedMessage& message)
-{
-    const QString& market = *message.market;
-    if (!m_subscribed.contains(market)) {
-        logger().debug(u"STATUS Polymarket resolved market={Market} dropped: not subscribed",
-                       market);
-        return;
-    }
-    logger().info(u"STATUS Polymarket market {Market} resolved, winner={Winner} -> Closed", market,
-                  orEmpty(message.winningOutcome));
-    m_caches->forgetOrderTerms(market);
-    if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated)))
-        return;
-    StockPriceUpdate update;
-    update.marketId = market;
-    update.publishedAt = venueTime(message.timestamp);
-    update.state = StockMarketState::Closed;
-    Q_EMIT priceUpdated(update);
-}
 
 // ---- own orders and trades ----
 
