@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "base/Text.h"
+#include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolymarketStock.h"
 
 namespace vexlane {
@@ -13,12 +14,6 @@ namespace vexlane {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// Shares as money: shares x probability to the cent, halves to even.
-Decimal bookMoney(const Decimal& shares, const Decimal& probability)
-{
-    return (shares * probability).round(2, MidpointRounding::ToEven);
-}
 
 bool isBuySide(const std::optional<QString>& side)
 {
@@ -43,13 +38,9 @@ void appendBook(QList<StockPriceLevel>& levels, const PolyBookSide& side, const 
 {
     for (const auto& [price, shares] : side) {
         if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(price))
-            levels.append(StockPriceLevel{tokenId, sideIndex, *odds, bookMoney(shares, price)});
+            levels.append(
+                StockPriceLevel{tokenId, sideIndex, *odds, PolyFills::stake(shares, price)});
     }
-}
-
-QString textOrEmpty(const std::optional<QString>& text)
-{
-    return text.value_or(QString());
 }
 
 QString decimalText(const std::optional<Decimal>& value)
@@ -143,7 +134,7 @@ void PolyMarketBooks::onPriceChange(const PolyPriceChangeMessage& message)
         if (book == m_books.end()) {
             m_logger.debug(
                 u"ACT PriceChange dropped asset={Asset} market={Market}: never subscribed",
-                textOrEmpty(change.assetId), market);
+                change.assetId.value_or(QString()), market);
             continue;
         }
         const qint32 side = isBuySide(change.side) ? 0 : 1;
@@ -156,7 +147,7 @@ void PolyMarketBooks::onPriceChange(const PolyPriceChangeMessage& message)
         if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(change.price))
             levels.append(StockPriceLevel{*change.assetId, side, *odds,
                                           removed ? Decimal(0)
-                                                  : bookMoney(change.size, change.price)});
+                                                  : PolyFills::stake(change.size, change.price)});
     }
     if (levels.isEmpty() || !m_hooks.listened())
         return;
@@ -185,8 +176,8 @@ void PolyMarketBooks::onLastTrade(const PolyLastTradeMessage& message)
         emitLastTrade(market, *complement, 1 - side, Decimal(1) - message.price, message.size, at);
 }
 
-void PolyMarketBooks::emitLastTrade(const QString& conditionId, const QString& tokenId,
-                                    qint32 side, const Decimal& probability, const Decimal& shares,
+void PolyMarketBooks::emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
+                                    const Decimal& probability, const Decimal& shares,
                                     const std::optional<QDateTime>& publishedAt)
 {
     const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(probability);
@@ -196,7 +187,7 @@ void PolyMarketBooks::emitLastTrade(const QString& conditionId, const QString& t
     update.marketId = conditionId;
     update.publishedAt = publishedAt;
     update.lastTrade = StockLastTrade{tokenId, side == 0 ? StockSide::Back : StockSide::Lay, *odds,
-                                      bookMoney(shares, probability)};
+                                      PolyFills::stake(shares, probability)};
     m_hooks.priceUpdated(update);
 }
 
@@ -206,7 +197,7 @@ void PolyMarketBooks::onTickSizeChange(const PolyTickSizeChangeMessage& message)
     if (!m_subscribed.contains(market))
         return;
     m_logger.info(u"ACT TickSize market={Market} asset={Asset} {Old} -> {New}", market,
-                  textOrEmpty(message.assetId), decimalText(message.oldTickSize),
+                  message.assetId.value_or(QString()), decimalText(message.oldTickSize),
                   decimalText(message.newTickSize));
     m_hooks.tickChanged(market, message.newTickSize);
     if (!m_hooks.listened())
@@ -214,7 +205,7 @@ void PolyMarketBooks::onTickSizeChange(const PolyTickSizeChangeMessage& message)
     StockPriceUpdate update;
     update.marketId = market;
     update.publishedAt = PolymarketStock::venueTime(message.timestamp);
-    update.tickChange = StockTickChange{textOrEmpty(message.assetId),
+    update.tickChange = StockTickChange{message.assetId.value_or(QString()),
                                         PolymarketStock::tickLadder(market, *message.newTickSize)};
     m_hooks.priceUpdated(update);
 }
@@ -228,7 +219,7 @@ void PolyMarketBooks::onMarketResolved(const PolyMarketResolvedMessage& message)
         return;
     }
     m_logger.info(u"STATUS Polymarket market {Market} resolved, winner={Winner} -> Closed", market,
-                  textOrEmpty(message.winningOutcome));
+                  message.winningOutcome.value_or(QString()));
     m_hooks.resolved(market);
     if (!m_hooks.listened())
         return;

@@ -41,7 +41,8 @@ PolyBookMessage bookOf(const QString& asset, QList<ClobLevel> bids, QList<ClobLe
     return m;
 }
 
-PolyPriceChange levelChange(const QString& asset, const char* price, const char* size, const char* side)
+PolyPriceChange levelChange(const QString& asset, const char* price, const char* size,
+                            const char* side)
 {
     return PolyPriceChange{asset, dec(price), dec(size), QString::fromLatin1(side)};
 }
@@ -81,16 +82,16 @@ TEST(PolyMarketBooksTest, BookReplacesTheTokensSideAndRaisesTheWholeCondition)
     EXPECT_TRUE(u.isSnapshot);
     EXPECT_EQ(u.publishedAt, QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
     EXPECT_EQ(bookLevels(u), (Levels{
-                               {u"yes"_qs, 0, dec("2.5"), dec("40.00")},
-                               {u"yes"_qs, 1, dec("2"), dec("5.00")},
-                               {u"no"_qs, 1, dec("1.818182"), dec("11.00")},
-                           }));
+                                 {u"yes"_qs, 0, dec("2.5"), dec("40.00")},
+                                 {u"yes"_qs, 1, dec("2"), dec("5.00")},
+                                 {u"no"_qs, 1, dec("1.818182"), dec("11.00")},
+                             }));
     EXPECT_FALSE(t.updates.first().publishedAt);
     // A new book of a token replaces both its sides.
     t.books.onBook(bookOf(u"yes"_qs, {}, {}));
     EXPECT_EQ(bookLevels(t.updates.last()), (Levels{
-                                              {u"no"_qs, 1, dec("1.818182"), dec("11.00")},
-                                          }));
+                                                {u"no"_qs, 1, dec("1.818182"), dec("11.00")},
+                                            }));
 }
 
 TEST(PolyMarketBooksTest, PriceChangesSetAndRemoveLevelsOfFollowedTokensOnly)
@@ -107,20 +108,20 @@ TEST(PolyMarketBooksTest, PriceChangesSetAndRemoveLevelsOfFollowedTokensOnly)
     EXPECT_FALSE(t.updates[0].isSnapshot);
     EXPECT_EQ(t.updates[0].publishedAt, QDateTime::fromMSecsSinceEpoch(5, Qt::UTC));
     EXPECT_EQ(bookLevels(t.updates[0]), (Levels{
-                                          {u"yes"_qs, 0, dec("2.5"), dec("40.00")},
-                                          {u"no"_qs, 1, dec("1.666667"), dec("18.00")},
-                                      }));
+                                            {u"yes"_qs, 0, dec("2.5"), dec("40.00")},
+                                            {u"no"_qs, 1, dec("1.666667"), dec("18.00")},
+                                        }));
     // A size of 0 removes the level: raised as 0, gone from the next snapshot.
     m.priceChanges = QList<PolyPriceChange>{levelChange(u"yes"_qs, "0.40", "0", "buy")};
     t.books.onPriceChange(m);
     ASSERT_EQ(t.updates.size(), 2);
     EXPECT_EQ(bookLevels(t.updates[1]), (Levels{
-                                          {u"yes"_qs, 0, dec("2.5"), dec("0")},
-                                      }));
+                                            {u"yes"_qs, 0, dec("2.5"), dec("0")},
+                                        }));
     t.books.emitSnapshot(u"0xc1"_qs);
     EXPECT_EQ(bookLevels(t.updates.last()), (Levels{
-                                              {u"no"_qs, 1, dec("1.666667"), dec("18.00")},
-                                          }));
+                                                {u"no"_qs, 1, dec("1.666667"), dec("18.00")},
+                                            }));
     // Only strangers: nothing raised.
     m.priceChanges = QList<PolyPriceChange>{levelChange(u"stranger"_qs, "0.40", "1", "BUY")};
     t.books.onPriceChange(m);
@@ -203,8 +204,8 @@ TEST(PolyMarketBooksTest, NothingIsRaisedWhileNobodyListensYetTheBooksKeepUp)
     t.books.emitSnapshot(u"0xc1"_qs);
     ASSERT_EQ(t.updates.size(), 1);
     EXPECT_EQ(bookLevels(t.updates[0]), (Levels{
-                                          {u"yes"_qs, 0, dec("2.5"), dec("40.00")},
-                                      }));
+                                            {u"yes"_qs, 0, dec("2.5"), dec("40.00")},
+                                        }));
     t.books.emitSnapshot(u"0xc2"_qs);
     EXPECT_EQ(t.updates.size(), 1);
 }
