@@ -148,6 +148,11 @@ Decimal PolyFills::odds(const Decimal& probability)
     return (Decimal(1) / probability).round(6);
 }
 
+Decimal PolyFills::stake(const Decimal& shares, const Decimal& probability)
+{
+    return (shares * probability).round(2, MidpointRounding::ToEven);
+}
+
 Decimal PolyFills::fee(const MarketTerms& terms, bool taker, const Decimal& shares,
                        const Decimal& probability)
 {

@@ -113,6 +113,8 @@ struct PolyFills {
     static StockSide sideOf(QStringView side);
     /// 1 / p to 6 places (half to even) for 0 < p < 1, else 0.
     static Decimal odds(const Decimal& probability);
+    /// Shares as money: shares x p to the cent, halves to even.
+    static Decimal stake(const Decimal& shares, const Decimal& probability);
     /// shares x rate x p x (1 - p) to the cent; a maker fill under taker-only terms, and
     /// fills outside 0 < p < 1 or without shares, pay nothing.
     static Decimal fee(const MarketTerms& terms, bool taker, const Decimal& shares,

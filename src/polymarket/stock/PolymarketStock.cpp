@@ -32,6 +32,8 @@
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
 #include "polymarket/stock/PolyLiveChannels.h"
+#include "polymarket/stock/PolyMarketBooks.h"
+#include "polymarket/stock/PolyOwnOrders.h"
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyTermsWarm.h"
@@ -78,6 +80,18 @@ QString zeroBuilderCode()
     return QStringLiteral("0x") + QString(64, u'0');
 }
 
+QString textOrEmpty(const std::optional<QString>& text)
+{
+    return text.value_or(QString());
+}
+
+std::optional<QString> nonEmptyText(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 // ---- frame ----
@@ -95,20 +109,27 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
             .sports = m_options.sportsStreamUri,
         },
         PolyLiveChannels::Hooks{
-            .book = [this](const PolyBookMessage& message) { onBook(message); },
+            .book = [this](const PolyBookMessage& message) { m_books->onBook(message); },
             .priceChange =
-                [this](const PolyPriceChangeMessage& message) { onPriceChange(message); },
-            .lastTrade = [this](const PolyLastTradeMessage& message) { onLastTrade(message); },
+                [this](const PolyPriceChangeMessage& message) { m_books->onPriceChange(message); },
+            .lastTrade =
+                [this](const PolyLastTradeMessage& message) { m_books->onLastTrade(message); },
             .tickSizeChange =
-                [this](const PolyTickSizeChangeMessage& message) { onTickSizeChange(message); },
+                [this](const PolyTickSizeChangeMessage& message) {
+                    m_books->onTickSizeChange(message);
+                },
             .marketResolved =
-                [this](const PolyMarketResolvedMessage& message) { onMarketResolved(message); },
+                [this](const PolyMarketResolvedMessage& message) {
+                    m_books->onMarketResolved(message);
+                },
             .marketStatus = [this](FastWebStatus status) { onSocketStatus(status, u"market"_qs); },
-            .userOrder = [this](const PolyUserOrderMessage& message) { onUserOrder(message); },
-            .userTrade = [this](const PolyUserTradeMessage& message) { onUserTrade(message); },
+            .userOrder =
+                [this](const PolyUserOrderMessage& message) { m_orders->onUserOrder(message); },
+            .userTrade =
+                [this](const PolyUserTradeMessage& message) { m_orders->onUserTrade(message); },
             .userSubscribed =
                 [this] {
-                    detach(reconcileOwnStateAsync(), u"Polymarket own-state reconcile"_qs,
+                    detach(m_orders->reconcileOwnStateAsync(), u"Polymarket own-state reconcile"_qs,
                            logger());
                 },
             .sportsGame = [this](const PolySportsMessage& message) { onSportsGame(message); },
@@ -118,6 +139,32 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
         m_venue, PolyCaches::Hooks{.followsTicks = [this](const QString& conditionId) {
             return followsTicks(conditionId);
         }});
+    m_orders = std::make_unique<PolyOwnOrders>(
+        m_venue, *m_caches,
+        PolyOwnOrders::Hooks{
+            .orderUpdated = [this](const StockOrderUpdate& update) { Q_EMIT orderUpdated(update); },
+            .legsAsync =
+                [this](QString conditionId, CancellationToken cancel) {
+                    return legsAsync(std::move(conditionId), std::move(cancel));
+                },
+            .warmTermsAsync =
+                [this](QStringList conditionIds, CancellationToken cancel) {
+                    return warmTermsBounded(*this, std::move(conditionIds), std::move(cancel));
+                },
+            .openOrdersAsync = [this] { return getOpenOrdersAsync({}); },
+        });
+    m_books = std::make_unique<PolyMarketBooks>(PolyMarketBooks::Hooks{
+        .listened =
+            [this] {
+                return isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated));
+            },
+        .priceUpdated = [this](const StockPriceUpdate& update) { Q_EMIT priceUpdated(update); },
+        .tickChanged =
+            [this](const QString& conditionId, const std::optional<Decimal>& tick) {
+                m_caches->changeTick(conditionId, tick);
+            },
+        .resolved = [this](const QString& conditionId) { m_caches->forgetOrderTerms(conditionId); },
+    });
     m_balances = std::make_unique<PolyBalances>(
         m_venue, PolyBalances::Hooks{.updated = [this](const QList<StockBalance>& balances) {
             Q_EMIT balancesUpdated(balances);
@@ -197,7 +244,117 @@ QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
 
 bool PolymarketStock::followsTicks(const QString& conditionId) const
 {
-    return m_live->marketUp() && m_subscribed.contains(conditionId);
+    return m_live->marketUp() && m_books->follows(conditionId);
+}
+
+// ---- market books (PolyMarketBooks) ----
+
+void PolymarketStock::onBook(const PolyBookMessage& message)
+{
+    m_books->onBook(message);
+}
+
+void PolymarketStock::onPriceChange(const PolyPriceChangeMessage& message)
+{
+    m_books->onPriceChange(message);
+}
+
+std::optional<QDateTime> PolymarketStock::venueTime(const std::optional<qint64>& unixMs)
+{
+    if (!unixMs || *unixMs <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*unixMs, Qt::UTC);
+}
+
+// ---- own orders (PolyOwnOrders) ----
+
+QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
+{
+    return m_orders->reconcileOwnStateAsync();
+}
+
+bool PolymarketStock::raiseOwnFill(const PolyFill& fill)
+{
+    return m_orders->raiseOwnFill(fill);
+}
+
+const OrderedMap<QString, StockOrderUpdate>& PolymarketStock::knownOrders() const
+{
+    return m_orders->knownOrders();
+}
+
+QCoro::Task<QList<StockTradePtr>> PolymarketStock::getTradeHistoryAsync(qint32 limit,
+                                                                        CancellationToken cancel)
+{
+    return m_orders->readTradesAsync(limit, std::nullopt, std::nullopt, std::move(cancel));
+}
+
+// ---- live scores ----
+
+std::pair<std::optional<qint32>, std::optional<qint32>>
+PolymarketStock::splitScore(const std::optional<QString>& score)
+{
+    if (!score || score->isEmpty())
+        return {};
+    const qsizetype dash = score->indexOf(u'-');
+    if (dash < 1)
+        return {};
+    bool homeOk = false;
+    bool awayOk = false;
+    const qint32 home = QStringView(*score).left(dash).trimmed().toInt(&homeOk);
+    const qint32 away = QStringView(*score).mid(dash + 1).trimmed().toInt(&awayOk);
+    if (!homeOk || !awayOk)
+        return {};
+    return {home, away};
+}
+
+std::optional<QDateTime> PolymarketStock::parseMatchTime(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = text->trimmed().toLongLong(&ok);
+    if (ok && seconds > 0)
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return parseGameTime(text);
+}
+
+void PolymarketStock::onSportsGame(const PolySportsMessage& message)
+{
+    const QString gameId = message.gameId && !message.gameId->isEmpty()
+                               ? *message.gameId
+                               : textOrEmpty(message.metadataGameId);
+    if (gameId.isEmpty())
+        return;
+    const auto [home, away] = splitScore(message.score);
+    const std::optional<QString> sport =
+        message.eventState ? message.eventState->type : std::optional<QString>();
+    const auto flag = [](const std::optional<bool>& value) {
+        return value ? (*value ? u"True"_qs : u"False"_qs) : QString();
+    };
+    logger().debug(u"ACT Game {Game} {Home} {Score} {Away} period={Period} elapsed={Elapsed} "
+                   u"live={Live} ended={Ended} sport={Sport}",
+                   gameId, textOrEmpty(message.homeTeam), textOrEmpty(message.score),
+                   textOrEmpty(message.awayTeam), textOrEmpty(message.period),
+                   textOrEmpty(message.elapsed), flag(message.live), flag(message.ended),
+                   textOrEmpty(sport));
+    if (!isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::gameUpdated)))
+        return;
+    StockGameUpdate update;
+    update.gameId = gameId;
+    update.league = message.league;
+    update.homeName = textOrEmpty(message.homeTeam);
+    update.awayName = textOrEmpty(message.awayTeam);
+    update.summary = nonEmptyText(message.score);
+    update.kindName = sport;
+    update.period = nonEmptyText(message.period);
+    update.elapsed = nonEmptyText(message.elapsed);
+    update.isLive = message.live.value_or(false);
+    update.isFinished = message.ended.value_or(false);
+    update.homeScore = home;
+    update.awayScore = away;
+    update.finishedAt = message.finishedAt ? message.finishedAt : message.finishedTimestamp;
+    Q_EMIT gameUpdated(update);
 }
 
 // ---- balances (PolyBalances) and redeem (PolyRedeem) ----
@@ -852,7 +1009,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
     QStringList newTokens;
     QStringList alreadyOn;
     for (const QString& conditionId : resolved) {
-        if (m_subscribed.contains(conditionId)) {
+        if (m_books->follows(conditionId)) {
             alreadyOn.append(conditionId);
             continue;
         }
@@ -869,16 +1026,11 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
             if (token.tokenId && !token.tokenId->isEmpty())
                 ids.append(*token.tokenId);
         }
-        if (ids.isEmpty() || m_subscribed.contains(conditionId))
+        if (!m_books->follow(conditionId, ids))
             continue;
-        m_subscribed.insert(conditionId, ids);
         m_caches->keepOrderTerms(conditionId, *book.data);
         ++newConditions;
-        for (const QString& token : ids) {
-            m_tokenConditions.insert(token, conditionId);
-            m_books.insert(token, TokenBook{});
-            newTokens.append(token);
-        }
+        newTokens.append(ids);
     }
     logger().debug(u"ACT Subscribe markets={Markets} resolved={Resolved} newConditions={New} "
                    u"newTokens={Tokens} alreadyOn={Already}",
@@ -890,7 +1042,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
     if (m_venue.clob && m_venue.clob->credentials())
         m_live->user();
     for (const QString& conditionId : alreadyOn) {
-        emitMarketSnapshot(conditionId);
+        m_books->emitSnapshot(conditionId);
         // A handler may have ended the adapter: the other books are gone with it.
         if (!self)
             co_return;
@@ -1107,7 +1259,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, Cance
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     // On its runner, in odds and stakes, as placement and the open orders give it.
-    StockOrderPtr shown = onRunnerOrder(order, legs);
+    StockOrderPtr shown = PolyOwnOrders::onRunnerOrder(order, legs);
     if (shown->id.isEmpty())
         shown->id = orderId;
     co_return shown;
@@ -1133,7 +1285,7 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
         const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, cancel);
         if (!self)
             throw ObjectDisposedException(u"PolymarketStock"_qs);
-        out.append(onRunnerOrder(o, legs));
+        out.append(PolyOwnOrders::onRunnerOrder(o, legs));
     }
     co_return out;
 }
@@ -1176,51 +1328,6 @@ bool PolymarketStock::sameTerms(const StockOrderRequest& sent, const Decimal& pr
             return true;
     }
     return false;
-}
-
-StockOrderUpdate PolymarketStock::updateOf(const StockOrder& order)
-{
-    StockOrderUpdate update;
-    update.id = order.id;
-    update.marketId = order.marketId;
-    update.runnerId = order.runnerId;
-    update.side = order.side;
-    update.status = order.status;
-    update.price = order.price;
-    update.size = order.size;
-    update.remaining = order.remaining.value_or(order.size);
-    update.matched = order.matched;
-    return update;
-}
-
-StockOrderPtr PolymarketStock::onRunnerOrder(const PolyOpenOrder& o,
-                                             const std::optional<PolymarketLegs>& legs)
-{
-    const PolymarketOnRunner shown = PolymarketLegs::shown(
-        legs, o.assetId.value_or(QString()), o.outcome.value_or(QString()),
-        PolyFills::sideOf(o.side.value_or(QString())), o.price.value_or(Decimal()));
-    const Decimal original = o.originalSize.value_or(Decimal());
-    const Decimal matched = o.sizeMatched.value_or(Decimal());
-    const Decimal& q = shown.probability;
-    auto order = std::make_shared<StockOrder>();
-    order->id = o.id.value_or(QString());
-    order->marketId = o.market.value_or(QString());
-    order->runnerId = shown.runnerId;
-    order->runnerTitle = shown.title;
-    order->side = shown.side;
-    order->price = toDecimalOdds(q).value_or(Decimal());
-    order->size = (original * q).round(2);
-    order->status = mapOrderStatus(o.status, matched, original);
-    order->matched = (matched * q).round(2);
-    order->remaining = ((original - matched) * q).round(2);
-    // A cancelled order's open shares were taken off the book: nothing of it remains.
-    if (order->status == StockOrderStatus::Cancelled) {
-        order->closed = order->remaining;
-        order->remaining = Decimal();
-    }
-    if (o.createdAt && *o.createdAt > 0)
-        order->placedAt = fromUnixSeconds(*o.createdAt);
-    return order;
 }
 
 // ---- placing and cancelling ----
@@ -1381,7 +1488,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     // Matched as it arrived: the caller shows that match, which a trade of it that fails
     // unheard takes back.
     if (matched.sign() > 0)
-        m_matchedOrders.remember(order->id, m_venue.clock.monotonicMs());
+        m_orders->toldMatched(order->id);
     co_return order;
 }
 

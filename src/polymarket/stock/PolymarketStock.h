@@ -26,10 +26,7 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/IPolymarketBrowse.h"
-#include "polymarket/stock/PolyBookSide.h"
-#include "polymarket/stock/PolyMatchedOrders.h"
 #include "polymarket/stock/PolyStockRecords.h"
-#include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolyVenue.h"
 #include "polymarket/stock/PolymarketLegs.h"
 #include "polymarket/stock/PolymarketMarket.h"
@@ -42,6 +39,8 @@ class PolyBalances;
 class PolyCaches;
 class PolyCatalogue;
 class PolyLiveChannels;
+class PolyMarketBooks;
+class PolyOwnOrders;
 class PolyRedeem;
 class PolymarketClobClient;
 class PolymarketDataClient;
@@ -91,12 +90,6 @@ public:
         QString title;
         std::optional<QString> icon;
         Decimal yesPrice;
-    };
-
-    /// The local book of one outcome token: probability to shares, ascending.
-    struct TokenBook {
-        PolyBookSide bids;
-        PolyBookSide asks;
     };
 
     explicit PolymarketStock(PolymarketStockOptions options = {}, QObject* parent = nullptr);
@@ -166,7 +159,8 @@ public:
                          const Decimal& orderPrice) const override;
     /// One row per market of the wallet's open positions.
     QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) override;
-    /// The account's latest own fills, at most `limit` (readTradesAsync over all markets).
+    /// The account's latest own fills, at most `limit` (PolyOwnOrders::readTradesAsync over
+    /// all markets).
     QCoro::Task<QList<StockTradePtr>> getTradeHistoryAsync(qint32 limit,
                                                            CancellationToken cancel) override;
     /// Registers the markets' runner tokens (an event id adds its YES/NO markets) with
@@ -232,72 +226,26 @@ public:
     /// Whether the market channel is up and carries the condition's changes.
     bool followsTicks(const QString& conditionId) const;
 
-    // ---- own orders ----
-    /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
-    /// to 1..500, each on the token it traded; a trade the venue lists as failed is left out
-    /// (its match was taken back), one being tried again is listed (the venue counts it
-    /// matched). Each listed trade is remembered, so that its failure later takes it back;
-    /// a failed one whose fill was raised or listed before is taken back now (onFailedTrade).
-    QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
-                                                      std::optional<QString> assetId,
-                                                      CancellationToken cancel);
-    /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
-    /// shows, trades being retried included; failed trades raise none and withdraw a fill
-    /// raised or listed before) and the open orders through orderUpdated. A failed trade
-    /// neither raised nor listed, whose order was told with its match counted, is named in
-    /// `withdrawn` of that order's update (read again when the open orders do not list it).
-    /// Never throws: a failure is logged.
+    // ---- own orders (PolyOwnOrders) ----
+    /// Replays the latest own trades and the open orders through orderUpdated
+    /// (PolyOwnOrders::reconcileOwnStateAsync). Never throws: a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
-    /// Raises one update with the fill, and the order's last known status and remaining
-    /// size, unless that trade id was raised or failed already (one only listed by a history
-    /// read is raised). Returns whether it was raised.
+    /// Raises one update with the fill unless that trade id was raised or failed already
+    /// (PolyOwnOrders::raiseOwnFill). Returns whether it was raised.
     bool raiseOwnFill(const PolyFill& fill);
-    /// Where the adapter heard that a trade failed.
-    enum class FailureHeard {
-        Live,    ///< on the user channel
-        History, ///< in a trade history read
-        CatchUp, ///< in the catch-up after a subscription, which reads the open orders next
-    };
-    /// A trade the venue reports failed: it never raises a fill, and is handled once. When
-    /// its fill was raised or listed already, a warning is logged and the order is read
-    /// again: one update withdraws the fill (its trade id in `withdrawn`) with the order's
-    /// figures as the venue has them, or, when they cannot be read, with status Pending.
-    /// When it was neither, but the figures last told of its order count a match
-    /// (mayHaveCounted: its order's message came, its trade's did not), the order is read
-    /// again all the same and raised with the venue's figures (the trade id in
-    /// `withdrawn`, which a consumer that never showed it ignores). The catch-up finds
-    /// those itself before it tells the open orders (reconcileOwnStateAsync): there the
-    /// trade is only remembered failed.
-    void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId,
-                       const QString& runnerId, FailureHeard heard);
-    /// Whether the venue's trade status says the trade is being tried again on chain; the
-    /// venue counts it matched meanwhile.
-    static bool isRetrying(const std::optional<QString>& status);
-    /// Whether the figures last told of `orderId` count a match: it rests with something
-    /// matched, or it was told matched (in full, or in part before it ended) lately
-    /// (PolyMatchedOrders).
-    bool mayHaveCounted(const QString& orderId) const;
-    /// Keeps what was told of an order: the map of resting orders holds it while it rests,
-    /// the record of matched orders while it rests no more with a match counted.
-    void keepTold(const StockOrderUpdate& update);
     /// Resting orders as last reported, by order id.
-    const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
+    const OrderedMap<QString, StockOrderUpdate>& knownOrders() const;
 
     // ---- link ----
     /// Maps the market channel's socket status to the link state; raises linkChanged on a
     /// change.
     void onSocketStatus(FastWebStatus status, const QString& channel);
 
-    // ---- live channels (PolyLiveChannels; handlers in PolymarketStockLive.cpp) ----
-    /// Handlers of the market channel; each raises priceUpdated in decimal odds.
+    // ---- live channels (PolyLiveChannels) ----
+    /// Handlers of the market channel (PolyMarketBooks); each raises priceUpdated in decimal
+    /// odds.
     void onBook(const PolyBookMessage& message);
     void onPriceChange(const PolyPriceChangeMessage& message);
-    void onLastTrade(const PolyLastTradeMessage& message);
-    void onTickSizeChange(const PolyTickSizeChangeMessage& message);
-    void onMarketResolved(const PolyMarketResolvedMessage& message);
-    /// Handlers of the user channel; each raises orderUpdated on the runners.
-    void onUserOrder(const PolyUserOrderMessage& message);
-    void onUserTrade(const PolyUserTradeMessage& message);
     /// Handler of the sports channel; raises gameUpdated.
     void onSportsGame(const PolySportsMessage& message);
     /// Unix milliseconds as a time; none when missing, zero or negative.
@@ -355,54 +303,10 @@ public:
     static bool isConditionId(const QString& id);
 
 private:
-    /// One own trade as a fill, and whether the venue reports it failed.
-    struct OwnFill {
-        PolyFill fill;
-        bool failed = false;
-        QString runnerId; ///< the runner a window shows it on
-    };
-    /// Fills of one order the venue took back, told with the order's figures after it.
-    struct Withdrawal {
-        QStringList tradeIds;
-        QString marketId;
-        QString runnerId;
-        /// The fills were neither raised nor listed: when the order cannot be read, no
-        /// withdrawal is told (aggregate initialisation leaves it false).
-        bool neverTold;
-    };
-
-    /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`
-    /// the items of a NO token show on their YES runner.
-    QCoro::Task<QList<OwnFill>> ownFillsAsync(qint32 limit, std::optional<QString> market,
-                                              std::optional<QString> assetId, bool onRunners,
-                                              CancellationToken cancel);
-    /// Reads one order again and raises it as an update without fills, withdrawing the
-    /// fills of `withdrawal`; when the read fails, those are still withdrawn, once
-    /// (unreadWithdrawal).
-    QCoro::Task<void> reReadOrderAsync(QString orderId, Withdrawal withdrawal = {});
-    /// The update that withdraws fills of `orderId` whose figures could not be read: status
-    /// Pending, matched not said, price, size and remaining as last known where it rests.
-    StockOrderUpdate unreadWithdrawal(const QString& orderId, const Withdrawal& withdrawal) const;
-    /// An order as an update without fills (remaining: the order's, else its size).
-    static StockOrderUpdate updateOf(const StockOrder& order);
-    /// The update of order `orderId` that carries the own fill `leg`: the order's last known
-    /// status, price, size and remaining size; an order not known to rest is matched in
-    /// full at the fill's price and size.
-    StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
-                                   const QString& runnerId, StockOrderTrade leg) const;
-    /// An order of the venue on the runner that shows it, in odds and stakes; a cancelled
-    /// one has nothing remaining, its open part closed.
-    static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
-                                       const std::optional<PolymarketLegs>& legs);
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;
     bool hasSession() const;
     QDateTime now() const;
     void onOwnOrderForBalance(const StockOrderUpdate& update);
-    void emitMarketSnapshot(const QString& conditionId,
-                            const std::optional<QDateTime>& publishedAt = std::nullopt);
-    void emitLastTrade(const QString& conditionId, const QString& tokenId, qint32 side,
-                       const Decimal& probability, const Decimal& shares,
-                       const std::optional<QDateTime>& publishedAt);
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
                                                                 CancellationToken cancel);
 
@@ -412,19 +316,16 @@ private:
     std::unique_ptr<PolyCatalogue> m_catalogue;
 
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
-    OrderedMap<QString, StockOrderUpdate> m_knownOrders;
-    /// Orders told matched that rest no more (keepTold), a bounded record.
-    PolyMatchedOrders m_matchedOrders;
-    PolyTradeMemory m_trades;
     QHash<QString, QList<EventRunner>> m_eventRunners;
     QHash<QString, QString> m_eventTitles;
     QHash<QString, QString> m_eventGames;
     QHash<QString, std::pair<bool, QDateTime>> m_eventLive;
-    OrderedMap<QString, QStringList> m_subscribed; // condition -> runner tokens
-    QHash<QString, QString> m_tokenConditions;
-    QHash<QString, TokenBook> m_books;
 
     std::unique_ptr<PolyCaches> m_caches;
+    /// The account's own orders and trades as told.
+    std::unique_ptr<PolyOwnOrders> m_orders;
+    /// The books of the tokens the market channel follows.
+    std::unique_ptr<PolyMarketBooks> m_books;
     std::unique_ptr<PolyBalances> m_balances;
     std::unique_ptr<PolyRedeem> m_redeem;
 

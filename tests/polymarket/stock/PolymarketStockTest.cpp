@@ -13,6 +13,7 @@
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/net/PolymarketClobClient.h"
+#include "polymarket/stock/PolyTradeMemory.h"
 #include "polymarket/stock/PolymarketStock.h"
 #include "../PolymarketTestAccount.h"
 

@@ -1,0 +1,606 @@
+#include "polymarket/stock/PolyOwnOrders.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include "base/Error.h"
+#include "base/Text.h"
+#include "base/async/Async.h"
+#include "base/format/DateTimeFormat.h"
+#include "base/format/NumberFormat.h"
+#include "polymarket/net/PolymarketClobClient.h"
+#include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyVenue.h"
+#include "polymarket/stock/PolymarketStock.h"
+
+namespace vexlane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A token item as shown on its runner: through the market's legs when known, else on the
+/// token itself with the side of its text.
+PolymarketOnRunner onRunner(const std::optional<PolymarketLegs>& legs,
+                            const std::optional<QString>& asset,
+                            const std::optional<QString>& outcome,
+                            const std::optional<QString>& sideText, const Decimal& probability)
+{
+    return PolymarketLegs::shown(legs, asset.value_or(QString()), outcome.value_or(QString()),
+                                 PolyFills::sideOf(sideText.value_or(QString())), probability);
+}
+
+} // namespace
+
+PolyOwnOrders::PolyOwnOrders(PolyVenue& venue, PolyCaches& caches, Hooks hooks)
+    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(u"PolyOwnOrders"_s)
+{
+}
+
+PolyOwnOrders::~PolyOwnOrders() = default;
+
+// ---- the user channel ----
+
+void PolyOwnOrders::onUserOrder(const PolyUserOrderMessage& message)
+{
+    const QString& orderId = *message.id;
+    const QString& market = *message.market;
+    const Decimal original = message.originalSize.value_or(Decimal(0));
+    const Decimal matched = message.sizeMatched.value_or(Decimal(0));
+    StockOrderStatus status = StockOrderStatus::Unmatched;
+    if (message.type && equalsIgnoreCase(*message.type, u"CANCELLATION"))
+        status = StockOrderStatus::Cancelled;
+    else if (matched > Decimal(0))
+        status =
+            matched >= original ? StockOrderStatus::Matched : StockOrderStatus::PartiallyMatched;
+    const PolymarketOnRunner shown =
+        onRunner(m_caches.knownLegs(market), message.assetId, message.outcome, message.side,
+                 message.price.value_or(Decimal(0)));
+    m_logger.debug(u"ACT UserOrder id={Id} market={Market} asset={Asset} runner={Runner} "
+                   u"type={Type} status={Status} size={Size} matched={Matched}",
+                   orderId, market, message.assetId.value_or(QString()), shown.runnerId,
+                   message.type.value_or(QString()), enumName(status), original, matched);
+    StockOrderUpdate update;
+    update.id = orderId;
+    update.marketId = market;
+    update.runnerId = shown.runnerId;
+    update.status = status;
+    update.side = shown.side;
+    update.price = PolyFills::odds(shown.probability);
+    update.size = PolyFills::stake(original, shown.probability);
+    update.remaining = PolyFills::stake(original - matched, shown.probability);
+    if (message.sizeMatched)
+        update.matched = PolyFills::stake(matched, shown.probability);
+    keepTold(update);
+    m_hooks.orderUpdated(update);
+}
+
+void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
+{
+    const QString& tradeId = *message.id;
+    const QString& market = *message.market;
+    std::optional<QString> wallet = m_venue.wallet;
+    if (!wallet && m_venue.clob)
+        wallet = m_venue.clob->signerAddress();
+    QList<const PolyUserTradeMakerOrder*> own;
+    if (wallet && message.makerOrders) {
+        for (const PolyUserTradeMakerOrder& maker : *message.makerOrders) {
+            if (maker.makerAddress && equalsIgnoreCase(*maker.makerAddress, *wallet))
+                own.append(&maker);
+        }
+    }
+    const bool asMaker = !own.isEmpty();
+    const PolyUserTradeMakerOrder* lead = asMaker ? own.first() : nullptr;
+    Decimal shares;
+    Decimal probability;
+    if (asMaker) {
+        Decimal weighted;
+        for (const PolyUserTradeMakerOrder* maker : own) {
+            const Decimal amount = maker->matchedAmount.value_or(Decimal(0));
+            shares = shares + amount;
+            weighted = weighted + amount * maker->price.value_or(Decimal(0));
+        }
+        probability = shares > Decimal(0) ? weighted / shares : lead->price.value_or(Decimal(0));
+    } else {
+        shares = message.size.value_or(Decimal(0));
+        probability = message.price.value_or(Decimal(0));
+    }
+    const std::optional<QString>& asset = lead && lead->assetId ? lead->assetId : message.assetId;
+    QString orderId;
+    if (lead && lead->orderId)
+        orderId = *lead->orderId;
+    else if (message.takerOrderId)
+        orderId = *message.takerOrderId;
+    const std::optional<QString>& sideText = lead && lead->side ? lead->side : message.side;
+    const std::optional<QString>& outcome = lead && lead->outcome ? lead->outcome : message.outcome;
+    const PolymarketOnRunner shown =
+        onRunner(m_caches.knownLegs(market), asset, outcome, sideText, probability);
+    const PolyFill fill = PolyFills::make(
+        tradeId, orderId, market, shown.runnerId, shown.title,
+        shown.side == StockSide::Lay ? u"SELL" : u"BUY", shown.probability, shares, !asMaker,
+        m_caches.terms(market), PolymarketStock::parseMatchTime(message.matchTime));
+    m_logger.debug(u"ACT UserTrade id={Id} market={Market} asset={Asset} order={Order} "
+                   u"shares={Shares} price={Price} stake={Stake} asMaker={AsMaker} fee={Fee}",
+                   tradeId, market, asset.value_or(QString()), orderId, shares, fill.price,
+                   fill.size, asMaker, fill.fee);
+    if (message.status && equalsIgnoreCase(*message.status, u"FAILED")) {
+        onFailedTrade(tradeId, orderId, market, shown.runnerId, FailureHeard::Live);
+        return;
+    }
+    // The venue reports a trade again at every status it passes (matched, mined, retrying,
+    // confirmed) and the reconcile after each subscription reads it once more: its fill
+    // counts once. One a history read listed is raised now, for those that only listen.
+    if (const PolyTradeMemory::Entry* known = m_trades.find(tradeId);
+        known && known->fate != PolyTradeMemory::Fate::Listed) {
+        m_logger.debug(u"ACT UserTrade id={Id} status={Status}: fill already raised or failed",
+                       tradeId, message.status.value_or(QString()));
+        return;
+    }
+    // A trade being tried again on chain is matched as the venue counts it (the order's
+    // figures and the wallet hold it): its fill stands until the venue says it failed.
+    if (isRetrying(message.status))
+        m_logger.debug(u"ACT UserTrade id={Id} order={Order} retrying: a fill until it fails",
+                       tradeId, orderId);
+    m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId});
+    m_hooks.orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
+}
+
+void PolyOwnOrders::keepTold(const StockOrderUpdate& update)
+{
+    if (update.status == StockOrderStatus::Unmatched ||
+        update.status == StockOrderStatus::PartiallyMatched) {
+        m_knownOrders.insert(update.id, update);
+        m_matchedOrders.forget(update.id);
+        return;
+    }
+    m_knownOrders.remove(update.id);
+    // Done, and told with a match counted: a trade of it whose report never came may still
+    // fail, and the match told go back.
+    if (update.status == StockOrderStatus::Matched || update.matched.value_or(Decimal()).sign() > 0)
+        m_matchedOrders.remember(update.id, m_venue.clock.monotonicMs());
+    else
+        m_matchedOrders.forget(update.id);
+}
+
+QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal withdrawal)
+{
+    QPointer<PolyOwnOrders> self(this);
+    const CancellationToken noCancel;
+    const ApiResponse<PolyOpenOrder> read = co_await m_venue.clob->getOrderAsync(orderId, noCancel);
+    if (!self)
+        co_return;
+    if (!read.isSuccess || !read.data) {
+        m_logger.warn(u"Failed to read order {Order} again: {Error}", orderId,
+                      read.error.value_or(u"no order"_s));
+        // A fill nobody was told of needs no withdrawal: the order's next update tells.
+        if (!withdrawal.tradeIds.isEmpty() && !withdrawal.neverTold)
+            m_hooks.orderUpdated(unreadWithdrawal(orderId, withdrawal));
+        co_return;
+    }
+    const QString conditionId = read.data->market.value_or(QString());
+    QCoro::Task<std::optional<PolymarketLegs>> reading = m_hooks.legsAsync(conditionId, noCancel);
+    const std::optional<PolymarketLegs> legs = co_await std::move(reading);
+    if (!self)
+        co_return;
+    StockOrderUpdate update = updateOf(*onRunnerOrder(*read.data, legs));
+    if (update.id.isEmpty())
+        update.id = orderId;
+    keepTold(update);
+    update.withdrawn = std::move(withdrawal.tradeIds);
+    m_hooks.orderUpdated(update);
+}
+
+// ---- trade reads ----
+
+QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
+                                                                 std::optional<QString> market,
+                                                                 std::optional<QString> assetId,
+                                                                 CancellationToken cancel)
+{
+    QPointer<PolyOwnOrders> self(this);
+    const QList<OwnFill> fills =
+        co_await ownFillsAsync(limit, std::move(market), std::move(assetId), false, cancel);
+    QList<StockTradePtr> out;
+    if (!self)
+        co_return out;
+    out.reserve(fills.size());
+    for (const OwnFill& own : fills) {
+        const PolyFill& fill = own.fill;
+        if (own.failed) {
+            // The venue took a failed trade's match back: it is no fill of the account, and
+            // one told before is taken back, even where the channel missed the failure.
+            onFailedTrade(fill.tradeId, fill.orderId, fill.marketId, own.runnerId,
+                          FailureHeard::History);
+            if (!self)
+                co_return out;
+            continue;
+        }
+        // A window may show what this read lists, trades being retried included: the
+        // trade is remembered, so that its failure takes it back.
+        if (!fill.tradeId.isEmpty() && !m_trades.find(fill.tradeId)) {
+            m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Listed, fill.orderId,
+                                             fill.marketId, own.runnerId});
+        }
+        out.append(std::make_shared<StockTrade>(fill.toTrade()));
+    }
+    m_logger.debug(u"ACT History {Count} trades", out.size());
+    co_return out;
+}
+
+QCoro::Task<QList<PolyOwnOrders::OwnFill>>
+PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
+                             std::optional<QString> assetId, bool onRunners,
+                             CancellationToken cancel)
+{
+    QList<OwnFill> out;
+    if (!m_venue.clob || !m_venue.clob->credentials())
+        co_return out;
+    QPointer<PolyOwnOrders> self(this);
+    const qint32 clamped = std::clamp(limit, 1, 500);
+    const ApiResponse<QList<PolyUserTrade>> r =
+        co_await m_venue.clob->fetchUserTradesAsync(clamped, market, assetId, cancel);
+    if (!self || !r.isSuccess || !r.data)
+        co_return out;
+    const QString own =
+        m_venue.wallet ? *m_venue.wallet : m_venue.clob->signerAddress().value_or(QString());
+    QStringList markets;
+    for (const PolyUserTrade& t : *r.data) {
+        if (t.market && !markets.contains(*t.market))
+            markets.append(*t.market);
+    }
+    QCoro::Task<void> warming = m_hooks.warmTermsAsync(markets, cancel);
+    co_await std::move(warming);
+    if (!self)
+        co_return out;
+    QHash<QString, std::optional<PolymarketLegs>> legsOf;
+    if (onRunners) {
+        for (const QString& id : markets) {
+            QCoro::Task<std::optional<PolymarketLegs>> reading = m_hooks.legsAsync(id, cancel);
+            const std::optional<PolymarketLegs> legs = co_await std::move(reading);
+            if (!self)
+                co_return out;
+            legsOf.insert(id, legs);
+        }
+    }
+    for (const PolyUserTrade& t : *r.data) {
+        if (!t.market)
+            continue;
+        const bool taker = equalsIgnoreCase(t.traderSide.value_or(QString()), u"TAKER");
+        QString orderId = t.takerOrderId.value_or(QString());
+        QString outcome;
+        QString side;
+        QString asset;
+        Decimal price;
+        Decimal size;
+        if (taker) {
+            outcome = t.outcome.value_or(QString());
+            side = t.side.value_or(QString());
+            asset = t.assetId.value_or(QString());
+            price = t.price.value_or(Decimal());
+            size = t.size.value_or(Decimal());
+        } else {
+            QList<PolyMakerOrder> mine;
+            const QList<PolyMakerOrder> makers = t.makerOrders.value_or(QList<PolyMakerOrder>());
+            for (const PolyMakerOrder& m : makers) {
+                if (equalsIgnoreCase(m.makerAddress.value_or(QString()), own))
+                    mine.append(m);
+            }
+            if (mine.isEmpty())
+                continue;
+            Decimal weighted;
+            for (const PolyMakerOrder& m : mine) {
+                size += m.matchedAmount.value_or(Decimal());
+                weighted += m.matchedAmount.value_or(Decimal()) * m.price.value_or(Decimal());
+            }
+            price = size > Decimal(0) ? weighted / size : mine[0].price.value_or(Decimal());
+            // A maker fill is of the account's resting order, never of the taker's order,
+            // which is another account's.
+            if (mine[0].orderId && !mine[0].orderId->isEmpty())
+                orderId = *mine[0].orderId;
+            outcome = mine[0].outcome.value_or(QString());
+            side = mine[0].side.value_or(QString());
+            asset = mine[0].assetId.value_or(QString());
+        }
+        const QString tradeId = t.id ? *t.id : *t.market + u':' + t.matchTime.value_or(QString());
+        std::optional<QDateTime> matchedAt;
+        if (t.matchTime) {
+            const std::optional<qint64> seconds = tryParseInt64(*t.matchTime);
+            if (seconds && *seconds > 0)
+                matchedAt = fromUnixSeconds(*seconds);
+            else
+                matchedAt = PolymarketStock::parseGameTime(t.matchTime);
+        }
+        const PolymarketOnRunner shown = PolymarketLegs::shown(
+            onRunners ? legsOf.value(*t.market) : m_caches.knownLegs(*t.market), asset, outcome,
+            PolyFills::sideOf(side), price);
+        if (onRunners) {
+            asset = shown.runnerId;
+            outcome = shown.title;
+            side = shown.side == StockSide::Lay ? u"SELL"_qs : u"BUY"_qs;
+            price = shown.probability;
+        }
+        OwnFill fill;
+        fill.fill = PolyFills::make(tradeId, orderId, *t.market, asset, outcome, side, price, size,
+                                    taker, m_caches.terms(*t.market), matchedAt);
+        fill.failed = equalsIgnoreCase(t.status.value_or(QString()), u"FAILED");
+        fill.runnerId = shown.runnerId;
+        out.append(std::move(fill));
+    }
+    co_return out;
+}
+
+// ---- fills and their failures ----
+
+bool PolyOwnOrders::raiseOwnFill(const PolyFill& fill)
+{
+    // One venue trade reports several times (matched, mined, confirmed, and again in the
+    // catch-up after a resubscription); its fill is raised once.
+    if (!fill.tradeId.isEmpty()) {
+        if (const PolyTradeMemory::Entry* known = m_trades.find(fill.tradeId);
+            known && known->fate != PolyTradeMemory::Fate::Listed)
+            return false;
+        m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId,
+                                         fill.runnerId});
+    }
+    StockOrderTrade leg = fill.toLeg();
+    leg.feeKnown = true;
+    m_hooks.orderUpdated(ownFillUpdate(fill.orderId, fill.marketId, fill.runnerId, std::move(leg)));
+    return true;
+}
+
+StockOrderUpdate PolyOwnOrders::ownFillUpdate(const QString& orderId, const QString& marketId,
+                                              const QString& runnerId, StockOrderTrade leg) const
+{
+    // A fill does not say whether its order is done: the order keeps its last known status
+    // and remaining size. Only an order not known to rest is reported matched in full.
+    const StockOrderUpdate* known = m_knownOrders.find(orderId);
+    StockOrderUpdate update;
+    update.id = orderId;
+    update.marketId = marketId;
+    update.runnerId = runnerId;
+    update.side = leg.side;
+    update.status = known ? known->status : StockOrderStatus::Matched;
+    update.price = known ? known->price : leg.price;
+    update.size = known ? known->size : leg.size;
+    update.remaining = known ? known->remaining : Decimal(0);
+    update.fills.append(std::move(leg));
+    return update;
+}
+
+void PolyOwnOrders::onFailedTrade(const QString& tradeId, const QString& orderId,
+                                  const QString& marketId, const QString& runnerId,
+                                  FailureHeard heard)
+{
+    PolyTradeMemory::Entry* known = m_trades.find(tradeId);
+    if (known && known->fate == PolyTradeMemory::Fate::Failed)
+        return;
+    if (!known) {
+        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId, runnerId});
+        // The catch-up tells the figures of the orders that counted it.
+        if (orderId.isEmpty() || !m_venue.hasSession() || heard == FailureHeard::CatchUp ||
+            !mayHaveCounted(orderId)) {
+            m_logger.info(u"ACT UserTrade id={Id} order={Order} failed: no fill", tradeId, orderId);
+            return;
+        }
+        // Never raised, yet the figures told of its order may count its match (the order's
+        // message came, its trade's did not): the venue's figures now go out.
+        m_logger.warn(u"ACT UserTrade id={Id} order={Order} failed before its fill was heard: "
+                      u"reading the order again",
+                      tradeId, orderId);
+        detach(reReadOrderAsync(orderId, Withdrawal{{tradeId}, marketId, runnerId, true}),
+               u"Polymarket order read after a failed trade"_qs, m_logger);
+        return;
+    }
+    known->fate = PolyTradeMemory::Fate::Failed;
+    const QString raisedOn = known->orderId;
+    // A fill a history read only listed counts as raised: a window may show it.
+    m_logger.warn(u"ACT UserTrade id={Id} order={Order} failed after its fill was raised: "
+                  u"reading the order again",
+                  tradeId, raisedOn);
+    // The venue took the match back: the fill is withdrawn once, with the order's figures
+    // as the venue now has them.
+    Withdrawal withdrawal{{tradeId}, known->marketId, known->runnerId, false};
+    if (!raisedOn.isEmpty() && m_venue.hasSession())
+        detach(reReadOrderAsync(raisedOn, std::move(withdrawal)),
+               u"Polymarket order read after a failed trade"_qs, m_logger);
+    else
+        m_hooks.orderUpdated(unreadWithdrawal(raisedOn, withdrawal));
+}
+
+bool PolyOwnOrders::mayHaveCounted(const QString& orderId) const
+{
+    if (const StockOrderUpdate* known = m_knownOrders.find(orderId))
+        return known->status == StockOrderStatus::PartiallyMatched ||
+               known->matched.value_or(Decimal()).sign() > 0;
+    // Matched in full, or ended after a part matched: the resting orders forgot it.
+    return m_matchedOrders.contains(orderId, m_venue.clock.monotonicMs());
+}
+
+StockOrderUpdate PolyOwnOrders::unreadWithdrawal(const QString& orderId,
+                                                 const Withdrawal& withdrawal) const
+{
+    StockOrderUpdate update;
+    update.id = orderId;
+    update.marketId = withdrawal.marketId;
+    update.runnerId = withdrawal.runnerId;
+    // Not known until the order's next update: neither its status nor what matched.
+    update.status = StockOrderStatus::Pending;
+    if (const StockOrderUpdate* known = m_knownOrders.find(orderId)) {
+        update.side = known->side;
+        update.price = known->price;
+        update.size = known->size;
+        update.remaining = known->remaining;
+    }
+    update.withdrawn = withdrawal.tradeIds;
+    return update;
+}
+
+bool PolyOwnOrders::isRetrying(const std::optional<QString>& status)
+{
+    return status && equalsIgnoreCase(*status, u"RETRYING");
+}
+
+QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
+{
+    QPointer<PolyOwnOrders> self(this);
+    try {
+        const std::optional<QString> none;
+        const CancellationToken noCancel;
+        const QList<OwnFill> fills = co_await ownFillsAsync(100, none, none, true, noCancel);
+        if (!self)
+            co_return;
+        // The open orders are known before the fills go out, so that each fill carries its
+        // order's status and remaining size instead of calling a resting order done.
+        QList<StockOrderPtr> orders;
+        bool ordersRead = false;
+        try {
+            QCoro::Task<QList<StockOrderPtr>> reading = m_hooks.openOrdersAsync();
+            orders = co_await std::move(reading);
+            ordersRead = true;
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The fills still go out; the resting orders come with the next catch-up.
+            if (self)
+                m_logger.warn(e, u"Own open orders could not be read for the catch-up");
+        }
+        if (!self)
+            co_return;
+        // A failed trade never raised nor listed, whose order was told with its match
+        // counted (the order's message came, the trade's did not), is taken back from that
+        // order now, before this read's figures replace what was told: the order's update
+        // names it, the venue's figures in it.
+        QHash<QString, Withdrawal> unheard;
+        for (const OwnFill& own : fills) {
+            const PolyFill& fill = own.fill;
+            if (!own.failed || fill.tradeId.isEmpty() || fill.orderId.isEmpty() ||
+                m_trades.find(fill.tradeId) || !mayHaveCounted(fill.orderId))
+                continue;
+            m_logger.warn(u"ACT UserTrade id={Id} order={Order} failed before its fill was "
+                          u"heard: the catch-up tells the order again",
+                          fill.tradeId, fill.orderId);
+            m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Failed, fill.orderId,
+                                             fill.marketId, own.runnerId});
+            Withdrawal& taken = unheard[fill.orderId];
+            taken.tradeIds.append(fill.tradeId);
+            taken.marketId = fill.marketId;
+            taken.runnerId = own.runnerId;
+            taken.neverTold = true;
+        }
+        QList<StockOrderUpdate> open;
+        QSet<QString> resting;
+        for (const StockOrderPtr& order : orders) {
+            if (order->id.isEmpty())
+                continue;
+            open.append(updateOf(*order));
+            m_knownOrders.insert(order->id, open.constLast());
+            m_matchedOrders.forget(order->id);
+            resting.insert(order->id);
+            if (const auto taken = unheard.constFind(order->id); taken != unheard.cend()) {
+                open.last().withdrawn = taken->tradeIds;
+                unheard.erase(taken);
+            }
+        }
+        // An order known to rest that the read no longer lists ended while the channel was
+        // down (cancelled, or matched in full), and the channel will not say so again.
+        QStringList ended;
+        if (ordersRead) {
+            for (const auto& [orderId, known] : m_knownOrders) {
+                if (!resting.contains(orderId))
+                    ended.append(orderId);
+            }
+        }
+        for (const OwnFill& own : fills) {
+            if (own.failed)
+                onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId, own.runnerId,
+                              FailureHeard::CatchUp);
+            else
+                raiseOwnFill(own.fill);
+            // A handler may have ended the adapter.
+            if (!self)
+                co_return;
+        }
+        for (const StockOrderUpdate& update : std::as_const(open)) {
+            m_hooks.orderUpdated(update);
+            if (!self)
+                co_return;
+        }
+        // Read one by one, each told with its end.
+        for (const QString& orderId : std::as_const(ended)) {
+            co_await reReadOrderAsync(orderId, unheard.take(orderId));
+            if (!self)
+                co_return;
+        }
+        // Those the open orders do not tell (done, or not read): read alone.
+        const QStringList others = unheard.keys();
+        for (const QString& orderId : others) {
+            co_await reReadOrderAsync(orderId, unheard.take(orderId));
+            if (!self)
+                co_return;
+        }
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (self)
+            m_logger.warn(e, u"Failed to reconcile own orders after user stream subscribe");
+    }
+}
+
+// ---- orders as updates ----
+
+void PolyOwnOrders::toldMatched(const QString& orderId)
+{
+    m_matchedOrders.remember(orderId, m_venue.clock.monotonicMs());
+}
+
+StockOrderUpdate PolyOwnOrders::updateOf(const StockOrder& order)
+{
+    StockOrderUpdate update;
+    update.id = order.id;
+    update.marketId = order.marketId;
+    update.runnerId = order.runnerId;
+    update.side = order.side;
+    update.status = order.status;
+    update.price = order.price;
+    update.size = order.size;
+    update.remaining = order.remaining.value_or(order.size);
+    update.matched = order.matched;
+    return update;
+}
+
+StockOrderPtr PolyOwnOrders::onRunnerOrder(const PolyOpenOrder& o,
+                                           const std::optional<PolymarketLegs>& legs)
+{
+    const PolymarketOnRunner shown = PolymarketLegs::shown(
+        legs, o.assetId.value_or(QString()), o.outcome.value_or(QString()),
+        PolyFills::sideOf(o.side.value_or(QString())), o.price.value_or(Decimal()));
+    const Decimal original = o.originalSize.value_or(Decimal());
+    const Decimal matched = o.sizeMatched.value_or(Decimal());
+    const Decimal& q = shown.probability;
+    auto order = std::make_shared<StockOrder>();
+    order->id = o.id.value_or(QString());
+    order->marketId = o.market.value_or(QString());
+    order->runnerId = shown.runnerId;
+    order->runnerTitle = shown.title;
+    order->side = shown.side;
+    order->price = PolymarketStock::toDecimalOdds(q).value_or(Decimal());
+    order->size = (original * q).round(2);
+    order->status = PolymarketStock::mapOrderStatus(o.status, matched, original);
+    order->matched = (matched * q).round(2);
+    order->remaining = ((original - matched) * q).round(2);
+    // A cancelled order's open shares were taken off the book: nothing of it remains.
+    if (order->status == StockOrderStatus::Cancelled) {
+        order->closed = order->remaining;
+        order->remaining = Decimal();
+    }
+    if (o.createdAt && *o.createdAt > 0)
+        order->placedAt = fromUnixSeconds(*o.createdAt);
+    return order;
+}
+
+} // namespace vexlane

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Logger.h"
+#include "base/OrderedMap.h"
+#include "base/async/Cancellation.h"
+#include "polymarket/net/PolyOrderRecords.h"
+#include "polymarket/net/PolyStreamRecords.h"
+#include "polymarket/stock/PolyMatchedOrders.h"
+#include "polymarket/stock/PolyStockRecords.h"
+#include "polymarket/stock/PolyTradeMemory.h"
+#include "polymarket/stock/PolymarketLegs.h"
+#include "stock/StockOrderRecords.h"
+#include "stock/StockStreamRecords.h"
+
+namespace vexlane {
+
+class PolyCaches;
+struct PolyVenue;
+
+/// What the Polymarket adapter knows of the account's own orders and trades: the resting
+/// orders as last told, the orders told matched lately, and the trades whose fill was
+/// raised, listed or failed. It turns the user channel's messages, the trade history and
+/// the catch-up after each subscription into order updates: each trade's fill once, a
+/// failed trade's fill taken back once with its order's figures as the venue has them.
+/// UI thread only.
+class PolyOwnOrders : public QObject {
+    Q_OBJECT
+
+public:
+    /// What the own orders ask of their adapter.
+    struct Hooks {
+        /// An update of an own order: its figures, a fill, fills taken back.
+        std::function<void(const StockOrderUpdate& update)> orderUpdated;
+        /// The remembered or freshly read outcome legs of a condition.
+        std::function<QCoro::Task<std::optional<PolymarketLegs>>(QString conditionId,
+                                                                 CancellationToken cancel)>
+            legsAsync;
+        /// Reads the fee terms of the conditions that have none.
+        std::function<QCoro::Task<void>(QStringList conditionIds, CancellationToken cancel)>
+            warmTermsAsync;
+        /// The open orders on their runners; throws when they cannot be read.
+        std::function<QCoro::Task<QList<StockOrderPtr>>()> openOrdersAsync;
+    };
+
+    PolyOwnOrders(PolyVenue& venue, PolyCaches& caches, Hooks hooks);
+    PolyOwnOrders(const PolyOwnOrders&) = delete;
+    PolyOwnOrders& operator=(const PolyOwnOrders&) = delete;
+    ~PolyOwnOrders() override;
+
+    // ---- the user channel's messages ----
+    /// Raises the order's figures on the runner that shows it, and keeps what was told.
+    void onUserOrder(const PolyUserOrderMessage& message);
+    /// Raises the account's fill of the trade (as maker or as taker) once, whatever status
+    /// it is reported at again; a failed trade raises none (onFailedTrade).
+    void onUserTrade(const PolyUserTradeMessage& message);
+
+    /// The account's latest own trades as fills in odds and stakes: at most `limit`, clamped
+    /// to 1..500, each on the token it traded; a trade the venue lists as failed is left out
+    /// (its match was taken back), one being tried again is listed (the venue counts it
+    /// matched). Each listed trade is remembered, so that its failure later takes it back;
+    /// a failed one whose fill was raised or listed before is taken back now.
+    QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
+                                                      std::optional<QString> assetId,
+                                                      CancellationToken cancel);
+    /// Replays the latest 100 own trades (each trade's fill once, on the runner a window
+    /// shows, trades being retried included; failed trades raise none and withdraw a fill
+    /// raised or listed before) and the open orders through orderUpdated. A failed trade
+    /// neither raised nor listed, whose order was told with its match counted, is named in
+    /// `withdrawn` of that order's update (read again when the open orders do not list it).
+    /// An order known to rest that the open orders no longer list is read again. Never
+    /// throws: a failure is logged.
+    QCoro::Task<void> reconcileOwnStateAsync();
+    /// Raises one update with the fill, and the order's last known status and remaining
+    /// size, unless that trade id was raised or failed already (one only listed by a history
+    /// read is raised). Returns whether it was raised.
+    bool raiseOwnFill(const PolyFill& fill);
+    /// An order answered with a match as it was placed: a trade of it that fails unheard
+    /// takes that match back.
+    void toldMatched(const QString& orderId);
+    /// Resting orders as last reported, by order id.
+    const OrderedMap<QString, StockOrderUpdate>& knownOrders() const { return m_knownOrders; }
+
+    /// An order of the venue on the runner that shows it, in odds and stakes; a cancelled
+    /// one has nothing remaining, its open part closed.
+    static StockOrderPtr onRunnerOrder(const PolyOpenOrder& order,
+                                       const std::optional<PolymarketLegs>& legs);
+
+private:
+    /// Where a trade's failure was heard.
+    enum class FailureHeard {
+        Live,    ///< on the user channel
+        History, ///< in a trade history read
+        CatchUp, ///< in the catch-up after a subscription, which reads the open orders next
+    };
+    /// One own trade as a fill, and whether the venue reports it failed.
+    struct OwnFill {
+        PolyFill fill;
+        bool failed = false;
+        QString runnerId; ///< the runner a window shows it on
+    };
+    /// Fills of one order the venue took back, told with the order's figures after it.
+    struct Withdrawal {
+        QStringList tradeIds;
+        QString marketId;
+        QString runnerId;
+        /// The fills were neither raised nor listed: when the order cannot be read, no
+        /// withdrawal is told (aggregate initialisation leaves it false).
+        bool neverTold;
+    };
+
+    /// A trade the venue reports failed: it never raises a fill, and is handled once. When
+    /// its fill was raised or listed already, a warning is logged and the order is read
+    /// again: one update withdraws the fill (its trade id in `withdrawn`) with the order's
+    /// figures as the venue has them, or, when they cannot be read, with status Pending.
+    /// When it was neither, but the figures last told of its order count a match
+    /// (mayHaveCounted: its order's message came, its trade's did not), the order is read
+    /// again all the same and raised with the venue's figures (the trade id in
+    /// `withdrawn`, which a consumer that never showed it ignores). The catch-up finds
+    /// those itself before it tells the open orders: there the trade is only remembered
+    /// failed.
+    void onFailedTrade(const QString& tradeId, const QString& orderId, const QString& marketId,
+                       const QString& runnerId, FailureHeard heard);
+    /// Whether the venue's trade status says the trade is being tried again on chain; the
+    /// venue counts it matched meanwhile.
+    static bool isRetrying(const std::optional<QString>& status);
+    /// Whether the figures last told of `orderId` count a match: it rests with something
+    /// matched, or it was told matched (in full, or in part before it ended) lately.
+    bool mayHaveCounted(const QString& orderId) const;
+    /// Keeps what was told of an order: the map of resting orders holds it while it rests,
+    /// the record of matched orders while it rests no more with a match counted.
+    void keepTold(const StockOrderUpdate& update);
+    /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`
+    /// the items of a NO token show on their YES runner.
+    QCoro::Task<QList<OwnFill>> ownFillsAsync(qint32 limit, std::optional<QString> market,
+                                              std::optional<QString> assetId, bool onRunners,
+                                              CancellationToken cancel);
+    /// Reads one order again and raises it as an update without fills, withdrawing the
+    /// fills of `withdrawal`; when the read fails, those are still withdrawn, once
+    /// (unreadWithdrawal).
+    QCoro::Task<void> reReadOrderAsync(QString orderId, Withdrawal withdrawal = {});
+    /// The update that withdraws fills of `orderId` whose figures could not be read: status
+    /// Pending, matched not said, price, size and remaining as last known where it rests.
+    StockOrderUpdate unreadWithdrawal(const QString& orderId, const Withdrawal& withdrawal) const;
+    /// An order as an update without fills (remaining: the order's, else its size).
+    static StockOrderUpdate updateOf(const StockOrder& order);
+    /// The update of order `orderId` that carries the own fill `leg`: the order's last known
+    /// status, price, size and remaining size; an order not known to rest is matched in
+    /// full at the fill's price and size.
+    StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
+                                   const QString& runnerId, StockOrderTrade leg) const;
+
+    PolyVenue& m_venue;
+    PolyCaches& m_caches;
+    Hooks m_hooks;
+    Logger m_logger;
+    OrderedMap<QString, StockOrderUpdate> m_knownOrders;
+    /// Orders told matched that rest no more (keepTold), a bounded record.
+    PolyMatchedOrders m_matchedOrders;
+    PolyTradeMemory m_trades;
+};
+
+} // namespace vexlane

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/Logger.h"
+#include "base/async/Clock.h"
+#include "common/TestSupport.h"
+#include "fakes/FakeHttpServer.h"
+#include "polymarket/net/PolymarketClobClient.h"
+#include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyOwnOrders.h"
+#include "polymarket/stock/PolyVenue.h"
+#include "../PolymarketTestAccount.h"
+
+using namespace vexlane;
+using fakes::FakeHttpRequest;
+using fakes::FakeHttpResponse;
+using fakes::FakeHttpServer;
+using test::dec;
+
+namespace {
+
+using test::polymarket::credsJson;
+using test::polymarket::kKey;
+
+QCoro::Task<std::optional<PolymarketLegs>> noLegs(QString, CancellationToken)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> noWarming(QStringList, CancellationToken)
+{
+    co_return;
+}
+
+QCoro::Task<QList<StockOrderPtr>> openOrdersOf(QList<StockOrderPtr> orders, bool fails)
+{
+    if (fails)
+        throw std::runtime_error("no answer");
+    co_return orders;
+}
+
+// The own orders over a venue whose clients point at one loopback server, signed in unless
+// the test says otherwise; the updates they raise are kept, and the catch-up reads the open
+// orders the test names.
+struct PolyOwnOrdersRig {
+    explicit PolyOwnOrdersRig(bool session = true)
+    {
+        const QString base = http.baseUrl().toString();
+        venue.makeClients(base, base, base, base, Logger(u"PolyOwnOrdersTest"_qs), false);
+        http.on(u"GET"_qs, u"/markets"_qs,
+                [](const FakeHttpRequest&) { return FakeHttpResponse::json("[]"); });
+        if (!session)
+            return;
+        venue.signerKey = kKey;
+        http.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+        EXPECT_EQ(test::await(venue.clob->authenticateAsync(kKey, 137)), std::nullopt);
+    }
+
+    ~PolyOwnOrdersRig()
+    {
+        orders.reset();
+        clock.settle();
+    }
+
+    /// The venue's record of order `id`: 10 shares at 0.50, `matched` of them matched.
+    void venueOrder(const QString& id, const char* status, const char* matched)
+    {
+        http.on(u"GET"_qs, u"/data/order/"_qs + id, [id, status, matched](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(
+                QString(u"{\"id\":\"%1\",\"status\":\"%2\",\"market\":\"0xc1\",\"asset_id\":\"t1\","
+                        u"\"side\":\"BUY\",\"price\":\"0.50\",\"original_size\":\"10\","
+                        u"\"size_matched\":\"%3\"}"_qs)
+                    .arg(id, QString::fromLatin1(status), QString::fromLatin1(matched))
+                    .toUtf8());
+        });
+    }
+
+    qsizetype reads(const QString& path) const
+    {
+        return std::count_if(http.requests().begin(), http.requests().end(),
+                             [&](const FakeHttpRequest& r) { return r.path == path; });
+    }
+
+    FakeHttpServer http;
+    FakeClock clock;
+    PolyVenue venue{clock};
+    PolyCaches caches{venue,
+                      PolyCaches::Hooks{.followsTicks = [](const QString&) { return false; }}};
+    QList<StockOrderUpdate> updates;
+    QList<StockOrderPtr> open;
+    bool openFails = false;
+    std::unique_ptr<PolyOwnOrders> orders = std::make_unique<PolyOwnOrders>(
+        venue, caches,
+        PolyOwnOrders::Hooks{
+            .orderUpdated = [this](const StockOrderUpdate& update) { updates.append(update); },
+            .legsAsync = [](QString id, CancellationToken c) { return noLegs(id, c); },
+            .warmTermsAsync = [](QStringList ids,
+                                 CancellationToken c) { return noWarming(ids, c); },
+            .openOrdersAsync = [this] { return openOrdersOf(open, openFails); },
+        });
+};
+
+PolyUserOrderMessage orderMessage(const QString& id, const char* matched,
+                                  const char* type = "PLACEMENT")
+{
+    PolyUserOrderMessage m;
+    m.id = id;
+    m.market = u"0xc1"_qs;
+    m.assetId = u"t1"_qs;
+    m.side = u"BUY"_qs;
+    m.price = dec("0.50");
+    m.originalSize = dec("10");
+    m.sizeMatched = dec(matched);
+    m.type = QString::fromLatin1(type);
+    return m;
+}
+
+/// The account's trade of 4 shares at 0.50 as taker of order `order`.
+PolyUserTradeMessage tradeMessage(const QString& id, const QString& order, const char* status)
+{
+    PolyUserTradeMessage m;
+    m.id = id;
+    m.market = u"0xc1"_qs;
+    m.assetId = u"t1"_qs;
+    m.side = u"BUY"_qs;
+    m.price = dec("0.50");
+    m.size = dec("4");
+    m.status = QString::fromLatin1(status);
+    m.takerOrderId = order;
+    return m;
+}
+
+} // namespace
+
+TEST(PolyOwnOrdersTest, OrdersAreToldInStakesAndFillsCarryTheLastToldFiguresOnce)
+{
+    PolyOwnOrdersRig t(false);
+    t.orders->onUserOrder(orderMessage(u"o1"_qs, "0"));
+    ASSERT_EQ(t.updates.size(), 1);
+    EXPECT_EQ(t.updates[0].status, StockOrderStatus::Unmatched);
+    EXPECT_EQ(t.updates[0].price, dec("2"));
+    EXPECT_EQ(t.updates[0].size, dec("5.00"));
+    EXPECT_EQ(t.updates[0].remaining, dec("5.00"));
+    EXPECT_TRUE(t.orders->knownOrders().contains(u"o1"_qs));
+
+    // Each status the venue passes reports the trade again: one fill, on the order's last
+    // told figures (the order's own message tells what matched).
+    for (const char* status : {"MATCHED", "MINED", "RETRYING", "CONFIRMED"})
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, status));
+    ASSERT_EQ(t.updates.size(), 2);
+    EXPECT_EQ(t.updates[1].id, u"o1"_qs);
+    EXPECT_EQ(t.updates[1].status, StockOrderStatus::Unmatched);
+    EXPECT_EQ(t.updates[1].remaining, dec("5.00"));
+    ASSERT_EQ(t.updates[1].fills.size(), 1);
+    EXPECT_EQ(t.updates[1].fills[0].id, u"x1"_qs);
+    EXPECT_EQ(t.updates[1].fills[0].size, dec("2.00"));
+
+    // An order that rests no more is forgotten; a fill of an order not known to rest is
+    // its match in full.
+    t.orders->onUserOrder(orderMessage(u"o1"_qs, "10"));
+    EXPECT_EQ(t.updates.last().status, StockOrderStatus::Matched);
+    EXPECT_FALSE(t.orders->knownOrders().contains(u"o1"_qs));
+    t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o2"_qs, "MATCHED"));
+    EXPECT_EQ(t.updates.last().status, StockOrderStatus::Matched);
+    EXPECT_EQ(t.updates.last().size, dec("2.00"));
+    EXPECT_EQ(t.updates.last().remaining, dec("0"));
+}
+
+TEST(PolyOwnOrdersTest, AFailedTradeTakesItsRaisedFillBackOnce)
+{
+    // Signed in, the order is read again: its figures as the venue has them. Without a
+    // session it cannot be: Pending, with the figures last told.
+    for (const bool session : {true, false}) {
+        SCOPED_TRACE(session);
+        PolyOwnOrdersRig t(session);
+        t.venueOrder(u"o1"_qs, "LIVE", "0");
+        t.orders->onUserOrder(orderMessage(u"o1"_qs, "4"));
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
+        t.updates.clear();
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "FAILED"));
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "failed"));
+        ASSERT_TRUE(test::spinUntil([&] { return !t.updates.isEmpty(); }));
+        test::spinUntil([] { return false; }, 50);
+        ASSERT_EQ(t.updates.size(), 1);
+        const StockOrderUpdate& u = t.updates[0];
+        EXPECT_EQ(u.id, u"o1"_qs);
+        EXPECT_EQ(u.withdrawn, QStringList{u"x1"_qs});
+        EXPECT_TRUE(u.fills.isEmpty());
+        EXPECT_EQ(u.status, session ? StockOrderStatus::Unmatched : StockOrderStatus::Pending);
+        EXPECT_EQ(u.size, dec("5.00"));
+        EXPECT_EQ(u.remaining, session ? dec("5.00") : dec("3.00"));
+        EXPECT_EQ(t.reads(u"/data/order/o1"_qs), session ? 1 : 0);
+        // Failed for good: a late report of it raises no fill.
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "CONFIRMED"));
+        EXPECT_EQ(t.updates.size(), 1);
+    }
+}
+
+TEST(PolyOwnOrdersTest, AFailureHeardBeforeItsTradeReadsTheOrderOnlyWhenAMatchWasTold)
+{
+    PolyOwnOrdersRig t;
+    t.venueOrder(u"o2"_qs, "MATCHED", "10");
+    t.venueOrder(u"o3"_qs, "LIVE", "0");
+    // o2 was answered matched as placed; o3 was told resting with nothing matched.
+    t.orders->toldMatched(u"o2"_qs);
+    t.orders->onUserOrder(orderMessage(u"o3"_qs, "0"));
+    t.updates.clear();
+    t.orders->onUserTrade(tradeMessage(u"x3"_qs, u"o3"_qs, "FAILED"));
+    t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o2"_qs, "FAILED"));
+    ASSERT_TRUE(test::spinUntil([&] { return !t.updates.isEmpty(); }));
+    test::spinUntil([] { return false; }, 50);
+    ASSERT_EQ(t.updates.size(), 1);
+    EXPECT_EQ(t.updates[0].id, u"o2"_qs);
+    EXPECT_EQ(t.updates[0].status, StockOrderStatus::Matched);
+    EXPECT_EQ(t.updates[0].withdrawn, QStringList{u"x2"_qs});
+    EXPECT_EQ(t.reads(u"/data/order/o3"_qs), 0);
+    // Either trade's later report raises nothing.
+    t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o2"_qs, "MATCHED"));
+    t.orders->onUserTrade(tradeMessage(u"x3"_qs, u"o3"_qs, "MATCHED"));
+    EXPECT_EQ(t.updates.size(), 1);
+}
+
+TEST(PolyOwnOrdersTest, TheCatchUpTellsFillsThenOpenOrdersThenReadsThoseThatEnded)
+{
+    PolyOwnOrdersRig t;
+    t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(
+            R"({"data":[{"id":"x1","taker_order_id":"o1","market":"0xc1","asset_id":"t1",)"
+            R"("side":"BUY","size":"4","price":"0.5","trader_side":"TAKER"}],)"
+            R"("next_cursor":"LTE="})");
+    });
+    t.venueOrder(u"o9"_qs, "CANCELED", "0");
+    // o9 rested when the channel went down; the open orders now list o1 alone.
+    t.orders->onUserOrder(orderMessage(u"o9"_qs, "0"));
+    auto o1 = std::make_shared<StockOrder>();
+    o1->id = u"o1"_qs;
+    o1->marketId = u"0xc1"_qs;
+    o1->runnerId = u"t1"_qs;
+    o1->status = StockOrderStatus::PartiallyMatched;
+    o1->price = dec("2");
+    o1->size = dec("5.00");
+    o1->remaining = dec("3.00");
+    o1->matched = dec("2.00");
+    t.open = {o1};
+    t.updates.clear();
+    test::await(t.orders->reconcileOwnStateAsync());
+    ASSERT_EQ(t.updates.size(), 3);
+    // The fill first, on its order's figures as the open orders give them.
+    EXPECT_EQ(t.updates[0].id, u"o1"_qs);
+    ASSERT_EQ(t.updates[0].fills.size(), 1);
+    EXPECT_EQ(t.updates[0].status, StockOrderStatus::PartiallyMatched);
+    EXPECT_EQ(t.updates[0].remaining, dec("3.00"));
+    EXPECT_EQ(t.updates[1].id, u"o1"_qs);
+    EXPECT_TRUE(t.updates[1].fills.isEmpty());
+    // The order that ended unseen, read again.
+    EXPECT_EQ(t.updates[2].id, u"o9"_qs);
+    EXPECT_EQ(t.updates[2].status, StockOrderStatus::Cancelled);
+    EXPECT_FALSE(t.orders->knownOrders().contains(u"o9"_qs));
+    EXPECT_TRUE(t.orders->knownOrders().contains(u"o1"_qs));
+
+    // A second catch-up tells the trade's fill no more; open orders that cannot be read end
+    // no order and throw nothing.
+    t.openFails = true;
+    t.updates.clear();
+    test::await(t.orders->reconcileOwnStateAsync());
+    EXPECT_TRUE(t.updates.isEmpty());
+    EXPECT_TRUE(t.orders->knownOrders().contains(u"o1"_qs));
+}
