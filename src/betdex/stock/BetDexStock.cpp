@@ -480,11 +480,17 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     if (answer.isSuccess && order && isResting(order->status) && self) {
         const std::optional<Decimal> matched =
             order->matched && order->matched->sign() > 0 ? order->matched : std::nullopt;
+        const std::optional<Decimal> open = order->remaining;
         QCoro::Task<StockOrderPtr> answering =
             cancelAnswerAsync(orderId, CancelSaid::TookTheRest, matched, cancel);
         order = co_await std::move(answering);
-        if (order)
+        if (order) {
             endSettled(*order);
+            // A record settled since may count its matched part as voided too: this cancel
+            // took no more than was open when it was answered.
+            if (order->closed && open && *order->closed > *open)
+                order->closed = *open;
+        }
     }
     // The cancel is told to every listener as the stream tells it: a stream that is
     // subscribing again after a drop (it sends no image of the orders) would not.

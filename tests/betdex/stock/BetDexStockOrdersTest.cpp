@@ -309,6 +309,13 @@ TEST_F(BetDexStockOrdersTest, ACancelAnsweredBeforeTheStakeIsVoidedIsReadForWhat
         {"matched in part, the record cannot be read", partly,
          FakeHttpResponse::text(QByteArray(), 503), StockOrderStatus::Matched, "4", std::nullopt,
          0},
+        // The market was voided before the read: the record voids the matched 4 as well, of
+        // which the cancel took nothing.
+        {"matched in part, the market voided since", partly,
+         orderAnswer(R"({"id":"ord-4","status":"Voided","stake":10,"stakeUnmatched":0,)"
+                     R"("stakeVoided":10,"outcomeId":"out-1","price":2.5,)"
+                     R"("market":{"_ids":["mkt-1"]}})"),
+         StockOrderStatus::Cancelled, std::nullopt, "6", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
