@@ -28,6 +28,7 @@
 
 #include "betfair/net/BetfairStreamClient.h"
 #include "betfair/net/BetfairStreamJson.h"
+#include "betfair/stock/BetfairLive.h"
 #include "betfair/stock/BetfairStock.h"
 #include "stock/StockMarket.h"
 #include "stock/StockBook.h"
@@ -168,7 +169,7 @@ std::string replayMismatch()
     for (qsizetype i = 0; i < lines.size(); ++i) {
         BetfairStreamJsonContext::readMessage(lines[i], message);
         for (const MarketChange& change : *message.mc) {
-            BetfairStock::toUpdate(change, std::nullopt, Decimal(1), update);
+            BetfairLive::toUpdate(change, std::nullopt, Decimal(1), update);
             if (i > 0 && (!update.lastTrade ||
                           update.lastTrade->price !=
                               decimalOf(priceText(outcome.lastTradeTick[size_t(i - 1)]))))
@@ -207,7 +208,7 @@ public:
             const std::optional<QDateTime> at =
                 QDateTime::fromMSecsSinceEpoch(*m_message.pt, Qt::UTC);
             for (const MarketChange& change : *m_message.mc) {
-                BetfairStock::toUpdate(change, at, m_rate, m_update);
+                BetfairLive::toUpdate(change, at, m_rate, m_update);
                 m_market->apply(m_update);
             }
         }
@@ -372,7 +373,7 @@ void applyOnly(benchmark::State& state)
     for (const QByteArray& line : lines) {
         const std::optional<StreamMessage> message = BetfairStreamJsonContext::readMessage(line);
         for (const MarketChange& change : *message->mc)
-            updates.append(*BetfairStock::toUpdate(change, std::nullopt, Decimal(1)));
+            updates.append(*BetfairLive::toUpdate(change, std::nullopt, Decimal(1)));
     }
     const auto market = openMarket();
     for (auto _ : state) {

@@ -1034,19 +1034,6 @@ QCoro::Task<QList<StockTradePtr>> BetfairStock::getTradeHistoryAsync(qint32 limi
 
 // ---- live side ----------------------------------------------------------------------------
 
-std::optional<StockPriceUpdate> BetfairStock::toUpdate(const MarketChange& change,
-                                                       const std::optional<QDateTime>& publishTime,
-                                                       const Decimal& rate)
-{
-    return BetfairLive::toUpdate(change, publishTime, rate);
-}
-
-bool BetfairStock::toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
-                            const Decimal& rate, StockPriceUpdate& update)
-{
-    return BetfairLive::toUpdate(change, publishTime, rate, update);
-}
-
 void BetfairStock::onMarketChange(const MarketChange& change,
                                   const std::optional<QDateTime>& publishTime)
 {

@@ -188,13 +188,6 @@ public:
     /// The whole book as a snapshot update (sizes as Betfair gives them). A runner without
     /// offers is named by an empty level, so that its old offers are cleared too.
     static StockPriceUpdate snapshot(const QString& marketId, const MarketBook& book);
-    /// A market change of the stream as one update (BetfairLive::toUpdate).
-    static std::optional<StockPriceUpdate> toUpdate(const MarketChange& change,
-                                                    const std::optional<QDateTime>& publishTime,
-                                                    const Decimal& rate);
-    /// The same into a kept `update` (BetfairLive::toUpdate).
-    static bool toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
-                         const Decimal& rate, StockPriceUpdate& update);
 
 protected:
     void applyCredentials(const QString& userName, const QString& password,

@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "base/Logger.h"
 #include "betfair/net/BetfairStreamJson.h"
+#include "betfair/stock/BetfairLive.h"
 #include "betfair/stock/BetfairStock.h"
 #include "stock/StockMarket.h"
 #include "stock/StockRunner.h"
@@ -153,7 +154,7 @@ TEST(BetfairLiveUpdateTest, ToUpdateTable)
     // Each case also into one update kept from case to case, which first held an image of
     // another market with everything set.
     StockPriceUpdate kept;
-    ASSERT_TRUE(BetfairStock::toUpdate(
+    ASSERT_TRUE(BetfairLive::toUpdate(
         changeOf(R"({"id":"9.9","img":true,"marketDefinition":{"status":"OPEN","inPlay":true,)"
                  R"("betDelay":3,"runners":[{"id":1},{"id":2}]},"rc":[{"id":1,"atb":[[2,1]],)"
                  R"("trd":[[2,5]],"ltp":2}]})"),
@@ -161,9 +162,9 @@ TEST(BetfairLiveUpdateTest, ToUpdateTable)
     kept.tickChange = StockTickChange{u"9.9/1"_qs, nullptr};
     for (const UpdateCase& c : kUpdateCases) {
         SCOPED_TRACE(c.name);
-        const auto fresh = BetfairStock::toUpdate(changeOf(c.change), at, dec(c.rate));
+        const auto fresh = BetfairLive::toUpdate(changeOf(c.change), at, dec(c.rate));
         ASSERT_TRUE(fresh);
-        ASSERT_TRUE(BetfairStock::toUpdate(changeOf(c.change), at, dec(c.rate), kept));
+        ASSERT_TRUE(BetfairLive::toUpdate(changeOf(c.change), at, dec(c.rate), kept));
         const StockPriceUpdate* const updates[] = {&*fresh, &kept};
         for (const StockPriceUpdate* update : updates) {
             EXPECT_EQ(update->marketId, u"1.1"_qs);
@@ -197,7 +198,7 @@ TEST(BetfairLiveUpdateTest, RunnerIdsFollowTheirMarketWhenChangesAlternate)
         const QByteArray change = R"({"id":")" + QByteArray(market) +
                                   R"(","rc":[{"id":58805,"atb":[[3.5,2]],"ltp":3.4},)"
                                   R"({"id":7,"trd":[[3.4,1]]}]})";
-        const auto update = BetfairStock::toUpdate(changeOf(change), std::nullopt, Decimal(1));
+        const auto update = BetfairLive::toUpdate(changeOf(change), std::nullopt, Decimal(1));
         ASSERT_TRUE(update);
         const QString id = QString::fromLatin1(market);
         EXPECT_EQ(texts(update->levels), QStringList{id + u"/58805 1 3.5 2"_qs});
@@ -210,12 +211,12 @@ TEST(BetfairLiveUpdateTest, RunnerIdsFollowTheirMarketWhenChangesAlternate)
 TEST(BetfairLiveUpdateTest, NoMarketIdNoUpdate)
 {
     EXPECT_FALSE(
-        BetfairStock::toUpdate(changeOf(R"({"rc":[{"id":7,"ltp":2}]})"), std::nullopt, Decimal(1)));
+        BetfairLive::toUpdate(changeOf(R"({"rc":[{"id":7,"ltp":2}]})"), std::nullopt, Decimal(1)));
 
     StockPriceUpdate kept;
     kept.marketId = u"1.1"_qs;
     kept.levels = {StockPriceLevel{u"1.1/7"_qs, 1, dec("2"), dec("3")}};
-    EXPECT_FALSE(BetfairStock::toUpdate(changeOf(R"({"rc":[{"id":7,"ltp":2}]})"), std::nullopt,
+    EXPECT_FALSE(BetfairLive::toUpdate(changeOf(R"({"rc":[{"id":7,"ltp":2}]})"), std::nullopt,
                                         Decimal(1), kept));
     EXPECT_EQ(kept.marketId, u"1.1"_qs);
     EXPECT_EQ(texts(kept.levels), QStringList{u"1.1/7 1 2 3"_qs});
@@ -228,7 +229,7 @@ TEST(BetfairLiveUpdateTest, AnImageClearsRunnersItLeavesOut)
     market.setRunners({std::make_shared<StockRunner>(u"1.1/7"_qs, u"A"_qs),
                        std::make_shared<StockRunner>(u"1.1/8"_qs, u"B"_qs),
                        std::make_shared<StockRunner>(u"1.1/9"_qs, u"C"_qs)});
-    const auto delta = BetfairStock::toUpdate(
+    const auto delta = BetfairLive::toUpdate(
         changeOf(R"({"id":"1.1","rc":[{"id":7,"atb":[[2,5]]},{"id":8,"atb":[[3,5]]},)"
                  R"({"id":9,"atl":[[4,5]]}]})"),
         std::nullopt, Decimal(1));
@@ -236,7 +237,7 @@ TEST(BetfairLiveUpdateTest, AnImageClearsRunnersItLeavesOut)
     ASSERT_FALSE(market.runner(u"1.1/9"_qs)->book.isEmpty());
 
     // Runner 8 only traded and runner 9 is missing: both lose their old offers.
-    const auto image = BetfairStock::toUpdate(
+    const auto image = BetfairLive::toUpdate(
         changeOf(R"({"id":"1.1","img":true,"marketDefinition":{"status":"OPEN","runners":[)"
                  R"({"id":7},{"id":8},{"id":9}]},"rc":[{"id":7,"atb":[[2.1,6]]},)"
                  R"({"id":8,"ltp":3}]})"),
