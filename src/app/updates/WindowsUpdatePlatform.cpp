@@ -110,8 +110,10 @@ QString PackageVerifier::readPublisher(const QString& path)
     const QList<QZipReader::FileInfo> entries = zip.fileInfoList();
     for (const QZipReader::FileInfo& entry : entries) {
         if (entry.isFile && entry.filePath == u"AppxManifest.xml"_s) {
+            // The first such entry is the one fileData unpacks.
             found = true;
             size = entry.size;
+            break;
         }
     }
     if (!found)
