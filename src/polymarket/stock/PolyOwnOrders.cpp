@@ -177,8 +177,14 @@ QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal wi
     if (!read.isSuccess || !read.data) {
         m_logger.warn(u"Failed to read order {Order} again: {Error}", orderId,
                       read.error.value_or(u"no order"_s));
-        // A fill nobody was told of needs no withdrawal: the order's next update tells.
-        if (!withdrawal.tradeIds.isEmpty() && !withdrawal.neverTold)
+        if (withdrawal.tradeIds.isEmpty())
+            co_return;
+        // A fill nobody was told of needs no withdrawal, but the figures told of its order
+        // still count its match, and the trade is known failed now: the next catch-up reads
+        // the order again.
+        if (withdrawal.neverTold)
+            keepUnread(orderId, std::move(withdrawal));
+        else
             m_hooks.orderUpdated(unreadWithdrawal(orderId, withdrawal));
         co_return;
     }
@@ -193,6 +199,21 @@ QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal wi
     keepTold(update);
     update.withdrawn = std::move(withdrawal.tradeIds);
     m_hooks.orderUpdated(update);
+}
+
+void PolyOwnOrders::keepUnread(const QString& orderId, Withdrawal withdrawal)
+{
+    if (Withdrawal* kept = m_unread.find(orderId)) {
+        kept->tradeIds.append(withdrawal.tradeIds);
+        return;
+    }
+    if (m_unread.size() >= kUnreadCapacity) {
+        const QString oldest = m_unread.begin()->first;
+        m_logger.warn(u"Order {Order} is not read again for its failed trades: too many unread",
+                      oldest);
+        m_unread.remove(oldest);
+    }
+    m_unread.insert(orderId, std::move(withdrawal));
 }
 
 // ---- trade reads ----
@@ -221,10 +242,16 @@ QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
             continue;
         }
         // A window may show what this read lists, trades being retried included: the
-        // trade is remembered, so that its failure takes it back.
-        if (!fill.tradeId.isEmpty() && !m_trades.find(fill.tradeId)) {
-            m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Listed, fill.orderId,
-                                             fill.marketId, own.runnerId});
+        // trade is remembered, so that its failure takes it back. One whose failure was
+        // heard already (the list lags the channel) is no fill: nothing would take it back.
+        if (!fill.tradeId.isEmpty()) {
+            const PolyTradeMemory::Entry* known = m_trades.find(fill.tradeId);
+            if (known && known->fate == PolyTradeMemory::Fate::Failed)
+                continue;
+            if (!known) {
+                m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Listed, fill.orderId,
+                                                 fill.marketId, own.runnerId});
+            }
         }
         out.append(std::make_shared<StockTrade>(fill.toTrade()));
     }
@@ -492,6 +519,18 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
             taken.runnerId = own.runnerId;
             taken.neverTold = true;
         }
+        // Those whose order could not be read again after their failure: told the same way
+        // (a trade is in one of them only, remembered failed once).
+        if (m_venue.hasSession()) {
+            for (auto& [orderId, kept] : m_unread) {
+                Withdrawal& taken = unheard[orderId];
+                taken.tradeIds.append(std::move(kept.tradeIds));
+                taken.marketId = std::move(kept.marketId);
+                taken.runnerId = std::move(kept.runnerId);
+                taken.neverTold = true;
+            }
+            m_unread.clear();
+        }
         QList<StockOrderUpdate> open;
         QSet<QString> resting;
         for (const StockOrderPtr& order : orders) {
@@ -589,10 +628,10 @@ StockOrderPtr PolyOwnOrders::onRunnerOrder(const PolyOpenOrder& o,
     order->runnerTitle = shown.title;
     order->side = shown.side;
     order->price = PolymarketStock::toDecimalOdds(q).value_or(Decimal());
-    order->size = (original * q).round(2);
+    order->size = PolyFills::stake(original, q);
     order->status = PolymarketStock::mapOrderStatus(o.status, matched, original);
-    order->matched = (matched * q).round(2);
-    order->remaining = ((original - matched) * q).round(2);
+    order->matched = PolyFills::stake(matched, q);
+    order->remaining = PolyFills::stake(original - matched, q);
     // A cancelled order's open shares were taken off the book: nothing of it remains.
     if (order->status == StockOrderStatus::Cancelled) {
         order->closed = order->remaining;

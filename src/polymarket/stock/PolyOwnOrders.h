@@ -76,9 +76,10 @@ public:
     /// shows, trades being retried included; failed trades raise none and withdraw a fill
     /// raised or listed before) and the open orders through orderUpdated. A failed trade
     /// neither raised nor listed, whose order was told with its match counted, is named in
-    /// `withdrawn` of that order's update (read again when the open orders do not list it).
-    /// An order known to rest that the open orders no longer list is read again. Never
-    /// throws: a failure is logged.
+    /// `withdrawn` of that order's update (read again when the open orders do not list it);
+    /// so is one whose order could not be read again after its failure (keepUnread). An
+    /// order known to rest that the open orders no longer list is read again. Never throws:
+    /// a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
     /// Raises one update with the fill, and the order's last known status and remaining
     /// size, unless that trade id was raised or failed already (one only listed by a history
@@ -114,7 +115,8 @@ private:
         QString marketId;
         QString runnerId;
         /// The fills were neither raised nor listed: when the order cannot be read, no
-        /// withdrawal is told (aggregate initialisation leaves it false).
+        /// withdrawal is told, the next catch-up reads it (aggregate initialisation leaves
+        /// it false).
         bool neverTold;
     };
 
@@ -145,9 +147,12 @@ private:
                                               std::optional<QString> assetId, bool onRunners,
                                               CancellationToken cancel);
     /// Reads one order again and raises it as an update without fills, withdrawing the
-    /// fills of `withdrawal`; when the read fails, those are still withdrawn, once
-    /// (unreadWithdrawal).
+    /// fills of `withdrawal`; when the read fails, those told are still withdrawn, once
+    /// (unreadWithdrawal), and those never told wait for the next catch-up (keepUnread).
     QCoro::Task<void> reReadOrderAsync(QString orderId, Withdrawal withdrawal = {});
+    /// Keeps failed trades never told whose order could not be read again, so that the next
+    /// catch-up reads it; the oldest order is forgotten beyond kUnreadCapacity.
+    void keepUnread(const QString& orderId, Withdrawal withdrawal);
     /// The update that withdraws fills of `orderId` whose figures could not be read: status
     /// Pending, matched not said, price, size and remaining as last known where it rests.
     StockOrderUpdate unreadWithdrawal(const QString& orderId, const Withdrawal& withdrawal) const;
@@ -167,6 +172,12 @@ private:
     /// Orders told matched that rest no more (keepTold), a bounded record.
     PolyMatchedOrders m_matchedOrders;
     PolyTradeMemory m_trades;
+    /// As many orders as the record of matched orders holds.
+    static constexpr qsizetype kUnreadCapacity = PolyMatchedOrders::kCapacity;
+    /// Orders whose figures still count a match their failed trades took back, the read
+    /// after the failure having failed: by order id, the oldest first. The next catch-up
+    /// takes them.
+    OrderedMap<QString, Withdrawal> m_unread;
 };
 
 } // namespace vexlane

@@ -176,7 +176,7 @@ PolyFill PolyFills::make(QString tradeId, QString orderId, QString marketId, QSt
     fill.outcomeTitle = std::move(outcomeTitle);
     fill.side = sideOf(side);
     fill.price = odds(probability);
-    fill.size = (shares * probability).round(2);
+    fill.size = stake(shares, probability);
     fill.shares = shares;
     fill.fee = fee(terms, taker, shares, probability);
     fill.feeKnown = terms.isKnown;

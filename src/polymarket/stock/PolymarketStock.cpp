@@ -960,7 +960,7 @@ PolymarketStock::tradedOfConditionAsync(QString conditionId, CancellationToken c
     }
     for (const auto& entry : volume) {
         const Volume& v = entry.second;
-        out.append({v.token, PolyFills::odds(v.price), (v.shares * v.price).round(2)});
+        out.append({v.token, PolyFills::odds(v.price), PolyFills::stake(v.shares, v.price)});
     }
     co_return out;
 }
@@ -1472,8 +1472,8 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     if (const std::optional<PolymarketLegs> legs = m_caches->knownLegs(conditionId))
         shown = legs->onRunner(tokenId, title, side, p);
     const Decimal filled = baseUnitsToShares(buy ? answer.takingAmount : answer.makingAmount);
-    const Decimal matched = (filled * shown.probability).round(2);
-    const Decimal size = (shares * shown.probability).round(2);
+    const Decimal matched = PolyFills::stake(filled, shown.probability);
+    const Decimal size = PolyFills::stake(shares, shown.probability);
     auto order = std::make_shared<StockOrder>();
     order->id = answer.orderId.value_or(QString());
     order->marketId = conditionId;

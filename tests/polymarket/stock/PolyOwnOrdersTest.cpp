@@ -268,3 +268,73 @@ TEST(PolyOwnOrdersTest, TheCatchUpTellsFillsThenOpenOrdersThenReadsThoseThatEnde
     EXPECT_TRUE(t.updates.isEmpty());
     EXPECT_TRUE(t.orders->knownOrders().contains(u"o1"_qs));
 }
+
+TEST(PolyOwnOrdersTest, AnOrderNotReadAgainAfterAnUnheardFailureIsReadByTheNextCatchUp)
+{
+    // o2 was answered matched as placed; its trade's own report never came, its failure
+    // does (on the channel and in the catch-up's trade list, or in the catch-up alone). The
+    // first read of o2 fails: the next catch-up reads it and tells the match taken back, once.
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live);
+        PolyOwnOrdersRig t;
+        t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(
+                R"({"data":[{"id":"x2","taker_order_id":"o2","market":"0xc1","asset_id":"t1",)"
+                R"("side":"BUY","size":"4","price":"0.5","trader_side":"TAKER",)"
+                R"("status":"FAILED"}],"next_cursor":"LTE="})");
+        });
+        t.http.enqueue(u"GET"_qs, u"/data/order/o2"_qs, FakeHttpResponse::json("{}", 500));
+        t.venueOrder(u"o2"_qs, "CANCELED", "6");
+        t.orders->toldMatched(u"o2"_qs);
+        if (live) {
+            t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o2"_qs, "FAILED"));
+            ASSERT_TRUE(test::spinUntil([&] { return t.reads(u"/data/order/o2"_qs) == 1; }));
+            test::spinUntil([] { return false; }, 50);
+        } else {
+            test::await(t.orders->reconcileOwnStateAsync());
+        }
+        EXPECT_EQ(t.reads(u"/data/order/o2"_qs), 1);
+        EXPECT_TRUE(t.updates.isEmpty());
+
+        test::await(t.orders->reconcileOwnStateAsync());
+        ASSERT_EQ(t.updates.size(), 1);
+        const StockOrderUpdate& u = t.updates[0];
+        EXPECT_EQ(u.id, u"o2"_qs);
+        EXPECT_EQ(u.withdrawn, QStringList{u"x2"_qs});
+        EXPECT_TRUE(u.fills.isEmpty());
+        EXPECT_EQ(u.status, StockOrderStatus::Cancelled);
+        EXPECT_EQ(u.matched, dec("3.00"));
+        EXPECT_EQ(t.reads(u"/data/order/o2"_qs), 2);
+
+        // Read once: neither a later catch-up nor the failure told again reads it or tells it.
+        test::await(t.orders->reconcileOwnStateAsync());
+        t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o2"_qs, "FAILED"));
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_EQ(t.updates.size(), 1);
+        EXPECT_EQ(t.reads(u"/data/order/o2"_qs), 2);
+    }
+}
+
+TEST(PolyOwnOrdersTest, TheTradeListLeavesOutATradeWhoseFailureWasHeard)
+{
+    // The list lags the channel: x1 still shows as retried there after its failure was heard.
+    PolyOwnOrdersRig t;
+    t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(
+            R"({"data":[{"id":"x1","taker_order_id":"o1","market":"0xc1","asset_id":"t1",)"
+            R"("side":"BUY","size":"4","price":"0.5","trader_side":"TAKER","status":"RETRYING"},)"
+            R"({"id":"x2","taker_order_id":"o1","market":"0xc1","asset_id":"t1",)"
+            R"("side":"BUY","size":"2","price":"0.5","trader_side":"TAKER","status":"RETRYING"}],)"
+            R"("next_cursor":"LTE="})");
+    });
+    t.venueOrder(u"o1"_qs, "LIVE", "0");
+    t.orders->onUserOrder(orderMessage(u"o1"_qs, "4"));
+    t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
+    t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "FAILED"));
+    ASSERT_TRUE(test::spinUntil([&] { return t.reads(u"/data/order/o1"_qs) == 1; }));
+
+    const QList<StockTradePtr> listed = test::await(
+        t.orders->readTradesAsync(50, std::nullopt, std::nullopt, CancellationToken::none()));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]->id, u"x2"_qs);
+}
