@@ -221,11 +221,37 @@ bool EngineHost::followed(const StoredTask& task, const StoredWorker& worker)
            worker.reason == EngineWorkerReason::Completed;
 }
 
+QDateTime EngineHost::followedSince() const
+{
+    return m_runtime.utcNow().addDays(-kFollowCompletedDays);
+}
+
+bool EngineHost::closedSince(const std::optional<QDateTime>& closedAt, const QDateTime& since)
+{
+    return closedAt && *closedAt >= since;
+}
+
+bool EngineHost::stillFollowed(const Completed& completed, const QDateTime& since)
+{
+    return completed.reopening || closedSince(completed.task.closedAt, since);
+}
+
+std::shared_ptr<EngineHost::Completed> EngineHost::followedCompleted(const QString& betId)
+{
+    const auto found = m_completed.constFind(betId);
+    if (found == m_completed.cend())
+        return nullptr;
+    if (stillFollowed(**found, followedSince()))
+        return *found;
+    m_completed.erase(found);
+    return nullptr;
+}
+
 QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
 {
     const std::weak_ptr<int> life = m_life;
     const Logger logger = m_logger;
-    const QDateTime since = m_runtime.utcNow().addDays(-kFollowCompletedDays);
+    const QDateTime since = followedSince();
     QList<StoredCompletedWorker> rows;
     try {
         QCoro::Task<QList<StoredCompletedWorker>> load =
@@ -242,7 +268,8 @@ QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
     std::vector<std::shared_ptr<Completed>> following;
     for (const StoredCompletedWorker& row : std::as_const(rows)) {
         // Tracked already (reopened at this start): its orders reach it.
-        if (m_tasks.find(row.task.id) || !followed(row.task, row.worker))
+        if (m_tasks.find(row.task.id) || !followed(row.task, row.worker) ||
+            !closedSince(row.task.closedAt, since))
             continue;
         auto completed = std::make_shared<Completed>();
         completed->task = row.task;
@@ -303,15 +330,17 @@ QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
     QCoro::Task<QList<StoredUnsettledWorker>> load =
         m_store.loadUnsettledWorkersAsync(m_stockType, m_account);
     const QList<StoredUnsettledWorker> rows = co_await std::move(load);
+    const QDateTime since = followedSince();
     for (const StoredUnsettledWorker& row : rows) {
         // A worker that ended at this start (its market closed) closes its orders already.
         if (follows(row.worker.id))
             continue;
         // The order of a worker that completed because it matched in full works again only
-        // where the exchange took a match back: it is followed, and its task reopened
-        // (followCompletedAsync), never cancelled. A worker whose market closed cancels what
-        // it left.
-        if (followed(row.task, row.worker))
+        // where the exchange took a match back: while its task is followed, it is reopened
+        // (followCompletedAsync), never cancelled. Past that, nothing follows the order, and
+        // it is cancelled as a worker whose market closed cancels what it left.
+        const bool completed = followed(row.task, row.worker);
+        if (completed && closedSince(row.task.closedAt, since))
             continue;
         try {
             // Kept apart from the tracked tasks: restored only to end its orders.
@@ -323,7 +352,7 @@ QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
             for (const auto& [role, executor] : worker->executors())
                 executors.push_back(executor);
             for (const std::shared_ptr<EngineExecutor>& executor : executors) {
-                QCoro::Task<void> settle = executor->settleAsync(cancel);
+                QCoro::Task<void> settle = executor->settleAsync(cancel, completed);
                 co_await std::move(settle);
             }
         } catch (const OperationCanceledException&) {
@@ -657,6 +686,10 @@ void EngineHost::rememberCompleted(const EngineTask& task)
 {
     if (m_disposed)
         return;
+    // Those completed before the window are followed no more (as the next start would not).
+    const QDateTime since = followedSince();
+    m_completed.removeIf(
+        [&since](const auto& entry) { return !stillFollowed(*entry.value(), since); });
     for (const auto& [marketId, worker] : task.workers()) {
         QList<StockOrderUpdate> late;
         QHash<qint64, Decimal> matched;
@@ -700,7 +733,7 @@ void EngineHost::onWithdrawn(const StockOrderUpdate& update)
 {
     if (m_disposed)
         return;
-    if (const std::shared_ptr<Completed> completed = m_completed.value(update.id)) {
+    if (const std::shared_ptr<Completed> completed = followedCompleted(update.id)) {
         completed->withdrawals.append(update);
         if (!completed->reopening)
             reopen(completed);
@@ -737,7 +770,7 @@ void EngineHost::onWorking(const StockOrderUpdate& update)
 {
     if (m_disposed)
         return;
-    const std::shared_ptr<Completed> completed = m_completed.value(update.id);
+    const std::shared_ptr<Completed> completed = followedCompleted(update.id);
     if (!completed)
         return;
     completed->withdrawals.append(update);

@@ -176,6 +176,18 @@ private:
     /// ended: both completed, the worker because its entry matched in full (not because its
     /// market closed, whose close cancels what it left).
     static bool followed(const StoredTask& task, const StoredWorker& worker);
+    /// The earliest close of a completed task whose orders are still followed: now less
+    /// kFollowCompletedDays.
+    QDateTime followedSince() const;
+    /// Whether a task that closed at `closedAt` closed at or after `since`
+    /// (followedSince()), as the store's load of the completed workers asks.
+    static bool closedSince(const std::optional<QDateTime>& closedAt, const QDateTime& since);
+    /// Whether `completed` is followed still: being reopened, or its task closed at or after
+    /// `since`.
+    static bool stillFollowed(const Completed& completed, const QDateTime& since);
+    /// The completed worker followed under `betId`; none where it is not, or its task
+    /// closed before the window (forgotten then).
+    std::shared_ptr<Completed> followedCompleted(const QString& betId);
     /// Starts the reopen of `completed` once, without waiting for it.
     void reopen(const std::shared_ptr<Completed>& completed);
     /// Brings a completed worker, and its task, back to work after the exchange took a fill
@@ -212,7 +224,8 @@ private:
     /// stops, whose stop ends those closes too.
     std::vector<std::shared_ptr<EngineTask>> m_closing;
     /// The completed workers followed, by the bet ids of their orders: those of the tasks
-    /// this host saw complete, and those of the tasks completed lately (followCompletedAsync).
+    /// this host saw complete, and those of the tasks completed lately (followCompletedAsync);
+    /// each for kFollowCompletedDays after its task closed (rememberCompleted sweeps).
     QHash<QString, std::shared_ptr<Completed>> m_completed;
     /// Withdrawals of fills of completed executors whose task had not ended yet, by bet id.
     QHash<QString, QList<StockOrderUpdate>> m_lateWithdrawals;

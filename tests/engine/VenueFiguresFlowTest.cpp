@@ -440,6 +440,43 @@ void restInFull(VenueFiguresFixture& f)
     venueOrder->averagePrice.reset();
 }
 
+/// The task's order of 10 matches in full; as the journal says `moment`, the venue takes the
+/// match back, the withdrawal already on its way to the executor, whose gate the completing
+/// pass holds (its order works again before the worker's close looks at it). `heard` sees
+/// every line first. False where `moment` never came.
+bool takeBackAt(VenueFiguresFixture& f, const std::shared_ptr<EngineTask>& task,
+                const QString& moment, const std::function<void(const QString&)>& heard = {})
+{
+    bool told = false;
+    f.kit.journal.heard = [&](const QString& line) {
+        if (heard)
+            heard(line);
+        if (told || line != moment)
+            return;
+        told = true;
+        restInFull(f);
+        const StockOrderUpdate back =
+            VenueFiguresFixture::withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal());
+        VenueFiguresFixture::executorOf(*task)->postOrder(back);
+        f.kit.stock->emitOrder(back);
+    };
+    f.send(VenueFiguresFixture::filled("t1", "10", StockOrderStatus::Matched, "0"));
+    f.kit.journal.heard = nullptr;
+    return told;
+}
+
+/// The task completes and the venue takes its match back; the engine stops while the reopen
+/// reads the order, before the reopen is journalled. False where it did not go so.
+bool stopBeforeTheReopenIsSaid(VenueFiguresFixture& f)
+{
+    completeThenWithdraw(f, [&f] { f.kit.stock->hold(fakes::FakeCall::Order); });
+    Running stop(f.kit.host().disposeAsync());
+    f.kit.stock->release(fakes::FakeCall::Order);
+    f.kit.settle();
+    f.kit.dropHost();
+    return stop.done() && f.kit.journal.linesOf(u"reopened "_s).isEmpty();
+}
+
 /// The task's figures, rows and journal say nothing matched of its order resting in full.
 void expectNothingMatched(VenueFiguresFixture& f, const EngineExecutor& executor)
 {
@@ -590,22 +627,7 @@ TEST_F(VenueFiguresFixture, AWithdrawalRacingTheCompletionEndsTheTaskWorkingAgai
         SCOPED_TRACE(moment);
         VenueCase f;
         const std::shared_ptr<EngineTask> task = f.start();
-        bool told = false;
-        f.kit.journal.heard = [&f, &told, &task, moment](const QString& line) {
-            if (told || line != QString::fromLatin1(moment))
-                return;
-            told = true;
-            restInFull(f);
-            // Already on its way to the executor, whose gate the completing pass holds: its
-            // order works again before the worker's close looks at it.
-            const StockOrderUpdate back =
-                withdrawal("t1", StockOrderStatus::Unmatched, "10", Decimal());
-            executorOf(*task)->postOrder(back);
-            f.kit.stock->emitOrder(back);
-        };
-        f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
-        f.kit.journal.heard = nullptr;
-        ASSERT_TRUE(told);
+        ASSERT_TRUE(takeBackAt(f, task, QString::fromLatin1(moment)));
 
         // Completed, then reopened: the order resting again was never cancelled.
         EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
@@ -617,6 +639,82 @@ TEST_F(VenueFiguresFixture, AWithdrawalRacingTheCompletionEndsTheTaskWorkingAgai
         EXPECT_FALSE(f.kit.journal.lines.contains(u"worker 1 Failed"_s));
         EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
         expectCompletedForReal(f, reopened);
+        f.kit.dropHost();
+    }
+}
+
+namespace {
+
+/// The days between a task's completion and the match taken back, inside the window in which
+/// a completed task is followed and past it.
+struct FollowCase {
+    const char* name;
+    qint64 daysLater;
+    /// Reopened (followed still).
+    bool reopened;
+};
+const FollowCase kFollowCases[] = {
+    {"InsideTheFollowWindow", EngineHost::kFollowCompletedDays - 1, true},
+    {"PastTheFollowWindow", EngineHost::kFollowCompletedDays + 1, false}};
+
+} // namespace
+
+TEST_F(VenueFiguresFixture, AnOrderRestingAgainWhoseReopenWasNeverStoredIsTakenUpAtAnyLaterStart)
+{
+    // The process ends as the reopen begins: the order's row says it works again, the task's
+    // and the worker's still say completed. The next start comes days later: past the
+    // window, the order is cancelled.
+    for (const FollowCase& c : kFollowCases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        const std::shared_ptr<EngineTask> task = f.start();
+        MemoryEngineStore left;
+        ASSERT_TRUE(
+            takeBackAt(f, task, u"executor 1 Completed"_s, [&f, &left](const QString& line) {
+                if (line == u"executor 1 Active"_s && left.tasks.empty())
+                    left.copyRowsFrom(f.kit.store);
+            }));
+        ASSERT_FALSE(left.tasks.empty());
+        f.kit.dropHost();
+        // What the file held as the reopen began.
+        f.kit.store.copyRowsFrom(left);
+        ASSERT_EQ(f.kit.store.orders.at(1).status, EngineOrderStatus::Executable);
+        ASSERT_EQ(f.kit.store.tasks.at(1).status, EngineTaskStatus::Completed);
+        ASSERT_FALSE(f.kit.store.tasks.at(1).isActive);
+
+        f.kit.clock.advance(c.daysLater * 24 * 3'600'000);
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        if (c.reopened) {
+            expectWorkingAgain(f, f.only());
+            EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
+        } else {
+            EXPECT_EQ(f.only(), nullptr);
+            EXPECT_EQ(f.kit.stock->cancelledOrderIds, QStringList{u"fake-order-1"_s});
+            EXPECT_TRUE(f.kit.stock->openOrders.isEmpty());
+            EXPECT_EQ(f.kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
+        }
+        f.kit.dropHost();
+    }
+}
+
+TEST_F(VenueFiguresFixture, AMatchTakenBackReopensACompletedTaskOnlyInsideTheFollowWindow)
+{
+    // The same engine runs on: the venue takes the match back days after the task completed.
+    for (const FollowCase& c : kFollowCases) {
+        SCOPED_TRACE(c.name);
+        VenueCase f;
+        completeThenWithdraw(
+            f, [&f, &c] { f.kit.clock.setUtcNow(f.kit.clock.utcNow().addDays(c.daysLater)); });
+        f.kit.settle();
+        if (c.reopened) {
+            expectWorkingAgain(f, f.only());
+        } else {
+            // Followed no more, as after a restart: the task stays completed.
+            EXPECT_EQ(f.only(), nullptr);
+            EXPECT_EQ(f.kit.store.tasks.at(1).status, EngineTaskStatus::Completed);
+            EXPECT_TRUE(f.kit.journal.linesOf(u"reopened "_s).isEmpty());
+        }
         f.kit.dropHost();
     }
 }
@@ -701,19 +799,27 @@ TEST_F(VenueFiguresFixture, AWithdrawnFillAtBetterOddsWithUnreadFiguresReopensWh
 
 TEST_F(VenueFiguresFixture, AStopWhileAReopenCannotReadTheVenueCancelsTheOrder)
 {
-    enum class Told { Withdrawal, RestingAtTheStart };
+    enum class Told { Withdrawal, RestingAtTheStart, ReopenedBeforeAStop };
     struct Case {
         const char* name;
         Told told;
     };
     const Case cases[] = {{"TheWithdrawalIsTold", Told::Withdrawal},
-                          {"ItRestsAlreadyAtTheStart", Told::RestingAtTheStart}};
+                          {"ItRestsAlreadyAtTheStart", Told::RestingAtTheStart},
+                          {"ReopenedBeforeAnEngineStop", Told::ReopenedBeforeAStop}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VenueCase f;
         if (c.told == Told::Withdrawal) {
             completeThenWithdraw(
                 f, [&f] { f.kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s); });
+        } else if (c.told == Told::ReopenedBeforeAStop) {
+            // The engine stops as the reopen reads the order, before its journal line; the
+            // next start cannot read the order either.
+            ASSERT_TRUE(stopBeforeTheReopenIsSaid(f));
+            f.kit.stock->failWith(fakes::FakeCall::Order, u"read broke"_s);
+            await(f.kit.host().restoreAsync(CancellationToken::none()));
+            f.kit.settle();
         } else {
             f.start();
             f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
@@ -744,6 +850,9 @@ TEST_F(VenueFiguresFixture, AStopWhileAReopenCannotReadTheVenueCancelsTheOrder)
         EXPECT_EQ(f.kit.store.orders.at(1).status, EngineOrderStatus::Cancelled);
         EXPECT_EQ(f.kit.store.orders.at(1).sizeCancelled, dec("10"));
         EXPECT_EQ(f.kit.journal.linesOf(u"worker "_s).last(), u"worker 1 Cancelled"_s);
+        // Its reopen is said, once, with what the venue took back.
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+        EXPECT_EQ(f.kit.store.executors.at(1).reopenedFrom, std::nullopt);
 
         // Nothing of it comes back, and nothing is cancelled again, at the next start.
         f.kit.stock->clearFailure(fakes::FakeCall::Order);
@@ -800,13 +909,7 @@ TEST_F(VenueFiguresFixture, AReopenIsJournalledAndStoredWithTheSizeTakenBackAlso
         SCOPED_TRACE(c.name);
         VenueCase f;
         if (c.stopped) {
-            completeThenWithdraw(f, [&f] { f.kit.stock->hold(fakes::FakeCall::Order); });
-            Running stop(f.kit.host().disposeAsync());
-            f.kit.stock->release(fakes::FakeCall::Order);
-            f.kit.settle();
-            ASSERT_TRUE(stop.done());
-            f.kit.dropHost();
-            ASSERT_TRUE(f.kit.journal.linesOf(u"reopened "_s).isEmpty());
+            ASSERT_TRUE(stopBeforeTheReopenIsSaid(f));
             await(f.kit.host().restoreAsync(CancellationToken::none()));
             f.kit.settle();
         } else {
@@ -821,7 +924,8 @@ TEST_F(VenueFiguresFixture, AReopenIsJournalledAndStoredWithTheSizeTakenBackAlso
         // task works again, with the size.
         std::vector<EngineJournalEntry> reopened;
         for (const StoredAction& action : f.kit.store.actions)
-            if (const std::optional<EngineJournalEntry> e = EngineJournalHistory::fromAction(action);
+            if (const std::optional<EngineJournalEntry> e =
+                    EngineJournalHistory::fromAction(action);
                 e && e->takenBack)
                 reopened.push_back(*e);
         ASSERT_EQ(reopened.size(), 1u);

@@ -144,18 +144,27 @@ void EngineExecutor::journalReopened()
 {
     if (m_halted || !m_reopenedFrom || m_status != EngineExecutorStatus::Active)
         return;
+    recordReopened();
+    saveState();
+}
+
+void EngineExecutor::recordReopened()
+{
     const Decimal now = m_fill.totals().sizeMatched.value_or(Decimal());
     const Decimal takenBack = *m_reopenedFrom > now ? *m_reopenedFrom - now : Decimal();
     m_reopenedFrom.reset();
     m_context.journal->recordReopened(*this, takenBack);
     m_context.logger.warn(u"{Tag} works again: the exchange took back {Size} matched",
                           tag(u"Reopen"), takenBack);
-    saveState();
 }
 
 void EngineExecutor::changeStatus(EngineExecutorStatus status, EngineExecutorReason reason,
                                   const QString& tag, const QString& error)
 {
+    // A reopen not journalled yet (its orders not aligned: a stop, or a failure while they
+    // are) is said before the status that ends its work, never lost with it.
+    if (m_reopenedFrom && status != EngineExecutorStatus::Active)
+        recordReopened();
     m_status = status;
     m_reason = reason;
     if (status == EngineExecutorStatus::Completed)
@@ -403,7 +412,7 @@ void EngineExecutor::restoreOrders(QList<StoredOrder> rows)
         m_orders.push_back(EngineOrder::restore(*this, row));
 }
 
-QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
+QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel, bool unfollowed)
 {
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
     std::shared_ptr<EngineOrder> working;
@@ -437,7 +446,7 @@ QCoro::Task<void> EngineExecutor::settleAsync(CancellationToken cancel)
         if (!working->sizeRemaining || *working->sizeRemaining <= Decimal())
             working->sizeRemaining = working->size;
     }
-    QCoro::Task<void> close = closeAsync(cancel);
+    QCoro::Task<void> close = closeOrderAsync(cancel, unfollowed);
     co_await std::move(close);
     QCoro::Task<AsyncMutex::Guard> lock = m_gate.scopedLock(cancel);
     const AsyncMutex::Guard guard = co_await std::move(lock);
@@ -973,6 +982,12 @@ bool EngineExecutor::closing(const std::shared_ptr<EngineOrder>& order)
 
 QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
 {
+    QCoro::Task<void> close = closeOrderAsync(std::move(cancel), false);
+    co_await std::move(close);
+}
+
+QCoro::Task<void> EngineExecutor::closeOrderAsync(CancellationToken cancel, bool unfollowed)
+{
     // Whatever the status: a failed or finished executor may still have an order working.
     const std::shared_ptr<EngineExecutor> self = shared_from_this();
     const QString closeTag = tag(u"CloseAsync");
@@ -1000,8 +1015,9 @@ QCoro::Task<void> EngineExecutor::closeAsync(CancellationToken cancel)
                 current = m_currentOrder;
             // The order of an executor that completed because it matched in full works again
             // only because the exchange took back a match of it: its task takes the order up
-            // again once it has ended (the host reopens it), so nothing is cancelled here.
-            if (!closing(current) || (m_status == EngineExecutorStatus::Completed &&
+            // again once it has ended (the host reopens it), so nothing is cancelled here,
+            // unless the host follows that task no more.
+            if (!closing(current) || (!unfollowed && m_status == EngineExecutorStatus::Completed &&
                                       m_reason == EngineExecutorReason::Completed))
                 co_return;
             CancellationSource timeout;

@@ -115,10 +115,14 @@ public:
     const std::optional<Decimal>& reopenedFrom() const { return m_reopenedFrom; }
     /// Journals, once, that it works again: what the exchange took back is reopenedFrom()
     /// less what it counts as matched now (never below 0). Saved. Nothing without a reopen
-    /// to journal, unless Active, or when halted.
+    /// to journal, unless Active, or when halted. A status change away from Active journals
+    /// a reopen still pending first.
     void journalReopened();
     /// Restored from its row.
-    void restoreReopenedFrom(std::optional<Decimal> matched) { m_reopenedFrom = std::move(matched); }
+    void restoreReopenedFrom(std::optional<Decimal> matched)
+    {
+        m_reopenedFrom = std::move(matched);
+    }
     /// What the executor had matched when it last became Completed in this process; none
     /// before (what the exchange takes back of it later is measured against it).
     const std::optional<Decimal>& matchedAtCompletion() const { return m_matchedAtCompletion; }
@@ -169,8 +173,10 @@ public:
     /// (same tries, waits, log and journal), then reads it back again and stores what the
     /// exchange shows. An order the exchange says it has no such order of is stored as
     /// Cancelled with nothing remaining; one that cannot be read stays as it is stored, to
-    /// be settled at the next start.
-    QCoro::Task<void> settleAsync(CancellationToken cancel);
+    /// be settled at the next start. `unfollowed`: the host follows the task no more (it
+    /// completed before the follow window), so an order working again of an executor that
+    /// completed because it matched in full is cancelled too.
+    QCoro::Task<void> settleAsync(CancellationToken cancel, bool unfollowed = false);
     /// Engine stop: ends a closing cancel's waits between its tries, waits for the gate (so a
     /// placement, a look for an order or a cancel in flight is recorded) and saves; every pass,
     /// close, settle or reconcile that gets the gate after it does nothing, so that none outlives
@@ -178,9 +184,9 @@ public:
     virtual QCoro::Task<void> shutdownAsync();
     /// After a restore: rebuilds the orders from the store (again on every call), applies the
     /// order updates posted before the loops started, looks for the ones whose placement
-    /// was never answered at the exchange, and aligns the open ones with the exchange. A failed read of the exchange is thrown (the rows stay, and
-    /// the caller may call again); an order the exchange says it has no such order of is
-    /// stored gone and fails the executor (BetNotFound). A
+    /// was never answered at the exchange, and aligns the open ones with the exchange. A failed
+    /// read of the exchange is thrown (the rows stay, and the caller may call again); an order the
+    /// exchange says it has no such order of is stored gone and fails the executor (BetNotFound). A
     /// finished executor (of a worker that was not) is settled instead (settleAsync).
     virtual QCoro::Task<void> reconcileAsync(CancellationToken cancel);
     /// Once its worker listens after a restore: reads the working order again, so that what
@@ -280,6 +286,11 @@ private:
     QCoro::Task<void> confirmCompletionsAsync(CancellationToken cancel);
     /// A loop ended by `error` (null: a cancellation).
     void loopEnded(QStringView loop, const std::exception* error);
+    /// closeAsync, cancelling also the order of an executor Completed because it matched in
+    /// full where `unfollowed`.
+    QCoro::Task<void> closeOrderAsync(CancellationToken cancel, bool unfollowed);
+    /// Journals the pending reopen (reopenedFrom(), then none) and logs it; not saved.
+    void recordReopened();
     /// The status change itself, past the halted and final checks.
     void changeStatus(EngineExecutorStatus status, EngineExecutorReason reason, const QString& tag,
                       const QString& error);
