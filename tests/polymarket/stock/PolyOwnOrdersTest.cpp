@@ -331,7 +331,7 @@ TEST(PolyOwnOrdersTest, TheTradeListLeavesOutATradeWhoseFailureWasHeard)
     t.orders->onUserOrder(orderMessage(u"o1"_qs, "4"));
     t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
     t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "FAILED"));
-    ASSERT_TRUE(test::spinUntil([&] { return t.reads(u"/data/order/o1"_qs) == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return !t.updates.last().withdrawn.isEmpty(); }));
 
     const QList<StockTradePtr> listed = test::await(
         t.orders->readTradesAsync(50, std::nullopt, std::nullopt, CancellationToken::none()));
