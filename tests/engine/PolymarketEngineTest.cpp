@@ -122,18 +122,8 @@ protected:
         FakeClock::settle();
     }
 
-    /// The open connection whose opening asked for `path`.
-    int connection(const QString& path)
-    {
-        int found = -1;
-        spinUntil([&] {
-            for (int i = 0; i < sockets.connectionCount(); ++i)
-                if (sockets.requestUrl(i).path() == path)
-                    found = i;
-            return found >= 0;
-        });
-        return found;
-    }
+    /// The latest connection that asked for `path`, once it is there; -1 when none came.
+    int connection(const QString& path) const { return sockets.latestConnection(path); }
 
     FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
     EngineActivity activity;

@@ -77,6 +77,20 @@ bool FakeWebSocketServer::waitForConnections(int count, int timeoutMs) const
     return test::spinUntil([&] { return connectionCount() >= count; }, timeoutMs);
 }
 
+int FakeWebSocketServer::latestConnection(const QString& path, int timeoutMs) const
+{
+    int found = -1;
+    test::spinUntil(
+        [&] {
+            for (int i = 0; i < connectionCount(); ++i)
+                if (requestUrl(i).path() == path)
+                    found = i;
+            return found >= 0;
+        },
+        timeoutMs);
+    return found;
+}
+
 bool FakeWebSocketServer::waitForFrames(qsizetype count, int timeoutMs) const
 {
     return test::spinUntil([&] { return m_allFrames.size() >= count; }, timeoutMs);

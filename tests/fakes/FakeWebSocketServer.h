@@ -44,6 +44,9 @@ public:
 
     /// Spins the event loop until `count` connections were accepted or `timeoutMs` pass.
     bool waitForConnections(int count, int timeoutMs = 5000) const;
+    /// Spins the event loop until a connection asked for `path` (the address's path) or
+    /// `timeoutMs` pass; the latest such connection, -1 when none came.
+    int latestConnection(const QString& path, int timeoutMs = 5000) const;
     /// Spins the event loop until `count` frames arrived (all connections) or `timeoutMs` pass.
     bool waitForFrames(qsizetype count, int timeoutMs = 5000) const;
 

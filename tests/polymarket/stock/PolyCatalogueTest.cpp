@@ -562,6 +562,15 @@ void serveCategories(FakeHttpServer& server, const QStringList& related = {})
               [tags](const FakeHttpRequest&) { return FakeHttpResponse::json(json(tags)); });
 }
 
+/// The sports registry of the sample data.
+void serveSports(FakeHttpServer& server)
+{
+    const QByteArray sports =
+        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
+    server.on(u"GET"_qs, u"/sports"_qs,
+              [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
+}
+
 QStringList groupIds(const QList<PolyTagGroup>& groups)
 {
     QStringList out;
@@ -637,10 +646,7 @@ TEST(PolyCatalogueGroupTest, SportsGroupsFromTheRegistry)
 {
     Fixture f;
     serveCategories(f.server);
-    const QByteArray sports =
-        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
-    f.server.on(u"GET"_qs, u"/sports"_qs,
-                [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
+    serveSports(f.server);
     // Soccer 100350 on all; 82 (gb) on four events with one icon; 1494 (de) on three; 99 (the
     // IPL, a sport of its own without country) on two.
     QList<GammaEvent> events;
@@ -763,10 +769,7 @@ TEST(PolyCatalogueNodeTest, GroupNodesEventNodesAndMarketNodes)
 {
     Fixture f;
     serveCategories(f.server);
-    const QByteArray sports =
-        test::readFile(test::testData(u"polymarket/catalogue/sports.json"_qs));
-    f.server.on(u"GET"_qs, u"/sports"_qs,
-                [sports](const FakeHttpRequest&) { return FakeHttpResponse::json(sports); });
+    serveSports(f.server);
     const QJsonArray soccer{QJsonObject{{u"id"_qs, u"100350"_qs}, {u"label"_qs, u"soccer"_qs}}};
     const auto with = [&](QJsonArray tags, const QString& id) {
         tags.append(QJsonObject{{u"id"_qs, id}, {u"label"_qs, id}});

@@ -49,17 +49,7 @@ struct PolyChannelsRig {
     }
 
     /// The latest connection that asked for `path`, once it is there; -1 when none came.
-    int connection(const QString& path) const
-    {
-        int found = -1;
-        test::spinUntil([&] {
-            for (int i = 0; i < sockets.connectionCount(); ++i)
-                if (sockets.requestUrl(i).path() == path)
-                    found = i;
-            return found >= 0;
-        });
-        return found;
-    }
+    int connection(const QString& path) const { return sockets.latestConnection(path); }
 
     FakeHttpServer http;
     FakeWebSocketServer sockets;

@@ -106,18 +106,8 @@ protected:
         clock.settle();
     }
 
-    /// The connection whose opening asked for `path`, once it is there.
-    int connection(const QString& path)
-    {
-        int found = -1;
-        test::spinUntil([&] {
-            for (int i = 0; i < sockets.connectionCount(); ++i)
-                if (sockets.requestUrl(i).path() == path)
-                    found = i;
-            return found >= 0;
-        });
-        return found;
-    }
+    /// The latest connection that asked for `path`, once it is there; -1 when none came.
+    int connection(const QString& path) const { return sockets.latestConnection(path); }
 
     void send(int c, const char* frame)
     {
