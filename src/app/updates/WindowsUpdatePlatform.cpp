@@ -91,14 +91,15 @@ void PackageVerifier::ensureTrusted(const QString& path)
 {
     const QString expected = expectedPublisher();
     const QString signer = verifyTrust(path);
+    // Any trusted certificate may carry the maker's name in its manifest: the certificate
+    // itself must be the maker's too. The system prints its subject in an order of its own.
+    // Checked first, so that nothing of a package someone else signed is unpacked.
+    if (!SignerName::same(signer, expected))
+        throw InvalidOperationException(u"The update package is signed by '"_s + signer +
+                                        u"', not by Vexlane."_s);
     const QString publisher = readPublisher(path);
     if (publisher != expected)
         throw InvalidOperationException(u"The update package is published by '"_s + publisher +
-                                        u"', not by Vexlane."_s);
-    // Any trusted certificate may carry the maker's name in its manifest: the certificate
-    // itself must be the maker's too. The system prints its subject in an order of its own.
-    if (!SignerName::same(signer, expected))
-        throw InvalidOperationException(u"The update package is signed by '"_s + signer +
                                         u"', not by Vexlane."_s);
 }
 
@@ -110,7 +111,7 @@ QString PackageVerifier::readPublisher(const QString& path)
     const QList<QZipReader::FileInfo> entries = zip.fileInfoList();
     for (const QZipReader::FileInfo& entry : entries) {
         if (entry.isFile && entry.filePath == u"AppxManifest.xml"_s) {
-            // The first such entry is the one fileData unpacks.
+            // The first such entry: the one fileData unpacks where its name is stored as listed.
             found = true;
             size = entry.size;
             break;
