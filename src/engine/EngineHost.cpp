@@ -208,9 +208,12 @@ QCoro::Task<void> EngineHost::restoreAsync(CancellationToken cancel)
             m_logger.error(e, u"[Engine] Task {TaskId} could not be restored", row.id);
         }
     }
-    QCoro::Task<void> settle = settleFinishedAsync(cancel);
+    // One window for both: a task that leaves it while the settling runs is not left out of
+    // both.
+    const QDateTime since = m_runtime.utcNow().addDays(-kFollowCompletedDays);
+    QCoro::Task<void> settle = settleFinishedAsync(since, cancel);
     co_await std::move(settle);
-    QCoro::Task<void> follow = followCompletedAsync(cancel);
+    QCoro::Task<void> follow = followCompletedAsync(since, cancel);
     co_await std::move(follow);
 }
 
@@ -221,37 +224,15 @@ bool EngineHost::followed(const StoredTask& task, const StoredWorker& worker)
            worker.reason == EngineWorkerReason::Completed;
 }
 
-QDateTime EngineHost::followedSince() const
-{
-    return m_runtime.utcNow().addDays(-kFollowCompletedDays);
-}
-
 bool EngineHost::closedSince(const std::optional<QDateTime>& closedAt, const QDateTime& since)
 {
     return closedAt && *closedAt >= since;
 }
 
-bool EngineHost::stillFollowed(const Completed& completed, const QDateTime& since)
-{
-    return completed.reopening || closedSince(completed.task.closedAt, since);
-}
-
-std::shared_ptr<EngineHost::Completed> EngineHost::followedCompleted(const QString& betId)
-{
-    const auto found = m_completed.constFind(betId);
-    if (found == m_completed.cend())
-        return nullptr;
-    if (stillFollowed(**found, followedSince()))
-        return *found;
-    m_completed.erase(found);
-    return nullptr;
-}
-
-QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
+QCoro::Task<void> EngineHost::followCompletedAsync(QDateTime since, CancellationToken cancel)
 {
     const std::weak_ptr<int> life = m_life;
     const Logger logger = m_logger;
-    const QDateTime since = followedSince();
     QList<StoredCompletedWorker> rows;
     try {
         QCoro::Task<QList<StoredCompletedWorker>> load =
@@ -325,12 +306,11 @@ QCoro::Task<void> EngineHost::followCompletedAsync(CancellationToken cancel)
     }
 }
 
-QCoro::Task<void> EngineHost::settleFinishedAsync(CancellationToken cancel)
+QCoro::Task<void> EngineHost::settleFinishedAsync(QDateTime since, CancellationToken cancel)
 {
     QCoro::Task<QList<StoredUnsettledWorker>> load =
         m_store.loadUnsettledWorkersAsync(m_stockType, m_account);
     const QList<StoredUnsettledWorker> rows = co_await std::move(load);
-    const QDateTime since = followedSince();
     for (const StoredUnsettledWorker& row : rows) {
         // A worker that ended at this start (its market closed) closes its orders already.
         if (follows(row.worker.id))
@@ -686,10 +666,6 @@ void EngineHost::rememberCompleted(const EngineTask& task)
 {
     if (m_disposed)
         return;
-    // Those completed before the window are followed no more (as the next start would not).
-    const QDateTime since = followedSince();
-    m_completed.removeIf(
-        [&since](const auto& entry) { return !stillFollowed(*entry.value(), since); });
     for (const auto& [marketId, worker] : task.workers()) {
         QList<StockOrderUpdate> late;
         QHash<qint64, Decimal> matched;
@@ -733,7 +709,7 @@ void EngineHost::onWithdrawn(const StockOrderUpdate& update)
 {
     if (m_disposed)
         return;
-    if (const std::shared_ptr<Completed> completed = followedCompleted(update.id)) {
+    if (const std::shared_ptr<Completed> completed = m_completed.value(update.id)) {
         completed->withdrawals.append(update);
         if (!completed->reopening)
             reopen(completed);
@@ -770,7 +746,7 @@ void EngineHost::onWorking(const StockOrderUpdate& update)
 {
     if (m_disposed)
         return;
-    const std::shared_ptr<Completed> completed = followedCompleted(update.id);
+    const std::shared_ptr<Completed> completed = m_completed.value(update.id);
     if (!completed)
         return;
     completed->withdrawals.append(update);

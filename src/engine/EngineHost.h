@@ -154,8 +154,9 @@ private:
     /// until the exchange can be read, then runs it; ends when the worker's task stops.
     QCoro::Task<void> retryResumeAsync(std::shared_ptr<EngineWorker> worker, StockMarketPtr market);
     /// Cancels, at the exchange, what finished workers (or workers of finished tasks) may
-    /// have left working, each worker restored only for that; a failure is logged.
-    QCoro::Task<void> settleFinishedAsync(CancellationToken cancel);
+    /// have left working, each worker restored only for that; a failure is logged. The
+    /// orders of tasks completed at or after `since` are left to followCompletedAsync.
+    QCoro::Task<void> settleFinishedAsync(QDateTime since, CancellationToken cancel);
     /// Files the orders of `task`'s completed executors under their bet ids, once the task
     /// has completed; a worker one of whose fills was taken back meanwhile is reopened.
     void rememberCompleted(const EngineTask& task);
@@ -167,27 +168,18 @@ private:
     /// An update that shows an order of a completed worker working again (the exchange took
     /// a match back without naming the fill) reopens the worker as a withdrawal does.
     void onWorking(const StockOrderUpdate& update);
-    /// Files the completed workers of the tasks completed since kFollowCompletedDays under
-    /// their orders' bet ids, then reopens those whose order the exchange rests again (one
-    /// read of the open orders; a failed read is logged, and their updates still reopen
-    /// them).
-    QCoro::Task<void> followCompletedAsync(CancellationToken cancel);
+    /// Files the completed workers of the tasks completed at or after `since` (now less
+    /// kFollowCompletedDays) under their orders' bet ids, then reopens those whose order the
+    /// exchange rests again (one read of the open orders; a failed read is logged, and their
+    /// updates still reopen them).
+    QCoro::Task<void> followCompletedAsync(QDateTime since, CancellationToken cancel);
     /// Whether the stored `worker` of `task` is one whose orders are followed once its task
     /// ended: both completed, the worker because its entry matched in full (not because its
     /// market closed, whose close cancels what it left).
     static bool followed(const StoredTask& task, const StoredWorker& worker);
-    /// The earliest close of a completed task whose orders are still followed: now less
-    /// kFollowCompletedDays.
-    QDateTime followedSince() const;
-    /// Whether a task that closed at `closedAt` closed at or after `since`
-    /// (followedSince()), as the store's load of the completed workers asks.
+    /// Whether a task that closed at `closedAt` closed at or after `since` (the start of the
+    /// window of kFollowCompletedDays), as the store's load of the completed workers asks.
     static bool closedSince(const std::optional<QDateTime>& closedAt, const QDateTime& since);
-    /// Whether `completed` is followed still: being reopened, or its task closed at or after
-    /// `since`.
-    static bool stillFollowed(const Completed& completed, const QDateTime& since);
-    /// The completed worker followed under `betId`; none where it is not, or its task
-    /// closed before the window (forgotten then).
-    std::shared_ptr<Completed> followedCompleted(const QString& betId);
     /// Starts the reopen of `completed` once, without waiting for it.
     void reopen(const std::shared_ptr<Completed>& completed);
     /// Brings a completed worker, and its task, back to work after the exchange took a fill
@@ -224,8 +216,7 @@ private:
     /// stops, whose stop ends those closes too.
     std::vector<std::shared_ptr<EngineTask>> m_closing;
     /// The completed workers followed, by the bet ids of their orders: those of the tasks
-    /// this host saw complete, and those of the tasks completed lately (followCompletedAsync);
-    /// each for kFollowCompletedDays after its task closed (rememberCompleted sweeps).
+    /// this host saw complete, and those of the tasks completed lately (followCompletedAsync).
     QHash<QString, std::shared_ptr<Completed>> m_completed;
     /// Withdrawals of fills of completed executors whose task had not ended yet, by bet id.
     QHash<QString, QList<StockOrderUpdate>> m_lateWithdrawals;

@@ -473,8 +473,14 @@ bool stopBeforeTheReopenIsSaid(VenueFiguresFixture& f)
     Running stop(f.kit.host().disposeAsync());
     f.kit.stock->release(fakes::FakeCall::Order);
     f.kit.settle();
+    if (!stop.done()) {
+        ADD_FAILURE() << "the engine's stop did not end";
+        return false;
+    }
     f.kit.dropHost();
-    return stop.done() && f.kit.journal.linesOf(u"reopened "_s).isEmpty();
+    const bool unsaid = f.kit.journal.linesOf(u"reopened "_s).isEmpty();
+    EXPECT_TRUE(unsaid) << "the reopen was journalled before the stop";
+    return unsaid;
 }
 
 /// The task's figures, rows and journal say nothing matched of its order resting in full.
@@ -698,23 +704,19 @@ TEST_F(VenueFiguresFixture, AnOrderRestingAgainWhoseReopenWasNeverStoredIsTakenU
     }
 }
 
-TEST_F(VenueFiguresFixture, AMatchTakenBackReopensACompletedTaskOnlyInsideTheFollowWindow)
+TEST_F(VenueFiguresFixture, AMatchTakenBackReopensACompletedTaskOfTheRunningEngineWhateverItsAge)
 {
     // The same engine runs on: the venue takes the match back days after the task completed.
+    // What it saw complete it follows for as long as it runs, past the window too: nobody
+    // else would follow the order resting again.
     for (const FollowCase& c : kFollowCases) {
         SCOPED_TRACE(c.name);
         VenueCase f;
         completeThenWithdraw(
             f, [&f, &c] { f.kit.clock.setUtcNow(f.kit.clock.utcNow().addDays(c.daysLater)); });
         f.kit.settle();
-        if (c.reopened) {
-            expectWorkingAgain(f, f.only());
-        } else {
-            // Followed no more, as after a restart: the task stays completed.
-            EXPECT_EQ(f.only(), nullptr);
-            EXPECT_EQ(f.kit.store.tasks.at(1).status, EngineTaskStatus::Completed);
-            EXPECT_TRUE(f.kit.journal.linesOf(u"reopened "_s).isEmpty());
-        }
+        expectWorkingAgain(f, f.only());
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
         f.kit.dropHost();
     }
 }
