@@ -3,8 +3,11 @@
 // A market window model over a FakeStock, fake services, a fake clock and a zone two hours
 // ahead of UTC, with a probe subclass that journals what the base asks of a view.
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 #include <QTimeZone>
@@ -17,6 +20,7 @@
 #include "app/views/favourites/FavouriteFakes.h"
 #include "app/views/markets/BrowserFakes.h"
 #include "app/windows/market/MarketWindowViewModel.h"
+#include "app/windows/market/OrderRoad.h"
 #include "base/Error.h"
 #include "base/async/Clock.h"
 #include "base/async/OneShot.h"
@@ -166,6 +170,24 @@ inline StockMarketPtr polyMarket()
     return market;
 }
 
+/// The order `greenUp` moved, as `stock` saw it: the one it cancelled; none when it sent a
+/// new order instead, which it must then have placed (a refusal or a busy road would look
+/// like a green-up that moved nothing). The tests run it at 1.9 for 3, a price and size no
+/// test rests an order at, as a move to where the order already rests sends nothing.
+inline std::optional<QString>
+orderGreenUpMoved(fakes::FakeStock& stock,
+                  const std::function<QCoro::Task<OrderRoad::SendOutcome>()>& greenUp)
+{
+    const qsizetype cancelled = stock.cancelledOrderIds.size();
+    const qsizetype placed = stock.placedRequests.size();
+    const OrderRoad::SendOutcome outcome = await(greenUp());
+    if (stock.cancelledOrderIds.size() != cancelled)
+        return stock.cancelledOrderIds.last();
+    EXPECT_EQ(outcome, OrderRoad::SendOutcome::Placed);
+    EXPECT_EQ(stock.placedRequests.size(), placed + 1);
+    return std::nullopt;
+}
+
 class MarketWindowFixture {
 public:
     MarketWindowFixture() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair))
@@ -197,20 +219,13 @@ public:
         return std::make_unique<ProbeWindow>(context(), std::move(market), &toasts);
     }
 
-    /// The order a green-up of `outcomeId`'s `side` in `window` moves, as the venue saw it:
-    /// the one the green-up cancelled; none when it sent a new order instead. Runs the
-    /// green-up, at 1.9 for 3: a price and size no test rests an order at, as a move to where
-    /// the order already rests sends nothing.
+    /// orderGreenUpMoved of a green-up of `outcomeId`'s `side` in `window`.
     std::optional<QString> greenUpMoves(MarketWindowViewModel& window, const QString& outcomeId,
                                         StockSide side)
     {
-        const qsizetype before = stock->cancelledOrderIds.size();
-        QCoro::Task<MarketWindowViewModel::SendOutcome> green =
-            window.hedgeAsync(outcomeId, outcomeId, side, dec("1.9"), dec("3"));
-        await(std::move(green));
-        if (stock->cancelledOrderIds.size() == before)
-            return std::nullopt;
-        return stock->cancelledOrderIds.last();
+        return orderGreenUpMoved(*stock, [&] {
+            return window.hedgeAsync(outcomeId, outcomeId, side, dec("1.9"), dec("3"));
+        });
     }
 
     /// The log lines at Debug and above, as "LEVEL message".

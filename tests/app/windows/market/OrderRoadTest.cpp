@@ -81,17 +81,12 @@ protected:
 
     std::shared_ptr<IStock> venue() const { return stock; }
 
-    /// The order a green-up of `outcomeId`'s `side` moves, as the venue saw it: the one the
-    /// green-up cancelled; none when it sent a new order instead. Runs the green-up, at 1.9
-    /// for 3: a price and size no test rests an order at, as a move to where the order
-    /// already rests sends nothing.
+    /// orderGreenUpMoved of a green-up of `outcomeId`'s `side`.
     std::optional<QString> greenUpMoves(const QString& outcomeId, StockSide side)
     {
-        const qsizetype before = stock->cancelledOrderIds.size();
-        await(road->hedgeAsync(outcomeId, outcomeId, side, dec("1.9"), dec("3")));
-        if (stock->cancelledOrderIds.size() == before)
-            return std::nullopt;
-        return stock->cancelledOrderIds.last();
+        return test::orderGreenUpMoved(*stock, [&] {
+            return road->hedgeAsync(outcomeId, outcomeId, side, dec("1.9"), dec("3"));
+        });
     }
 
     /// The stream's word that `filled` of an order of `size` on r0 matched at its price as
