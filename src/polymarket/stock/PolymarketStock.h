@@ -246,8 +246,6 @@ public:
     /// odds.
     void onBook(const PolyBookMessage& message);
     void onPriceChange(const PolyPriceChangeMessage& message);
-    /// Handler of the sports channel; raises gameUpdated.
-    void onSportsGame(const PolySportsMessage& message);
     /// Unix milliseconds as a time; none when missing, zero or negative.
     static std::optional<QDateTime> venueTime(const std::optional<qint64>& unixMs);
     /// "home-away" as two whole numbers, both or neither.
@@ -307,6 +305,8 @@ private:
     bool hasSession() const;
     QDateTime now() const;
     void onOwnOrderForBalance(const StockOrderUpdate& update);
+    /// Handler of the sports channel; raises gameUpdated.
+    void onSportsGame(const PolySportsMessage& message);
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
                                                                 CancellationToken cancel);
 
