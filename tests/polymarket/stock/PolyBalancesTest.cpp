@@ -11,6 +11,7 @@
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyBalances.h"
 #include "polymarket/stock/PolyVenue.h"
+#include "PolyVenueRig.h"
 #include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
@@ -20,21 +21,15 @@ using fakes::FakeHttpServer;
 
 namespace {
 
-using test::polymarket::credsJson;
-using test::polymarket::kKey;
-
 // The balances over a venue whose clients all point at one loopback server, the order book's
 // credentials derived unless a test says otherwise; every push the part tells is kept.
 struct PolyBalancesRig {
     explicit PolyBalancesRig(bool withCredentials = true)
     {
-        const QString base = server.baseUrl().toString();
-        venue.makeClients(base, base, base, base, Logger(u"PolyBalancesTest"_qs), false);
+        test::polymarket::pointClientsAt(venue, server, u"PolyBalancesTest"_qs);
         venue.accountKind = 2;
         if (withCredentials) {
-            server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs,
-                           FakeHttpResponse::json(credsJson()));
-            EXPECT_EQ(test::await(venue.clob->authenticateAsync(kKey, 137)), std::nullopt);
+            EXPECT_TRUE(test::polymarket::deriveCredentials(venue, server));
         }
         server.on(u"GET"_qs, u"/balance-allowance"_qs, [this](const FakeHttpRequest&) {
             FakeHttpResponse r = FakeHttpResponse::json(answer);

@@ -10,6 +10,7 @@
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyVenue.h"
+#include "PolyVenueRig.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -23,8 +24,7 @@ namespace {
 struct PolyCachesRig {
     PolyCachesRig()
     {
-        const QString base = server.baseUrl().toString();
-        venue.makeClients(base, base, base, base, Logger(u"PolyCachesTest"_qs), false);
+        test::polymarket::pointClientsAt(venue, server, u"PolyCachesTest"_qs);
     }
 
     ~PolyCachesRig()

@@ -12,6 +12,7 @@
 #include "polymarket/net/PolymarketStreamClient.h"
 #include "polymarket/stock/PolyLiveChannels.h"
 #include "polymarket/stock/PolyVenue.h"
+#include "PolyVenueRig.h"
 #include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
@@ -21,16 +22,12 @@ using fakes::FakeWebSocketServer;
 
 namespace {
 
-using test::polymarket::credsJson;
-using test::polymarket::kKey;
-
 // The channels over a venue whose clients and channels point at loopback fakes; what each
 // hook hears is kept.
 struct PolyChannelsRig {
     PolyChannelsRig()
     {
-        const QString base = http.baseUrl().toString();
-        venue.makeClients(base, base, base, base, Logger(u"PolyLiveChannelsTest"_qs), false);
+        test::polymarket::pointClientsAt(venue, http, u"PolyLiveChannelsTest"_qs);
     }
 
     ~PolyChannelsRig()
@@ -98,8 +95,7 @@ TEST(PolyLiveChannelsTest, EachChannelIsMadeOnceOnFirstUse)
     ASSERT_TRUE(test::spinUntil([&] { return t.channels->marketUp(); }));
     EXPECT_EQ(t.statuses.last(), FastWebStatus::Connected);
 
-    t.http.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
-    ASSERT_EQ(test::await(t.venue.clob->authenticateAsync(kKey, 137)), std::nullopt);
+    ASSERT_TRUE(test::polymarket::deriveCredentials(t.venue, t.http));
     PolymarketUserStreamClient* user = t.channels->user();
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(t.channels->user(), user);

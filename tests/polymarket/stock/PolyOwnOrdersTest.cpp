@@ -11,6 +11,7 @@
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyOwnOrders.h"
 #include "polymarket/stock/PolyVenue.h"
+#include "PolyVenueRig.h"
 #include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
@@ -21,7 +22,6 @@ using test::dec;
 
 namespace {
 
-using test::polymarket::credsJson;
 using test::polymarket::kKey;
 
 QCoro::Task<std::optional<PolymarketLegs>> noLegs(QString, CancellationToken)
@@ -47,15 +47,13 @@ QCoro::Task<QList<StockOrderPtr>> openOrdersOf(QList<StockOrderPtr> orders, bool
 struct PolyOwnOrdersRig {
     explicit PolyOwnOrdersRig(bool session = true)
     {
-        const QString base = http.baseUrl().toString();
-        venue.makeClients(base, base, base, base, Logger(u"PolyOwnOrdersTest"_qs), false);
+        test::polymarket::pointClientsAt(venue, http, u"PolyOwnOrdersTest"_qs);
         http.on(u"GET"_qs, u"/markets"_qs,
                 [](const FakeHttpRequest&) { return FakeHttpResponse::json("[]"); });
         if (!session)
             return;
         venue.signerKey = kKey;
-        http.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
-        EXPECT_EQ(test::await(venue.clob->authenticateAsync(kKey, 137)), std::nullopt);
+        EXPECT_TRUE(test::polymarket::deriveCredentials(venue, http));
     }
 
     ~PolyOwnOrdersRig()

@@ -12,6 +12,7 @@
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyVenue.h"
+#include "PolyVenueRig.h"
 #include "../PolymarketTestAccount.h"
 
 using namespace vexlane;
@@ -21,7 +22,6 @@ using fakes::FakeHttpServer;
 
 namespace {
 
-using test::polymarket::credsJson;
 using test::polymarket::kAddress;
 using test::polymarket::kKey;
 
@@ -34,13 +34,11 @@ struct PolyRedeemRig {
     PolyRedeemRig()
     {
         deposit = PolyWallet::deriveUupsDepositWallet(kAddress, PolyNetwork::mainnet());
-        const QString base = server.baseUrl().toString();
-        venue.makeClients(base, base, base, base, Logger(u"PolyRedeemTest"_qs), false);
+        test::polymarket::pointClientsAt(venue, server, u"PolyRedeemTest"_qs);
         venue.signerKey = kKey;
         venue.accountKind = 3;
         venue.relayerKey = u"relayer-key"_qs;
-        server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
-        EXPECT_EQ(test::await(venue.clob->authenticateAsync(kKey, 137)), std::nullopt);
+        EXPECT_TRUE(test::polymarket::deriveCredentials(venue, server));
         setUpRequests = server.requests().size();
         server.on(u"GET"_qs, u"/markets"_qs, [](const FakeHttpRequest&) {
             return FakeHttpResponse::json("[{\"conditionId\":\"" + kRedeemMarket.toUtf8() + "\"}]");
