@@ -380,7 +380,7 @@ AsyncCommand* OrderRoad::sendDraftCommand()
     if (!m_sendDraftCommand) {
         m_sendDraftCommand = itemCommand<DraftOrderViewModel>(
             m_owner, [this](QPointer<DraftOrderViewModel> draft) { return sendDraftAsync(draft); },
-            u"MarketWindowViewModel draft send"_s, m_logger);
+            u"OrderRoad draft send"_s, m_logger);
     }
     return m_sendDraftCommand;
 }
@@ -754,7 +754,7 @@ AsyncCommand* OrderRoad::cancelCommand()
     if (!m_cancelCommand) {
         m_cancelCommand = itemCommand<OwnOrderViewModel>(
             m_owner, [this](QPointer<OwnOrderViewModel> card) { return cancelAsync(card); },
-            u"MarketWindowViewModel cancel"_s, m_logger);
+            u"OrderRoad cancel"_s, m_logger);
     }
     return m_cancelCommand;
 }
