@@ -86,9 +86,8 @@ QString scoreKey(const ScoreState& state)
 
 } // namespace
 
-BetfairLive::BetfairLive(Clock& clock, BetfairFills& fills, Hooks hooks)
-    : m_clock(clock), m_fills(fills), m_hooks(std::move(hooks)),
-      m_logger(QStringLiteral("BetfairLive"))
+BetfairLive::BetfairLive(Clock& clock, BetfairFills& fills, const Logger& logger, Hooks hooks)
+    : m_clock(clock), m_fills(fills), m_hooks(std::move(hooks)), m_logger(logger)
 {
 }
 

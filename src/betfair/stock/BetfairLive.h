@@ -55,7 +55,8 @@ public:
     };
 
     /// Stream order changes feed `fills`, which the adapter owns and outlives this part.
-    BetfairLive(Clock& clock, BetfairFills& fills, Hooks hooks);
+    /// `logger` is the adapter's.
+    BetfairLive(Clock& clock, BetfairFills& fills, const Logger& logger, Hooks hooks);
     BetfairLive(const BetfairLive&) = delete;
     BetfairLive& operator=(const BetfairLive&) = delete;
     ~BetfairLive() override;
@@ -119,7 +120,7 @@ private:
     Clock& m_clock;
     BetfairFills& m_fills;
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
     // The price update of the last market change, kept for its storage (onMarketChange).
     StockPriceUpdate m_update;
     OrderedMap<QString, BetfairGameWatch> m_games; // watched games by event id

@@ -15,7 +15,7 @@
 namespace vexlane {
 
 PolyBalances::PolyBalances(PolyVenue& venue, Hooks hooks)
-    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(u"PolyBalances"_qs)
+    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(venue.logger)
 {
 }
 

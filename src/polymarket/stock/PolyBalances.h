@@ -60,7 +60,7 @@ private:
 
     PolyVenue& m_venue;
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
     QList<StockBalance> m_last;
     AsyncMutex m_gate;
     bool m_subscribed = false;

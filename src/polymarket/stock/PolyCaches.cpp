@@ -13,7 +13,7 @@
 namespace vexlane {
 
 PolyCaches::PolyCaches(PolyVenue& venue, Hooks hooks)
-    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(u"PolyCaches"_qs)
+    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(venue.logger)
 {
 }
 

@@ -75,7 +75,7 @@ public:
 private:
     PolyVenue& m_venue;
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
     QHash<QString, PolymarketLegs> m_legs;
     QHash<QString, MarketTerms> m_terms;
     QHash<QString, QDateTime> m_termsMisses;

@@ -41,7 +41,7 @@ template <typename Client> void release(std::shared_ptr<Client> client)
 
 PolyLiveChannels::PolyLiveChannels(PolyVenue& venue, Addresses addresses, Hooks hooks)
     : m_venue(venue), m_addresses(std::move(addresses)), m_hooks(std::move(hooks)),
-      m_logger(u"PolyLiveChannels"_s)
+      m_logger(venue.logger)
 {
 }
 

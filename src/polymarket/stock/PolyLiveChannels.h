@@ -74,7 +74,7 @@ private:
     PolyVenue& m_venue;
     Addresses m_addresses;
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
     // Shared so that a client still routing a frame can outlive its disposal.
     std::shared_ptr<PolymarketStreamClient> m_market;
     std::shared_ptr<PolymarketUserStreamClient> m_user;

@@ -50,8 +50,8 @@ QString decimalText(const std::optional<Decimal>& value)
 
 } // namespace
 
-PolyMarketBooks::PolyMarketBooks(Hooks hooks)
-    : m_hooks(std::move(hooks)), m_logger(u"PolyMarketBooks"_s)
+PolyMarketBooks::PolyMarketBooks(const Logger& logger, Hooks hooks)
+    : m_hooks(std::move(hooks)), m_logger(logger)
 {
 }
 

@@ -45,7 +45,8 @@ public:
         std::function<void(const QString& conditionId)> resolved;
     };
 
-    explicit PolyMarketBooks(Hooks hooks);
+    /// `logger` is the adapter's.
+    PolyMarketBooks(const Logger& logger, Hooks hooks);
     PolyMarketBooks(const PolyMarketBooks&) = delete;
     PolyMarketBooks& operator=(const PolyMarketBooks&) = delete;
     ~PolyMarketBooks() override;
@@ -78,7 +79,7 @@ private:
                        const std::optional<QDateTime>& publishedAt);
 
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
     OrderedMap<QString, QStringList> m_subscribed; // condition -> runner tokens
     QHash<QString, TokenBook> m_books;
 };

@@ -38,7 +38,7 @@ PolymarketOnRunner onRunner(const std::optional<PolymarketLegs>& legs,
 } // namespace
 
 PolyOwnOrders::PolyOwnOrders(PolyVenue& venue, PolyCaches& caches, Hooks hooks)
-    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(u"PolyOwnOrders"_s)
+    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(venue.logger)
 {
 }
 

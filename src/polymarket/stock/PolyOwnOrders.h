@@ -167,7 +167,7 @@ private:
     PolyVenue& m_venue;
     PolyCaches& m_caches;
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
     OrderedMap<QString, StockOrderUpdate> m_knownOrders;
     /// Orders told matched that rest no more (keepTold), a bounded record.
     PolyMatchedOrders m_matchedOrders;

@@ -34,7 +34,7 @@ QString hex0x(const QByteArray& bytes)
 } // namespace
 
 PolyRedeem::PolyRedeem(PolyVenue& venue, Hooks hooks)
-    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(u"PolyRedeem"_qs)
+    : m_venue(venue), m_hooks(std::move(hooks)), m_logger(venue.logger)
 {
 }
 

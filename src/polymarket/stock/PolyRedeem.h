@@ -46,7 +46,7 @@ public:
 private:
     PolyVenue& m_venue;
     Hooks m_hooks;
-    Logger m_logger;
+    const Logger& m_logger;
 };
 
 } // namespace vexlane

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kCatalogueTimeout{30'000};
 
 } // namespace
 
-PolyVenue::PolyVenue(Clock& clock) : clock(clock) {}
+PolyVenue::PolyVenue(Clock& clock, const Logger& logger) : clock(clock), logger(logger) {}
 
 PolyVenue::~PolyVenue() = default;
 

@@ -27,7 +27,9 @@ struct PolyVenue {
     /// How many positions one request to the data service asks for.
     static constexpr qint32 kPositionLimit = 100;
 
-    explicit PolyVenue(Clock& clock);
+    /// `logger` is the adapter's: the adapter and every part log through it, so that a
+    /// logger set on the adapter later is theirs too.
+    PolyVenue(Clock& clock, const Logger& logger);
     PolyVenue(const PolyVenue&) = delete;
     PolyVenue& operator=(const PolyVenue&) = delete;
     ~PolyVenue();
@@ -43,6 +45,7 @@ struct PolyVenue {
     QDateTime now() const { return clock.utcNow(); }
 
     Clock& clock;
+    const Logger& logger;
     std::unique_ptr<QNetworkAccessManager> http;
     std::unique_ptr<PolymarketGammaClient> gamma;
     std::unique_ptr<PolymarketClobClient> clob;

@@ -98,7 +98,7 @@ std::optional<QString> nonEmptyText(const std::optional<QString>& text)
 
 PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent)
     : BetStock(parent), m_options(std::move(options)),
-      m_venue(m_options.clock ? *m_options.clock : Clock::system())
+      m_venue(m_options.clock ? *m_options.clock : Clock::system(), logger())
 {
     m_catalogue = std::make_unique<PolyCatalogue>(*this, m_venue.clock, m_options.timeZone);
     m_live = std::make_unique<PolyLiveChannels>(
@@ -153,7 +153,7 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
                 },
             .openOrdersAsync = [this] { return getOpenOrdersAsync({}); },
         });
-    m_books = std::make_unique<PolyMarketBooks>(PolyMarketBooks::Hooks{
+    m_books = std::make_unique<PolyMarketBooks>(logger(), PolyMarketBooks::Hooks{
         .listened =
             [this] {
                 return isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated));

@@ -44,7 +44,7 @@ protected:
                 R"({"sets":0}},"status":")" +
                 status + R"("}])");
         });
-        live = std::make_unique<BetfairLive>(clock, fills, hooks());
+        live = std::make_unique<BetfairLive>(clock, fills, logger, hooks());
     }
     ~BetfairLiveTest() override
     {
@@ -85,6 +85,7 @@ protected:
 
     FakeClock clock;
     BetfairFills fills;
+    Logger logger{u"Stock"_qs};
     fakes::FakeHttpServer http;
     QNetworkAccessManager network;
     BetfairScoreClient scores{&network, http.baseUrl().toString() + u"inplayservice/v1/"_qs,
@@ -147,7 +148,7 @@ TEST_F(BetfairLiveTest, AHookThatEndsThePartEndsTheChange)
     EXPECT_EQ(prices.size(), 1);
     EXPECT_EQ(live, nullptr);
 
-    live = std::make_unique<BetfairLive>(clock, fills, hooks());
+    live = std::make_unique<BetfairLive>(clock, fills, logger, hooks());
     live->onOrderChange(liveOrderChange(twoBets("4")), std::nullopt);
     EXPECT_EQ(orders.size(), 1) << "the second bet has nobody to go to";
 }

@@ -53,7 +53,8 @@ struct PolyBalancesRig {
 
     FakeHttpServer server;
     FakeClock clock;
-    PolyVenue venue{clock};
+    Logger logger{u"Stock"_qs};
+    PolyVenue venue{clock, logger};
     QByteArray answer = R"({"balance":"12500000"})";
     int delayMs = 0;
     QList<QList<StockBalance>> pushed;

@@ -45,7 +45,8 @@ struct PolyCachesRig {
 
     FakeHttpServer server;
     FakeClock clock;
-    PolyVenue venue{clock};
+    Logger logger{u"Stock"_qs};
+    PolyVenue venue{clock, logger};
     QStringList followed;
     std::unique_ptr<PolyCaches> caches = std::make_unique<PolyCaches>(
         venue, PolyCaches::Hooks{

@@ -51,7 +51,8 @@ struct PolyChannelsRig {
     FakeHttpServer http;
     FakeWebSocketServer sockets;
     FakeClock clock;
-    PolyVenue venue{clock};
+    Logger logger{u"Stock"_qs};
+    PolyVenue venue{clock, logger};
     QStringList heard;
     QList<FastWebStatus> statuses;
     std::unique_ptr<PolyLiveChannels> channels = std::make_unique<PolyLiveChannels>(

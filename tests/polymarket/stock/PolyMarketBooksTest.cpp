@@ -14,7 +14,8 @@ struct PolyBooksRig {
     QList<StockPriceUpdate> updates;
     QList<std::pair<QString, std::optional<Decimal>>> ticks;
     QStringList resolved;
-    PolyMarketBooks books{PolyMarketBooks::Hooks{
+    Logger logger{u"Stock"_qs};
+    PolyMarketBooks books{logger, PolyMarketBooks::Hooks{
         .listened = [this] { return listening; },
         .priceUpdated = [this](const StockPriceUpdate& update) { updates.append(update); },
         .tickChanged =

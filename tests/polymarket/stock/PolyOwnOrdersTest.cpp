@@ -83,7 +83,8 @@ struct PolyOwnOrdersRig {
 
     FakeHttpServer http;
     FakeClock clock;
-    PolyVenue venue{clock};
+    Logger logger{u"Stock"_qs};
+    PolyVenue venue{clock, logger};
     PolyCaches caches{venue,
                       PolyCaches::Hooks{.followsTicks = [](const QString&) { return false; }}};
     QList<StockOrderUpdate> updates;

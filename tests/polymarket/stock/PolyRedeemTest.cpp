@@ -86,7 +86,8 @@ struct PolyRedeemRig {
 
     FakeHttpServer server;
     FakeClock clock;
-    PolyVenue venue{clock};
+    Logger logger{u"Stock"_qs};
+    PolyVenue venue{clock, logger};
     QString deposit;
     qsizetype setUpRequests = 0;
     QByteArray lastState = R"({"state":"STATE_CONFIRMED","transaction_hash":"0xhash"})";

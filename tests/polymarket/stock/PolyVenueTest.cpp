@@ -17,7 +17,8 @@ TEST(PolyVenueTest, ASessionNeedsTheSignerKeyAndTheOrderBooksCredentialsOfTheCli
 {
     FakeHttpServer server;
     FakeClock clock;
-    PolyVenue venue(clock);
+    Logger logger{u"Stock"_qs};
+    PolyVenue venue(clock, logger);
     // Nothing made yet: no session, and closing closes nothing.
     venue.closeClients();
     EXPECT_FALSE(venue.hasSession());
