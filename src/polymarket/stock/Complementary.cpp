@@ -1,6 +1,7 @@
 #include "polymarket/stock/Complementary.h"
 
 #include "base/Error.h"
+#include "polymarket/stock/PolyOdds.h"
 
 namespace vexlane {
 
@@ -26,8 +27,9 @@ Decimal Complementary::flipPrice(const Decimal& odds)
                                                          "above 1."));
     const Decimal q = Decimal(1) - Decimal(1) / odds;
     const Decimal r = q.round(4);
+    // A complement of 1 (odds of a million and more) is odds of 1.
     if (r > Decimal(0) && (q - r).abs() < kGridTolerance)
-        return (Decimal(1) / r).round(6);
+        return PolyOdds::of(r).value_or(Decimal(1));
     return (odds / (odds - Decimal(1))).round(6);
 }
 

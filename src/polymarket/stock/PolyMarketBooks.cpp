@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "base/Text.h"
+#include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -37,7 +38,7 @@ void appendBook(QList<StockPriceLevel>& levels, const PolyBookSide& side, const 
                 qint32 sideIndex)
 {
     for (const auto& [price, shares] : side) {
-        if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(price))
+        if (const std::optional<Decimal> odds = PolyOdds::of(price))
             levels.append(
                 StockPriceLevel{tokenId, sideIndex, *odds, PolyFills::stake(shares, price)});
     }
@@ -144,7 +145,7 @@ void PolyMarketBooks::onPriceChange(const PolyPriceChangeMessage& message)
             levelsOfSide.remove(change.price);
         else
             levelsOfSide.set(change.price, change.size);
-        if (const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(change.price))
+        if (const std::optional<Decimal> odds = PolyOdds::of(change.price))
             levels.append(StockPriceLevel{*change.assetId, side, *odds,
                                           removed ? Decimal(0)
                                                   : PolyFills::stake(change.size, change.price)});
@@ -180,7 +181,7 @@ void PolyMarketBooks::emitLastTrade(const QString& conditionId, const QString& t
                                     const Decimal& probability, const Decimal& shares,
                                     const std::optional<QDateTime>& publishedAt)
 {
-    const std::optional<Decimal> odds = PolymarketStock::toDecimalOdds(probability);
+    const std::optional<Decimal> odds = PolyOdds::of(probability);
     if (!odds || !m_hooks.listened())
         return;
     StockPriceUpdate update;

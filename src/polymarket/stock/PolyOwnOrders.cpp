@@ -15,6 +15,7 @@
 #include "base/format/NumberFormat.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyVenue.h"
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -71,7 +72,7 @@ void PolyOwnOrders::onUserOrder(const PolyUserOrderMessage& message)
     update.runnerId = shown.runnerId;
     update.status = status;
     update.side = shown.side;
-    update.price = PolyFills::odds(shown.probability);
+    update.price = PolyOdds::of(shown.probability).value_or(Decimal());
     update.size = PolyFills::stake(original, shown.probability);
     update.remaining = PolyFills::stake(original - matched, shown.probability);
     if (message.sizeMatched)
@@ -627,7 +628,7 @@ StockOrderPtr PolyOwnOrders::onRunnerOrder(const PolyOpenOrder& o,
     order->runnerId = shown.runnerId;
     order->runnerTitle = shown.title;
     order->side = shown.side;
-    order->price = PolymarketStock::toDecimalOdds(q).value_or(Decimal());
+    order->price = PolyOdds::of(q).value_or(Decimal());
     order->size = PolyFills::stake(original, q);
     order->status = PolymarketStock::mapOrderStatus(o.status, matched, original);
     order->matched = PolyFills::stake(matched, q);

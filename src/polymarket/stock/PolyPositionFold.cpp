@@ -1,5 +1,6 @@
 #include "polymarket/stock/PolyPositionFold.h"
 
+#include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -37,8 +38,8 @@ StockPosition PolyPositionFold::toRow(const QString& conditionId, const Decimal&
     row.pnlKnown = true;
     row.isSettled = allRedeemable;
     row.size = main->size.value_or(Decimal());
-    row.avgPrice = PolyFills::odds(main->avgPrice.value_or(Decimal()));
-    row.currentPrice = PolyFills::odds(main->curPrice.value_or(Decimal()));
+    row.avgPrice = PolyOdds::of(main->avgPrice.value_or(Decimal())).value_or(Decimal());
+    row.currentPrice = PolyOdds::of(main->curPrice.value_or(Decimal())).value_or(Decimal());
     row.value = value;
     row.pnl = profit + closedProfit;
     row.cost = cost;

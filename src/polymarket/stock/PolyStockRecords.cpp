@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "base/format/DateTimeFormat.h"
 #include "polymarket/net/PolyCatalogueRecords.h"
+#include "polymarket/stock/PolyOdds.h"
 
 namespace vexlane {
 
@@ -141,13 +142,6 @@ StockSide PolyFills::sideOf(QStringView side)
     return equalsIgnoreCase(side, u"SELL") ? StockSide::Lay : StockSide::Back;
 }
 
-Decimal PolyFills::odds(const Decimal& probability)
-{
-    if (probability <= Decimal(0) || probability >= Decimal(1))
-        return {};
-    return (Decimal(1) / probability).round(6);
-}
-
 Decimal PolyFills::stake(const Decimal& shares, const Decimal& probability)
 {
     return (shares * probability).round(2, MidpointRounding::ToEven);
@@ -175,7 +169,7 @@ PolyFill PolyFills::make(QString tradeId, QString orderId, QString marketId, QSt
     fill.runnerId = std::move(runnerId);
     fill.outcomeTitle = std::move(outcomeTitle);
     fill.side = sideOf(side);
-    fill.price = odds(probability);
+    fill.price = PolyOdds::of(probability).value_or(Decimal());
     fill.size = stake(shares, probability);
     fill.shares = shares;
     fill.fee = fee(terms, taker, shares, probability);

@@ -111,8 +111,6 @@ struct PolyFill {
 struct PolyFills {
     /// Lay for "SELL" in any letter case, back for anything else.
     static StockSide sideOf(QStringView side);
-    /// 1 / p to 6 places (half to even) for 0 < p < 1, else 0.
-    static Decimal odds(const Decimal& probability);
     /// Shares as money: shares x p to the cent, halves to even.
     static Decimal stake(const Decimal& shares, const Decimal& probability);
     /// shares x rate x p x (1 - p) to the cent; a maker fill under taker-only terms, and

@@ -33,6 +33,7 @@
 #include "polymarket/stock/PolyCatalogue.h"
 #include "polymarket/stock/PolyLiveChannels.h"
 #include "polymarket/stock/PolyMarketBooks.h"
+#include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyOwnOrders.h"
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolyRedeem.h"
@@ -467,13 +468,6 @@ bool PolymarketStock::isAlreadyGone(const QString& reason)
            containsIgnoreCase(reason, u"already cancelled");
 }
 
-std::optional<Decimal> PolymarketStock::toDecimalOdds(const Decimal& probability)
-{
-    if (probability <= Decimal(0) || probability >= Decimal(1))
-        return std::nullopt;
-    return (Decimal(1) / probability).round(6);
-}
-
 Decimal PolymarketStock::onTick(const Decimal& value, const Decimal& tick)
 {
     if (tick <= Decimal(0))
@@ -520,7 +514,7 @@ std::shared_ptr<const StockLadder> PolymarketStock::tickLadder(const QString& ma
         return nullptr;
     QList<Decimal> prices;
     for (Decimal p = tick; p < Decimal(1); p += tick)
-        prices.append((Decimal(1) / p).round(6));
+        prices.append(*PolyOdds::of(p));
     return std::make_shared<const StockLadder>(marketId, std::move(prices));
 }
 
@@ -960,7 +954,7 @@ PolymarketStock::tradedOfConditionAsync(QString conditionId, CancellationToken c
     }
     for (const auto& entry : volume) {
         const Volume& v = entry.second;
-        out.append({v.token, PolyFills::odds(v.price), PolyFills::stake(v.shares, v.price)});
+        out.append({v.token, PolyOdds::of(v.price).value_or(Decimal()), PolyFills::stake(v.shares, v.price)});
     }
     co_return out;
 }
@@ -1480,7 +1474,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     order->runnerId = shown.runnerId;
     order->runnerTitle = shown.title;
     order->side = shown.side;
-    order->price = toDecimalOdds(shown.probability).value_or(request.price);
+    order->price = PolyOdds::of(shown.probability).value_or(request.price);
     order->size = size;
     order->status = mapOrderStatus(answer.status, matched, size);
     order->matched = matched;

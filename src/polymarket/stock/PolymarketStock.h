@@ -268,8 +268,6 @@ public:
     static StockOrderStatus mapOrderStatus(const std::optional<QString>& status,
                                            const Decimal& matched, const Decimal& size);
     static bool isAlreadyGone(const QString& reason);
-    /// 1 / p to 6 places (half to even) for 0 < p < 1.
-    static std::optional<Decimal> toDecimalOdds(const Decimal& probability);
     /// The value snapped to the tick (halves away from zero); unchanged for a tick of 0 or
     /// less.
     static Decimal onTick(const Decimal& value, const Decimal& tick);

@@ -9,6 +9,7 @@
 #include "polymarket/net/PolyCatalogueRecords.h"
 #include "polymarket/stock/Complementary.h"
 #include "polymarket/stock/PolyMarketNaming.h"
+#include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolymarketLegs.h"
 #include "polymarket/stock/PolymarketMarket.h"
@@ -96,7 +97,7 @@ TEST(PolymarketComplementaryTest, FillsPricedInOddsWithTheVenueFee)
     EXPECT_EQ(maker.size, dec("4.62"));
     EXPECT_EQ(maker.fee, Decimal());
     EXPECT_FALSE(maker.feeKnown);
-    EXPECT_EQ(PolyFills::odds(Decimal(1)), Decimal());
+    EXPECT_EQ(PolyOdds::of(Decimal(1)), std::nullopt);
     EXPECT_EQ(PolyFills::sideOf(u""), StockSide::Back);
 
     GammaMarket market;
@@ -367,23 +368,8 @@ TEST(PolymarketNamingTest, TitlesWithoutTheFixture)
     EXPECT_EQ(PolyMarketNaming::resolve(u"First corner", u"A vs B"), StockMarketKind::Other);
 }
 
-TEST(PolymarketHelpersTest, OddsTicksAndLadder)
+TEST(PolymarketHelpersTest, TicksAndLadder)
 {
-    struct OddsCase {
-        const char* p;
-        std::optional<const char*> odds;
-    };
-    const OddsCase odds[] = {{"0", std::nullopt},   {"1", std::nullopt}, {"-0.2", std::nullopt},
-                             {"1.2", std::nullopt}, {"0.5", "2"},        {"0.3", "3.333333"},
-                             {"0.07", "14.285714"}};
-    for (const OddsCase& c : odds) {
-        SCOPED_TRACE(c.p);
-        const std::optional<Decimal> got = PolymarketStock::toDecimalOdds(dec(c.p));
-        ASSERT_EQ(got.has_value(), c.odds.has_value());
-        if (got) {
-            EXPECT_EQ(*got, dec(*c.odds));
-        }
-    }
     EXPECT_EQ(PolymarketStock::onTick(dec("0.4349"), dec("0.01")), dec("0.43"));
     EXPECT_EQ(PolymarketStock::onTick(dec("0.435"), dec("0.01")), dec("0.44"));
     EXPECT_EQ(PolymarketStock::onTick(dec("0.4349"), Decimal()), dec("0.4349"));
