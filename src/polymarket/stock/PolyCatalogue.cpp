@@ -12,6 +12,8 @@
 #include "base/format/DateTimeFormat.h"
 #include "polymarket/net/PolymarketGammaClient.h"
 #include "polymarket/stock/PolyBrowseValues.h"
+#include "polymarket/stock/PolyLiveMap.h"
+#include "polymarket/stock/PolyMarketMap.h"
 #include "polymarket/stock/PolymarketStock.h"
 #include "stock/StockNodeId.h"
 
@@ -129,7 +131,7 @@ std::optional<QDateTime> PolyCatalogueRules::eventStart(const GammaEvent& event)
 {
     std::optional<QDateTime> best;
     for (const GammaMarket& m : event.markets.value_or(QList<GammaMarket>())) {
-        const std::optional<QDateTime> at = PolymarketStock::parseGameTime(m.gameStartTime);
+        const std::optional<QDateTime> at = PolyLiveMap::parseGameTime(m.gameStartTime);
         if (at && (!best || *at < *best))
             best = at;
     }
@@ -753,7 +755,7 @@ std::shared_ptr<PolymarketMarket> PolyCatalogue::marketOf(const GammaMarket& mar
     out->feeRate = MarketTerms::from(market).feeRate;
     out->state =
         PolyCatalogueRules::isFinished(market) ? StockMarketState::Closed : StockMarketState::Open;
-    const std::optional<QDateTime> gameTime = PolymarketStock::parseGameTime(market.gameStartTime);
+    const std::optional<QDateTime> gameTime = PolyLiveMap::parseGameTime(market.gameStartTime);
     if (market.closed == true)
         out->inPlay = false;
     else if (event)
@@ -767,7 +769,7 @@ std::shared_ptr<PolymarketMarket> PolyCatalogue::marketOf(const GammaMarket& mar
     else
         out->startTime = market.startDate;
     out->endTime = market.endDate;
-    out->setRunners(PolymarketStock::buildOutcomes(market.outcomes, market.clobTokenIds));
+    out->setRunners(PolyMarketMap::buildOutcomes(market.outcomes, market.clobTokenIds));
     return out;
 }
 
@@ -1015,7 +1017,7 @@ QCoro::Task<QList<StockMarketSection>> PolyCatalogue::getSectionsAsync(QString n
             if (nonEmpty(m.conditionId))
                 markets.append(m);
         }
-        if (PolymarketStock::areRunners(markets) && event.id) {
+        if (PolyMarketMap::areRunners(markets) && event.id) {
             const QString eventId = *event.id;
             const StockMarketPtr whole = co_await m_stock.getEventMarketAsync(eventId, cancel);
             if (!self)

@@ -6,9 +6,10 @@
 #include <QSet>
 
 #include "base/Text.h"
+#include "polymarket/stock/PolyLiveMap.h"
+#include "polymarket/stock/PolyMarketMap.h"
 #include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyStockRecords.h"
-#include "polymarket/stock/PolymarketStock.h"
 
 namespace vexlane {
 
@@ -82,7 +83,7 @@ void PolyMarketBooks::onBook(const PolyBookMessage& message)
     replaceSide(book->asks, message.asks);
     m_logger.debug(u"ACT Book asset={Asset} market={Market} bids={Bids} asks={Asks}", asset, market,
                    book->bids.size(), book->asks.size());
-    emitSnapshot(market, PolymarketStock::venueTime(message.timestamp));
+    emitSnapshot(market, PolyLiveMap::venueTime(message.timestamp));
 }
 
 void PolyMarketBooks::emitSnapshot(const QString& conditionId,
@@ -155,7 +156,7 @@ void PolyMarketBooks::onPriceChange(const PolyPriceChangeMessage& message)
     StockPriceUpdate update;
     update.marketId = market;
     update.levels = std::move(levels);
-    update.publishedAt = PolymarketStock::venueTime(message.timestamp);
+    update.publishedAt = PolyLiveMap::venueTime(message.timestamp);
     m_hooks.priceUpdated(update);
 }
 
@@ -169,7 +170,7 @@ void PolyMarketBooks::onLastTrade(const PolyLastTradeMessage& message)
     if (const QStringList* tokens = m_subscribed.find(market); tokens && tokens->size() == 2)
         complement = tokens->at(0) == asset ? tokens->at(1) : tokens->at(0);
     const qint32 side = isBuySide(message.side) ? 0 : 1;
-    const std::optional<QDateTime> at = PolymarketStock::venueTime(message.timestamp);
+    const std::optional<QDateTime> at = PolyLiveMap::venueTime(message.timestamp);
     const QPointer<PolyMarketBooks> self(this);
     emitLastTrade(market, asset, side, message.price, message.size, at);
     // A handler may have ended the adapter; the mirrored trade has nobody to go to.
@@ -205,9 +206,9 @@ void PolyMarketBooks::onTickSizeChange(const PolyTickSizeChangeMessage& message)
         return;
     StockPriceUpdate update;
     update.marketId = market;
-    update.publishedAt = PolymarketStock::venueTime(message.timestamp);
+    update.publishedAt = PolyLiveMap::venueTime(message.timestamp);
     update.tickChange = StockTickChange{message.assetId.value_or(QString()),
-                                        PolymarketStock::tickLadder(market, *message.newTickSize)};
+                                        PolyMarketMap::tickLadder(market, *message.newTickSize)};
     m_hooks.priceUpdated(update);
 }
 
@@ -226,7 +227,7 @@ void PolyMarketBooks::onMarketResolved(const PolyMarketResolvedMessage& message)
         return;
     StockPriceUpdate update;
     update.marketId = market;
-    update.publishedAt = PolymarketStock::venueTime(message.timestamp);
+    update.publishedAt = PolyLiveMap::venueTime(message.timestamp);
     update.state = StockMarketState::Closed;
     m_hooks.priceUpdated(update);
 }

@@ -15,9 +15,10 @@
 #include "base/format/NumberFormat.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyOdds.h"
+#include "polymarket/stock/PolyOrderMap.h"
 #include "polymarket/stock/PolyVenue.h"
-#include "polymarket/stock/PolymarketStock.h"
 
 namespace vexlane {
 
@@ -124,7 +125,7 @@ void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
     const PolyFill fill = PolyFills::make(
         tradeId, orderId, market, shown.runnerId, shown.title,
         shown.side == StockSide::Lay ? u"SELL" : u"BUY", shown.probability, shares, !asMaker,
-        m_caches.terms(market), PolymarketStock::parseMatchTime(message.matchTime));
+        m_caches.terms(market), PolyLiveMap::parseMatchTime(message.matchTime));
     m_logger.debug(u"ACT UserTrade id={Id} market={Market} asset={Asset} order={Order} "
                    u"shares={Shares} price={Price} stake={Stake} asMaker={AsMaker} fee={Fee}",
                    tradeId, market, asset.value_or(QString()), orderId, shares, fill.price,
@@ -341,7 +342,7 @@ PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
             if (seconds && *seconds > 0)
                 matchedAt = fromUnixSeconds(*seconds);
             else
-                matchedAt = PolymarketStock::parseGameTime(t.matchTime);
+                matchedAt = PolyLiveMap::parseGameTime(t.matchTime);
         }
         const PolymarketOnRunner shown = PolymarketLegs::shown(
             onRunners ? legsOf.value(*t.market) : m_caches.knownLegs(*t.market), asset, outcome,
@@ -630,7 +631,7 @@ StockOrderPtr PolyOwnOrders::onRunnerOrder(const PolyOpenOrder& o,
     order->side = shown.side;
     order->price = PolyOdds::of(q).value_or(Decimal());
     order->size = PolyFills::stake(original, q);
-    order->status = PolymarketStock::mapOrderStatus(o.status, matched, original);
+    order->status = PolyOrderMap::mapOrderStatus(o.status, matched, original);
     order->matched = PolyFills::stake(matched, q);
     order->remaining = PolyFills::stake(original - matched, q);
     // A cancelled order's open shares were taken off the book: nothing of it remains.

@@ -1,8 +1,8 @@
 #include "polymarket/stock/PolyPositionFold.h"
 
+#include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyStockRecords.h"
-#include "polymarket/stock/PolymarketStock.h"
 
 namespace vexlane {
 
@@ -43,7 +43,7 @@ StockPosition PolyPositionFold::toRow(const QString& conditionId, const Decimal&
     row.value = value;
     row.pnl = profit + closedProfit;
     row.cost = cost;
-    row.at = PolymarketStock::parseGameTime(main->endDate);
+    row.at = PolyLiveMap::parseGameTime(main->endDate);
     return row;
 }
 

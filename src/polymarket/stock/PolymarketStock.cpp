@@ -32,14 +32,39 @@
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
 #include "polymarket/stock/PolyLiveChannels.h"
+#include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyMarketBooks.h"
+#include "polymarket/stock/PolyMarketMap.h"
 #include "polymarket/stock/PolyOdds.h"
+#include "polymarket/stock/PolyOrderMap.h"
 #include "polymarket/stock/PolyOwnOrders.h"
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyTermsWarm.h"
 
 namespace vexlane {
+
+// The mappings of the venue's vocabulary this source uses.
+using PolyLiveMap::splitScore;
+using PolyLiveMap::parseGameTime;
+using PolyMarketMap::orDash;
+using PolyMarketMap::titleOf;
+using PolyMarketMap::complement;
+using PolyMarketMap::tickLadder;
+using PolyMarketMap::buildOutcomes;
+using PolyMarketMap::runnerTokens;
+using PolyMarketMap::toStockMarket;
+using PolyMarketMap::yesPrice;
+using PolyMarketMap::areRunners;
+using PolyMarketMap::orderRunners;
+using PolyMarketMap::isConditionId;
+using PolyOrderMap::reject;
+using PolyOrderMap::explain;
+using PolyOrderMap::mapOrderStatus;
+using PolyOrderMap::isAlreadyGone;
+using PolyOrderMap::onTick;
+using PolyOrderMap::baseUnitsToShares;
+using PolyOrderMap::kindOf;
 
 namespace {
 
@@ -260,13 +285,6 @@ void PolymarketStock::onPriceChange(const PolyPriceChangeMessage& message)
     m_books->onPriceChange(message);
 }
 
-std::optional<QDateTime> PolymarketStock::venueTime(const std::optional<qint64>& unixMs)
-{
-    if (!unixMs || *unixMs <= 0)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*unixMs, Qt::UTC);
-}
-
 // ---- own orders (PolyOwnOrders) ----
 
 QCoro::Task<void> PolymarketStock::reconcileOwnStateAsync()
@@ -291,34 +309,6 @@ QCoro::Task<QList<StockTradePtr>> PolymarketStock::getTradeHistoryAsync(qint32 l
 }
 
 // ---- live scores ----
-
-std::pair<std::optional<qint32>, std::optional<qint32>>
-PolymarketStock::splitScore(const std::optional<QString>& score)
-{
-    if (!score || score->isEmpty())
-        return {};
-    const qsizetype dash = score->indexOf(u'-');
-    if (dash < 1)
-        return {};
-    bool homeOk = false;
-    bool awayOk = false;
-    const qint32 home = QStringView(*score).left(dash).trimmed().toInt(&homeOk);
-    const qint32 away = QStringView(*score).mid(dash + 1).trimmed().toInt(&awayOk);
-    if (!homeOk || !awayOk)
-        return {};
-    return {home, away};
-}
-
-std::optional<QDateTime> PolymarketStock::parseMatchTime(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 seconds = text->trimmed().toLongLong(&ok);
-    if (ok && seconds > 0)
-        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-    return parseGameTime(text);
-}
 
 void PolymarketStock::onSportsGame(const PolySportsMessage& message)
 {
@@ -397,271 +387,9 @@ void PolymarketStock::onSocketStatus(FastWebStatus status, const QString& channe
     setLink(mapped);
 }
 
-// ---- pure helpers ----
-
-QString PolymarketStock::orDash(const std::optional<QString>& text)
-{
-    return text && !text->isEmpty() ? *text : QStringLiteral("-");
-}
-
-QString PolymarketStock::kindOf(qint32 accountKind)
-{
-    switch (accountKind) {
-    case 0:
-        return QStringLiteral("EOA");
-    case 1:
-        return QStringLiteral("Polymarket Proxy");
-    case 2:
-        return QStringLiteral("Safe Wallet");
-    default:
-        return QStringLiteral("Deposit Wallet");
-    }
-}
-
-StockOrderPtr PolymarketStock::reject(const QString& code, const QString& text)
-{
-    auto order = std::make_shared<StockOrder>();
-    order->status = StockOrderStatus::Failed;
-    order->errorCode = code;
-    order->error = text;
-    return order;
-}
-
-StockOrderPtr PolymarketStock::explain(const std::optional<QString>& code,
-                                       const std::optional<QString>& text, const QString& webSite)
-{
-    const QString message = text && !text->isEmpty() ? *text : QStringLiteral("Order rejected.");
-    const QString lower = message.toLower();
-    const auto has = [&lower](QStringView part) { return lower.contains(part); };
-    if (has(u"maker address not allowed") || has(u"poly_1271 is not supported") ||
-        has(u"not deployed") || has(u"not registered") || has(u"signer address has to be"))
-        return reject(QStringLiteral("WALLET_NOT_SETUP"),
-                      u"This wallet cannot trade yet. Open "_qs + webSite +
-                          u" with the same account, finish the setup it asks for, then log in "
-                          u"again."_qs);
-    if (has(u"does not match") || has(u"does not own") || has(u"does not control"))
-        return reject(QStringLiteral("WRONG_KEY"),
-                      QStringLiteral("This key does not control that wallet. Use the key of the "
-                                     "account that holds the funds."));
-    return reject(code && !code->isEmpty() ? *code : StockOrder::kUnknownError, message);
-}
-
-StockOrderStatus PolymarketStock::mapOrderStatus(const std::optional<QString>& status,
-                                                 const Decimal& matched, const Decimal& size)
-{
-    const QString s = status.value_or(QString()).toLower();
-    if (s == u"delayed")
-        return StockOrderStatus::Pending;
-    if (s == u"cancelled" || s == u"canceled")
-        return StockOrderStatus::Cancelled;
-    // A resting order that crossed in part is "matched" with shares still open; one filled to
-    // its size is done even when the venue's status text lags.
-    return statusByAmounts(s == u"matched" ? StockOrderStatus::Matched
-                                           : StockOrderStatus::Unmatched,
-                           matched, size - matched);
-}
-
-bool PolymarketStock::isAlreadyGone(const QString& reason)
-{
-    return containsIgnoreCase(reason, u"be found") || containsIgnoreCase(reason, u"not found") ||
-           containsIgnoreCase(reason, u"already canceled") ||
-           containsIgnoreCase(reason, u"already cancelled");
-}
-
-Decimal PolymarketStock::onTick(const Decimal& value, const Decimal& tick)
-{
-    if (tick <= Decimal(0))
-        return value;
-    return (value / tick).round(0, MidpointRounding::AwayFromZero) * tick;
-}
-
-Decimal PolymarketStock::baseUnitsToShares(const std::optional<QString>& amount)
-{
-    if (!amount)
-        return {};
-    const std::optional<Decimal> units = Decimal::tryParse(*amount, NumberStyles::Number);
-    if (!units)
-        return {};
-    return *units / Decimal(1'000'000);
-}
-
-std::optional<QString> PolymarketStock::titleOf(const QList<ClobToken>& tokens,
-                                                const QString& tokenId)
-{
-    for (const ClobToken& token : tokens) {
-        if (token.tokenId == tokenId)
-            return token.outcome.value_or(QString());
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> PolymarketStock::complement(const QList<ClobToken>& tokens,
-                                                   const QString& tokenId)
-{
-    if (tokens.size() != 2)
-        return std::nullopt;
-    for (const ClobToken& token : tokens) {
-        if (token.tokenId && !token.tokenId->isEmpty() && *token.tokenId != tokenId)
-            return token.tokenId;
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<const StockLadder> PolymarketStock::tickLadder(const QString& marketId,
-                                                               const Decimal& tick)
-{
-    if (tick <= Decimal(0) || tick >= Decimal(1))
-        return nullptr;
-    QList<Decimal> prices;
-    for (Decimal p = tick; p < Decimal(1); p += tick)
-        prices.append(*PolyOdds::of(p));
-    return std::make_shared<const StockLadder>(marketId, std::move(prices));
-}
-
-QList<StockRunnerPtr> PolymarketStock::runners(const QList<std::shared_ptr<PolymarketRunner>>& list)
-{
-    QList<StockRunnerPtr> out;
-    if (list.size() == 2) {
-        out.append(std::make_shared<PolymarketRunner>(list[0]->id, list[0]->title, list[1]->id,
-                                                      list[0]->iconUrl));
-        out.append(std::make_shared<PolymarketRunner>(list[1]->id, list[1]->title, list[0]->id,
-                                                      list[1]->iconUrl));
-        if (PolymarketLegs::isYesNo({out[0]->title, out[1]->title}))
-            out.removeLast();
-        return out;
-    }
-    for (const auto& runner : list)
-        out.append(runner);
-    return out;
-}
-
-QList<StockRunnerPtr> PolymarketStock::buildOutcomes(const std::optional<QString>& outcomes,
-                                                     const std::optional<QString>& tokenIds)
-{
-    const QList<QString> names = PolymarketJson::readStringList(outcomes);
-    const QList<QString> ids = PolymarketJson::readStringList(tokenIds);
-    if (ids.isEmpty() || ids.size() != names.size())
-        return {};
-    QList<std::shared_ptr<PolymarketRunner>> list;
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        list.append(std::make_shared<PolymarketRunner>(ids[i], names[i]));
-    return runners(list);
-}
-
-QList<ClobToken> PolymarketStock::runnerTokens(const QList<ClobToken>& tokens)
-{
-    if (tokens.size() == 2 && PolymarketLegs::isYesNo({tokens[0].outcome.value_or(QString()),
-                                                       tokens[1].outcome.value_or(QString())}))
-        return {tokens[0]};
-    return tokens;
-}
-
-std::optional<QDateTime> PolymarketStock::parseGameTime(const std::optional<QString>& text)
-{
-    if (!text || isBlank(*text))
-        return std::nullopt;
-    return parseDateTimeEnUs(*text);
-}
-
-bool PolymarketStock::isConditionId(const QString& id)
-{
-    return id.size() >= 2 && id[0] == u'0' && (id[1] == u'x' || id[1] == u'X');
-}
-
-std::shared_ptr<PolymarketMarket> PolymarketStock::toStockMarket(
-    const ClobMarket& market, const Decimal& feeRate, const std::optional<QString>& eventId,
-    const std::optional<QString>& eventTitle, const std::optional<QString>& gameId,
-    const std::optional<QString>& icon, const QDateTime& now)
-{
-    auto out = std::make_shared<PolymarketMarket>();
-    out->id = market.conditionId.value_or(QString());
-    out->name = market.question.value_or(QString());
-    out->eventId = eventId.value_or(QString());
-    out->eventName = eventTitle.value_or(QString());
-    out->gameId = gameId.value_or(QString());
-    out->iconUrl = icon.value_or(QString());
-    out->feeRate = feeRate;
-    const bool closed = market.active == false || market.closed == true ||
-                        market.acceptingOrders == false || market.enableOrderBook == false;
-    out->state = closed ? StockMarketState::Closed : StockMarketState::Open;
-    out->delay = market.secondsDelay;
-    out->startTime = parseGameTime(market.gameStartTime);
-    out->inPlay = out->startTime && *out->startTime <= now && market.closed != true;
-    out->endTime = market.endDateIso;
-    QList<std::shared_ptr<PolymarketRunner>> list;
-    for (const ClobToken& token : market.tokens.value_or(QList<ClobToken>())) {
-        if (token.tokenId)
-            list.append(std::make_shared<PolymarketRunner>(*token.tokenId,
-                                                           token.outcome.value_or(QString())));
-    }
-    out->setRunners(runners(list));
-    return out;
-}
-
-Decimal PolymarketStock::yesPrice(const GammaMarket& market)
-{
-    const QList<QString> prices = PolymarketJson::readStringList(market.outcomePrices);
-    if (prices.isEmpty())
-        return {};
-    return Decimal::tryParse(prices[0].trimmed(), NumberStyles::Any).value_or(Decimal());
-}
-
-bool PolymarketStock::areRunners(const QList<GammaMarket>& markets)
-{
-    if (markets.size() < 2)
-        return false;
-    const QString type = markets[0].sportsMarketType.value_or(QString());
-    for (const GammaMarket& m : markets) {
-        if (m.negRisk != true || m.sportsMarketType.value_or(QString()) != type)
-            return false;
-    }
-    return true;
-}
-
-qint32 PolymarketStock::titlePosition(const QString& eventTitle, const QString& name)
-{
-    const qsizetype at = indexOfIgnoreCase(eventTitle, name);
-    return at < 0 ? std::numeric_limits<qint32>::max() : qint32(at);
-}
-
-QList<PolymarketStock::EventRunner> PolymarketStock::orderRunners(QList<EventRunner> runners,
-                                                                  const QString& eventTitle)
-{
-    if (runners.size() > 3) {
-        std::stable_sort(
-            runners.begin(), runners.end(),
-            [](const EventRunner& a, const EventRunner& b) { return a.yesPrice > b.yesPrice; });
-        return runners;
-    }
-    if (runners.size() != 3)
-        return runners;
-    qsizetype draw = -1;
-    for (qsizetype i = 0; i < runners.size(); ++i) {
-        if (runners[i].title.size() > 3 && startsWithIgnoreCase(runners[i].title, u"draw")) {
-            draw = i;
-            break;
-        }
-    }
-    if (draw < 0)
-        return runners;
-    QList<EventRunner> others;
-    for (qsizetype i = 0; i < runners.size(); ++i) {
-        if (i != draw)
-            others.append(runners[i]);
-    }
-    if (!eventTitle.isEmpty()) {
-        std::stable_sort(others.begin(), others.end(),
-                         [&eventTitle](const EventRunner& a, const EventRunner& b) {
-                             return titlePosition(eventTitle, a.title) <
-                                    titlePosition(eventTitle, b.title);
-                         });
-    }
-    return {others[0], runners[draw], others[1]};
-}
-
 // ---- market opening ----
 
-QCoro::Task<std::optional<QList<PolymarketStock::EventRunner>>>
+QCoro::Task<std::optional<QList<PolyMarketMap::EventRunner>>>
 PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel)
 {
     const auto cached = m_eventRunners.constFind(eventId);
@@ -676,7 +404,7 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
     const QList<GammaMarket>& markets = *event.markets;
     if (!areRunners(markets))
         co_return std::nullopt;
-    QList<EventRunner> list;
+    QList<PolyMarketMap::EventRunner> list;
     for (const GammaMarket& market : markets) {
         m_caches->rememberTerms(market);
         if (!market.conditionId || market.conditionId->isEmpty())
@@ -685,7 +413,7 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
         if (outcomes.isEmpty())
             continue;
         const auto* first = static_cast<const PolymarketRunner*>(outcomes[0].get());
-        EventRunner runner;
+        PolyMarketMap::EventRunner runner;
         runner.conditionId = *market.conditionId;
         runner.yesTokenId = first->id;
         if (!first->oppositeId.isEmpty())
@@ -712,7 +440,7 @@ PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel
         m_eventGames.insert(eventId, *event.gameId);
     m_eventLive.insert(eventId, {event.live == true && event.ended != true, now()});
     QStringList titles;
-    for (const EventRunner& r : list) {
+    for (const PolyMarketMap::EventRunner& r : list) {
         m_runnerConditions.insert(r.yesTokenId, r.conditionId);
         titles.append(r.title);
     }
@@ -794,7 +522,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
                                                                  CancellationToken cancel)
 {
     QPointer<PolymarketStock> self(this);
-    const std::optional<QList<EventRunner>> list = co_await loadEventRunnersAsync(eventId, cancel);
+    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(eventId, cancel);
     if (!self || !list)
         co_return {};
     const QString firstCondition = list->first().conditionId;
@@ -814,7 +542,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
     market->state = closed ? StockMarketState::Closed : StockMarketState::Open;
     market->delay = clob ? clob->secondsDelay : std::nullopt;
     market->feeRate = m_caches->terms(firstCondition).feeRate;
-    for (const EventRunner& r : *list) {
+    for (const PolyMarketMap::EventRunner& r : *list) {
         if (r.icon && !r.icon->isEmpty()) {
             market->iconUrl = *r.icon;
             break;
@@ -824,7 +552,7 @@ QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId
     market->startTime = clob ? parseGameTime(clob->gameStartTime) : std::nullopt;
     market->endTime = clob ? clob->endDateIso : std::nullopt;
     QList<StockRunnerPtr> runnerList;
-    for (const EventRunner& r : *list)
+    for (const PolyMarketMap::EventRunner& r : *list)
         runnerList.append(std::make_shared<PolymarketRunner>(
             r.yesTokenId, r.title, r.noTokenId.value_or(QString()), r.icon));
     market->setRunners(std::move(runnerList));
@@ -854,7 +582,7 @@ PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
     QString conditionId = marketId;
     QPointer<PolymarketStock> self(this);
     if (!isConditionId(marketId)) {
-        const std::optional<QList<EventRunner>> list =
+        const std::optional<QList<PolyMarketMap::EventRunner>> list =
             co_await loadEventRunnersAsync(marketId, cancel);
         if (!self || !list)
             co_return {};
@@ -890,11 +618,11 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString mar
         co_return levels;
     }
     QPointer<PolymarketStock> self(this);
-    const std::optional<QList<EventRunner>> list = co_await loadEventRunnersAsync(marketId, cancel);
+    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(marketId, cancel);
     QList<StockTradedLevel> out;
     if (!self || !list)
         co_return out;
-    for (const EventRunner& r : *list) {
+    for (const PolyMarketMap::EventRunner& r : *list) {
         const QList<StockTradedLevel> levels =
             co_await tradedOfConditionAsync(r.conditionId, cancel);
         for (const StockTradedLevel& level : levels) {
@@ -987,11 +715,11 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                 resolved.append(id);
             continue;
         }
-        const std::optional<QList<EventRunner>> list = co_await loadEventRunnersAsync(id, cancel);
+        const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(id, cancel);
         if (!self)
             co_return;
-        const QList<EventRunner> runners = list.value_or(QList<EventRunner>());
-        for (const EventRunner& r : runners) {
+        const QList<PolyMarketMap::EventRunner> runners = list.value_or(QList<PolyMarketMap::EventRunner>());
+        for (const PolyMarketMap::EventRunner& r : runners) {
             if (!resolved.contains(r.conditionId))
                 resolved.append(r.conditionId);
         }

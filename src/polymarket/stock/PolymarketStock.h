@@ -26,6 +26,7 @@
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/net/PolymarketHosts.h"
 #include "polymarket/stock/IPolymarketBrowse.h"
+#include "polymarket/stock/PolyMarketMap.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyVenue.h"
 #include "polymarket/stock/PolymarketLegs.h"
@@ -81,16 +82,6 @@ class PolymarketStock : public BetStock, public IPolymarketBrowse {
 
 public:
     static constexpr qint64 kLivenessMs = 30'000;
-
-    /// One outcome of an event market: one YES/NO market of the event.
-    struct EventRunner {
-        QString conditionId;
-        QString yesTokenId;
-        std::optional<QString> noTokenId;
-        QString title;
-        std::optional<QString> icon;
-        Decimal yesPrice;
-    };
 
     explicit PolymarketStock(PolymarketStockOptions options = {}, QObject* parent = nullptr);
     ~PolymarketStock() override;
@@ -203,8 +194,8 @@ public:
     // ---- market opening ----
     /// The event's YES/NO markets as ordered runners, cached; nullopt when the event's
     /// markets are not runners of one market.
-    QCoro::Task<std::optional<QList<EventRunner>>> loadEventRunnersAsync(QString eventId,
-                                                                         CancellationToken cancel);
+    QCoro::Task<std::optional<QList<PolyMarketMap::EventRunner>>>
+    loadEventRunnersAsync(QString eventId, CancellationToken cancel);
     /// Whether the event is live; re-read at most every 30 s.
     QCoro::Task<bool> eventLiveAsync(QString eventId, CancellationToken cancel);
     QCoro::Task<StockMarketPtr> getEventMarketAsync(QString eventId, CancellationToken cancel);
@@ -246,57 +237,6 @@ public:
     /// odds.
     void onBook(const PolyBookMessage& message);
     void onPriceChange(const PolyPriceChangeMessage& message);
-    /// Unix milliseconds as a time; none when missing, zero or negative.
-    static std::optional<QDateTime> venueTime(const std::optional<qint64>& unixMs);
-    /// "home-away" as two whole numbers, both or neither.
-    static std::pair<std::optional<qint32>, std::optional<qint32>>
-    splitScore(const std::optional<QString>& score);
-    /// Unix seconds above 0 in universal time, else the game-time parse.
-    static std::optional<QDateTime> parseMatchTime(const std::optional<QString>& text);
-
-    // ---- pure helpers ----
-    /// The text, or "-" when it is missing or empty (log lines).
-    static QString orDash(const std::optional<QString>& text);
-    static QString kindOf(qint32 accountKind);
-    /// A Failed order with only code and text.
-    static StockOrderPtr reject(const QString& code, const QString& text);
-    /// A refused placement with a code the user can act on; `webSite` is where a wallet
-    /// that cannot trade yet finishes its set-up.
-    static StockOrderPtr explain(const std::optional<QString>& code,
-                                 const std::optional<QString>& text,
-                                 const QString& webSite = PolymarketHosts::webSite());
-    static StockOrderStatus mapOrderStatus(const std::optional<QString>& status,
-                                           const Decimal& matched, const Decimal& size);
-    static bool isAlreadyGone(const QString& reason);
-    /// The value snapped to the tick (halves away from zero); unchanged for a tick of 0 or
-    /// less.
-    static Decimal onTick(const Decimal& value, const Decimal& tick);
-    /// An amount in 10^6 base units as shares; 0 when missing or unreadable.
-    static Decimal baseUnitsToShares(const std::optional<QString>& amount);
-    static std::optional<QString> titleOf(const QList<ClobToken>& tokens, const QString& tokenId);
-    /// The other token of a two-token market.
-    static std::optional<QString> complement(const QList<ClobToken>& tokens,
-                                             const QString& tokenId);
-    static std::shared_ptr<const StockLadder> tickLadder(const QString& marketId,
-                                                         const Decimal& tick);
-    /// Pairs two runners as each other's opposite; of a YES/NO pair only the YES runner.
-    static QList<StockRunnerPtr> runners(const QList<std::shared_ptr<PolymarketRunner>>& list);
-    static QList<StockRunnerPtr> buildOutcomes(const std::optional<QString>& outcomes,
-                                               const std::optional<QString>& tokenIds);
-    /// Of a YES/NO pair only the first token; any other list unchanged.
-    static QList<ClobToken> runnerTokens(const QList<ClobToken>& tokens);
-    static std::shared_ptr<PolymarketMarket>
-    toStockMarket(const ClobMarket& market, const Decimal& feeRate,
-                  const std::optional<QString>& eventId, const std::optional<QString>& eventTitle,
-                  const std::optional<QString>& gameId, const std::optional<QString>& icon,
-                  const QDateTime& now);
-    static Decimal yesPrice(const GammaMarket& market);
-    static bool areRunners(const QList<GammaMarket>& markets);
-    static QList<EventRunner> orderRunners(QList<EventRunner> runners, const QString& eventTitle);
-    static qint32 titlePosition(const QString& eventTitle, const QString& name);
-    static std::optional<QDateTime> parseGameTime(const std::optional<QString>& text);
-    /// At least two characters starting "0x" or "0X".
-    static bool isConditionId(const QString& id);
 
 private:
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;
@@ -314,7 +254,7 @@ private:
     std::unique_ptr<PolyCatalogue> m_catalogue;
 
     QHash<QString, QString> m_runnerConditions; // runner token -> condition
-    QHash<QString, QList<EventRunner>> m_eventRunners;
+    QHash<QString, QList<PolyMarketMap::EventRunner>> m_eventRunners;
     QHash<QString, QString> m_eventTitles;
     QHash<QString, QString> m_eventGames;
     QHash<QString, std::pair<bool, QDateTime>> m_eventLive;

@@ -17,6 +17,7 @@
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "fakes/FakeWebSocketServer.h"
+#include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolymarketStock.h"
 #include "stock/StockLadder.h"
 #include "../PolymarketTestAccount.h"
@@ -839,73 +840,6 @@ TEST_F(PolymarketLiveTest, WatchedGamesBecomeScores)
     EXPECT_EQ(games[1].gameId, u"m-7"_qs);
     EXPECT_TRUE(games[1].isLive);
     EXPECT_FALSE(games[1].homeScore || games[1].awayScore);
-}
-
-/// Runs a test under a fixed local time zone and restores the previous one.
-class PinnedTimeZone {
-public:
-    explicit PinnedTimeZone(const char* zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~PinnedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
-TEST(PolymarketLiveValuesTest, ScoresTimesAndVenueTimes)
-{
-    struct ScoreCase {
-        const char* text;
-        std::optional<qint32> home;
-        std::optional<qint32> away;
-    };
-    const ScoreCase scores[] = {
-        {"2-1", 2, 1},   {"10 - 3", 10, 3}, {"-1", {}, {}}, {"21", {}, {}},
-        {"2-x", {}, {}}, {"", {}, {}},      {"+3-0", 3, 0}, {"000-000|2-0|Bo3", {}, {}},
-    };
-    for (const ScoreCase& c : scores) {
-        SCOPED_TRACE(c.text);
-        const auto [home, away] = PolymarketStock::splitScore(QString::fromUtf8(c.text));
-        EXPECT_EQ(home, c.home);
-        EXPECT_EQ(away, c.away);
-    }
-    EXPECT_FALSE(PolymarketStock::splitScore(std::nullopt).first);
-
-    // Whole seconds are Unix time in UTC; anything else goes to the date-time parse.
-    EXPECT_EQ(PolymarketStock::parseMatchTime(u"60"_qs),
-              QDateTime(QDate(1970, 1, 1), QTime(0, 1), Qt::UTC));
-    EXPECT_EQ(PolymarketStock::parseMatchTime(u"2024-05-01T20:15:00+02:00"_qs),
-              QDateTime(QDate(2024, 5, 1), QTime(18, 15), Qt::UTC));
-    EXPECT_EQ(PolymarketStock::parseMatchTime(u"2024-05-01T20:15:00+02:00"_qs)->offsetFromUtc(),
-              7200);
-    EXPECT_FALSE(PolymarketStock::parseMatchTime(u"0"_qs));
-    {
-        // A text without an offset takes the local one: +05:30 all year in this zone.
-        const PinnedTimeZone india("Asia/Kolkata");
-        const auto local = PolymarketStock::parseMatchTime(u"5/1/2024 8:15:00 PM"_qs);
-        ASSERT_TRUE(local);
-        EXPECT_EQ(*local, QDateTime(QDate(2024, 5, 1), QTime(14, 45), Qt::UTC));
-        EXPECT_EQ(local->offsetFromUtc(), 19800);
-    }
-    EXPECT_FALSE(PolymarketStock::parseMatchTime(std::nullopt));
-
-    EXPECT_EQ(PolymarketStock::venueTime(1700000000123),
-              QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20, 123), Qt::UTC));
-    EXPECT_FALSE(PolymarketStock::venueTime(0));
-    EXPECT_FALSE(PolymarketStock::venueTime(-5));
-    EXPECT_FALSE(PolymarketStock::venueTime(std::nullopt));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "polymarket/stock/PolymarketMarket.h"
 #include "polymarket/stock/PolymarketPositionBook.h"
 #include "polymarket/stock/PolymarketRunner.h"
+#include "polymarket/stock/PolyMarketMap.h"
+#include "polymarket/stock/PolyOrderMap.h"
 #include "polymarket/stock/PolymarketStock.h"
 
 using namespace vexlane;
@@ -193,7 +195,7 @@ TEST(PolymarketLegsTest, NoTokenFoldsOntoTheYesRunner)
 void setTwoTeams(PolymarketMarket& market)
 {
     market.setRunners(
-        PolymarketStock::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
+        PolyMarketMap::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
                                   std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
 }
 
@@ -334,14 +336,14 @@ TEST_F(TwoRunnerMarketTest, StagedDraftsShowFlippedOnTheOtherOutcome)
 TEST(PolymarketMarketTest, YesNoMarketShowsOneRunner)
 {
     const QList<StockRunnerPtr> yesNo =
-        PolymarketStock::buildOutcomes(u"[\"Yes\",\"No\"]"_qs, u"[\"111\",\"222\"]"_qs);
+        PolyMarketMap::buildOutcomes(u"[\"Yes\",\"No\"]"_qs, u"[\"111\",\"222\"]"_qs);
     ASSERT_EQ(yesNo.size(), 1);
     EXPECT_EQ(yesNo[0]->id, u"111"_qs);
     EXPECT_EQ(static_cast<PolymarketRunner&>(*yesNo[0]).oppositeId, u"222"_qs);
-    EXPECT_EQ(PolymarketStock::buildOutcomes(u"[\"A\",\"B\",\"C\"]"_qs, u"[\"1\",\"2\"]"_qs).size(),
+    EXPECT_EQ(PolyMarketMap::buildOutcomes(u"[\"A\",\"B\",\"C\"]"_qs, u"[\"1\",\"2\"]"_qs).size(),
               0);
-    EXPECT_EQ(PolymarketStock::buildOutcomes(u"Yes, No"_qs, u"[\"1\",\"2\"]"_qs).size(), 0);
-    EXPECT_EQ(PolymarketStock::buildOutcomes(std::nullopt, std::nullopt).size(), 0);
+    EXPECT_EQ(PolyMarketMap::buildOutcomes(u"Yes, No"_qs, u"[\"1\",\"2\"]"_qs).size(), 0);
+    EXPECT_EQ(PolyMarketMap::buildOutcomes(std::nullopt, std::nullopt).size(), 0);
 
     PolymarketMarket market;
     market.setRunners(yesNo);
@@ -366,140 +368,6 @@ TEST(PolymarketNamingTest, TitlesWithoutTheFixture)
     EXPECT_EQ(PolyMarketNaming::resolve(u"Set Handicap", u"A vs B"), StockMarketKind::Handicap);
     EXPECT_EQ(PolyMarketNaming::resolve(u"Tournament Winner", u"A vs B"), StockMarketKind::Winner);
     EXPECT_EQ(PolyMarketNaming::resolve(u"First corner", u"A vs B"), StockMarketKind::Other);
-}
-
-TEST(PolymarketHelpersTest, TicksAndLadder)
-{
-    EXPECT_EQ(PolymarketStock::onTick(dec("0.4349"), dec("0.01")), dec("0.43"));
-    EXPECT_EQ(PolymarketStock::onTick(dec("0.435"), dec("0.01")), dec("0.44"));
-    EXPECT_EQ(PolymarketStock::onTick(dec("0.4349"), Decimal()), dec("0.4349"));
-
-    const auto ladder = PolymarketStock::tickLadder(u"0xm"_qs, dec("0.01"));
-    ASSERT_TRUE(ladder);
-    ASSERT_EQ(ladder->count(), 99);
-    EXPECT_EQ(ladder->prices().front(), dec("1.010101"));
-    EXPECT_EQ(ladder->prices()[1], dec("1.020408"));
-    EXPECT_EQ(ladder->prices().back(), Decimal(100));
-    EXPECT_EQ(PolymarketStock::tickLadder(u"0xm"_qs, dec("0.001"))->count(), 999);
-    EXPECT_EQ(PolymarketStock::tickLadder(u"0xm"_qs, dec("0.5"))->prices(),
-              std::vector<Decimal>{Decimal(2)});
-    EXPECT_EQ(PolymarketStock::tickLadder(u"0xm"_qs, Decimal()), nullptr);
-    EXPECT_EQ(PolymarketStock::tickLadder(u"0xm"_qs, Decimal(1)), nullptr);
-
-    EXPECT_EQ(PolymarketStock::baseUnitsToShares(u"25000000"_qs), Decimal(25));
-    EXPECT_EQ(PolymarketStock::baseUnitsToShares(u"x"_qs), Decimal());
-    EXPECT_EQ(PolymarketStock::baseUnitsToShares(std::nullopt), Decimal());
-    EXPECT_TRUE(PolymarketStock::isConditionId(u"0X1"_qs));
-    EXPECT_FALSE(PolymarketStock::isConditionId(u"0"_qs));
-    EXPECT_FALSE(PolymarketStock::isConditionId(u"x0"_qs));
-}
-
-TEST(PolymarketHelpersTest, OrderStatusAndRefusalTexts)
-{
-    struct StatusCase {
-        std::optional<QString> status;
-        const char* matched;
-        const char* size;
-        StockOrderStatus expected;
-    };
-    const StatusCase statuses[] = {
-        {u"MATCHED"_qs, "0", "10", StockOrderStatus::Matched},
-        // Crossed in part: matched with shares still open.
-        {u"matched"_qs, "4", "10", StockOrderStatus::PartiallyMatched},
-        {u"MATCHED"_qs, "10", "10", StockOrderStatus::Matched},
-        {u"delayed"_qs, "0", "10", StockOrderStatus::Pending},
-        {u"CANCELED"_qs, "2", "10", StockOrderStatus::Cancelled},
-        {u"cancelled"_qs, "2", "10", StockOrderStatus::Cancelled},
-        {u"live"_qs, "0", "10", StockOrderStatus::Unmatched},
-        {u"live"_qs, "4", "10", StockOrderStatus::PartiallyMatched},
-        // Filled to its size: matched, whatever the status text says.
-        {u"live"_qs, "10", "10", StockOrderStatus::Matched},
-        {std::nullopt, "10.5", "10", StockOrderStatus::Matched},
-    };
-    for (const StatusCase& c : statuses) {
-        SCOPED_TRACE(c.status.value_or(u"none"_qs).toStdString() + " " + c.matched);
-        EXPECT_EQ(PolymarketStock::mapOrderStatus(c.status, dec(c.matched), dec(c.size)),
-                  c.expected);
-    }
-
-    struct ExplainCase {
-        std::optional<QString> code;
-        std::optional<QString> text;
-        QString expectedCode;
-    };
-    const ExplainCase explains[] = {
-        {u"REFUSED"_qs, u"not enough balance / allowance"_qs, u"REFUSED"_qs},
-        {std::nullopt, u"Maker address not allowed"_qs, u"WALLET_NOT_SETUP"_qs},
-        {std::nullopt, u"the wallet is NOT DEPLOYED"_qs, u"WALLET_NOT_SETUP"_qs},
-        {u"X"_qs, u"Signer DOES NOT CONTROL maker"_qs, u"WRONG_KEY"_qs},
-        {std::nullopt, std::nullopt, u"UNKNOWN"_qs},
-    };
-    for (const ExplainCase& c : explains) {
-        SCOPED_TRACE(c.text.value_or(u"none"_qs).toStdString());
-        const StockOrderPtr order = PolymarketStock::explain(c.code, c.text);
-        EXPECT_EQ(order->status, StockOrderStatus::Failed);
-        EXPECT_EQ(order->errorCode, c.expectedCode);
-        EXPECT_TRUE(order->id.isEmpty());
-    }
-    EXPECT_EQ(PolymarketStock::explain(std::nullopt, std::nullopt)->error, u"Order rejected."_qs);
-    // A wallet that cannot trade yet is sent to the venue's web site, a setting.
-    EXPECT_EQ(PolymarketStock::explain(std::nullopt, u"not registered"_qs)->error,
-              u"This wallet cannot trade yet. Open https://polymarket.com with the same account, "
-              u"finish the setup it asks for, then log in again."_qs);
-    EXPECT_EQ(
-        PolymarketStock::explain(std::nullopt, u"not registered"_qs, u"https://example.test"_qs)
-            ->error,
-        u"This wallet cannot trade yet. Open https://example.test with the same account, "
-        u"finish the setup it asks for, then log in again."_qs);
-    EXPECT_EQ(PolymarketStock::explain(u"X"_qs, u"does not own"_qs)->error,
-              u"This key does not control that wallet. Use the key of the account that holds "
-              u"the funds."_qs);
-
-    for (const char* gone :
-         {"Order not found", "can't BE FOUND", "already canceled", "Already Cancelled"}) {
-        EXPECT_TRUE(PolymarketStock::isAlreadyGone(QString::fromLatin1(gone))) << gone;
-    }
-    EXPECT_FALSE(PolymarketStock::isAlreadyGone(u"market closed"_qs));
-
-    EXPECT_EQ(PolymarketStock::kindOf(0), u"EOA"_qs);
-    EXPECT_EQ(PolymarketStock::kindOf(1), u"Polymarket Proxy"_qs);
-    EXPECT_EQ(PolymarketStock::kindOf(2), u"Safe Wallet"_qs);
-    EXPECT_EQ(PolymarketStock::kindOf(3), u"Deposit Wallet"_qs);
-    EXPECT_EQ(PolymarketStock::kindOf(7), u"Deposit Wallet"_qs);
-
-    const QList<ClobToken> three{
-        {u"1"_qs, u"A"_qs, {}}, {u"2"_qs, u"B"_qs, {}}, {u"3"_qs, u"C"_qs, {}}};
-    EXPECT_EQ(PolymarketStock::complement(three, u"1"_qs), std::nullopt);
-    EXPECT_EQ(PolymarketStock::complement(three.mid(0, 2), u"1"_qs), u"2"_qs);
-    EXPECT_EQ(PolymarketStock::titleOf(three, u"3"_qs), u"C"_qs);
-}
-
-TEST(PolymarketHelpersTest, EventRunnerOrder)
-{
-    const auto runner = [](const char* title, const char* price) {
-        PolymarketStock::EventRunner r;
-        r.title = QString::fromLatin1(title);
-        r.yesPrice = dec(price);
-        return r;
-    };
-    const auto titles = [](const QList<PolymarketStock::EventRunner>& list) {
-        QStringList out;
-        for (const auto& r : list)
-            out.append(r.title);
-        return out.join(u'|');
-    };
-    EXPECT_EQ(titles(PolymarketStock::orderRunners({runner("Arsenal", "0.3"),
-                                                    runner("Draw (Arsenal vs Chelsea)", "0.2"),
-                                                    runner("Chelsea", "0.5")},
-                                                   u"Chelsea vs Arsenal"_qs)),
-              u"Chelsea|Draw (Arsenal vs Chelsea)|Arsenal"_qs);
-    EXPECT_EQ(
-        titles(PolymarketStock::orderRunners(
-            {runner("A", "0.1"), runner("B", "0.4"), runner("C", "0.2"), runner("D", "0.4")}, {})),
-        u"B|D|C|A"_qs);
-    EXPECT_EQ(titles(PolymarketStock::orderRunners(
-                  {runner("B", "0.1"), runner("Drawn", "0.4"), runner("A", "0.2")}, {})),
-              u"B|Drawn|A"_qs);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyTradeMemory.h"
+#include "polymarket/stock/PolyOrderMap.h"
 #include "polymarket/stock/PolymarketStock.h"
 #include "../PolymarketTestAccount.h"
 
@@ -319,7 +320,7 @@ TEST(PolymarketStockLoginTest, LoginModesAndAccountKinds)
         EXPECT_EQ(stock->accountKind(), c.kind);
         EXPECT_EQ(stock->account().value_or(StockAccount{}).id, c.account);
         if (!c.account.isEmpty()) {
-            EXPECT_EQ(stock->account()->kind, PolymarketStock::kindOf(c.kind));
+            EXPECT_EQ(stock->account()->kind, PolyOrderMap::kindOf(c.kind));
         }
         EXPECT_EQ(server.requests().size(), c.requests);
         if (c.key.isEmpty()) {
