@@ -14,7 +14,9 @@
 #include "polymarket/stock/PolyBrowseValues.h"
 #include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyMarketMap.h"
-#include "polymarket/stock/PolymarketStock.h"
+#include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyMarketOpening.h"
+#include "polymarket/stock/PolyVenue.h"
 #include "stock/StockNodeId.h"
 
 namespace vexlane {
@@ -344,8 +346,10 @@ const QStringList& PolyCatalogue::categorySlugs()
     return slugs;
 }
 
-PolyCatalogue::PolyCatalogue(PolymarketStock& stock, Clock& clock, std::optional<QTimeZone> zone)
-    : m_stock(stock), m_clock(clock), m_zone(std::move(zone))
+PolyCatalogue::PolyCatalogue(PolyVenue& venue, PolyCaches& caches, PolyMarketOpening& opening,
+                             std::optional<QTimeZone> zone)
+    : m_venue(venue), m_caches(caches), m_opening(opening), m_clock(venue.clock),
+      m_zone(std::move(zone))
 {
 }
 
@@ -353,7 +357,7 @@ PolyCatalogue::~PolyCatalogue() = default;
 
 PolymarketGammaClient& PolyCatalogue::gamma() const
 {
-    PolymarketGammaClient* client = m_stock.gammaClient();
+    PolymarketGammaClient* client = m_venue.gamma.get();
     if (!client)
         throw InvalidOperationException(
             u"Polymarket catalogue used before credentials were set"_qs);
@@ -733,7 +737,7 @@ QCoro::Task<StockNodePage> PolyCatalogue::searchNodesAsync(StockMarketFilter fil
 std::shared_ptr<PolymarketMarket> PolyCatalogue::marketOf(const GammaMarket& market,
                                                           const GammaEvent& given) const
 {
-    m_stock.rememberTerms(market);
+    m_caches.rememberTerms(market);
     // The market's own event first; the event it was read from (none on a market page) fills
     // what that one does not say.
     const GammaEvent* own =
@@ -985,7 +989,7 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchFamilyAsync(QStringList event
                 family.insert(*child.id, child);
         }
     }
-    m_stock.logger().debug(u"ACT Sections family roots={Roots} events={Events}", roots.join(u','),
+    m_venue.logger.debug(u"ACT Sections family roots={Roots} events={Events}", roots.join(u','),
                            family.size());
     QList<GammaEvent> out;
     for (const auto& [id, event] : family)
@@ -1019,7 +1023,7 @@ QCoro::Task<QList<StockMarketSection>> PolyCatalogue::getSectionsAsync(QString n
         }
         if (PolyMarketMap::areRunners(markets) && event.id) {
             const QString eventId = *event.id;
-            const StockMarketPtr whole = co_await m_stock.getEventMarketAsync(eventId, cancel);
+            const StockMarketPtr whole = co_await m_opening.getEventMarketAsync(eventId, cancel);
             if (!self)
                 co_return QList<StockMarketSection>{};
             if (!whole || whole->state != StockMarketState::Open)

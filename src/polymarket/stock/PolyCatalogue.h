@@ -29,8 +29,10 @@
 
 namespace vexlane {
 
+class PolyCaches;
+class PolyMarketOpening;
 class PolymarketGammaClient;
-class PolymarketStock;
+struct PolyVenue;
 
 /// One league or competition of the sports registry.
 struct PolyLeague {
@@ -109,8 +111,11 @@ public:
     static constexpr qint64 kWindowTtlMs = 60'000;
     static const QStringList& categorySlugs();
 
-    /// `zone` is the zone whose calendar days the date windows count; the system's when none.
-    PolyCatalogue(PolymarketStock& stock, Clock& clock, std::optional<QTimeZone> zone);
+    /// Reads the catalogue over the venue's clients; the fee terms of the markets it lists go
+    /// to `caches`, and an event family's whole market is opened by `opening`. `zone` is the
+    /// zone whose calendar days the date windows count; the system's when none.
+    PolyCatalogue(PolyVenue& venue, PolyCaches& caches, PolyMarketOpening& opening,
+                  std::optional<QTimeZone> zone);
     ~PolyCatalogue() override;
 
     QCoro::Task<QList<PolyCategory>> getCategoriesAsync(CancellationToken cancel);
@@ -171,7 +176,9 @@ private:
     std::shared_ptr<PolymarketMarket> marketOf(const GammaMarket& market,
                                                const GammaEvent& event) const;
 
-    PolymarketStock& m_stock;
+    PolyVenue& m_venue;
+    PolyCaches& m_caches;
+    PolyMarketOpening& m_opening;
     Clock& m_clock;
     std::optional<QTimeZone> m_zone;
 

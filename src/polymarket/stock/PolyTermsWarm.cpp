@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include "polymarket/stock/PolymarketStock.h"
+#include "polymarket/stock/PolyCaches.h"
 
 namespace vexlane {
 
@@ -15,24 +15,24 @@ namespace {
 
 constexpr qsizetype kMaxReads = 8;
 
-QCoro::Task<void> warmWorker(QPointer<PolymarketStock> stock, std::shared_ptr<QStringList> queue,
+QCoro::Task<void> warmWorker(QPointer<PolyCaches> caches, std::shared_ptr<QStringList> queue,
                              CancellationToken cancel)
 {
-    while (stock && !queue->isEmpty()) {
+    while (caches && !queue->isEmpty()) {
         const QStringList one{queue->takeFirst()};
-        co_await stock->warmTermsAsync(one, cancel);
+        co_await caches->warmTermsAsync(one, cancel);
     }
 }
 
 } // namespace
 
-QCoro::Task<void> warmTermsBounded(PolymarketStock& stock, QStringList conditionIds,
+QCoro::Task<void> warmTermsBounded(PolyCaches& caches, QStringList conditionIds,
                                    CancellationToken cancel)
 {
     conditionIds.removeAll(QString());
     conditionIds.removeDuplicates();
     auto queue = std::make_shared<QStringList>(std::move(conditionIds));
-    const QPointer<PolymarketStock> self(&stock);
+    const QPointer<PolyCaches> self(&caches);
     std::vector<QCoro::Task<void>> workers;
     const qsizetype count = std::min(kMaxReads, queue->size());
     workers.reserve(size_t(count));

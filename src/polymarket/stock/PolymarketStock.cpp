@@ -35,6 +35,7 @@
 #include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyMarketBooks.h"
 #include "polymarket/stock/PolyMarketMap.h"
+#include "polymarket/stock/PolyMarketOpening.h"
 #include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyOrderMap.h"
 #include "polymarket/stock/PolyOwnOrders.h"
@@ -126,7 +127,6 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
     : BetStock(parent), m_options(std::move(options)),
       m_venue(m_options.clock ? *m_options.clock : Clock::system(), logger())
 {
-    m_catalogue = std::make_unique<PolyCatalogue>(*this, m_venue.clock, m_options.timeZone);
     m_live = std::make_unique<PolyLiveChannels>(
         m_venue,
         PolyLiveChannels::Addresses{
@@ -165,17 +165,20 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
         m_venue, PolyCaches::Hooks{.followsTicks = [this](const QString& conditionId) {
             return followsTicks(conditionId);
         }});
+    m_opening = std::make_unique<PolyMarketOpening>(m_venue, *m_caches);
+    m_catalogue =
+        std::make_unique<PolyCatalogue>(m_venue, *m_caches, *m_opening, m_options.timeZone);
     m_orders = std::make_unique<PolyOwnOrders>(
         m_venue, *m_caches,
         PolyOwnOrders::Hooks{
             .orderUpdated = [this](const StockOrderUpdate& update) { Q_EMIT orderUpdated(update); },
             .legsAsync =
                 [this](QString conditionId, CancellationToken cancel) {
-                    return legsAsync(std::move(conditionId), std::move(cancel));
+                    return m_opening->legsAsync(std::move(conditionId), std::move(cancel));
                 },
             .warmTermsAsync =
                 [this](QStringList conditionIds, CancellationToken cancel) {
-                    return warmTermsBounded(*this, std::move(conditionIds), std::move(cancel));
+                    return warmTermsBounded(*m_caches, std::move(conditionIds), std::move(cancel));
                 },
             .openOrdersAsync = [this] { return getOpenOrdersAsync({}); },
         });
@@ -252,20 +255,9 @@ bool PolymarketStock::hasSession() const
 
 // ---- caches (PolyCaches) ----
 
-void PolymarketStock::rememberTerms(const GammaMarket& market)
-{
-    m_caches->rememberTerms(market);
-}
-
 std::optional<PolymarketLegs> PolymarketStock::knownLegs(const QString& conditionId) const
 {
     return m_caches->knownLegs(conditionId);
-}
-
-QCoro::Task<void> PolymarketStock::warmTermsAsync(QStringList conditionIds,
-                                                  CancellationToken cancel)
-{
-    return m_caches->warmTermsAsync(std::move(conditionIds), std::move(cancel));
 }
 
 bool PolymarketStock::followsTicks(const QString& conditionId) const
@@ -387,212 +379,18 @@ void PolymarketStock::onSocketStatus(FastWebStatus status, const QString& channe
     setLink(mapped);
 }
 
-// ---- market opening ----
-
-QCoro::Task<std::optional<QList<PolyMarketMap::EventRunner>>>
-PolymarketStock::loadEventRunnersAsync(QString eventId, CancellationToken cancel)
-{
-    const auto cached = m_eventRunners.constFind(eventId);
-    if (cached != m_eventRunners.constEnd())
-        co_return *cached;
-    QPointer<PolymarketStock> self(this);
-    const ApiResponse<GammaEvent> read =
-        co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
-    if (!self || !read.isSuccess || !read.data || !read.data->markets)
-        co_return std::nullopt;
-    const GammaEvent& event = *read.data;
-    const QList<GammaMarket>& markets = *event.markets;
-    if (!areRunners(markets))
-        co_return std::nullopt;
-    QList<PolyMarketMap::EventRunner> list;
-    for (const GammaMarket& market : markets) {
-        m_caches->rememberTerms(market);
-        if (!market.conditionId || market.conditionId->isEmpty())
-            continue;
-        const QList<StockRunnerPtr> outcomes = buildOutcomes(market.outcomes, market.clobTokenIds);
-        if (outcomes.isEmpty())
-            continue;
-        const auto* first = static_cast<const PolymarketRunner*>(outcomes[0].get());
-        PolyMarketMap::EventRunner runner;
-        runner.conditionId = *market.conditionId;
-        runner.yesTokenId = first->id;
-        if (!first->oppositeId.isEmpty())
-            runner.noTokenId = first->oppositeId;
-        if (market.groupItemTitle && !market.groupItemTitle->isEmpty())
-            runner.title = *market.groupItemTitle;
-        else
-            runner.title = market.question.value_or(*market.conditionId);
-        if (market.icon && !market.icon->isEmpty())
-            runner.icon = market.icon;
-        else
-            runner.icon = market.image;
-        runner.yesPrice = yesPrice(market);
-        list.append(std::move(runner));
-    }
-    if (list.isEmpty())
-        co_return std::nullopt;
-    const QString title = event.title.value_or(QString());
-    list = orderRunners(std::move(list), title);
-    m_eventRunners.insert(eventId, list);
-    if (!title.isEmpty())
-        m_eventTitles.insert(eventId, title);
-    if (event.gameId && !event.gameId->isEmpty())
-        m_eventGames.insert(eventId, *event.gameId);
-    m_eventLive.insert(eventId, {event.live == true && event.ended != true, now()});
-    QStringList titles;
-    for (const PolyMarketMap::EventRunner& r : list) {
-        m_runnerConditions.insert(r.yesTokenId, r.conditionId);
-        titles.append(r.title);
-    }
-    logger().debug(u"ACT Event {Event} -> {Count} runners: {Runners}", eventId, list.size(),
-                   titles.join(u", "_qs));
-    co_return list;
-}
-
-QCoro::Task<bool> PolymarketStock::eventLiveAsync(QString eventId, CancellationToken cancel)
-{
-    const auto stored = m_eventLive.constFind(eventId);
-    if (stored != m_eventLive.constEnd() && stored->second.msecsTo(now()) < kLivenessMs)
-        co_return stored->first;
-    QPointer<PolymarketStock> self(this);
-    std::optional<bool> live;
-    try {
-        const ApiResponse<GammaEvent> read =
-            co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
-        if (read.isSuccess && read.data)
-            live = read.data->live == true && read.data->ended != true;
-        else if (!read.isSuccess && self)
-            logger().warn(HttpRequestException(read.error.value_or(QString())),
-                          u"Failed to refresh the liveness of event {Event}", eventId);
-    } catch (const OperationCanceledException&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (self)
-            logger().warn(e, u"Failed to refresh the liveness of event {Event}", eventId);
-    }
-    if (!self)
-        co_return live.value_or(false);
-    if (live) {
-        m_eventLive.insert(eventId, {*live, now()});
-        co_return *live;
-    }
-    const auto old = m_eventLive.constFind(eventId);
-    co_return old != m_eventLive.constEnd() && old->first;
-}
+// ---- market opening (PolyMarketOpening) ----
 
 QCoro::Task<StockMarketPtr> PolymarketStock::getMarketAsync(QString marketId,
                                                             CancellationToken cancel)
 {
-    if (!isConditionId(marketId)) {
-        StockMarketPtr event = co_await getEventMarketAsync(marketId, cancel);
-        co_return event;
-    }
-    QPointer<PolymarketStock> self(this);
-    const ApiResponse<ClobMarket> book = co_await m_venue.clob->fetchMarketAsync(marketId, cancel);
-    if (!self || !book.isSuccess || !book.data || !book.data->conditionId)
-        co_return {};
-    const ApiResponse<QList<GammaMarket>> catalogue =
-        co_await m_venue.gamma->fetchMarketByConditionAsync(marketId, cancel);
-    if (!self)
-        co_return {};
-    std::optional<QString> eventId;
-    std::optional<QString> eventTitle;
-    std::optional<QString> gameId;
-    std::optional<QString> icon;
-    if (catalogue.isSuccess && catalogue.data && !catalogue.data->isEmpty()) {
-        const GammaMarket& first = catalogue.data->first();
-        m_caches->rememberTerms(first);
-        if (first.events && !first.events->empty()) {
-            const GammaEvent& event = first.events->front();
-            eventId = event.id;
-            eventTitle = event.title;
-            gameId = event.gameId;
-        }
-        icon = first.icon && !first.icon->isEmpty() ? first.icon : first.image;
-    }
-    const MarketTerms t = m_caches->terms(marketId);
-    std::shared_ptr<PolymarketMarket> market =
-        toStockMarket(*book.data, t.feeRate, eventId, eventTitle, gameId, icon, now());
-    logger().debug(u"ACT GetMarket {Market} -> '{Name}' event={Event} outcomes={Outcomes}",
-                   marketId, market->name, orDash(eventId), market->runners().size());
-    co_return market;
-}
-
-QCoro::Task<StockMarketPtr> PolymarketStock::getEventMarketAsync(QString eventId,
-                                                                 CancellationToken cancel)
-{
-    QPointer<PolymarketStock> self(this);
-    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(eventId, cancel);
-    if (!self || !list)
-        co_return {};
-    const QString firstCondition = list->first().conditionId;
-    const ApiResponse<ClobMarket> book =
-        co_await m_venue.clob->fetchMarketAsync(firstCondition, cancel);
-    const bool live = co_await eventLiveAsync(eventId, cancel);
-    if (!self)
-        co_return {};
-    const std::optional<ClobMarket> clob = book.isSuccess ? book.data : std::nullopt;
-    auto market = std::make_shared<PolymarketMarket>();
-    market->id = eventId;
-    market->name = m_eventTitles.value(eventId, eventId);
-    market->eventId = eventId;
-    market->eventName = m_eventTitles.value(eventId);
-    market->gameId = m_eventGames.value(eventId);
-    const bool closed = clob && (clob->closed == true || clob->active == false);
-    market->state = closed ? StockMarketState::Closed : StockMarketState::Open;
-    market->delay = clob ? clob->secondsDelay : std::nullopt;
-    market->feeRate = m_caches->terms(firstCondition).feeRate;
-    for (const PolyMarketMap::EventRunner& r : *list) {
-        if (r.icon && !r.icon->isEmpty()) {
-            market->iconUrl = *r.icon;
-            break;
-        }
-    }
-    market->inPlay = live && !(clob && clob->closed == true);
-    market->startTime = clob ? parseGameTime(clob->gameStartTime) : std::nullopt;
-    market->endTime = clob ? clob->endDateIso : std::nullopt;
-    QList<StockRunnerPtr> runnerList;
-    for (const PolyMarketMap::EventRunner& r : *list)
-        runnerList.append(std::make_shared<PolymarketRunner>(
-            r.yesTokenId, r.title, r.noTokenId.value_or(QString()), r.icon));
-    market->setRunners(std::move(runnerList));
-    co_return market;
-}
-
-QCoro::Task<std::optional<PolymarketLegs>> PolymarketStock::legsAsync(QString conditionId,
-                                                                      CancellationToken cancel)
-{
-    if (conditionId.isEmpty())
-        co_return std::nullopt;
-    if (std::optional<PolymarketLegs> known = m_caches->knownLegs(conditionId))
-        co_return known;
-    QPointer<PolymarketStock> self(this);
-    const ApiResponse<ClobMarket> book =
-        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
-    if (!self)
-        co_return std::nullopt;
-    if (book.isSuccess && book.data && book.data->tokens)
-        m_caches->remember(conditionId, *book.data->tokens);
-    co_return m_caches->knownLegs(conditionId);
+    return m_opening->getMarketAsync(std::move(marketId), std::move(cancel));
 }
 
 QCoro::Task<std::shared_ptr<const StockLadder>>
 PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
 {
-    QString conditionId = marketId;
-    QPointer<PolymarketStock> self(this);
-    if (!isConditionId(marketId)) {
-        const std::optional<QList<PolyMarketMap::EventRunner>> list =
-            co_await loadEventRunnersAsync(marketId, cancel);
-        if (!self || !list)
-            co_return {};
-        conditionId = list->first().conditionId;
-    }
-    const ApiResponse<ClobMarket> book =
-        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
-    if (!book.isSuccess || !book.data || !book.data->minimumTickSize)
-        co_return {};
-    co_return tickLadder(marketId, *book.data->minimumTickSize);
+    return m_opening->getLadderAsync(std::move(marketId), std::move(cancel));
 }
 
 QCoro::Task<QStringList> PolymarketStock::resolvePairAsync(QString conditionId,
@@ -618,7 +416,7 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString mar
         co_return levels;
     }
     QPointer<PolymarketStock> self(this);
-    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(marketId, cancel);
+    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await m_opening->loadEventRunnersAsync(marketId, cancel);
     QList<StockTradedLevel> out;
     if (!self || !list)
         co_return out;
@@ -687,23 +485,6 @@ PolymarketStock::tradedOfConditionAsync(QString conditionId, CancellationToken c
     co_return out;
 }
 
-QCoro::Task<std::optional<QString>>
-PolymarketStock::resolveRunnerMarketAsync(QString eventId, QString runnerId,
-                                          CancellationToken cancel)
-{
-    const auto hit = m_runnerConditions.constFind(runnerId);
-    if (hit != m_runnerConditions.constEnd())
-        co_return *hit;
-    QPointer<PolymarketStock> self(this);
-    co_await loadEventRunnersAsync(eventId, cancel);
-    if (!self)
-        co_return std::nullopt;
-    const auto after = m_runnerConditions.constFind(runnerId);
-    if (after == m_runnerConditions.constEnd())
-        co_return std::nullopt;
-    co_return *after;
-}
-
 QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                                                          CancellationToken cancel)
 {
@@ -715,7 +496,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                 resolved.append(id);
             continue;
         }
-        const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(id, cancel);
+        const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await m_opening->loadEventRunnersAsync(id, cancel);
         if (!self)
             co_return;
         const QList<PolyMarketMap::EventRunner> runners = list.value_or(QList<PolyMarketMap::EventRunner>());
@@ -977,7 +758,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, Cance
                                    r.error.value_or(u"no answer"_qs));
     const PolyOpenOrder order = *r.data;
     const std::optional<PolymarketLegs> legs =
-        co_await legsAsync(order.market.value_or(QString()), cancel);
+        co_await m_opening->legsAsync(order.market.value_or(QString()), cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     // On its runner, in odds and stakes, as placement and the open orders give it.
@@ -1004,7 +785,7 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(Cancellati
         co_return out;
     for (const PolyOpenOrder& o : *r.data) {
         const QString conditionId = o.market.value_or(QString());
-        const std::optional<PolymarketLegs> legs = co_await legsAsync(conditionId, cancel);
+        const std::optional<PolymarketLegs> legs = co_await m_opening->legsAsync(conditionId, cancel);
         if (!self)
             throw ObjectDisposedException(u"PolymarketStock"_qs);
         out.append(PolyOwnOrders::onRunnerOrder(o, legs));
@@ -1066,7 +847,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     QString conditionId = request.marketId;
     if (!isConditionId(conditionId)) {
         const std::optional<QString> found =
-            co_await resolveRunnerMarketAsync(request.marketId, request.runnerId, cancel);
+            co_await m_opening->resolveRunnerMarketAsync(request.marketId, request.runnerId, cancel);
         if (!found)
             co_return reject(u"MARKET"_qs, u"That runner does not belong to this event."_qs);
         conditionId = *found;

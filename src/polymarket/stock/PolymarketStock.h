@@ -41,6 +41,7 @@ class PolyCaches;
 class PolyCatalogue;
 class PolyLiveChannels;
 class PolyMarketBooks;
+class PolyMarketOpening;
 class PolyOwnOrders;
 class PolyRedeem;
 class PolymarketClobClient;
@@ -81,8 +82,6 @@ class PolymarketStock : public BetStock, public IPolymarketBrowse {
     Q_OBJECT
 
 public:
-    static constexpr qint64 kLivenessMs = 30'000;
-
     explicit PolymarketStock(PolymarketStockOptions options = {}, QObject* parent = nullptr);
     ~PolymarketStock() override;
 
@@ -191,27 +190,7 @@ public:
     QCoro::Task<qint32> resolveAccountTypeAsync(QString wallet, QString depositWallet,
                                                 CancellationToken cancel);
 
-    // ---- market opening ----
-    /// The event's YES/NO markets as ordered runners, cached; nullopt when the event's
-    /// markets are not runners of one market.
-    QCoro::Task<std::optional<QList<PolyMarketMap::EventRunner>>>
-    loadEventRunnersAsync(QString eventId, CancellationToken cancel);
-    /// Whether the event is live; re-read at most every 30 s.
-    QCoro::Task<bool> eventLiveAsync(QString eventId, CancellationToken cancel);
-    QCoro::Task<StockMarketPtr> getEventMarketAsync(QString eventId, CancellationToken cancel);
-    /// The remembered or freshly read outcome legs of a condition.
-    QCoro::Task<std::optional<PolymarketLegs>> legsAsync(QString conditionId,
-                                                         CancellationToken cancel);
-    /// Reads and stores the fee terms of conditions that have none (a market the catalogue
-    /// does not know is asked again after 5 minutes; PolyCaches).
-    QCoro::Task<void> warmTermsAsync(QStringList conditionIds, CancellationToken cancel);
-    /// The outcome token ids of a condition in the venue's order.
-    QCoro::Task<QStringList> resolvePairAsync(QString conditionId, CancellationToken cancel);
-    /// The condition a runner token belongs to, loading the event's runners when needed.
-    QCoro::Task<std::optional<QString>> resolveRunnerMarketAsync(QString eventId, QString runnerId,
-                                                                 CancellationToken cancel);
-    /// Stores the catalogue market's fee terms (PolyCaches).
-    void rememberTerms(const GammaMarket& market);
+    // ---- caches (PolyCaches) ----
     /// The remembered outcome legs of a condition (PolyCaches).
     std::optional<PolymarketLegs> knownLegs(const QString& conditionId) const;
     /// Whether the market channel is up and carries the condition's changes.
@@ -247,19 +226,17 @@ private:
     void onSportsGame(const PolySportsMessage& message);
     QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
                                                                 CancellationToken cancel);
+    /// The outcome token ids of a condition in the venue's order.
+    QCoro::Task<QStringList> resolvePairAsync(QString conditionId, CancellationToken cancel);
 
     PolymarketStockOptions m_options;
     /// The clients, signer and wallet every part works over.
     PolyVenue m_venue;
-    std::unique_ptr<PolyCatalogue> m_catalogue;
-
-    QHash<QString, QString> m_runnerConditions; // runner token -> condition
-    QHash<QString, QList<PolyMarketMap::EventRunner>> m_eventRunners;
-    QHash<QString, QString> m_eventTitles;
-    QHash<QString, QString> m_eventGames;
-    QHash<QString, std::pair<bool, QDateTime>> m_eventLive;
 
     std::unique_ptr<PolyCaches> m_caches;
+    /// Markets and event markets as the model's, and what it remembers of the events.
+    std::unique_ptr<PolyMarketOpening> m_opening;
+    std::unique_ptr<PolyCatalogue> m_catalogue;
     /// The account's own orders and trades as told.
     std::unique_ptr<PolyOwnOrders> m_orders;
     /// The books of the tokens the market channel follows.
