@@ -61,6 +61,9 @@ struct PolyVenue {
     qint32 accountKind = 3;
     const PolyNetwork* network = &PolyNetwork::mainnet();
     std::optional<QString> relayerKey;
+    /// Lives as long as the venue: a read that awaits over it keeps a `std::weak_ptr` copy and
+    /// stops once that expired, for the clients go with the venue.
+    const std::shared_ptr<const int> life = std::make_shared<const int>(0);
 };
 
 } // namespace vexlane

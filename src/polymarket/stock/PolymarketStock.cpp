@@ -42,6 +42,9 @@
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyTermsWarm.h"
+#include "polymarket/stock/PolymarketOrderReads.h"
+#include "polymarket/stock/PolymarketPositionReads.h"
+#include "polymarket/stock/PolymarketTradedReads.h"
 
 namespace vexlane {
 
@@ -393,26 +396,11 @@ PolymarketStock::getLadderAsync(QString marketId, CancellationToken cancel)
     return m_opening->getLadderAsync(std::move(marketId), std::move(cancel));
 }
 
-QCoro::Task<QStringList> PolymarketStock::resolvePairAsync(QString conditionId,
-                                                           CancellationToken cancel)
-{
-    const ApiResponse<ClobMarket> book =
-        co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
-    QStringList ids;
-    if (!book.isSuccess || !book.data || !book.data->tokens)
-        co_return ids;
-    for (const ClobToken& token : *book.data->tokens) {
-        if (token.tokenId)
-            ids.append(*token.tokenId);
-    }
-    co_return ids;
-}
-
 QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString marketId,
                                                                      CancellationToken cancel)
 {
     if (isConditionId(marketId)) {
-        QList<StockTradedLevel> levels = co_await tradedOfConditionAsync(marketId, cancel);
+        QList<StockTradedLevel> levels = co_await PolymarketTradedReads::conditionAsync(m_venue, marketId, cancel);
         co_return levels;
     }
     QPointer<PolymarketStock> self(this);
@@ -422,65 +410,11 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString mar
         co_return out;
     for (const PolyMarketMap::EventRunner& r : *list) {
         const QList<StockTradedLevel> levels =
-            co_await tradedOfConditionAsync(r.conditionId, cancel);
+            co_await PolymarketTradedReads::conditionAsync(m_venue, r.conditionId, cancel);
         for (const StockTradedLevel& level : levels) {
             if (level.runnerId == r.yesTokenId)
                 out.append(level);
         }
-    }
-    co_return out;
-}
-
-QCoro::Task<QList<StockTradedLevel>>
-PolymarketStock::tradedOfConditionAsync(QString conditionId, CancellationToken cancel)
-{
-    constexpr qint32 kPage = 500;
-    constexpr qint32 kPages = 10;
-    QPointer<PolymarketStock> self(this);
-    const QStringList tokens = co_await resolvePairAsync(conditionId, cancel);
-    QList<StockTradedLevel> out;
-    if (!self || tokens.isEmpty())
-        co_return out;
-    struct Volume {
-        QString token;
-        Decimal price;
-        Decimal shares;
-    };
-    OrderedMap<QString, Volume> volume;
-    const auto add = [&volume](const QString& token, const Decimal& price, const Decimal& shares) {
-        Volume& v = volume[token + u'|' + price.normalized().toString()];
-        v.token = token;
-        v.price = price;
-        v.shares += shares;
-    };
-    for (qint32 page = 0; page < kPages; ++page) {
-        const ApiResponse<QList<PolyTrade>> read =
-            co_await m_venue.data->fetchTradesAsync(conditionId, kPage, page * kPage, cancel);
-        if (!self || !read.isSuccess || !read.data || read.data->isEmpty())
-            break;
-        for (const PolyTrade& trade : *read.data) {
-            if (trade.price <= Decimal(0) || trade.price >= Decimal(1) || trade.size <= Decimal(0))
-                continue;
-            const QString token = trade.asset.value_or(tokens.first());
-            if (!tokens.contains(token))
-                continue;
-            add(token, trade.price.round(6), trade.size);
-        }
-        if (read.data->size() < kPage)
-            break;
-    }
-    if (tokens.size() == 2) {
-        std::vector<Volume> seen;
-        seen.reserve(size_t(volume.size()));
-        for (const auto& entry : volume)
-            seen.push_back(entry.second);
-        for (const Volume& v : seen)
-            add(v.token == tokens[0] ? tokens[1] : tokens[0], (Decimal(1) - v.price).round(6),
-                v.shares);
-    }
-    for (const auto& entry : volume) {
-        const Volume& v = entry.second;
-        out.append({v.token, PolyOdds::of(v.price).value_or(Decimal()), PolyFills::stake(v.shares, v.price)});
     }
     co_return out;
 }
@@ -700,97 +634,24 @@ QCoro::Task<QList<StockMarketSection>> PolymarketStock::getSectionsAsync(QString
     co_return sections;
 }
 
-// ---- positions ----
+// ---- positions (PolymarketPositionReads) ----
 
 QCoro::Task<QList<StockPositionPtr>> PolymarketStock::getPositionsAsync(CancellationToken cancel)
 {
-    QList<StockPositionPtr> out;
-    if (!m_venue.wallet || !m_venue.data)
-        co_return out;
-    QPointer<PolymarketStock> self(this);
-    const QString wallet = *m_venue.wallet;
-    const ApiResponse<QList<PolyPosition>> open =
-        co_await m_venue.data->fetchPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
-    if (!self || !open.isSuccess || !open.data)
-        co_return out;
-    const ApiResponse<QList<PolyClosedPosition>> closed =
-        co_await m_venue.data->fetchClosedPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
-    if (!self)
-        co_return out;
-    QHash<QString, Decimal> realised;
-    if (closed.isSuccess && closed.data) {
-        for (const PolyClosedPosition& p : *closed.data) {
-            if (p.conditionId)
-                realised[*p.conditionId] += p.realizedPnl.value_or(Decimal());
-        }
-    }
-    OrderedMap<QString, PolyPositionFold> folds;
-    for (const PolyPosition& p : *open.data) {
-        if (!p.conditionId || !p.asset)
-            continue;
-        folds[*p.conditionId].add(p, *p.asset);
-    }
-    for (const auto& [conditionId, fold] : folds) {
-        if (fold.shown())
-            out.append(std::make_shared<StockPosition>(
-                fold.toRow(conditionId, realised.value(conditionId))));
-    }
-    co_return out;
+    return PolymarketPositionReads::positionsAsync(m_venue, std::move(cancel));
 }
 
-// ---- order reads ----
+// ---- order reads (PolymarketOrderReads) ----
 
 QCoro::Task<StockOrderPtr> PolymarketStock::getOrderAsync(QString orderId, CancellationToken cancel)
 {
-    if (!hasSession())
-        throw InvalidOperationException(u"Polymarket order fetch needs a signer key (apiKey "
-                                        u"slot) and an authenticated session."_qs);
-    QPointer<PolymarketStock> self(this);
-    const ApiResponse<PolyOpenOrder> r = co_await m_venue.clob->getOrderAsync(orderId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
-    // Only the venue's own answer that it has no such order is "not found": a call that
-    // failed says nothing about the order.
-    if (!r.isSuccess && r.errorCode == PolymarketClobClient::kNotFound)
-        co_return reject(PolymarketClobClient::kNotFound, r.error.value_or(u"Order not found."_qs));
-    if (!r.isSuccess || !r.data)
-        throw HttpRequestException(u"Polymarket order "_qs + orderId + u" could not be read: "_qs +
-                                   r.error.value_or(u"no answer"_qs));
-    const PolyOpenOrder order = *r.data;
-    const std::optional<PolymarketLegs> legs =
-        co_await m_opening->legsAsync(order.market.value_or(QString()), cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
-    // On its runner, in odds and stakes, as placement and the open orders give it.
-    StockOrderPtr shown = PolyOwnOrders::onRunnerOrder(order, legs);
-    if (shown->id.isEmpty())
-        shown->id = orderId;
-    co_return shown;
+    return PolymarketOrderReads::orderAsync(m_venue, *m_opening, std::move(orderId),
+                                            std::move(cancel));
 }
 
 QCoro::Task<QList<StockOrderPtr>> PolymarketStock::getOpenOrdersAsync(CancellationToken cancel)
 {
-    QList<StockOrderPtr> out;
-    if (!m_venue.clob || !m_venue.clob->credentials())
-        co_return out;
-    QPointer<PolymarketStock> self(this);
-    const ApiResponse<QList<PolyOpenOrder>> r = co_await m_venue.clob->fetchOpenOrdersAsync(cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
-    // A failed read is no empty book: the caller must not conclude that an order is gone.
-    if (!r.isSuccess)
-        throw HttpRequestException(u"Polymarket open orders could not be read: "_qs +
-                                   r.error.value_or(u"no answer"_qs));
-    if (!r.data)
-        co_return out;
-    for (const PolyOpenOrder& o : *r.data) {
-        const QString conditionId = o.market.value_or(QString());
-        const std::optional<PolymarketLegs> legs = co_await m_opening->legsAsync(conditionId, cancel);
-        if (!self)
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
-        out.append(PolyOwnOrders::onRunnerOrder(o, legs));
-    }
-    co_return out;
+    return PolymarketOrderReads::openOrdersAsync(m_venue, *m_opening, std::move(cancel));
 }
 
 Decimal PolymarketStock::orderTermsOf(const Decimal& size, const Decimal& price,

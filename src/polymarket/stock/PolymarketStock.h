@@ -224,10 +224,6 @@ private:
     void onOwnOrderForBalance(const StockOrderUpdate& update);
     /// Handler of the sports channel; raises gameUpdated.
     void onSportsGame(const PolySportsMessage& message);
-    QCoro::Task<QList<StockTradedLevel>> tradedOfConditionAsync(QString conditionId,
-                                                                CancellationToken cancel);
-    /// The outcome token ids of a condition in the venue's order.
-    QCoro::Task<QStringList> resolvePairAsync(QString conditionId, CancellationToken cancel);
 
     PolymarketStockOptions m_options;
     /// The clients, signer and wallet every part works over.
