@@ -131,25 +131,13 @@ public:
     // ---- steps, public for tests ----
     QCoro::Task<PolySportsRegistry> sportsRegistryAsync(CancellationToken cancel);
     QCoro::Task<QSet<QString>> navTagIdsAsync(CancellationToken cancel);
-    QCoro::Task<QStringList> categoryGroupsAsync(QString slug, CancellationToken cancel);
     QCoro::Task<QList<PolyTagGroup>> registryGroupsAsync(QStringList path, PolyTallies tallies,
                                                          CancellationToken cancel);
     QCoro::Task<QList<PolyTagGroup>> groupsAsync(QList<GammaEvent> events, QStringList path,
                                                  CancellationToken cancel);
-    QCoro::Task<QList<GammaEvent>> fetchEventsAsync(StockMarketFilter filter, QString tag,
-                                                    PolyBrowse browse, qint32 extraOffset,
-                                                    CancellationToken cancel);
     QCoro::Task<QList<GammaEvent>> windowAsync(QString tag, StockMarketFilter filter,
                                                PolyBrowse browse, CancellationToken cancel);
-    QCoro::Task<QList<GammaEvent>> narrowAsync(QList<GammaEvent> events, QStringList path,
-                                               CancellationToken cancel);
-    QCoro::Task<StockNodePage> marketNodesAsync(QString eventIds, CancellationToken cancel);
-    QCoro::Task<StockNodePage> searchNodesAsync(StockMarketFilter filter, CancellationToken cancel);
-    QCoro::Task<QList<GammaEvent>> fetchFamilyAsync(QStringList eventIds, CancellationToken cancel);
 
-    /// The game nodes of the events, filtered by the query's latest start and in-play switch.
-    QList<StockNode> toEventNodes(const QList<GammaEvent>& events, const StockMarketFilter& filter,
-                                  const std::optional<QString>& parentId) const;
     /// The registry's league of a tag; none before the registry is loaded.
     std::optional<PolyLeague> leagueOf(const QString& tagId) const;
     std::optional<QString> countryOfEvent(const GammaEvent& event) const;
@@ -158,12 +146,24 @@ public:
                                                                  const QString& tag,
                                                                  const PolyBrowse& browse,
                                                                  qint32 extraOffset) const;
+
+private:
+    QCoro::Task<QList<GammaEvent>> fetchEventsAsync(StockMarketFilter filter, QString tag,
+                                                    PolyBrowse browse, qint32 extraOffset,
+                                                    CancellationToken cancel);
+    QCoro::Task<QStringList> categoryGroupsAsync(QString slug, CancellationToken cancel);
+    QCoro::Task<QList<GammaEvent>> narrowAsync(QList<GammaEvent> events, QStringList path,
+                                               CancellationToken cancel);
+    QCoro::Task<StockNodePage> marketNodesAsync(QString eventIds, CancellationToken cancel);
+    QCoro::Task<StockNodePage> searchNodesAsync(StockMarketFilter filter, CancellationToken cancel);
+    QCoro::Task<QList<GammaEvent>> fetchFamilyAsync(QStringList eventIds, CancellationToken cancel);
+    /// The game nodes of the events, filtered by the query's latest start and in-play switch.
+    QList<StockNode> toEventNodes(const QList<GammaEvent>& events, const StockMarketFilter& filter,
+                                  const std::optional<QString>& parentId) const;
     /// Every input of a window read joined into one text.
     static QString windowKey(const QString& tag, const StockMarketFilter& filter,
                              const PolyBrowse& browse);
     QDateTime nowLocal() const;
-
-private:
     /// The catalogue client; InvalidOperationException before the adapter has credentials.
     PolymarketGammaClient& gamma() const;
     QCoro::Task<std::optional<GammaEvent>> fetchEventAsync(OrderedMap<QString, GammaEvent>& family,

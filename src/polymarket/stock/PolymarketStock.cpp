@@ -42,6 +42,7 @@
 #include "polymarket/stock/PolyPositionFold.h"
 #include "polymarket/stock/PolyRedeem.h"
 #include "polymarket/stock/PolyTermsWarm.h"
+#include "polymarket/stock/PolymarketAccountReads.h"
 #include "polymarket/stock/PolymarketOrderReads.h"
 #include "polymarket/stock/PolymarketPositionReads.h"
 #include "polymarket/stock/PolymarketTradedReads.h"
@@ -244,11 +245,6 @@ void PolymarketStock::dispose()
 void PolymarketStock::endCalls()
 {
     m_venue.closeClients();
-}
-
-QDateTime PolymarketStock::now() const
-{
-    return m_venue.now();
 }
 
 bool PolymarketStock::hasSession() const
@@ -523,14 +519,14 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
                       signer, *m_venue.wallet);
         co_return true;
     }
-    const QString deposit = co_await resolveDepositWalletAsync(signer, cancel);
-    const std::optional<QString> profileWallet = co_await fetchAccountWalletAsync(signer, cancel);
+    const QString deposit = co_await PolymarketAccountReads::depositWalletAsync(m_venue, signer, cancel);
+    const std::optional<QString> profileWallet = co_await PolymarketAccountReads::accountWalletAsync(m_venue, signer, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!m_venue.wallet)
         m_venue.wallet = profileWallet ? *profileWallet : deposit;
     const QString wallet = *m_venue.wallet;
-    const qint32 kind = co_await resolveAccountTypeAsync(wallet, deposit, cancel);
+    const qint32 kind = co_await PolymarketAccountReads::accountTypeAsync(m_venue, wallet, deposit, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     m_venue.accountKind = kind;
@@ -543,58 +539,6 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
             u"). Polymarket only accepts orders from deposit wallets, which accounts created "
             u"on or after 4 May 2026 use. Log in with such an account to trade here."_qs);
     co_return true;
-}
-
-QCoro::Task<QString> PolymarketStock::resolveDepositWalletAsync(QString signer,
-                                                                CancellationToken cancel)
-{
-    const QString uups = PolyWallet::deriveUupsDepositWallet(signer, *m_venue.network);
-    const QString walletType = u"WALLET"_qs;
-    const std::optional<bool> deployed =
-        co_await m_venue.relayer->isWalletDeployedAsync(uups, walletType, cancel);
-    if (deployed == true) {
-        logger().info(u"Polymarket deposit wallet {Wallet} (UUPS, deployed)", uups);
-        co_return uups;
-    }
-    const QString beacon = PolyWallet::deriveBeaconDepositWallet(signer, *m_venue.network);
-    logger().info(u"Polymarket deposit wallet {Wallet} (beacon; UUPS {Uups} not deployed)", beacon,
-                  uups);
-    co_return beacon;
-}
-
-QCoro::Task<std::optional<QString>>
-PolymarketStock::fetchAccountWalletAsync(QString signer, CancellationToken cancel)
-{
-    const ApiResponse<PolyPublicProfile> r =
-        co_await m_venue.gamma->fetchPublicProfileAsync(signer, cancel);
-    if (r.data && r.data->proxyWallet && !r.data->proxyWallet->isEmpty()) {
-        const QString wallet = EthCrypto::toChecksumAddress(*r.data->proxyWallet);
-        logger().info(u"Polymarket account wallet for {Signer} is {Wallet} ({Name})", signer,
-                      wallet, orDash(r.data->name));
-        co_return wallet;
-    }
-    logger().info(u"Polymarket has no account for {Signer}: {Error}", signer,
-                  r.error.value_or(u"no wallet in the profile"_qs));
-    co_return std::nullopt;
-}
-
-QCoro::Task<qint32> PolymarketStock::resolveAccountTypeAsync(QString wallet, QString depositWallet,
-                                                             CancellationToken cancel)
-{
-    if (equalsIgnoreCase(wallet, depositWallet))
-        co_return 3;
-    if (equalsIgnoreCase(wallet, m_venue.clob->signerAddress().value_or(QString())))
-        co_return 0;
-    const std::array<qint32, 2> legacyTypes{1, 2};
-    for (const qint32 type : legacyTypes) {
-        const std::optional<Decimal> balance =
-            co_await m_venue.clob->fetchCollateralBalanceAsync(type, cancel);
-        logger().info(u"Polymarket legacy wallet {Wallet}: sigType {Type} reports {Balance}",
-                      wallet, type, balance ? balance->toString() : u"no answer"_qs);
-        if (balance && *balance > Decimal(0))
-            co_return type;
-    }
-    co_return 1;
 }
 
 // ---- browse (PolyCatalogue) ----

@@ -175,26 +175,12 @@ public:
     const std::optional<QString>& relayerKey() const { return m_venue.relayerKey; }
     /// Null until setCredentials.
     PolymarketClobClient* clobClient() const { return m_venue.clob.get(); }
-    PolymarketGammaClient* gammaClient() const { return m_venue.gamma.get(); }
     /// Categories, browse nodes, market pages and sections.
     PolyCatalogue& catalogue() const { return *m_catalogue; }
-
-    /// The deposit wallet of a signer: the UUPS wallet when the relayer says it is
-    /// deployed, else the beacon wallet.
-    QCoro::Task<QString> resolveDepositWalletAsync(QString signer, CancellationToken cancel);
-    /// The proxy wallet of the signer's public profile, checksummed; nullopt without one.
-    QCoro::Task<std::optional<QString>> fetchAccountWalletAsync(QString signer,
-                                                                CancellationToken cancel);
-    /// 3 for the deposit wallet, 0 for the signer itself, else the first of the signature
-    /// types 1 and 2 that reports a positive balance, else 1.
-    QCoro::Task<qint32> resolveAccountTypeAsync(QString wallet, QString depositWallet,
-                                                CancellationToken cancel);
 
     // ---- caches (PolyCaches) ----
     /// The remembered outcome legs of a condition (PolyCaches).
     std::optional<PolymarketLegs> knownLegs(const QString& conditionId) const;
-    /// Whether the market channel is up and carries the condition's changes.
-    bool followsTicks(const QString& conditionId) const;
 
     // ---- own orders (PolyOwnOrders) ----
     /// Replays the latest own trades and the open orders through orderUpdated
@@ -220,7 +206,8 @@ public:
 private:
     void applyCredentials(const QString& mode, const QString& key, const QString& wallet) override;
     bool hasSession() const;
-    QDateTime now() const;
+    /// Whether the market channel is up and carries the condition's changes.
+    bool followsTicks(const QString& conditionId) const;
     void onOwnOrderForBalance(const StockOrderUpdate& update);
     /// Handler of the sports channel; raises gameUpdated.
     void onSportsGame(const PolySportsMessage& message);
