@@ -9,8 +9,10 @@
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
 #include "betdex/net/BetDexHosts.h"
+#include "betdex/stock/BetDexBrowseReads.h"
 #include "betdex/stock/BetDexItems_p.h"
 #include "betdex/stock/BetDexMarketState.h"
+#include "betdex/stock/BetDexPositionReads.h"
 #include "betdex/stock/BetDexSections.h"
 #include "net/FastWebOptions.h"
 
@@ -54,28 +56,6 @@ bool unanswered(const ApiResponse<Session>& answer)
 {
     return !answer.isSuccess &&
            (answer.answerLost || answer.error.value_or(QString()).startsWith(u"Network error: "));
-}
-
-/// A position worth reading: its market and the non-zero exposures that name it.
-struct Held {
-    QString marketId;
-    ExposureAmounts exposures;
-};
-
-bool anyNonZero(const ExposureAmounts& exposures)
-{
-    for (const auto& [runnerId, amount] : exposures)
-        if (!amount.isZero())
-            return true;
-    return false;
-}
-
-/// The answer's "_meta" "_page" "_totalPages" says there is a page after `page`.
-bool hasPageAfter(const std::optional<Meta>& meta, int page)
-{
-    const std::optional<qint32> total =
-        meta && meta->page ? meta->page->totalPages : std::optional<qint32>();
-    return total && page + 1 < *total;
 }
 
 } // namespace
@@ -333,17 +313,9 @@ QCoro::Task<std::shared_ptr<const StockLadder>>
 BetDexStock::getLadderAsync(QString marketId, CancellationToken cancel)
 {
     requireClients();
-    const ApiResponse<ItemList<MarketPriceLadder>> answer =
-        co_await m_rest->fetchLadderAsync(marketId, cancel);
-    if (!answer.isSuccess || !answer.data)
-        co_return {};
-    const ItemList<MarketPriceLadder>& ladders = *answer.data;
-    if (ladders.isEmpty() || !ladders.constFirst() || !ladders.constFirst()->prices)
-        co_return {};
-    const MarketPriceLadder* ladder = &*ladders.constFirst();
-    if (!ladder->prices)
-        co_return {};
-    co_return std::make_shared<const StockLadder>(marketId, *ladder->prices);
+    QCoro::Task<std::shared_ptr<const StockLadder>> read =
+        BetDexBrowseReads::ladderAsync(*m_rest, std::move(marketId), std::move(cancel));
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<StockTradedLevel>> BetDexStock::getTradedAsync(QString, CancellationToken)
@@ -864,67 +836,18 @@ void BetDexStock::onWalletUpdate(const WalletUpdateMessage& message)
 QCoro::Task<QList<StockPositionPtr>> BetDexStock::getPositionsAsync(CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
-    const ApiResponse<ItemList<MarketPosition>> answer =
-        co_await m_rest->fetchAllPositionsAsync(m_walletId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"BetDexStock"_s);
-    if (!answer.isSuccess)
-        throw InvalidOperationException(answer.error.value_or(u"Failed to load positions"_s));
-
-    QList<Held> held;
-    if (answer.data) {
-        for (const std::optional<MarketPosition>& position : *answer.data) {
-            if (!position)
-                continue;
-            const std::optional<QString> marketId = firstId(position->market);
-            if (!marketId)
-                continue;
-            ExposureAmounts exposures = toExposureAmounts(position->exposures);
-            if (anyNonZero(exposures))
-                held.append(Held{*marketId, std::move(exposures)});
-        }
-    }
-
-    // Each position costs one market read; a large book must not open them all at once.
-    const std::function<QCoro::Task<std::shared_ptr<BetDexPosition>>(const Held&)> read =
-        [self, cancel](const Held& h) {
-            if (!self)
-                throw ObjectDisposedException(u"BetDexStock"_s);
-            return self->positionAsync(h.marketId, h.exposures, cancel);
-        };
-    const QList<std::shared_ptr<BetDexPosition>> positions =
-        co_await mapAtMost(kPositionReads, std::move(held), read);
-
-    QList<StockPositionPtr> result;
-    result.reserve(positions.size());
-    for (const std::shared_ptr<BetDexPosition>& position : positions)
-        if (position)
-            result.append(position);
-    co_return result;
-}
-
-QCoro::Task<std::shared_ptr<BetDexPosition>>
-BetDexStock::positionAsync(QString marketId, ExposureAmounts exposures, CancellationToken cancel)
-{
-    const ApiResponse<MarketResponse> answer =
-        co_await m_rest->fetchMarketEnvelopeAsync(std::move(marketId), cancel);
-    if (!answer.isSuccess || !answer.data)
-        co_return std::shared_ptr<BetDexPosition>();
-    co_return toPosition(*answer.data, exposures);
+    QCoro::Task<QList<StockPositionPtr>> read =
+        BetDexPositionReads::positionsAsync(*m_rest, *this, m_walletId, std::move(cancel));
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<StockTradePtr>> BetDexStock::getTradeHistoryAsync(qint32 limit,
                                                                     CancellationToken cancel)
 {
     requireClients();
-    QueryParams query{{u"walletIds"_s, m_walletId},
-                      {u"size"_s, QString::number(tradePageSize(limit))}};
-    const ApiResponse<PagedTradeResponse> answer =
-        co_await m_rest->fetchTradesEnvelopeAsync(std::move(query), cancel);
-    if (!answer.isSuccess || !answer.data)
-        throw InvalidOperationException(answer.error.value_or(u"Failed to load trades"_s));
-    co_return toTrades(*answer.data);
+    QCoro::Task<QList<StockTradePtr>> read =
+        BetDexPositionReads::tradeHistoryAsync(*m_rest, m_walletId, limit, std::move(cancel));
+    co_return co_await std::move(read);
 }
 
 // ---- catalogue -----------------------------------------------------------------------------
@@ -932,36 +855,9 @@ QCoro::Task<QList<StockTradePtr>> BetDexStock::getTradeHistoryAsync(qint32 limit
 QCoro::Task<BetDexCatalogPtr> BetDexStock::loadCatalogAsync(CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
-    BetDexRestClient* rest = m_rest.get();
-    const ApiResponse<ItemList<Category>> categories = co_await rest->fetchCategoriesAsync(cancel);
-    if (!self)
-        throw ObjectDisposedException(u"BetDexStock"_s);
-    if (!categories.isSuccess)
-        throw InvalidOperationException(categories.error.value_or(u"Failed to load sports"_s));
-
-    BetDexCatalogBuilder builder;
-    const ItemList<Category> list = categories.data.value_or(ItemList<Category>{});
-    for (const std::optional<Category>& category : list) {
-        if (!category || !category->id)
-            continue;
-        for (int page = 0; page < kBrowsePages; ++page) {
-            QueryParams query{{u"categoryIds"_s, *category->id},
-                              {u"active"_s, u"true"_s},
-                              {u"size"_s, QString::number(kBrowsePageSize)},
-                              {u"page"_s, QString::number(page)}};
-            const ApiResponse<PagedEventResponse> answer =
-                co_await rest->fetchEventsEnvelopeAsync(std::move(query), cancel);
-            if (!self)
-                throw ObjectDisposedException(u"BetDexStock"_s);
-            if (!answer.isSuccess || !answer.data)
-                throw InvalidOperationException(answer.error.value_or(u"Failed to load events"_s));
-            builder.add(*answer.data);
-            if (!hasPageAfter(answer.data->meta, page))
-                break;
-        }
-    }
-    co_return std::make_shared<const BetDexCatalog>(builder.build());
+    QCoro::Task<BetDexCatalogPtr> read =
+        BetDexBrowseReads::catalogAsync(*m_rest, *this, std::move(cancel));
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<BetDexSport>> BetDexStock::getSportsAsync(CancellationToken cancel)
@@ -992,83 +888,18 @@ QCoro::Task<QList<StockMarketSection>> BetDexStock::getSectionsAsync(QString eve
                                                                      CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
-    BetDexRestClient* rest = m_rest.get();
-    QList<Market> markets;
-    QHash<QString, StockMarketPtr> neutral;
-    for (int page = 0; page < kBrowsePages; ++page) {
-        QueryParams query{{u"eventIds"_s, eventId},
-                          {u"statuses"_s, u"Open"_s},
-                          {u"size"_s, QString::number(kBrowsePageSize)},
-                          {u"page"_s, QString::number(page)}};
-        const ApiResponse<PagedMarketResponse> answer =
-            co_await rest->fetchMarketsEnvelopeAsync(std::move(query), cancel);
-        if (!self)
-            throw ObjectDisposedException(u"BetDexStock"_s);
-        if (!answer.isSuccess || !answer.data)
-            throw InvalidOperationException(answer.error.value_or(u"Failed to load markets"_s));
-        const PagedMarketResponse& data = *answer.data;
-        if (data.markets) {
-            for (const std::optional<Market>& market : *data.markets)
-                if (market && market->id)
-                    markets.append(*market);
-        }
-        for (StockMarketPtr& market : marketSummaries(data))
-            neutral.insert(market->id, std::move(market));
-        if (!hasPageAfter(data.meta, page))
-            break;
-    }
-    co_return marketSections(markets, neutral);
+    QCoro::Task<QList<StockMarketSection>> read =
+        BetDexBrowseReads::sectionsAsync(*m_rest, *this, std::move(eventId), std::move(cancel));
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<StockMarketPage> BetDexStock::getMarketsAsync(StockMarketFilter filter,
                                                           CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
-    BetDexRestClient* rest = m_rest.get();
-    QueryParams query{{u"size"_s, QString::number(filter.limit)}};
-    if (!filter.includeClosed)
-        query.append({u"statuses"_s, u"Open"_s});
-    if (filter.eventId)
-        query.append({u"eventIds"_s, *filter.eventId});
-    if (filter.inPlayOnly)
-        query.append({u"inPlayStatuses"_s, u"InPlay"_s});
-    if (filter.from)
-        query.append({u"fromDateTime"_s, formatDateTime(filter.from->toUTC(), u"o")});
-    if (filter.to)
-        query.append({u"toDateTime"_s, formatDateTime(filter.to->toUTC(), u"o")});
-    if (filter.pageToken)
-        query.append({u"page"_s, *filter.pageToken});
-
-    if (filter.nodeId && !filter.eventId) {
-        QueryParams eventQuery{{u"categoryIds"_s, *filter.nodeId}, {u"active"_s, u"true"_s}};
-        const ApiResponse<ItemList<Event>> events =
-            co_await rest->fetchEventsAsync(std::move(eventQuery), cancel);
-        if (!self)
-            co_return StockMarketPage{};
-        qsizetype found = 0;
-        if (events.isSuccess && events.data) {
-            for (const std::optional<Event>& event : *events.data) {
-                if (event && event->id) {
-                    query.append({u"eventIds"_s, *event->id});
-                    ++found;
-                }
-            }
-        }
-        if (found == 0)
-            co_return StockMarketPage{};
-    }
-
-    const ApiResponse<PagedMarketResponse> answer =
-        co_await rest->fetchMarketsEnvelopeAsync(std::move(query), cancel);
-    if (!self || !answer.isSuccess || !answer.data || !answer.data->markets)
-        co_return StockMarketPage{};
-    StockMarketPage page;
-    page.markets = marketSummaries(*answer.data);
-    if (const std::optional<qint32> next = nextPage(answer.data->meta))
-        page.nextPageToken = QString::number(*next);
-    co_return page;
+    QCoro::Task<StockMarketPage> read =
+        BetDexBrowseReads::marketPageAsync(*m_rest, *this, std::move(filter), std::move(cancel));
+    co_return co_await std::move(read);
 }
 
 } // namespace vexlane::betdex

@@ -151,12 +151,6 @@ public:
     void endCalls() override;
 
     // ---- browsing ----
-    /// Most pages read per category of the catalogue and per event of the sections.
-    static constexpr int kBrowsePages = 20;
-    static constexpr int kBrowsePageSize = 200;
-    /// Most market reads of one positions read that run at the same time.
-    static constexpr int kPositionReads = 8;
-
     /// The sports of the catalogue, by name. The catalogue is read once per adapter: callers
     /// share the read in progress, and a read that failed is started again by the next
     /// caller. Throws InvalidOperationException with the REST error text ("Failed to load
@@ -250,8 +244,6 @@ private:
     QCoro::Task<ApiResponse<QList<StockBalance>>> readBalancesAsync(CancellationToken cancel);
     QCoro::Task<void> pushBalancesAsync(QString reason, CancellationToken cancel);
     QCoro::Task<BetDexCatalogPtr> loadCatalogAsync(CancellationToken cancel);
-    QCoro::Task<std::shared_ptr<BetDexPosition>>
-    positionAsync(QString marketId, ExposureAmounts exposures, CancellationToken cancel);
     /// Throws InvalidOperationException "Credentials are not set." before setCredentials.
     void requireClients() const;
 

@@ -1,0 +1,104 @@
+// The positions and the trade history of a BetDEX wallet, over the REST client.
+
+#include "betdex/stock/BetDexPositionReads.h"
+
+#include <functional>
+
+#include <QPointer>
+
+#include "base/Error.h"
+#include "betdex/stock/BetDexItems_p.h"
+
+namespace vexlane::betdex {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A position worth reading: its market and the non-zero exposures that name it.
+struct Held {
+    QString marketId;
+    ExposureAmounts exposures;
+};
+
+bool anyNonZero(const ExposureAmounts& exposures)
+{
+    for (const auto& [runnerId, amount] : exposures)
+        if (!amount.isZero())
+            return true;
+    return false;
+}
+
+/// One held market as a position; none when its market cannot be read.
+QCoro::Task<std::shared_ptr<BetDexPosition>> positionAsync(BetDexRestClient& rest, QString marketId,
+                                                           ExposureAmounts exposures,
+                                                           CancellationToken cancel)
+{
+    const ApiResponse<MarketResponse> answer =
+        co_await rest.fetchMarketEnvelopeAsync(std::move(marketId), cancel);
+    if (!answer.isSuccess || !answer.data)
+        co_return std::shared_ptr<BetDexPosition>();
+    co_return toPosition(*answer.data, exposures);
+}
+
+} // namespace
+
+QCoro::Task<QList<StockPositionPtr>> BetDexPositionReads::positionsAsync(BetDexRestClient& rest,
+                                                                      const QObject& owner,
+                                                                      QString walletId,
+                                                                      CancellationToken cancel)
+{
+    const QPointer<const QObject> self(&owner);
+    const ApiResponse<ItemList<MarketPosition>> answer =
+        co_await rest.fetchAllPositionsAsync(walletId, cancel);
+    if (!self)
+        throw ObjectDisposedException(u"BetDexStock"_s);
+    if (!answer.isSuccess)
+        throw InvalidOperationException(answer.error.value_or(u"Failed to load positions"_s));
+
+    QList<Held> held;
+    if (answer.data) {
+        for (const std::optional<MarketPosition>& position : *answer.data) {
+            if (!position)
+                continue;
+            const std::optional<QString> marketId = firstId(position->market);
+            if (!marketId)
+                continue;
+            ExposureAmounts exposures = toExposureAmounts(position->exposures);
+            if (anyNonZero(exposures))
+                held.append(Held{*marketId, std::move(exposures)});
+        }
+    }
+
+    // Each position costs one market read; a large book must not open them all at once.
+    const std::function<QCoro::Task<std::shared_ptr<BetDexPosition>>(const Held&)> read =
+        [self, &rest, cancel](const Held& h) {
+            if (!self)
+                throw ObjectDisposedException(u"BetDexStock"_s);
+            return positionAsync(rest, h.marketId, h.exposures, cancel);
+        };
+    const QList<std::shared_ptr<BetDexPosition>> positions =
+        co_await mapAtMost(kPositionReads, std::move(held), read);
+
+    QList<StockPositionPtr> result;
+    result.reserve(positions.size());
+    for (const std::shared_ptr<BetDexPosition>& position : positions)
+        if (position)
+            result.append(position);
+    co_return result;
+}
+
+QCoro::Task<QList<StockTradePtr>> BetDexPositionReads::tradeHistoryAsync(BetDexRestClient& rest,
+                                                                      QString walletId, qint32 limit,
+                                                                      CancellationToken cancel)
+{
+    QueryParams query{{u"walletIds"_s, walletId},
+                      {u"size"_s, QString::number(tradePageSize(limit))}};
+    const ApiResponse<PagedTradeResponse> answer =
+        co_await rest.fetchTradesEnvelopeAsync(std::move(query), cancel);
+    if (!answer.isSuccess || !answer.data)
+        throw InvalidOperationException(answer.error.value_or(u"Failed to load trades"_s));
+    co_return toTrades(*answer.data);
+}
+
+} // namespace vexlane::betdex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "base/async/Cancellation.h"
+#include "betdex/net/BetDexRestClient.h"
+#include "betdex/stock/BetDexAccount.h"
+#include "stock/StockAccountRecords.h"
+
+namespace vexlane::betdex {
+
+/// The positions and the trade history of a BetDEX wallet, over the adapter's REST client.
+namespace BetDexPositionReads {
+
+/// Most market reads of one positions read that run at the same time.
+constexpr int kPositionReads = 8;
+
+/// One position per market the wallet holds exposures in (one market read each, at most
+/// kPositionReads at a time). Throws InvalidOperationException with the REST text when the
+/// positions cannot be read, and ObjectDisposedException once `owner`, the adapter that
+/// owns the client, is gone.
+QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetDexRestClient& rest, const QObject& owner,
+                                                    QString walletId, CancellationToken cancel);
+/// The wallet's latest trades, at most `limit`. A failed read throws
+/// InvalidOperationException with the REST text.
+QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetDexRestClient& rest, QString walletId,
+                                                    qint32 limit, CancellationToken cancel);
+
+} // namespace BetDexPositionReads
+
+} // namespace vexlane::betdex
