@@ -1,4 +1,4 @@
-// The positions and the trade history of a BetDEX wallet, over the REST client.
+// The balances, positions and trade history of a BetDEX wallet, over the REST client.
 
 #include "betdex/stock/BetDexPositionReads.h"
 
@@ -99,6 +99,27 @@ QCoro::Task<QList<StockTradePtr>> BetDexPositionReads::tradeHistoryAsync(BetDexR
     if (!answer.isSuccess || !answer.data)
         throw InvalidOperationException(answer.error.value_or(u"Failed to load trades"_s));
     co_return toTrades(*answer.data);
+}
+
+QCoro::Task<ApiResponse<QList<StockBalance>>>
+BetDexPositionReads::balancesAsync(BetDexRestClient& rest, QString walletId, CancellationToken cancel)
+{
+    const ApiResponse<Wallet> answer = co_await rest.fetchWalletAsync(walletId, cancel);
+    if (!answer.isSuccess) {
+        co_return ApiResponse<QList<StockBalance>>::fail(
+            answer.error.value_or(u"Failed to load balances"_s), answer.errorCode);
+    }
+    QList<StockBalance> balances;
+    if (answer.data && answer.data->balances) {
+        for (const std::optional<WalletBalance>& balance : *answer.data->balances) {
+            if (!balance || !balance->currencyId)
+                continue;
+            balances << StockBalance{*balance->currencyId,
+                                     balance->balanceAvailable.value_or(Decimal()),
+                                     balance->balance.value_or(Decimal())};
+        }
+    }
+    co_return ApiResponse<QList<StockBalance>>::success(std::move(balances));
 }
 
 } // namespace vexlane::betdex

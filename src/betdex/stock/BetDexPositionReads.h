@@ -13,7 +13,8 @@
 
 namespace vexlane::betdex {
 
-/// The positions and the trade history of a BetDEX wallet, over the adapter's REST client.
+/// The balances, positions and trade history of a BetDEX wallet, over the adapter's REST
+/// client.
 namespace BetDexPositionReads {
 
 /// Most market reads of one positions read that run at the same time.
@@ -25,6 +26,11 @@ constexpr int kPositionReads = 8;
 /// owns the client, is gone.
 QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetDexRestClient& rest, const QObject& owner,
                                                     QString walletId, CancellationToken cancel);
+/// The wallet's balances; a failure with the REST text ("Failed to load balances" without
+/// one) when the read failed.
+QCoro::Task<ApiResponse<QList<StockBalance>>> balancesAsync(BetDexRestClient& rest,
+                                                            QString walletId,
+                                                            CancellationToken cancel);
 /// The wallet's latest trades, at most `limit`. A failed read throws
 /// InvalidOperationException with the REST text.
 QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetDexRestClient& rest, QString walletId,

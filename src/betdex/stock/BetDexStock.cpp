@@ -745,31 +745,10 @@ void BetDexStock::onOrderUpdate(const OrderUpdateMessage& message)
 
 // ---- balances ------------------------------------------------------------------------------
 
-QCoro::Task<ApiResponse<QList<StockBalance>>>
-BetDexStock::readBalancesAsync(CancellationToken cancel)
-{
-    const ApiResponse<Wallet> answer = co_await m_rest->fetchWalletAsync(m_walletId, cancel);
-    if (!answer.isSuccess) {
-        co_return ApiResponse<QList<StockBalance>>::fail(
-            answer.error.value_or(u"Failed to load balances"_s), answer.errorCode);
-    }
-    QList<StockBalance> balances;
-    if (answer.data && answer.data->balances) {
-        for (const std::optional<WalletBalance>& balance : *answer.data->balances) {
-            if (!balance || !balance->currencyId)
-                continue;
-            balances << StockBalance{*balance->currencyId,
-                                     balance->balanceAvailable.value_or(Decimal()),
-                                     balance->balance.value_or(Decimal())};
-        }
-    }
-    co_return ApiResponse<QList<StockBalance>>::success(std::move(balances));
-}
-
 QCoro::Task<QList<StockBalance>> BetDexStock::getBalancesAsync(CancellationToken cancel)
 {
     requireClients();
-    const ApiResponse<QList<StockBalance>> read = co_await readBalancesAsync(cancel);
+    const ApiResponse<QList<StockBalance>> read = co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
     if (!read.isSuccess)
         throw InvalidOperationException(read.error.value_or(QString()));
     co_return read.data.value_or(QList<StockBalance>{});
@@ -781,7 +760,7 @@ QCoro::Task<void> BetDexStock::pushBalancesAsync(QString reason, CancellationTok
     const Logger log = logger();
     const quint64 read = ++m_balanceReads;
     try {
-        const ApiResponse<QList<StockBalance>> answer = co_await readBalancesAsync(cancel);
+        const ApiResponse<QList<StockBalance>> answer = co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
         if (!self)
             co_return;
         const std::optional<QList<StockBalance>>& balances = answer.data;
