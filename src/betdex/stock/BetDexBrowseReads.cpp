@@ -25,9 +25,8 @@ bool hasPageAfter(const std::optional<Meta>& meta, int page)
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<const StockLadder>> BetDexBrowseReads::ladderAsync(BetDexRestClient& rest,
-                                                                        QString marketId,
-                                                                        CancellationToken cancel)
+QCoro::Task<std::shared_ptr<const StockLadder>>
+BetDexBrowseReads::ladderAsync(BetDexRestClient& rest, QString marketId, CancellationToken cancel)
 {
     const ApiResponse<ItemList<MarketPriceLadder>> answer =
         co_await rest.fetchLadderAsync(marketId, cancel);
@@ -43,8 +42,8 @@ QCoro::Task<std::shared_ptr<const StockLadder>> BetDexBrowseReads::ladderAsync(B
 }
 
 QCoro::Task<BetDexCatalogPtr> BetDexBrowseReads::catalogAsync(BetDexRestClient& rest,
-                                                           const QObject& owner,
-                                                           CancellationToken cancel)
+                                                              const QObject& owner,
+                                                              CancellationToken cancel)
 {
     const QPointer<const QObject> self(&owner);
     const ApiResponse<ItemList<Category>> categories = co_await rest.fetchCategoriesAsync(cancel);
@@ -78,9 +77,9 @@ QCoro::Task<BetDexCatalogPtr> BetDexBrowseReads::catalogAsync(BetDexRestClient& 
 }
 
 QCoro::Task<QList<StockMarketSection>> BetDexBrowseReads::sectionsAsync(BetDexRestClient& rest,
-                                                                     const QObject& owner,
-                                                                     QString eventId,
-                                                                     CancellationToken cancel)
+                                                                        const QObject& owner,
+                                                                        QString eventId,
+                                                                        CancellationToken cancel)
 {
     const QPointer<const QObject> self(&owner);
     QList<Market> markets;
@@ -111,9 +110,9 @@ QCoro::Task<QList<StockMarketSection>> BetDexBrowseReads::sectionsAsync(BetDexRe
 }
 
 QCoro::Task<StockMarketPage> BetDexBrowseReads::marketPageAsync(BetDexRestClient& rest,
-                                                             const QObject& owner,
-                                                             StockMarketFilter filter,
-                                                             CancellationToken cancel)
+                                                                const QObject& owner,
+                                                                StockMarketFilter filter,
+                                                                CancellationToken cancel)
 {
     const QPointer<const QObject> self(&owner);
     QueryParams query{{u"size"_s, QString::number(filter.limit)}};

@@ -27,18 +27,16 @@ constexpr int kBrowsePages = 20;
 constexpr int kBrowsePageSize = 200;
 
 /// The market's price ladder; null without one.
-QCoro::Task<std::shared_ptr<const StockLadder>> ladderAsync(BetDexRestClient& rest,
-                                                            QString marketId,
-                                                            CancellationToken cancel);
+QCoro::Task<std::shared_ptr<const StockLadder>>
+ladderAsync(BetDexRestClient& rest, QString marketId, CancellationToken cancel);
 /// Every category's active events, as the browser's catalogue. A failed read throws
 /// InvalidOperationException with the REST text.
 QCoro::Task<BetDexCatalogPtr> catalogAsync(BetDexRestClient& rest, const QObject& owner,
                                            CancellationToken cancel);
 /// The event's open markets in titled sections. A failed read throws
 /// InvalidOperationException with the REST text.
-QCoro::Task<QList<StockMarketSection>> sectionsAsync(BetDexRestClient& rest,
-                                                     const QObject& owner, QString eventId,
-                                                     CancellationToken cancel);
+QCoro::Task<QList<StockMarketSection>> sectionsAsync(BetDexRestClient& rest, const QObject& owner,
+                                                     QString eventId, CancellationToken cancel);
 /// One page of markets after the filter (a node id names a category whose active events the
 /// page covers); empty when nothing matches or a read fails.
 QCoro::Task<StockMarketPage> marketPageAsync(BetDexRestClient& rest, const QObject& owner,

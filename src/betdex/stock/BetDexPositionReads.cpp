@@ -44,9 +44,9 @@ QCoro::Task<std::shared_ptr<BetDexPosition>> positionAsync(BetDexRestClient& res
 } // namespace
 
 QCoro::Task<QList<StockPositionPtr>> BetDexPositionReads::positionsAsync(BetDexRestClient& rest,
-                                                                      const QObject& owner,
-                                                                      QString walletId,
-                                                                      CancellationToken cancel)
+                                                                         const QObject& owner,
+                                                                         QString walletId,
+                                                                         CancellationToken cancel)
 {
     const QPointer<const QObject> self(&owner);
     const ApiResponse<ItemList<MarketPosition>> answer =
@@ -89,8 +89,9 @@ QCoro::Task<QList<StockPositionPtr>> BetDexPositionReads::positionsAsync(BetDexR
 }
 
 QCoro::Task<QList<StockTradePtr>> BetDexPositionReads::tradeHistoryAsync(BetDexRestClient& rest,
-                                                                      QString walletId, qint32 limit,
-                                                                      CancellationToken cancel)
+                                                                         QString walletId,
+                                                                         qint32 limit,
+                                                                         CancellationToken cancel)
 {
     QueryParams query{{u"walletIds"_s, walletId},
                       {u"size"_s, QString::number(tradePageSize(limit))}};
@@ -102,7 +103,8 @@ QCoro::Task<QList<StockTradePtr>> BetDexPositionReads::tradeHistoryAsync(BetDexR
 }
 
 QCoro::Task<ApiResponse<QList<StockBalance>>>
-BetDexPositionReads::balancesAsync(BetDexRestClient& rest, QString walletId, CancellationToken cancel)
+BetDexPositionReads::balancesAsync(BetDexRestClient& rest, QString walletId,
+                                   CancellationToken cancel)
 {
     const ApiResponse<Wallet> answer = co_await rest.fetchWalletAsync(walletId, cancel);
     if (!answer.isSuccess) {

@@ -28,9 +28,8 @@ QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetDexRestClient& rest, cons
                                                     QString walletId, CancellationToken cancel);
 /// The wallet's balances; a failure with the REST text ("Failed to load balances" without
 /// one) when the read failed.
-QCoro::Task<ApiResponse<QList<StockBalance>>> balancesAsync(BetDexRestClient& rest,
-                                                            QString walletId,
-                                                            CancellationToken cancel);
+QCoro::Task<ApiResponse<QList<StockBalance>>>
+balancesAsync(BetDexRestClient& rest, QString walletId, CancellationToken cancel);
 /// The wallet's latest trades, at most `limit`. A failed read throws
 /// InvalidOperationException with the REST text.
 QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetDexRestClient& rest, QString walletId,

@@ -748,7 +748,8 @@ void BetDexStock::onOrderUpdate(const OrderUpdateMessage& message)
 QCoro::Task<QList<StockBalance>> BetDexStock::getBalancesAsync(CancellationToken cancel)
 {
     requireClients();
-    const ApiResponse<QList<StockBalance>> read = co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
+    const ApiResponse<QList<StockBalance>> read =
+        co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
     if (!read.isSuccess)
         throw InvalidOperationException(read.error.value_or(QString()));
     co_return read.data.value_or(QList<StockBalance>{});
@@ -760,7 +761,8 @@ QCoro::Task<void> BetDexStock::pushBalancesAsync(QString reason, CancellationTok
     const Logger log = logger();
     const quint64 read = ++m_balanceReads;
     try {
-        const ApiResponse<QList<StockBalance>> answer = co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
+        const ApiResponse<QList<StockBalance>> answer =
+            co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
         if (!self)
             co_return;
         const std::optional<QList<StockBalance>>& balances = answer.data;

@@ -990,7 +990,7 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchFamilyAsync(QStringList event
         }
     }
     m_venue.logger.debug(u"ACT Sections family roots={Roots} events={Events}", roots.join(u','),
-                           family.size());
+                         family.size());
     QList<GammaEvent> out;
     for (const auto& [id, event] : family)
         out.append(event);

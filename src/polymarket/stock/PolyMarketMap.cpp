@@ -17,7 +17,7 @@ QString PolyMarketMap::orDash(const std::optional<QString>& text)
 }
 
 std::optional<QString> PolyMarketMap::titleOf(const QList<ClobToken>& tokens,
-                                                const QString& tokenId)
+                                              const QString& tokenId)
 {
     for (const ClobToken& token : tokens) {
         if (token.tokenId == tokenId)
@@ -27,7 +27,7 @@ std::optional<QString> PolyMarketMap::titleOf(const QList<ClobToken>& tokens,
 }
 
 std::optional<QString> PolyMarketMap::complement(const QList<ClobToken>& tokens,
-                                                   const QString& tokenId)
+                                                 const QString& tokenId)
 {
     if (tokens.size() != 2)
         return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<QString> PolyMarketMap::complement(const QList<ClobToken>& tokens,
 }
 
 std::shared_ptr<const StockLadder> PolyMarketMap::tickLadder(const QString& marketId,
-                                                               const Decimal& tick)
+                                                             const Decimal& tick)
 {
     if (tick <= Decimal(0) || tick >= Decimal(1))
         return nullptr;
@@ -67,7 +67,7 @@ QList<StockRunnerPtr> PolyMarketMap::runners(const QList<std::shared_ptr<Polymar
 }
 
 QList<StockRunnerPtr> PolyMarketMap::buildOutcomes(const std::optional<QString>& outcomes,
-                                                     const std::optional<QString>& tokenIds)
+                                                   const std::optional<QString>& tokenIds)
 {
     const QList<QString> names = PolymarketJson::readStringList(outcomes);
     const QList<QString> ids = PolymarketJson::readStringList(tokenIds);
@@ -138,7 +138,7 @@ bool PolyMarketMap::areRunners(const QList<GammaMarket>& markets)
 }
 
 QList<PolyMarketMap::EventRunner> PolyMarketMap::orderRunners(QList<EventRunner> runners,
-                                                                  const QString& eventTitle)
+                                                              const QString& eventTitle)
 {
     if (runners.size() > 3) {
         std::stable_sort(

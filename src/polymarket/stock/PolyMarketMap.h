@@ -43,11 +43,12 @@ QList<StockRunnerPtr> buildOutcomes(const std::optional<QString>& outcomes,
                                     const std::optional<QString>& tokenIds);
 /// Of a YES/NO pair only the first token; any other list unchanged.
 QList<ClobToken> runnerTokens(const QList<ClobToken>& tokens);
-std::shared_ptr<PolymarketMarket>
-toStockMarket(const ClobMarket& market, const Decimal& feeRate,
-              const std::optional<QString>& eventId, const std::optional<QString>& eventTitle,
-              const std::optional<QString>& gameId, const std::optional<QString>& icon,
-              const QDateTime& now);
+std::shared_ptr<PolymarketMarket> toStockMarket(const ClobMarket& market, const Decimal& feeRate,
+                                                const std::optional<QString>& eventId,
+                                                const std::optional<QString>& eventTitle,
+                                                const std::optional<QString>& gameId,
+                                                const std::optional<QString>& icon,
+                                                const QDateTime& now);
 Decimal yesPrice(const GammaMarket& market);
 /// Whether an event's markets are the runners of one market: two or more, all negative-risk
 /// and of one sports market type.

@@ -43,7 +43,8 @@ PolyMarketOpening::loadEventRunnersAsync(QString eventId, CancellationToken canc
         m_caches.rememberTerms(market);
         if (!market.conditionId || market.conditionId->isEmpty())
             continue;
-        const QList<StockRunnerPtr> outcomes = PolyMarketMap::buildOutcomes(market.outcomes, market.clobTokenIds);
+        const QList<StockRunnerPtr> outcomes =
+            PolyMarketMap::buildOutcomes(market.outcomes, market.clobTokenIds);
         if (outcomes.isEmpty())
             continue;
         const auto* first = static_cast<const PolymarketRunner*>(outcomes[0].get());
@@ -79,7 +80,7 @@ PolyMarketOpening::loadEventRunnersAsync(QString eventId, CancellationToken canc
         titles.append(r.title);
     }
     m_venue.logger.debug(u"ACT Event {Event} -> {Count} runners: {Runners}", eventId, list.size(),
-                   titles.join(u", "_qs));
+                         titles.join(u", "_qs));
     co_return list;
 }
 
@@ -97,7 +98,7 @@ QCoro::Task<bool> PolyMarketOpening::eventLiveAsync(QString eventId, Cancellatio
             live = read.data->live == true && read.data->ended != true;
         else if (!read.isSuccess && self)
             m_venue.logger.warn(HttpRequestException(read.error.value_or(QString())),
-                          u"Failed to refresh the liveness of event {Event}", eventId);
+                                u"Failed to refresh the liveness of event {Event}", eventId);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
@@ -115,7 +116,7 @@ QCoro::Task<bool> PolyMarketOpening::eventLiveAsync(QString eventId, Cancellatio
 }
 
 QCoro::Task<StockMarketPtr> PolyMarketOpening::getMarketAsync(QString marketId,
-                                                            CancellationToken cancel)
+                                                              CancellationToken cancel)
 {
     if (!PolyMarketMap::isConditionId(marketId)) {
         StockMarketPtr event = co_await getEventMarketAsync(marketId, cancel);
@@ -145,18 +146,20 @@ QCoro::Task<StockMarketPtr> PolyMarketOpening::getMarketAsync(QString marketId,
         icon = first.icon && !first.icon->isEmpty() ? first.icon : first.image;
     }
     const MarketTerms t = m_caches.terms(marketId);
-    std::shared_ptr<PolymarketMarket> market =
-        PolyMarketMap::toStockMarket(*book.data, t.feeRate, eventId, eventTitle, gameId, icon, m_venue.now());
+    std::shared_ptr<PolymarketMarket> market = PolyMarketMap::toStockMarket(
+        *book.data, t.feeRate, eventId, eventTitle, gameId, icon, m_venue.now());
     m_venue.logger.debug(u"ACT GetMarket {Market} -> '{Name}' event={Event} outcomes={Outcomes}",
-                   marketId, market->name, PolyMarketMap::orDash(eventId), market->runners().size());
+                         marketId, market->name, PolyMarketMap::orDash(eventId),
+                         market->runners().size());
     co_return market;
 }
 
 QCoro::Task<StockMarketPtr> PolyMarketOpening::getEventMarketAsync(QString eventId,
-                                                                 CancellationToken cancel)
+                                                                   CancellationToken cancel)
 {
     QPointer<PolyMarketOpening> self(this);
-    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await loadEventRunnersAsync(eventId, cancel);
+    const std::optional<QList<PolyMarketMap::EventRunner>> list =
+        co_await loadEventRunnersAsync(eventId, cancel);
     if (!self || !list)
         co_return {};
     const QString firstCondition = list->first().conditionId;
@@ -194,7 +197,7 @@ QCoro::Task<StockMarketPtr> PolyMarketOpening::getEventMarketAsync(QString event
 }
 
 QCoro::Task<std::optional<PolymarketLegs>> PolyMarketOpening::legsAsync(QString conditionId,
-                                                                      CancellationToken cancel)
+                                                                        CancellationToken cancel)
 {
     if (conditionId.isEmpty())
         co_return std::nullopt;
@@ -231,7 +234,7 @@ PolyMarketOpening::getLadderAsync(QString marketId, CancellationToken cancel)
 
 QCoro::Task<std::optional<QString>>
 PolyMarketOpening::resolveRunnerMarketAsync(QString eventId, QString runnerId,
-                                          CancellationToken cancel)
+                                            CancellationToken cancel)
 {
     const auto hit = m_runnerConditions.constFind(runnerId);
     if (hit != m_runnerConditions.constEnd())

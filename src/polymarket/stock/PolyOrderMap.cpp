@@ -14,7 +14,7 @@ StockOrderPtr PolyOrderMap::reject(const QString& code, const QString& text)
 }
 
 StockOrderPtr PolyOrderMap::explain(const std::optional<QString>& code,
-                                       const std::optional<QString>& text, const QString& webSite)
+                                    const std::optional<QString>& text, const QString& webSite)
 {
     const QString message = text && !text->isEmpty() ? *text : QStringLiteral("Order rejected.");
     const QString lower = message.toLower();
@@ -33,7 +33,7 @@ StockOrderPtr PolyOrderMap::explain(const std::optional<QString>& code,
 }
 
 StockOrderStatus PolyOrderMap::mapOrderStatus(const std::optional<QString>& status,
-                                                 const Decimal& matched, const Decimal& size)
+                                              const Decimal& matched, const Decimal& size)
 {
     const QString s = status.value_or(QString()).toLower();
     if (s == u"delayed")

@@ -26,30 +26,31 @@ QCoro::Task<QString> PolymarketAccountReads::depositWalletAsync(PolyVenue& venue
         co_return uups;
     }
     const QString beacon = PolyWallet::deriveBeaconDepositWallet(signer, *venue.network);
-    venue.logger.info(u"Polymarket deposit wallet {Wallet} (beacon; UUPS {Uups} not deployed)", beacon,
-                  uups);
+    venue.logger.info(u"Polymarket deposit wallet {Wallet} (beacon; UUPS {Uups} not deployed)",
+                      beacon, uups);
     co_return beacon;
 }
 
 QCoro::Task<std::optional<QString>>
-PolymarketAccountReads::accountWalletAsync(PolyVenue& venue, QString signer, CancellationToken cancel)
+PolymarketAccountReads::accountWalletAsync(PolyVenue& venue, QString signer,
+                                           CancellationToken cancel)
 {
     const ApiResponse<PolyPublicProfile> r =
         co_await venue.gamma->fetchPublicProfileAsync(signer, cancel);
     if (r.data && r.data->proxyWallet && !r.data->proxyWallet->isEmpty()) {
         const QString wallet = EthCrypto::toChecksumAddress(*r.data->proxyWallet);
         venue.logger.info(u"Polymarket account wallet for {Signer} is {Wallet} ({Name})", signer,
-                      wallet, PolyMarketMap::orDash(r.data->name));
+                          wallet, PolyMarketMap::orDash(r.data->name));
         co_return wallet;
     }
     venue.logger.info(u"Polymarket has no account for {Signer}: {Error}", signer,
-                  r.error.value_or(u"no wallet in the profile"_qs));
+                      r.error.value_or(u"no wallet in the profile"_qs));
     co_return std::nullopt;
 }
 
 QCoro::Task<qint32> PolymarketAccountReads::accountTypeAsync(PolyVenue& venue, QString wallet,
-                                                            QString depositWallet,
-                                                            CancellationToken cancel)
+                                                             QString depositWallet,
+                                                             CancellationToken cancel)
 {
     if (equalsIgnoreCase(wallet, depositWallet))
         co_return 3;
@@ -60,7 +61,7 @@ QCoro::Task<qint32> PolymarketAccountReads::accountTypeAsync(PolyVenue& venue, Q
         const std::optional<Decimal> balance =
             co_await venue.clob->fetchCollateralBalanceAsync(type, cancel);
         venue.logger.info(u"Polymarket legacy wallet {Wallet}: sigType {Type} reports {Balance}",
-                      wallet, type, balance ? balance->toString() : u"no answer"_qs);
+                          wallet, type, balance ? balance->toString() : u"no answer"_qs);
         if (balance && *balance > Decimal(0))
             co_return type;
     }

@@ -19,8 +19,7 @@ namespace PolymarketAccountReads {
 
 /// The deposit wallet of a signer: the UUPS wallet when the relayer says it is deployed,
 /// else the beacon wallet.
-QCoro::Task<QString> depositWalletAsync(PolyVenue& venue, QString signer,
-                                        CancellationToken cancel);
+QCoro::Task<QString> depositWalletAsync(PolyVenue& venue, QString signer, CancellationToken cancel);
 /// The proxy wallet of the signer's public profile, checksummed; nullopt without one.
 QCoro::Task<std::optional<QString>> accountWalletAsync(PolyVenue& venue, QString signer,
                                                        CancellationToken cancel);

@@ -13,8 +13,10 @@
 
 namespace vexlane {
 
-QCoro::Task<StockOrderPtr> PolymarketOrderReads::orderAsync(PolyVenue& venue, PolyMarketOpening& opening,
-                                                       QString orderId, CancellationToken cancel)
+QCoro::Task<StockOrderPtr> PolymarketOrderReads::orderAsync(PolyVenue& venue,
+                                                            PolyMarketOpening& opening,
+                                                            QString orderId,
+                                                            CancellationToken cancel)
 {
     if (!venue.hasSession())
         throw InvalidOperationException(u"Polymarket order fetch needs a signer key (apiKey "
@@ -26,7 +28,8 @@ QCoro::Task<StockOrderPtr> PolymarketOrderReads::orderAsync(PolyVenue& venue, Po
     // Only the venue's own answer that it has no such order is "not found": a call that
     // failed says nothing about the order.
     if (!r.isSuccess && r.errorCode == PolymarketClobClient::kNotFound)
-        co_return PolyOrderMap::reject(PolymarketClobClient::kNotFound, r.error.value_or(u"Order not found."_qs));
+        co_return PolyOrderMap::reject(PolymarketClobClient::kNotFound,
+                                       r.error.value_or(u"Order not found."_qs));
     if (!r.isSuccess || !r.data)
         throw HttpRequestException(u"Polymarket order "_qs + orderId + u" could not be read: "_qs +
                                    r.error.value_or(u"no answer"_qs));
@@ -43,8 +46,8 @@ QCoro::Task<StockOrderPtr> PolymarketOrderReads::orderAsync(PolyVenue& venue, Po
 }
 
 QCoro::Task<QList<StockOrderPtr>> PolymarketOrderReads::openOrdersAsync(PolyVenue& venue,
-                                                                   PolyMarketOpening& opening,
-                                                                   CancellationToken cancel)
+                                                                        PolyMarketOpening& opening,
+                                                                        CancellationToken cancel)
 {
     QList<StockOrderPtr> out;
     if (!venue.clob || !venue.clob->credentials())

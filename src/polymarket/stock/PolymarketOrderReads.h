@@ -21,8 +21,8 @@ namespace PolymarketOrderReads {
 /// One order; an empty id (code NOT_FOUND) when the venue answers that it has no such order.
 /// Throws InvalidOperationException without a session and HttpRequestException for a read
 /// that failed.
-QCoro::Task<StockOrderPtr> orderAsync(PolyVenue& venue, PolyMarketOpening& opening,
-                                      QString orderId, CancellationToken cancel);
+QCoro::Task<StockOrderPtr> orderAsync(PolyVenue& venue, PolyMarketOpening& opening, QString orderId,
+                                      CancellationToken cancel);
 /// The open orders; empty without a session. A read that failed throws
 /// HttpRequestException.
 QCoro::Task<QList<StockOrderPtr>> openOrdersAsync(PolyVenue& venue, PolyMarketOpening& opening,

@@ -13,8 +13,8 @@
 
 namespace vexlane {
 
-QCoro::Task<QList<StockPositionPtr>> PolymarketPositionReads::positionsAsync(PolyVenue& venue,
-                                                                        CancellationToken cancel)
+QCoro::Task<QList<StockPositionPtr>>
+PolymarketPositionReads::positionsAsync(PolyVenue& venue, CancellationToken cancel)
 {
     QList<StockPositionPtr> out;
     if (!venue.wallet || !venue.data)

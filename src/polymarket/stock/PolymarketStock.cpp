@@ -50,26 +50,26 @@
 namespace vexlane {
 
 // The mappings of the venue's vocabulary this source uses.
-using PolyLiveMap::splitScore;
 using PolyLiveMap::parseGameTime;
-using PolyMarketMap::orDash;
-using PolyMarketMap::titleOf;
-using PolyMarketMap::complement;
-using PolyMarketMap::tickLadder;
+using PolyLiveMap::splitScore;
+using PolyMarketMap::areRunners;
 using PolyMarketMap::buildOutcomes;
+using PolyMarketMap::complement;
+using PolyMarketMap::isConditionId;
+using PolyMarketMap::orDash;
+using PolyMarketMap::orderRunners;
 using PolyMarketMap::runnerTokens;
+using PolyMarketMap::tickLadder;
+using PolyMarketMap::titleOf;
 using PolyMarketMap::toStockMarket;
 using PolyMarketMap::yesPrice;
-using PolyMarketMap::areRunners;
-using PolyMarketMap::orderRunners;
-using PolyMarketMap::isConditionId;
-using PolyOrderMap::reject;
-using PolyOrderMap::explain;
-using PolyOrderMap::mapOrderStatus;
-using PolyOrderMap::isAlreadyGone;
-using PolyOrderMap::onTick;
 using PolyOrderMap::baseUnitsToShares;
+using PolyOrderMap::explain;
+using PolyOrderMap::isAlreadyGone;
 using PolyOrderMap::kindOf;
+using PolyOrderMap::mapOrderStatus;
+using PolyOrderMap::onTick;
+using PolyOrderMap::reject;
 
 namespace {
 
@@ -396,11 +396,13 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString mar
                                                                      CancellationToken cancel)
 {
     if (isConditionId(marketId)) {
-        QList<StockTradedLevel> levels = co_await PolymarketTradedReads::conditionAsync(m_venue, marketId, cancel);
+        QList<StockTradedLevel> levels =
+            co_await PolymarketTradedReads::conditionAsync(m_venue, marketId, cancel);
         co_return levels;
     }
     QPointer<PolymarketStock> self(this);
-    const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await m_opening->loadEventRunnersAsync(marketId, cancel);
+    const std::optional<QList<PolyMarketMap::EventRunner>> list =
+        co_await m_opening->loadEventRunnersAsync(marketId, cancel);
     QList<StockTradedLevel> out;
     if (!self || !list)
         co_return out;
@@ -426,10 +428,12 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                 resolved.append(id);
             continue;
         }
-        const std::optional<QList<PolyMarketMap::EventRunner>> list = co_await m_opening->loadEventRunnersAsync(id, cancel);
+        const std::optional<QList<PolyMarketMap::EventRunner>> list =
+            co_await m_opening->loadEventRunnersAsync(id, cancel);
         if (!self)
             co_return;
-        const QList<PolyMarketMap::EventRunner> runners = list.value_or(QList<PolyMarketMap::EventRunner>());
+        const QList<PolyMarketMap::EventRunner> runners =
+            list.value_or(QList<PolyMarketMap::EventRunner>());
         for (const PolyMarketMap::EventRunner& r : runners) {
             if (!resolved.contains(r.conditionId))
                 resolved.append(r.conditionId);
@@ -519,14 +523,17 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
                       signer, *m_venue.wallet);
         co_return true;
     }
-    const QString deposit = co_await PolymarketAccountReads::depositWalletAsync(m_venue, signer, cancel);
-    const std::optional<QString> profileWallet = co_await PolymarketAccountReads::accountWalletAsync(m_venue, signer, cancel);
+    const QString deposit =
+        co_await PolymarketAccountReads::depositWalletAsync(m_venue, signer, cancel);
+    const std::optional<QString> profileWallet =
+        co_await PolymarketAccountReads::accountWalletAsync(m_venue, signer, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     if (!m_venue.wallet)
         m_venue.wallet = profileWallet ? *profileWallet : deposit;
     const QString wallet = *m_venue.wallet;
-    const qint32 kind = co_await PolymarketAccountReads::accountTypeAsync(m_venue, wallet, deposit, cancel);
+    const qint32 kind =
+        co_await PolymarketAccountReads::accountTypeAsync(m_venue, wallet, deposit, cancel);
     if (!self)
         throw ObjectDisposedException(u"PolymarketStock"_qs);
     m_venue.accountKind = kind;
@@ -651,8 +658,8 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     QPointer<PolymarketStock> self(this);
     QString conditionId = request.marketId;
     if (!isConditionId(conditionId)) {
-        const std::optional<QString> found =
-            co_await m_opening->resolveRunnerMarketAsync(request.marketId, request.runnerId, cancel);
+        const std::optional<QString> found = co_await m_opening->resolveRunnerMarketAsync(
+            request.marketId, request.runnerId, cancel);
         if (!found)
             co_return reject(u"MARKET"_qs, u"That runner does not belong to this event."_qs);
         conditionId = *found;

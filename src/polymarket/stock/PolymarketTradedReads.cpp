@@ -20,8 +20,7 @@ namespace {
 QCoro::Task<QStringList> resolvePairAsync(PolyVenue& venue, QString conditionId,
                                           CancellationToken cancel)
 {
-    const ApiResponse<ClobMarket> book =
-        co_await venue.clob->fetchMarketAsync(conditionId, cancel);
+    const ApiResponse<ClobMarket> book = co_await venue.clob->fetchMarketAsync(conditionId, cancel);
     QStringList ids;
     if (!book.isSuccess || !book.data || !book.data->tokens)
         co_return ids;
@@ -35,8 +34,8 @@ QCoro::Task<QStringList> resolvePairAsync(PolyVenue& venue, QString conditionId,
 } // namespace
 
 QCoro::Task<QList<StockTradedLevel>> PolymarketTradedReads::conditionAsync(PolyVenue& venue,
-                                                                        QString conditionId,
-                                                                        CancellationToken cancel)
+                                                                           QString conditionId,
+                                                                           CancellationToken cancel)
 {
     constexpr qint32 kPage = 500;
     constexpr qint32 kPages = 10;
@@ -84,7 +83,8 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketTradedReads::conditionAsync(PolyV
     }
     for (const auto& entry : volume) {
         const Volume& v = entry.second;
-        out.append({v.token, PolyOdds::of(v.price).value_or(Decimal()), PolyFills::stake(v.shares, v.price)});
+        out.append({v.token, PolyOdds::of(v.price).value_or(Decimal()),
+                    PolyFills::stake(v.shares, v.price)});
     }
     co_return out;
 }

@@ -58,8 +58,7 @@ TEST(PolyLiveMapTest, ScoresTimesAndVenueTimes)
               QDateTime(QDate(1970, 1, 1), QTime(0, 1), Qt::UTC));
     EXPECT_EQ(PolyLiveMap::parseMatchTime(u"2024-05-01T20:15:00+02:00"_qs),
               QDateTime(QDate(2024, 5, 1), QTime(18, 15), Qt::UTC));
-    EXPECT_EQ(PolyLiveMap::parseMatchTime(u"2024-05-01T20:15:00+02:00"_qs)->offsetFromUtc(),
-              7200);
+    EXPECT_EQ(PolyLiveMap::parseMatchTime(u"2024-05-01T20:15:00+02:00"_qs)->offsetFromUtc(), 7200);
     EXPECT_FALSE(PolyLiveMap::parseMatchTime(u"0"_qs));
     {
         // A text without an offset takes the local one: +05:30 all year in this zone.

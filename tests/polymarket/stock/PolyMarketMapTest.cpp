@@ -55,9 +55,9 @@ TEST(PolyMarketMapTest, EventRunnerOrder)
         return out.join(u'|');
     };
     EXPECT_EQ(titles(PolyMarketMap::orderRunners({runner("Arsenal", "0.3"),
-                                                    runner("Draw (Arsenal vs Chelsea)", "0.2"),
-                                                    runner("Chelsea", "0.5")},
-                                                   u"Chelsea vs Arsenal"_qs)),
+                                                  runner("Draw (Arsenal vs Chelsea)", "0.2"),
+                                                  runner("Chelsea", "0.5")},
+                                                 u"Chelsea vs Arsenal"_qs)),
               u"Chelsea|Draw (Arsenal vs Chelsea)|Arsenal"_qs);
     EXPECT_EQ(
         titles(PolyMarketMap::orderRunners(

@@ -16,8 +16,8 @@ TEST(PolyOddsTest, OneOverTheProbabilityToSixPlacesHalvesToEven)
         const char* p;
         std::optional<const char*> odds;
     };
-    const OddsCase odds[] = {{"0", std::nullopt},   {"1", std::nullopt}, {"-0.2", std::nullopt},
-                             {"1.2", std::nullopt}, {"0.5", "2"},        {"0.3", "3.333333"},
+    const OddsCase odds[] = {{"0", std::nullopt},   {"1", std::nullopt},   {"-0.2", std::nullopt},
+                             {"1.2", std::nullopt}, {"0.5", "2"},          {"0.3", "3.333333"},
                              {"0.07", "14.285714"}, {"0.2048", "4.882812"}};
     for (const OddsCase& c : odds) {
         SCOPED_TRACE(c.p);

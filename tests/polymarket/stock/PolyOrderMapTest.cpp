@@ -34,8 +34,7 @@ TEST(PolyOrderMapTest, OrderStatusAndRefusalTexts)
     };
     for (const StatusCase& c : statuses) {
         SCOPED_TRACE(c.status.value_or(u"none"_qs).toStdString() + " " + c.matched);
-        EXPECT_EQ(PolyOrderMap::mapOrderStatus(c.status, dec(c.matched), dec(c.size)),
-                  c.expected);
+        EXPECT_EQ(PolyOrderMap::mapOrderStatus(c.status, dec(c.matched), dec(c.size)), c.expected);
     }
 
     struct ExplainCase {
@@ -62,11 +61,10 @@ TEST(PolyOrderMapTest, OrderStatusAndRefusalTexts)
     EXPECT_EQ(PolyOrderMap::explain(std::nullopt, u"not registered"_qs)->error,
               u"This wallet cannot trade yet. Open https://polymarket.com with the same account, "
               u"finish the setup it asks for, then log in again."_qs);
-    EXPECT_EQ(
-        PolyOrderMap::explain(std::nullopt, u"not registered"_qs, u"https://example.test"_qs)
-            ->error,
-        u"This wallet cannot trade yet. Open https://example.test with the same account, "
-        u"finish the setup it asks for, then log in again."_qs);
+    EXPECT_EQ(PolyOrderMap::explain(std::nullopt, u"not registered"_qs, u"https://example.test"_qs)
+                  ->error,
+              u"This wallet cannot trade yet. Open https://example.test with the same account, "
+              u"finish the setup it asks for, then log in again."_qs);
     EXPECT_EQ(PolyOrderMap::explain(u"X"_qs, u"does not own"_qs)->error,
               u"This key does not control that wallet. Use the key of the account that holds "
               u"the funds."_qs);

@@ -196,7 +196,7 @@ void setTwoTeams(PolymarketMarket& market)
 {
     market.setRunners(
         PolyMarketMap::runners({std::make_shared<PolymarketRunner>(u"1"_qs, u"Alpha"_qs),
-                                  std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
+                                std::make_shared<PolymarketRunner>(u"2"_qs, u"Beta"_qs)}));
 }
 
 // A two-outcome market of two teams: each runner is the other's opposite.
