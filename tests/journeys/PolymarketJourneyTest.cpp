@@ -171,6 +171,19 @@ protected:
         EXPECT_EQ(column.profitIfLose(), Decimal());
     }
 
+    /// A back of 20 at 2.5 from `grid` (50 shares at 0.40), the venue's first order, rests
+    /// and has its card there.
+    void sendBackOf20(GridViewModel& grid, QString& placed)
+    {
+        DraftOrderViewModel* draft = stageBest(grid, alpha(), StockSide::Back, u"20"_s);
+        ASSERT_NE(draft, nullptr);
+        EXPECT_EQ(draft->price(), dec("2.5"));
+        await(grid.sendDraftAsync(draft));
+        ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
+        placed = venue.orders().first().id;
+        ASSERT_TRUE(spinUntil([&] { return cardOf(grid, placed) != nullptr; }));
+    }
+
     /// How the program first hears of a match whose settlement the venue tries again.
     enum class FirstHeard {
         Live,      ///< on the user channel, the trade's first report saying RETRYING
@@ -205,13 +218,7 @@ protected:
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
         if (heard != FirstHeard::AtLogIn) {
-            DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"20"_s);
-            ASSERT_NE(draft, nullptr);
-            EXPECT_EQ(draft->price(), dec("2.5"));
-            await(grid->sendDraftAsync(draft));
-            ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
-            placed = venue.orders().first().id;
-            ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
+            ASSERT_NO_FATAL_FAILURE(sendBackOf20(*grid, placed));
             const int connections = venue.userChannel().connectionCount();
             if (heard == FirstHeard::ByARejoin)
                 venue.dropUserChannel();
@@ -291,13 +298,7 @@ protected:
         grid = openGrid(PolymarketVenue::moneylineId());
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-        DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"20"_s);
-        ASSERT_NE(draft, nullptr);
-        EXPECT_EQ(draft->price(), dec("2.5"));
-        await(grid->sendDraftAsync(draft));
-        ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
-        placed = venue.orders().first().id;
-        ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(sendBackOf20(*grid, placed));
         card = cardOf(*grid, placed);
         venue.faults().retryNextTrade();
         venue.fill(placed, dec("20"));
@@ -365,7 +366,7 @@ protected:
         EXPECT_EQ(venue.order(placed)->matched, Decimal());
         EXPECT_EQ(venue.order(placed)->open(), dec("50"));
         EXPECT_EQ(card.status(), StockOrderStatus::Unmatched);
-        EXPECT_EQ(card.sizeRemainingText(), u"20"_s);
+        EXPECT_EQ(card.sizeRemainingText().toStdString(), "20");
         EXPECT_TRUE(card.isCurrent());
         EXPECT_TRUE(grid.trades().isEmpty()) << grid.trades().size();
         OutcomeLadderColumn* column = ladder.column(alpha());
@@ -377,10 +378,10 @@ protected:
                                       });
         ASSERT_NE(own, onLadder.cend());
         EXPECT_EQ((*own)->status(), StockOrderStatus::Unmatched);
-        EXPECT_EQ((*own)->sizeRemainingText(), u"20"_s);
+        EXPECT_EQ((*own)->sizeRemainingText().toStdString(), "20");
         const int row = column->rowOf(dec("2.5"));
         ASSERT_GE(row, 0);
-        EXPECT_EQ(column->rows().at(row).betText(), u"20"_s);
+        EXPECT_EQ(column->rows().at(row).betText().toStdString(), "20");
         EXPECT_EQ(column->rows().at(row).backMatched(), Decimal());
         EXPECT_TRUE(column->trades().isEmpty());
         EXPECT_TRUE(ladder.fillCards(column).isEmpty());
