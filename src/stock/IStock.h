@@ -45,7 +45,10 @@ public:
     /// Logs in with the credentials given to setCredentials. False when they are incomplete;
     /// a refusal by the venue throws with a message for the user.
     virtual QCoro::Task<bool> loginAsync(CancellationToken cancel) = 0;
-    /// One entry per currency; empty when the read failed.
+    /// One entry per currency, as the venue answered; empty when it answered with no balance
+    /// (none for this account or wallet, or a session that cannot read one). A read that got
+    /// no answer or failed (a time-out, a transport or server error, a refusal) throws a
+    /// vexlane::Error with the venue's or the transport's text: it says nothing of the money.
     virtual QCoro::Task<QList<StockBalance>> getBalancesAsync(CancellationToken cancel) = 0;
     /// Starts balance pushes through balancesUpdated.
     virtual QCoro::Task<void> subscribeBalancesAsync(CancellationToken cancel) = 0;
@@ -96,10 +99,15 @@ public:
     /// gone", or does not say how much it took, the adapter finds out (its answer lists, the
     /// order's own record, its trades) before answering, and answers absent only when it could
     /// not. `matched` is what had matched of the order over its life where the adapter knows
-    /// it, absent otherwise; `remaining` is 0; `errorCode` and `error` stay empty. A cancel
-    /// that did not take (refused, its answer lost, or said to find the order gone while the
-    /// order's record still works) is status Failed with the venue's or the transport's code
-    /// and text, or throws: the order may still work.
+    /// it, absent otherwise; `remaining` is 0; `errorCode` and `error` stay empty.
+    /// A cancel that did not take is one of two, and the order may still work after either:
+    /// - its answer was lost (sent, and a time-out, a server error or a broken connection took
+    ///   the answer): status Failed, errorCode "UNKNOWN" (StockOrder::kUnknownError) and the
+    ///   transport's text, never a throw: the venue may have carried it out, so the caller
+    ///   reads the order back rather than take it for refused;
+    /// - refused by the venue (or said to find the order gone while the order's record still
+    ///   works), or failed before it went out: status Failed with the venue's code (never
+    ///   "UNKNOWN") and text, or a throw of a vexlane::Error with that text.
     /// WARNING: cancels a real order.
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;

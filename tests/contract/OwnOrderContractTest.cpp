@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/Error.h"
 #include "betdex/stock/BetDexStock.h"
@@ -52,6 +54,12 @@ public:
     virtual QString cancelOp() const = 0;
     /// How many reads of one order the venue received.
     virtual qsizetype reads() = 0;
+    /// The venue's name of the balance read, and how many it received.
+    virtual QString balanceOp() const = 0;
+    virtual qsizetype balanceReads() = 0;
+    /// The member whose absence makes a balance answer one with no balance; none where the
+    /// venue always answers with one.
+    virtual std::optional<QString> balanceKey() const { return std::nullopt; }
     /// An id of the venue's form that it never gave.
     virtual QString unknownId() const = 0;
     /// How often the transport sends one read whose connection drops: a GET goes again once
@@ -113,6 +121,11 @@ public:
     }
     QString unknownId() const override { return u"499999999999"_s; }
     int sendsOfADroppedRead() const override { return 1; } // reads are POSTs
+    QString balanceOp() const override { return u"getAccountFunds"_s; }
+    qsizetype balanceReads() override
+    {
+        return requestsTo(m_venue.http(), fakes::BetfairVenue::account(balanceOp()));
+    }
 
     static qsizetype requestsTo(const fakes::FakeHttpServer& http, const QString& path)
     {
@@ -167,6 +180,14 @@ public:
                              });
     }
     QString unknownId() const override { return u"ord-999"_s; }
+    QString balanceOp() const override { return u"wallet"_s; }
+    qsizetype balanceReads() override
+    {
+        const QString wallet = u"/wallets/"_s + QLatin1String(fakes::BetDexVenue::kWalletId);
+        return std::count_if(m_venue.http().requests().cbegin(), m_venue.http().requests().cend(),
+                             [&](const fakes::FakeHttpRequest& r) { return r.path == wallet; });
+    }
+    std::optional<QString> balanceKey() const override { return u"balances"_s; }
 
 private:
     fakes::BetDexVenue m_venue;
@@ -220,6 +241,12 @@ public:
         return BetfairDriver::requestsTo(m_venue.clob(), u"/data/order/"_s);
     }
     QString unknownId() const override { return u"0x"_s + QString(64, u'e'); }
+    QString balanceOp() const override { return u"balance"_s; }
+    qsizetype balanceReads() override
+    {
+        return BetfairDriver::requestsTo(m_venue.clob(), u"/balance-allowance"_s);
+    }
+    std::optional<QString> balanceKey() const override { return u"balance"_s; }
 
     bool withdrawLastMatch(const QString& id) override
     {
@@ -301,6 +328,52 @@ protected:
         })) << "the adapter never heard of the match";
     }
     StockOrderPtr read(const QString& id) { return await(stock->getOrderAsync(id, {})); }
+
+    /// A way the venue's answer to its next `op` goes astray.
+    struct Fault {
+        const char* name;
+        std::function<void()> arm;
+        bool timesOut; ///< the clock must pass the time-out for the call to end
+    };
+    enum class Astray { Lost502, Refused503, Dropped, TimedOut };
+    std::vector<Fault> faultsOf(const QString& op, std::initializer_list<Astray> kinds)
+    {
+        std::vector<Fault> out;
+        for (const Astray kind : kinds) {
+            switch (kind) {
+            case Astray::Lost502:
+                out.push_back(
+                    {"answered 502", [this, op] { driver->faults().loseNext(op); }, false});
+                break;
+            case Astray::Refused503:
+                out.push_back(
+                    {"answered 503", [this, op] { driver->faults().failNext(op); }, false});
+                break;
+            case Astray::Dropped:
+                out.push_back(
+                    {"connection dropped",
+                     [this, op] { driver->faults().dropNext(op, driver->sendsOfADroppedRead()); },
+                     false});
+                break;
+            case Astray::TimedOut:
+                out.push_back(
+                    {"timed out", [this, op] { driver->faults().holdNext(op, 600'000); }, true});
+                break;
+            }
+        }
+        return out;
+    }
+    /// Awaits `call` once the venue received it (`received` above `before`), moving the clock
+    /// past the time-out first where `fault` needs it.
+    template <typename T>
+    T awaitAstray(QCoro::Task<T> call, const Fault& fault,
+                  const std::function<qsizetype()>& received, qsizetype before)
+    {
+        EXPECT_TRUE(spinUntil([&] { return received() > before; }));
+        if (fault.timesOut)
+            clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
+        return await(std::move(call));
+    }
     StockOrderPtr cancel(const QString& id) { return await(stock->cancelOrderAsync(id, {})); }
 
     FakeClock clock{QDateTime::currentDateTimeUtc()};
@@ -348,27 +421,14 @@ TEST_P(OwnOrderContract, AReadTellsWhatBecameOfTheOrderAndNoSuchOrderOnlyWhenThe
 TEST_P(OwnOrderContract, AReadThatFailsThrowsAndIsNeverTakenForNoSuchOrder)
 {
     const QString id = place();
-    const QString op = driver->readOp();
-    const struct {
-        const char* name;
-        std::function<void()> fault;
-        bool timesOut;
-    } faults[] = {
-        {"answered 502", [&] { driver->faults().loseNext(op); }, false},
-        {"answered 503", [&] { driver->faults().failNext(op); }, false},
-        {"connection dropped",
-         [&] { driver->faults().dropNext(op, driver->sendsOfADroppedRead()); }, false},
-        {"timed out", [&] { driver->faults().holdNext(op, 600'000); }, true},
-    };
-    for (const auto& f : faults) {
+    using enum Astray;
+    for (const Fault& f : faultsOf(driver->readOp(), {Lost502, Refused503, Dropped, TimedOut})) {
         SCOPED_TRACE(f.name);
-        f.fault();
+        f.arm();
         const qsizetype before = driver->reads();
-        QCoro::Task<StockOrderPtr> reading = stock->getOrderAsync(id, {});
-        ASSERT_TRUE(spinUntil([&] { return driver->reads() > before; }));
-        if (f.timesOut)
-            clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
-        EXPECT_THROW(await(std::move(reading)), Error);
+        EXPECT_THROW(awaitAstray(
+                         stock->getOrderAsync(id, {}), f, [&] { return driver->reads(); }, before),
+                     Error);
         // The order was there all along.
         const StockOrderPtr again = read(id);
         EXPECT_EQ(again->id, id);
@@ -482,24 +542,48 @@ TEST_P(OwnOrderContract, ACancelOfAnOrderTheVenueEndedOnItsOwnTookNothing)
     }
 }
 
-TEST_P(OwnOrderContract, ACancelWhoseAnswerIsLostIsNeverTakenForDone)
+TEST_P(OwnOrderContract, ACancelWhoseAnswerIsLostIsNeverTakenForDoneNorForRefused)
 {
-    const QString id = place();
-    // The venue cancels the order, and its answer never arrives.
-    driver->faults().loseNext(driver->cancelOp());
-    bool threw = false;
-    StockOrderPtr answer;
-    try {
-        answer = cancel(id);
-    } catch (const Error&) {
-        threw = true;
-    }
-    EXPECT_EQ(driver->working(id), Decimal());
-    if (!threw) {
+    using enum Astray;
+    for (const Fault& f : faultsOf(driver->cancelOp(), {Lost502, TimedOut})) {
+        SCOPED_TRACE(f.name);
+        const QString id = place();
+        // The venue cancels the order, and its answer never arrives.
+        f.arm();
+        const qsizetype before = driver->cancels();
+        // Told as lost, never thrown: a throw or a code of the venue's reads as refused.
+        const StockOrderPtr answer = awaitAstray(
+            stock->cancelOrderAsync(id, {}), f, [&] { return driver->cancels(); }, before);
+        ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, StockOrderStatus::Failed);
+        EXPECT_EQ(answer->errorCode, StockOrder::kUnknownError);
+        EXPECT_FALSE(answer->error.isEmpty());
+        EXPECT_EQ(driver->working(id), Decimal());
+        // A read tells what became of it.
+        EXPECT_EQ(read(id)->status, StockOrderStatus::Cancelled);
     }
-    // A read tells what became of it.
-    EXPECT_EQ(read(id)->status, StockOrderStatus::Cancelled);
+}
+
+TEST_P(OwnOrderContract, ABalanceReadWithoutAnAnswerThrowsAndOneAnsweredWithNoBalanceIsEmpty)
+{
+    const QString op = driver->balanceOp();
+    const QList<StockBalance> held = await(stock->getBalancesAsync({}));
+    ASSERT_EQ(held.size(), 1);
+    using enum Astray;
+    for (const Fault& f : faultsOf(op, {Lost502, Refused503, TimedOut})) {
+        SCOPED_TRACE(f.name);
+        f.arm();
+        const qsizetype before = driver->balanceReads();
+        EXPECT_THROW(
+            awaitAstray(
+                stock->getBalancesAsync({}), f, [&] { return driver->balanceReads(); }, before),
+            Error);
+        EXPECT_EQ(await(stock->getBalancesAsync({})), held);
+    }
+    if (const std::optional<QString> key = driver->balanceKey()) {
+        driver->faults().stripNext(op, *key);
+        EXPECT_TRUE(await(stock->getBalancesAsync({})).isEmpty());
+    }
 }
 
 TEST_P(OwnOrderContract, APlacementThatCrossedInPartIsPartlyMatched)

@@ -47,10 +47,11 @@ bool commasGroupThousands(QStringView text)
 
 QString signedWith(const Decimal& amount, QStringView prefixPlus, QStringView prefixMinus)
 {
-    // The sign comes from the unrounded amount: -0.004 stays "-".
-    QString text = (amount.sign() < 0 ? prefixMinus : prefixPlus).toString();
-    text += formatDecimal(amount.abs(), u"0.00");
-    return text;
+    // The sign goes with the digits shown: a loss that rounds to nothing reads as the zero it
+    // shows ("+$0.00"), never "-$0.00".
+    const QString digits = formatDecimal(amount.abs(), u"0.00");
+    const bool shownNegative = amount.sign() < 0 && digits != u"0.00";
+    return (shownNegative ? prefixMinus : prefixPlus).toString() + digits;
 }
 
 } // namespace
@@ -111,6 +112,17 @@ QString compact(const Decimal& value)
     if (value < million)
         return formatDecimal(value / thousand, u"0.#") + u'K';
     return formatDecimal(value / million, u"0.#") + u'M';
+}
+
+QString countedKey(QStringView key, std::initializer_list<qint64> counts)
+{
+    QString marks;
+    bool anyOne = false;
+    for (const qint64 count : counts) {
+        anyOne = anyOne || count == 1;
+        marks += count == 1 ? u'1' : u'N';
+    }
+    return anyOne ? key.toString() + u'_' + marks : key.toString();
 }
 
 std::optional<Decimal> parseTypedDecimal(QStringView text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 
 #include <QString>
@@ -29,8 +30,8 @@ QString cardMoney(const Decimal& amount);
 /// "$3.46").
 QString money(const Decimal& amount);
 
-/// Signed money: "-$" and the absolute amount with two decimals when the amount is below
-/// 0, else "+$" (so 0 gives "+$0.00" and -0.004 gives "-$0.00").
+/// Signed money: "-$" and the absolute amount with two decimals when the amount shown is
+/// below 0, else "+$" (so 0 and -0.004 give "+$0.00", -0.005 gives "-$0.01").
 QString signedMoney(const Decimal& amount);
 
 /// signedMoney without the "$": "+12.50", "-3.00".
@@ -48,6 +49,12 @@ QString plainPrice(const Decimal& price);
 /// "1000"), else thousands or millions with up to one decimal and "K" or "M" ("1.3K",
 /// "3.5M"). The thresholds test the unrounded value, so 999,960 gives "1000K".
 QString compact(const Decimal& value);
+
+/// The localization key of a text that counts things, `counts` in the order of its
+/// placeholders: `key` itself where no count is 1; else `key`, "_" and one mark per count,
+/// "1" for a count of one and "N" for any other ("Bot_Summary_1N": one task, two workers).
+/// Every language file holds each such variant beside its key.
+QString countedKey(QStringView key, std::initializer_list<qint64> counts);
 
 /// A number the user typed into a price or stake box: blanks around, a leading or trailing
 /// sign, one '.' as the decimal point and ',' only as a separator between groups of three

@@ -466,6 +466,11 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     requireClients();
     const QPointer<BetDexStock> self(this);
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
+    if (!answer.isSuccess && !answer.answerLost && answer.errorCode.value_or(QString()).isEmpty()) {
+        // Answered without a code of BetDEX's, or never sent: no lost answer, so no "UNKNOWN",
+        // which would have the caller wait for a cancel that did not take.
+        throw InvalidOperationException(answer.error.value_or(u"Failed to cancel order"_s));
+    }
     if (isGone(answer) && self) {
         // Nothing left to cancel: the order had left the book before this cancel came, which
         // took nothing of it. The answer says nothing of how it ended; the order's record does.
@@ -768,14 +773,16 @@ void BetDexStock::onOrderUpdate(const OrderUpdateMessage& message)
 
 // ---- balances ------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QList<StockBalance>>>
+QCoro::Task<ApiResponse<QList<StockBalance>>>
 BetDexStock::readBalancesAsync(CancellationToken cancel)
 {
     const ApiResponse<Wallet> answer = co_await m_rest->fetchWalletAsync(m_walletId, cancel);
-    if (!answer.isSuccess || !answer.data)
-        co_return std::nullopt;
+    if (!answer.isSuccess) {
+        co_return ApiResponse<QList<StockBalance>>::fail(
+            answer.error.value_or(u"Failed to load balances"_s), answer.errorCode);
+    }
     QList<StockBalance> balances;
-    if (answer.data->balances) {
+    if (answer.data && answer.data->balances) {
         for (const std::optional<WalletBalance>& balance : *answer.data->balances) {
             if (!balance || !balance->currencyId)
                 continue;
@@ -784,14 +791,16 @@ BetDexStock::readBalancesAsync(CancellationToken cancel)
                                      balance->balance.value_or(Decimal())};
         }
     }
-    co_return balances;
+    co_return ApiResponse<QList<StockBalance>>::success(std::move(balances));
 }
 
 QCoro::Task<QList<StockBalance>> BetDexStock::getBalancesAsync(CancellationToken cancel)
 {
     requireClients();
-    const std::optional<QList<StockBalance>> balances = co_await readBalancesAsync(cancel);
-    co_return balances.value_or(QList<StockBalance>{});
+    const ApiResponse<QList<StockBalance>> read = co_await readBalancesAsync(cancel);
+    if (!read.isSuccess)
+        throw InvalidOperationException(read.error.value_or(QString()));
+    co_return read.data.value_or(QList<StockBalance>{});
 }
 
 QCoro::Task<void> BetDexStock::pushBalancesAsync(QString reason, CancellationToken cancel)
@@ -800,10 +809,11 @@ QCoro::Task<void> BetDexStock::pushBalancesAsync(QString reason, CancellationTok
     const Logger log = logger();
     const quint64 read = ++m_balanceReads;
     try {
-        const std::optional<QList<StockBalance>> balances = co_await readBalancesAsync(cancel);
+        const ApiResponse<QList<StockBalance>> answer = co_await readBalancesAsync(cancel);
         if (!self)
             co_return;
-        if (!balances) {
+        const std::optional<QList<StockBalance>>& balances = answer.data;
+        if (!answer.isSuccess) {
             // A reading that failed says nothing about the money: the last figures stay.
             log.warn(u"BALANCE BetDex read after {Reason} failed; nothing pushed", reason);
             co_return;

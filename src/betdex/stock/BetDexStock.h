@@ -246,8 +246,8 @@ private:
     void onMarketStatus(const MarketStatusUpdateMessage& message);
     void onOrderUpdate(const OrderUpdateMessage& message);
     void onWalletUpdate(const WalletUpdateMessage& message);
-    /// The wallet's balances; none when the read failed.
-    QCoro::Task<std::optional<QList<StockBalance>>> readBalancesAsync(CancellationToken cancel);
+    /// The wallet's balances; a failure with the REST text when the read failed.
+    QCoro::Task<ApiResponse<QList<StockBalance>>> readBalancesAsync(CancellationToken cancel);
     QCoro::Task<void> pushBalancesAsync(QString reason, CancellationToken cancel);
     QCoro::Task<BetDexCatalogPtr> loadCatalogAsync(CancellationToken cancel);
     QCoro::Task<std::shared_ptr<BetDexPosition>>

@@ -299,7 +299,9 @@ QCoro::Task<void> BetfairStock::keepAliveAsync(CancellationToken life)
 QCoro::Task<QList<StockBalance>> BetfairStock::getBalancesAsync(CancellationToken cancel)
 {
     const auto funds = co_await rest().getAccountFundsAsync(cancel);
-    if (!funds.isSuccess || !funds.data)
+    if (!funds.isSuccess)
+        throwBetfair(funds);
+    if (!funds.data)
         co_return QList<StockBalance>();
     const Decimal available = funds.data->availableToBetBalance;
     co_return QList<StockBalance>{
@@ -911,6 +913,17 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
     logger().info(u"ORDER Betfair cancel {BetId} on {Market}", betId, *marketId);
     const auto answer =
         co_await rest().cancelOrdersAsync(BetfairRecipes::cancelOrder(*marketId, betId), cancel);
+    if (!answer.isSuccess && answer.answerLost) {
+        // Sent, and its answer lost: Betfair may have cancelled the bet. "UNKNOWN" tells the
+        // caller to read it back rather than take the cancel for refused.
+        const QString error = answer.error.value_or(QString());
+        logger().warn(u"ORDER Betfair cancel of {BetId} not confirmed: {Error}", betId, error);
+        auto unconfirmed = std::make_shared<StockOrder>(
+            StockOrder::refused(StockOrder::kUnknownError, kBetfairPrefix + error));
+        unconfirmed->id = betId;
+        unconfirmed->marketId = *marketId;
+        co_return unconfirmed;
+    }
     if (!answer.isSuccess || !answer.data)
         throwBetfair(answer);
     const CancelExecutionReport& report = *answer.data;

@@ -180,6 +180,14 @@ PolymarketClobClient::authenticateAsync(QString privateKeyHex, quint64 chainId,
     if (derived.isSuccess)
         answer = std::move(derived.data);
 
+    // Creating a key only helps where the venue answered that it has none; a first call that
+    // got no answer (a time-out, a server error) says so at once, rather than after a second
+    // wait on a venue that is not answering.
+    if (!answer && derived.answerLost) {
+        const QString why = reason.value_or(QStringLiteral("Request timed out"));
+        logger().warn(u"Polymarket L1 auth failed for {Signer}: {Reason}", signer, why);
+        co_return why;
+    }
     if (!answer) {
         ApiResponse<PolyApiKeyResponse> created = co_await l1RequestAsync(
             HttpMethod::Post, QStringLiteral("/auth/api-key"), privateKeyHex, chainId, cancel);
@@ -215,8 +223,17 @@ PolymarketClobClient::balanceAsync(QString path, QueryParams query, bool auth,
 QCoro::Task<std::optional<Decimal>>
 PolymarketClobClient::fetchCollateralBalanceAsync(qint32 signatureType, CancellationToken cancel)
 {
+    QCoro::Task<ApiResponse<Decimal>> reading =
+        readCollateralBalanceAsync(signatureType, std::move(cancel));
+    const ApiResponse<Decimal> read = co_await std::move(reading);
+    co_return read.data;
+}
+
+QCoro::Task<ApiResponse<Decimal>>
+PolymarketClobClient::readCollateralBalanceAsync(qint32 signatureType, CancellationToken cancel)
+{
     if (!isAuthenticated())
-        co_return std::nullopt;
+        co_return ApiResponse<Decimal>::successEmpty();
     const QueryParams query{{QStringLiteral("asset_type"), QStringLiteral("COLLATERAL")},
                             {QStringLiteral("signature_type"), QString::number(signatureType)}};
     const ApiResponse<PolyBalanceResponse> r = co_await balanceAsync(
@@ -224,17 +241,19 @@ PolymarketClobClient::fetchCollateralBalanceAsync(qint32 signatureType, Cancella
     if (!r.isSuccess) {
         logger().warn(u"Polymarket balance-allowance failed (sigType={Type}): {Error} code={Code}",
                       signatureType, r.error, r.errorCode);
-        co_return std::nullopt;
+        if (r.answerLost)
+            co_return ApiResponse<Decimal>::lost(r.error.value_or(QString()), r.errorCode);
+        co_return ApiResponse<Decimal>::fail(r.error.value_or(QString()), r.errorCode);
     }
     const std::optional<QString> raw = r.data ? r.data->balance : std::nullopt;
     if (const std::optional<Decimal> units = parseBalance(raw)) {
         const Decimal value = *units / kBaseUnits;
         logger().info(u"Polymarket balance-allowance: raw={Raw} value={Value}", *raw, value);
-        co_return value;
+        co_return ApiResponse<Decimal>::success(value);
     }
     logger().warn(u"Polymarket balance-allowance answered without a balance: {Body}",
                   raw.value_or(QStringLiteral("(null)")));
-    co_return std::nullopt;
+    co_return ApiResponse<Decimal>::successEmpty();
 }
 
 QCoro::Task<std::optional<Decimal>>

@@ -79,6 +79,11 @@ public:
     /// Collateral balance in collateral units; nullopt (logged) on any failure.
     QCoro::Task<std::optional<Decimal>> fetchCollateralBalanceAsync(qint32 signatureType,
                                                                     CancellationToken cancel = {});
+    /// Collateral balance in collateral units: a success with it, a success without data when
+    /// the venue answered without a balance (or the client is not logged in), or the failure
+    /// of a read that got no answer or failed, with its REST text.
+    QCoro::Task<ApiResponse<Decimal>> readCollateralBalanceAsync(qint32 signatureType,
+                                                                 CancellationToken cancel = {});
     /// Shares of one outcome token; nullopt (logged) on any failure or without a token id.
     QCoro::Task<std::optional<Decimal>> fetchConditionalBalanceAsync(QString tokenId,
                                                                      qint32 signatureType,

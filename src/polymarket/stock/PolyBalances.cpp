@@ -32,18 +32,25 @@ QCoro::Task<QList<StockBalance>> PolyBalances::readAsync(CancellationToken cance
         co_return out;
     }
     QPointer<PolyBalances> self(this);
-    QCoro::Task<std::optional<Decimal>> reading =
-        m_venue.clob->fetchCollateralBalanceAsync(m_venue.accountKind, cancel);
-    const std::optional<Decimal> amount = co_await std::move(reading);
+    QCoro::Task<ApiResponse<Decimal>> reading =
+        m_venue.clob->readCollateralBalanceAsync(m_venue.accountKind, cancel);
+    const ApiResponse<Decimal> read = co_await std::move(reading);
     if (!self)
         co_return out;
     const QString wallet = m_venue.wallet && !m_venue.wallet->isEmpty() ? *m_venue.wallet : u"-"_qs;
-    if (!amount) {
+    if (!read.isSuccess) {
+        // No answer, or a failed one: nothing is known of the money, which is no empty wallet.
+        const QString error = read.error.value_or(QString());
+        m_logger.warn(u"Polymarket balances: read failed for {Wallet}: {Error}", wallet, error);
+        throw InvalidOperationException(error);
+    }
+    if (!read.data) {
         m_logger.warn(u"Polymarket balances: no answer for {Wallet}", wallet);
         co_return out;
     }
-    m_logger.info(u"Polymarket balance {Amount} pUSD for {Wallet}", *amount, wallet);
-    out.append(StockBalance{u"pUSD"_qs, *amount, *amount});
+    const Decimal amount = *read.data;
+    m_logger.info(u"Polymarket balance {Amount} pUSD for {Wallet}", amount, wallet);
+    out.append(StockBalance{u"pUSD"_qs, amount, amount});
     co_return out;
 }
 

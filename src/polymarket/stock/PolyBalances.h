@@ -39,7 +39,8 @@ public:
     PolyBalances& operator=(const PolyBalances&) = delete;
     ~PolyBalances() override;
 
-    /// One "pUSD" balance; empty without the order book's credentials or an answer.
+    /// One "pUSD" balance; empty without the order book's credentials or when the venue
+    /// answered without a balance. A read that got no answer or failed throws its REST text.
     QCoro::Task<QList<StockBalance>> readAsync(CancellationToken cancel);
     /// One read of the balances; raises `updated` when they changed (or `forced`). A failed
     /// read is logged.

@@ -1517,8 +1517,11 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
             reason = *listed;
         else if (r.error)
             reason = *r.error;
-        // A lost answer says nothing of the order, whatever text came with it.
-        if (r.answerLost || !isAlreadyGone(reason))
+        // A lost answer says nothing of the order, whatever text or code came with it: the
+        // venue may have cancelled it, and "UNKNOWN" has the caller read it back.
+        if (r.answerLost)
+            co_return refused(StockOrder::kUnknownError);
+        if (!isAlreadyGone(reason))
             co_return refused(r.errorCode.value_or(u"CANCEL"_qs));
     }
     // The venue names the order, never how much of it it took: an order it cancelled lost

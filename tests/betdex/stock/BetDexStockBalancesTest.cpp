@@ -50,8 +50,8 @@ TEST_F(BetDexStockBalancesTest, AFailedReadingPushesNothingAndTheLastBalancesSta
     EXPECT_EQ(pushed.size(), 1);
     EXPECT_EQ(http.requests().size(), before + 1);
 
-    // A plain read of a wallet that cannot be read answers an empty list.
-    EXPECT_TRUE(vt::await(stock->getBalancesAsync({})).isEmpty());
+    // A plain read of a wallet that cannot be read throws the REST text: it is no empty wallet.
+    EXPECT_THROW(vt::await(stock->getBalancesAsync({})), InvalidOperationException);
 }
 
 TEST(BetDexLookupsTest, FollowFirstIdsAndRefuseRepeatedIds)

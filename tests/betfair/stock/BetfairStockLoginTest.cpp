@@ -254,8 +254,14 @@ TEST_F(BetfairStockLoginTest, BalancesWithExposureAndOneLoopHoweverOftenSubscrib
     QList<StockBalance> expected{{u"EUR"_qs, dec("80"), dec("100")}};
     EXPECT_EQ(await(stock->getBalancesAsync({})), expected);
 
+    // A read that failed is no empty account: it throws Betfair's code.
     reply(funds, R"({"detail":{"AccountAPINGException":{"errorCode":"TOO_MANY_REQUESTS"}}})", 400);
-    EXPECT_TRUE(await(stock->getBalancesAsync({})).isEmpty());
+    try {
+        await(stock->getBalancesAsync({}));
+        ADD_FAILURE() << "a failed read answered";
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(e.message(), u"Betfair: TOO_MANY_REQUESTS"_qs);
+    }
 
     // Nobody listens: no read.
     const qsizetype quiet = http.requests().size();

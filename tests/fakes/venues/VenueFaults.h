@@ -50,6 +50,9 @@ public:
     void failNext(const QString& op, int times = 1) { m_fail.insert(op, times); }
     /// The next `op` is carried out, but its answer's statuses all read "UNDECIDED".
     void unknownStatusNext(const QString& op) { m_unknownStatus.insert(op, true); }
+    /// The next `op` is answered without any member named `key`, at any depth (a wallet
+    /// answered with no balances).
+    void stripNext(const QString& op, const QString& key) { m_strip.insert(op, key); }
     /// When the next `op` arrives, and before the venue carries it out, `first` runs: what
     /// it changes (a part of the order matched as its cancel arrives) is what the work meets.
     void beforeWork(const QString& op, std::function<void()> first)
@@ -122,6 +125,11 @@ public:
             --*dropping;
             response = FakeHttpResponse::drop();
         }
+        if (const QString key = m_strip.take(op); !key.isEmpty()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(response.body);
+            response.body =
+                QJsonDocument(without(doc.object(), key).toObject()).toJson(QJsonDocument::Compact);
+        }
         if (m_unknownStatus.take(op)) {
             const QJsonDocument doc = QJsonDocument::fromJson(response.body);
             response.body =
@@ -133,6 +141,22 @@ public:
     }
 
 private:
+    static QJsonValue without(const QJsonValue& value, const QString& key)
+    {
+        if (value.isArray()) {
+            QJsonArray out;
+            for (const QJsonValue& item : value.toArray())
+                out.append(without(item, key));
+            return out;
+        }
+        if (!value.isObject())
+            return value;
+        QJsonObject out = value.toObject();
+        out.remove(key);
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = without(it.value(), key);
+        return out;
+    }
     static QJsonValue undecided(const QJsonValue& value)
     {
         if (value.isArray()) {
@@ -156,6 +180,7 @@ private:
     QHash<QString, std::function<void()>> m_meanwhile;
     QHash<QString, int> m_fail;
     QHash<QString, bool> m_unknownStatus;
+    QHash<QString, QString> m_strip;
     QHash<QString, std::function<void()>> m_first;
     struct Held {
         QString message;

@@ -7,6 +7,7 @@
 
 #include "base/Error.h"
 #include "base/Logger.h"
+#include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketClobClient.h"
@@ -99,6 +100,9 @@ TEST_F(PolymarketClobClientTest, LoginDerivesOrCreatesCredentials)
          std::nullopt, u"the answer carried no credentials"_qs},
         {"created without a passphrase", FakeHttpResponse::json(R"({"error":"none"})", 404),
          FakeHttpResponse::json(R"({"apiKey":"k","secret":"s"})"), u"none"_qs},
+        // A derive whose answer was lost says nothing of the key: no key is created over it.
+        {"derive answer lost: told at once", FakeHttpResponse::text(QByteArray(), 502),
+         std::nullopt, u"HTTP 502 BadGateway. No body"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +126,25 @@ TEST_F(PolymarketClobClientTest, LoginDerivesOrCreatesCredentials)
         }
     }
     EXPECT_THROW((void)test::await(client.authenticateAsync(u"0x12"_qs, 137)), Error);
+}
+
+TEST_F(PolymarketClobClientTest, ALoginWhoseDeriveGetsNoAnswerSaysSoAfterOneTimeOut)
+{
+    FakeClock clock;
+    FakeHttpServer fake;
+    PolymarketClobClient fresh(&http, fake.baseUrl().toString(),
+                               Logger(u"Vexlane.Polymarket.Test"_qs), {}, clock);
+    FakeHttpResponse never = FakeHttpResponse::json(derivedCredsJson());
+    never.delayMs = 600'000;
+    fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, never);
+    fake.enqueue(u"POST"_qs, u"/auth/api-key"_qs, never);
+    QCoro::Task<std::optional<QString>> login = fresh.authenticateAsync(kKey, 137);
+    ASSERT_TRUE(fake.waitForRequests(1));
+    clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
+    EXPECT_EQ(test::await(std::move(login)), u"Request timed out"_qs);
+    EXPECT_EQ(fake.requests().size(), 1);
+    EXPECT_FALSE(fresh.credentials().has_value());
+    clock.settle();
 }
 
 TEST_F(PolymarketClobClientTest, PrivateCallsNeedALogin)
