@@ -47,11 +47,10 @@ bool commasGroupThousands(QStringView text)
 
 QString signedWith(const Decimal& amount, QStringView prefixPlus, QStringView prefixMinus)
 {
-    // The sign goes with the digits shown: a loss that rounds to nothing reads as the zero it
-    // shows ("+$0.00"), never "-$0.00".
-    const QString digits = formatDecimal(amount.abs(), u"0.00");
-    const bool shownNegative = amount.sign() < 0 && digits != u"0.00";
-    return (shownNegative ? prefixMinus : prefixPlus).toString() + digits;
+    // The sign comes from the unrounded amount: -0.004 stays "-".
+    QString text = (amount.sign() < 0 ? prefixMinus : prefixPlus).toString();
+    text += formatDecimal(amount.abs(), u"0.00");
+    return text;
 }
 
 } // namespace

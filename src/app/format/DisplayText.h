@@ -30,8 +30,8 @@ QString cardMoney(const Decimal& amount);
 /// "$3.46").
 QString money(const Decimal& amount);
 
-/// Signed money: "-$" and the absolute amount with two decimals when the amount shown is
-/// below 0, else "+$" (so 0 and -0.004 give "+$0.00", -0.005 gives "-$0.01").
+/// Signed money: "-$" and the absolute amount with two decimals when the amount is below
+/// 0, else "+$" (so 0 gives "+$0.00" and -0.004 gives "-$0.00").
 QString signedMoney(const Decimal& amount);
 
 /// signedMoney without the "$": "+12.50", "-3.00".

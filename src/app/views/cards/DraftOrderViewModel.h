@@ -5,7 +5,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/views/cards/CardWinRule.h"
-#include "app/format/DisplayText.h"
 #include "app/views/cards/TypedBox.h"
 #include "base/Decimal.h"
 #include "stock/StockEnums.h"
@@ -26,10 +25,9 @@ class DraftOrderViewModel : public QObject {
     Q_PROPERTY(int side READ sideNumber NOTIFY sideChanged)
     Q_PROPERTY(bool isBack READ isBack NOTIFY isBackChanged)
     Q_PROPERTY(bool isLay READ isLay NOTIFY isLayChanged)
-    /// The price box: the typed text, else the price as the grid's cells show it (two
-    /// decimals at least: "2.50").
+    /// The price box: the typed text, else the price with up to two decimals.
     Q_PROPERTY(QString priceText READ priceText WRITE setPriceText NOTIFY priceTextChanged)
-    /// The stake box, as the price box, with up to two decimals ("2.5").
+    /// The stake box, as the price box.
     Q_PROPERTY(QString stakeText READ stakeText WRITE setStakeText NOTIFY stakeTextChanged)
     Q_PROPERTY(bool priceValid READ priceValid NOTIFY priceValidChanged)
     Q_PROPERTY(bool stakeValid READ stakeValid NOTIFY stakeValidChanged)
@@ -116,7 +114,7 @@ private:
     CardWinRule m_winRule;
     bool m_keepInPlay = false;
     bool m_isBusy = false;
-    TypedBox m_priceBox{&plainPrice}; // as the grid's cells show their prices: "2.50"
+    TypedBox m_priceBox;
     TypedBox m_stakeBox;
 };
 

@@ -9,9 +9,7 @@ namespace vexlane {
 
 QString TypedBox::text(const Decimal& value) const
 {
-    if (m_text)
-        return *m_text;
-    return m_shown ? m_shown(value) : formatDecimal(value, u"0.##");
+    return m_text ? *m_text : formatDecimal(value, u"0.##");
 }
 
 std::optional<Decimal> TypedBox::type(const QString& typed)

@@ -13,15 +13,7 @@ namespace vexlane {
 /// number marks the box invalid until a value replaces the text. Plain data of its owner.
 class TypedBox {
 public:
-    /// How a box shows its value while nothing is typed.
-    using Shown = QString (*)(const Decimal& value);
-
-    /// A box that shows its value with up to two decimals ("2.5", "3").
-    TypedBox() = default;
-    /// A box that shows its value as `shown` writes it (a price as its cells show it).
-    explicit TypedBox(Shown shown) : m_shown(shown) {}
-
-    /// The typed text, else `value` as the box shows it.
+    /// The typed text, else `value` with up to two decimals ("2.5", "3").
     QString text(const Decimal& value) const;
     /// Whether the text is a number; a box without a typed text always is.
     bool isValid() const { return m_valid; }
@@ -34,7 +26,6 @@ public:
     bool drop();
 
 private:
-    Shown m_shown = nullptr;
     std::optional<QString> m_text;
     bool m_valid = true;
 };

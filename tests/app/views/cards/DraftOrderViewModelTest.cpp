@@ -85,25 +85,5 @@ TEST(DraftOrderViewModelTest, TypedBoxesAndSteps)
     EXPECT_EQ(draft.stake(), dec("1"));
 }
 
-TEST(DraftOrderViewModelTest, TheUntypedPriceBoxShowsThePriceAsTheGridsCellsDo)
-{
-    const struct {
-        const char* price;
-        const char* stake;
-        QString priceText;
-        QString stakeText;
-    } cases[] = {
-        {"2.5", "2.5", u"2.50"_s, u"2.5"_s},
-        {"3", "10", u"3.00"_s, u"10"_s},
-        {"1.455", "0.25", u"1.455"_s, u"0.25"_s},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.price);
-        DraftOrderViewModel draft(u"r"_s, u"Home"_s, StockSide::Back, dec(c.price), dec(c.stake));
-        EXPECT_EQ(draft.priceText(), c.priceText);
-        EXPECT_EQ(draft.stakeText(), c.stakeText);
-    }
-}
-
 } // namespace
 } // namespace vexlane

@@ -50,7 +50,7 @@ TEST(BetDexRowsTest, OutcomeLineTexts)
                                {u"Half"_s, "12.5"},
                                {u"Down"_s, "-3"}}));
     EXPECT_EQ(lineTexts(row.exposures()),
-              (QStringList{u"Even +$0.00 up"_s, u"TinyLoss +$0.00"_s, u"Up +$2.35 up"_s,
+              (QStringList{u"Even +$0.00 up"_s, u"TinyLoss -$0.00"_s, u"Up +$2.35 up"_s,
                            u"Half +$12.50 up"_s, u"Down -$3.00"_s}));
 }
 

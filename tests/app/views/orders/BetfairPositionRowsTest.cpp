@@ -38,9 +38,9 @@ TEST(BetfairPositionRowsTest, RunnerLineTexts)
     };
     const Case cases[] = {
         {"EvenNoStakes", exposure(u"A"_s, "0"), u"+0.00"_s, true, u"\u2014"_s},
-        {"TinyLoss", exposure(u"A"_s, "-0.004"), u"+0.00"_s, false, u"\u2014"_s},
-        {"RoundsHalfUp", exposure(u"A"_s, "12.345", "10", "2.5", "4.5", "2.62"), u"+12.35"_s, true,
-         u"BACK $10 @ 2.50 \u00B7 LAY $4.5 @ 2.62"_s},
+        {"TinyLoss", exposure(u"A"_s, "-0.004"), u"-0.00"_s, false, u"\u2014"_s},
+        {"RoundsHalfUp", exposure(u"A"_s, "12.345", "10", "2.5", "4.5", "2.62"), u"+12.35"_s,
+         true, u"BACK $10 @ 2.50 \u00B7 LAY $4.5 @ 2.62"_s},
         {"LayOnly", exposure(u"A"_s, "-3", "0", "1.9", "12.5", "3.1"), u"-3.00"_s, false,
          u"LAY $12.5 @ 3.10"_s},
         {"PriceZero", exposure(u"A"_s, "1", "5", "0"), u"+1.00"_s, true, u"BACK $5 @ 0.00"_s},

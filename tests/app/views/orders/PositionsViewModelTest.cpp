@@ -154,7 +154,7 @@ TEST_F(PositionsViewModelTest, TotalsDecideTheirSignOnTheUnroundedSum)
          {{"0.006", true}, {"-0.01", true}},
          {true, true},
          u"$2.00"_s,
-         u"+$0.00"_s, // shown as the zero it rounds to; its colour still tells the loss
+         u"-$0.00"_s,
          false},
         {"ExactlyEven",
          {{"2.5", true}, {"-2.50", true}},
