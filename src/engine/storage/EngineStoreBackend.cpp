@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include "base/Decimal.h"
 #include "base/Error.h"
@@ -693,6 +694,34 @@ QList<R> readAll(SqliteStatement& s, const Column<R> (&columns)[N], const char* 
 
 } // namespace
 
+namespace {
+
+/// The lock of the store at `path`, taken. Two programs over one store would run two engines
+/// over the same tasks and orders, which SQLite's own locks do not prevent.
+std::unique_ptr<QLockFile> holdStore(const QString& path)
+{
+    const QString file = path + u".lock";
+    auto lock = std::make_unique<QLockFile>(file);
+    // Held as long as the store is open: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        lock->getLockInfo(&pid, &host, &app);
+        throw IOException(u"The engine store " + QDir::toNativeSeparators(path) +
+                          u" is in use by another running program (process " +
+                          QString::number(pid) + u" on " + host +
+                          u"); it is opened by one program at a time.");
+    }
+    throw IOException(u"The engine store's lock file " + QDir::toNativeSeparators(file) +
+                      u" could not be written.");
+}
+
+} // namespace
+
 QString storedDateText(const QDateTime& value)
 {
     if (!value.isValid())
@@ -715,9 +744,16 @@ void EngineStoreBackend::open(const QString& path)
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         throw IOException(u"Could not create the folder " + folder);
-    m_db = SqliteDb::open(path);
-    m_db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
-    EngineSchema::apply(m_db);
+    m_lock = holdStore(path);
+    try {
+        m_db = SqliteDb::open(path);
+        m_db.exec(
+            "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        EngineSchema::apply(m_db);
+    } catch (...) {
+        close(); // a store that did not open holds nothing
+        throw;
+    }
 }
 
 void EngineStoreBackend::close() noexcept
@@ -725,6 +761,7 @@ void EngineStoreBackend::close() noexcept
     m_insertBook.reset();
     m_insertAction.reset();
     m_db.close();
+    m_lock.reset();
 }
 
 // ---- markets ----

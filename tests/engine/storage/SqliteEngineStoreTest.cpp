@@ -3,7 +3,10 @@
 #include <atomic>
 #include <mutex>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
+#include <QSysInfo>
 
 #include "EngineStoreTestSupport.h"
 #include "base/async/AsyncProbe.h"
@@ -983,6 +986,36 @@ TEST(SqliteEngineStore, OpenFailuresReachTheCaller)
     const QString nested = dir.filePath(u"a/b/engine.db"_s);
     auto store = test::await(SqliteEngineStore::openAsync(nested, clock));
     EXPECT_TRUE(QFileInfo::exists(nested));
+    // The failed open let go of its lock: the folder in the way is all that stops the next.
+    ASSERT_TRUE(QDir(dir.path()).rmdir(u"engine.db"_s));
+    EXPECT_NO_THROW(test::await(SqliteEngineStore::openAsync(dir.filePath(u"engine.db"_s), clock)));
+}
+
+TEST(SqliteEngineStore, AStoreThatIsOpenIsRefusedToASecondOpener)
+{
+    test::StoreFixture f;
+    auto first = f.open();
+    test::await(first->addTaskAsync(taskRow(u"acc"_s, u"kept"_s), {}));
+
+    // Two engines over one file would run the same tasks and orders twice.
+    QString refusal;
+    try {
+        auto second = f.open();
+    } catch (const IOException& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, u"The engine store "_s + QDir::toNativeSeparators(f.path()) +
+                           u" is in use by another running program (process "_s +
+                           QString::number(QCoreApplication::applicationPid()) + u" on "_s +
+                           QSysInfo::machineHostName() +
+                           u"); it is opened by one program at a time."_s);
+
+    // The refused open left the first store as it was; once it is closed the file opens.
+    test::await(first->addTaskAsync(taskRow(u"acc"_s, u"after"_s), {}));
+    test::await(first->closeAsync());
+    first.reset();
+    auto again = f.open();
+    EXPECT_EQ(test::await(again->loadTasks(StockType::Polymarket, u"acc"_s, false, 10)).size(), 2);
 }
 
 } // namespace
