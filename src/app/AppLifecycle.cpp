@@ -150,7 +150,7 @@ void AppLifecycle::tellRejectedSettings(const ISettingManager& settings, AppWind
     const Loc& loc = Loc::instance();
     window.toasts()->show(NotificationType::Warning, loc.t(u"Settings_Rejected_Title"_s),
                           loc.t(rejection->keptAside ? u"Settings_Rejected_Body"_s
-                                                     : u"Settings_Rejected_InPlace_Body"_s,
+                                                     : u"Settings_RejectedInPlace_Body"_s,
                                 rejection->file));
 }
 

@@ -38,9 +38,11 @@ quint32 countAt(const QByteArray& in, qsizetype at)
 /// running program took it; false when it could not be reached or closed without taking it.
 QCoro::Task<bool> attemptAsync(QString name, QByteArray message, CancellationToken cancel)
 {
-    QLocalSocket socket;
-    auto answer = std::make_shared<OneShot<bool>>();
+    // The socket goes first when the frame ends, so nothing it raises then finds the others
+    // gone.
     QByteArray received;
+    auto answer = std::make_shared<OneShot<bool>>();
+    QLocalSocket socket;
     QObject::connect(&socket, &QLocalSocket::connected, &socket,
                      [&socket, &message] { socket.write(message); });
     QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [&socket, &received, answer] {

@@ -64,9 +64,9 @@ QCoro::Task<void> firstFrameOrLimit(std::shared_ptr<vexlane::OneShot<>> frame)
 using HandOver = vexlane::SingleInstance::HandOver;
 
 /// Hands this start's arguments over, keeps the outcome in `handed` and ends the event loop.
-QCoro::Task<void> handOverAsync(vexlane::SingleInstance& instance, std::shared_ptr<HandOver> handed)
+QCoro::Task<void> handOverAsync(vexlane::SingleInstance* instance, std::shared_ptr<HandOver> handed)
 {
-    QCoro::Task<HandOver> handing = instance.handOverAsync(QCoreApplication::arguments().mid(1));
+    QCoro::Task<HandOver> handing = instance->handOverAsync(QCoreApplication::arguments().mid(1));
     *handed = co_await std::move(handing);
     // Posted: the loop may not run yet when the answer comes at once.
     QMetaObject::invokeMethod(
@@ -78,7 +78,7 @@ QCoro::Task<void> handOverAsync(vexlane::SingleInstance& instance, std::shared_p
 HandOver handOver(vexlane::SingleInstance& instance, const vexlane::Logger& log)
 {
     auto handed = std::make_shared<HandOver>(HandOver::NoAnswer);
-    vexlane::detach(handOverAsync(instance, handed), QStringLiteral("Hand-over"), log);
+    vexlane::detach(handOverAsync(&instance, handed), QStringLiteral("Hand-over"), log);
     QGuiApplication::exec();
     return *handed;
 }

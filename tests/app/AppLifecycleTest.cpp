@@ -497,11 +497,11 @@ TEST_F(AppLifecycleTest, AnUnusableSettingsFileIsToldOnceAtStartInTheTradersLang
         EXPECT_EQ(toast.type, NotificationType::Warning);
         if (!c.title.isEmpty()) {
             EXPECT_EQ(toast.title, c.title);
-            EXPECT_EQ(toast.message, c.message);
+            EXPECT_EQ(toast.message, c.message) << test::str(toast.message);
         } else {
             EXPECT_NE(toast.title, u"Settings could not be read"_s);
             EXPECT_FALSE(toast.message.startsWith(english));
-            EXPECT_TRUE(toast.message.contains(c.found->file));
+            EXPECT_TRUE(toast.message.contains(c.found->file)) << test::str(toast.message);
         }
     }
     Loc::instance().setLanguage(AppLanguage::English);

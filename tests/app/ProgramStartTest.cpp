@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ protected:
             program->waitForFinished(10'000);
             delete program;
         }
+        // A killed program leaves its socket file behind.
+        QLocalServer::removeServer(SingleInstance::serverName(folder()));
     }
 
     QString folder() const { return m_root.filePath(u"Vexlane.App"_s); }

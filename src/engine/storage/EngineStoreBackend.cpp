@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bitset>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <limits>
 #include <type_traits>
 
@@ -694,18 +696,60 @@ QList<R> readAll(SqliteStatement& s, const Column<R> (&columns)[N], const char* 
 
 } // namespace
 
+/// This process's hold on one store file's lock: the lock file is taken by the first store of
+/// the process that opens the file and let go of by the last one that closes it. Two
+/// programs over one store would run two engines over the same tasks and orders, which
+/// SQLite's own locks do not prevent; stores of one program share the file.
+struct EngineStoreBackend::Hold {
+    explicit Hold(const QString& path);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    QString key;
+};
+
 namespace {
 
-/// The lock of the store at `path`, taken. Two programs over one store would run two engines
-/// over the same tasks and orders, which SQLite's own locks do not prevent.
-std::unique_ptr<QLockFile> holdStore(const QString& path)
+struct HeldLock {
+    std::unique_ptr<QLockFile> lock;
+    int stores = 0;
+};
+
+/// The lock files this process holds, by the store file's absolute path; store threads open
+/// and close, so every use is under the mutex.
+std::mutex& heldMutex()
 {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<QString, HeldLock>& heldLocks()
+{
+    static std::map<QString, HeldLock> held;
+    return held;
+}
+
+} // namespace
+
+EngineStoreBackend::Hold::Hold(const QString& path)
+    : key(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+{
+    const std::lock_guard guard(heldMutex());
+    HeldLock& held = heldLocks()[key];
+    if (held.stores > 0) {
+        ++held.stores;
+        return;
+    }
     const QString file = path + u".lock";
     auto lock = std::make_unique<QLockFile>(file);
     // Held as long as the store is open: only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
+    if (lock->tryLock(0)) {
+        held.lock = std::move(lock);
+        held.stores = 1;
+        return;
+    }
+    heldLocks().erase(key);
     if (lock->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
         QString host;
@@ -720,7 +764,13 @@ std::unique_ptr<QLockFile> holdStore(const QString& path)
                       u" could not be written.");
 }
 
-} // namespace
+EngineStoreBackend::Hold::~Hold()
+{
+    const std::lock_guard guard(heldMutex());
+    const auto held = heldLocks().find(key);
+    if (held != heldLocks().end() && --held->second.stores == 0)
+        heldLocks().erase(held);
+}
 
 QString storedDateText(const QDateTime& value)
 {
@@ -744,7 +794,7 @@ void EngineStoreBackend::open(const QString& path)
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         throw IOException(u"Could not create the folder " + folder);
-    m_lock = holdStore(path);
+    m_hold = std::make_unique<Hold>(path);
     try {
         m_db = SqliteDb::open(path);
         m_db.exec(
@@ -761,7 +811,7 @@ void EngineStoreBackend::close() noexcept
     m_insertBook.reset();
     m_insertAction.reset();
     m_db.close();
-    m_lock.reset();
+    m_hold.reset();
 }
 
 // ---- markets ----

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QSysInfo>
 
@@ -991,16 +992,15 @@ TEST(SqliteEngineStore, OpenFailuresReachTheCaller)
     EXPECT_NO_THROW(test::await(SqliteEngineStore::openAsync(dir.filePath(u"engine.db"_s), clock)));
 }
 
-TEST(SqliteEngineStore, AStoreThatIsOpenIsRefusedToASecondOpener)
+TEST(SqliteEngineStore, AFileThatAnotherProgramHoldsIsRefusedAndTheProgramsOwnStoresShareIt)
 {
     test::StoreFixture f;
-    auto first = f.open();
-    test::await(first->addTaskAsync(taskRow(u"acc"_s, u"kept"_s), {}));
-
-    // Two engines over one file would run the same tasks and orders twice.
+    // The lock as another program holds it (the crash test shows one of another process).
+    auto elsewhere = std::make_unique<QLockFile>(f.path() + u".lock"_s);
+    ASSERT_TRUE(elsewhere->tryLock(0));
     QString refusal;
     try {
-        auto second = f.open();
+        auto refused = f.open();
     } catch (const IOException& e) {
         refusal = e.message();
     }
@@ -1009,13 +1009,19 @@ TEST(SqliteEngineStore, AStoreThatIsOpenIsRefusedToASecondOpener)
                            QString::number(QCoreApplication::applicationPid()) + u" on "_s +
                            QSysInfo::machineHostName() +
                            u"); it is opened by one program at a time."_s);
+    EXPECT_FALSE(QFileInfo::exists(f.path())) << "nothing is opened or made";
+    elsewhere.reset();
 
-    // The refused open left the first store as it was; once it is closed the file opens.
-    test::await(first->addTaskAsync(taskRow(u"acc"_s, u"after"_s), {}));
+    // Once free, this program's stores open it, and it stays held until the last has closed.
+    auto first = f.open();
+    test::await(first->addTaskAsync(taskRow(u"acc"_s, u"kept"_s), {}));
+    auto second = f.open();
+    EXPECT_EQ(test::await(second->loadTasks(StockType::Polymarket, u"acc"_s, false, 10)).size(), 1);
     test::await(first->closeAsync());
-    first.reset();
-    auto again = f.open();
-    EXPECT_EQ(test::await(again->loadTasks(StockType::Polymarket, u"acc"_s, false, 10)).size(), 2);
+    QLockFile probe(f.path() + u".lock"_s);
+    EXPECT_FALSE(probe.tryLock(0));
+    test::await(second->closeAsync());
+    EXPECT_TRUE(probe.tryLock(0));
 }
 
 } // namespace
