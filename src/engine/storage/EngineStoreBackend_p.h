@@ -13,7 +13,6 @@
 #include "engine/storage/SqliteDb.h"
 #include "engine/storage/StoredRecords.h"
 
-
 namespace vexlane {
 
 /// One row of the write-behind queue.
