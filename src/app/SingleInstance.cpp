@@ -281,9 +281,18 @@ QCoro::Task<SingleInstance::HandOver> SingleInstance::handOverAsync(QStringList 
             co_return HandOver::Claimed;
         }
     }
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    const QString lockFile = alive ? m_lockFile : QString();
+    QLockFile(lockFile).getLockInfo(&pid, &host, &app);
+    // A lock made on another machine (a shared home folder) is never taken over: the trader
+    // is told which file holds it.
     log.error(u"The program that runs over this data folder did not answer within {Ms} ms "
-              u"({Tries} tries); this start ends without opening a window.",
-              kHandOverMs, qint64(tries));
+              u"({Tries} tries); this start ends without opening a window. The folder is held "
+              u"by process {Pid} on {Host} through {File}; if no such program runs, delete "
+              u"that file.",
+              kHandOverMs, qint64(tries), pid, host, QDir::toNativeSeparators(lockFile));
     co_return HandOver::NoAnswer;
 }
 

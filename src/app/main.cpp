@@ -1,4 +1,5 @@
 // Program entry: en-US culture, the early log and crash guard, then the desktop application.
+#include <cstdio>
 #include <exception>
 
 #include <QFontMetricsF>
@@ -216,10 +217,21 @@ int main(int argc, char* argv[])
         HandOver handed = HandOver::Claimed;
         if (instance.claim() == SingleInstance::Claim::Running)
             handed = handOver(instance, log);
-        if (handed == HandOver::Claimed)
+        switch (handed) {
+        case HandOver::Claimed:
             code = runProgram(app, instance, log);
-        else
-            code = handed == HandOver::Taken ? 0 : 1;
+            break;
+        case HandOver::Taken:
+            code = 0;
+            break;
+        case HandOver::NoAnswer:
+            // No window tells it: the log has the details.
+            std::fputs("Vexlane already runs over this data folder but did not answer; see the "
+                       "log in its logs folder.\n",
+                       stderr);
+            code = 1;
+            break;
+        }
     } catch (const std::exception& e) {
         log.error(e, u"Unhandled exception occurred.");
         code = 1;
