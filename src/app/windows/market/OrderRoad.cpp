@@ -293,16 +293,8 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::unconfirmedAsync(std::optional<QS
                    m_loc.t(u"Order_Unconfirmed_Title"_s),
                    hasDetail ? m_loc.t(u"Order_Unconfirmed_Detail"_s, *detail)
                              : m_loc.t(u"Order_Unconfirmed_Body"_s));
-    QPointer<QObject> self(m_owner);
-    const Logger log = m_logger;
-    m_ownState.invalidate();
-    try {
-        co_await m_lists.loadOwnStateAsync();
-        if (self)
-            co_await m_balance.updatePositionsAsync({});
-    } catch (const std::exception& e) {
-        log.error(e, u"Failed to reconcile after an unconfirmed order on {0}", marketId);
-    }
+    co_await reReadOwnStateAsync(u"Failed to reconcile after an unconfirmed order on {0}",
+                                 marketId);
     co_return SendOutcome::Unconfirmed;
 }
 
@@ -749,6 +741,12 @@ QCoro::Task<void> OrderRoad::cancelUnconfirmedAsync(QString orderId, QString det
         static_cast<int>(NotificationType::Warning),
         m_loc.t(moving ? u"Order_MoveUnconfirmed_Title"_s : u"Order_CancelUnconfirmed_Title"_s),
         m_loc.t(moving ? u"Order_MoveUnconfirmed_Body"_s : u"Order_CancelUnconfirmed_Body"_s));
+    co_await reReadOwnStateAsync(u"Failed to re-read the own orders after the cancel of {0}",
+                                 orderId);
+}
+
+QCoro::Task<void> OrderRoad::reReadOwnStateAsync(QStringView failure, QString subject)
+{
     QPointer<QObject> self(m_owner);
     const Logger log = m_logger;
     m_ownState.invalidate();
@@ -757,7 +755,7 @@ QCoro::Task<void> OrderRoad::cancelUnconfirmedAsync(QString orderId, QString det
         if (self)
             co_await m_balance.updatePositionsAsync({});
     } catch (const std::exception& e) {
-        log.error(e, u"Failed to re-read the own orders after the cancel of {0}", orderId);
+        log.error(e, failure, subject);
     }
 }
 
