@@ -13,6 +13,7 @@
 #include "app/diagnostics/CrashGuard.h"
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/LogSetup.h"
+#include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 #include "app/services/IAutomationService.h"
 #include "app/services/IBalanceService.h"
@@ -23,6 +24,7 @@
 #include "app/windows/WindowManager.h"
 #include "app/windows/connection/ConnectionWindow.h"
 #include "base/async/Async.h"
+#include "themes/toast/ToastQueue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +116,8 @@ QCoro::Task<void> AppLifecycle::startAsync()
                     end(0);
             });
         }
+        if (connection)
+            tellRejectedSettings(settings, *connection);
         detach(telemetry.flushAsync(kStartFlush), u"Telemetry flush"_s, m_log);
 
         QCoro::Task<bool> gate = m_host.gate(connection ? connection->window() : nullptr);
@@ -136,6 +140,18 @@ QCoro::Task<void> AppLifecycle::startAsync()
             end(1);
         }
     }
+}
+
+void AppLifecycle::tellRejectedSettings(const ISettingManager& settings, AppWindow& window)
+{
+    const std::optional<ISettingManager::Rejection> rejection = settings.rejection();
+    if (!rejection || !window.toasts())
+        return;
+    const Loc& loc = Loc::instance();
+    window.toasts()->show(NotificationType::Warning, loc.t(u"Settings_Rejected_Title"_s),
+                          loc.t(rejection->keptAside ? u"Settings_Rejected_Body"_s
+                                                     : u"Settings_RejectedInPlace_Body"_s,
+                                rejection->file));
 }
 
 QCoro::Task<void> AppLifecycle::waitReadyAsync(CancellationToken cancel) const
@@ -184,6 +200,26 @@ void AppLifecycle::lastWindowClosed()
 {
     if (m_lastWindowClose)
         requestShutdown();
+}
+
+bool AppLifecycle::anotherStart(const QStringList& arguments)
+{
+    if (m_exiting || m_ended || !m_host.windows) {
+        m_log.info(u"Another start came while the program ends; it is left to take over.");
+        return false;
+    }
+    AppWindow* window = m_host.windows().dialogOwner();
+    if (!window) {
+        // The start shows the connection window on its way: the trader gets a window.
+        m_log.info(u"Another start came before any window was open.");
+        return true;
+    }
+    window->bringToFront();
+    m_log.info(u"Another start came ({Count} argument(s)); the {Window} was brought to the "
+               u"front.",
+               qint64(arguments.size()),
+               window == m_host.windows().mainWindow() ? u"main window"_s : u"connection window"_s);
+    return true;
 }
 
 void AppLifecycle::watch(QGuiApplication& app)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QObject>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -18,12 +19,14 @@ class QWindow;
 namespace vexlane {
 
 class AppServices;
+class AppWindow;
 class ISettingManager;
 class ITelemetry;
 class WindowManager;
 
 /// The program's life after the service container exists: the start sequence (log level,
-/// theme, the "start" event, the connection window, the terms gate) and the three ways the
+/// theme, the "start" event, the connection window with a toast when the settings file
+/// could not be used, the terms gate) and the three ways the
 /// program ends: the terms declined, exit() from inside, and an end request (the last window
 /// closed, or the operating system ending the session).
 ///
@@ -109,6 +112,11 @@ public:
     /// The program's last visible window closed: an end request once the program ends with
     /// its last window, nothing before.
     void lastWindowClosed();
+    /// Another start over the same data folder handed over its arguments (the program takes
+    /// none yet): brings the window the trader works in to the front, the main window while
+    /// it is open and shown, else the connection window. False (nothing raised) once the
+    /// program is ending, so that the later start waits to take over.
+    bool anotherStart(const QStringList& arguments);
     /// Takes the end requests of `app`: its last window closing and the operating system
     /// ending the session. The program no longer ends by itself when its last window closes.
     void watch(QGuiApplication& app);
@@ -122,6 +130,8 @@ Q_SIGNALS:
     void ready();
 
 private:
+    /// A settings file the start could not use is told in a toast on `window`.
+    static void tellRejectedSettings(const ISettingManager& settings, AppWindow& window);
     QCoro::Task<void> flushAndExitAsync();
     /// Ends the event loop with `code` once the engine has stopped; only the first call
     /// counts.

@@ -63,6 +63,7 @@ QString AppPaths::iconsFolder() { return in(u"icons"); }
 QString AppPaths::telemetryFile() { return in(u"telemetry.json"); }
 QString AppPaths::secretsFolder() { return in(u"secrets"); }
 QString AppPaths::engineDatabase() { return in(u"engine.db"); }
+QString AppPaths::programLockFile() { return in(u"program.lock"); }
 
 QString AppPaths::docksFolder()
 {

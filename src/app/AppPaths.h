@@ -30,6 +30,9 @@ public:
     static QString telemetryFile();      // telemetry.json
     static QString secretsFolder();      // secrets/
     static QString engineDatabase();     // engine.db
+    /// The lock the running program holds on the folder ("program.lock"): one program per
+    /// data folder.
+    static QString programLockFile();
 
     /// The workspace's own folder beside the data folder ("…/Vexlane.App.Docks").
     static QString docksFolder();

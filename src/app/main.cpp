@@ -1,4 +1,5 @@
 // Program entry: en-US culture, the early log and crash guard, then the desktop application.
+#include <cstdio>
 #include <exception>
 
 #include <QFontMetricsF>
@@ -9,8 +10,10 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "app/AppLifecycle.h"
+#include "app/AppPaths.h"
 #include "app/HeapTuning.h"
 #include "app/MakerAddresses.h"
+#include "app/SingleInstance.h"
 #include "app/VexlaneApplication.h"
 #include "app/diagnostics/ApiMeterLog.h"
 #include "app/diagnostics/CrashGuard.h"
@@ -34,6 +37,7 @@
 #include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
+#include "base/async/Clock.h"
 #include "base/async/OneShot.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
@@ -56,6 +60,132 @@ QCoro::Task<void> firstFrameOrLimit(std::shared_ptr<vexlane::OneShot<>> frame)
     } catch (const vexlane::Error&) {
         // No frame in time: the probe goes on without it.
     }
+}
+
+using HandOver = vexlane::SingleInstance::HandOver;
+
+/// Hands this start's arguments over, keeps the outcome in `handed` and ends the event loop.
+QCoro::Task<void> handOverAsync(vexlane::SingleInstance* instance, std::shared_ptr<HandOver> handed)
+{
+    QCoro::Task<HandOver> handing = instance->handOverAsync(QCoreApplication::arguments().mid(1));
+    *handed = co_await std::move(handing);
+    // Posted: the loop may not run yet when the answer comes at once.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+/// A later start over a data folder that a live program holds: hands this start's
+/// arguments to it, running the event loop until it is done.
+HandOver handOver(vexlane::SingleInstance& instance, const vexlane::Logger& log)
+{
+    auto handed = std::make_shared<HandOver>(HandOver::NoAnswer);
+    vexlane::detach(handOverAsync(&instance, handed), QStringLiteral("Hand-over"), log);
+    QGuiApplication::exec();
+    return *handed;
+}
+
+/// The program: the services, the windows and the start, then the event loop until the
+/// program ends; its exit code.
+int runProgram(vexlane::VexlaneApplication& app, vexlane::SingleInstance& instance,
+               const vexlane::Logger& log)
+{
+    using namespace vexlane;
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    // Qt 6.4 does not look for modules in the resources by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    // The connection window's QML is read on the engine's loader thread while the
+    // services and the theme are set up; the window then waits only for what is left.
+    // Between the steps below this thread answers what the loader waits for from it.
+    QmlPreload preload(engine);
+    preload.add(ConnectionWindow::qmlFile());
+    preload.answerLoader();
+    // The program's container: markets open in the window manager's tracked windows. It
+    // lives until the process ends, as the window manager and the crash guard reach it.
+    AppServices::Factories factories;
+    factories.marketWindows = [](AppServices&) -> IMarketWindows& {
+        return WindowManager::instance();
+    };
+    // The secret store's probe loads the keychain's libraries and asks the session bus:
+    // it waits for the connection window's first frame so as not to hold that frame up.
+    // The login cards wait for the probe either way.
+    const auto firstFrame = std::make_shared<OneShot<>>();
+    factories.secretStore = [firstFrame](AppServices& container) {
+        return SecretStore::create(container.logger(),
+                                   [firstFrame] { return firstFrameOrLimit(firstFrame); });
+    };
+    AppServices::install(new AppServices(std::move(factories)));
+    AppServices& services = AppServices::instance();
+    preload.add(ConnectionWindow::openingCardFile(services.settings()));
+    preload.answerLoader();
+    DockBrushes::apply(ThemeRegistry::instance());
+    preload.answerLoader();
+
+    Loc::instance().setLanguage(services.settings().settings().language);
+    preload.answerLoader();
+    // Crashes are reported to the container's telemetry, which lives until the process
+    // ends: the guard holds it without owning it.
+    CrashGuard::watchUi();
+    CrashGuard::setTelemetry(
+        std::shared_ptr<ITelemetry>(std::shared_ptr<void>(), &services.telemetry()));
+    ApiMeterLog::start();
+    preload.answerLoader();
+
+    // The windows go before the engine that made them.
+    WindowManager windows(WindowManager::servicesOf(services));
+    WindowManager::install(&windows);
+    ApiStatsWindow::registerIn(windows, engine);
+    DocksWindow::registerIn(windows, engine, services);
+    MainWindow::registerIn(windows, engine, services);
+    preload.answerLoader();
+    SettingsWindow::registerIn(windows, engine);
+    UpdateWindow::registerIn(windows, engine, services.updates());
+    GridWindow::registerIn(windows, engine, services);
+    LadderWindow::registerIn(windows, engine, services);
+    preload.answerLoader();
+
+    AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
+    AppLifecycle::install(&lifecycle);
+    lifecycle.watch(app);
+    preload.answerLoader();
+    // The window's fonts are loaded while its files are still being read.
+    for (const QFont& font : ConnectionWindow::textFonts()) {
+        QFontMetricsF(font).horizontalAdvance(u'0');
+        preload.answerLoader();
+    }
+    detach(lifecycle.startAsync(), QStringLiteral("Start"), log);
+    // From here a later start raises the window the start has shown; those that came while
+    // the program was starting are told now.
+    instance.setOnAnotherStart(
+        [&lifecycle](const QStringList& arguments) { return lifecycle.anotherStart(arguments); });
+    // The start has shown the connection window by now, unless it failed on the way.
+    if (AppWindow* connection = windows.connectionWindow()) {
+        QObject::connect(connection->window(), &QQuickWindow::frameSwapped, connection,
+                         [firstFrame] { firstFrame->trySetResult(); });
+        // Once the user has the window, the ladder window's QML is read in the
+        // background and the heap made ready for the windows to come: the first ladder
+        // then opens without waiting for either.
+        QObject::connect(
+            connection->window(), &QQuickWindow::frameSwapped, connection,
+            [&preload] {
+                preload.add(LadderWindow::qmlFile());
+                HeapTuning::preferLargePages();
+            },
+            Qt::SingleShotConnection);
+    } else {
+        firstFrame->trySetResult();
+    }
+
+    const int code = QGuiApplication::exec();
+    // What the last flush could not send waits in the queue file for the next start.
+    services.telemetry().persist();
+    log.info(u"Application save setting...");
+    log.info(u"Application exiting normally.");
+    // Later starts wait from here for the lock that ends with this process.
+    instance.setOnAnotherStart(nullptr);
+    AppLifecycle::install(nullptr);
+    WindowManager::install(nullptr);
+    return code;
 }
 
 } // namespace
@@ -82,95 +212,26 @@ int main(int argc, char* argv[])
 
         VexlaneApplication app(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        QQmlApplicationEngine engine;
-        // Qt 6.4 does not look for modules in the resources by itself.
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        // The connection window's QML is read on the engine's loader thread while the
-        // services and the theme are set up; the window then waits only for what is left.
-        // Between the steps below this thread answers what the loader waits for from it.
-        QmlPreload preload(engine);
-        preload.add(ConnectionWindow::qmlFile());
-        preload.answerLoader();
-        // The program's container: markets open in the window manager's tracked windows. It
-        // lives until the process ends, as the window manager and the crash guard reach it.
-        AppServices::Factories factories;
-        factories.marketWindows = [](AppServices&) -> IMarketWindows& {
-            return WindowManager::instance();
-        };
-        // The secret store's probe loads the keychain's libraries and asks the session bus:
-        // it waits for the connection window's first frame so as not to hold that frame up.
-        // The login cards wait for the probe either way.
-        const auto firstFrame = std::make_shared<OneShot<>>();
-        factories.secretStore = [firstFrame](AppServices& container) {
-            return SecretStore::create(container.logger(),
-                                       [firstFrame] { return firstFrameOrLimit(firstFrame); });
-        };
-        AppServices::install(new AppServices(std::move(factories)));
-        AppServices& services = AppServices::instance();
-        preload.add(ConnectionWindow::openingCardFile(services.settings()));
-        preload.answerLoader();
-        DockBrushes::apply(ThemeRegistry::instance());
-        preload.answerLoader();
-
-        Loc::instance().setLanguage(services.settings().settings().language);
-        preload.answerLoader();
-        // Crashes are reported to the container's telemetry, which lives until the process
-        // ends: the guard holds it without owning it.
-        CrashGuard::watchUi();
-        CrashGuard::setTelemetry(
-            std::shared_ptr<ITelemetry>(std::shared_ptr<void>(), &services.telemetry()));
-        ApiMeterLog::start();
-        preload.answerLoader();
-
-        // The windows go before the engine that made them.
-        WindowManager windows(WindowManager::servicesOf(services));
-        WindowManager::install(&windows);
-        ApiStatsWindow::registerIn(windows, engine);
-        DocksWindow::registerIn(windows, engine, services);
-        MainWindow::registerIn(windows, engine, services);
-        preload.answerLoader();
-        SettingsWindow::registerIn(windows, engine);
-        UpdateWindow::registerIn(windows, engine, services.updates());
-        GridWindow::registerIn(windows, engine, services);
-        LadderWindow::registerIn(windows, engine, services);
-        preload.answerLoader();
-
-        AppLifecycle lifecycle(AppLifecycle::programHost(services, windows, engine));
-        AppLifecycle::install(&lifecycle);
-        lifecycle.watch(app);
-        preload.answerLoader();
-        // The window's fonts are loaded while its files are still being read.
-        for (const QFont& font : ConnectionWindow::textFonts()) {
-            QFontMetricsF(font).horizontalAdvance(u'0');
-            preload.answerLoader();
+        // One program per data folder: a later start hands its arguments to the running one.
+        SingleInstance instance(AppPaths::programLockFile(), Clock::system());
+        HandOver handed = HandOver::Claimed;
+        if (instance.claim() == SingleInstance::Claim::Running)
+            handed = handOver(instance, log);
+        switch (handed) {
+        case HandOver::Claimed:
+            code = runProgram(app, instance, log);
+            break;
+        case HandOver::Taken:
+            code = 0;
+            break;
+        case HandOver::NoAnswer:
+            // No window tells it: the log has the details.
+            std::fputs("Vexlane already runs over this data folder but did not answer; see the "
+                       "log in its logs folder.\n",
+                       stderr);
+            code = 1;
+            break;
         }
-        detach(lifecycle.startAsync(), QStringLiteral("Start"), log);
-        // The start has shown the connection window by now, unless it failed on the way.
-        if (AppWindow* connection = windows.connectionWindow()) {
-            QObject::connect(connection->window(), &QQuickWindow::frameSwapped, connection,
-                             [firstFrame] { firstFrame->trySetResult(); });
-            // Once the user has the window, the ladder window's QML is read in the
-            // background and the heap made ready for the windows to come: the first ladder
-            // then opens without waiting for either.
-            QObject::connect(
-                connection->window(), &QQuickWindow::frameSwapped, connection,
-                [&preload] {
-                    preload.add(LadderWindow::qmlFile());
-                    HeapTuning::preferLargePages();
-                },
-                Qt::SingleShotConnection);
-        } else {
-            firstFrame->trySetResult();
-        }
-
-        code = QGuiApplication::exec();
-        // What the last flush could not send waits in the queue file for the next start.
-        services.telemetry().persist();
-        log.info(u"Application save setting...");
-        log.info(u"Application exiting normally.");
-        AppLifecycle::install(nullptr);
-        WindowManager::install(nullptr);
     } catch (const std::exception& e) {
         log.error(e, u"Unhandled exception occurred.");
         code = 1;

@@ -1,21 +1,28 @@
 // The program's life with stand-in windows, telemetry and terms gate: what it does at start,
-// how each way of ending goes, and that `ready` comes once and only after the gate.
+// how each way of ending goes, that `ready` comes once and only after the gate, what another
+// start over the same data folder raises, and the toast that tells an unusable settings file.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "app/AppLifecycle.h"
 #include "app/diagnostics/CrashGuard.h"
 #include "app/diagnostics/ITelemetry.h"
+#include "app/localization/Loc.h"
+#include "app/windows/AppWindow.h"
 #include "app/windows/WindowManager.h"
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/async/OneShot.h"
 #include "common/TestSupport.h"
 #include "diagnostics/MemorySettings.h"
+#include "themes/toast/ToastQueue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -393,6 +400,111 @@ TEST_F(AppLifecycleTest, FailingStartStepEndsWithCodeOneAndAReport)
         EXPECT_FALSE(lifecycle.isReady());
         EXPECT_FALSE(log->messages(LogLevel::Error).isEmpty());
     }
+}
+
+TEST_F(AppLifecycleTest, AnotherStartRaisesTheWindowUntilTheProgramEnds)
+{
+    AppLifecycle lifecycle(host);
+    startToGate(lifecycle);
+    AppWindow* connection = windows.connectionWindow();
+    ASSERT_TRUE(connection);
+    connection->hide();
+    EXPECT_TRUE(lifecycle.anotherStart({u"--x"_s}));
+    EXPECT_TRUE(connection->isVisible());
+
+    // On its way out the program leaves the later start to take over once it has ended.
+    answerGate(true);
+    lifecycle.requestShutdown();
+    connection->hide();
+    EXPECT_FALSE(lifecycle.anotherStart({}));
+    EXPECT_FALSE(connection->isVisible());
+}
+
+/// A settings manager whose start found the file unusable.
+class RejectedSettings final : public ISettingManager {
+public:
+    AppSettings& settings() override { return record; }
+    void save() override {}
+    std::optional<Rejection> rejection() const override { return found; }
+
+    AppSettings record;
+    std::optional<Rejection> found;
+};
+
+TEST_F(AppLifecycleTest, AnUnusableSettingsFileIsToldOnceAtStartInTheTradersLanguage)
+{
+    // A window with a toast queue, as the connection window has.
+    QTemporaryDir folder;
+    const QString qml = folder.filePath(u"ToastWindow.qml"_s);
+    {
+        QFile file(qml);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nWindow {\n    required property QtObject viewModel\n"
+                   "    required property QtObject toasts\n}\n");
+    }
+    QQmlEngine engine;
+    RejectedSettings rejected;
+    host.settings = [&rejected]() -> ISettingManager& { return rejected; };
+    host.openConnectionWindow = [&](WindowManager& manager) {
+        manager.setConnectionWindow(
+            std::make_unique<AppWindow>(engine, QUrl::fromLocalFile(qml), nullptr));
+        manager.connectionWindow()->show();
+    };
+    const QString copy = u"/home/trader/.config/Vexlane.App/settings.json.bad-20261218-004107"_s;
+    const QString file = u"/home/trader/.config/Vexlane.App/settings.json"_s;
+    const QString english = u"Your settings file could not be read, so the program started with "
+                            u"the default settings. "_s;
+    const struct {
+        const char* name;
+        AppLanguage language;
+        std::optional<ISettingManager::Rejection> found;
+        QString title;   // empty: not English
+        QString message; // empty: not English
+    } cases[] = {
+        {"Kept", AppLanguage::English, ISettingManager::Rejection{copy, true},
+         u"Settings could not be read"_s, english + u"The old file is kept as "_s + copy + u'.'},
+        {"NotKept", AppLanguage::English, ISettingManager::Rejection{file, false},
+         u"Settings could not be read"_s,
+         english + u"It could not be copied aside and stays unchanged at "_s + file + u'.'},
+        {"Portuguese",
+         AppLanguage::PortugueseBrazil,
+         ISettingManager::Rejection{copy, true},
+         {},
+         {}},
+        {"Italian", AppLanguage::Italian, ISettingManager::Rejection{copy, true}, {}, {}},
+        {"Spanish", AppLanguage::Spanish, ISettingManager::Rejection{file, false}, {}, {}},
+        {"ReadFine", AppLanguage::English, std::nullopt, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loc::instance().setLanguage(c.language);
+        rejected.found = c.found;
+        gateAnswer.trySetCanceled();
+        gateAnswer = OneShot<bool>();
+        windows.setConnectionWindow(nullptr);
+        AppLifecycle lifecycle(host);
+        start(lifecycle);
+        settle();
+        ASSERT_TRUE(windows.connectionWindow());
+        ToastQueue* toasts = windows.connectionWindow()->toasts();
+        ASSERT_TRUE(toasts);
+        if (!c.found) {
+            EXPECT_EQ(toasts->count(), 0);
+            continue;
+        }
+        ASSERT_EQ(toasts->count() + toasts->waitingCount(), 1);
+        const ToastQueue::Toast& toast = toasts->toasts().front();
+        EXPECT_EQ(toast.type, NotificationType::Warning);
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(toast.title, c.title);
+            EXPECT_EQ(toast.message, c.message) << test::str(toast.message);
+        } else {
+            EXPECT_NE(toast.title, u"Settings could not be read"_s);
+            EXPECT_FALSE(toast.message.startsWith(english));
+            EXPECT_TRUE(toast.message.contains(c.found->file)) << test::str(toast.message);
+        }
+    }
+    Loc::instance().setLanguage(AppLanguage::English);
 }
 
 TEST(AppLifecycle, DefaultInstanceIsNotReadyAndEndsNothing)

@@ -53,6 +53,7 @@ TEST_F(SettingManagerTest, NoFileKeepsDefaultsSilentlyAndWritesNothing)
     EXPECT_EQ(AppSettingsJson::write(manager.settings()), defaultSettingsFile());
     EXPECT_TRUE(m_log->records().empty());
     EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+    EXPECT_FALSE(manager.rejection());
 }
 
 TEST_F(SettingManagerTest, SaveCreatesTheFolderWritesTheFileAndSignalsOnce)
@@ -198,6 +199,10 @@ TEST_F(SettingManagerTest, EachRefusedFileKeepsACopyOfItsOwn)
         EXPECT_EQ(m_log->messages(LogLevel::Error),
                   QStringList{kReadFailed + u" The file is kept as " +
                               QDir::toNativeSeparators(refusal.copy) + u'.'});
+        // What the start tells the trader names the same copy.
+        ASSERT_TRUE(manager.rejection());
+        EXPECT_EQ(manager.rejection()->file, QDir::toNativeSeparators(refusal.copy));
+        EXPECT_TRUE(manager.rejection()->keptAside);
         manager.save();
     }
     EXPECT_EQ(copies(), (QStringList{u"settings.json.bad"_s, u"settings.json.bad-20261218-004107"_s,
@@ -242,6 +247,9 @@ TEST_F(SettingManagerTest, RejectedFileThatCannotBeCopiedIsNotOverwritten)
     EXPECT_EQ(m_log->messages(LogLevel::Error)[0],
               kReadFailed + u" It could not be kept as " + QDir::toNativeSeparators(badCopy()) +
                   u" (every name for the copy is taken); it stays in place until it can.");
+    ASSERT_TRUE(manager.rejection());
+    EXPECT_EQ(manager.rejection()->file, QDir::toNativeSeparators(settingsFile()));
+    EXPECT_FALSE(manager.rejection()->keptAside);
 
     QSignalSpy changed(&manager, &ISettingManager::changed);
     m_log.sink().clear();

@@ -106,6 +106,7 @@ protected:
     static QString draw() { return outcome(2); }
     /// The venue's operation a placement is, and its words for the sides.
     static QString placeOp() { return u"orders"_s; }
+    static QString cancelOp() { return u"cancel"_s; }
     static QString backSide() { return u"For"_s; }
     static QString laySide() { return u"Against"_s; }
 

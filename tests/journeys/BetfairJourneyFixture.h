@@ -159,6 +159,7 @@ protected:
     static QString draw() { return outcome(3); }
     /// The venue's operation a placement is, and its words for the sides.
     static QString placeOp() { return u"placeOrders"_s; }
+    static QString cancelOp() { return u"cancelOrders"_s; }
     static QString backSide() { return u"BACK"_s; }
     static QString laySide() { return u"LAY"_s; }
 

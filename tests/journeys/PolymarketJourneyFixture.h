@@ -94,6 +94,7 @@ protected:
     /// placement is, and how many orders it has taken.
     static QString marketId() { return fakes::PolymarketVenue::moneylineId(); }
     static QString placeOp() { return QStringLiteral("order"); }
+    static QString cancelOp() { return QStringLiteral("cancel"); }
     qsizetype placedCount() const { return venue.orders().size(); }
     /// The back a journey that ends with its answer held sends: 8 on the second team.
     HeldDraft heldDraft() { return {beta(), QStringLiteral("8")}; }

@@ -171,6 +171,19 @@ protected:
         EXPECT_EQ(column.profitIfLose(), Decimal());
     }
 
+    /// A back of 20 at 2.5 from `grid` (50 shares at 0.40), the venue's first order, rests
+    /// and has its card there.
+    void sendBackOf20(GridViewModel& grid, QString& placed)
+    {
+        DraftOrderViewModel* draft = stageBest(grid, alpha(), StockSide::Back, u"20"_s);
+        ASSERT_NE(draft, nullptr);
+        EXPECT_EQ(draft->price(), dec("2.5"));
+        await(grid.sendDraftAsync(draft));
+        ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
+        placed = venue.orders().first().id;
+        ASSERT_TRUE(spinUntil([&] { return cardOf(grid, placed) != nullptr; }));
+    }
+
     /// How the program first hears of a match whose settlement the venue tries again.
     enum class FirstHeard {
         Live,      ///< on the user channel, the trade's first report saying RETRYING
@@ -205,13 +218,7 @@ protected:
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
         if (heard != FirstHeard::AtLogIn) {
-            DraftOrderViewModel* draft = stageBest(*grid, alpha(), StockSide::Back, u"20"_s);
-            ASSERT_NE(draft, nullptr);
-            EXPECT_EQ(draft->price(), dec("2.5"));
-            await(grid->sendDraftAsync(draft));
-            ASSERT_EQ(venue.orders().size(), 1) << gridToasts().join(u'\n').toStdString();
-            placed = venue.orders().first().id;
-            ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, placed) != nullptr; }));
+            ASSERT_NO_FATAL_FAILURE(sendBackOf20(*grid, placed));
             const int connections = venue.userChannel().connectionCount();
             if (heard == FirstHeard::ByARejoin)
                 venue.dropUserChannel();
@@ -270,6 +277,136 @@ protected:
         EXPECT_EQ(placeRequests(), requests);
         EXPECT_EQ(venue.orders().size(), 1);
         EXPECT_FALSE(column->isGreening());
+    }
+
+    /// A grid and a ladder on the moneyline market, and the order a journey follows in both.
+    struct RetriedMatch {
+        GridViewModel* grid = nullptr;
+        test::JourneyLadder ladder;
+        QString placed;
+        OwnOrderViewModel* card = nullptr; ///< the order's card in the grid
+    };
+    /// A back of 20 at 2.5 from the grid (50 shares at 0.40) of which 20 shares (8 of stake)
+    /// match in a trade the venue first reports retrying: the grid shows the fill and 12
+    /// left. The ladder is not open yet.
+    void retriedMatchInTheGrid(RetriedMatch& m)
+    {
+        logIn();
+        GridViewModel*& grid = m.grid;
+        QString& placed = m.placed;
+        OwnOrderViewModel*& card = m.card;
+        grid = openGrid(PolymarketVenue::moneylineId());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+        ASSERT_NO_FATAL_FAILURE(sendBackOf20(*grid, placed));
+        card = cardOf(*grid, placed);
+        venue.faults().retryNextTrade();
+        venue.fill(placed, dec("20"));
+        ASSERT_EQ(venue.tradeIds().size(), 1);
+        ASSERT_TRUE(spinUntil([&] {
+            return grid->trades().size() == 2 && card->sizeRemainingText() == u"12"_s;
+        })) << grid->trades().size()
+            << " " << card->sizeRemainingText().toStdString();
+    }
+
+    /// The ladder opened on the retried match: it shows the fill and the position.
+    void openTheLadderOn(RetriedMatch& m)
+    {
+        m.ladder = moneylineLadder();
+        ASSERT_TRUE(m.ladder);
+        ASSERT_TRUE(spinUntil([&] { return !m.ladder.tab()->isPriming(); }));
+        OutcomeLadderColumn* column = m.ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(
+            spinUntil([&] { return column->trades().size() == 1 && column->hasPosition(); }));
+    }
+
+    /// The venue's one trade fails while a read of the own orders is on its way: the venue
+    /// answers the next `op` ("openOrders" or "trades") with what it held before, 1.5 s
+    /// late, and the withdrawal is told meanwhile.
+    void failTheTradeDuringTheNextRead(const QString& op)
+    {
+        const QString trade = venue.tradeIds().first();
+        venue.faults().holdNext(op, 1500);
+        venue.faults().beforeAnswer(op, [this, trade] { venue.failTrade(trade); });
+    }
+
+    /// Calls `landed` once each of the next `reads` reads of the own orders has been applied
+    /// by its window: each is followed by the window's read of the positions.
+    void whenReadsLand(QObject& context, int reads, std::function<void()> landed)
+    {
+        auto positionsAfter = std::make_shared<int>(-1);
+        QObject::connect(&venue.clob(), &fakes::FakeHttpServer::requestReceived, &context,
+                         [this, positionsAfter](const fakes::FakeHttpRequest& r) {
+                             // The read's second half: its first half has been answered.
+                             if (*positionsAfter < 0 && r.path == u"/data/trades"_s)
+                                 *positionsAfter = test::requestsTo(venue.data(), u"GET"_s,
+                                                                    u"/positions"_s);
+                         });
+        QObject::connect(&venue.data(), &fakes::FakeHttpServer::requestReceived, &context,
+                         [this, positionsAfter, reads, landed](const fakes::FakeHttpRequest& r) {
+                             if (r.path == u"/positions"_s && *positionsAfter >= 0 &&
+                                 test::requestsTo(venue.data(), u"GET"_s, u"/positions"_s) ==
+                                     *positionsAfter + reads)
+                                 landed();
+                         });
+    }
+
+    /// Every window holds what the venue holds once the trade of the order failed: nothing
+    /// matched and all 20 resting (50 shares), no fill and no position; the grid's card, the
+    /// ladder's card and its rung of 2.5 show 20 working.
+    void expectAllRestingEverywhere(const RetriedMatch& m)
+    {
+        const GridViewModel& grid = *m.grid;
+        const OwnOrderViewModel& card = *m.card;
+        const test::JourneyLadder& ladder = m.ladder;
+        const QString& placed = m.placed;
+        ASSERT_TRUE(ladder);
+        ASSERT_NE(venue.order(placed), nullptr);
+        EXPECT_EQ(venue.order(placed)->matched, Decimal());
+        EXPECT_EQ(venue.order(placed)->open(), dec("50"));
+        EXPECT_EQ(card.status(), StockOrderStatus::Unmatched);
+        EXPECT_EQ(card.sizeRemainingText().toStdString(), "20");
+        EXPECT_TRUE(card.isCurrent());
+        EXPECT_TRUE(grid.trades().isEmpty()) << grid.trades().size();
+        OutcomeLadderColumn* column = ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        const QList<OwnOrderViewModel*> onLadder = column->orders();
+        const auto own = std::find_if(onLadder.cbegin(), onLadder.cend(),
+                                      [&](const OwnOrderViewModel* c) {
+                                          return c->orderId() == placed;
+                                      });
+        ASSERT_NE(own, onLadder.cend());
+        EXPECT_EQ((*own)->status(), StockOrderStatus::Unmatched);
+        EXPECT_EQ((*own)->sizeRemainingText().toStdString(), "20");
+        const int row = column->rowOf(dec("2.5"));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(column->rows().at(row).betText().toStdString(), "20");
+        EXPECT_EQ(column->rows().at(row).backMatched(), Decimal());
+        EXPECT_TRUE(column->trades().isEmpty());
+        EXPECT_TRUE(ladder.fillCards(column).isEmpty());
+        EXPECT_FALSE(column->hasPosition());
+        EXPECT_EQ(column->profitIfWin(), Decimal());
+        EXPECT_EQ(column->profitIfLose(), Decimal());
+        EXPECT_TRUE(spinUntil([&] {
+            return services().portfolio().positions().isEmpty() &&
+                   services().portfolio().trades().isEmpty();
+        }));
+    }
+
+    /// A ladder opened as the retried trade fails: its read of `op` is answered late, with
+    /// the match the trade made, after the withdrawal reached the ladder.
+    void ladderOpenedAsTheTradeFails(const QString& op)
+    {
+        RetriedMatch m;
+        ASSERT_NO_FATAL_FAILURE(retriedMatchInTheGrid(m));
+        failTheTradeDuringTheNextRead(op);
+        m.ladder = moneylineLadder();
+        ASSERT_TRUE(m.ladder);
+        ASSERT_TRUE(spinUntil([&] { return !m.ladder.tab()->isPriming(); }, 15'000));
+        ASSERT_EQ(venue.order(m.placed)->matched, Decimal()) << "the trade did not fail";
+        ASSERT_TRUE(spinUntil([&] { return m.card->sizeRemainingText() == u"20"_s; }));
+        expectAllRestingEverywhere(m);
     }
 };
 
@@ -585,6 +722,64 @@ TEST_F(PolymarketJourney, ARetriedMatchHeardByARejoinIsTakenBackInEveryWindowWhe
 TEST_F(PolymarketJourney, ARetriedMatchHeardAtLogInIsTakenBackInEveryWindowWhenItFails)
 {
     retriedMatchThatFails(FirstHeard::AtLogIn);
+}
+
+// A read of the own orders begun before the venue took a match back never undoes it, in
+// whichever window and for whatever made it read.
+TEST_F(PolymarketJourney, ALadderOpenedAsATradeFailsShowsWhatTheVenueRestsWhenItsOrdersComeLate)
+{
+    ladderOpenedAsTheTradeFails(u"openOrders"_s);
+}
+
+TEST_F(PolymarketJourney, ALadderOpenedAsATradeFailsShowsWhatTheVenueRestsWhenItsTradesComeLate)
+{
+    ladderOpenedAsTheTradeFails(u"trades"_s);
+}
+
+TEST_F(PolymarketJourney, TheReadAfterARejoinAnsweredAsATradeFailsKeepsItTakenBack)
+{
+    RetriedMatch m;
+    ASSERT_NO_FATAL_FAILURE(retriedMatchInTheGrid(m));
+    ASSERT_NO_FATAL_FAILURE(openTheLadderOn(m));
+
+    // The market channel drops and comes back: both windows read their own orders again,
+    // the first read's answer is on its way as the trade fails.
+    failTheTradeDuringTheNextRead(u"openOrders"_s);
+    QObject reads;
+    bool landed = false;
+    whenReadsLand(reads, 2, [&landed] { landed = true; });
+    const int connections = venue.marketChannel().connectionCount();
+    venue.dropMarketChannel();
+    ASSERT_TRUE(
+        spinUntil([&] { return venue.marketChannel().connectionCount() > connections; }, 20'000));
+    ASSERT_TRUE(spinUntil([&] { return landed; }, 20'000));
+    ASSERT_EQ(venue.order(m.placed)->matched, Decimal()) << "the trade did not fail";
+    expectAllRestingEverywhere(m);
+}
+
+TEST_F(PolymarketJourney, TheReadAfterAnUnconfirmedSendAnsweredAsATradeFailsKeepsItTakenBack)
+{
+    RetriedMatch m;
+    ASSERT_NO_FATAL_FAILURE(retriedMatchInTheGrid(m));
+    ASSERT_NO_FATAL_FAILURE(openTheLadderOn(m));
+    GridViewModel* grid = m.grid;
+
+    // A back of 8 on Beta whose answer is lost: the grid reads its own orders, and the
+    // trade fails while that read's answer is on its way.
+    venue.faults().loseNext(u"order"_s);
+    failTheTradeDuringTheNextRead(u"openOrders"_s);
+    DraftOrderViewModel* draft = stageBest(*grid, beta(), StockSide::Back, u"8"_s);
+    ASSERT_NE(draft, nullptr);
+    await(grid->sendDraftAsync(draft)); // ends once the read is applied
+    EXPECT_TRUE(test::saidUnconfirmed(gridToasts())) << gridToasts().join(u'\n').toStdString();
+    ASSERT_EQ(venue.orders().size(), 2);
+    ASSERT_EQ(venue.order(m.placed)->matched, Decimal()) << "the trade did not fail";
+    expectAllRestingEverywhere(m);
+    // The order whose answer was lost works in the grid as it rests at the venue.
+    const PolymarketVenue::Order second = venue.orders().last();
+    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, second.id) != nullptr; }));
+    EXPECT_TRUE(cardOf(*grid, second.id)->isCurrent());
+    EXPECT_EQ(cardOf(*grid, second.id)->sizeRemaining(), (second.open() * second.price).round(2));
 }
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)

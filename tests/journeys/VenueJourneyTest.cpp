@@ -340,6 +340,72 @@ TYPED_TEST(VenueJourney, EndsWithAPlacementStillUnanswered)
     EXPECT_EQ(this->placeRequests(), 1);
 }
 
+// The venue carries out a cancel (alone, or a move's) and a gateway replaces its answer with
+// a 502: the window says the exchange did not answer, never that the cancel failed, reads
+// the own orders back so that the card shows what the venue did, and a move places nothing.
+TYPED_TEST(VenueJourney, ACancelOrMoveWhoseAnswerIsLostSaysTheExchangeDidNotAnswer)
+{
+    this->logIn();
+    GridViewModel* grid = this->openGrid(TypeParam::marketId());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return this->gridShowsVenue(*grid); }));
+    const struct {
+        const char* name;
+        bool moving;
+        QString said;
+    } cases[] = {
+        {"cancel", false,
+         u"Cancel unconfirmed | The exchange did not answer. The order may have been cancelled "
+         u"all the same — it is shown as the exchange reports it."_s},
+        {"move", true,
+         u"Move unconfirmed | The exchange did not answer. The order may have been cancelled "
+         u"all the same, and nothing was placed at the new price — it is shown as the exchange "
+         u"reports it."_s},
+    };
+    const test::HeldDraft held = this->heldDraft();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList known;
+        for (const OwnOrderViewModel* card : grid->cards())
+            known.append(card->orderId());
+        DraftOrderViewModel* draft =
+            this->stageBest(*grid, held.outcomeId, StockSide::Back, held.stake);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        QPointer<OwnOrderViewModel> card;
+        ASSERT_TRUE(spinUntil([&] {
+            for (OwnOrderViewModel* shown : grid->cards()) {
+                if (!known.contains(shown->orderId()) && shown->cancelId() == shown->orderId() &&
+                    shown->isWorking())
+                    card = shown;
+            }
+            return card != nullptr;
+        })) << this->gridToasts().join(u'\n').toStdString();
+        const QString id = card->orderId();
+        const int requests = this->placeRequests();
+        const QStringList before = this->gridToasts();
+        this->venue.faults().loseNext(TypeParam::cancelOp());
+        if (c.moving) {
+            EXPECT_FALSE(await(grid->moveOrderAsync(id, card->price() + dec("0.5"))));
+        } else {
+            await(grid->cancelAsync(card));
+        }
+        const QStringList after = this->gridToasts();
+        EXPECT_TRUE(after.contains(c.said)) << after.join(u'\n').toStdString();
+        for (const QString& toast : after) {
+            if (!before.contains(toast)) {
+                EXPECT_FALSE(toast.contains(u"failed"_s)) << toast.toStdString();
+            }
+        }
+        // Read back, the card shows the order as the venue has it: cancelled.
+        EXPECT_TRUE(spinUntil([&] {
+            const OwnOrderViewModel* now = this->cardOf(*grid, id);
+            return !now || !now->isWorking();
+        }));
+        EXPECT_EQ(this->placeRequests(), requests);
+    }
+}
+
 TYPED_TEST(VenueJourney, RunsAfterAJourneyThatEndedWithAnAnswerHeld)
 {
     this->logIn();

@@ -113,6 +113,17 @@ QString compact(const Decimal& value)
     return formatDecimal(value / million, u"0.#") + u'M';
 }
 
+QString countedKey(QStringView key, std::initializer_list<qint64> counts)
+{
+    QString marks;
+    bool anyOne = false;
+    for (const qint64 count : counts) {
+        anyOne = anyOne || count == 1;
+        marks += count == 1 ? u'1' : u'N';
+    }
+    return anyOne ? key.toString() + u'_' + marks : key.toString();
+}
+
 std::optional<Decimal> parseTypedDecimal(QStringView text)
 {
     // No price or stake comes near a trillion; below it, the products and sums the cards and

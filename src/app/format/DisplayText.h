@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 
 #include <QString>
@@ -48,6 +49,12 @@ QString plainPrice(const Decimal& price);
 /// "1000"), else thousands or millions with up to one decimal and "K" or "M" ("1.3K",
 /// "3.5M"). The thresholds test the unrounded value, so 999,960 gives "1000K".
 QString compact(const Decimal& value);
+
+/// The localization key of a text that counts things, `counts` in the order of its
+/// placeholders: `key` itself where no count is 1; else `key`, "_" and one mark per count,
+/// "1" for a count of one and "N" for any other ("Bot_Summary_1N": one task, two workers).
+/// Every language file holds each such variant beside its key.
+QString countedKey(QStringView key, std::initializer_list<qint64> counts);
 
 /// A number the user typed into a price or stake box: blanks around, a leading or trailing
 /// sign, one '.' as the decimal point and ',' only as a separator between groups of three

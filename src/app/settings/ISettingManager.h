@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
+#include <QString>
 
 #include "app/settings/AppSettings.h"
 
@@ -19,6 +22,16 @@ public:
     virtual AppSettings& settings() = 0;
     /// Writes the whole record to the settings file. Never throws; a failure is logged.
     virtual void save() = 0;
+
+    /// A settings file that could not be used at start, so the defaults are in use.
+    struct Rejection {
+        /// Where the file's content is now: the copy it was kept as, or the settings file
+        /// itself when no copy could be written (it then stays as it is until one can).
+        QString file;
+        bool keptAside = true;
+    };
+    /// What the start found wrong with the settings file; none when it was read (or absent).
+    virtual std::optional<Rejection> rejection() const { return std::nullopt; }
 
 Q_SIGNALS:
     /// After each successful save, synchronously on the saving thread.

@@ -72,6 +72,7 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
     QString reason;
     if (const std::optional<QString> kept =
             AppFiles::keepAside(AppPaths::rejectedSettingsFile(), *content, now, reason)) {
+        m_rejection = Rejection{QDir::toNativeSeparators(*kept), true};
         programLog().error(error,
                            u"Failed to read settings, using defaults. The file is kept "
                            u"as {Copy}.",
@@ -80,6 +81,7 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
     }
     // Without a copy the file must not be overwritten: the next save tries the copy again.
     m_unsavedRejected = *content;
+    m_rejection = Rejection{QDir::toNativeSeparators(AppPaths::settingsFile()), false};
     programLog().error(
         error,
         u"Failed to read settings, using defaults. It could not be kept "

@@ -37,6 +37,9 @@ public:
     /// failure, a failing changed() handler included, is logged as "Failed to save
     /// settings." and ends the save; the record keeps its values.
     void save() override;
+    /// The copy the constructor kept a rejected file as (native separators), or the file
+    /// itself when no copy could be written.
+    std::optional<Rejection> rejection() const override { return m_rejection; }
 
 private:
     void load();
@@ -47,6 +50,7 @@ private:
     /// Content of a rejected file that could not be copied yet: the next save copies it
     /// first, and does not overwrite the file when the copy fails again.
     std::optional<QByteArray> m_unsavedRejected;
+    std::optional<Rejection> m_rejection;
 };
 
 } // namespace vexlane

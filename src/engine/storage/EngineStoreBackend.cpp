@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <bitset>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <limits>
 #include <type_traits>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include "base/Decimal.h"
 #include "base/Error.h"
@@ -693,6 +696,82 @@ QList<R> readAll(SqliteStatement& s, const Column<R> (&columns)[N], const char* 
 
 } // namespace
 
+/// This process's hold on one store file's lock: the lock file is taken by the first store of
+/// the process that opens the file and let go of by the last one that closes it. Two
+/// programs over one store would run two engines over the same tasks and orders, which
+/// SQLite's own locks do not prevent; stores of one program share the file.
+struct EngineStoreBackend::Hold {
+    explicit Hold(const QString& path);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    QString key;
+};
+
+namespace {
+
+struct HeldLock {
+    std::unique_ptr<QLockFile> lock;
+    int stores = 0;
+};
+
+/// The lock files this process holds, by the store file's absolute path; store threads open
+/// and close, so every use is under the mutex.
+std::mutex& heldMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<QString, HeldLock>& heldLocks()
+{
+    static std::map<QString, HeldLock> held;
+    return held;
+}
+
+} // namespace
+
+EngineStoreBackend::Hold::Hold(const QString& path)
+    : key(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+{
+    const std::lock_guard guard(heldMutex());
+    HeldLock& held = heldLocks()[key];
+    if (held.stores > 0) {
+        ++held.stores;
+        return;
+    }
+    const QString file = path + u".lock";
+    auto lock = std::make_unique<QLockFile>(file);
+    // Held as long as the store is open: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        held.lock = std::move(lock);
+        held.stores = 1;
+        return;
+    }
+    heldLocks().erase(key);
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        lock->getLockInfo(&pid, &host, &app);
+        throw IOException(u"The engine store " + QDir::toNativeSeparators(path) +
+                          u" is in use by another running program (process " +
+                          QString::number(pid) + u" on " + host +
+                          u"); it is opened by one program at a time.");
+    }
+    throw IOException(u"The engine store's lock file " + QDir::toNativeSeparators(file) +
+                      u" could not be written.");
+}
+
+EngineStoreBackend::Hold::~Hold()
+{
+    const std::lock_guard guard(heldMutex());
+    const auto held = heldLocks().find(key);
+    if (held != heldLocks().end() && --held->second.stores == 0)
+        heldLocks().erase(held);
+}
+
 QString storedDateText(const QDateTime& value)
 {
     if (!value.isValid())
@@ -715,9 +794,16 @@ void EngineStoreBackend::open(const QString& path)
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         throw IOException(u"Could not create the folder " + folder);
-    m_db = SqliteDb::open(path);
-    m_db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
-    EngineSchema::apply(m_db);
+    m_hold = std::make_unique<Hold>(path);
+    try {
+        m_db = SqliteDb::open(path);
+        m_db.exec(
+            "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        EngineSchema::apply(m_db);
+    } catch (...) {
+        close(); // a store that did not open holds nothing
+        throw;
+    }
 }
 
 void EngineStoreBackend::close() noexcept
@@ -725,6 +811,7 @@ void EngineStoreBackend::close() noexcept
     m_insertBook.reset();
     m_insertAction.reset();
     m_db.close();
+    m_hold.reset();
 }
 
 // ---- markets ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -32,10 +33,13 @@ public:
     explicit EngineStoreBackend(std::function<void(int)> beforeBatchCommit);
     ~EngineStoreBackend();
 
-    /// Creates the folder when missing, opens the file, sets WAL, synchronous NORMAL and
-    /// foreign keys, and brings the schema to version 3.
+    /// Creates the folder when missing, takes the file's lock ("<path>.lock", shared by the
+    /// stores of this process), opens the file, sets WAL, synchronous NORMAL and foreign
+    /// keys, and brings the schema to version 3. IOException, and nothing opened, when
+    /// another live process holds the lock or it cannot be written; a lock whose process has
+    /// ended on this machine is taken over.
     void open(const QString& path);
-    /// Releases the statements and closes the connection.
+    /// Releases the statements, closes the connection and lets go of the lock.
     void close() noexcept;
 
     qint64 saveMarket(const StoredMarket& market, const QString& now);
@@ -76,6 +80,9 @@ public:
 private:
     void insertRow(const WriteBehindRow& row);
 
+    struct Hold;
+    /// Held while the connection is open: one program writes the store at a time.
+    std::unique_ptr<Hold> m_hold;
     SqliteDb m_db;
     std::optional<SqliteStatement> m_insertBook;
     std::optional<SqliteStatement> m_insertAction;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/format/DisplayText.h"
+#include "app/localization/Loc.h"
 #include "common/TestSupport.h"
 
 namespace vexlane {
@@ -93,6 +94,31 @@ TEST(DisplayTextTest, MoneyTexts)
         EXPECT_EQ(signedMoney(value), QString::fromUtf8(c.signedMoney));
         EXPECT_EQ(signedPlain(value), QString::fromUtf8(c.signedPlain));
         EXPECT_EQ(fixed2(value), QString::fromUtf8(c.fixed2));
+    }
+}
+
+// Every language file holds the English keys (StringFilesTest), so each variant exists in each.
+TEST(DisplayTextTest, ACountOfOnePicksTheSingularVariant)
+{
+    const struct {
+        std::initializer_list<qint64> counts;
+        const char16_t* key;
+        const char16_t* english;
+    } cases[] = {
+        {{0, 0}, u"Bot_Summary", u"0 tasks · 0 workers"},
+        {{1, 1}, u"Bot_Summary_11", u"1 task · 1 worker"},
+        {{1, 2}, u"Bot_Summary_1N", u"1 task · 2 workers"},
+        {{3, 1}, u"Bot_Summary_N1", u"3 tasks · 1 worker"},
+        {{-1, 11}, u"Bot_Summary", u"-1 tasks · 11 workers"},
+    };
+    Loc& loc = Loc::instance();
+    for (const auto& c : cases) {
+        const QString key = countedKey(u"Bot_Summary", c.counts);
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(key, QString::fromUtf16(c.key));
+        const qint64 tasks = *c.counts.begin();
+        const qint64 workers = *(c.counts.begin() + 1);
+        EXPECT_EQ(loc.t(key, tasks, workers), QString::fromUtf16(c.english));
     }
 }
 

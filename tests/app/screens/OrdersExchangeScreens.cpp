@@ -1,6 +1,7 @@
 #include "OrdersExchangeScreens.h"
 
 #include <memory>
+#include <utility>
 
 #include <QQuickItem>
 
@@ -110,22 +111,45 @@ std::shared_ptr<Trade> fillOf(const QString& id, const QString& marketId, const 
     return t;
 }
 
+/// The runner lines of one market, each runner's result if it wins worked out from the
+/// market's bets: a back wins its stake times (price - 1) when its runner wins and loses its
+/// stake otherwise; a lay loses its stake times (price - 1) when its runner wins and wins its
+/// stake otherwise.
+QList<BetfairExposure> resultsOfTheBets(QList<BetfairExposure> lines)
+{
+    const Decimal one(1);
+    for (BetfairExposure& line : lines) {
+        Decimal amount;
+        for (const BetfairExposure& bet : std::as_const(lines)) {
+            const bool wins = bet.runnerId == line.runnerId;
+            amount += wins ? bet.backStake * (bet.backPrice - one) : -bet.backStake;
+            amount += wins ? -(bet.layStake * (bet.layPrice - one)) : bet.layStake;
+        }
+        line.amountKnown = true;
+        line.amount = amount;
+    }
+    return lines;
+}
+
 } // namespace
 
 ScreenSetup ordersBetfair(ScreenContext& context)
 {
     auto screen = std::make_unique<ExchangeScreen>(context, StockType::Betfair);
+    // Arsenal +23.61, Chelsea -31.75, the draw +7.00.
     auto match = test::betfairPosition(
         u"1.2301"_s, u"Match Odds"_s, u"Arsenal v Chelsea"_s,
-        {exposure(u"Arsenal"_s, "18.4", "10", "2.84", "4.5", "2.62"),
-         exposure(u"Chelsea"_s, "-14.5", "0", "0", "12.5", "3.1"),
-         exposure(u"The Draw"_s, "-0.5")});
+        resultsOfTheBets({exposure(u"Arsenal"_s, "0", "10", "2.84", "4.5", "2.62"),
+                          exposure(u"Chelsea"_s, "0", "0", "0", "12.5", "3.1"),
+                          exposure(u"The Draw"_s, "0")}));
     match->sportId = u"1"_s;
     match->sportName = u"Soccer"_s;
     match->at = at(15, 19, 45);
-    auto set = test::betfairPosition(u"1.2302"_s, u"Set 1 Winner"_s, u"Alcaraz v Sinner"_s,
-                                     {exposure(u"Carlos Alcaraz"_s, "4.2", "20", "1.9"),
-                                      exposure(u"Jannik Sinner"_s, "4.198", "0", "0", "22", "2.1")});
+    // The back of the open fill below, levelled by a lay: -1.00 whoever wins, one figure.
+    auto set = test::betfairPosition(
+        u"1.2302"_s, u"Set 1 Winner"_s, u"Alcaraz v Sinner"_s,
+        resultsOfTheBets({exposure(u"Carlos Alcaraz"_s, "0", "20", "1.9", "19", "2"),
+                          exposure(u"Jannik Sinner"_s, "0")}));
     set->sportId = u"2"_s;
     set->sportName = u"Tennis"_s;
     set->at = at(16, 13);

@@ -155,9 +155,21 @@ TEST(EngineStoreCrash, AKilledWriterLosesOnlyRowsItHadNotReported)
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.name);
         StoreFixture f;
-        const Reported reported =
-            runAndKill(f.path(), m.hold, [&m](int lines) { return lines >= m.afterLines; });
+        // While the writer lives, this process cannot open the file as a second store.
+        QString refusal;
+        const Reported reported = runAndKill(f.path(), m.hold, [&](int lines) {
+            if (lines == 1) {
+                try {
+                    auto second = f.open();
+                } catch (const IOException& e) {
+                    refusal = e.message();
+                }
+            }
+            return lines >= m.afterLines;
+        });
         EXPECT_EQ(reported.killedInside, m.hold);
+        EXPECT_TRUE(refusal.contains(u" is in use by another running program (process "_s))
+            << refusal.toStdString();
 
         EXPECT_EQ(test::scalarText(f.path(), "PRAGMA integrity_check;"), u"ok"_s);
         EXPECT_EQ(test::scalar(f.path(), "PRAGMA user_version;"), EngineSchema::kVersion);

@@ -3,7 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 
 #include "EngineStoreTestSupport.h"
 #include "base/async/AsyncProbe.h"
@@ -983,6 +987,41 @@ TEST(SqliteEngineStore, OpenFailuresReachTheCaller)
     const QString nested = dir.filePath(u"a/b/engine.db"_s);
     auto store = test::await(SqliteEngineStore::openAsync(nested, clock));
     EXPECT_TRUE(QFileInfo::exists(nested));
+    // The failed open let go of its lock: the folder in the way is all that stops the next.
+    ASSERT_TRUE(QDir(dir.path()).rmdir(u"engine.db"_s));
+    EXPECT_NO_THROW(test::await(SqliteEngineStore::openAsync(dir.filePath(u"engine.db"_s), clock)));
+}
+
+TEST(SqliteEngineStore, AFileThatAnotherProgramHoldsIsRefusedAndTheProgramsOwnStoresShareIt)
+{
+    test::StoreFixture f;
+    // The lock as another program holds it (the crash test shows one of another process).
+    auto elsewhere = std::make_unique<QLockFile>(f.path() + u".lock"_s);
+    ASSERT_TRUE(elsewhere->tryLock(0));
+    QString refusal;
+    try {
+        auto refused = f.open();
+    } catch (const IOException& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, u"The engine store "_s + QDir::toNativeSeparators(f.path()) +
+                           u" is in use by another running program (process "_s +
+                           QString::number(QCoreApplication::applicationPid()) + u" on "_s +
+                           QSysInfo::machineHostName() +
+                           u"); it is opened by one program at a time."_s);
+    EXPECT_FALSE(QFileInfo::exists(f.path())) << "nothing is opened or made";
+    elsewhere.reset();
+
+    // Once free, this program's stores open it, and it stays held until the last has closed.
+    auto first = f.open();
+    test::await(first->addTaskAsync(taskRow(u"acc"_s, u"kept"_s), {}));
+    auto second = f.open();
+    EXPECT_EQ(test::await(second->loadTasks(StockType::Polymarket, u"acc"_s, false, 10)).size(), 1);
+    test::await(first->closeAsync());
+    QLockFile probe(f.path() + u".lock"_s);
+    EXPECT_FALSE(probe.tryLock(0));
+    test::await(second->closeAsync());
+    EXPECT_TRUE(probe.tryLock(0));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "app/diagnostics/LogFeed.h"
 #include "app/docks/models/ChartBuilder.h"
+#include "app/format/DisplayText.h"
 #include "app/localization/Loc.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "app/services/IAutomationService.h"
@@ -351,7 +352,9 @@ void DocksViewModel::rebuild()
         qint64 workerCount = 0;
         for (const TaskSnapshot* task : live)
             workerCount += qint64(task->workers.size());
-        setSummary(m_loc.t(u"Bot_Summary"_s, qint64(live.size()), workerCount));
+        const qint64 taskCount = qint64(live.size());
+        setSummary(
+            m_loc.t(countedKey(u"Bot_Summary", {taskCount, workerCount}), taskCount, workerCount));
     } else {
         setSummary(QString());
     }

@@ -89,6 +89,8 @@ public:
     QString keySuffix() const override;
     /// None when user name and password are both filled in, else "Connect_EnterLogin".
     std::optional<QString> validate() const override;
+    /// A Betfair account has no wallet to show or check.
+    bool hasWallet() const override { return false; }
     /// Betfair asked for a code, or the password is blank.
     bool awaitingInput() const override;
     /// One login attempt: the code's digits go after the password, the attempt is reported

@@ -818,10 +818,19 @@ QCoro::Task<void> StockViewModel::finishAsync()
                        .bodyKey = u"Connect_SessionClosed_Body"_s});
         co_return;
     }
+    if (m_balanceBad && m_balanceUnread) {
+        // No answer, or a failed one: nothing is known of the account, and nothing the user
+        // typed is to blame.
+        reportFailure({.titleKey = u"Connect_BalanceUnread_Title"_s,
+                       .bodyKey = u"Connect_BalanceUnread_Body"_s,
+                       .namesStock = true});
+        co_return;
+    }
     if (m_balanceBad) {
         m_logger.warn(u"{0} reported no balance for {1}", stock(), orDash(m_walletText));
         reportFailure({.titleKey = u"Connect_NoBalance_Title"_s,
-                       .bodyKey = u"Connect_NoBalance_Body"_s,
+                       .bodyKey = hasWallet() ? u"Connect_NoBalance_Body"_s
+                                              : u"Connect_NoAccountBalance_Body"_s,
                        .namesStock = true});
         co_return;
     }
@@ -859,8 +868,19 @@ QCoro::Task<bool> StockViewModel::describeAccountAsync()
     if (!adapter)
         co_return false;
     setWalletOk(!m_walletText.isEmpty());
-    QCoro::Task<QList<StockBalance>> read = adapter->getBalancesAsync(CancellationToken());
-    const QList<StockBalance> balances = co_await std::move(read);
+    m_balanceUnread = false;
+    QList<StockBalance> balances;
+    try {
+        QCoro::Task<QList<StockBalance>> read = adapter->getBalancesAsync(CancellationToken());
+        balances = co_await std::move(read);
+    } catch (const OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return false;
+        m_balanceUnread = true;
+        m_logger.warn(masked(e), u"{0} accepted the key but could not read the balance", stock());
+    }
     if (!self)
         co_return false;
     if (!balances.isEmpty()) {

@@ -195,6 +195,9 @@ public:
     /// The name of the credential kept under `suffix`, as the card labels it, for the
     /// keychain note; the suffix itself by default.
     virtual QString partName(const QString& suffix) const;
+    /// Whether the card shows a wallet (its line, or a wallet field): only then may a text
+    /// send the user to it. True by default.
+    virtual bool hasWallet() const { return true; }
 
     /// "<kind>-<suffix>", the name of a secret entry of this card.
     QString key(const QString& suffix) const;
@@ -402,6 +405,9 @@ private:
     bool m_walletOk = false;
     bool m_balanceOk = false;
     bool m_balanceBad = false;
+    /// The last balance read got no answer or failed (balanceBad then says nothing of the
+    /// account).
+    bool m_balanceUnread = false;
     bool m_walletHidden = false;
     bool m_balanceHidden = false;
 

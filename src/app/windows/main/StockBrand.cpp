@@ -8,7 +8,7 @@ QString StockBrand::name(std::optional<StockType> kind)
 {
     switch (kind.value_or(StockType::Polymarket)) {
     case StockType::BetDex:
-        return u"BetDex"_s;
+        return u"BETDEX"_s;
     case StockType::BetSx:
         return u"SX Bet"_s;
     case StockType::Betfair:

@@ -12,7 +12,7 @@ namespace vexlane {
 /// settings pages. Any thread.
 class StockBrand {
 public:
-    /// "BetDex", "SX Bet" or "Betfair"; "Polymarket" for Polymarket, any other kind and none.
+    /// "BETDEX", "SX Bet" or "Betfair"; "Polymarket" for Polymarket, any other kind and none.
     static QString name(std::optional<StockType> kind);
     /// Address of the exchange's logo among the program's pictures; Polymarket's for any
     /// kind without one of its own and for none.

@@ -293,16 +293,8 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::unconfirmedAsync(std::optional<QS
                    m_loc.t(u"Order_Unconfirmed_Title"_s),
                    hasDetail ? m_loc.t(u"Order_Unconfirmed_Detail"_s, *detail)
                              : m_loc.t(u"Order_Unconfirmed_Body"_s));
-    QPointer<QObject> self(m_owner);
-    const Logger log = m_logger;
-    m_ownState.invalidate();
-    try {
-        co_await m_lists.loadOwnStateAsync();
-        if (self)
-            co_await m_balance.updatePositionsAsync({});
-    } catch (const std::exception& e) {
-        log.error(e, u"Failed to reconcile after an unconfirmed order on {0}", marketId);
-    }
+    co_await reReadOwnStateAsync(u"Failed to reconcile after an unconfirmed order on {0}",
+                                 marketId);
     co_return SendOutcome::Unconfirmed;
 }
 
@@ -453,6 +445,12 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     if (!self)
         co_return SendResult{};
     m_replacing = false;
+    if (answer && answer->errorCode == StockOrder::kUnknownError) {
+        // The cancel may have taken the order: nothing goes at the new price, or the order
+        // could work twice.
+        co_await cancelUnconfirmedAsync(orderId, answer->error, true);
+        co_return SendResult{};
+    }
     if (!answer)
         answer = std::make_shared<StockOrder>(StockOrder::refused(QString(), QString()));
     m_logger.debug(u"ACT Replace {0} cancel -> {1} remaining={2} closed={3}", orderId,
@@ -685,6 +683,10 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
     if (!self)
         co_return;
     m_ownState.invalidate();
+    if (answer && answer->errorCode == StockOrder::kUnknownError) {
+        co_await cancelUnconfirmedAsync(orderId, answer->error, false);
+        co_return;
+    }
     if (!answer || refused(*answer)) {
         // Refused: the order still rests as it was.
         const QString text = answer ? refusalText(*answer) : QString();
@@ -728,6 +730,33 @@ QCoro::Task<StockOrderPtr> OrderRoad::cancelOnceAsync(std::shared_ptr<IStock> st
     }
     shot->trySetResult(answer);
     co_return answer;
+}
+
+QCoro::Task<void> OrderRoad::cancelUnconfirmedAsync(QString orderId, QString detail, bool moving)
+{
+    m_logger.warn(u"Cancel of order {0} not confirmed{1}: {2}", orderId,
+                  moving ? u" while moving it"_s : QString(),
+                  detail.isEmpty() ? u"no detail"_s : detail);
+    m_hooks.notify(
+        static_cast<int>(NotificationType::Warning),
+        m_loc.t(moving ? u"Order_MoveUnconfirmed_Title"_s : u"Order_CancelUnconfirmed_Title"_s),
+        m_loc.t(moving ? u"Order_MoveUnconfirmed_Body"_s : u"Order_CancelUnconfirmed_Body"_s));
+    co_await reReadOwnStateAsync(u"Failed to re-read the own orders after the cancel of {0}",
+                                 orderId);
+}
+
+QCoro::Task<void> OrderRoad::reReadOwnStateAsync(QStringView failure, QString subject)
+{
+    QPointer<QObject> self(m_owner);
+    const Logger log = m_logger;
+    m_ownState.invalidate();
+    try {
+        co_await m_lists.loadOwnStateAsync();
+        if (self)
+            co_await m_balance.updatePositionsAsync({});
+    } catch (const std::exception& e) {
+        log.error(e, failure, subject);
+    }
 }
 
 void OrderRoad::applyCancel(const QString& cancelId, const StockOrder& answer)

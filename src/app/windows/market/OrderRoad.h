@@ -153,6 +153,13 @@ private:
     QCoro::Task<StockOrderPtr> cancelOnceAsync(std::shared_ptr<IStock> stock, QString cancelId);
     /// Hands a cancel's answer of `cancelId` to the book.
     void applyCancel(const QString& cancelId, const StockOrder& answer);
+    /// Tells the user that the exchange did not answer a cancel (of a move, with `moving`)
+    /// and re-reads the own orders, so that the cards show them as the exchange has them.
+    QCoro::Task<void> cancelUnconfirmedAsync(QString orderId, QString detail, bool moving);
+    /// After an answer that never came: the own orders read again and the positions after
+    /// them, so the cards show what the venue holds. A failure is logged Error as
+    /// `failure` (a literal) with `subject` and goes no further.
+    QCoro::Task<void> reReadOwnStateAsync(QStringView failure, QString subject);
     /// Sends one order with the choices given, answering the placed order's id with the
     /// outcome. Each choice is sent only where the venue offers it, save a keep-in-play
     /// `asHeld`: the order being replaced holds it at the venue, which takes it then whether

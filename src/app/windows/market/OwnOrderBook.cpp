@@ -16,6 +16,13 @@ bool ended(StockOrderStatus status)
     return !isResting(status) && status != StockOrderStatus::Failed;
 }
 
+/// Whether the report comes from a read of the venue's own orders.
+bool isRead(OwnOrderReport::Source source)
+{
+    return source == OwnOrderReport::Source::Snapshot || source == OwnOrderReport::Source::Read ||
+           source == OwnOrderReport::Source::Missing;
+}
+
 } // namespace
 
 // --- reports --------------------------------------------------------------------------------
@@ -97,28 +104,37 @@ OwnOrderBook::Applied OwnOrderBook::apply(const OwnOrderReport& report)
             return Applied::Unknown;
         write(report.id, report.outcomeId, report.outcomeTitle, *report.side, report.price,
               report.size, report.left(), report.status);
-        if (Entry* made = m_entries.contains(report.id) ? &m_entries[report.id] : nullptr)
+        if (Entry* made = m_entries.contains(report.id) ? &m_entries[report.id] : nullptr) {
             made->end = endOf(report);
+            if (!isRead(report.source))
+                made->told = ++m_told;
+        }
         noteKeepInPlay(report, false);
         // What was told of it before (its end, told first) is newer than what made it.
         applyEarly(report.id);
         return Applied::Taken;
     }
     const Entry entry = *found;
-    const bool old = report.source != OwnOrderReport::Source::Given && stale(entry, report);
+    const bool late = overtaken(entry, report);
+    const bool old =
+        report.source != OwnOrderReport::Source::Given && (late || stale(entry, report));
     noteKeepInPlay(report, old);
     if (old) {
         m_logger.debug(u"ACT Stale report id={0} status={1} remaining={2}: the card shows {3} "
-                       u"with {4} left",
+                       u"with {4} left{5}",
                        report.id, report.status, report.left(), entry.card->status(),
-                       entry.card->sizeRemaining());
+                       entry.card->sizeRemaining(),
+                       late ? u", told after the read began"_s : QString());
         return Applied::Stale;
     }
     const OwnOrderViewModel& card = *entry.card;
     // An answer may name no price or size (a cancel's): the card's stand.
     const Decimal price = report.price.sign() > 0 ? report.price : card.price();
     const Decimal size = report.size.sign() > 0 ? report.size : card.size();
-    m_entries[report.id].end = endOf(report);
+    Entry& stored = m_entries[report.id];
+    stored.end = endOf(report);
+    if (!isRead(report.source))
+        stored.told = ++m_told;
     const bool quiet = std::exchange(m_quiet, m_quiet || report.withdrawal);
     write(card.orderId(), card.outcomeId(), card.outcomeTitle(), card.side(), price, size,
           report.left(), report.status);
@@ -143,6 +159,14 @@ bool OwnOrderBook::makesCard(const OwnOrderReport& report) const
     default:
         return false;
     }
+}
+
+bool OwnOrderBook::overtaken(const Entry& entry, const OwnOrderReport& report)
+{
+    // The read was answered from what the venue held at some moment after it was asked: a
+    // report the card took since may be newer (a withdrawal's figure above all, which grows
+    // what is left as nothing else does). Whatever changed after it the stream tells.
+    return isRead(report.source) && report.readBegan && entry.told > *report.readBegan;
 }
 
 bool OwnOrderBook::stale(const Entry& entry, const OwnOrderReport& report) const

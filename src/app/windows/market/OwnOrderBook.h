@@ -65,6 +65,10 @@ struct OwnOrderReport {
     /// Whether the venue holds the order to stay when the market turns in play; absent where
     /// the report does not say.
     std::optional<bool> keepInPlay;
+    /// A read's report (Snapshot, Read, Missing): where the book stood as the read began
+    /// (OwnOrderBook::readMark). What the book applied to the order since is newer than
+    /// anything the read tells of it. Absent: the read began just now.
+    std::optional<quint64> readBegan;
 
     /// The report of `order` from `source`.
     static OwnOrderReport of(Source source, const StockOrder& order);
@@ -82,7 +86,14 @@ struct OwnOrderReport {
 /// Its rules: a report older than what the card shows adds only its fills; an end the venue
 /// confirmed is final (save a full match whose fills the venue takes back); an end the window
 /// only inferred stands until a venue report says the order rests, which brings the card back
-/// to work. Cards are made on first sight and live
+/// to work; and a read of the venue's own orders never undoes a report the book applied after
+/// the read began. A read is answered from what the venue held at some moment after it was
+/// asked, and a report heard meanwhile may be newer than that: a withdrawal above all, the one
+/// report that makes what is left grow, which the read's smaller figure would otherwise look
+/// newer than. So for an order the book heard of (stream, answers, another window's filing)
+/// after the read began, the read counts as older than the card whatever it shows, and only
+/// its fills count; whatever changed since is told by the stream, or read again after a link
+/// drop. Cards are made on first sight and live
 /// as long as the book's owner; the working ones are also kept apart, in the order they were
 /// made, for the paths that run on every update. UI thread only.
 class OwnOrderBook {
@@ -101,7 +112,9 @@ public:
     /// What apply did with a report.
     enum class Applied {
         Taken,   ///< the card shows it
-        Stale,   ///< older than what the card shows: only its fills count
+        /// Older than what the card shows, or a read begun before a report the card shows:
+        /// only its fills count
+        Stale,
         Unknown, ///< no card names the order, and the report makes none
     };
 
@@ -120,6 +133,10 @@ public:
     Applied apply(const OwnOrderReport& report);
     /// Keeps a stream report of an order no card names yet, for when one does.
     void keep(const StockOrderUpdate& update);
+
+    /// Where the book stands now: a read of the venue's own orders takes it as it begins and
+    /// hands it on in each of its reports (OwnOrderReport::readBegan).
+    quint64 readMark() const { return m_told; }
 
     /// A runner's title on a card: its name, else its id.
     static QString titleOf(const StockRunner& runner);
@@ -158,6 +175,8 @@ private:
         OwnOrderViewModel* card = nullptr;
         qsizetype serial = 0;
         End end = End::None;
+        /// The book's count of the last report other than a read the card took; 0: none.
+        quint64 told = 0;
     };
     struct Announced {
         StockOrderStatus status = StockOrderStatus::Pending;
@@ -170,6 +189,8 @@ private:
 
     bool makesCard(const OwnOrderReport& report) const;
     bool stale(const Entry& entry, const OwnOrderReport& report) const;
+    /// A read begun before the card took a report of another kind.
+    static bool overtaken(const Entry& entry, const OwnOrderReport& report);
     static End endOf(const OwnOrderReport& report);
     /// One order into the market and its cards.
     void write(const QString& id, const QString& outcomeId, const QString& outcomeTitle,
@@ -197,6 +218,8 @@ private:
     /// Order id → whether the venue holds it to stay in play, for the orders a report said.
     QHash<QString, bool> m_keepInPlay;
     std::deque<Early> m_early;
+    /// Counts the reports other than reads the cards took.
+    quint64 m_told = 0;
     bool m_priming = true;
     /// A withdrawal is being applied: its cards make no sound.
     bool m_quiet = false;

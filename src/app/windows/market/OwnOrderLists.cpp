@@ -168,6 +168,8 @@ RelayCommand* OwnOrderLists::removeDraftCommand()
 QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
 {
     QPointer<QObject> self(m_owner);
+    // What the window hears while the read is out is newer than what it reads.
+    const quint64 began = m_book->readMark();
     OwnStatePtr state = co_await m_ownState.snapshotAsync({});
     if (!self)
         co_return;
@@ -181,6 +183,7 @@ QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
             continue;
         OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Snapshot, *order);
         report.outcomeTitle = m_hooks.titleFor(order->runnerId, order->runnerTitle);
+        report.readBegan = began;
         m_book->apply(report);
     }
     for (const StockTradePtr& trade : state->trades) {
@@ -196,10 +199,11 @@ QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
         m_hooks.recompute(trade->runnerId);
     }
     m_book->setPriming(false);
-    co_await settleAbsentAsync(std::move(resting), state);
+    co_await settleAbsentAsync(std::move(resting), state, began);
 }
 
-QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state)
+QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state,
+                                                   quint64 began)
 {
     const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock)
@@ -213,6 +217,7 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
     const Logger log = m_logger;
     for (const QString& orderId : std::as_const(absent)) {
         StockOrderPtr order;
+        const quint64 readBegan = m_book->readMark();
         try {
             order = co_await stock->getOrderAsync(orderId, {});
         } catch (const std::exception& e) {
@@ -230,17 +235,19 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
             // the book while the stream was down. Only a successful read of the resting orders
             // says so; after a failed one the card waits for the next read.
             if (state && state->ordersRead)
-                settleGone({orderId}, *state);
+                settleGone({orderId}, *state, began);
             continue;
         }
-        const OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Read, *order);
+        OwnOrderReport report = OwnOrderReport::of(OwnOrderReport::Source::Read, *order);
+        report.readBegan = readBegan;
         m_logger.debug(u"ACT Settle id={0} status={1} remaining={2}", orderId, order->status,
                        report.left());
         m_book->apply(report);
     }
 }
 
-void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& state)
+void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& state,
+                               quint64 began)
 {
     for (const QString& orderId : orderIds) {
         const OwnOrderViewModel* card = m_book->card(orderId);
@@ -259,6 +266,8 @@ void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& st
         report.status =
             matched >= card->size() ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
         report.remaining = Decimal();
+        // Inferred from the read of the resting orders: what was heard since it began stands.
+        report.readBegan = began;
         m_logger.info(u"ACT Order {0} is no longer resting: {1}", orderId, report.status);
         m_book->apply(report);
     }

@@ -126,7 +126,8 @@ public:
 
     /// Reads the account's own orders and fills into the cards, then settles each working
     /// card the read no longer lists; the first load ends the priming (no order sounds
-    /// before it). Throws what the own-state read throws.
+    /// before it). What the window heard of an order while the read was out stands over
+    /// what the read tells of it (the book's rule). Throws what the own-state read throws.
     QCoro::Task<void> loadOwnStateAsync();
     /// An order update of the adapter. One whose order has a card or whose outcome is one of
     /// the window's is filed: its card, its new fills and the fills it withdraws. An update
@@ -143,12 +144,14 @@ private:
     /// The snapshot lists resting orders only: each working card whose order `resting`
     /// does not hold is settled by reading its order alone. A card whose read fails stays
     /// for the next read-back; one the venue cannot find at all ends as `settleGone` says,
-    /// once `state` read the resting orders successfully.
+    /// once `state` read the resting orders successfully. `began`: the book's mark as the
+    /// snapshot's read began.
     QCoro::Task<void> settleAbsentAsync(QSet<QString> resting,
-                                        std::shared_ptr<const OwnState> state);
+                                        std::shared_ptr<const OwnState> state, quint64 began);
     /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
-    /// their cards stop working, matched when the fills read cover them, else cancelled.
-    void settleGone(const QSet<QString>& orderIds, const OwnState& state);
+    /// their cards stop working, matched when the fills read cover them, else cancelled;
+    /// not those the window heard of since that read began (`began`, the book's mark).
+    void settleGone(const QSet<QString>& orderIds, const OwnState& state, quint64 began);
     QCoro::Task<void> rejoinAsync();
     /// Another window of the market filed an order of `runner` in it (a cancel's answer, a
     /// read): the working cards of the runner follow what the market now holds.

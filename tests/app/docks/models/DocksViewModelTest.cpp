@@ -502,7 +502,7 @@ TEST_F(DocksViewModelTest, SummaryAndEngineStateFollowTheEngine)
     fillWorld();
     make();
     EXPECT_EQ(model->engineState(), u"Engine running"_s);
-    EXPECT_EQ(model->summary(), u"1 tasks · 2 workers"_s);
+    EXPECT_EQ(model->summary(), u"1 task · 2 workers"_s);
     EXPECT_TRUE(model->isEngineRunning());
     EXPECT_TRUE(model->newTaskCommand()->canExecute());
 

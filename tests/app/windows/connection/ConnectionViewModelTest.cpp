@@ -122,8 +122,8 @@ TEST_F(ConnectionViewModelTest, ExchangeLineIsAnnouncedOnEverySave)
     ConnectionViewModel& vm = make();
     QSignalSpy announced(&vm, &ConnectionViewModel::stockNameChanged);
     const std::pair<std::optional<StockType>, QString> cases[] = {
-        {StockType::Betfair, u"Betfair"_s},  {StockType::BetDex, u"BetDex"_s},
-        {StockType::BetSx, u"SX Bet"_s},     {StockType::Kraken, u"Polymarket"_s},
+        {StockType::Betfair, u"Betfair"_s}, {StockType::BetDex, u"BETDEX"_s},
+        {StockType::BetSx, u"SX Bet"_s},    {StockType::Kraken, u"Polymarket"_s},
         {std::nullopt, u"Polymarket"_s},
     };
     int saves = 0;

@@ -207,7 +207,7 @@ TEST_F(ConnectionWindowTest, ATabShowsItsCardAndNamesTheExchange)
     click("BetDexTab");
     EXPECT_EQ(settings->record.lastStock, StockType::BetDex);
     EXPECT_EQ(settings->saves, 1);
-    EXPECT_EQ(textOf("StockName"), u"BetDex"_s);
+    EXPECT_EQ(textOf("StockName"), u"BETDEX"_s);
     EXPECT_TRUE(part("BetDexTab")->property("checked").toBool());
     EXPECT_FALSE(part("PolymarketTab")->property("checked").toBool());
     EXPECT_TRUE(part("BetDexCard")->isVisible());

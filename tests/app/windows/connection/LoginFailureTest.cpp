@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -162,6 +163,66 @@ TEST_F(LoginFailureTest, OnlyARefusalMarksTheFieldsAndEveryCardKeepsItsReason)
         if (!c.keyBad) {
             for (const QString& line : logged)
                 EXPECT_FALSE(line.contains(u"refused"_s)) << line.toStdString();
+        }
+        card.reset();
+        session.close();
+    }
+}
+
+// After an accepted login, a balance read that got no answer throws, as every adapter's does
+// (the adapters' contract suite holds them to it), and one answered with no balance is an
+// empty list. Only the second is about the account, and only a card with a wallet sends the
+// user to it.
+TEST_F(LoginFailureTest, ABalanceReadWithoutAnAnswerIsToldAsTheConnectionNeverAsTheWallet)
+{
+    const QString unread =
+        u"Balance not read | %1 accepted the login, but the balance could not be read. Check "
+        u"your connection and try again."_s;
+    const QString noWalletBalance =
+        u"No balance | %1 did not answer with a balance for this wallet, so the account could "
+        u"not be confirmed. Check the wallet address and try again."_s;
+    const struct {
+        const char* name;
+        StockType venue;
+        QString failure; // the adapter's text of a read that got no answer; empty: answered empty
+        QString toast;
+    } cases[] = {
+        {"BetfairNoAnswer", StockType::Betfair, u"Betfair: HTTP 502 BadGateway. No body"_s,
+         unread.arg(u"Betfair"_s)},
+        {"BetfairEmpty", StockType::Betfair, QString(),
+         u"No balance | Betfair did not answer with a balance for this account, so the account "
+         u"could not be confirmed. Try again in a moment."_s},
+        {"BetDexNoAnswer", StockType::BetDex, u"Request timed out"_s, unread.arg(u"BetDex"_s)},
+        {"BetDexEmpty", StockType::BetDex, QString(), noWalletBalance.arg(u"BetDex"_s)},
+        {"PolymarketNoAnswer", StockType::Polymarket, u"HTTP 503 ServiceUnavailable. No body"_s,
+         unread.arg(u"Polymarket"_s)},
+        {"PolymarketEmpty", StockType::Polymarket, QString(), noWalletBalance.arg(u"Polymarket"_s)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear();
+        host.toasts.clear();
+        capture.sink().clear();
+        balances.clear();
+        const QString failure = c.failure;
+        prepare = [failure](FakeStock& s) {
+            if (!failure.isEmpty())
+                s.failWith(FakeCall::Balances, failure);
+        };
+        std::unique_ptr<StockViewModel> card = verifyOnce(c.venue);
+        EXPECT_TRUE(card->keyOk());
+        EXPECT_FALSE(card->keyBad());
+        EXPECT_FALSE(card->verified());
+        EXPECT_TRUE(card->balanceBad());
+        EXPECT_EQ(card->balanceText(), u"—"_s);
+        EXPECT_EQ(host.toasts, QStringList{c.toast});
+        EXPECT_EQ(card->failureText(), QString(c.toast).replace(u" | "_s, u". "_s));
+        const QStringList logged = lines(kFailingCardLogger);
+        if (!c.failure.isEmpty()) {
+            EXPECT_TRUE(std::any_of(logged.cbegin(), logged.cend(), [](const QString& line) {
+                return line.startsWith(u"WARN "_s) &&
+                       line.endsWith(u" accepted the key but could not read the balance"_s);
+            })) << logged.join(u'\n').toStdString();
         }
         card.reset();
         session.close();

@@ -72,7 +72,7 @@ TEST(StockTabsModel, TabsFollowTheCatalogueAndTheStripShowsOnlyForAChoice)
                   QStringList({u"BetfairTab 5"_s, u"PolymarketTab 3 *"_s, u"BetDexTab 1"_s}));
         EXPECT_TRUE(model.hasChoice());
         EXPECT_EQ(model.index(0).data(StockTabsModel::ToolTipRole).toString(), u"Betfair"_s);
-        EXPECT_EQ(model.index(2).data(StockTabsModel::ToolTipRole).toString(), u"BetDex"_s);
+        EXPECT_EQ(model.index(2).data(StockTabsModel::ToolTipRole).toString(), u"BETDEX"_s);
         EXPECT_EQ(model.index(0).data(StockTabsModel::LogoRole).toString(),
                   u"qrc:/Vexlane/App/assets/Stocks/betfair-logo.svg"_s);
     }

@@ -397,11 +397,12 @@ TEST_F(VerifyOutcomes, EachOutcomeGivesItsMarksToastAndLines)
          true,
          false,
          false,
-         QString(),
+         u"—"_s,
          u"0xABCD…6789"_s,
          u"Safe Wallet"_s,
-         {u"Could not log in | Wallet busy"_s},
-         {started, u"WARN BetDex accepted the key but the login did not finish"_s}},
+         {u"Balance not read | BetDex accepted the login, but the balance could not be read. "
+          u"Check your connection and try again."_s},
+         {started, u"WARN BetDex accepted the key but could not read the balance"_s}},
     };
     for (const VerifyCase& c : cases) {
         SCOPED_TRACE(c.name);

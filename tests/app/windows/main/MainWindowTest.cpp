@@ -46,7 +46,7 @@ TEST(MainWindowLayoutTest, TitleNamesTheVersionAndTheExchange)
     const TitleCase cases[] = {
         {"1.6.0", StockType::Betfair, u"Vexlane v.1.6.0 \u2014 Betfair"_s},
         {"1.6.0", std::nullopt, u"Vexlane v.1.6.0 \u2014 Polymarket"_s},
-        {"1.0.0", StockType::BetDex, u"Vexlane v.1.0.0 \u2014 BetDex"_s},
+        {"1.0.0", StockType::BetDex, u"Vexlane v.1.0.0 \u2014 BETDEX"_s},
         {"2.1.3", StockType::BetSx, u"Vexlane v.2.1.3 \u2014 SX Bet"_s},
     };
     for (const TitleCase& c : cases) {

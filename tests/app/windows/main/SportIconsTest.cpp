@@ -24,7 +24,7 @@ TEST(StockBrandTest, NamesAndLogosByKind)
     };
     const std::optional<StockType> other = static_cast<StockType>(42);
     const BrandCase cases[] = {
-        {"BetDex", StockType::BetDex, "BetDex", "betdex-logo.svg"},
+        {"BetDex", StockType::BetDex, "BETDEX", "betdex-logo.svg"},
         {"BetSx", StockType::BetSx, "SX Bet", "polymarket-logo.svg"},
         {"Polymarket", StockType::Polymarket, "Polymarket", "polymarket-logo.svg"},
         {"Kind4", StockType::Kraken, "Polymarket", "polymarket-logo.svg"},

@@ -89,12 +89,14 @@ protected:
 };
 
 /// An own-state service that answers the snapshot the test sets and counts what it is asked;
-/// `failure` makes the snapshot throw.
+/// `failure` makes the snapshot throw; while `gate` is set a snapshot waits for it.
 class ScriptedOwnState final : public IOwnStateService {
 public:
     QCoro::Task<OwnStatePtr> snapshotAsync(CancellationToken) override
     {
         ++reads;
+        if (const std::shared_ptr<OneShot<void>> held = gate)
+            co_await held->wait({});
         if (failure)
             throw InvalidOperationException(*failure);
         co_return state;
@@ -104,6 +106,7 @@ public:
 
     OwnStatePtr state = OwnState::empty();
     std::optional<QString> failure;
+    std::shared_ptr<OneShot<void>> gate;
     int reads = 0;
     int invalidations = 0;
 };

@@ -161,6 +161,75 @@ TEST_F(OwnOrderBookTest, EveryReportFollowsOneSetOfRules)
     }
 }
 
+TEST_F(OwnOrderBookTest, AReadNeverUndoesWhatTheBookHeardAfterItBegan)
+{
+    // Order o1, a back of 5, shows 3 left (2 matched); a read of the venue's own orders is
+    // asked for, then the window hears of the order, then the read's answer arrives with
+    // what the venue held before that. A read asked for after it is applied as any report.
+    using S = StockOrderStatus;
+    OwnOrderReport withdrawal = said(Source::Stream, S::Unmatched, "5");
+    withdrawal.withdrawal = true;
+    OwnOrderReport otherWindow = said(Source::Market, S::Cancelled, "0");
+    struct Case {
+        const char* name;
+        OwnOrderReport heard;
+        OwnOrderReport read;
+        bool readAfter; ///< the read was asked for once the report was heard
+        S status;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"a withdrawal, then the resting orders read before it", withdrawal,
+         said(Source::Snapshot, S::PartiallyMatched, "3"), false, S::Unmatched, "5"},
+        {"a withdrawal, then the order read alone before it", withdrawal,
+         said(Source::Read, S::PartiallyMatched, "3"), false, S::Unmatched, "5"},
+        {"a withdrawal, then an end inferred from a read before it", withdrawal,
+         said(Source::Missing, S::Matched, "0"), false, S::Unmatched, "5"},
+        {"another window's cancel, then the resting orders read before it", otherWindow,
+         said(Source::Snapshot, S::PartiallyMatched, "3"), false, S::Cancelled, "0"},
+        {"a withdrawal, then a later match read after it", withdrawal,
+         said(Source::Snapshot, S::PartiallyMatched, "1"), true, S::PartiallyMatched, "1"},
+        {"a withdrawal, then the order read ended after it", withdrawal,
+         said(Source::Read, S::Cancelled, "0"), true, S::Cancelled, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<OwnOrderBook> book = make();
+        book->apply(said(Source::Placement, S::Unmatched, "5"));
+        book->apply(said(Source::Stream, S::PartiallyMatched, "3"));
+        // o2 is not heard of while the read is out: the read's word on it holds.
+        book->apply(said(Source::Placement, S::Unmatched, "5", u"o2"_s));
+        quint64 began = book->readMark();
+        ASSERT_EQ(book->apply(c.heard), Applied::Taken);
+        if (c.readAfter)
+            began = book->readMark();
+        OwnOrderReport read = c.read;
+        read.readBegan = began;
+        EXPECT_EQ(book->apply(read), c.readAfter ? Applied::Taken : Applied::Stale);
+        const OwnOrderViewModel* card = book->card(u"o1"_s);
+        EXPECT_EQ(card->status(), c.status);
+        EXPECT_EQ(card->sizeRemaining(), dec(c.left));
+        const StockOrderPtr* filedOrder = market->runner(u"r0"_s)->orders().find(u"o1"_s);
+        ASSERT_NE(filedOrder, nullptr);
+        EXPECT_EQ((*filedOrder)->remaining, std::optional<Decimal>(dec(c.left)));
+        OwnOrderReport second = said(Source::Snapshot, S::PartiallyMatched, "4", u"o2"_s);
+        second.readBegan = began;
+        EXPECT_EQ(book->apply(second), Applied::Taken);
+        EXPECT_EQ(book->card(u"o2"_s)->sizeRemaining(), dec("4"));
+    }
+
+    // A card the stream made while the read was out (a window opened as the venue took a
+    // match back) keeps the stream's figures over the read's.
+    std::unique_ptr<OwnOrderBook> book = make();
+    const quint64 began = book->readMark();
+    ASSERT_EQ(book->apply(withdrawal), Applied::Taken);
+    OwnOrderReport listed = said(Source::Snapshot, S::PartiallyMatched, "3");
+    listed.readBegan = began;
+    EXPECT_EQ(book->apply(listed), Applied::Stale);
+    EXPECT_EQ(book->card(u"o1"_s)->status(), S::Unmatched);
+    EXPECT_EQ(book->card(u"o1"_s)->sizeRemaining(), dec("5"));
+}
+
 TEST_F(OwnOrderBookTest, WhatIsOpenWhenAReportDoesNotSay)
 {
     struct Case {

@@ -474,6 +474,84 @@ TEST_F(OwnOrderListsTest, TheLoadSettlesEachCardItNoLongerLists)
     }
 }
 
+TEST_F(OwnOrderListsTest, AWithdrawalHeardWhileTheOwnOrdersAreReadStands)
+{
+    // Order p1, 10 on Yes, had fill t1 (4, or all 10) that the venue takes back while the
+    // window reads its own orders: the read's answer tells what the venue held before.
+    const auto restingBefore = [](const char* remaining) {
+        auto order = std::make_shared<StockOrder>();
+        order->id = u"p1"_s;
+        order->runnerId = u"yes"_s;
+        order->side = StockSide::Back;
+        order->status = StockOrderStatus::PartiallyMatched;
+        order->price = dec("2");
+        order->size = dec("10");
+        order->remaining = dec(remaining);
+        return order;
+    };
+    const auto fillOf = [](const char* size) {
+        StockTradePtr fill = listedFill(u"t1"_s, u"p1"_s, size);
+        fill->runnerId = u"yes"_s;
+        return fill;
+    };
+    struct Case {
+        const char* name;
+        const char* matched;         ///< of t1, before the withdrawal
+        QList<StockOrderPtr> listed; ///< the resting orders read
+        StockOrderPtr alone;         ///< the answer to reading the order alone; null: not read
+        bool heardDuringRead;        ///< heard while the order is read alone (else the list)
+    };
+    const auto none = std::make_shared<StockOrder>();
+    const Case cases[] = {
+        {"listed among the resting orders", "4", {restingBefore("6")}, nullptr, false},
+        {"not listed, read alone", "4", {}, restingBefore("6"), true},
+        {"matched in full, not listed, found nowhere", "10", {}, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        const StockMarketPtr poly = test::polyMarket();
+        QObject caseOwner;
+        const std::unique_ptr<OwnOrderLists> caseLists = make(poly, caseOwner);
+        caseLists->applyOrder(yesUpdate(StockOrderStatus::Unmatched, "10"));
+        const bool full = QByteArray(c.matched) == "10";
+        caseLists->applyOrder(yesFill(u"t1"_s,
+                                      full ? StockOrderStatus::Matched
+                                           : StockOrderStatus::PartiallyMatched,
+                                      full ? "0" : "6", c.matched));
+        OwnState state;
+        state.orders = c.listed;
+        state.trades = {fillOf(c.matched)};
+        state.ordersRead = true;
+        ownState.state = std::make_shared<OwnState>(state);
+        const StockOrderUpdate withdrawal = yesWithdrawal(StockOrderStatus::Unmatched, "10");
+        if (c.alone) {
+            stock->orderAnswer = [&, answer = c.alone](const QString&) {
+                if (c.heardDuringRead)
+                    caseLists->applyOrder(withdrawal);
+                return answer;
+            };
+        }
+        if (c.heardDuringRead) {
+            await(caseLists->loadOwnStateAsync());
+        } else {
+            ownState.gate = std::make_shared<OneShot<void>>();
+            QCoro::Task<void> load = caseLists->loadOwnStateAsync();
+            caseLists->applyOrder(withdrawal);
+            std::exchange(ownState.gate, nullptr)->trySetResult();
+            await(std::move(load));
+        }
+        EXPECT_EQ(stock->calls(FakeCall::Order), c.alone ? 1 : 0);
+        const OwnOrderViewModel* card = caseLists->book().card(u"p1"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->status(), StockOrderStatus::Unmatched);
+        EXPECT_EQ(card->sizeRemaining(), dec("10"));
+        EXPECT_EQ(ids(caseLists->currentOrders()), QStringList{u"p1"_s});
+        EXPECT_TRUE(caseLists->trades().isEmpty());
+        EXPECT_EQ(poly->runner(u"yes"_s)->position().ifWin, Decimal());
+    }
+}
+
 TEST_F(OwnOrderListsTest, AfterALinkDropTheOwnOrdersAreReadOnceAgain)
 {
     lists->onLinkChanged(StockLink::Up); // up without a drop: nothing to catch up

@@ -73,7 +73,7 @@ TEST_F(SettingsWindowTest, OpensOnGeneralWithTheFixedTabsThenOnePerExchange)
     w.show();
     ASSERT_TRUE(test::spinUntil([&] { return w.isExposed(); }));
     EXPECT_EQ(tabTexts(w), (QStringList{u"General"_s, u"Sounds"_s, u"Ladder"_s, u"Diagnostics"_s,
-                                        u"BetDex"_s, u"Polymarket"_s, u"Betfair"_s}));
+                                        u"BETDEX"_s, u"Polymarket"_s, u"Betfair"_s}));
     EXPECT_EQ(w.property("currentIndex").toInt(), 0);
     ASSERT_NE(settingsItemNamed(w, u"LanguageList"_s), nullptr);
     EXPECT_TRUE(settingsItemNamed(w, u"LanguageList"_s)->isVisible());
@@ -105,7 +105,7 @@ TEST_F(SettingsWindowTest, ALanguagePickedChangesTheTitleAndFixedHeadersAtOnce)
     EXPECT_EQ(tabTexts(w),
               (QStringList{loc.t(u"Settings_Tab_General"_s), loc.t(u"Settings_Tab_Sounds"_s),
                            loc.t(u"Settings_Tab_Ladder"_s), loc.t(u"Settings_Tab_Diagnostics"_s),
-                           u"BetDex"_s, u"Polymarket"_s, u"Betfair"_s}));
+                           u"BETDEX"_s, u"Polymarket"_s, u"Betfair"_s}));
     EXPECT_NE(tabTexts(w).front(), u"General"_s);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
 }

@@ -70,7 +70,8 @@ TEST_F(BetfairVenueTest, AWrongPasswordIsRefusedAndNothingElseAnswersWithoutTheS
 {
     stock->setCredentials(u"ann"_s, u"nope"_s, QString());
     EXPECT_THROW(await(stock->loginAsync({})), Error);
-    EXPECT_TRUE(await(stock->getBalancesAsync({})).isEmpty());
+    // Refused for want of a session: a failed read, never an empty account.
+    EXPECT_THROW(await(stock->getBalancesAsync({})), Error);
     EXPECT_EQ(venue.refusedForSession(), 1);
 }
 

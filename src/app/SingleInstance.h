@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Logger.h"
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+namespace vexlane {
+
+class Clock;
+
+/// One program per data folder (profile). The first start takes the folder's lock file
+/// (AppPaths::programLockFile()) and listens on a local socket
+/// named after a hash of the folder's path, open to the same user only; a later start over
+/// the same folder finds the lock held by a live process, hands its arguments over that
+/// socket and ends, and the first one raises its window.
+///
+/// A lock whose process no longer runs on this machine is taken over (QLockFile tells so
+/// from the process id and host name it holds; a lock made on another host is never taken).
+/// A socket file left by a program that died is removed by the start that holds the lock.
+/// UI thread only.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    /// What claim() found.
+    enum class Claim {
+        /// This start holds the folder (or could not tell: the lock could not be written);
+        /// it goes on as the program.
+        First,
+        /// A live program holds the folder: hand the arguments over and end.
+        Running,
+    };
+    /// What handOverAsync() achieved.
+    enum class HandOver {
+        /// The running program took the arguments: this start ends.
+        Taken,
+        /// The running program ended meanwhile: this start now holds the folder and listens,
+        /// as after a First claim.
+        Claimed,
+        /// It neither took them nor ended within kHandOverMs: this start ends.
+        NoAnswer,
+    };
+
+    /// How long a later start tries to reach the running one, in `clock` time.
+    static constexpr qint64 kHandOverMs = 2000;
+    /// The pause between two tries while the running one is not yet listening.
+    static constexpr qint64 kRetryMs = 100;
+    /// The largest hand-over message taken; a longer one is refused.
+    static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+
+    /// The guard of the lock file `lockFile`, whose folder is the data folder (created when
+    /// missing by claim()); `clock` times the hand-over and must outlive the guard.
+    SingleInstance(QString lockFile, Clock& clock, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    /// Takes the folder's lock, or finds it held. On First it also starts listening for
+    /// later starts, whose arguments wait until setOnAnotherStart() is called.
+    Claim claim();
+
+    /// Sends `arguments` to the running program and waits for its answer, for at most
+    /// kHandOverMs, trying again every kRetryMs while it does not take them (not yet
+    /// listening, or ending) and taking the folder once it is free. Never throws.
+    QCoro::Task<HandOver> handOverAsync(QStringList arguments);
+
+    /// Runs `handler` with the arguments of each later start, first for those that came
+    /// before the call (they were answered as taken when they came: the program was still
+    /// starting). A later start gets its answer once `handler` has run: taken when it gives
+    /// true, else it tries again. Null: later starts are taken and wait for a handler.
+    void setOnAnotherStart(std::function<bool(const QStringList& arguments)> handler);
+
+    /// The local socket's name for `dataFolder`: "Vexlane-" and 32 hex digits of the
+    /// SHA-256 of its canonical path.
+    static QString serverName(const QString& dataFolder);
+    /// Whether this guard listens for later starts.
+    bool isListening() const;
+
+    /// The hand-over message of `arguments`: "VXS1", the byte count of what follows (32-bit
+    /// big-endian), then per argument its UTF-8 byte count (32-bit big-endian) and bytes.
+    static QByteArray encode(const QStringList& arguments);
+    /// The arguments of a complete message; none when `message` is not one (cut short,
+    /// too long, a count beyond its end, bytes after it).
+    static std::optional<QStringList> decode(const QByteArray& message);
+
+private:
+    struct Peer;
+    enum class Taken { Yes, Held, Unwritable };
+    /// Tries the lock once; listens when it is taken.
+    Taken take();
+    void listen();
+    void accept();
+    void read(const std::shared_ptr<Peer>& peer);
+    bool deliver(const QStringList& arguments);
+    void answer(const std::shared_ptr<Peer>& peer, bool taken);
+
+    Logger m_log{QStringLiteral("Vexlane.App.SingleInstance")};
+    QString m_lockFile;
+    QString m_folder;
+    Clock& m_clock;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    std::function<bool(const QStringList&)> m_onAnotherStart;
+    /// The arguments of later starts that came while there was no handler.
+    QList<QStringList> m_waiting;
+};
+
+} // namespace vexlane

@@ -1,0 +1,295 @@
+// One program per data folder: a later start hands its arguments to the first, waits while
+// the first does not take them, ends when nobody answers, takes over a lock whose process
+// was killed, and the socket between them refuses what is not a hand-over.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include "app/SingleInstance.h"
+#include "base/Logger.h"
+#include "base/async/Clock.h"
+#include "common/TestSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlane {
+namespace {
+
+/// Set in the child that the stale-lock case starts: the lock file it holds until killed.
+constexpr const char* kChildVariable = "VEXLANE_SINGLE_INSTANCE_CHILD";
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    ~SingleInstanceTest() override { FakeClock::settle(); }
+
+    QString lockFile() const { return m_root.filePath(u"Vexlane.App/program.lock"_s); }
+    QString folder() const { return m_root.filePath(u"Vexlane.App"_s); }
+
+    /// Runs handOverAsync() of `later` to its end while the fake clock moves on.
+    SingleInstance::HandOver handOver(SingleInstance& later, const QStringList& arguments)
+    {
+        std::optional<SingleInstance::HandOver> handed;
+        std::exception_ptr error;
+        bool done = false;
+        auto runner = test::detail::capture(later.handOverAsync(arguments), handed, error, done);
+        // Real socket I/O first, then the clock: the retries and the deadline run on it.
+        for (int step = 0; !done && step < 100; ++step) {
+            test::spinUntil([&] { return done; }, 50);
+            if (!done)
+                m_clock.advance(SingleInstance::kRetryMs);
+        }
+        EXPECT_TRUE(done);
+        return handed.value_or(SingleInstance::HandOver::NoAnswer);
+    }
+
+    QTemporaryDir m_root;
+    FakeClock m_clock;
+    ScopedLogCapture m_log{LogLevel::Info};
+};
+
+TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheFirst)
+{
+    SingleInstance first(lockFile(), m_clock);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    EXPECT_TRUE(QFileInfo(folder()).isDir());
+    EXPECT_TRUE(first.isListening());
+
+    // While the program is still starting (no handler yet), a later start is taken at once
+    // and its arguments wait for the handler.
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    const QStringList arguments{u"--market"_s, u""_s, u"São Paulo 1.5 ½"_s, u"a\nb"_s};
+    EXPECT_EQ(handOver(later, arguments), SingleInstance::HandOver::Taken);
+    QList<QStringList> received;
+    first.setOnAnotherStart([&](const QStringList& got) {
+        received.append(got);
+        return true;
+    });
+    EXPECT_EQ(received, QList<QStringList>{arguments});
+
+    // Once it has one, the next start is taken at once; the lock stays with the first.
+    SingleInstance third(lockFile(), m_clock);
+    ASSERT_EQ(third.claim(), SingleInstance::Claim::Running);
+    EXPECT_EQ(handOver(third, {}), SingleInstance::HandOver::Taken);
+    EXPECT_EQ(received, (QList<QStringList>{arguments, QStringList{}}));
+    EXPECT_FALSE(third.isListening());
+    EXPECT_EQ(SingleInstance(lockFile(), m_clock).claim(), SingleInstance::Claim::Running);
+}
+
+TEST_F(SingleInstanceTest, EachDataFolderIsAProfileOfItsOwn)
+{
+    SingleInstance first(lockFile(), m_clock);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    SingleInstance other(m_root.filePath(u"Other/program.lock"_s), m_clock);
+    EXPECT_EQ(other.claim(), SingleInstance::Claim::First);
+    EXPECT_TRUE(other.isListening());
+
+    const QString name = SingleInstance::serverName(folder());
+    EXPECT_TRUE(QRegularExpression(u"^Vexlane-[0-9a-f]{32}$"_s).match(name).hasMatch())
+        << test::str(name);
+    EXPECT_NE(name, SingleInstance::serverName(m_root.filePath(u"Other"_s)));
+    // The same folder however it is reached.
+    EXPECT_EQ(name, SingleInstance::serverName(folder() + u"/../Vexlane.App/"_s));
+    ASSERT_TRUE(QFile::link(folder(), m_root.filePath(u"Link"_s)));
+    EXPECT_EQ(name, SingleInstance::serverName(m_root.filePath(u"Link"_s)));
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(SingleInstanceTest, TheSocketIsOpenToItsUserOnly)
+{
+    SingleInstance first(lockFile(), m_clock);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    const QFileInfo socket(QDir::tempPath() + u'/' + SingleInstance::serverName(folder()));
+    ASSERT_TRUE(socket.exists());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(socket.permissions() & others, QFile::Permissions());
+}
+#endif
+
+TEST_F(SingleInstanceTest, AStartNotTakenWaitsAndGoesOnOnceTheFirstHasEnded)
+{
+    auto first = std::make_unique<SingleInstance>(lockFile(), m_clock);
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::First);
+    int asked = 0;
+    // The first is ending: it leaves the later start to take over.
+    first->setOnAnotherStart([&](const QStringList&) {
+        ++asked;
+        return false;
+    });
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    std::optional<SingleInstance::HandOver> handed;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = test::detail::capture(later.handOverAsync({u"x"_s}), handed, error, done);
+    ASSERT_TRUE(test::spinUntil([&] { return asked >= 1; }));
+    m_clock.advance(SingleInstance::kRetryMs);
+    ASSERT_TRUE(test::spinUntil([&] { return asked >= 2; }));
+    EXPECT_FALSE(done);
+
+    first.reset();
+    for (int step = 0; !done && step < 10; ++step) {
+        m_clock.advance(SingleInstance::kRetryMs);
+        test::spinUntil([&] { return done; }, 200);
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(handed, SingleInstance::HandOver::Claimed);
+    EXPECT_TRUE(later.isListening());
+    EXPECT_EQ(SingleInstance(lockFile(), m_clock).claim(), SingleInstance::Claim::Running);
+}
+
+TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersEndsTheStartAtTheDeadline)
+{
+    // A live process holds the lock but listens nowhere.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QLockFile held(lockFile());
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    const qint64 startedAt = m_clock.monotonicMs();
+    EXPECT_EQ(handOver(later, {u"x"_s}), SingleInstance::HandOver::NoAnswer);
+    EXPECT_EQ(m_clock.monotonicMs() - startedAt, SingleInstance::kHandOverMs);
+    EXPECT_FALSE(later.isListening());
+    EXPECT_TRUE(held.isLocked());
+    const QStringList errors = m_log->messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(u"The program that runs over this data folder did not "
+                                     u"answer within 2000 ms"_s))
+        << test::str(errors[0]);
+}
+
+// The program the stale-lock case starts: it takes the folder and waits to be killed.
+TEST_F(SingleInstanceTest, AChildHoldsTheFolderUntilKilled)
+{
+    const QString file = qEnvironmentVariable(kChildVariable);
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only as the program the stale-lock case starts and kills";
+    SingleInstance held(file, Clock::system());
+    ASSERT_EQ(held.claim(), SingleInstance::Claim::First);
+    ASSERT_TRUE(held.isListening());
+    QFile out;
+    ASSERT_TRUE(out.open(stdout, QIODevice::WriteOnly));
+    out.write("held\n");
+    out.flush();
+    test::spinUntil([] { return false; }, 120'000);
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByAKilledProgramIsTakenOver)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"GTEST_FILTER"_s);
+    env.insert(QString::fromLatin1(kChildVariable), lockFile());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=SingleInstanceTest.AChildHoldsTheFolderUntilKilled"_s});
+    ASSERT_TRUE(child.waitForStarted(10'000));
+    QByteArray said;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            said += child.readAllStandardOutput();
+            return said.contains("held\n") || child.state() == QProcess::NotRunning;
+        },
+        60'000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    const qint64 pid = child.processId();
+    {
+        // While the child lives, the folder is its own.
+        SingleInstance later(lockFile(), m_clock);
+        EXPECT_EQ(later.claim(), SingleInstance::Claim::Running);
+    }
+    child.kill(); // SIGKILL: the lock file and the socket file stay behind
+    ASSERT_TRUE(child.waitForFinished(10'000));
+    ASSERT_TRUE(QFileInfo::exists(lockFile()));
+
+    m_log.sink().clear();
+    SingleInstance next(lockFile(), m_clock);
+    ASSERT_EQ(next.claim(), SingleInstance::Claim::First);
+    EXPECT_TRUE(next.isListening());
+    const QStringList warnings = m_log->messages(LogLevel::Warn);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(u"A lock on the data folder left by process "_s +
+                                       QString::number(pid) + u" on "_s))
+        << test::str(warnings[0]);
+
+    // And it serves the next start.
+    next.setOnAnotherStart([](const QStringList&) { return true; });
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Taken);
+}
+
+QByteArray count(quint32 n)
+{
+    char bytes[4];
+    qToBigEndian(n, bytes);
+    return QByteArray(bytes, 4);
+}
+
+TEST_F(SingleInstanceTest, OnlyAWholeHandOverIsTaken)
+{
+    const QByteArray one = count(3) + "abc";
+    const struct {
+        const char* name;
+        QByteArray message;
+        std::optional<QStringList> arguments;
+    } cases[] = {
+        {"Empty list", "VXS1" + count(0), QStringList{}},
+        {"Two", "VXS1" + count(9) + count(1) + "a" + count(0), QStringList{u"a"_s, u""_s}},
+        {"Utf8", "VXS1" + count(7) + count(3) + "\xc2\xbd!", QStringList{u"½!"_s}},
+        {"Header cut", "VXS1" + count(7).left(2), std::nullopt},
+        {"Body cut", "VXS1" + count(7) + one.left(5), std::nullopt},
+        {"Bytes after", "VXS1" + count(7) + one + "x", std::nullopt},
+        {"Count beyond the end", "VXS1" + count(7) + count(4) + "abc", std::nullopt},
+        {"Count cut", "VXS1" + count(9) + one + "xy", std::nullopt},
+        {"Other magic", "VXS2" + count(7) + one, std::nullopt},
+        {"Too long", "VXS1" + count(SingleInstance::kMaxMessageBytes + 1), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SingleInstance::decode(c.message), c.arguments);
+    }
+    const QStringList arguments{u"--a"_s, u""_s, u"ü\n€"_s};
+    EXPECT_EQ(SingleInstance::decode(SingleInstance::encode(arguments)), arguments);
+
+    // On the socket: a peer that sends something else is dropped, and nothing is started.
+    SingleInstance first(lockFile(), m_clock);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    int started = 0;
+    first.setOnAnotherStart([&](const QStringList&) {
+        ++started;
+        return true;
+    });
+    for (const QByteArray& junk :
+         {QByteArray("GET / HTTP/1.1\r\n\r\n"), QByteArray("VXS1" + count(0xFFFFFFFF) + "x")}) {
+        QLocalSocket peer;
+        peer.connectToServer(SingleInstance::serverName(folder()));
+        ASSERT_TRUE(test::spinUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
+        peer.write(junk);
+        EXPECT_TRUE(
+            test::spinUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_TRUE(peer.readAll().isEmpty());
+    }
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(m_log->messages(LogLevel::Warn).size(), 2);
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Taken);
+    EXPECT_EQ(started, 1);
+}
+
+} // namespace
+} // namespace vexlane
