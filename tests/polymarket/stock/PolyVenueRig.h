@@ -3,6 +3,7 @@
 // A Polymarket venue context whose clients all point at one loopback server, and the test
 // account's sign-in to its order book: what the tests of the adapter's parts start from.
 
+#include <QJsonObject>
 #include <QString>
 
 #include "base/Logger.h"
@@ -29,6 +30,25 @@ inline bool deriveCredentials(PolyVenue& venue, fakes::FakeHttpServer& server)
     server.enqueue(QStringLiteral("GET"), QStringLiteral("/auth/derive-api-key"),
                    fakes::FakeHttpResponse::json(credsJson()));
     return test::await(venue.clob->authenticateAsync(kKey, 137)) == std::nullopt;
+}
+
+/// One YES/NO market of a negative-risk moneyline event, as the catalogue lists it: its YES
+/// token `yes`, its NO token "9" + `yes`, and the YES price.
+inline QJsonObject moneylineMarketJson(const char* condition, const QString& yes,
+                                       const char* title, const char* price)
+{
+    return QJsonObject{
+        {QStringLiteral("conditionId"), QString::fromLatin1(condition)},
+        {QStringLiteral("groupItemTitle"), QString::fromLatin1(title)},
+        {QStringLiteral("negRisk"), true},
+        {QStringLiteral("sportsMarketType"), QStringLiteral("moneyline")},
+        {QStringLiteral("outcomes"), QStringLiteral("[\"Yes\", \"No\"]")},
+        {QStringLiteral("clobTokenIds"),
+         QString(QStringLiteral("[\"") + yes + QStringLiteral("\", \"9") + yes +
+                 QStringLiteral("\"]"))},
+        {QStringLiteral("outcomePrices"),
+         QString(QStringLiteral("[\"") + QString::fromLatin1(price) +
+                 QStringLiteral("\", \"0.5\"]"))}};
 }
 
 } // namespace vexlane::test::polymarket

@@ -17,6 +17,7 @@
 #include "polymarket/stock/PolyOrderMap.h"
 #include "polymarket/stock/PolymarketStock.h"
 #include "../PolymarketTestAccount.h"
+#include "PolyVenueRig.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -142,6 +143,22 @@ TEST(PolymarketStockFrameTest, CredentialsCapabilitiesAndLink)
     EXPECT_EQ(links[0][0].value<StockLink>(), StockLink::Connecting);
     EXPECT_EQ(links[1][0].value<StockLink>(), StockLink::Up);
     EXPECT_EQ(log->messages().filter(u"LINK Polymarket market socket"_qs).size(), 3);
+}
+
+// The factory sets the adapter's logger after making it: its parts log through that one.
+TEST(PolymarketStockFrameTest, PartsLogThroughTheLoggerSetOnTheAdapter)
+{
+    FakeHttpServer server;
+    PolymarketStock stock(optionsFor(server));
+    stock.setLogger(Logger(u"Vexlane.Test.Stock"_qs));
+    ScopedLogCapture log(LogLevel::Trace);
+    PolyBookMessage book;
+    book.assetId = u"1"_qs;
+    book.market = u"0xc1"_qs;
+    stock.onBook(book);
+    ASSERT_EQ(log->messages().filter(u"ACT Book dropped asset=1"_qs).size(), 1);
+    for (const LogRecord& record : log->records())
+        EXPECT_EQ(record.logger, u"Vexlane.Test.Stock"_qs) << record.message.toStdString();
 }
 
 TEST(PolymarketStockLoginTest, LoginModesAndAccountKinds)
@@ -1601,18 +1618,7 @@ TEST_F(PolymarketTradingTest, OpensAConditionWithItsLadderAndTerms)
 
 TEST_F(PolymarketTradingTest, EventMarketPlacesOnTheRunnersCondition)
 {
-    const auto market = [](const char* condition, const QString& yes, const char* title,
-                           const char* price) {
-        return QJsonObject{
-            {u"conditionId"_qs, QString::fromLatin1(condition)},
-            {u"groupItemTitle"_qs, QString::fromLatin1(title)},
-            {u"negRisk"_qs, true},
-            {u"sportsMarketType"_qs, u"moneyline"_qs},
-            {u"outcomes"_qs, u"[\"Yes\", \"No\"]"_qs},
-            {u"clobTokenIds"_qs, QString(u"[\""_qs + yes + u"\", \"9"_qs + yes + u"\"]"_qs)},
-            {u"outcomePrices"_qs,
-             QString(u"[\""_qs + QString::fromLatin1(price) + u"\", \"0.5\"]"_qs)}};
-    };
+    const auto market = test::polymarket::moneylineMarketJson;
     const QJsonObject event{{u"id"_qs, u"77"_qs},
                             {u"title"_qs, u"Alpha vs Beta"_qs},
                             {u"markets"_qs, QJsonArray{market("0xb1", u"101"_qs, "Beta", "0.3"),
