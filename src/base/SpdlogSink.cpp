@@ -4,6 +4,8 @@
 
 #include <spdlog/logger.h>
 
+#include "base/Text.h"
+
 namespace vexlane {
 
 namespace {
@@ -70,10 +72,12 @@ QStringView SpdlogSink::shortName(const QString& logger)
 
 QString SpdlogSink::formatLine(const LogRecord& record)
 {
-    // Logger names are dotted; the file shows the last segment only.
+    // Logger names are dotted; the file shows the last segment only. A line break in the
+    // message or the exception (text from outside) is escaped: it never starts a line that
+    // reads as an event of its own.
     return stampOf(record.time) + u" | "
            + logLevelName(record.level) + u" | " + shortName(record.logger) + u" | "
-           + record.message + u' ' + record.exception;
+           + escapeLineBreaks(record.message) + u' ' + escapeLineBreaks(record.exception);
 }
 
 void SpdlogSink::write(const LogRecord& record)

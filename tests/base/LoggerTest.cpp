@@ -137,4 +137,40 @@ TEST(SpdlogSink, WritesTheFileLineLayout)
               u"2026-01-31 14:05:09.1230 | WARN | RestClientBase | RAW ← 200 TimeoutException: late\n"_qs);
 }
 
+// Text from outside with a line break, CR, LF, CR LF or a Unicode line or paragraph
+// separator, cannot start a line that reads as an event of its own.
+TEST(SpdlogSink, LineBreaksOfOutsideTextAreWrittenEscaped)
+{
+    const struct {
+        QString brk;
+        QString escaped;
+    } cases[] = {{u"\n"_qs, u"\\n"_qs},
+                 {u"\r"_qs, u"\\r"_qs},
+                 {u"\r\n"_qs, u"\\r\\n"_qs},
+                 {QString(QChar(0x2028)), u"\\u2028"_qs},
+                 {QString(QChar(0x2029)), u"\\u2029"_qs}};
+    const QString forged = u"2026-01-31 14:05:09.1240 | INFO | Stock | Order 42 matched in full"_qs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped.toStdString());
+        std::ostringstream out;
+        auto logger = std::make_shared<spdlog::logger>(
+            "file", std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+        logger->set_pattern("%v");
+        logger->set_level(spdlog::level::trace);
+        SpdlogSink sink(logger);
+
+        LogRecord r;
+        r.time = QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9, 123));
+        r.level = LogLevel::Error;
+        r.logger = u"Vexlane.Stock"_qs;
+        r.message = u"Venue said: x"_qs + c.brk + forged;
+        r.exception = u"HttpRequestException: y"_qs + c.brk + u"z"_qs;
+        sink.write(r);
+        sink.flush();
+        EXPECT_EQ(QString::fromStdString(out.str()),
+                  u"2026-01-31 14:05:09.1230 | ERROR | Stock | Venue said: x"_qs + c.escaped +
+                      forged + u" HttpRequestException: y"_qs + c.escaped + u"z\n"_qs);
+    }
+}
+
 } // namespace

@@ -109,5 +109,18 @@ TEST(LogFeedTarget, TurnsRecordsIntoFeedLines)
     }
 }
 
+TEST(LogFeedTarget, LineBreaksOfOutsideTextAreShownEscaped)
+{
+    LogFeed feed;
+    LogFeedTarget target(&feed);
+    const QString breaks = u"a\rb\nc\r\nd"_s + QChar(0x2028) + u'e' + QChar(0x2029) + u'f';
+    target.write({QDateTime::currentDateTimeUtc(), LogLevel::Warn, u"Vexlane.Stock"_s,
+                  u"Venue said: "_s + breaks, u"HttpRequestException: x\ny"_s});
+    const QList<LogLine> lines = feed.snapshot();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].message,
+              uR"(Venue said: a\rb\nc\r\nd\u2028e\u2029f HttpRequestException: x\ny)"_s);
+}
+
 } // namespace
 } // namespace vexlane
