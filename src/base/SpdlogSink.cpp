@@ -4,8 +4,6 @@
 
 #include <spdlog/logger.h>
 
-#include "base/Text.h"
-
 namespace vexlane {
 
 namespace {
@@ -72,12 +70,10 @@ QStringView SpdlogSink::shortName(const QString& logger)
 
 QString SpdlogSink::formatLine(const LogRecord& record)
 {
-    // Logger names are dotted; the file shows the last segment only. A line break in the
-    // message or the exception (text from outside) is escaped: it never starts a line that
-    // reads as an event of its own.
+    // Logger names are dotted; the file shows the last segment only.
     return stampOf(record.time) + u" | "
            + logLevelName(record.level) + u" | " + shortName(record.logger) + u" | "
-           + escapeLineBreaks(record.message) + u' ' + escapeLineBreaks(record.exception);
+           + record.message + u' ' + record.exception;
 }
 
 void SpdlogSink::write(const LogRecord& record)

@@ -21,8 +21,7 @@ public:
     void write(const LogRecord& record) override;
     void flush() override;
 
-    /// The line as written, without the line end; line breaks in the message and the
-    /// exception are written as escapes (escapeLineBreaks).
+    /// The line as written, without the line end.
     static QString formatLine(const LogRecord& record);
     /// The part of a logger name after its last point; the whole name when it has none.
     static QStringView shortName(const QString& logger);

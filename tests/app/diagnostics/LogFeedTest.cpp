@@ -7,6 +7,7 @@
 
 #include "app/diagnostics/LogFeed.h"
 #include "app/diagnostics/LogFeedTarget.h"
+#include "base/Error.h"
 #include "base/Logger.h"
 
 using namespace Qt::StringLiterals;
@@ -112,10 +113,15 @@ TEST(LogFeedTarget, TurnsRecordsIntoFeedLines)
 TEST(LogFeedTarget, LineBreaksOfOutsideTextAreShownEscaped)
 {
     LogFeed feed;
-    LogFeedTarget target(&feed);
+    const auto target = std::make_shared<LogFeedTarget>(&feed);
+    const LogLevel previous = LogManager::minimumLevel();
+    LogManager::setMinimumLevel(LogLevel::Info);
+    LogManager::addSink(target);
     const QString breaks = u"a\rb\nc\r\nd"_s + QChar(0x2028) + u'e' + QChar(0x2029) + u'f';
-    target.write({QDateTime::currentDateTimeUtc(), LogLevel::Warn, u"Vexlane.Stock"_s,
-                  u"Venue said: "_s + breaks, u"HttpRequestException: x\ny"_s});
+    Logger(u"Vexlane.Stock"_s)
+        .warn(HttpRequestException(u"x\ny"_s), u"Venue said: {Text}", breaks);
+    LogManager::removeSink(target);
+    LogManager::setMinimumLevel(previous);
     const QList<LogLine> lines = feed.snapshot();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].message,
