@@ -243,7 +243,7 @@ void Logger::write(LogLevel level, const std::exception* ex, QStringView tmpl,
     rec.logger = m_name;
     rec.message = renderLogTemplate(tmpl, values);
     if (ex)
-        rec.exception = exceptionTypeName(*ex) + u": " + escapeLineBreaks(exceptionMessage(*ex));
+        rec.exception = exceptionTypeName(*ex) + u": " + exceptionMessage(*ex);
     LogManager::dispatch(rec);
 }
 

@@ -27,8 +27,7 @@ struct LogRecord {
     LogLevel level = LogLevel::Info;
     QString logger;          ///< full logger name ("Vexlane.Net.RestClientBase")
     QString message;         ///< the template rendered with its values
-    QString exception;       ///< "TypeName: message" of an attached exception, or empty; the
-                             ///< message's line breaks written as escapes
+    QString exception;       ///< "TypeName: message" of an attached exception, or empty
 };
 
 /// A destination for log records. Sinks run on the thread that logs.
@@ -133,7 +132,8 @@ struct LogLines {
 /// keep their type so a hole's format ("{Price:0.00}") applies; anything else becomes text
 /// through logValue. An absent optional is "NULL". A value's text may come from outside (an
 /// exchange, a file): its line breaks are written as escapes (escapeLineBreaks), so that it
-/// never starts a log line of its own; only LogLines keeps them.
+/// never starts a log line of its own; only LogLines keeps them. (The file and the log feed
+/// escape those of an attached exception's message.)
 template <typename T>
 FormatArg logArg(const T& v)
 {
