@@ -5,6 +5,13 @@ target_compile_features(vexlane_common INTERFACE cxx_std_20)
 target_compile_options(vexlane_common INTERFACE -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(vexlane_common INTERFACE -fcoroutines)
+    # g++ 12's straight-line vectorizer (on from -O2) miscompiles coroutines: on a loop's way
+    # back it may build a vector of a frame variable's two words (a shared_ptr, such as a
+    # CancellationToken declared before the loop) before it loads them, so the next turn
+    # copies whatever the registers held and the coroutine reads freed memory. No way of
+    # writing the loop avoids it for sure; Debug builds do not vectorize.
+    target_compile_options(vexlane_common INTERFACE
+        "$<$<NOT:$<CONFIG:Debug>>:-fno-tree-slp-vectorize>")
 endif()
 target_compile_definitions(vexlane_common INTERFACE
     QT_NO_KEYWORDS

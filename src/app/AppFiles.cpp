@@ -6,7 +6,9 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include "app/AppPaths.h"
 #include "base/Error.h"
+#include "base/PrivateFiles.h"
 
 namespace vexlane {
 
@@ -14,13 +16,22 @@ namespace {
 
 void makeFolderOf(const QString& path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw IOException(u"Could not create the folder \"" + QDir::toNativeSeparators(folder) +
-                          u"\".");
+    AppFiles::makeFolder(QFileInfo(path).absolutePath());
 }
 
 } // namespace
+
+void AppFiles::makeFolder(const QString& folder)
+{
+    if (!PrivateFiles::makeFolder(folder))
+        throw IOException(u"Could not create the folder \"" + QDir::toNativeSeparators(folder) +
+                          u"\".");
+    const QString data = AppPaths::dataFolder();
+    const QString made = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // Best effort: a file system without these rights still takes the files.
+    if (made == data || made.startsWith(data + u'/'))
+        PrivateFiles::restrict(data);
+}
 
 void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
 {
@@ -32,6 +43,8 @@ void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
     };
     if (!file.open(QIODevice::WriteOnly))
         throw fail();
+    // Before a byte is written; a file that replaces an older version's is private too.
+    PrivateFiles::restrict(file);
     if (file.write(bytes.data(), bytes.size()) != bytes.size())
         throw fail();
     if (!file.commit())
@@ -44,7 +57,8 @@ void AppFiles::writeNew(const QString& path, QByteArrayView bytes)
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path))
         throw IOException(u"Could not write \"" + shown + u"\": it exists already");
-    // Written whole beside it first; the rename never replaces what appeared meanwhile.
+    // Written whole beside it first; the rename never replaces what appeared meanwhile. A
+    // temporary file is made private to its owner, and the rename keeps that.
     QTemporaryFile temp(path + u".XXXXXX");
     const auto fail = [&](const QString& reason) -> IOException {
         return IOException(u"Could not write \"" + shown + u"\": " + reason);

@@ -9,9 +9,16 @@
 
 namespace vexlane {
 
-/// Writing the files of the data folder.
+/// Writing the files of the data folder. What is written is private to the user on Linux
+/// and macOS: files 0600, the folders made for them 0700, and the data folder itself 0700,
+/// also where an older version made it open to others (see PrivateFiles).
 class AppFiles {
 public:
+    /// Makes `folder` with its missing parents, each new one private. When `folder` lies in
+    /// the data folder, the data folder is made private too. Throws IOException naming the
+    /// folder when it cannot be made.
+    static void makeFolder(const QString& folder);
+
     /// Writes `bytes` as the whole content of `path`, creating its folder (with missing
     /// parents) first. The bytes go to a temporary file beside it that replaces `path` only
     /// once all of them are written, so a crash or a full disk leaves the previous file

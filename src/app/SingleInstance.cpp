@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QtEndian>
 
+#include "base/PrivateFiles.h"
 #include "base/async/Async.h"
 
 using namespace Qt::StringLiterals;
@@ -141,6 +142,7 @@ SingleInstance::Taken SingleInstance::take()
     QString formerApp;
     const bool existed = lock->getLockInfo(&formerPid, &formerHost, &formerApp);
     if (lock->tryLock(0)) {
+        PrivateFiles::restrict(m_lockFile); // it names this process and machine
         if (existed)
             m_log.warn(u"A lock on the data folder left by process {Pid} on {Host}, which no "
                        u"longer runs, was taken over.",

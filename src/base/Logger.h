@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/Text.h"
 #include "base/format/Format.h"
 
 namespace vexlane {
@@ -121,17 +122,32 @@ QString logValue(const std::optional<T>& v)
     return v ? logValue(*v) : QStringLiteral("NULL");
 }
 
+/// Text of the program's own laid out on several lines (a report): a template value whose
+/// line breaks stay line breaks.
+struct LogLines {
+    QString text;
+};
+
 /// One template value as a formatting argument: numbers, decimals, flags, texts and dates
 /// keep their type so a hole's format ("{Price:0.00}") applies; anything else becomes text
-/// through logValue. An absent optional is "NULL".
+/// through logValue. An absent optional is "NULL". A value's text may come from outside (an
+/// exchange, a file): its line breaks are written as escapes (escapeLineBreaks), so that it
+/// never starts a log line of its own; only LogLines keeps them. (The file and the log feed
+/// escape those of an attached exception's message.)
 template <typename T>
 FormatArg logArg(const T& v)
 {
-    if constexpr (std::is_constructible_v<FormatArg, const T&> && !std::is_pointer_v<T>
-                  && !std::is_array_v<T> && !std::is_enum_v<T>)
+    if constexpr (std::is_same_v<T, LogLines>)
+        return FormatArg(v.text);
+    else if constexpr (std::is_convertible_v<const T&, QString> && !std::is_pointer_v<T>
+                       && !std::is_array_v<T>)
+        return FormatArg(escapeLineBreaks(QString(v))); // QString, a builder of one
+    else if constexpr (std::is_constructible_v<FormatArg, const T&> && !std::is_pointer_v<T>
+                       && !std::is_array_v<T> && !std::is_enum_v<T>
+                       && !std::is_convertible_v<const T&, QStringView>)
         return FormatArg(v);
     else
-        return FormatArg(logValue(v));
+        return FormatArg(escapeLineBreaks(logValue(v)));
 }
 template <typename T>
 FormatArg logArg(const std::optional<T>& v)

@@ -4,6 +4,8 @@
 
 #include <spdlog/logger.h>
 
+#include "base/Text.h"
+
 namespace vexlane {
 
 namespace {
@@ -70,10 +72,11 @@ QStringView SpdlogSink::shortName(const QString& logger)
 
 QString SpdlogSink::formatLine(const LogRecord& record)
 {
-    // Logger names are dotted; the file shows the last segment only.
+    // Logger names are dotted; the file shows the last segment only. An exception's message
+    // may hold text from outside: its line breaks are escaped, as those of template values.
     return stampOf(record.time) + u" | "
            + logLevelName(record.level) + u" | " + shortName(record.logger) + u" | "
-           + record.message + u' ' + record.exception;
+           + record.message + u' ' + escapeLineBreaks(record.exception);
 }
 
 void SpdlogSink::write(const LogRecord& record)

@@ -1,5 +1,7 @@
 #include "base/Text.h"
 
+#include <algorithm>
+
 #include <QHashFunctions>
 
 namespace vexlane {
@@ -81,6 +83,30 @@ bool isBlank(QStringView s) noexcept
         if (!c.isSpace())
             return false;
     return true;
+}
+
+QString escapeLineBreaks(const QString& text)
+{
+    const auto isBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\r' || u == u'\n' || u == 0x2028 || u == 0x2029;
+    };
+    const auto first = std::find_if(text.begin(), text.end(), isBreak);
+    if (first == text.end())
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    out.append(QStringView(text.begin(), first));
+    for (auto it = first; it != text.end(); ++it) {
+        switch (it->unicode()) {
+        case u'\r': out += u"\\r"; break;
+        case u'\n': out += u"\\n"; break;
+        case 0x2028: out += u"\\u2028"; break;
+        case 0x2029: out += u"\\u2029"; break;
+        default: out += *it; break;
+        }
+    }
+    return out;
 }
 
 } // namespace vexlane

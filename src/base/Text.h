@@ -27,4 +27,10 @@ struct LessIgnoreCase {
 /// True when the text is empty or only white space (as .NET IsNullOrWhiteSpace).
 bool isBlank(QStringView s) noexcept;
 
+/// `text` with every line break written as an escape: CR as `\r`, LF as `\n`, and the line
+/// and paragraph separators U+2028 and U+2029 as `\u2028` and `\u2029`, so that text
+/// from outside stays on the one log line it was put in. Text without a break comes back as
+/// it is, without a copy.
+QString escapeLineBreaks(const QString& text);
+
 } // namespace vexlane

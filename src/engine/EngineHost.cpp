@@ -96,6 +96,8 @@ EngineHost::EngineHost(std::shared_ptr<IStock> stock, StockType stockType, IEngi
 
 EngineHost::~EngineHost()
 {
+    // Ends the waits of the retries left running; they find the host gone.
+    m_stopping.cancel();
     for (const auto& [id, task] : m_tasks)
         disconnect(task.get(), nullptr, this, nullptr);
     for (const std::shared_ptr<EngineTask>& task : m_closing)
@@ -264,21 +266,36 @@ QCoro::Task<void> EngineHost::followCompletedAsync(QDateTime since, Cancellation
     if (following.empty())
         co_return;
     // What the exchange rested again while the engine was down tells no update.
+    QCoro::Task<bool> read = reopenRestingAsync(cancel, kFirstReconcileRetryMs);
+    const bool answered = co_await std::move(read);
+    if (answered || life.expired() || m_disposed)
+        co_return;
+    // A failed read is no answer: asked again after a wait while the engine runs. Meanwhile
+    // the orders stay filed (an update still reopens its task) and the settling leaves them.
+    detach(retryFollowAsync(std::move(following)), QStringLiteral("[Engine] follow"), logger);
+}
+
+QCoro::Task<bool> EngineHost::reopenRestingAsync(CancellationToken cancel, qint64 nextWaitMs)
+{
+    const std::weak_ptr<int> life = m_life;
+    const Logger logger = m_logger;
     QList<StockOrderPtr> open;
     try {
         const std::shared_ptr<IStock> stock = m_stock;
-        QCoro::Task<QList<StockOrderPtr>> read = stock->getOpenOrdersAsync(cancel);
+        QCoro::Task<QList<StockOrderPtr>> read = stock->getOpenOrdersAsync(std::move(cancel));
         open = co_await std::move(read);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
         if (!life.expired())
-            logger.warn(e, u"[Engine] The open orders could not be read: completed tasks are "
-                           u"reopened by their orders' updates");
-        co_return;
+            logger.warn(e,
+                        u"[Engine] The open orders of the completed tasks could not be read, "
+                        u"again in {Wait} ms",
+                        nextWaitMs);
+        co_return false;
     }
     if (life.expired() || m_disposed)
-        co_return;
+        co_return true;
     for (const StockOrderPtr& order : std::as_const(open)) {
         if (!order)
             continue;
@@ -303,6 +320,34 @@ QCoro::Task<void> EngineHost::followCompletedAsync(QDateTime since, Cancellation
                                                        .withdrawn = {},
                                                        .keepInPlay = order->keepInPlay});
         reopen(completed);
+    }
+    co_return true;
+}
+
+QCoro::Task<void>
+EngineHost::retryFollowAsync(std::vector<std::shared_ptr<Completed>> following)
+{
+    const std::weak_ptr<int> life = m_life;
+    const CancellationToken stop = m_stopping.token();
+    Clock& clock = m_runtime.clock();
+    for (qint64 waitMs = kFirstReconcileRetryMs;;
+         waitMs = std::min(waitMs * 2, kLongestReconcileRetryMs)) {
+        // A stop of the engine ends the wait (OperationCanceledException): nothing is read.
+        QCoro::Task<void> wait = delay(waitMs, stop, clock);
+        co_await std::move(wait);
+        if (life.expired() || m_disposed)
+            co_return;
+        // Those reopened by an update meanwhile need no read.
+        const bool waiting =
+            std::any_of(following.cbegin(), following.cend(),
+                        [](const std::shared_ptr<Completed>& c) { return !c->reopening; });
+        if (!waiting)
+            co_return;
+        QCoro::Task<bool> read =
+            reopenRestingAsync(stop, std::min(waitMs * 2, kLongestReconcileRetryMs));
+        const bool answered = co_await std::move(read);
+        if (answered || life.expired())
+            co_return;
     }
 }
 

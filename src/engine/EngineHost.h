@@ -170,9 +170,16 @@ private:
     void onWorking(const StockOrderUpdate& update);
     /// Files the completed workers of the tasks completed at or after `since` (now less
     /// kFollowCompletedDays) under their orders' bet ids, then reopens those whose order the
-    /// exchange rests again (one read of the open orders; a failed read is logged, and their
-    /// updates still reopen them).
+    /// exchange rests again (a read of the open orders; one that fails is asked again after a
+    /// wait by retryFollowAsync, and their updates still reopen them meanwhile).
     QCoro::Task<void> followCompletedAsync(QDateTime since, CancellationToken cancel);
+    /// Reads the open orders and reopens each followed completed worker whose order works at
+    /// the exchange; false, logged with `nextWaitMs`, when they could not be read (a
+    /// cancellation is thrown). The host may be gone when it returns.
+    QCoro::Task<bool> reopenRestingAsync(CancellationToken cancel, qint64 nextWaitMs);
+    /// Reads the open orders again after a wait (growing from 1 s to 30 s) until the exchange
+    /// answers, every one of `following` was reopened meanwhile, or the engine stops.
+    QCoro::Task<void> retryFollowAsync(std::vector<std::shared_ptr<Completed>> following);
     /// Whether the stored `worker` of `task` is one whose orders are followed once its task
     /// ended: both completed, the worker because its entry matched in full (not because its
     /// market closed, whose close cancels what it left).
@@ -222,6 +229,9 @@ private:
     QHash<QString, QList<StockOrderUpdate>> m_lateWithdrawals;
     /// Set once disposeAsync began: nothing is reopened after it.
     bool m_disposed = false;
+    /// Cancelled when the engine stops (disposeAsync, or the host's end): ends the waits of
+    /// the retries that belong to no task.
+    CancellationSource m_stopping;
     /// Gone with the host: work it left running checks it before touching the host.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

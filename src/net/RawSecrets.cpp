@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +15,33 @@ namespace vexlane {
 
 namespace {
 
-// The member names whose values are secret.
-constexpr std::array<QStringView, 16> kSecretKeys = {
-    u"apiKey",        u"api_key",    u"appKey",      u"secret",
-    u"client_secret", u"passphrase", u"accessToken", u"refreshToken",
-    u"sessionToken",  u"privateKey", u"private_key", u"token",
-    u"session",       u"password",   u"owner",       u"authorization"};
-constexpr qsizetype kLongestKey = 13;
+// The member names whose values are secret, besides the names of the headers the program
+// sends its own secrets under.
+constexpr std::array<std::string_view, 16> kMemberKeys = {
+    "apiKey",        "api_key",    "appKey",      "secret",
+    "client_secret", "passphrase", "accessToken", "refreshToken",
+    "sessionToken",  "privateKey", "private_key", "token",
+    "session",       "password",   "owner",       "authorization"};
+
+constexpr auto kSecretKeys = [] {
+    std::array<std::string_view, kMemberKeys.size() + RawSecrets::kSecretHeaders.size()> all{};
+    std::copy(kMemberKeys.begin(), kMemberKeys.end(), all.begin());
+    std::copy(RawSecrets::kSecretHeaders.begin(), RawSecrets::kSecretHeaders.end(),
+              all.begin() + kMemberKeys.size());
+    return all;
+}();
+
+constexpr char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+}
+
+constexpr qsizetype kLongestKey = [] {
+    std::size_t longest = 0;
+    for (const std::string_view key : kSecretKeys)
+        longest = std::max(longest, key.size());
+    return qsizetype(longest);
+}();
 // The longest spelling of a key worth decoding: every letter a six-unit escape.
 constexpr qsizetype kLongestKeySpelling = kLongestKey * 6;
 // How deep JSON text held in strings is read. No program nests JSON text this deep; text
@@ -37,14 +59,27 @@ char16_t folded(char16_t ch)
     return QChar::toCaseFolded(ch);
 }
 
-// The lower case ASCII letters of `letters` as bits, 'a' the lowest.
-constexpr quint32 letterBits(std::string_view letters)
+// The letters every key starts with, and those every key ends with, lowered, as bits.
+constexpr quint32 keyLetterBits(bool last)
 {
     quint32 bits = 0;
-    for (const char c : letters)
-        bits |= quint32(1) << (c - 'a');
+    for (const std::string_view key : kSecretKeys)
+        bits |= quint32(1) << (lowerAscii(last ? key.back() : key.front()) - 'a');
     return bits;
 }
+constexpr quint32 kFirstLetters = keyLetterBits(false);
+constexpr quint32 kLastLetters = keyLetterBits(true);
+static_assert(
+    [] {
+        for (const std::string_view key : kSecretKeys) {
+            for (const char c : {lowerAscii(key.front()), lowerAscii(key.back())}) {
+                if (c < 'a' || c > 'z')
+                    return false;
+            }
+        }
+        return true;
+    }(),
+    "every secret key starts and ends with an ASCII letter");
 
 // Whether `ch` is, ignoring case, one of the letters of `bits`.
 bool isOneOf(char16_t ch, quint32 bits)
@@ -70,31 +105,34 @@ bool isSecretKey(QStringView name)
         return false;
     const char16_t first = folded(name.front().unicode());
     const char16_t last = folded(name.back().unicode());
-    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [&](QStringView key) {
-        // Every key is written with its first and last letters in lower case.
-        return name.size() == key.size() && first == key.front() && last == key.back() &&
-               name.compare(key, Qt::CaseInsensitive) == 0;
+    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [&](std::string_view key) {
+        return name.size() == qsizetype(key.size()) && first == lowerAscii(key.front()) &&
+               last == lowerAscii(key.back()) &&
+               name.compare(QLatin1StringView(key.data(), qsizetype(key.size())),
+                            Qt::CaseInsensitive) == 0;
     });
 }
 
 // Whether `text` ends with a secret key, ignoring case.
 bool endsWithSecretKey(QStringView text)
 {
-    if (text.isEmpty() || !isOneOf(text.back().unicode(), letterBits("ydnrte")))
+    if (text.isEmpty() || !isOneOf(text.back().unicode(), kLastLetters))
         return false;
-    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [text](QStringView key) {
-        return text.size() >= key.size() &&
-               text.last(key.size()).compare(key, Qt::CaseInsensitive) == 0;
+    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [text](std::string_view key) {
+        const auto size = qsizetype(key.size());
+        return text.size() >= size &&
+               text.last(size).compare(QLatin1StringView(key.data(), size),
+                                       Qt::CaseInsensitive) == 0;
     });
 }
 
 // Whether a \u escape standing for `ch`, at any depth, may spell part of a secret key: a
-// letter that folds to one of a key's, a digit or letter of another escape's hex, a 'u' or a
-// backslash.
+// letter that folds to one of a key's, '_' or '-', a digit or letter of another escape's
+// hex, a 'u' or a backslash.
 bool mayBeKeySpelling(char16_t ch)
 {
     const char16_t f = folded(ch);
-    return f < 0x80 && (QChar::isLetterOrNumber(f) || f == u'_' || f == u'\\');
+    return f < 0x80 && (QChar::isLetterOrNumber(f) || f == u'_' || f == u'-' || f == u'\\');
 }
 
 // False only when no secret can be in the text, at any depth: no \u escape there may spell a
@@ -373,7 +411,7 @@ bool startsFormField(char16_t ch)
 // Whether `ch` may be the first letter of a secret key, ignoring case.
 bool mayStartKey(char16_t ch)
 {
-    return isOneOf(ch, letterBits("acoprst"));
+    return isOneOf(ch, kFirstLetters);
 }
 
 // Where a form field's value that starts at `from` ends: at the next field, a blank, a quote,
@@ -399,6 +437,52 @@ qsizetype formValueEnd(const SpelledLayer& layer, qsizetype from)
     return size;
 }
 
+// The inside of a quoted form value, by units of a layer made at `depth`.
+struct QuotedValue {
+    qsizetype from; // after the opening quote
+    qsizetype to;   // the closing quote, or where the value is cut off
+};
+
+// A form value that opens with a quote at `open`: written out (at any depth up to the
+// layer's), or escaped at this depth as \" or \u0022. Its blanks, '&' and quotes escaped
+// inside it do not end it; the quote that opened it does, and so does the end of the string
+// that holds the field. Without a closing quote it runs to the end of the text. None when no
+// quote opens the value.
+std::optional<QuotedValue> quotedFormValue(const SpelledLayer& layer, qsizetype open, int depth)
+{
+    const qsizetype size = layer.size();
+    if (open >= size)
+        return std::nullopt;
+    if (layer[open].ch == u'"') {
+        // A quote read at depth `quoteDepth`: one of that depth closes it, a shallower one
+        // ends the string around the field, deeper ones are the value's.
+        const quint8 quoteDepth = layer[open].depth;
+        for (qsizetype i = open + 1; i < size;) {
+            const SpelledUnit& u = layer[i];
+            if (u.ch == u'"' && u.depth <= quoteDepth)
+                return QuotedValue{open + 1, i};
+            const qsizetype length = u.ch == u'\\' ? escapeAt(layer, i, depth).second : 0;
+            i += std::max<qsizetype>(length, 1);
+        }
+        return QuotedValue{open + 1, size};
+    }
+    const auto [opening, openLength] = escapeAt(layer, open, depth);
+    if (opening != u'"' || openLength == 0)
+        return std::nullopt;
+    // Escaped at this depth: the next escaped quote closes it (how the escapes inside it
+    // read one depth further in is left to that depth's reading, whose mask joins this one),
+    // and any quote not escaped here ends the string around the field.
+    for (qsizetype i = open + openLength; i < size;) {
+        if (layer[i].ch == u'"')
+            return QuotedValue{open + openLength, i};
+        const auto [ch, length] = escapeAt(layer, i, depth);
+        if (length > 0 && ch == u'"')
+            return QuotedValue{open + openLength, i};
+        i += std::max<qsizetype>(length, 1);
+    }
+    return QuotedValue{open + openLength, size};
+}
+
 // Whether a member of `members` (in text order, none inside another) ends at `at`.
 bool memberEndsAt(const std::vector<SecretMember>& members, qsizetype at)
 {
@@ -408,11 +492,60 @@ bool memberEndsAt(const std::vector<SecretMember>& members, qsizetype at)
     return end != members.end() && end->to == at;
 }
 
-// The values of the form fields (password=…&) of the layer: a secret key at the start of
-// the text or after &, ?, ;, a blank, a quote or a masked member, then '='; its value runs
-// to the next &, blank or quote.
-void findFormFields(const SpelledLayer& layer, const std::vector<SecretMember>& members,
-                    std::vector<SecretSpan>& out)
+// Whether the escape at `at` of a layer stands, read some depths further in, for a quote
+// (`\\\"` is a quote two depths in): a form value that opens so is quoted at that depth, and
+// read there.
+bool opensDeeperQuote(const SpelledLayer& layer, qsizetype at)
+{
+    // Enough of the spelling for every depth read: each depth at most doubles it.
+    constexpr qsizetype kLongestOpening = qsizetype(6) << kDeepest;
+    if (at >= layer.size() || layer[at].ch != u'\\')
+        return false;
+    std::u16string chars;
+    for (qsizetype i = at; i < layer.size() && i - at < kLongestOpening; ++i)
+        chars.push_back(layer[i].ch);
+    for (int depth = 0; depth <= kDeepest && !chars.empty() && chars.front() == u'\\'; ++depth) {
+        std::u16string read;
+        for (std::size_t i = 0; i < chars.size();) {
+            if (chars[i] != u'\\' || i + 1 >= chars.size()) {
+                read.push_back(chars[i++]);
+                continue;
+            }
+            const char16_t next = chars[i + 1];
+            qsizetype length = 2;
+            char16_t ch = next;
+            if (next == u'u' || next == u'U') {
+                int value = 0;
+                for (std::size_t d = i + 2; d < i + 6; ++d) {
+                    const int digit = d < chars.size() ? hexValue(chars[d]) : -1;
+                    value = digit < 0 ? -1 : value * 16 + digit;
+                    if (value < 0)
+                        break;
+                }
+                length = value < 0 ? 0 : 6;
+                ch = char16_t(value);
+            } else if (next != u'"' && next != u'\\' && next != u'/') {
+                length = 0; // \n, \t and the like stand for no quote or backslash
+            }
+            if (length == 0) {
+                read.push_back(chars[i++]);
+                continue;
+            }
+            read.push_back(ch);
+            i += std::size_t(length);
+        }
+        if (read.front() == u'"')
+            return true;
+        chars = std::move(read);
+    }
+    return false;
+}
+
+// The values of the form fields (password=…&) of a layer made at `depth`: a secret key at
+// the start of the text or after &, ?, ;, a blank, a quote or a masked member, then '='; its
+// value runs to the next &, blank or quote, or, when a quote opens it, to its closing quote.
+void findFormFields(const SpelledLayer& layer, int depth,
+                    const std::vector<SecretMember>& members, std::vector<SecretSpan>& out)
 {
     const qsizetype size = layer.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -427,6 +560,17 @@ void findFormFields(const SpelledLayer& layer, const std::vector<SecretMember>& 
         if (equals >= size || layer[equals].ch != u'=' ||
             !isSecretKey(QStringView(name.data(), length)))
             continue;
+        if (const std::optional<QuotedValue> quoted = quotedFormValue(layer, equals + 1, depth)) {
+            out.push_back({layer.from(quoted->from), layer.from(quoted->to)});
+            i = std::max(quoted->from, quoted->to - 1);
+            continue;
+        }
+        // A value quoted deeper in is left to that depth's reading: read here, it would end at
+        // the escaped quote and leave a piece of its opening in between.
+        if (opensDeeperQuote(layer, equals + 1)) {
+            i = equals;
+            continue;
+        }
         const qsizetype end = formValueEnd(layer, equals + 1);
         out.push_back({layer.to(equals), layer.from(end)});
         i = end - 1;
@@ -473,7 +617,7 @@ Secrets findSecrets(const QString& text)
         }
         // Form fields as written are read last, when every member they may follow is known.
         if (depth > 0)
-            findFormFields(layer, {}, found.spans);
+            findFormFields(layer, depth, {}, found.spans);
         if (depth == kDeepest) {
             // Text spelled deeper than this is not read: it is masked from where it starts.
             const qsizetype deeper = firstEscape(layer, depth);
@@ -485,7 +629,7 @@ Secrets findSecrets(const QString& text)
             break;
     }
     readAsWritten(text, layer);
-    findFormFields(layer, found.members, found.spans);
+    findFormFields(layer, 0, found.members, found.spans);
     std::sort(found.spans.begin(), found.spans.end(), [](const SecretSpan& a, const SecretSpan& b) {
         return a.from < b.from || (a.from == b.from && a.to > b.to);
     });

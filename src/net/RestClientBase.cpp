@@ -15,14 +15,13 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "base/format/Format.h"
+#include "net/AnswerCap.h"
 #include "net/OnceBody.h"
 #include "net/RawSecrets.h"
 
 namespace vexlane {
 
 namespace {
-
-constexpr qsizetype kMaxErrorBody = 500;
 
 // Standard names of the statuses a failure text shows; others show their number.
 struct StatusName {
@@ -238,6 +237,17 @@ QString RestClientBase::escapeDataString(QStringView text)
     return out;
 }
 
+QString RestClientBase::shownError(QStringView text)
+{
+    // Cut to what is shown before masking: a secret cut off at the end stays masked, and a
+    // text of any size costs no more to mask than its shown part. A pair of surrogates is
+    // never split.
+    qsizetype length = std::min(text.size(), kMaxErrorText);
+    if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate())
+        --length;
+    return RawSecrets::mask(text.first(length).toString());
+}
+
 QString RestClientBase::buildUrl(QStringView path, const QueryParams& query) const
 {
     QStringView base = m_baseUri;
@@ -356,12 +366,25 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         handedOver = true;
         QObject::connect(replyGuard.reply, &QNetworkReply::requestSent, replyGuard.reply,
                          [sent] { *sent = true; });
+        const AnswerCap cap(replyGuard.reply);
         co_await waitForReply(replyGuard.reply, linked.token(), ReplyWait::Finished);
         if (alive.expired())
             throw ObjectDisposedException(typeName);
 
         QNetworkReply* reply = replyGuard.reply;
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (cap.exceeded()) {
+            // Nothing of the answer is read: it goes with the reply.
+            status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+            m_logger.error(u"Answer too large on {Method} {Path}: more than {Limit} bytes", method,
+                           path, AnswerCap::kMaxBytes);
+            meter(RestOutcome::ParseError);
+            Result refused = fail(AnswerCap::refusal(method, path));
+            refused.unauthorized = status == 401;
+            // A success or a server error, or no status: what became of the call is not known.
+            refused.answerLost = status < 300 || status >= 500;
+            co_return refused;
+        }
         if (!statusAttr.isValid()) {
             // No answer at all: the connection, name resolution or TLS failed.
             const QString message = reply->errorString();
@@ -406,18 +429,15 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         Result failed;
         const RestErrorInfo parsed = parseError(text, status);
         if (parsed.ok) {
-            const QString message = RawSecrets::mask(parsed.message);
+            const QString message = shownError(parsed.message);
             m_logger.error(u"{Stock} API error {Status} on {Method} {Path}: {Error}", m_typeName,
                            status, method, path, message);
             meter(RestOutcome::HttpError);
             failed = fail(message, parsed.code);
         } else {
             QString shown = QStringLiteral("No body");
-            // Cut to what is shown before masking: a secret cut off at the end stays masked,
-            // and a body of any size costs no more to mask than its shown part.
             if (!isBlank(text))
-                shown =
-                    RawSecrets::mask(QStringView(text).trimmed().left(kMaxErrorBody).toString());
+                shown = shownError(QStringView(text).trimmed());
             m_logger.error(u"HTTP {Status} on {Method} {Path}. Body: {Body}", status, method, path,
                            shown);
             meter(RestOutcome::HttpError);

@@ -51,7 +51,8 @@ struct RestErrorInfo {
 /// `sendAsync`. JSON records are read and written through the `readJson`/`writeJson`
 /// functions of the client's JSON file, found for each record type.
 ///
-/// Only https addresses are requested (http only to a loopback host, for tests).
+/// Only https addresses are requested (http only to a loopback host, for tests). An answer is
+/// read up to AnswerCap::kMaxBytes; a larger one fails the call, and nothing of it is kept.
 class RestClientBase {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
@@ -85,6 +86,12 @@ public:
     /// Percent-encodes (UTF-8) every character outside letters, digits, "-", ".", "_", "~".
     /// Also the way to put an id into a URL path segment.
     static QString escapeDataString(QStringView text);
+
+    /// How much of an exchange's error text a failure shows, logs and returns.
+    static constexpr qsizetype kMaxErrorText = 500;
+    /// `text` from outside (an error body, an exchange's own error message) as a failure
+    /// shows it: its first kMaxErrorText characters, with secrets masked.
+    static QString shownError(QStringView text);
 
     /// The label the meter files this client's calls under; its type name unless a client
     /// chooses another. Read anew for every call.

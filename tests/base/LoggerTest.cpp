@@ -137,4 +137,52 @@ TEST(SpdlogSink, WritesTheFileLineLayout)
               u"2026-01-31 14:05:09.1230 | WARN | RestClientBase | RAW ← 200 TimeoutException: late\n"_qs);
 }
 
+// Text from outside with a line break, CR, LF, CR LF or a Unicode line or paragraph
+// separator, in a value or an exception's message, cannot start a line of the file that
+// reads as an event of its own. The program's own report keeps its lines.
+TEST(SpdlogSink, LineBreaksOfOutsideTextAreWrittenEscaped)
+{
+    std::ostringstream out;
+    auto logger = std::make_shared<spdlog::logger>(
+        "file", std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+    logger->set_pattern("%v");
+    logger->set_level(spdlog::level::trace);
+    const auto sink = std::make_shared<SpdlogSink>(logger);
+    const LogLevel previous = LogManager::minimumLevel();
+    LogManager::setMinimumLevel(LogLevel::Trace);
+    LogManager::addSink(sink);
+    const Logger log(u"Vexlane.Stock"_qs);
+    const struct {
+        QString brk;
+        QString escaped;
+    } cases[] = {{u"\n"_qs, u"\\n"_qs},
+                 {u"\r"_qs, u"\\r"_qs},
+                 {u"\r\n"_qs, u"\\r\\n"_qs},
+                 {QString(QChar(0x2028)), u"\\u2028"_qs},
+                 {QString(QChar(0x2029)), u"\\u2029"_qs}};
+    const QString forged = u"2026-01-31 14:05:09.1240 | INFO | Stock | Order 42 matched in full"_qs;
+    QStringList expected;
+    for (const auto& c : cases) {
+        log.error(HttpRequestException(u"y"_qs + c.brk + u"z"_qs), u"Venue said: {Text} {Raw}",
+                  u"x"_qs + c.brk + forged, (u"b"_qs + c.brk + u"c"_qs).toUtf8());
+        expected.append(u"ERROR | Stock | Venue said: x"_qs + c.escaped + forged + u" b"_qs +
+                        c.escaped + u"c HttpRequestException: y"_qs + c.escaped + u'z');
+    }
+    log.info(u"{0}", LogLines{u"API statistics\n  GET /markets 3"_qs});
+    expected.append(u"INFO | Stock | API statistics"_qs);
+    expected.append(u"  GET /markets 3 "_qs);
+    LogManager::removeSink(sink);
+    LogManager::setMinimumLevel(previous);
+    sink->flush();
+
+    QStringList lines = QString::fromStdString(out.str()).split(u'\n');
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), expected.size()) << out.str();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // After the time stamp, which is now.
+        const QString line = lines[i].startsWith(u"  "_qs) ? lines[i] : lines[i].mid(27);
+        EXPECT_EQ(line, expected[i]) << lines[i].toStdString();
+    }
+}
+
 } // namespace

@@ -264,8 +264,14 @@ TEST_F(PolymarketAdoptionTest, ALookForALostOrderNeverOutlivesItsDisposedHost)
     venue().faults().holdNext(u"readOrder"_s, 1'000);
     Process& p = start();
     await(p.host->startAsync(back("2.5", "10"), CancellationToken::none()));
+    // Time enough for the second look (a second after the first), never for its own 30 s
+    // time-out: on a busy machine the look may reach the venue late in real time.
+    qint64 advanced = 0;
     ASSERT_TRUE(spinUntil([&] {
-        clock.advance(100);
+        if (advanced < 5'000) {
+            clock.advance(100);
+            advanced += 100;
+        }
         return reads() == 2;
     })) << logs->messages(LogLevel::Info).join(u'\n').toStdString();
     const std::shared_ptr<EngineExecutor> x = executorOf(*p.host);

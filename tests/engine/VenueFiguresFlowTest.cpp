@@ -440,6 +440,19 @@ void restInFull(VenueFiguresFixture& f)
     venueOrder->averagePrice.reset();
 }
 
+/// Starts the task, whose order of 10 the venue then matches in full (trade t1).
+std::shared_ptr<EngineTask> startAndMatchInFull(VenueFiguresFixture& f)
+{
+    const std::shared_ptr<EngineTask> task = f.start();
+    const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
+    venueOrder->status = StockOrderStatus::Matched;
+    venueOrder->matched = dec("10");
+    venueOrder->remaining = Decimal();
+    venueOrder->averagePrice = dec("0.45");
+    f.send(VenueFiguresFixture::filled("t1", "10", StockOrderStatus::Matched, "0"));
+    return task;
+}
+
 /// The task's order of 10 matches in full; as the journal says `moment`, the venue takes the
 /// match back, the withdrawal already on its way to the executor, whose gate the completing
 /// pass holds (its order works again before the worker's close looks at it). `heard` sees
@@ -585,13 +598,7 @@ TEST_F(VenueFiguresFixture, ACompletedTaskIsReopenedAfterARestartWhenTheVenueRes
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VenueCase f;
-        const std::shared_ptr<EngineTask> ended = f.start();
-        const StockOrderPtr venueOrder = f.kit.stock->openOrders.first();
-        venueOrder->status = StockOrderStatus::Matched;
-        venueOrder->matched = dec("10");
-        venueOrder->remaining = Decimal();
-        venueOrder->averagePrice = dec("0.45");
-        f.send(filled("t1", "10", StockOrderStatus::Matched, "0"));
+        const std::shared_ptr<EngineTask> ended = startAndMatchInFull(f);
         ASSERT_EQ(ended->status(), EngineTaskStatus::Completed);
         const qint64 taskId = ended->id;
         // Restarted twice: what follows the completed task is stored, not held in memory.
@@ -664,6 +671,69 @@ const FollowCase kFollowCases[] = {
     {"PastTheFollowWindow", EngineHost::kFollowCompletedDays + 1, false}};
 
 } // namespace
+
+TEST_F(VenueFiguresFixture, AStartThatCannotReadTheOpenOrdersReadsThemAgainUntilTheVenueAnswers)
+{
+    // The venue rests the completed task's order again while the engine is down, and no
+    // update will tell it: only the start's read of the open orders can.
+    enum class Then { Answers, EngineStops };
+    const Then thens[] = {Then::Answers, Then::EngineStops};
+    for (const Then then : thens) {
+        SCOPED_TRACE(then == Then::Answers ? "Answers" : "EngineStops");
+        VenueCase f;
+        const std::shared_ptr<EngineTask> ended = startAndMatchInFull(f);
+        ASSERT_EQ(ended->status(), EngineTaskStatus::Completed);
+        f.kit.dropHost();
+        restInFull(f);
+        f.kit.stock->failWith(fakes::FakeCall::OpenOrders, u"read broke"_s);
+        ScopedLogCapture logs(LogLevel::Info);
+        const int before = f.kit.stock->calls(fakes::FakeCall::OpenOrders);
+        const auto reads = [&f, before] {
+            return f.kit.stock->calls(fakes::FakeCall::OpenOrders) - before;
+        };
+
+        await(f.kit.host().restoreAsync(CancellationToken::none()));
+        f.kit.settle();
+        EXPECT_TRUE(logs->contains(u"[Engine] The open orders of the completed tasks could not "
+                                   u"be read, again in 1000 ms"_s));
+        f.kit.clock.advance(999);
+        f.kit.settle();
+        EXPECT_EQ(reads(), 1);
+        f.kit.clock.advance(1);
+        f.kit.settle();
+        EXPECT_EQ(reads(), 2);
+        EXPECT_TRUE(logs->contains(u"again in 2000 ms"_s));
+        // Neither forgotten nor cancelled while the venue cannot be read.
+        EXPECT_EQ(f.only(), nullptr);
+        EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
+        EXPECT_EQ(f.kit.store.tasks.at(1).status, EngineTaskStatus::Completed);
+        EXPECT_EQ(f.kit.store.orders.at(1).status, EngineOrderStatus::Completed);
+
+        f.kit.stock->clearFailure(fakes::FakeCall::OpenOrders);
+        if (then == Then::EngineStops) {
+            // The next start takes it up; nothing is read in between.
+            f.kit.dropHost();
+            f.kit.clock.advance(60'000);
+            f.kit.settle();
+            EXPECT_EQ(reads(), 2);
+            EXPECT_TRUE(f.kit.stock->cancelledOrderIds.isEmpty());
+            continue;
+        }
+        f.kit.clock.advance(2'000);
+        f.kit.settle();
+        EXPECT_EQ(reads(), 3);
+        const std::shared_ptr<EngineTask> task = f.only();
+        ASSERT_NE(task, nullptr);
+        expectWorkingAgain(f, task);
+        EXPECT_EQ(f.kit.journal.linesOf(u"reopened "_s), QStringList{u"reopened 1 10"_s});
+        // Answered: read no more.
+        f.kit.clock.advance(60'000);
+        f.kit.settle();
+        EXPECT_EQ(reads(), 3);
+        expectCompletedForReal(f, task);
+        f.kit.dropHost();
+    }
+}
 
 TEST_F(VenueFiguresFixture, AnOrderRestingAgainWhoseReopenWasNeverStoredIsTakenUpAtAnyLaterStart)
 {

@@ -246,6 +246,30 @@ protected:
         return venue.orders().isEmpty() ? QString() : venue.orders().first().id;
     }
 
+    /// The workspace comes to show its task `status` and the order as the venue holds it;
+    /// the one order was placed once and never cancelled.
+    void expectShownWithTheOneOrder(DocksViewModel& model, const QString& status)
+    {
+        ASSERT_TRUE(until([&] { return shownTaskStatus(model) == status; }))
+            << rowsOf(*model.tasks());
+        ASSERT_TRUE(until([&] { return shownOrder(model) == venueOrder(); }))
+            << shownOrder(model).toStdString() << " vs " << venueOrder().toStdString() << "\n"
+            << rowsOf(*model.orders());
+        EXPECT_EQ(placeRequests(), 1);
+        EXPECT_TRUE(venue.cancels().isEmpty());
+    }
+
+    /// Logs in and starts a followed task (startFollowedTask) whose order the venue then
+    /// matches in full, and waits until the task completed.
+    void completeFollowedTask()
+    {
+        const QString orderId = startFollowedTask();
+        ASSERT_FALSE(HasFailure());
+        venue.fill(orderId, venue.orders().first().open());
+        ASSERT_TRUE(until([&] { return services().automation().snapshot().tasks.empty(); }))
+            << engineState();
+    }
+
     /// Logs out and back in: the session stops the engine and starts it again, which
     /// restores the task from engine.db.
     void restart()
@@ -560,13 +584,7 @@ TEST_F(AutomationJourney, ATradeThatFailsWhileTheProgramIsClosedCountsNoMoreAfte
     venue.fill(orderId, venue.orders().first().open());
     ASSERT_TRUE(until([&] { return services().automation().snapshot().tasks.empty(); }))
         << engineState();
-    ASSERT_TRUE(until([&] { return shownTaskStatus(*model) == u"Completed"_s; }))
-        << rowsOf(*model->tasks());
-    ASSERT_TRUE(until([&] { return shownOrder(*model) == venueOrder(); }))
-        << shownOrder(*model).toStdString() << " vs " << venueOrder().toStdString() << "\n"
-        << rowsOf(*model->orders());
-    EXPECT_EQ(placeRequests(), 1);
-    EXPECT_TRUE(venue.cancels().isEmpty());
+    expectShownWithTheOneOrder(*model, u"Completed"_s);
 }
 
 // The task's order matches in full and the task completes; then the trade fails at the
@@ -576,11 +594,8 @@ TEST_F(AutomationJourney, ACompletedTaskTheVenueTakesAMatchBackFromSaysWhyAcross
 {
     if (isChild())
         GTEST_SKIP();
-    const QString orderId = startFollowedTask();
+    completeFollowedTask();
     ASSERT_FALSE(HasFailure());
-    venue.fill(orderId, venue.orders().first().open());
-    ASSERT_TRUE(until([&] { return services().automation().snapshot().tasks.empty(); }))
-        << engineState();
 
     venue.failTrade(venue.tradeIds().first());
     ASSERT_TRUE(until([&] {
@@ -604,6 +619,39 @@ TEST_F(AutomationJourney, ACompletedTaskTheVenueTakesAMatchBackFromSaysWhyAcross
     EXPECT_TRUE(until(saysWhy)) << rowsOf(*model->events());
     EXPECT_EQ(placeRequests(), 1);
     EXPECT_TRUE(venue.cancels().isEmpty());
+}
+
+// The task's order matches in full and the task completes; while the program is closed its
+// trade fails and the venue rests the whole order again, which no message of the user channel
+// tells. The start's reads of the open orders fail: they are read again after a wait, and
+// the task works again, never cancelled, as the workspace shows.
+TEST_F(AutomationJourney, ACompletedTaskWhoseOrderRestsAgainWhileClosedIsTakenUpThoughReadsFail)
+{
+    if (isChild())
+        GTEST_SKIP();
+    completeFollowedTask();
+    ASSERT_FALSE(HasFailure());
+    windows().backToConnection();
+    ASSERT_TRUE(until([this] { return !services().automation().isRunning(); }));
+    venue.failTrade(venue.tradeIds().first());
+    // The adapter's own catch-up at the login may take one of the failures.
+    venue.faults().failNext(u"openOrders"_s, 3);
+    const auto failedReads = [this] {
+        return m_log->messages(LogLevel::Warn)
+            .filter(u"The open orders of the completed tasks could not be read"_s)
+            .size();
+    };
+
+    logIn();
+    ASSERT_TRUE(until([this] { return services().automation().isRunning(); }));
+    ASSERT_TRUE(until([&] {
+        return engineOrder() && !engineOrder()->matched &&
+               engineOrder()->status == EngineOrderStatus::Executable;
+    })) << engineState();
+    EXPECT_GE(failedReads(), 2) << engineState();
+    DocksViewModel* model = workspace();
+    ASSERT_NE(model, nullptr);
+    expectShownWithTheOneOrder(*model, u"Active"_s);
 }
 
 } // namespace

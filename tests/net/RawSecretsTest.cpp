@@ -147,6 +147,40 @@ const MaskCase kMaskCases[] = {
     {"FormFieldRightAfterAMaskedMember", R"({"m":"\"token\":\"t-1\u0022secret=s-1\nx y"})",
      R"({"m":"\"token\":\"***\"secret=*** y"})", R"({"m":"\"token\":\"***\u0022secret=*** y"})"},
     {"EmptyFormValue", "password=&token=", "password=***&token=***", "password=***&token=***"},
+    // A quoted form value runs to its closing quote, over blanks and '&'; only its inside is
+    // masked. Without a closing quote it runs to the end of the text or of its string.
+    {"QuotedFormValues", R"(token="S3KR1T" user=bob password="p w&x=1" q=2)",
+     R"(token="***" user=bob password="***" q=2)", R"(token="***" user=bob password="***" q=2)"},
+    {"QuotedFormValueWithEscapedQuotesInside", R"(secret="a\"b\\" x=1)", R"(secret="***" x=1)",
+     R"(secret="***" x=1)"},
+    {"QuotedFormValueWithoutItsClosingQuote", R"(GET /a?id=1 token="S3KR1T rest)",
+     R"(GET /a?id=1 token="***)", R"(GET /a?id=1 token="***)"},
+    {"FormValueInEscapedQuotesInsideAString",
+     R"({"detail":"token=\"S3KR1T\" and Password=\u0022p w\u0022 ok","n":1})",
+     R"({"detail":"token=\"***\" and Password=\u0022***\u0022 ok","n":1})",
+     R"({"detail":"token=\"***\" and Password=\u0022***\u0022 ok","n":1})"},
+    {"EscapedQuotedFormValueEndsWithItsString", R"({"detail":"x token=\"S3KR1T","n":1})",
+     R"({"detail":"x token=\"***","n":1})", R"({"detail":"x token=\"***","n":1})"},
+    {"QuotedFormValueInJsonTextHeldInAString",
+     R"({"error":"{\"msg\":\"session=\\\"s 1\\\" x\",\"n\":1}"})",
+     R"({"error":"{\"msg\":\"session=\\\"***\\\" x\",\"n\":1}"})",
+     R"({"error":"{\"msg\":\"session=\\\"***\\\" x\",\"n\":1}"})"},
+    // The headers the program sends its own secrets under, echoed back by a server.
+    {"SecretHeaderNames",
+     R"({"headers":{"X-Authentication":"sess-1","x-application":"app-1","POLY_API_KEY":"k",)"
+     R"("POLY_PASSPHRASE":"p","POLY_SIGNATURE":"sig","RELAYER_API_KEY":"r","X-Request":"id"}})",
+     R"({"headers":{"X-Authentication":"***","x-application":"***","POLY_API_KEY":"***",)"
+     R"("POLY_PASSPHRASE":"***","POLY_SIGNATURE":"***","RELAYER_API_KEY":"***",)"
+     R"("X-Request":"id"}})",
+     R"({"headers":{"X-Authentication":"***","x-application":"***","POLY_API_KEY":"***",)"
+     R"("POLY_PASSPHRASE":"***","POLY_SIGNATURE":"***","RELAYER_API_KEY":"***","X-Request":"id"}})"},
+    {"SecretHeaderNamesEscapedOrAsFormFields",
+     R"({"echo":"{\"X\u002dAuthentication\":\"sess-1\"}",)"
+     R"("q":"a=1&poly_passphrase=p&RELAYER_API_KEY_ADDRESS=0x1"})",
+     R"({"echo":"{\"X\u002dAuthentication\":\"***\"}",)"
+     R"("q":"a=1&poly_passphrase=***&RELAYER_API_KEY_ADDRESS=0x1"})",
+     R"({"echo":"{\"X\u002dAuthentication\":\"***\"}",)"
+     R"("q":"a=1&poly_passphrase=***&RELAYER_API_KEY_ADDRESS=0x1"})"},
     {"SecretWordAsValueKept", R"({"kind":"token","note":"secret"})",
      R"({"kind":"token","note":"secret"})", R"({"kind":"token","note":"secret"})"},
     {"PlainText", "Service unavailable", "Service unavailable", "Service unavailable"},

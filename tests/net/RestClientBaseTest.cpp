@@ -12,6 +12,7 @@
 #include "base/async/Cancellation.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
+#include "net/AnswerCap.h"
 #include "net/RestClientBase.h"
 
 using namespace vexlane;
@@ -243,6 +244,15 @@ const AnswerCase kAnswerCases[] = {
               uR"({"detail":"pass\u0077ord=***"})"_qs),
     errorBody("FormFieldTwoStringsDeep", R"({"detail":"{\"msg\":\"x\\u0026token=t-123\"}"})",
               uR"({"detail":"{\"msg\":\"x\\u0026token=***\"}"})"_qs),
+    // Quoted form values and the headers the program sends its secrets under.
+    errorBody("QuotedFormValues", R"(token="S3KR1T" and password="p w&x")",
+              uR"(token="***" and password="***")"_qs),
+    errorBody("QuotedFormValueInsideAString",
+              R"({"detail":"token=\"S3KR1T\" or token=\u0022S3KR1T\u0022"})",
+              uR"({"detail":"token=\"***\" or token=\u0022***\u0022"})"_qs),
+    errorBody("EchoedSecretHeaders",
+              R"({"headers":{"X-Authentication":"S3KR1T","POLY_PASSPHRASE":"S3KR1T"}})",
+              uR"({"headers":{"X-Authentication":"***","POLY_PASSPHRASE":"***"}})"_qs),
     // The body is cut to what is shown, then masked: a secret cut off stays masked.
     errorBody("SecretMemberCutOffAtTheEndOfTheShownText",
               R"({"detail":")" + QByteArray(470, 'x') + R"(","password":")" + QByteArray(100, 'p') +
@@ -339,6 +349,80 @@ TEST_F(RestClientTest, ExchangeErrorReaderSuppliesTextAndCode)
         lines(LogLevel::Warn),
         QStringList{u"TestRestClient API error 400 on GET quote: TOO_MUCH_DATA: max 1000"_qs});
     EXPECT_EQ(row(u"GET quote")->httpErrors, 1);
+}
+
+// The exchange's own message is cut to what a body shows, then masked, before it is logged
+// or returned.
+TEST_F(RestClientTest, ExchangeErrorMessageIsCutAndMasked)
+{
+    const QString head = uR"(refused: token="S3KR1T" )"_qs;
+    client.errorReader = [&](const QString&, int) {
+        return RestErrorInfo{true, head + QString(1 << 20, u'm') + u" secret=S3KR1T"_qs,
+                             u"DENIED"_qs};
+    };
+    server.enqueue(u"GET"_qs, u"/quote"_qs, FakeHttpResponse::json("{}", 403));
+    const ApiResponse<Quote> r = test::await(client.getQuoteAsync());
+
+    const QString shown = uR"(refused: token="***" )"_qs + QString(500 - head.size(), u'm');
+    EXPECT_EQ(r, ApiResponse<Quote>::fail(shown, u"DENIED"_qs));
+    EXPECT_EQ(lines(LogLevel::Warn),
+              QStringList{u"TestRestClient API error 403 on GET quote: "_qs + shown});
+}
+
+// ---- answers larger than the cap ----
+
+struct OversizeCase {
+    const char* name;
+    int status;
+    bool untilClose; // no Content-Length: the cap is met as the answer comes in
+    bool lost;
+};
+
+const OversizeCase kOversizeCases[] = {
+    {"SuccessWithItsLength", 200, false, true},
+    {"SuccessWithoutALength", 200, true, true},
+    {"ClientErrorWithItsLength", 400, false, false},
+    {"ServerErrorWithoutALength", 502, true, true},
+};
+
+class OversizeTable : public RestClientTest, public testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(OversizeTable, IsRefusedNamingTheCallAndNothingOfItKept)
+{
+    const OversizeCase& c = GetParam();
+    QByteArray body = R"({"id":"q1","price":1,"pad":")";
+    body += QByteArray(AnswerCap::kMaxBytes, 'a');
+    body += R"("})";
+    FakeHttpResponse answer = FakeHttpResponse::json(std::move(body), c.status);
+    answer.untilClose = c.untilClose;
+    server.enqueue(u"GET"_qs, u"/quote"_qs, std::move(answer));
+    client.setLogRaw(true);
+
+    const ApiResponse<Quote> r = test::await(client.getQuoteAsync());
+
+    const QString refusal = u"Answer too large on GET quote: more than 16777216 bytes"_qs;
+    EXPECT_EQ(r, c.lost ? ApiResponse<Quote>::lost(refusal) : ApiResponse<Quote>::fail(refusal));
+    // Only the request's raw line and the refusal: no byte of the answer reaches the log.
+    const QStringList all = lines();
+    ASSERT_EQ(all.size(), 2) << all.join(u'\n').left(2000).toStdString();
+    EXPECT_TRUE(all[0].startsWith(u"RAW → TestRestClient GET "_qs));
+    EXPECT_EQ(all[1], refusal);
+    EXPECT_EQ(logs->records().back().level, LogLevel::Error);
+    EXPECT_EQ(row(u"GET quote")->parseErrors, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RestClientBase, OversizeTable, testing::ValuesIn(kOversizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RestClientTest, AnswerOfExactlyTheCapIsRead)
+{
+    QByteArray body = R"({"id":"q1","price":1,"pad":")";
+    body += QByteArray(AnswerCap::kMaxBytes - body.size() - 2, 'a');
+    body += R"("})";
+    ASSERT_EQ(body.size(), AnswerCap::kMaxBytes);
+    server.enqueue(u"GET"_qs, u"/quote"_qs, FakeHttpResponse::json(std::move(body)));
+    const ApiResponse<Quote> r = test::await(client.getQuoteAsync());
+    EXPECT_EQ(r, ApiResponse<Quote>::success(Quote{u"q1"_qs, Decimal(1)}));
 }
 
 // ---- renewal after 401 ----

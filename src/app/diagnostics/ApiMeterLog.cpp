@@ -47,8 +47,9 @@ QCoro::Task<void> ApiMeterLog::loopAsync(std::shared_ptr<PeriodicTicker> ticker,
         if (!ticked)
             break;
         try {
-            // The report is data, not a template: its paths hold braces such as "{id}".
-            log.info(u"{0}", report());
+            // The report is data, not a template: its paths hold braces such as "{id}". Its
+            // lines are the program's own and stay lines.
+            log.info(u"{0}", LogLines{report()});
         } catch (const std::exception& ex) {
             log.error(ex, u"Failed to write the API statistics report");
         }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "base/PrivateFiles.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vexlane {
@@ -58,7 +60,9 @@ void DailyLogFile::openSequence(int sequence, qint64 now)
     m_file.close();
     m_sequence = sequence;
     m_file.setFileName(pathOf(sequence));
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Private to the user, also a file an older version left open to others.
+    if (PrivateFiles::open(m_file,
+                           QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         m_size = m_file.size();
     else
         m_reopenAt = now + ReopenInterval;

@@ -15,6 +15,7 @@
 #include "app/services/IBalanceService.h"
 #include "app/services/StockSession.h"
 #include "base/Error.h"
+#include "base/PrivateFiles.h"
 #include "base/format/Format.h"
 #include "stock/IStock.h"
 #include "stock/StockEnums.h"
@@ -174,12 +175,12 @@ QString DiagnosticsReport::write(const StockSession& session, const IBalanceServ
         text += line + u"\r\n"_s;
 
     const QString folder = LogSetup::directory();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw IOException(u"Could not create the folder '"_s + folder + u"'."_s);
     const QString path = QDir(folder).absoluteFilePath(
         u"vexlane-report-"_s + now.toString(u"yyyyMMdd-HHmmss"_s) + u".txt"_s);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!PrivateFiles::open(file, QIODevice::WriteOnly | QIODevice::Truncate))
         throw IOException(file.errorString() + u" ("_s + path + u')');
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush())

@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/LogFeed.h"
 #include "base/SpdlogSink.h"
+#include "base/Text.h"
 
 namespace vexlane {
 
@@ -9,8 +10,10 @@ LogFeedTarget::LogFeedTarget(LogFeed* feed) : m_feed(feed ? feed : &LogFeed::ins
 
 void LogFeedTarget::write(const LogRecord& record)
 {
-    const QString message =
-        record.exception.isEmpty() ? record.message : record.message + u' ' + record.exception;
+    // An exception's message may hold text from outside: it stays on its one line.
+    const QString message = record.exception.isEmpty()
+                                ? record.message
+                                : record.message + u' ' + escapeLineBreaks(record.exception);
     m_feed->add(record.time.toUTC(), logLevelName(record.level),
                 SpdlogSink::shortName(record.logger).toString(), message);
 }

@@ -3,13 +3,14 @@
 #include <memory>
 #include <mutex>
 
-#include <QDir>
 
 #include <spdlog/logger.h>
 
+#include "app/AppFiles.h"
 #include "app/AppPaths.h"
 #include "app/diagnostics/DailyLogFile.h"
 #include "app/diagnostics/LogFeedTarget.h"
+#include "base/Error.h"
 #include "base/SpdlogSink.h"
 
 namespace vexlane {
@@ -65,6 +66,17 @@ private:
     LogFeedTarget m_feed; // the one feed target of the process
 };
 
+// The logs' folder, private to the user, as the data folder that holds it.
+bool makeLogFolder(const QString& folder)
+{
+    try {
+        AppFiles::makeFolder(folder);
+        return true;
+    } catch (const IOException&) {
+        return false;
+    }
+}
+
 std::shared_ptr<LogRoutes> routes()
 {
     static const std::shared_ptr<LogRoutes> instance = [] {
@@ -89,7 +101,7 @@ void LogSetup::apply(bool debug)
     const QString folder = directory();
 
     std::shared_ptr<LogSink> file;
-    if (QDir().mkpath(folder)) {
+    if (makeLogFolder(folder)) {
         auto daily = std::make_shared<DailyLogFile>(folder);
         auto logger = std::make_shared<spdlog::logger>("logfile", std::move(daily));
         logger->set_level(spdlog::level::trace);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -9,16 +10,27 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/RawSecrets.h"
+
 namespace vexlane {
 
-/// Lines of the log holding any of these, ignoring case, stay out of the support report.
-/// "RAW " keeps its blank: it hits the raw REST body lines ("RAW →", "RAW ←").
-inline constexpr std::array<std::string_view, 15> kReportDropWords = {
-    "RAW ",   "POLY_SIGNATURE", "POLY_PASSPHRASE",  "passphrase",
-    "secret", "privatekey",     "private_key",      "password",
-    "token",  "ssoid",          "x-authentication", "x-application",
-    "apikey", "api_key",        "poly_api_key",
+/// Words of the support report's own that keep a log line out of it, besides the names of
+/// the headers the program sends its secrets under. "RAW " keeps its blank: it hits the raw
+/// REST body lines ("RAW →", "RAW ←").
+inline constexpr std::array<std::string_view, 10> kReportOwnDropWords = {
+    "RAW ",        "passphrase", "secret", "privatekey", "private_key",
+    "password",    "token",      "ssoid",  "apikey",     "api_key",
 };
+
+/// Lines of the log holding any of these, ignoring case, stay out of the support report.
+inline constexpr auto kReportDropWords = [] {
+    std::array<std::string_view, kReportOwnDropWords.size() + RawSecrets::kSecretHeaders.size()>
+        all{};
+    std::copy(kReportOwnDropWords.begin(), kReportOwnDropWords.end(), all.begin());
+    std::copy(RawSecrets::kSecretHeaders.begin(), RawSecrets::kSecretHeaders.end(),
+              all.begin() + kReportOwnDropWords.size());
+    return all;
+}();
 
 /// `line` with every 64-digit hexadecimal key (with or without "0x", standing alone as a
 /// word) replaced by "[redacted]".

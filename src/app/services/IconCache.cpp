@@ -18,6 +18,7 @@
 #include <QSaveFile>
 
 #include "base/Error.h"
+#include "base/PrivateFiles.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
 
@@ -221,13 +222,16 @@ QCoro::Task<QByteArray> IconCache::downloadAsync(QUrl url)
 
 void IconCache::save(const QString& path, const QByteArray& bytes) const
 {
-    if (!QDir().mkpath(m_folder)) {
+    if (!PrivateFiles::makeFolder(m_folder)) {
         m_logger.debug(IOException(u"The folder could not be created"_s),
                        u"Failed to cache icon {0}", path);
         return;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        PrivateFiles::restrict(file);
+    if (!opened || file.write(bytes) != bytes.size() || !file.commit())
         m_logger.debug(IOException(file.errorString()), u"Failed to cache icon {0}", path);
 }
 

@@ -11,6 +11,8 @@
 // of a while/if or inside ?:. Custom awaiter objects are co_awaited as named locals and must
 // be copyable with shared state (g++ copies them). A capturing coroutine lambda must outlive
 // its coroutine (an immediately invoked one does not): pass what it needs as parameters.
+// g++ 12's straight-line vectorizer breaks loops of coroutines (a local read on every turn
+// holds garbage after a suspension): optimised g++ builds go without it (cmake/Vexlane.cmake).
 
 #include <exception>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "base/Error.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
+#include "net/AnswerCap.h"
 
 namespace vexlane {
 
@@ -41,6 +42,7 @@ QCoro::Task<PostOutcome> postOnce(QNetworkAccessManager* http, QNetworkRequest r
     };
 
     PostOutcome outcome;
+    const AnswerCap cap(reply);
     try {
         QCoro::Task<void> finished = waitForReply(reply, linked.token(), ReplyWait::Finished);
         co_await std::move(finished);
@@ -62,7 +64,10 @@ QCoro::Task<PostOutcome> postOnce(QNetworkAccessManager* http, QNetworkRequest r
         throw OperationCanceledException();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (cap.exceeded()) {
+        outcome.end = PostOutcome::End::TooLarge;
+        outcome.error = AnswerCap::refusal(u"POST", request.url().path());
+    } else if (!status.isValid()) {
         // No answer at all: the connection, name resolution or TLS failed.
         outcome.error = reply->errorString();
     } else {

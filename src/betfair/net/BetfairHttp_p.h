@@ -19,11 +19,12 @@ namespace vexlane {
 
 /// How one POST ended.
 struct PostOutcome {
-    enum class End { Answered, NoAnswer, TimedOut, Canceled };
+    /// TooLarge: the answer passed AnswerCap::kMaxBytes, and nothing of it was kept.
+    enum class End { Answered, NoAnswer, TimedOut, Canceled, TooLarge };
     End end = End::NoAnswer;
     int status = 0;  ///< Answered: the HTTP status
     QByteArray body; ///< Answered: the whole answer
-    QString error;   ///< NoAnswer: the network layer's message
+    QString error;   ///< NoAnswer: the network layer's message; TooLarge: the refusal
 };
 
 /// `text` as a URL that may be requested: https, or http to a loopback host (tests).

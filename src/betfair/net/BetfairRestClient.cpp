@@ -253,6 +253,9 @@ BetfairRestClient::identityAsync(QString url, std::optional<QByteArray> form, bo
     case PostOutcome::End::TimedOut:
         log.warn(u"Betfair identity timed out on {Url}", url);
         co_return Response::fail(QStringLiteral("Request timed out"));
+    case PostOutcome::End::TooLarge:
+        log.error(u"Betfair identity answer on {Url} is too large", url);
+        co_return Response::fail(answer.error);
     case PostOutcome::End::NoAnswer:
         log.error(HttpRequestException(answer.error), u"Betfair identity network error on {Url}",
                   url);
@@ -283,9 +286,9 @@ BetfairRestClient::identityAsync(QString url, std::optional<QByteArray> form, bo
 
     QString text = QStringLiteral("FAIL");
     if (identity->error && !identity->error->isEmpty())
-        text = *identity->error;
+        text = shownError(*identity->error);
     else if (identity->status)
-        text = *identity->status;
+        text = shownError(*identity->status);
     log.warn(u"Betfair identity refused on {Url}: {Error}", url, text);
     co_return Response::fail(text, text);
 }

@@ -20,6 +20,9 @@ constexpr qint64 kProvisionalSlackMs = 2'000;
 
 /// Sizes the exchange rounds to cents may differ from the fills by that much.
 const Decimal kCent = Decimal::parse(u"0.01");
+/// What converting a size between the order's terms and a fill's price leaves over (the
+/// divisions round at 28 digits): never a match of its own, booked or taken back.
+const Decimal kConversionDust = Decimal::parse(u"0.000000000001");
 
 bool positive(const Decimal& d)
 {
@@ -296,7 +299,7 @@ bool EngineOrder::bookMissing(const StockOrder& current, QStringView operation, 
     const EngineExecutor& executor = *m_executor;
     const Decimal exchangeMatched = current.matched.value_or(Decimal());
     const Decimal booked = bookedInOrderTerms();
-    if (exchangeMatched <= booked)
+    if (exchangeMatched - booked <= kConversionDust)
         return false;
     const Decimal delta = exchangeMatched - booked;
     // Without the exchange's average the order's own price is the best known: a limit
@@ -512,14 +515,15 @@ Decimal EngineOrder::takeBackBeyond(const Decimal& venueMatched, qint64 time)
         return taken;
     // What was booked from the exchange's figures goes first: it stands for matches the
     // exchange may have just taken back.
-    for (auto it = m_pending.begin(); it != m_pending.end() && positive(excess);) {
+    for (auto it = m_pending.begin(); it != m_pending.end() && excess > kConversionDust;) {
         const Decimal counted = inOrderTerms(it->size, it->price);
         if (!positive(counted)) {
             ++it;
             continue;
         }
         const Decimal amount = excess < counted ? excess : counted;
-        const Decimal stake = amount == counted ? it->size : it->size * amount / counted;
+        const Decimal stake =
+            counted - amount <= kConversionDust ? it->size : it->size * amount / counted;
         excess -= amount;
         taken += amount;
         it = takeBackProvisional(it, stake, time,
@@ -533,7 +537,7 @@ Decimal EngineOrder::takeBackBeyond(const Decimal& venueMatched, qint64 time)
         if (!it->tradeId.isEmpty() && !tradeIds.contains(it->tradeId))
             tradeIds.append(it->tradeId);
     for (const QString& tradeId : std::as_const(tradeIds)) {
-        if (!positive(excess))
+        if (excess <= kConversionDust)
             break;
         Decimal net;
         Decimal price;

@@ -14,6 +14,7 @@
 
 #include "base/Decimal.h"
 #include "base/Error.h"
+#include "base/PrivateFiles.h"
 #include "base/format/DateTimeFormat.h"
 #include "engine/storage/EngineSchema.h"
 
@@ -745,6 +746,7 @@ EngineStoreBackend::Hold::Hold(const QString& path)
     // Held as long as the store is open: only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
+        PrivateFiles::restrict(file); // it names this process and machine
         held.lock = std::move(lock);
         held.stores = 1;
         return;
@@ -792,11 +794,16 @@ EngineStoreBackend::~EngineStoreBackend()
 void EngineStoreBackend::open(const QString& path)
 {
     const QString folder = QFileInfo(path).path();
-    if (!folder.isEmpty() && !QDir().mkpath(folder))
+    if (!folder.isEmpty() && !PrivateFiles::makeFolder(folder))
         throw IOException(u"Could not create the folder " + folder);
     m_hold = std::make_unique<Hold>(path);
     try {
         m_db = SqliteDb::open(path);
+        // The store's files are the user's alone; SQLite gives its journal files the rights
+        // of the database, and the ones an older version left are made private here.
+        const QString files[] = {path, path + u"-wal", path + u"-shm"};
+        for (const QString& file : files)
+            PrivateFiles::restrict(file);
         m_db.exec(
             "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
         EngineSchema::apply(m_db);

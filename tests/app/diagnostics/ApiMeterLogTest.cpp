@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/AppDataFolder.h"
+#include "app/LogFileFolder.h"
 #include "app/diagnostics/ApiMeterLog.h"
 #include "app/diagnostics/LogFeed.h"
 #include "app/diagnostics/LogSetup.h"
@@ -74,19 +74,7 @@ TEST(ApiMeterLogTest, AFailedReportIsLoggedAndTheLoopGoesOn)
     FakeClock::settle();
 }
 
-class ApiMeterLogFileTest : public test::AppDataFolder {
-protected:
-    void TearDown() override
-    {
-        // Back to the feed alone, never a file in the deleted folder.
-        AppPaths::setDataFolder(rootFolder() + u"/blocker/Vexlane.App"_s);
-        writeBytes(rootFolder() + u"/blocker"_s, "not a folder");
-        LogSetup::apply(false);
-        LogManager::setMinimumLevel(m_previous);
-        test::AppDataFolder::TearDown();
-    }
-    LogLevel m_previous = LogManager::minimumLevel();
-};
+class ApiMeterLogFileTest : public test::LogFileFolder {};
 
 TEST_F(ApiMeterLogFileTest, WithFileLoggingOffTheReportReachesTheFeedOnly)
 {

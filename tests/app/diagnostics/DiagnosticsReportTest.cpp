@@ -14,6 +14,7 @@
 #include "app/services/IBalanceService.h"
 #include "app/services/StockSession.h"
 #include "app/services/ServiceFakes.h"
+#include "net/RawSecrets.h"
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +187,13 @@ TEST_F(DiagnosticsReportTest, FilterTable)
         SCOPED_TRACE(c.line.toStdString());
         bool dropping = false;
         EXPECT_EQ(DiagnosticsReport::filterLine(c.line, dropping), c.shown);
+    }
+    // The headers whose values the masks hide keep their lines out of the report too.
+    for (const std::string_view header : RawSecrets::kSecretHeaders) {
+        const QString line = u"echo "_s + QString::fromLatin1(header).toLower() + u": v"_s;
+        SCOPED_TRACE(line.toStdString());
+        bool dropping = false;
+        EXPECT_EQ(DiagnosticsReport::filterLine(line, dropping), std::nullopt);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/diagnostics/LogFeed.h"
 #include "app/diagnostics/LogFeedTarget.h"
+#include "base/Error.h"
 #include "base/Logger.h"
 
 using namespace Qt::StringLiterals;
@@ -107,6 +108,24 @@ TEST(LogFeedTarget, TurnsRecordsIntoFeedLines)
         EXPECT_EQ(lines[qsizetype(i)], expected) << i;
         EXPECT_EQ(lines[qsizetype(i)].time.timeSpec(), Qt::UTC) << i;
     }
+}
+
+TEST(LogFeedTarget, LineBreaksOfOutsideTextAreShownEscaped)
+{
+    LogFeed feed;
+    const auto target = std::make_shared<LogFeedTarget>(&feed);
+    const LogLevel previous = LogManager::minimumLevel();
+    LogManager::setMinimumLevel(LogLevel::Info);
+    LogManager::addSink(target);
+    const QString breaks = u"a\rb\nc\r\nd"_s + QChar(0x2028) + u'e' + QChar(0x2029) + u'f';
+    Logger(u"Vexlane.Stock"_s)
+        .warn(HttpRequestException(u"x\ny"_s), u"Venue said: {Text}", breaks);
+    LogManager::removeSink(target);
+    LogManager::setMinimumLevel(previous);
+    const QList<LogLine> lines = feed.snapshot();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].message,
+              uR"(Venue said: a\rb\nc\r\nd\u2028e\u2029f HttpRequestException: x\ny)"_s);
 }
 
 } // namespace

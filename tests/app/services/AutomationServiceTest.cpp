@@ -250,7 +250,8 @@ TEST_F(AutomationServiceTest, AStartedDraftTradesOnACopyAndIsDeleted)
     EXPECT_EQ(task->id, 1);
     EXPECT_EQ(task->status, EngineTaskStatus::Active);
     EXPECT_TRUE(service->drafts().isEmpty());
-    EXPECT_TRUE(storedDrafts().isEmpty());
+    // The delete is written by the store's thread after the start returned.
+    EXPECT_TRUE(waitFor([this] { return storedDrafts().isEmpty(); }));
     const QString json = EngineTaskSettings::serialize(*made.setting);
     EXPECT_EQ(lines(u"Bot"_s),
               QStringList({u"[Bot] Draft 1 saved: "_s + json, u"[Bot] Draft 1 starting: "_s + json,

@@ -12,6 +12,7 @@
 #include "base/async/Clock.h"
 #include "betfair/net/BetfairHosts.h"
 #include "betfair/net/BetfairRestClient.h"
+#include "net/AnswerCap.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -203,6 +204,14 @@ TEST_F(BetfairRestClientTest, IdentityFailuresKeepTheHeldSession)
          std::nullopt, u"Betfair identity answer on "_qs},
         {"WrongKind", FakeHttpResponse::json(R"({"status":42})"), u"JSON parse error: "_qs, true,
          std::nullopt, u"Betfair identity answer on "_qs},
+        {"RefusalCutAndMasked",
+         FakeHttpResponse::json(R"({"status":"FAIL","error":"token=\"S3KR1T\" )" +
+                                QByteArray(1000, 'e') + R"("})"),
+         uR"(token="***" )"_qs + QString(485, u'e'), false, uR"(token="***" )"_qs + QString(485, u'e'),
+         u"Betfair identity refused on "_qs + url + uR"(: token="***" eee)"_qs},
+        {"TooLarge",
+         FakeHttpResponse::json(R"({"status":")" + QByteArray(AnswerCap::kMaxBytes, 'x') + R"("})"),
+         u"Answer too large on POST /id"_qs, true, std::nullopt, u"Betfair identity answer on "_qs + url + u" is too large"_qs},
         {"Dropped", FakeHttpResponse::drop(), u"Network error: "_qs, true, std::nullopt,
          u"Betfair identity network error on "_qs + url},
     };

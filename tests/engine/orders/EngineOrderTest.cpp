@@ -641,3 +641,37 @@ TEST_F(OrderFixture, AnOrderTheVenueHoldsOnItsGridIsCountedInItsTermsAgainstItsF
     EXPECT_EQ(order->trades().size(), 1u);
     EXPECT_EQ(executor->fill().totals().sizeMatched, dec("3.9"));
 }
+
+TEST_F(OrderFixture, FiguresBookedAheadOfAFillOffTheAskedPriceLeaveTheFillWhole)
+{
+    // Asked at 2.5, held at 2.564103 (0.39 a share). A read and then the stream tell 3.9
+    // matched before the fill of 3.9 comes: what they booked at the asked price is taken back
+    // for the fill, and nothing of the fill itself, not even what the conversions leave over.
+    kit.stock->stakesBuyShares = true;
+    StockOrder answer = working(u"B1"_s);
+    answer.price = dec("2.564103");
+    const std::shared_ptr<EngineOrder> order = created(answer);
+    StockOrder copy = answer;
+    copy.status = StockOrderStatus::PartiallyMatched;
+    copy.matched = dec("3.9");
+    copy.remaining = dec("6.1");
+    order->learn(copy);
+    StockOrderUpdate told = update(u"B1"_s, {}, StockOrderStatus::PartiallyMatched, "6.1");
+    told.price = answer.price;
+    told.matched = dec("3.9");
+    order->update(told);
+    StockOrderUpdate filled = update(u"B1"_s, {fill(u"t1"_s, "3.9", "2.564103")},
+                                     StockOrderStatus::PartiallyMatched, "6.1");
+    filled.price = answer.price;
+    filled.matched = dec("3.9");
+    order->update(filled);
+    order->learn(copy);
+
+    EXPECT_EQ(order->provisionalSize(), Decimal());
+    Decimal ofTheFill;
+    for (const EngineTrade& t : order->trades())
+        if (t.tradeId == u"t1"_s)
+            ofTheFill += t.size;
+    EXPECT_EQ(ofTheFill, dec("3.9"));
+    EXPECT_EQ(executor->fill().totals().sizeMatched, dec("3.9"));
+}

@@ -9,6 +9,7 @@
 #include "app/docks/layout/DockLayout.h"
 #include "app/docks/layout/DockLayoutJson.h"
 #include "base/Error.h"
+#include "base/PrivateFiles.h"
 
 namespace vexlane {
 
@@ -38,10 +39,13 @@ void LayoutStore::save(const RootDock& root) const
     const QByteArray text = DockLayoutJson::write(root);
     const QString path = filePath();
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw IOException(QStringLiteral("Could not create the folder '%1'.").arg(folder));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        PrivateFiles::restrict(file);
+    if (!opened || file.write(text) != text.size() || !file.commit())
         throw IOException(QStringLiteral("Could not write '%1': %2").arg(path, file.errorString()));
 }
 

@@ -22,7 +22,7 @@ class QAbstractItemModel;
 
 namespace vexlane {
 
-class LadderPriceRow;
+struct LadderPriceRow;
 class MarketWindowOptions;
 class MarketWindowViewModel;
 class OwnOrderViewModel;

@@ -479,6 +479,17 @@ void OutcomeLadderColumn::pickStake(int index)
 
 void OutcomeLadderColumn::loadPresets(const QList<Decimal>& values)
 {
+    // Every saved setting tells the presets again (a ladder window's remembered size, say):
+    // the same values keep their buttons. A reset remakes the buttons of every column, and
+    // one in the same turn as the window's resize left the row's layout with freed buttons.
+    const QList<StakePreset>& shown = m_presets.rows();
+    const bool same =
+        std::equal(shown.cbegin(), shown.cend(), values.cbegin(), values.cend(),
+                   [](const StakePreset& p, const Decimal& v) { return p.value == v; });
+    if (same) {
+        markPreset();
+        return;
+    }
     QList<StakePreset> presets;
     presets.reserve(values.size());
     for (const Decimal& value : values)

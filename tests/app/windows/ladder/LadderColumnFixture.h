@@ -39,6 +39,14 @@ inline StockOrderUpdate restingOrder(const QString& id, StockSide side, const ch
     return update;
 }
 
+/// "B 2.55 6.45" for a back or lay leg or draft.
+inline QString leg(StockSide side, const Decimal& price, const Decimal& size)
+{
+    using namespace Qt::StringLiterals;
+    return (side == StockSide::Back ? u"B "_s : u"L "_s) + price.toString() + u' ' +
+           size.toString();
+}
+
 /// The venue's copy of that order.
 inline StockOrderPtr openOrder(const QString& id, StockSide side, const char* price)
 {

@@ -15,13 +15,7 @@ namespace vexlane {
 namespace {
 
 using test::dec;
-
-/// "B 2.55 6.45" for a back or lay leg or draft.
-QString leg(StockSide side, const Decimal& price, const Decimal& size)
-{
-    return (side == StockSide::Back ? u"B "_s : u"L "_s) + price.toString() + u' ' +
-           size.toString();
-}
+using test::leg;
 
 class LadderTradingTest : public ::testing::Test, public test::LadderColumnFixture {
 protected:

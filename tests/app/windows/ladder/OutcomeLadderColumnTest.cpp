@@ -261,9 +261,18 @@ TEST_F(OutcomeLadderColumnTest, PresetsFollowTheStake)
     c.pickStake(5); // no such preset
     EXPECT_EQ(c.stake(), dec("50"));
 
+    // Another setting is saved (a window's remembered size): the buttons stay as they are,
+    // not remade under the layout that holds them.
+    QSignalSpy reset(&c.presets(), &QAbstractItemModel::modelReset);
+    settings.record.ladderWidth += 10;
+    settings.save();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(selected(), QStringList{u"50"_s});
+
     // The window's presets change: the buttons are rebuilt and marked.
     settings.record.stakesFor(StockType::Betfair).stakePresets = {dec("50"), dec("50")};
     settings.save();
+    EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(selected(), (QStringList{u"50"_s, u"50"_s}));
 }
 

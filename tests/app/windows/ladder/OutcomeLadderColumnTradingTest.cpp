@@ -17,6 +17,7 @@ namespace {
 
 using test::dec;
 using test::ladderOf;
+using test::leg;
 
 StockOrderPtr refused()
 {
@@ -24,13 +25,6 @@ StockOrderPtr refused()
     order->status = StockOrderStatus::Failed;
     order->error = u"No funds"_s;
     return order;
-}
-
-/// "B 2.55 6.45" for a back or lay leg or draft.
-QString leg(StockSide side, const Decimal& price, const Decimal& size)
-{
-    return (side == StockSide::Back ? u"B "_s : u"L "_s) + price.toString() + u' ' +
-           size.toString();
 }
 
 class OutcomeLadderColumnTradingTest : public ::testing::Test, public test::LadderColumnFixture {
