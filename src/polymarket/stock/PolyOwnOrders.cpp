@@ -60,6 +60,7 @@ void PolyOwnOrders::onUserOrder(const PolyUserOrderMessage& message)
     else if (matched > Decimal(0))
         status =
             matched >= original ? StockOrderStatus::Matched : StockOrderStatus::PartiallyMatched;
+    noteHeard(orderId);
     const PolymarketOnRunner shown =
         onRunner(m_caches.knownLegs(market), message.assetId, message.outcome, message.side,
                  message.price.value_or(Decimal(0)));
@@ -118,6 +119,7 @@ void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
         orderId = *lead->orderId;
     else if (message.takerOrderId)
         orderId = *message.takerOrderId;
+    noteHeard(orderId);
     const std::optional<QString>& sideText = lead && lead->side ? lead->side : message.side;
     const std::optional<QString>& outcome = lead && lead->outcome ? lead->outcome : message.outcome;
     const PolymarketOnRunner shown =
@@ -474,9 +476,37 @@ bool PolyOwnOrders::isRetrying(const std::optional<QString>& status)
     return status && equalsIgnoreCase(*status, u"RETRYING");
 }
 
+void PolyOwnOrders::noteHeard(const QString& orderId)
+{
+    if (m_catchUps > 0 && !orderId.isEmpty())
+        m_heardAt.insert(orderId, ++m_heard);
+}
+
+bool PolyOwnOrders::heardSince(const QString& orderId, quint64 mark) const
+{
+    const auto it = m_heardAt.constFind(orderId);
+    return it != m_heardAt.cend() && *it > mark;
+}
+
 QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
 {
     QPointer<PolyOwnOrders> self(this);
+    // A read is answered from what the venue held at some moment after it was asked: what
+    // the channel tells of an order meanwhile (a fill above all) may be newer than the
+    // read's figures of it, which must not undo it.
+    struct UnderWay {
+        QPointer<PolyOwnOrders> owner;
+        explicit UnderWay(PolyOwnOrders* orders) : owner(orders) { ++orders->m_catchUps; }
+        UnderWay(const UnderWay&) = delete;
+        UnderWay& operator=(const UnderWay&) = delete;
+        ~UnderWay()
+        {
+            if (owner && --owner->m_catchUps == 0)
+                owner->m_heardAt.clear();
+        }
+    };
+    const UnderWay underWay(this);
+    const quint64 began = m_heard;
     try {
         const std::optional<QString> none;
         const CancellationToken noCancel;
@@ -538,6 +568,12 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
         for (const StockOrderPtr& order : orders) {
             if (order->id.isEmpty())
                 continue;
+            if (heardSince(order->id, began)) {
+                // The channel told it after this read began: its figures stand. A match
+                // taken back from it unheard is read alone below.
+                resting.insert(order->id);
+                continue;
+            }
             open.append(updateOf(*order));
             m_knownOrders.insert(order->id, open.constLast());
             m_matchedOrders.forget(order->id);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -156,6 +157,11 @@ private:
     /// The update that withdraws fills of `orderId` whose figures could not be read: status
     /// Pending, matched not said, price, size and remaining as last known where it rests.
     StockOrderUpdate unreadWithdrawal(const QString& orderId, const Withdrawal& withdrawal) const;
+    /// Notes, while a catch-up reads, that the channel told something of `orderId`.
+    void noteHeard(const QString& orderId);
+    /// Whether the channel told something of `orderId` after the catch-up that took `mark`
+    /// (m_heard as it began) began to read.
+    bool heardSince(const QString& orderId, quint64 mark) const;
     /// An order as an update without fills (remaining: the order's, else its size).
     static StockOrderUpdate updateOf(const StockOrder& order);
     /// The update of order `orderId` that carries the own fill `leg`: the order's last known
@@ -178,6 +184,11 @@ private:
     /// after the failure having failed: by order id, the oldest first. The next catch-up
     /// takes them.
     OrderedMap<QString, Withdrawal> m_unread;
+    /// Catch-ups under way, and what the channel told of each order meanwhile (a count of
+    /// the messages heard, by order id; emptied when none is under way).
+    int m_catchUps = 0;
+    quint64 m_heard = 0;
+    QHash<QString, quint64> m_heardAt;
 };
 
 } // namespace vexlane

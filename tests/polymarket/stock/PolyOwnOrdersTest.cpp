@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "base/Logger.h"
@@ -90,6 +92,8 @@ struct PolyOwnOrdersRig {
     QList<StockOrderUpdate> updates;
     QList<StockOrderPtr> open;
     bool openFails = false;
+    /// Runs while the catch-up's read of the open orders is on its way.
+    std::function<void()> duringRead;
     std::unique_ptr<PolyOwnOrders> orders = std::make_unique<PolyOwnOrders>(
         venue, caches,
         PolyOwnOrders::Hooks{
@@ -97,7 +101,12 @@ struct PolyOwnOrdersRig {
             .legsAsync = [](QString id, CancellationToken c) { return noLegs(id, c); },
             .warmTermsAsync = [](QStringList ids,
                                  CancellationToken c) { return noWarming(ids, c); },
-            .openOrdersAsync = [this] { return openOrdersOf(open, openFails); },
+            .openOrdersAsync =
+                [this] {
+                    if (duringRead)
+                        duringRead();
+                    return openOrdersOf(open, openFails);
+                },
         });
 };
 
@@ -336,4 +345,55 @@ TEST(PolyOwnOrdersTest, TheTradeListLeavesOutATradeWhoseFailureWasHeard)
         t.orders->readTradesAsync(50, std::nullopt, std::nullopt, CancellationToken::none()));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0]->id, u"x2"_qs);
+}
+
+TEST(PolyOwnOrdersTest, ACatchUpsReadNeverUndoesWhatTheChannelToldWhileItRead)
+{
+    // The venue answers the open orders as they were when it was asked (o1 with nothing
+    // matched); o1's fill of 4 shares is told on the channel before that answer arrives.
+    PolyOwnOrdersRig t;
+    t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})");
+    });
+    t.orders->onUserOrder(orderMessage(u"o1"_qs, "0"));
+    const auto resting = [](const char* id) {
+        auto order = std::make_shared<StockOrder>();
+        order->id = QString::fromLatin1(id);
+        order->marketId = u"0xc1"_qs;
+        order->status = StockOrderStatus::Unmatched;
+        order->price = dec("2");
+        order->size = dec("5.00");
+        order->remaining = dec("5.00");
+        order->matched = dec("0");
+        return order;
+    };
+    t.open = {resting("o1"), resting("o2")};
+    t.duringRead = [&t] {
+        t.orders->onUserOrder(orderMessage(u"o1"_qs, "4"));
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
+    };
+    t.updates.clear();
+    test::await(t.orders->reconcileOwnStateAsync());
+    // The channel's two reports of o1, then the read's o2 alone: nothing of the read's o1.
+    ASSERT_EQ(t.updates.size(), 3);
+    EXPECT_EQ(t.updates[0].id, u"o1"_qs);
+    EXPECT_EQ(t.updates[0].status, StockOrderStatus::PartiallyMatched);
+    EXPECT_EQ(t.updates[1].id, u"o1"_qs);
+    EXPECT_EQ(t.updates[1].fills.size(), 1);
+    EXPECT_EQ(t.updates[2].id, u"o2"_qs);
+    ASSERT_NE(t.orders->knownOrders().find(u"o1"_qs), nullptr);
+    EXPECT_EQ(t.orders->knownOrders().find(u"o1"_qs)->remaining, dec("3.00"));
+    EXPECT_TRUE(t.orders->knownOrders().contains(u"o2"_qs));
+
+    // The next catch-up, with nothing told meanwhile, applies its read of o1 again.
+    t.duringRead = {};
+    t.open = {resting("o1")};
+    t.open[0]->status = StockOrderStatus::PartiallyMatched;
+    t.open[0]->remaining = dec("3.00");
+    t.open[0]->matched = dec("2.00");
+    t.updates.clear();
+    test::await(t.orders->reconcileOwnStateAsync());
+    ASSERT_FALSE(t.updates.isEmpty());
+    EXPECT_EQ(t.updates[0].id, u"o1"_qs);
+    EXPECT_EQ(t.updates[0].remaining, dec("3.00"));
 }
