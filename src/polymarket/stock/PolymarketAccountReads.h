@@ -13,8 +13,8 @@ namespace vexlane {
 struct PolyVenue;
 
 /// What the Polymarket login reads of an account over the venue's clients: its deposit
-/// wallet, the wallet of its public profile and the kind of its wallet. The venue must
-/// outlive the call.
+/// wallet, the wallet of its public profile and the kind of its wallet. A venue that ends
+/// while a read waits ends the read with ObjectDisposedException.
 namespace PolymarketAccountReads {
 
 /// The deposit wallet of a signer: the UUPS wallet when the relayer says it is deployed,
