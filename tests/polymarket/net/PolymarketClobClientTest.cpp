@@ -104,9 +104,8 @@ TEST_F(PolymarketClobClientTest, LoginDerivesOrCreatesCredentials)
         // error is the reason told.
         {"created after a derive answered 502", FakeHttpResponse::text(QByteArray(), 502),
          FakeHttpResponse::json(derivedCredsJson()), std::nullopt},
-        {"derive and create answered with server errors",
-         FakeHttpResponse::text(QByteArray(), 502), FakeHttpResponse::text(QByteArray(), 503),
-         u"HTTP 503 ServiceUnavailable. No body"_qs},
+        {"derive and create answered with server errors", FakeHttpResponse::text(QByteArray(), 502),
+         FakeHttpResponse::text(QByteArray(), 503), u"HTTP 503 ServiceUnavailable. No body"_qs},
         {"created after a derive answered with a body that does not read",
          FakeHttpResponse::json("{\"apiKey\":"), FakeHttpResponse::json(derivedCredsJson()),
          std::nullopt},
