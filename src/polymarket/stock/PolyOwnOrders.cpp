@@ -619,7 +619,7 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
             if (order->id.isEmpty())
                 continue;
             if (heardSince(order->id, began)) {
-                // The channel told it after this read began: its figures stand. A match
+                // The channel told its figures after this read began: they stand. A match
                 // taken back from it unheard is read alone below.
                 resting.insert(order->id);
                 continue;
