@@ -178,8 +178,10 @@ Q_SIGNALS:
     /// `withdrawn` lists the trade id of each fill taken back, once per id, and whose
     /// figures (status, remaining and, where the venue says, `matched`) are the venue's
     /// after the withdrawal; it carries no new fill. When the venue's figures could not be
-    /// read, its status is Pending, `matched` absent and its other figures the last known
-    /// (what was taken back works again): the order's next update tells the venue's.
+    /// read, they are the last known with what was taken back open again, where the adapter
+    /// knows both; else its status is Pending, `matched` absent and its other figures the
+    /// last known (what was taken back works again), and the adapter reads the order again
+    /// at its next catch-up: the order's next update tells the venue's.
     /// A consumer takes those fills back (fill cards, positions, booked fills and matched
     /// sizes), whatever it showed as matched or remaining before; an id it never heard of
     /// is ignored. A fill is never raised again after it was taken back. Betfair and BetDEX

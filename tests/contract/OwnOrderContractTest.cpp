@@ -600,42 +600,52 @@ TEST_P(OwnOrderContract, APlacementThatCrossedInPartIsPartlyMatched)
 constexpr auto kCancelled = StockOrderStatus::Cancelled;
 TEST_P(OwnOrderContract, AFillTheVenueTakesBackIsWithdrawnOnceWithTheOrdersFigures)
 {
-    const QString id = place();
-    matchHeard(id, "4", "6");
-    QString tradeId;
-    for (const StockOrderUpdate& u : std::as_const(updates))
-        if (u.id == id && !u.fills.isEmpty())
-            tradeId = u.fills.constLast().id;
-    const bool withdraws = driver->withdrawLastMatch(id);
-    const auto withdrawals = [&] {
-        return std::count_if(updates.cbegin(), updates.cend(),
-                             [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
-    };
-    if (!withdraws) {
-        // A venue that never takes a match back: the fill stands, and no update withdraws.
+    // The adapter reads the order again after the take-back, or that read fails (a 503): the
+    // figures it tells are the venue's all the same.
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "the read after the take-back fails" : "read after it");
+        updates.clear();
+        const QString id = place();
+        matchHeard(id, "4", "6");
+        QString tradeId;
+        for (const StockOrderUpdate& u : std::as_const(updates))
+            if (u.id == id && !u.fills.isEmpty())
+                tradeId = u.fills.constLast().id;
+        if (readFails)
+            driver->faults().failNext(driver->readOp());
+        const qsizetype reads = driver->reads();
+        const bool withdraws = driver->withdrawLastMatch(id);
+        const auto withdrawals = [&] {
+            return std::count_if(updates.cbegin(), updates.cend(),
+                                 [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
+        };
+        if (!withdraws) {
+            // A venue that never takes a match back: the fill stands, and no update withdraws.
+            spinUntil([] { return false; }, 60);
+            EXPECT_EQ(withdrawals(), 0);
+            EXPECT_EQ(read(id)->matched, dec("4"));
+            return;
+        }
+        ASSERT_FALSE(tradeId.isEmpty());
+        ASSERT_TRUE(spinUntil([&] { return withdrawals() > 0; }));
         spinUntil([] { return false; }, 60);
-        EXPECT_EQ(withdrawals(), 0);
-        EXPECT_EQ(read(id)->matched, dec("4"));
-        return;
+        ASSERT_EQ(withdrawals(), 1);
+        EXPECT_EQ(driver->reads(), reads + 1);
+        const StockOrderUpdate back =
+            *std::find_if(updates.cbegin(), updates.cend(),
+                          [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
+        // The update that withdraws carries the venue's figures: the whole stake rests again.
+        EXPECT_EQ(back.id, id);
+        EXPECT_EQ(back.withdrawn, QStringList{tradeId});
+        EXPECT_TRUE(back.fills.isEmpty());
+        EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
+        EXPECT_EQ(back.remaining, dec("10"));
+        EXPECT_EQ(back.matched.value_or(Decimal()), Decimal());
+        EXPECT_EQ(driver->working(id), dec("10"));
+        const StockOrderPtr order = read(id);
+        EXPECT_EQ(order->matched.value_or(Decimal()), Decimal());
+        EXPECT_EQ(order->remaining, dec("10"));
     }
-    ASSERT_FALSE(tradeId.isEmpty());
-    ASSERT_TRUE(spinUntil([&] { return withdrawals() > 0; }));
-    spinUntil([] { return false; }, 60);
-    ASSERT_EQ(withdrawals(), 1);
-    const StockOrderUpdate back =
-        *std::find_if(updates.cbegin(), updates.cend(),
-                      [](const StockOrderUpdate& u) { return !u.withdrawn.isEmpty(); });
-    // The update that withdraws carries the venue's figures: the whole stake rests again.
-    EXPECT_EQ(back.id, id);
-    EXPECT_EQ(back.withdrawn, QStringList{tradeId});
-    EXPECT_TRUE(back.fills.isEmpty());
-    EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
-    EXPECT_EQ(back.remaining, dec("10"));
-    EXPECT_EQ(back.matched.value_or(Decimal()), Decimal());
-    EXPECT_EQ(driver->working(id), dec("10"));
-    const StockOrderPtr order = read(id);
-    EXPECT_EQ(order->matched.value_or(Decimal()), Decimal());
-    EXPECT_EQ(order->remaining, dec("10"));
 }
 
 TEST_P(OwnOrderContract, AFillTheVenueHasNotSettledCountsFromItsFirstReportUntilItFails)

@@ -357,18 +357,35 @@ protected:
     /// ladder's card and its rung of 2.5 show 20 working.
     void expectAllRestingEverywhere(const RetriedMatch& m)
     {
+        ASSERT_NE(venue.order(m.placed), nullptr);
+        EXPECT_EQ(venue.order(m.placed)->matched, Decimal());
+        EXPECT_EQ(venue.order(m.placed)->open(), dec("50"));
+        expectTheVenuesFiguresEverywhere(m);
+    }
+
+    /// Every window holds what the venue holds of the back of 20 at 2.5 (50 shares at 0.40):
+    /// the grid's card, the ladder's card and its rung of 2.5 show what rests, the fills
+    /// (one in the ladder, as the grid files it on both outcomes) and the position what
+    /// matched, and so does the Portfolio.
+    void expectTheVenuesFiguresEverywhere(const RetriedMatch& m)
+    {
         const GridViewModel& grid = *m.grid;
         const OwnOrderViewModel& card = *m.card;
         const test::JourneyLadder& ladder = m.ladder;
         const QString& placed = m.placed;
         ASSERT_TRUE(ladder);
-        ASSERT_NE(venue.order(placed), nullptr);
-        EXPECT_EQ(venue.order(placed)->matched, Decimal());
-        EXPECT_EQ(venue.order(placed)->open(), dec("50"));
-        EXPECT_EQ(card.status(), StockOrderStatus::Unmatched);
-        EXPECT_EQ(card.sizeRemainingText().toStdString(), "20");
+        const PolymarketVenue::Order* order = venue.order(placed);
+        ASSERT_NE(order, nullptr);
+        const Decimal p = order->price;
+        const Decimal matched = order->matched;
+        const QString left = (order->open() * p).round(2).normalized().toString();
+        const StockOrderStatus status =
+            matched.sign() > 0 ? StockOrderStatus::PartiallyMatched : StockOrderStatus::Unmatched;
+        EXPECT_EQ(card.status(), status);
+        EXPECT_EQ(card.sizeRemainingText().toStdString(), left.toStdString());
         EXPECT_TRUE(card.isCurrent());
-        EXPECT_TRUE(grid.trades().isEmpty()) << grid.trades().size();
+        const qsizetype fills = matched.sign() > 0 ? 1 : 0;
+        EXPECT_EQ(grid.trades().size(), 2 * fills);
         OutcomeLadderColumn* column = ladder.column(alpha());
         ASSERT_NE(column, nullptr);
         const QList<OwnOrderViewModel*> onLadder = column->orders();
@@ -377,35 +394,101 @@ protected:
                                           return c->orderId() == placed;
                                       });
         ASSERT_NE(own, onLadder.cend());
-        EXPECT_EQ((*own)->status(), StockOrderStatus::Unmatched);
-        EXPECT_EQ((*own)->sizeRemainingText().toStdString(), "20");
+        EXPECT_EQ((*own)->status(), status);
+        EXPECT_EQ((*own)->sizeRemainingText().toStdString(), left.toStdString());
         const int row = column->rowOf(dec("2.5"));
         ASSERT_GE(row, 0);
-        EXPECT_EQ(column->rows().at(row).betText().toStdString(), "20");
-        EXPECT_EQ(column->rows().at(row).backMatched(), Decimal());
-        EXPECT_TRUE(column->trades().isEmpty());
-        EXPECT_TRUE(ladder.fillCards(column).isEmpty());
-        EXPECT_FALSE(column->hasPosition());
-        EXPECT_EQ(column->profitIfWin(), Decimal());
-        EXPECT_EQ(column->profitIfLose(), Decimal());
+        EXPECT_EQ(column->rows().at(row).betText().toStdString(), left.toStdString());
+        EXPECT_EQ(column->rows().at(row).backMatched(), (matched * p).round(2));
+        ASSERT_EQ(column->trades().size(), fills);
+        EXPECT_EQ(ladder.fillCards(column).size(), fills);
+        EXPECT_EQ(column->hasPosition(), matched.sign() > 0);
+        if (fills > 0)
+            EXPECT_EQ(column->trades().first()->size(), (matched * p).round(2));
+        EXPECT_EQ(column->profitIfWin(), (matched * (Decimal(1) - p)).round(2));
+        EXPECT_EQ(column->profitIfLose(), -(matched * p).round(2));
         EXPECT_TRUE(spinUntil([&] {
-            return services().portfolio().positions().isEmpty() &&
-                   services().portfolio().trades().isEmpty();
+            const QList<StockPositionPtr>& held = services().portfolio().positions();
+            if (matched.sign() <= 0)
+                return held.isEmpty() && services().portfolio().trades().isEmpty();
+            return held.size() == 1 && held.first()->size == matched &&
+                   services().portfolio().trades().size() == 1;
+        })) << services().portfolio().positions().size();
+    }
+
+    /// A back of 20 at 2.5 (50 shares at 0.40) rests in the grid and the ladder; the user
+    /// channel drops and 20 shares (8 of stake) match while nobody listens. The channel comes
+    /// back: the catch-up reads the trades, which list the match, then the open orders, whose
+    /// answer comes late; meanwhile the venue tells the trade's next settlement `step` on the
+    /// channel (none: it tells nothing). Every window ends as the venue holds it: 8 matched,
+    /// 12 resting.
+    void aMatchHeardByARejoinWhileItSettles(const std::optional<QString>& step)
+    {
+        logIn();
+        RetriedMatch m;
+        ASSERT_NO_FATAL_FAILURE(openMoneyline(m.grid, m.ladder));
+        ASSERT_TRUE(spinUntil([&] { return !m.ladder.tab()->isPriming(); }));
+        ASSERT_NO_FATAL_FAILURE(sendBackOf20(*m.grid, m.placed));
+        m.card = cardOf(*m.grid, m.placed);
+        OutcomeLadderColumn* column = m.ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(spinUntil([&] {
+            const int row = column->rowOf(dec("2.5"));
+            return row >= 0 && column->rows().at(row).betText() == u"20"_s;
         }));
+        const int connections = venue.userChannel().connectionCount();
+        const int openReads = test::requestsTo(venue.clob(), u"GET"_s, u"/data/orders"_s);
+        bool told = false;
+        venue.faults().holdNext(u"openOrders"_s, 1500);
+        if (step) {
+            venue.faults().beforeAnswer(u"openOrders"_s, [this, &told, s = *step] {
+                told = venue.isUserSubscribed();
+                venue.advanceTrade(venue.tradeIds().first(), s);
+            });
+        }
+        venue.dropUserChannel();
+        venue.fill(m.placed, dec("20"));
+        ASSERT_EQ(venue.tradeIds().size(), 1);
+        ASSERT_TRUE(
+            spinUntil([&] { return venue.userChannel().connectionCount() > connections; }, 20'000));
+        // The catch-up's read of the open orders, answered late, has been applied.
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return test::requestsTo(venue.clob(), u"GET"_s, u"/data/orders"_s) > openReads &&
+                       !venue.isAnswering();
+            },
+            20'000));
+        EXPECT_EQ(told, step.has_value()) << "the step was told before the channel was back";
+        ASSERT_TRUE(spinUntil([&] { return m.card->sizeRemainingText() == u"12"_s; }))
+            << m.card->sizeRemainingText().toStdString();
+        EXPECT_EQ(venue.order(m.placed)->matched, dec("20"));
+        expectTheVenuesFiguresEverywhere(m);
     }
 
     /// A ladder opened as the retried trade fails: its read of `op` is answered late, with
-    /// the match the trade made, after the withdrawal reached the ladder.
-    void ladderOpenedAsTheTradeFails(const QString& op)
+    /// the match the trade made, after the withdrawal reached the ladder. With
+    /// `reReadFails`, the adapter's read of the order after the failure fails.
+    void ladderOpenedAsTheTradeFails(const QString& op, bool reReadFails = false)
     {
         RetriedMatch m;
         ASSERT_NO_FATAL_FAILURE(retriedMatchInTheGrid(m));
+        const QString orderPath = u"/data/order/"_s + m.placed;
+        const int reads = test::requestsTo(venue.clob(), u"GET"_s, orderPath);
+        constexpr int kFailingReads = 3;
+        if (reReadFails)
+            venue.faults().failNext(u"readOrder"_s, kFailingReads);
         failTheTradeDuringTheNextRead(op);
         m.ladder = moneylineLadder();
         ASSERT_TRUE(m.ladder);
         ASSERT_TRUE(spinUntil([&] { return !m.ladder.tab()->isPriming(); }, 15'000));
         ASSERT_EQ(venue.order(m.placed)->matched, Decimal()) << "the trade did not fail";
         ASSERT_TRUE(spinUntil([&] { return m.card->sizeRemainingText() == u"20"_s; }));
+        if (reReadFails) {
+            // The adapter did read the order again, and every read of it failed.
+            ASSERT_TRUE(spinUntil(
+                [&] { return test::requestsTo(venue.clob(), u"GET"_s, orderPath) > reads; }));
+            EXPECT_LE(test::requestsTo(venue.clob(), u"GET"_s, orderPath), reads + kFailingReads);
+        }
         expectAllRestingEverywhere(m);
     }
 };
@@ -734,6 +817,35 @@ TEST_F(PolymarketJourney, ALadderOpenedAsATradeFailsShowsWhatTheVenueRestsWhenIt
 TEST_F(PolymarketJourney, ALadderOpenedAsATradeFailsShowsWhatTheVenueRestsWhenItsTradesComeLate)
 {
     ladderOpenedAsTheTradeFails(u"trades"_s);
+}
+
+// The venue takes the match back and the adapter cannot read the order again: what it knew,
+// with the shares taken back resting again, is what every window shows.
+TEST_F(PolymarketJourney, ATakeBackNotReadAgainEndsTheLadderAsTheVenueRestsWhenItsOrdersComeLate)
+{
+    ladderOpenedAsTheTradeFails(u"openOrders"_s, true);
+}
+
+TEST_F(PolymarketJourney, ATakeBackNotReadAgainEndsTheLadderAsTheVenueRestsWhenItsTradesComeLate)
+{
+    ladderOpenedAsTheTradeFails(u"trades"_s, true);
+}
+
+// A match the catch-up after a rejoin finds, whichever settlement step the channel tells of
+// it while the catch-up reads the open orders: the read's figures of the order stand.
+TEST_F(PolymarketJourney, ARejoinsMatchIsShownAsTheVenueHoldsItWhenItsTradeIsConfirmedMeanwhile)
+{
+    aMatchHeardByARejoinWhileItSettles(u"CONFIRMED"_s);
+}
+
+TEST_F(PolymarketJourney, ARejoinsMatchIsShownAsTheVenueHoldsItWhenItsTradeIsMinedMeanwhile)
+{
+    aMatchHeardByARejoinWhileItSettles(u"MINED"_s);
+}
+
+TEST_F(PolymarketJourney, ARejoinsMatchIsShownAsTheVenueHoldsItWithNothingToldMeanwhile)
+{
+    aMatchHeardByARejoinWhileItSettles(std::nullopt);
 }
 
 TEST_F(PolymarketJourney, TheReadAfterARejoinAnsweredAsATradeFailsKeepsItTakenBack)

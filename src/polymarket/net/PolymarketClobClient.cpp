@@ -48,6 +48,15 @@ bool isLostAnswer(const QString& error)
            error.startsWith(u"HTTP 5");
 }
 
+// A call that reached no venue's answer at all: it timed out, or no connection carried it
+// (an HTTP status, a body that does not read, a server error are all answers).
+bool gotNoAnswer(const ApiResponse<PolyApiKeyResponse>& r)
+{
+    if (r.isSuccess || r.errorCode || !r.error)
+        return false;
+    return *r.error == u"Request timed out" || r.error->startsWith(u"Network error: ");
+}
+
 } // namespace
 
 /// The order post: the client's own road, except that an answer 5xx never reads as the
@@ -180,10 +189,10 @@ PolymarketClobClient::authenticateAsync(QString privateKeyHex, quint64 chainId,
     if (derived.isSuccess)
         answer = std::move(derived.data);
 
-    // Creating a key only helps where the venue answered that it has none; a first call that
-    // got no answer (a time-out, a server error) says so at once, rather than after a second
-    // wait on a venue that is not answering.
-    if (!answer && derived.answerLost) {
+    // Any answer of the venue, a server error included, leaves creating the key to try; a
+    // first call that got no answer at all (a time-out, no connection) says so at once,
+    // rather than after a second wait on a venue that cannot be reached.
+    if (!answer && gotNoAnswer(derived)) {
         const QString why = reason.value_or(QStringLiteral("Request timed out"));
         logger().warn(u"Polymarket L1 auth failed for {Signer}: {Reason}", signer, why);
         co_return why;

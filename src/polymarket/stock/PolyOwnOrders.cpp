@@ -119,7 +119,10 @@ void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
         orderId = *lead->orderId;
     else if (message.takerOrderId)
         orderId = *message.takerOrderId;
-    noteHeard(orderId);
+    // A match, or its failure, changes what the venue counts of the order; a later settlement
+    // step of a match changes none of its figures, and a catch-up's read keeps its own.
+    if (!isSettlementStep(message.status))
+        noteHeard(orderId);
     const std::optional<QString>& sideText = lead && lead->side ? lead->side : message.side;
     const std::optional<QString>& outcome = lead && lead->outcome ? lead->outcome : message.outcome;
     const PolymarketOnRunner shown =
@@ -150,7 +153,8 @@ void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
     if (isRetrying(message.status))
         m_logger.debug(u"ACT UserTrade id={Id} order={Order} retrying: a fill until it fails",
                        tradeId, orderId);
-    m_trades.remember(tradeId, {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId});
+    m_trades.remember(tradeId,
+                      {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId, shares});
     m_hooks.orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
 }
 
@@ -189,7 +193,7 @@ QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal wi
         if (withdrawal.neverTold)
             keepUnread(orderId, std::move(withdrawal));
         else
-            m_hooks.orderUpdated(unreadWithdrawal(orderId, withdrawal));
+            tellUnread(orderId, std::move(withdrawal));
         co_return;
     }
     const QString conditionId = read.data->market.value_or(QString());
@@ -254,7 +258,7 @@ QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
                 continue;
             if (!known) {
                 m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Listed, fill.orderId,
-                                                 fill.marketId, own.runnerId});
+                                                 fill.marketId, own.runnerId, fill.shares});
             }
         }
         out.append(std::make_shared<StockTrade>(fill.toTrade()));
@@ -376,7 +380,7 @@ bool PolyOwnOrders::raiseOwnFill(const PolyFill& fill)
             known && known->fate != PolyTradeMemory::Fate::Listed)
             return false;
         m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId,
-                                         fill.runnerId});
+                                         fill.runnerId, fill.shares});
     }
     StockOrderTrade leg = fill.toLeg();
     leg.feeKnown = true;
@@ -411,7 +415,8 @@ void PolyOwnOrders::onFailedTrade(const QString& tradeId, const QString& orderId
     if (known && known->fate == PolyTradeMemory::Fate::Failed)
         return;
     if (!known) {
-        m_trades.remember(tradeId, {PolyTradeMemory::Fate::Failed, orderId, marketId, runnerId});
+        m_trades.remember(tradeId,
+                          {PolyTradeMemory::Fate::Failed, orderId, marketId, runnerId, Decimal()});
         // The catch-up tells the figures of the orders that counted it.
         if (orderId.isEmpty() || !m_venue.hasSession() || heard == FailureHeard::CatchUp ||
             !mayHaveCounted(orderId)) {
@@ -440,7 +445,7 @@ void PolyOwnOrders::onFailedTrade(const QString& tradeId, const QString& orderId
         detach(reReadOrderAsync(raisedOn, std::move(withdrawal)),
                u"Polymarket order read after a failed trade"_qs, m_logger);
     else
-        m_hooks.orderUpdated(unreadWithdrawal(raisedOn, withdrawal));
+        tellUnread(raisedOn, std::move(withdrawal));
 }
 
 bool PolyOwnOrders::mayHaveCounted(const QString& orderId) const
@@ -452,6 +457,20 @@ bool PolyOwnOrders::mayHaveCounted(const QString& orderId) const
     return m_matchedOrders.contains(orderId, m_venue.clock.monotonicMs());
 }
 
+void PolyOwnOrders::tellUnread(const QString& orderId, Withdrawal withdrawal)
+{
+    StockOrderUpdate update = unreadWithdrawal(orderId, withdrawal);
+    if (update.status != StockOrderStatus::Pending) {
+        keepTold(update);
+    } else if (!orderId.isEmpty() && m_venue.hasSession()) {
+        // Nothing to grow what is left from: the next catch-up reads the order again and
+        // tells its figures (the fills are told taken back now, once).
+        keepUnread(orderId, Withdrawal{{}, withdrawal.marketId, withdrawal.runnerId, true});
+    }
+    update.withdrawn = std::move(withdrawal.tradeIds);
+    m_hooks.orderUpdated(update);
+}
+
 StockOrderUpdate PolyOwnOrders::unreadWithdrawal(const QString& orderId,
                                                  const Withdrawal& withdrawal) const
 {
@@ -461,19 +480,50 @@ StockOrderUpdate PolyOwnOrders::unreadWithdrawal(const QString& orderId,
     update.runnerId = withdrawal.runnerId;
     // Not known until the order's next update: neither its status nor what matched.
     update.status = StockOrderStatus::Pending;
-    if (const StockOrderUpdate* known = m_knownOrders.find(orderId)) {
-        update.side = known->side;
-        update.price = known->price;
-        update.size = known->size;
-        update.remaining = known->remaining;
+    const StockOrderUpdate* known = m_knownOrders.find(orderId);
+    if (!known)
+        return update;
+    update.side = known->side;
+    update.price = known->price;
+    update.size = known->size;
+    update.remaining = known->remaining;
+    // The venue rests again the shares it took back: what was left grows by them, in the
+    // order's stake at its own price.
+    Decimal shares;
+    for (const QString& tradeId : withdrawal.tradeIds) {
+        const PolyTradeMemory::Entry* taken = std::as_const(m_trades).find(tradeId);
+        if (!taken || taken->shares.sign() <= 0 || known->price <= Decimal(1))
+            return update;
+        shares += taken->shares;
     }
-    update.withdrawn = withdrawal.tradeIds;
+    if (shares.sign() <= 0)
+        return update;
+    const Decimal back = PolyFills::stake(shares, Decimal(1) / known->price);
+    Decimal left = known->remaining + back;
+    std::optional<Decimal> matched = known->matched;
+    if (matched)
+        *matched -= back;
+    // Nothing matched any more (figures that never counted the match stop at the size).
+    if (left >= known->size || (matched && matched->sign() <= 0)) {
+        left = known->size;
+        matched = Decimal();
+    }
+    update.status =
+        left < known->size ? StockOrderStatus::PartiallyMatched : StockOrderStatus::Unmatched;
+    update.remaining = left;
+    update.matched = matched;
     return update;
 }
 
 bool PolyOwnOrders::isRetrying(const std::optional<QString>& status)
 {
     return status && equalsIgnoreCase(*status, u"RETRYING");
+}
+
+bool PolyOwnOrders::isSettlementStep(const std::optional<QString>& status)
+{
+    return status && (equalsIgnoreCase(*status, u"MINED") || isRetrying(status) ||
+                      equalsIgnoreCase(*status, u"CONFIRMED"));
 }
 
 void PolyOwnOrders::noteHeard(const QString& orderId)
@@ -544,7 +594,7 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
                           u"heard: the catch-up tells the order again",
                           fill.tradeId, fill.orderId);
             m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Failed, fill.orderId,
-                                             fill.marketId, own.runnerId});
+                                             fill.marketId, own.runnerId, Decimal()});
             Withdrawal& taken = unheard[fill.orderId];
             taken.tradeIds.append(fill.tradeId);
             taken.marketId = fill.marketId;
@@ -569,7 +619,7 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
             if (order->id.isEmpty())
                 continue;
             if (heardSince(order->id, began)) {
-                // The channel told it after this read began: its figures stand. A match
+                // The channel told its figures after this read began: they stand. A match
                 // taken back from it unheard is read alone below.
                 resting.insert(order->id);
                 continue;

@@ -78,7 +78,8 @@ public:
     /// raised or listed before) and the open orders through orderUpdated. A failed trade
     /// neither raised nor listed, whose order was told with its match counted, is named in
     /// `withdrawn` of that order's update (read again when the open orders do not list it);
-    /// so is one whose order could not be read again after its failure (keepUnread). An
+    /// so is one whose order could not be read again after its failure (keepUnread), and an
+    /// order whose take-back was told without its figures is read again (tellUnread). An
     /// order known to rest that the open orders no longer list is read again. Never throws:
     /// a failure is logged.
     QCoro::Task<void> reconcileOwnStateAsync();
@@ -124,7 +125,8 @@ private:
     /// A trade the venue reports failed: it never raises a fill, and is handled once. When
     /// its fill was raised or listed already, a warning is logged and the order is read
     /// again: one update withdraws the fill (its trade id in `withdrawn`) with the order's
-    /// figures as the venue has them, or, when they cannot be read, with status Pending.
+    /// figures as the venue has them, or, when they cannot be read, with those last told and
+    /// what was taken back open again (unreadWithdrawal).
     /// When it was neither, but the figures last told of its order count a match
     /// (mayHaveCounted: its order's message came, its trade's did not), the order is read
     /// again all the same and raised with the venue's figures (the trade id in
@@ -136,6 +138,9 @@ private:
     /// Whether the venue's trade status says the trade is being tried again on chain; the
     /// venue counts it matched meanwhile.
     static bool isRetrying(const std::optional<QString>& status);
+    /// Whether the venue's trade status names a step of a match's settlement after the match
+    /// itself (mined, tried again, confirmed): the match it reports counted already.
+    static bool isSettlementStep(const std::optional<QString>& status);
     /// Whether the figures last told of `orderId` count a match: it rests with something
     /// matched, or it was told matched (in full, or in part before it ended) lately.
     bool mayHaveCounted(const QString& orderId) const;
@@ -149,15 +154,23 @@ private:
                                               CancellationToken cancel);
     /// Reads one order again and raises it as an update without fills, withdrawing the
     /// fills of `withdrawal`; when the read fails, those told are still withdrawn, once
-    /// (unreadWithdrawal), and those never told wait for the next catch-up (keepUnread).
+    /// (tellUnread), and those never told wait for the next catch-up (keepUnread).
     QCoro::Task<void> reReadOrderAsync(QString orderId, Withdrawal withdrawal = {});
     /// Keeps failed trades never told whose order could not be read again, so that the next
     /// catch-up reads it; the oldest order is forgotten beyond kUnreadCapacity.
     void keepUnread(const QString& orderId, Withdrawal withdrawal);
-    /// The update that withdraws fills of `orderId` whose figures could not be read: status
-    /// Pending, matched not said, price, size and remaining as last known where it rests.
+    /// Raises the update that withdraws the told fills of `orderId`, whose figures could
+    /// not be read (unreadWithdrawal), and keeps the figures it tells; an order whose figures
+    /// it cannot tell is read again by the next catch-up.
+    void tellUnread(const QString& orderId, Withdrawal withdrawal);
+    /// The figures of `orderId` after the venue took back the fills of `withdrawal`, the
+    /// order not read: where it rests and the trade memory holds each fill's shares, what
+    /// was last known with what was taken back open again (status Unmatched once nothing
+    /// matched stays); else status Pending, matched not said, price, size and remaining as
+    /// last known where it rests. No trade ids in `withdrawn`.
     StockOrderUpdate unreadWithdrawal(const QString& orderId, const Withdrawal& withdrawal) const;
-    /// Notes, while a catch-up reads, that the channel told something of `orderId`.
+    /// Notes, while a catch-up reads, that the channel told figures of `orderId` (its
+    /// status, remaining or matched size, a match or a match taken back).
     void noteHeard(const QString& orderId);
     /// Whether the channel told something of `orderId` after the catch-up that took `mark`
     /// (m_heard as it began) began to read.
@@ -184,8 +197,8 @@ private:
     /// after the failure having failed: by order id, the oldest first. The next catch-up
     /// takes them.
     OrderedMap<QString, Withdrawal> m_unread;
-    /// Catch-ups under way, and what the channel told of each order meanwhile (a count of
-    /// the messages heard, by order id; emptied when none is under way).
+    /// Catch-ups under way, and what the channel told of each order's figures meanwhile (a
+    /// count of the messages heard, by order id; emptied when none is under way).
     int m_catchUps = 0;
     quint64 m_heard = 0;
     QHash<QString, quint64> m_heardAt;

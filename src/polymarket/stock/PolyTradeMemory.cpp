@@ -8,6 +8,12 @@ PolyTradeMemory::Entry* PolyTradeMemory::find(const QString& tradeId)
     return it == m_entries.end() ? nullptr : &*it;
 }
 
+const PolyTradeMemory::Entry* PolyTradeMemory::find(const QString& tradeId) const
+{
+    const auto it = m_entries.constFind(tradeId);
+    return it == m_entries.cend() ? nullptr : &*it;
+}
+
 void PolyTradeMemory::remember(const QString& tradeId, Entry entry)
 {
     if (Entry* known = find(tradeId)) {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include "base/Decimal.h"
+
 namespace vexlane {
 
 /// The own trades whose fill was decided or shown: raised once, listed by a trade history read
@@ -29,12 +31,14 @@ public:
         QString orderId;  ///< the order the fill was raised on
         QString marketId; ///< its condition
         QString runnerId; ///< the runner its fill was raised on
+        Decimal shares;   ///< the fill's size in the venue's shares (0 for a failed trade)
     };
 
     explicit PolyTradeMemory(qsizetype capacity = kCapacity) : m_capacity(capacity) {}
 
     /// The remembered trade, or null.
     Entry* find(const QString& tradeId);
+    const Entry* find(const QString& tradeId) const;
     /// Remembers a new trade as the newest, forgetting the oldest beyond the capacity. An id
     /// already known keeps its place and takes the new entry.
     void remember(const QString& tradeId, Entry entry);

@@ -100,9 +100,15 @@ TEST_F(PolymarketClobClientTest, LoginDerivesOrCreatesCredentials)
          std::nullopt, u"the answer carried no credentials"_qs},
         {"created without a passphrase", FakeHttpResponse::json(R"({"error":"none"})", 404),
          FakeHttpResponse::json(R"({"apiKey":"k","secret":"s"})"), u"none"_qs},
-        // A derive whose answer was lost says nothing of the key: no key is created over it.
-        {"derive answer lost: told at once", FakeHttpResponse::text(QByteArray(), 502),
-         std::nullopt, u"HTTP 502 BadGateway. No body"_qs},
+        // A server error is an answer: the key is created all the same, and a second server
+        // error is the reason told.
+        {"created after a derive answered 502", FakeHttpResponse::text(QByteArray(), 502),
+         FakeHttpResponse::json(derivedCredsJson()), std::nullopt},
+        {"derive and create answered with server errors", FakeHttpResponse::text(QByteArray(), 502),
+         FakeHttpResponse::text(QByteArray(), 503), u"HTTP 503 ServiceUnavailable. No body"_qs},
+        {"created after a derive answered with a body that does not read",
+         FakeHttpResponse::json("{\"apiKey\":"), FakeHttpResponse::json(derivedCredsJson()),
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +151,24 @@ TEST_F(PolymarketClobClientTest, ALoginWhoseDeriveGetsNoAnswerSaysSoAfterOneTime
     EXPECT_EQ(fake.requests().size(), 1);
     EXPECT_FALSE(fresh.credentials().has_value());
     clock.settle();
+}
+
+TEST_F(PolymarketClobClientTest, ALoginWhoseDeriveReachesNoVenueSaysSoWithoutCreatingAKey)
+{
+    // The connection breaks with no byte of answer, on the network stack's own second try
+    // too: nothing to create a key over.
+    FakeHttpServer fake;
+    PolymarketClobClient fresh(&http, fake.baseUrl().toString(),
+                               Logger(u"Vexlane.Polymarket.Test"_qs));
+    fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::drop());
+    fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::drop());
+    fake.enqueue(u"POST"_qs, u"/auth/api-key"_qs, FakeHttpResponse::json(derivedCredsJson()));
+    const std::optional<QString> reason = test::await(fresh.authenticateAsync(kKey, 137));
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_TRUE(reason->startsWith(u"Network error: "_qs)) << reason->toStdString();
+    for (const FakeHttpRequest& r : fake.requests())
+        EXPECT_EQ(r.path, u"/auth/derive-api-key"_qs);
+    EXPECT_FALSE(fresh.credentials().has_value());
 }
 
 TEST_F(PolymarketClobClientTest, PrivateCallsNeedALogin)

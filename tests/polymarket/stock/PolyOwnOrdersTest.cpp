@@ -77,6 +77,17 @@ struct PolyOwnOrdersRig {
         });
     }
 
+    /// The trade history lists x1: the account took 4 shares at 0.50 with order o1.
+    void listsTradeX1()
+    {
+        http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(
+                R"({"data":[{"id":"x1","taker_order_id":"o1","market":"0xc1","asset_id":"t1",)"
+                R"("side":"BUY","size":"4","price":"0.5","trader_side":"TAKER"}],)"
+                R"("next_cursor":"LTE="})");
+        });
+    }
+
     qsizetype reads(const QString& path) const
     {
         return std::count_if(http.requests().begin(), http.requests().end(),
@@ -109,6 +120,29 @@ struct PolyOwnOrdersRig {
                 },
         });
 };
+
+/// An order of 10 shares at 0.50 (5.00 at 2) as the open orders list it, `matched` of its
+/// stake matched.
+StockOrderPtr openOrder(const char* id, const char* matched)
+{
+    auto order = std::make_shared<StockOrder>();
+    order->id = QString::fromLatin1(id);
+    order->marketId = u"0xc1"_qs;
+    order->runnerId = u"t1"_qs;
+    order->price = dec("2");
+    order->size = dec("5.00");
+    order->matched = dec(matched);
+    order->remaining = order->size - *order->matched;
+    order->status = order->matched->sign() > 0 ? StockOrderStatus::PartiallyMatched
+                                               : StockOrderStatus::Unmatched;
+    return order;
+}
+
+/// Order o1 as the open orders list it: 4 of its 10 shares matched.
+StockOrderPtr partlyMatchedO1()
+{
+    return openOrder("o1", "2.00");
+}
 
 PolyUserOrderMessage orderMessage(const QString& id, const char* matched,
                                   const char* type = "PLACEMENT")
@@ -179,7 +213,7 @@ TEST(PolyOwnOrdersTest, OrdersAreToldInStakesAndFillsCarryTheLastToldFiguresOnce
 TEST(PolyOwnOrdersTest, AFailedTradeTakesItsRaisedFillBackOnce)
 {
     // Signed in, the order is read again: its figures as the venue has them. Without a
-    // session it cannot be: Pending, with the figures last told.
+    // session it cannot be: the figures last told, with what was taken back open again.
     for (const bool session : {true, false}) {
         SCOPED_TRACE(session);
         PolyOwnOrdersRig t(session);
@@ -196,9 +230,10 @@ TEST(PolyOwnOrdersTest, AFailedTradeTakesItsRaisedFillBackOnce)
         EXPECT_EQ(u.id, u"o1"_qs);
         EXPECT_EQ(u.withdrawn, QStringList{u"x1"_qs});
         EXPECT_TRUE(u.fills.isEmpty());
-        EXPECT_EQ(u.status, session ? StockOrderStatus::Unmatched : StockOrderStatus::Pending);
+        // Unread, what was left grows by the 4 shares taken back: all of it rests again.
+        EXPECT_EQ(u.status, StockOrderStatus::Unmatched);
         EXPECT_EQ(u.size, dec("5.00"));
-        EXPECT_EQ(u.remaining, session ? dec("5.00") : dec("3.00"));
+        EXPECT_EQ(u.remaining, dec("5.00"));
         EXPECT_EQ(t.reads(u"/data/order/o1"_qs), session ? 1 : 0);
         // Failed for good: a late report of it raises no fill.
         t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "CONFIRMED"));
@@ -233,25 +268,11 @@ TEST(PolyOwnOrdersTest, AFailureHeardBeforeItsTradeReadsTheOrderOnlyWhenAMatchWa
 TEST(PolyOwnOrdersTest, TheCatchUpTellsFillsThenOpenOrdersThenReadsThoseThatEnded)
 {
     PolyOwnOrdersRig t;
-    t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
-        return FakeHttpResponse::json(
-            R"({"data":[{"id":"x1","taker_order_id":"o1","market":"0xc1","asset_id":"t1",)"
-            R"("side":"BUY","size":"4","price":"0.5","trader_side":"TAKER"}],)"
-            R"("next_cursor":"LTE="})");
-    });
+    t.listsTradeX1();
     t.venueOrder(u"o9"_qs, "CANCELED", "0");
     // o9 rested when the channel went down; the open orders now list o1 alone.
     t.orders->onUserOrder(orderMessage(u"o9"_qs, "0"));
-    auto o1 = std::make_shared<StockOrder>();
-    o1->id = u"o1"_qs;
-    o1->marketId = u"0xc1"_qs;
-    o1->runnerId = u"t1"_qs;
-    o1->status = StockOrderStatus::PartiallyMatched;
-    o1->price = dec("2");
-    o1->size = dec("5.00");
-    o1->remaining = dec("3.00");
-    o1->matched = dec("2.00");
-    t.open = {o1};
+    t.open = {partlyMatchedO1()};
     t.updates.clear();
     test::await(t.orders->reconcileOwnStateAsync());
     ASSERT_EQ(t.updates.size(), 3);
@@ -356,18 +377,7 @@ TEST(PolyOwnOrdersTest, ACatchUpsReadNeverUndoesWhatTheChannelToldWhileItRead)
         return FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})");
     });
     t.orders->onUserOrder(orderMessage(u"o1"_qs, "0"));
-    const auto resting = [](const char* id) {
-        auto order = std::make_shared<StockOrder>();
-        order->id = QString::fromLatin1(id);
-        order->marketId = u"0xc1"_qs;
-        order->status = StockOrderStatus::Unmatched;
-        order->price = dec("2");
-        order->size = dec("5.00");
-        order->remaining = dec("5.00");
-        order->matched = dec("0");
-        return order;
-    };
-    t.open = {resting("o1"), resting("o2")};
+    t.open = {openOrder("o1", "0"), openOrder("o2", "0")};
     t.duringRead = [&t] {
         t.orders->onUserOrder(orderMessage(u"o1"_qs, "4"));
         t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
@@ -387,13 +397,121 @@ TEST(PolyOwnOrdersTest, ACatchUpsReadNeverUndoesWhatTheChannelToldWhileItRead)
 
     // The next catch-up, with nothing told meanwhile, applies its read of o1 again.
     t.duringRead = {};
-    t.open = {resting("o1")};
-    t.open[0]->status = StockOrderStatus::PartiallyMatched;
-    t.open[0]->remaining = dec("3.00");
-    t.open[0]->matched = dec("2.00");
+    t.open = {partlyMatchedO1()};
     t.updates.clear();
     test::await(t.orders->reconcileOwnStateAsync());
     ASSERT_FALSE(t.updates.isEmpty());
     EXPECT_EQ(t.updates[0].id, u"o1"_qs);
     EXPECT_EQ(t.updates[0].remaining, dec("3.00"));
+}
+
+TEST(PolyOwnOrdersTest, ATakeBackWhoseOrderCannotBeReadTellsWhatIsLeftGrownByIt)
+{
+    // o1: 10 shares at 0.50, 8 of them matched in two trades of 4. The order cannot be read
+    // again after a failure (its read fails, or there is no session): each take-back tells
+    // the last figures with the trade's shares open again, and keeps them for the next fill.
+    for (const bool session : {true, false}) {
+        SCOPED_TRACE(session);
+        PolyOwnOrdersRig t(session);
+        t.http.on(u"GET"_qs, u"/data/order/o1"_qs,
+                  [](const FakeHttpRequest&) { return FakeHttpResponse::text(QByteArray(), 503); });
+        t.orders->onUserOrder(orderMessage(u"o1"_qs, "8"));
+        t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
+        t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o1"_qs, "MATCHED"));
+        const struct {
+            const char* trade;
+            StockOrderStatus status;
+            const char* remaining;
+            const char* matched;
+        } steps[] = {
+            {"x1", StockOrderStatus::PartiallyMatched, "3.00", "2.00"},
+            {"x2", StockOrderStatus::Unmatched, "5.00", "0"},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.trade);
+            t.updates.clear();
+            t.orders->onUserTrade(
+                tradeMessage(QString::fromLatin1(step.trade), u"o1"_qs, "FAILED"));
+            ASSERT_TRUE(test::spinUntil([&] { return !t.updates.isEmpty(); }));
+            test::spinUntil([] { return false; }, 50);
+            ASSERT_EQ(t.updates.size(), 1);
+            const StockOrderUpdate& u = t.updates[0];
+            EXPECT_EQ(u.withdrawn, QStringList{QString::fromLatin1(step.trade)});
+            EXPECT_TRUE(u.fills.isEmpty());
+            EXPECT_EQ(u.status, step.status);
+            EXPECT_EQ(u.size, dec("5.00"));
+            EXPECT_EQ(u.remaining, dec(step.remaining));
+            EXPECT_EQ(u.matched, dec(step.matched));
+            ASSERT_NE(t.orders->knownOrders().find(u"o1"_qs), nullptr);
+            EXPECT_EQ(t.orders->knownOrders().find(u"o1"_qs)->remaining, dec(step.remaining));
+        }
+    }
+}
+
+TEST(PolyOwnOrdersTest, ATakeBackOfAnOrderNotKnownToRestIsReadByTheNextCatchUp)
+{
+    // o1 matched in full (it rests no more, its figures forgotten); its trade fails and the
+    // read after it fails: Pending, the fill taken back once. The next catch-up reads the
+    // order (cancelled since, 6 shares matched) and tells the venue's figures, naming the
+    // trade no more.
+    PolyOwnOrdersRig t;
+    t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})");
+    });
+    t.http.enqueue(u"GET"_qs, u"/data/order/o1"_qs, FakeHttpResponse::json("{}", 500));
+    t.venueOrder(u"o1"_qs, "CANCELED", "6");
+    t.orders->onUserOrder(orderMessage(u"o1"_qs, "10"));
+    t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
+    t.updates.clear();
+    t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "FAILED"));
+    ASSERT_TRUE(test::spinUntil([&] { return !t.updates.isEmpty(); }));
+    ASSERT_EQ(t.updates.size(), 1);
+    EXPECT_EQ(t.updates[0].status, StockOrderStatus::Pending);
+    EXPECT_EQ(t.updates[0].withdrawn, QStringList{u"x1"_qs});
+
+    t.updates.clear();
+    test::await(t.orders->reconcileOwnStateAsync());
+    ASSERT_EQ(t.updates.size(), 1);
+    EXPECT_EQ(t.updates[0].id, u"o1"_qs);
+    EXPECT_EQ(t.updates[0].status, StockOrderStatus::Cancelled);
+    EXPECT_EQ(t.updates[0].matched, dec("3.00"));
+    EXPECT_TRUE(t.updates[0].withdrawn.isEmpty());
+    EXPECT_EQ(t.reads(u"/data/order/o1"_qs), 2);
+    // Read once: a later catch-up leaves it.
+    test::await(t.orders->reconcileOwnStateAsync());
+    EXPECT_EQ(t.reads(u"/data/order/o1"_qs), 2);
+}
+
+TEST(PolyOwnOrdersTest, ASettlementStepToldWhileACatchUpReadsLeavesTheReadsFigures)
+{
+    // o1 rested with nothing matched when the channel went down; 4 shares matched (x1)
+    // meanwhile. As the catch-up reads the open orders (o1 with 4 matched), the channel tells
+    // x1's next step: no figure of o1, which the read then tells. A match told with its
+    // order's figures counts as the channel's (ACatchUpsReadNeverUndoesWhatTheChannelTold...).
+    for (const char* status : {"MINED", "CONFIRMED", "RETRYING"}) {
+        SCOPED_TRACE(status);
+        PolyOwnOrdersRig t;
+        t.listsTradeX1();
+        t.orders->onUserOrder(orderMessage(u"o1"_qs, "0"));
+        t.open = {partlyMatchedO1()};
+        t.duringRead = [&t, status] {
+            t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, status));
+        };
+        t.updates.clear();
+        test::await(t.orders->reconcileOwnStateAsync());
+        ASSERT_FALSE(t.updates.isEmpty());
+        qsizetype fills = 0;
+        for (const StockOrderUpdate& u : std::as_const(t.updates))
+            fills += u.fills.size();
+        EXPECT_EQ(fills, 1);
+        const StockOrderUpdate& last = t.updates.last();
+        EXPECT_EQ(last.id, u"o1"_qs);
+        EXPECT_EQ(last.status, StockOrderStatus::PartiallyMatched);
+        EXPECT_EQ(last.remaining, dec("3.00"));
+        EXPECT_EQ(last.matched, dec("2.00"));
+        ASSERT_NE(t.orders->knownOrders().find(u"o1"_qs), nullptr);
+        EXPECT_EQ(t.orders->knownOrders().find(u"o1"_qs)->remaining, dec("3.00"));
+        // The fee terms the trade asked for are read before the venue goes.
+        test::spinUntil([] { return false; }, 50);
+    }
 }

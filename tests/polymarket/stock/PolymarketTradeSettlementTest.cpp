@@ -198,12 +198,17 @@ TEST_F(PolymarketTradeSettlementTest, AWithdrawalWhoseOrderCannotBeReadIsStillTo
     ASSERT_TRUE(spinUntil([&] { return !withdrawals().isEmpty(); }));
     settleStream();
     ASSERT_EQ(withdrawals().size(), 1);
-    // What the order holds now is not known: its next update says.
+    // Not read, the order is told as last known with the 5 shares taken back open again:
+    // all of it rests, as at the venue.
     const StockOrderUpdate back = withdrawals().first();
     EXPECT_EQ(back.withdrawn, venue.tradeIds());
-    EXPECT_EQ(back.status, StockOrderStatus::Pending);
-    EXPECT_FALSE(back.matched.has_value());
+    EXPECT_EQ(back.status, StockOrderStatus::Unmatched);
+    EXPECT_EQ(back.remaining, dec("5.00"));
+    EXPECT_EQ(back.matched, Decimal());
     EXPECT_TRUE(back.fills.isEmpty());
+    ASSERT_NE(venue.order(id), nullptr);
+    EXPECT_EQ(venue.order(id)->matched, Decimal());
+    EXPECT_EQ((venue.order(id)->open() * venue.order(id)->price).round(2), back.remaining);
 }
 
 TEST_F(PolymarketTradeSettlementTest, ATradeBeingTriedAgainIsAFillFromItsFirstReportUntilItFails)
