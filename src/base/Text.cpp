@@ -91,8 +91,7 @@ QString escapeControls(const QString& text)
     // and paragraph separators are escaped.
     const auto isControl = [](QChar c) {
         const char16_t u = c.unicode();
-        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 ||
-               u == 0x2029;
+        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
     };
     const auto first = std::find_if(text.begin(), text.end(), isControl);
     if (first == text.end())

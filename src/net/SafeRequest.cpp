@@ -30,8 +30,7 @@ QUrl SafeRequest::checked(const QUrl& url)
 
 QString SafeRequest::refusal(const QUrl& url)
 {
-    return u"Only https addresses may be requested, not "_s + url.scheme() + u"://"_s +
-           url.host();
+    return u"Only https addresses may be requested, not "_s + url.scheme() + u"://"_s + url.host();
 }
 
 } // namespace vexlane

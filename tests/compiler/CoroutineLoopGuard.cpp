@@ -84,8 +84,7 @@ int main(int argc, char** argv)
         clock.advance(1);
     const bool right = *outcome == 7 && attempts->made == 7 && attempts->lastWaitMs == 16 &&
                        !attempts->tokenCancelledSeen && clock.pendingTimers() == 0;
-    std::printf("coroutine loop: %d attempts, outcome %d, last wait %lld ms: %s\n",
-                attempts->made, *outcome, static_cast<long long>(attempts->lastWaitMs),
-                right ? "right" : "WRONG");
+    std::printf("coroutine loop: %d attempts, outcome %d, last wait %lld ms: %s\n", attempts->made,
+                *outcome, static_cast<long long>(attempts->lastWaitMs), right ? "right" : "WRONG");
     return right ? 0 : 1;
 }

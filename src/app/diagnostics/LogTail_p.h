@@ -43,8 +43,8 @@ inline constexpr auto kReportDropWords = [] {
     std::copy(RawSecrets::kSecretHeaders.begin(), RawSecrets::kSecretHeaders.end(),
               all.begin() + kReportOwnDropWords.size());
     for (std::size_t i = 0; i < headers; ++i)
-        all[kReportOwnDropWords.size() + headers + i] = std::string_view(
-            kSwappedSecretHeaders[i].data(), RawSecrets::kSecretHeaders[i].size());
+        all[kReportOwnDropWords.size() + headers + i] =
+            std::string_view(kSwappedSecretHeaders[i].data(), RawSecrets::kSecretHeaders[i].size());
     return all;
 }();
 

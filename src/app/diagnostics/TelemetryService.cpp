@@ -412,8 +412,7 @@ QCoro::Task<bool> TelemetryService::sendAsync(QNetworkAccessManager* http, QUrl 
     try {
         // Refused before anything is sent: the batch stays for a later flush.
         QNetworkRequest message(SafeRequest::checked(address));
-        message.setHeader(QNetworkRequest::ContentTypeHeader,
-                          u"application/json; charset=utf-8"_s);
+        message.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
         // Posted once per flush: the network layer may not send it again by itself when a
         // connection drops before the answer.
         message.setHeader(QNetworkRequest::ContentLengthHeader, body.size());

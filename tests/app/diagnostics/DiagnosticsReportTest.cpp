@@ -197,7 +197,8 @@ TEST_F(DiagnosticsReportTest, FilterTable)
         for (QChar& c : swapped)
             c = c == u'-' ? u'_' : c == u'_' ? u'-' : c;
         const QString cgi = u"HTTP_"_s + QString(name).replace(u'-', u'_');
-        for (const QString& spelling : QStringList{name.toLower(), swapped, swapped.toUpper(), cgi}) {
+        for (const QString& spelling :
+             QStringList{name.toLower(), swapped, swapped.toUpper(), cgi}) {
             const QString line = u"echo "_s + spelling + u": v"_s;
             SCOPED_TRACE(line.toStdString());
             bool dropping = false;

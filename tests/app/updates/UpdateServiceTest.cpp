@@ -198,8 +198,8 @@ TEST_F(UpdateServiceTest, NoRequestWithoutAnUpdatePathOrAnAddress)
 
 TEST_F(UpdateServiceTest, FailedChecksAreAWarnAndNoOffer)
 {
-    FakeHttpResponse oversize = FakeHttpResponse::json(
-        R"({"version":"9.0","pad":")" + QByteArray(16 * 1024 * 1024, 'a') + R"("})");
+    FakeHttpResponse oversize = FakeHttpResponse::json(R"({"version":"9.0","pad":")" +
+                                                       QByteArray(16 * 1024 * 1024, 'a') + R"("})");
     oversize.untilClose = true;
     const struct {
         const char* name;
