@@ -9,9 +9,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # back it may build a vector of a frame variable's two words (a shared_ptr, such as a
     # CancellationToken declared before the loop) before it loads them, so the next turn
     # copies whatever the registers held and the coroutine reads freed memory. No way of
-    # writing the loop avoids it for sure; Debug builds do not vectorize.
-    target_compile_options(vexlane_common INTERFACE
-        "$<$<NOT:$<CONFIG:Debug>>:-fno-tree-slp-vectorize>")
+    # writing the loop avoids it for sure. Set in every build type: a Debug build given -O2
+    # through CXXFLAGS vectorizes too, and where nothing vectorizes the flag costs nothing.
+    # tests/compiler holds the loop, compiled with g++'s own checks: an optimized build
+    # without the flag fails there.
+    target_compile_options(vexlane_common INTERFACE -fno-tree-slp-vectorize)
 endif()
 target_compile_definitions(vexlane_common INTERFACE
     QT_NO_KEYWORDS

@@ -131,9 +131,9 @@ struct LogLines {
 /// One template value as a formatting argument: numbers, decimals, flags, texts and dates
 /// keep their type so a hole's format ("{Price:0.00}") applies; anything else becomes text
 /// through logValue. An absent optional is "NULL". A value's text may come from outside (an
-/// exchange, a file): its line breaks are written as escapes (escapeLineBreaks), so that it
-/// never starts a log line of its own; only LogLines keeps them. (The file and the log feed
-/// escape those of an attached exception's message.)
+/// exchange, a file): its control characters are written as escapes (escapeControls), so
+/// that it never starts a log line of its own nor redraws a terminal; only LogLines keeps its
+/// line breaks. (The file and the log feed escape those of an attached exception's message.)
 template <typename T>
 FormatArg logArg(const T& v)
 {
@@ -141,13 +141,13 @@ FormatArg logArg(const T& v)
         return FormatArg(v.text);
     else if constexpr (std::is_convertible_v<const T&, QString> && !std::is_pointer_v<T>
                        && !std::is_array_v<T>)
-        return FormatArg(escapeLineBreaks(QString(v))); // QString, a builder of one
+        return FormatArg(escapeControls(QString(v))); // QString, a builder of one
     else if constexpr (std::is_constructible_v<FormatArg, const T&> && !std::is_pointer_v<T>
                        && !std::is_array_v<T> && !std::is_enum_v<T>
                        && !std::is_convertible_v<const T&, QStringView>)
         return FormatArg(v);
     else
-        return FormatArg(escapeLineBreaks(logValue(v)));
+        return FormatArg(escapeControls(logValue(v)));
 }
 template <typename T>
 FormatArg logArg(const std::optional<T>& v)

@@ -76,7 +76,7 @@ QString SpdlogSink::formatLine(const LogRecord& record)
     // may hold text from outside: its line breaks are escaped, as those of template values.
     return stampOf(record.time) + u" | "
            + logLevelName(record.level) + u" | " + shortName(record.logger) + u" | "
-           + record.message + u' ' + escapeLineBreaks(record.exception);
+           + record.message + u' ' + escapeControls(record.exception);
 }
 
 void SpdlogSink::write(const LogRecord& record)

@@ -21,8 +21,8 @@ public:
     void write(const LogRecord& record) override;
     void flush() override;
 
-    /// The line as written, without the line end; the exception's line breaks written as
-    /// escapes (escapeLineBreaks).
+    /// The line as written, without the line end; the control characters of the exception's
+    /// message written as escapes (escapeControls).
     static QString formatLine(const LogRecord& record);
     /// The part of a logger name after its last point; the whole name when it has none.
     static QStringView shortName(const QString& logger);

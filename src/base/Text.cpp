@@ -85,25 +85,37 @@ bool isBlank(QStringView s) noexcept
     return true;
 }
 
-QString escapeLineBreaks(const QString& text)
+QString escapeControls(const QString& text)
 {
-    const auto isBreak = [](QChar c) {
+    // Tab stays; every other C0 control, DEL, the C1 controls (NEL among them) and the line
+    // and paragraph separators are escaped.
+    const auto isControl = [](QChar c) {
         const char16_t u = c.unicode();
-        return u == u'\r' || u == u'\n' || u == 0x2028 || u == 0x2029;
+        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
     };
-    const auto first = std::find_if(text.begin(), text.end(), isBreak);
+    const auto first = std::find_if(text.begin(), text.end(), isControl);
     if (first == text.end())
         return text;
     QString out;
     out.reserve(text.size() + 16);
     out.append(QStringView(text.begin(), first));
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
     for (auto it = first; it != text.end(); ++it) {
-        switch (it->unicode()) {
-        case u'\r': out += u"\\r"; break;
-        case u'\n': out += u"\\n"; break;
-        case 0x2028: out += u"\\u2028"; break;
-        case 0x2029: out += u"\\u2029"; break;
-        default: out += *it; break;
+        const char16_t u = it->unicode();
+        if (!isControl(*it)) {
+            out += *it;
+        } else if (u == u'\r') {
+            out += u"\\r";
+        } else if (u == u'\n') {
+            out += u"\\n";
+        } else {
+            const char16_t escape[] = {u'\\',
+                                       u'u',
+                                       kHex[(u >> 12) & 0xf],
+                                       kHex[(u >> 8) & 0xf],
+                                       kHex[(u >> 4) & 0xf],
+                                       kHex[u & 0xf]};
+            out.append(reinterpret_cast<const QChar*>(escape), 6);
         }
     }
     return out;

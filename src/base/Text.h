@@ -27,10 +27,11 @@ struct LessIgnoreCase {
 /// True when the text is empty or only white space (as .NET IsNullOrWhiteSpace).
 bool isBlank(QStringView s) noexcept;
 
-/// `text` with every line break written as an escape: CR as `\r`, LF as `\n`, and the line
-/// and paragraph separators U+2028 and U+2029 as `\u2028` and `\u2029`, so that text
-/// from outside stays on the one log line it was put in. Text without a break comes back as
-/// it is, without a copy.
-QString escapeLineBreaks(const QString& text);
+/// `text` with every control character written as an escape, so that text from outside stays
+/// on the one log line it was put in and can neither redraw a terminal that follows the log
+/// nor make it read as binary: CR as `\r`, LF as `\n`, every other C0 control but tab, DEL,
+/// the C1 controls (NEL among them) and the line and paragraph separators U+2028 and U+2029
+/// as `\uXXXX` (ESC as `\u001b`). Text without one comes back as it is, without a copy.
+QString escapeControls(const QString& text);
 
 } // namespace vexlane

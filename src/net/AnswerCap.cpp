@@ -6,15 +6,15 @@ using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
-AnswerCap::AnswerCap(QNetworkReply* reply) : m_reply(reply)
+AnswerCap::AnswerCap(QNetworkReply* reply, qint64 limit) : m_reply(reply), m_limit(limit)
 {
     if (!reply)
         return;
     // `total` is the announced length (-1 when none is); `got` counts what has come in, so
     // an answer without a length is stopped as it passes the cap.
     m_watch = QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                               [reply, exceeded = m_exceeded](qint64 got, qint64 total) {
-                                   if (*exceeded || (got <= kMaxBytes && total <= kMaxBytes))
+                               [reply, limit, exceeded = m_exceeded](qint64 got, qint64 total) {
+                                   if (*exceeded || (got <= limit && total <= limit))
                                        return;
                                    *exceeded = true;
                                    // A reply's last report may come as it finishes.
@@ -40,13 +40,13 @@ AnswerCap::~AnswerCap()
 
 bool AnswerCap::exceeded() const
 {
-    return *m_exceeded || (m_reply && m_reply->bytesAvailable() > kMaxBytes);
+    return *m_exceeded || (m_reply && m_reply->bytesAvailable() > m_limit);
 }
 
-QString AnswerCap::refusal(QStringView method, QStringView call)
+QString AnswerCap::refusal(QStringView method, QStringView call, qint64 limit)
 {
     return u"Answer too large on "_s + method + u' ' + call + u": more than "_s +
-           QString::number(kMaxBytes) + u" bytes"_s;
+           QString::number(limit) + u" bytes"_s;
 }
 
 } // namespace vexlane

@@ -42,8 +42,12 @@ constexpr qsizetype kLongestKey = [] {
         longest = std::max(longest, key.size());
     return qsizetype(longest);
 }();
-// The longest spelling of a key worth decoding: every letter a six-unit escape.
-constexpr qsizetype kLongestKeySpelling = kLongestKey * 6;
+// The prefix a CGI gateway gives the name of a header it passes on (HTTP_X_AUTHENTICATION).
+constexpr std::string_view kHeaderPrefix = "http_";
+// The longest name that may be a key's: a key after the gateway prefix.
+constexpr qsizetype kLongestName = kLongestKey + qsizetype(kHeaderPrefix.size());
+// The longest spelling of a name worth decoding: every letter a six-unit escape.
+constexpr qsizetype kLongestKeySpelling = kLongestName * 6;
 // How deep JSON text held in strings is read. No program nests JSON text this deep; text
 // spelled deeper is masked from where it starts, so each reading is one pass over the text
 // and the readings are few.
@@ -60,9 +64,10 @@ char16_t folded(char16_t ch)
 }
 
 // The letters every key starts with, and those every key ends with, lowered, as bits.
+// The first letters include the gateway prefix's.
 constexpr quint32 keyLetterBits(bool last)
 {
-    quint32 bits = 0;
+    quint32 bits = last ? 0 : quint32(1) << (kHeaderPrefix.front() - 'a');
     for (const std::string_view key : kSecretKeys)
         bits |= quint32(1) << (lowerAscii(last ? key.back() : key.front()) - 'a');
     return bits;
@@ -97,32 +102,70 @@ int hexValue(char16_t ch)
     return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
 }
 
-// Compared with case folding, so every letter a reader may take for one of the key's
-// letters counts.
-bool isSecretKey(QStringView name)
+// Whether `name` spells `key` as a gateway or server may: ignoring case (with case folding,
+// so every letter a reader may take for one of the key's letters counts), '-' and '_' alike.
+bool spellsKey(QStringView name, std::string_view key)
 {
-    if (name.isEmpty() || name.size() > kLongestKey)
+    if (name.size() != qsizetype(key.size()))
         return false;
-    const char16_t first = folded(name.front().unicode());
-    const char16_t last = folded(name.back().unicode());
-    return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [&](std::string_view key) {
-        return name.size() == qsizetype(key.size()) && first == lowerAscii(key.front()) &&
-               last == lowerAscii(key.back()) &&
-               name.compare(QLatin1StringView(key.data(), qsizetype(key.size())),
-                            Qt::CaseInsensitive) == 0;
-    });
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t ch = folded(name[i].unicode());
+        const char k = lowerAscii(key[std::size_t(i)]);
+        if (ch != char16_t(k) && !((ch == u'-' || ch == u'_') && (k == '-' || k == '_')))
+            return false;
+    }
+    return true;
 }
 
-// Whether `text` ends with a secret key, ignoring case.
+// `name` without the gateway prefix, spelt in any case and with '-' or '_'; none when it has
+// no such prefix.
+std::optional<QStringView> withoutHeaderPrefix(QStringView name)
+{
+    const auto size = qsizetype(kHeaderPrefix.size());
+    if (name.size() <= size || !spellsKey(name.first(size), kHeaderPrefix))
+        return std::nullopt;
+    return name.sliced(size);
+}
+
+bool isSecretKey(QStringView name)
+{
+    if (name.isEmpty() || name.size() > kLongestName)
+        return false;
+    const auto spellsAny = [](QStringView n) {
+        if (!isOneOf(n.front().unicode(), kFirstLetters) ||
+            !isOneOf(n.back().unicode(), kLastLetters))
+            return false;
+        return std::any_of(kSecretKeys.begin(), kSecretKeys.end(),
+                           [n](std::string_view key) { return spellsKey(n, key); });
+    };
+    if (spellsAny(name))
+        return true;
+    const std::optional<QStringView> bare = withoutHeaderPrefix(name);
+    return bare && spellsAny(*bare);
+}
+
+// Whether `name` is a secret key that is also sent as a header (or a header name a gateway
+// made of one): a header line `Name: value` of such a name is masked.
+bool isSecretHeader(QStringView name)
+{
+    const std::optional<QStringView> bare = withoutHeaderPrefix(name);
+    const QStringView n = bare ? *bare : name;
+    return spellsKey(n, "authorization") ||
+           std::any_of(RawSecrets::kSecretHeaders.begin(), RawSecrets::kSecretHeaders.end(),
+                       [n](std::string_view key) { return spellsKey(n, key); });
+}
+
+// Whether `text` ends with a secret key in any of its spellings (a gateway's prefix is part of
+// what comes before the key), blanks after it aside.
 bool endsWithSecretKey(QStringView text)
 {
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
     if (text.isEmpty() || !isOneOf(text.back().unicode(), kLastLetters))
         return false;
     return std::any_of(kSecretKeys.begin(), kSecretKeys.end(), [text](std::string_view key) {
         const auto size = qsizetype(key.size());
-        return text.size() >= size &&
-               text.last(size).compare(QLatin1StringView(key.data(), size),
-                                       Qt::CaseInsensitive) == 0;
+        return text.size() >= size && spellsKey(text.last(size), key);
     });
 }
 
@@ -164,6 +207,10 @@ bool mayHoldSecret(QStringView text)
         if (endsWithSecretKey(text.first(i)))
             return true;
     }
+    for (qsizetype i = text.indexOf(u':'); i >= 0; i = text.indexOf(u':', i + 1)) {
+        if (endsWithSecretKey(text.first(i)))
+            return true;
+    }
     const auto opensKey = [text](qsizetype at) {
         return text[at] == u'"' ||
                (text[at] == u'2' && at >= 5 && text[at - 5] == u'\\' &&
@@ -174,7 +221,7 @@ bool mayHoldSecret(QStringView text)
         if (!opensKey(i))
             continue;
         qsizetype end = i + 1;
-        while (end < size && end - i <= kLongestKey + 1 && !closesKey(end))
+        while (end < size && end - i <= kLongestName + 1 && !closesKey(end))
             ++end;
         if (end < size && closesKey(end) && isSecretKey(text.sliced(i + 1, end - i - 1)))
             return true;
@@ -322,10 +369,10 @@ SpelledString readSpelledString(const SpelledLayer& layer, qsizetype open, int d
 // place, never longer than the longest key.
 bool isSecretKeyString(const SpelledLayer& layer, const SpelledString& key, int depth)
 {
-    std::array<char16_t, kLongestKey> name{};
+    std::array<char16_t, kLongestName> name{};
     qsizetype size = 0;
     for (qsizetype i = key.open + 1; i < key.end;) {
-        if (size == kLongestKey)
+        if (size == kLongestName)
             return false;
         const auto [ch, length] = escapeAt(layer, i, depth);
         name[std::size_t(size++)] = ch;
@@ -541,9 +588,44 @@ bool opensDeeperQuote(const SpelledLayer& layer, qsizetype at)
     return false;
 }
 
-// The values of the form fields (password=…&) of a layer made at `depth`: a secret key at
-// the start of the text or after &, ?, ;, a blank, a quote or a masked member, then '='; its
-// value runs to the next &, blank or quote, or, when a quote opens it, to its closing quote.
+// Where a header line's value that starts at `from` ends: at the end of its line (a line
+// break, or one escaped as written: \n, \r, \u000a, \u000d), or at a quote, or a quote
+// escaped at this depth, that ends the string holding the line. Blanks and '&' are the
+// value's.
+qsizetype headerValueEnd(const SpelledLayer& layer, qsizetype from)
+{
+    const qsizetype size = layer.size();
+    for (qsizetype end = from; end < size; ++end) {
+        const char16_t ch = layer[end].ch;
+        if (ch == u'\r' || ch == u'\n' || ch == 0x2028 || ch == 0x2029 || ch == u'"')
+            return end;
+        if (ch != u'\\' || end + 1 >= size)
+            continue;
+        const char16_t next = layer[end + 1].ch;
+        if (next == u'"' || next == u'n' || next == u'r')
+            return end;
+        if ((next == u'u' || next == u'U') && end + 5 < size && layer[end + 2].ch == u'0' &&
+            layer[end + 3].ch == u'0') {
+            const char16_t high = layer[end + 4].ch;
+            const char16_t low = folded(layer[end + 5].ch);
+            if ((high == u'2' && low == u'2') || (high == u'0' && (low == u'a' || low == u'd')))
+                return end;
+        }
+    }
+    return size;
+}
+
+bool isBlankOfField(char16_t ch)
+{
+    return ch == u' ' || ch == u'\t';
+}
+
+// The values of the form fields (password=…&) and header lines (X-Authentication: …) of a
+// layer made at `depth`: a secret key in any of its spellings at the start of the text or
+// after &, ?, ;, a blank, a quote or a masked member, then '=' (for a header line, a secret
+// header's name then ':'), with blanks around it or not. A field's value runs to the next &,
+// blank or quote, a header line's to the end of its line; either, when a quote opens it, to
+// its closing quote.
 void findFormFields(const SpelledLayer& layer, int depth,
                     const std::vector<SecretMember>& members, std::vector<SecretSpan>& out)
 {
@@ -552,28 +634,37 @@ void findFormFields(const SpelledLayer& layer, int depth,
         if (!mayStartKey(layer[i].ch) ||
             (i > 0 && !startsFormField(layer[i - 1].ch) && !memberEndsAt(members, layer[i].from)))
             continue;
-        std::array<char16_t, kLongestKey> name{};
+        std::array<char16_t, kLongestName> name{};
         qsizetype length = 0;
-        qsizetype equals = i;
-        while (equals < size && length < kLongestKey && layer[equals].ch != u'=')
-            name[std::size_t(length++)] = layer[equals++].ch;
-        if (equals >= size || layer[equals].ch != u'=' ||
-            !isSecretKey(QStringView(name.data(), length)))
+        qsizetype sign = i;
+        while (sign < size && length < kLongestName && layer[sign].ch != u'=' &&
+               layer[sign].ch != u':' && !isBlankOfField(layer[sign].ch))
+            name[std::size_t(length++)] = layer[sign++].ch;
+        while (sign < size && isBlankOfField(layer[sign].ch))
+            ++sign;
+        if (sign >= size || (layer[sign].ch != u'=' && layer[sign].ch != u':'))
             continue;
-        if (const std::optional<QuotedValue> quoted = quotedFormValue(layer, equals + 1, depth)) {
+        const QStringView key(name.data(), length);
+        const bool headerLine = layer[sign].ch == u':';
+        if (headerLine ? !isSecretHeader(key) : !isSecretKey(key))
+            continue;
+        qsizetype at = sign + 1;
+        while (at < size && isBlankOfField(layer[at].ch))
+            ++at;
+        if (const std::optional<QuotedValue> quoted = quotedFormValue(layer, at, depth)) {
             out.push_back({layer.from(quoted->from), layer.from(quoted->to)});
             i = std::max(quoted->from, quoted->to - 1);
             continue;
         }
         // A value quoted deeper in is left to that depth's reading: read here, it would end at
         // the escaped quote and leave a piece of its opening in between.
-        if (opensDeeperQuote(layer, equals + 1)) {
-            i = equals;
+        if (opensDeeperQuote(layer, at)) {
+            i = sign;
             continue;
         }
-        const qsizetype end = formValueEnd(layer, equals + 1);
-        out.push_back({layer.to(equals), layer.from(end)});
-        i = end - 1;
+        const qsizetype end = headerLine ? headerValueEnd(layer, at) : formValueEnd(layer, at);
+        out.push_back({layer.from(at), layer.from(end)});
+        i = std::max(end - 1, sign);
     }
 }
 

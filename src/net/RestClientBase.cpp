@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,6 +17,7 @@
 #include "net/AnswerCap.h"
 #include "net/OnceBody.h"
 #include "net/RawSecrets.h"
+#include "net/SafeRequest.h"
 
 namespace vexlane {
 
@@ -133,16 +133,7 @@ QUrl checkedUrl(const QString& text)
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         throw FormatException(
             QStringLiteral("Invalid URI: The format of the URI could not be determined."));
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return url;
-    if (scheme == u"http") {
-        const QString host = url.host();
-        if (equalsIgnoreCase(host, u"localhost") || QHostAddress(host).isLoopback())
-            return url;
-    }
-    throw InvalidOperationException(QStringLiteral("Only https addresses may be requested, not ") +
-                                    url.scheme() + QStringLiteral("://") + url.host());
+    return SafeRequest::checked(url);
 }
 
 struct ReplyDeleter {

@@ -139,8 +139,11 @@ TEST(SpdlogSink, WritesTheFileLineLayout)
 
 // Text from outside with a line break, CR, LF, CR LF or a Unicode line or paragraph
 // separator, in a value or an exception's message, cannot start a line of the file that
-// reads as an event of its own. The program's own report keeps its lines.
-TEST(SpdlogSink, LineBreaksOfOutsideTextAreWrittenEscaped)
+// reads as an event of its own; nor can any other control character (an ESC sequence that
+// redraws a terminal following the log, a NUL that makes the file read as binary, NEL, VT,
+// FF, DEL, a C1 control) reach the file as it is. Tab stays. The program's own report keeps
+// its lines.
+TEST(SpdlogSink, ControlCharactersOfOutsideTextAreWrittenEscaped)
 {
     std::ostringstream out;
     auto logger = std::make_shared<spdlog::logger>(
@@ -159,7 +162,14 @@ TEST(SpdlogSink, LineBreaksOfOutsideTextAreWrittenEscaped)
                  {u"\r"_qs, u"\\r"_qs},
                  {u"\r\n"_qs, u"\\r\\n"_qs},
                  {QString(QChar(0x2028)), u"\\u2028"_qs},
-                 {QString(QChar(0x2029)), u"\\u2029"_qs}};
+                 {QString(QChar(0x2029)), u"\\u2029"_qs},
+                 {u"\x1b[2K\x1b[1A"_qs, u"\\u001b[2K\\u001b[1A"_qs},
+                 {QString(QChar(0)), u"\\u0000"_qs},
+                 {QString(QChar(0x85)), u"\\u0085"_qs},
+                 {u"\v\f\b\x01\x1f"_qs, u"\\u000b\\u000c\\u0008\\u0001\\u001f"_qs},
+                 {QString(QChar(0x7f)) + QChar(0x80) + QChar(0x9b) + QChar(0x9f),
+                  u"\\u007f\\u0080\\u009b\\u009f"_qs},
+                 {u"\t"_qs, u"\t"_qs}};
     const QString forged = u"2026-01-31 14:05:09.1240 | INFO | Stock | Order 42 matched in full"_qs;
     QStringList expected;
     for (const auto& c : cases) {

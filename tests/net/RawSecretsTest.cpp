@@ -181,6 +181,49 @@ const MaskCase kMaskCases[] = {
      R"("q":"a=1&poly_passphrase=***&RELAYER_API_KEY_ADDRESS=0x1"})",
      R"({"echo":"{\"X\u002dAuthentication\":\"***\"}",)"
      R"("q":"a=1&poly_passphrase=***&RELAYER_API_KEY_ADDRESS=0x1"})"},
+    // Header names as gateways and servers spell them: any case, '-' for '_' and back, a CGI
+    // gateway's HTTP_ prefix; other headers, and words that only contain a name, stay.
+    {"SecretHeaderNamesInEverySpelling",
+     R"({"Poly-Passphrase":"p","poly-api-key":"k","X_AUTHENTICATION":"s","x-Application":"a",)"
+     R"("HTTP_X_AUTHENTICATION":"s2","HTTP_POLY_API_KEY":"k2","http-relayer-api-key":"r",)"
+     R"("HTTP_AUTHORIZATION":"Bearer t","HTTP_HOST":"h","X-Authentication-Id":"i"})",
+     R"({"Poly-Passphrase":"***","poly-api-key":"***","X_AUTHENTICATION":"***",)"
+     R"("x-Application":"***","HTTP_X_AUTHENTICATION":"***","HTTP_POLY_API_KEY":"***",)"
+     R"("http-relayer-api-key":"***","HTTP_AUTHORIZATION":"***","HTTP_HOST":"h",)"
+     R"("X-Authentication-Id":"i"})",
+     R"({"Poly-Passphrase":"***","poly-api-key":"***","X_AUTHENTICATION":"***",)"
+     R"("x-Application":"***","HTTP_X_AUTHENTICATION":"***","HTTP_POLY_API_KEY":"***",)"
+     R"("http-relayer-api-key":"***","HTTP_AUTHORIZATION":"***","HTTP_HOST":"h",)"
+     R"("X-Authentication-Id":"i"})"},
+    {"CgiHeaderNamesAsFormFields",
+     "HTTP_X_AUTHENTICATION=s-1\nHTTP_POLY_PASSPHRASE=p-1 HTTP_HOST=h x-application=a-1",
+     "HTTP_X_AUTHENTICATION=***\nHTTP_POLY_PASSPHRASE=*** HTTP_HOST=h x-application=***",
+     "HTTP_X_AUTHENTICATION=***\nHTTP_POLY_PASSPHRASE=*** HTTP_HOST=h x-application=***"},
+    // A header line of a secret header runs to the end of its line, over blanks; other header
+    // lines, and other keys before a colon, stay.
+    {"SecretHeaderLines",
+     "refused:\nX-Authentication: abc def\r\nPoly-Passphrase:p-1\nContent-Type: text/plain\n"
+     "authorization:  Bearer t-1\nHTTP_POLY_API_KEY : k-1\nSession: 3 open",
+     "refused:\nX-Authentication: ***\r\nPoly-Passphrase:***\nContent-Type: text/plain\n"
+     "authorization:  ***\nHTTP_POLY_API_KEY : ***\nSession: 3 open",
+     "refused:\nX-Authentication: ***\r\nPoly-Passphrase:***\nContent-Type: text/plain\n"
+     "authorization:  ***\nHTTP_POLY_API_KEY : ***\nSession: 3 open"},
+    {"SecretHeaderLineQuotedOrInsideAString",
+     R"(Authorization: "Bearer t 1" x=1 {"detail":"echo X-Authentication: abc def\nnext",)"
+     R"("n":"POLY_SIGNATURE: \"s g\""})",
+     R"(Authorization: "***" x=1 {"detail":"echo X-Authentication: ***\nnext",)"
+     R"("n":"POLY_SIGNATURE: \"***\""})",
+     R"(Authorization: "***" x=1 {"detail":"echo X-Authentication: ***\nnext",)"
+     R"("n":"POLY_SIGNATURE: \"***\""})"},
+    // Blanks around '=' and before a value's quote: the whole value is masked, the blanks
+    // stay.
+    {"BlanksAroundTheEqualsSign", "password = p-1 token =t-2 secret= s-3\tapi_key\t=\tk-4 x = 1",
+     "password = *** token =*** secret= ***\tapi_key\t=\t*** x = 1",
+     "password = *** token =*** secret= ***\tapi_key\t=\t*** x = 1"},
+    {"BlankBeforeAQuotedValue",
+     R"(token= "S3KR1T x" password =  "p w&x=1" n=1 {"d":"session= \"s 1\" ok"})",
+     R"(token= "***" password =  "***" n=1 {"d":"session= \"***\" ok"})",
+     R"(token= "***" password =  "***" n=1 {"d":"session= \"***\" ok"})"},
     {"SecretWordAsValueKept", R"({"kind":"token","note":"secret"})",
      R"({"kind":"token","note":"secret"})", R"({"kind":"token","note":"secret"})"},
     {"PlainText", "Service unavailable", "Service unavailable", "Service unavailable"},

@@ -253,6 +253,17 @@ const AnswerCase kAnswerCases[] = {
     errorBody("EchoedSecretHeaders",
               R"({"headers":{"X-Authentication":"S3KR1T","POLY_PASSPHRASE":"S3KR1T"}})",
               uR"({"headers":{"X-Authentication":"***","POLY_PASSPHRASE":"***"}})"_qs),
+    // Header names in every spelling a gateway or server gives them, header lines, and
+    // blanks around '=' or before a quote.
+    errorBody("EchoedSecretHeadersInOtherSpellings",
+              R"({"Poly-Passphrase":"S3KR1T","HTTP_X_AUTHENTICATION":"S3KR1T","HTTP_HOST":"h"})",
+              uR"({"Poly-Passphrase":"***","HTTP_X_AUTHENTICATION":"***","HTTP_HOST":"h"})"_qs),
+    errorBody("EchoedSecretHeaderLines",
+              "bad request: HTTP_POLY_API_KEY=S3KR1T Accept: */* X-Authentication: S3KR1T x",
+              u"bad request: HTTP_POLY_API_KEY=*** Accept: */* X-Authentication: ***"_qs),
+    errorBody("BlanksAroundTheEqualsSignOrBeforeAQuote",
+              R"(password = S3KR1T and token= "S3KR1T x")",
+              uR"(password = *** and token= "***")"_qs),
     // The body is cut to what is shown, then masked: a secret cut off stays masked.
     errorBody("SecretMemberCutOffAtTheEndOfTheShownText",
               R"({"detail":")" + QByteArray(470, 'x') + R"(","password":")" + QByteArray(100, 'p') +

@@ -13,7 +13,7 @@ void LogFeedTarget::write(const LogRecord& record)
     // An exception's message may hold text from outside: it stays on its one line.
     const QString message = record.exception.isEmpty()
                                 ? record.message
-                                : record.message + u' ' + escapeLineBreaks(record.exception);
+                                : record.message + u' ' + escapeControls(record.exception);
     m_feed->add(record.time.toUTC(), logLevelName(record.level),
                 SpdlogSink::shortName(record.logger).toString(), message);
 }

@@ -22,13 +22,29 @@ inline constexpr std::array<std::string_view, 10> kReportOwnDropWords = {
     "password",    "token",      "ssoid",  "apikey",     "api_key",
 };
 
+/// The names of RawSecrets::kSecretHeaders with '-' and '_' swapped, as gateways and servers
+/// also spell them (X_AUTHENTICATION, Poly-Api-Key); a gateway's HTTP_ prefix is matched by
+/// the name within it.
+inline constexpr auto kSwappedSecretHeaders = [] {
+    std::array<std::array<char, 24>, RawSecrets::kSecretHeaders.size()> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::string_view name = RawSecrets::kSecretHeaders[i];
+        for (std::size_t j = 0; j < name.size() && j < out[i].size(); ++j)
+            out[i][j] = name[j] == '-' ? '_' : name[j] == '_' ? '-' : name[j];
+    }
+    return out;
+}();
+
 /// Lines of the log holding any of these, ignoring case, stay out of the support report.
 inline constexpr auto kReportDropWords = [] {
-    std::array<std::string_view, kReportOwnDropWords.size() + RawSecrets::kSecretHeaders.size()>
-        all{};
+    constexpr std::size_t headers = RawSecrets::kSecretHeaders.size();
+    std::array<std::string_view, kReportOwnDropWords.size() + 2 * headers> all{};
     std::copy(kReportOwnDropWords.begin(), kReportOwnDropWords.end(), all.begin());
     std::copy(RawSecrets::kSecretHeaders.begin(), RawSecrets::kSecretHeaders.end(),
               all.begin() + kReportOwnDropWords.size());
+    for (std::size_t i = 0; i < headers; ++i)
+        all[kReportOwnDropWords.size() + headers + i] =
+            std::string_view(kSwappedSecretHeaders[i].data(), RawSecrets::kSecretHeaders[i].size());
     return all;
 }();
 

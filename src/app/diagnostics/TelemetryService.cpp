@@ -3,7 +3,6 @@
 #include <array>
 
 #include <QFile>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,7 +27,9 @@
 #include "base/SetIfChanged.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
+#include "net/AnswerCap.h"
 #include "net/OnceBody.h"
+#include "net/SafeRequest.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,17 +43,13 @@ const Logger& log()
     return instance;
 }
 
-/// https, or plain http to this machine (the tests' fake service); anything else is off.
+/// An address SafeRequest allows (https, or plain http to this machine: the tests' fake
+/// service); anything else is none, and telemetry is off.
 std::optional<QUrl> acceptEndpoint(std::optional<QUrl> endpoint)
 {
-    if (!endpoint || !endpoint->isValid() || endpoint->host().isEmpty())
+    if (!endpoint || !SafeRequest::allows(*endpoint))
         return std::nullopt;
-    const QString scheme = endpoint->scheme().toLower();
-    const bool loopback = equalsIgnoreCase(endpoint->host(), u"localhost") ||
-                          QHostAddress(endpoint->host()).isLoopback();
-    if (scheme == u"https" || (scheme == u"http" && loopback))
-        return endpoint;
-    return std::nullopt;
+    return endpoint;
 }
 
 QString newSessionId()
@@ -410,21 +407,26 @@ QCoro::Task<bool> TelemetryService::sendAsync(QNetworkAccessManager* http, QUrl 
 {
     CancellationSource request = CancellationSource::createLinked(cancel);
     request.cancelAfter(kRequestTimeoutMs, *clock);
-    QNetworkRequest message(address);
-    message.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    // Posted once per flush: the network layer may not send it again by itself when a
-    // connection drops before the answer.
-    message.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    message.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto* once = new OnceBody(std::move(body));
-    QPointer<QNetworkReply> reply = http->post(message, once);
-    once->setParent(reply);
+    QPointer<QNetworkReply> reply;
     std::optional<int> status;
     try {
+        // Refused before anything is sent: the batch stays for a later flush.
+        QNetworkRequest message(SafeRequest::checked(address));
+        message.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+        // Posted once per flush: the network layer may not send it again by itself when a
+        // connection drops before the answer.
+        message.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        message.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* once = new OnceBody(std::move(body));
+        reply = http->post(message, once);
+        once->setParent(reply);
+        const AnswerCap cap(reply);
         QCoro::Task<void> finished = waitForReply(reply, request.token(), ReplyWait::Finished);
         co_await std::move(finished);
         if (!reply)
             throw ObjectDisposedException(u"The telemetry request ended with its service."_s);
+        if (cap.exceeded())
+            throw HttpRequestException(AnswerCap::refusal(u"POST", address.path()));
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!code.isValid())
             throw HttpRequestException(reply->errorString());

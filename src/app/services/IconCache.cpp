@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,8 +18,9 @@
 
 #include "base/Error.h"
 #include "base/PrivateFiles.h"
-#include "base/Text.h"
 #include "base/async/Async.h"
+#include "net/AnswerCap.h"
+#include "net/SafeRequest.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,13 +84,7 @@ QUrl IconCache::fetchableUrl(const QString& address)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return url;
-    if (scheme == u"http" &&
-        (equalsIgnoreCase(url.host(), u"localhost") || QHostAddress(url.host()).isLoopback()))
-        return url;
-    return {};
+    return SafeRequest::allows(url) ? url : QUrl();
 }
 
 QString IconCache::fileNameFor(const QString& address, const QUrl& url)
@@ -174,29 +168,20 @@ QCoro::Task<QImage> IconCache::loadAsync(QString address, QUrl url)
 
 QCoro::Task<QByteArray> IconCache::downloadAsync(QUrl url)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request(SafeRequest::checked(url));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     // The reply dies with the network manager when the cache goes first.
     struct ReplyGuard {
         QPointer<QNetworkReply> reply;
-        QMetaObject::Connection progress;
         ~ReplyGuard()
         {
-            QObject::disconnect(progress);
             if (reply)
                 reply->deleteLater();
         }
-    } guard{m_network->get(request), {}};
+    } guard{m_network->get(request)};
     QNetworkReply* reply = guard.reply.data();
-    auto tooLarge = std::make_shared<bool>(false);
-    guard.progress = QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                                      [tooLarge, reply](qint64 got, qint64 total) {
-                                          if (got > kMaxBytes || total > kMaxBytes) {
-                                              *tooLarge = true;
-                                              reply->abort();
-                                          }
-                                      });
+    const AnswerCap cap(reply, kMaxBytes);
     // The transfer time-out only counts silence; this one bounds the whole download.
     CancellationSource timeout;
     timeout.cancelAfter(kTimeoutMs);
@@ -206,18 +191,15 @@ QCoro::Task<QByteArray> IconCache::downloadAsync(QUrl url)
     } catch (const OperationCanceledException&) {
         throw TimeoutException(u"The icon did not arrive within %1 ms"_s.arg(kTimeoutMs));
     }
-    if (*tooLarge)
-        throw HttpRequestException(u"The answer is larger than %1 bytes"_s.arg(kMaxBytes));
+    if (cap.exceeded())
+        throw HttpRequestException(AnswerCap::refusal(u"GET", url.path(), kMaxBytes));
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 0)
             throw HttpRequestException(u"HTTP %1: %2"_s.arg(status).arg(reply->errorString()));
         throw HttpRequestException(reply->errorString());
     }
-    QByteArray body = reply->readAll();
-    if (body.size() > kMaxBytes)
-        throw HttpRequestException(u"The answer is larger than %1 bytes"_s.arg(kMaxBytes));
-    co_return body;
+    co_return reply->readAll();
 }
 
 void IconCache::save(const QString& path, const QByteArray& bytes) const

@@ -16,11 +16,11 @@ class QNetworkAccessManager;
 
 namespace vexlane {
 
-/// The program's icon cache. Icons are fetched only from https addresses (plain http only
-/// from the loopback host); their bytes are kept only once they decode, under a name made
-/// from a hash of the whole address, so no text from outside names a file. Bodies above
-/// kMaxBytes and pictures larger than kMaxSide on a side are refused, and SVG is never
-/// rendered.
+/// The program's icon cache. Icons are fetched only from addresses SafeRequest allows (https,
+/// plain http only from the loopback host); their bytes are kept only once they decode, under
+/// a name made from a hash of the whole address, so no text from outside names a file.
+/// Bodies above kMaxBytes (an AnswerCap of that bound) and pictures larger than kMaxSide on a
+/// side are refused, and SVG is never rendered.
 class IconCache final : public IIconCache {
 public:
     static constexpr int kWidth = 64;
@@ -35,7 +35,7 @@ public:
     QCoro::Task<QImage> getAsync(QString address) override;
 
     /// The address as a URL that may be fetched; an invalid URL when it is empty, relative,
-    /// ill-formed, needs escaping, or is neither https nor http to the loopback host.
+    /// ill-formed, needs escaping, or is not one SafeRequest allows.
     static QUrl fetchableUrl(const QString& address);
     /// The cache file's name for an address: the first 32 upper-case hexadecimal digits of
     /// the SHA-256 of its UTF-8 bytes, plus the last path segment's extension when it is a

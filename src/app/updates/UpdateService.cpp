@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,6 +24,8 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
+#include "net/AnswerCap.h"
+#include "net/SafeRequest.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,24 +38,17 @@ constexpr int kMaxRedirects = 50;
 
 using appshared::ReplyRelease;
 
-bool isLoopback(const QString& host)
-{
-    return equalsIgnoreCase(host, u"localhost") || QHostAddress(host).isLoopback();
-}
-
-/// https, or plain http to this machine (the tests' fake endpoint); anything else is none.
+/// An address SafeRequest allows (https, or plain http to this machine: the tests' fake
+/// endpoint); anything else is none, and the update check is off.
 std::optional<QUrl> acceptAddress(const std::optional<QUrl>& address)
 {
-    if (!address || !address->isValid() || address->host().isEmpty())
+    if (!address || !SafeRequest::allows(*address))
         return std::nullopt;
-    const QString scheme = address->scheme().toLower();
-    if (scheme == u"https" || (scheme == u"http" && isLoopback(address->host())))
-        return address;
-    return std::nullopt;
+    return address;
 }
 
-/// The package address of an answer. The client refuses what it cannot send to, as it
-/// refuses any address that is neither https nor http to this machine.
+/// The package address of an answer. The client refuses what it cannot send to, and any
+/// address SafeRequest refuses, as it refuses it.
 QUrl packageUrl(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -62,11 +56,7 @@ QUrl packageUrl(const QString& text)
         throw InvalidOperationException(
             u"An invalid request URI was provided. Either the request URI must be an absolute "
             u"URI or BaseAddress must be set."_s);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"https" && !(scheme == u"http" && isLoopback(url.host())))
-        throw InvalidOperationException(u"Only https addresses may be requested, not "_s +
-                                        url.scheme() + u"://"_s + url.host());
-    return url;
+    return SafeRequest::checked(url);
 }
 
 int statusOf(const QNetworkReply& reply)
@@ -198,13 +188,17 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkAsync(CancellationTok
     try {
         CancellationSource exchange = CancellationSource::createLinked(cancel);
         exchange.cancelAfter(m_options.checkTimeoutMs, m_clock);
-        QNetworkRequest request(checkUrl());
+        const QUrl url = SafeRequest::checked(checkUrl());
+        QNetworkRequest request(url);
         request.setRawHeader("User-Agent", userAgent().toUtf8());
         ReplyRelease release{m_http->get(request)};
+        const AnswerCap cap(release.reply);
         QCoro::Task<void> finished = waitForReply(release.reply, exchange.token());
         co_await std::move(finished);
         if (!release.reply)
             throw ObjectDisposedException(u"The update check ended with its service."_s);
+        if (cap.exceeded())
+            throw HttpRequestException(AnswerCap::refusal(u"GET", url.path()));
         if (statusOf(*release.reply) == 204)
             co_return std::nullopt;
         ensureSuccess(*release.reply);

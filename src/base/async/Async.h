@@ -12,7 +12,8 @@
 // be copyable with shared state (g++ copies them). A capturing coroutine lambda must outlive
 // its coroutine (an immediately invoked one does not): pass what it needs as parameters.
 // g++ 12's straight-line vectorizer breaks loops of coroutines (a local read on every turn
-// holds garbage after a suspension): optimised g++ builds go without it (cmake/Vexlane.cmake).
+// holds garbage after a suspension): every g++ build goes without it (cmake/Vexlane.cmake),
+// and tests/compiler fails an optimized build whose compile lines lose that.
 
 #include <exception>
 #include <functional>

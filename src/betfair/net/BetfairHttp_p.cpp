@@ -1,34 +1,25 @@
 #include "betfair/net/BetfairHttp_p.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 
 #include "base/Error.h"
-#include "base/Text.h"
 #include "base/async/Async.h"
 #include "net/AnswerCap.h"
+#include "net/SafeRequest.h"
 
 namespace vexlane {
-
-QUrl requestableUrl(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool loopback =
-        equalsIgnoreCase(url.host(), u"localhost") || QHostAddress(url.host()).isLoopback();
-    if (url.isValid() && !url.host().isEmpty() &&
-        (scheme == u"https" || (scheme == u"http" && loopback)))
-        return url;
-    throw InvalidOperationException(QStringLiteral("Only https addresses may be requested, not ") +
-                                    url.scheme() + QStringLiteral("://") + url.host());
-}
 
 QCoro::Task<PostOutcome> postOnce(QNetworkAccessManager* http, QNetworkRequest request,
                                   QByteArray body, qint64 timeoutMs, Clock& clock,
                                   CancellationToken cancel)
 {
+    if (!SafeRequest::allows(request.url())) {
+        body.fill('\0');
+        body.clear();
+        SafeRequest::checked(request.url());
+    }
     CancellationSource linked = CancellationSource::createLinked(cancel);
     linked.cancelAfter(timeoutMs, clock);
     QPointer<QNetworkReply> reply = http->post(request, body);

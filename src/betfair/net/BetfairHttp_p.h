@@ -27,12 +27,10 @@ struct PostOutcome {
     QString error;   ///< NoAnswer: the network layer's message; TooLarge: the refusal
 };
 
-/// `text` as a URL that may be requested: https, or http to a loopback host (tests).
-/// Throws InvalidOperationException for anything else.
-QUrl requestableUrl(const QString& text);
-
-/// Posts `body` and reads the whole answer under `timeoutMs` of `clock` and the caller's
-/// `cancel`. The reply is deleted and the body's bytes overwritten on every path.
+/// Posts `body` to the address of `request` (refused as SafeRequest refuses it: nothing is
+/// sent) and reads the whole answer, up to AnswerCap's bound, under `timeoutMs` of `clock`
+/// and the caller's `cancel`. The reply is deleted and the body's bytes overwritten on every
+/// path.
 QCoro::Task<PostOutcome> postOnce(QNetworkAccessManager* http, QNetworkRequest request,
                                   QByteArray body, qint64 timeoutMs, Clock& clock,
                                   CancellationToken cancel);

@@ -231,7 +231,7 @@ BetfairRestClient::identityAsync(QString url, std::optional<QByteArray> form, bo
     const std::weak_ptr<int> alive = m_alive;
     const Logger log = logger();
 
-    QNetworkRequest request(requestableUrl(url));
+    QNetworkRequest request(QUrl(url, QUrl::StrictMode));
     setHeader(request, "Accept", QStringLiteral("application/json"));
     setHeader(request, "X-Application", m_applicationKey);
     if (authorised && m_sessionToken && !m_sessionToken->isEmpty())

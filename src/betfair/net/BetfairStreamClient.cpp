@@ -10,6 +10,7 @@
 #include "base/async/Async.h"
 #include "betfair/net/BetfairSocket_p.h"
 #include "betfair/net/BetfairStreamJson.h"
+#include "net/RestClientBase.h"
 
 namespace vexlane {
 
@@ -29,7 +30,7 @@ std::optional<QString> errorCodeOf(const std::optional<StreamMessage>& answer)
 
 std::optional<QString> errorMessageOf(const std::optional<StreamMessage>& answer)
 {
-    return answer ? answer->errorMessage : std::nullopt;
+    return answer ? RestClientBase::shownError(answer->errorMessage) : std::nullopt;
 }
 
 } // namespace
@@ -437,7 +438,9 @@ void BetfairStreamClient::onMessage(QByteArrayView line, StreamMessage& message,
         }
         if (message.statusCode != QStringLiteral("SUCCESS")) {
             m_logger.warn(u"Betfair stream status {Code} {Message} closed={Closed}",
-                          message.errorCode, message.errorMessage, message.connectionClosed);
+                          RestClientBase::shownError(message.errorCode),
+                          RestClientBase::shownError(message.errorMessage),
+                          message.connectionClosed);
         }
     } else if (op == u"connection") {
         if (m_hello && !m_hello->isCompleted())

@@ -105,7 +105,7 @@ QCoro::Task<std::optional<QString>> BetfairTelemetryClient::postAsync(QString pa
     const Logger log = logger();
     Clock& clock = *m_clock;
 
-    QNetworkRequest request(requestableUrl(baseUri() + path));
+    QNetworkRequest request(QUrl(baseUri() + path, QUrl::StrictMode));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 

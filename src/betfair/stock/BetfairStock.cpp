@@ -22,6 +22,7 @@
 #include "betfair/stock/BetfairPositionReads.h"
 #include "betfair/stock/BetfairStock_p.h"
 #include "betfair/stock/BetfairTicks.h"
+#include "net/RestClientBase.h"
 #include "stock/StockRunner.h"
 
 namespace vexlane {
@@ -839,10 +840,11 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
                            : QStringLiteral("Betfair answered with the status ") + status + u'.';
         co_return order;
     }
-    QString code = (first && first->errorCode)
-                       ? *first->errorCode
-                       : report.errorCode.value_or(report.status.value_or(QString()));
-    logger().warn(u"ORDER Betfair refused {Code} ({Report})", code, report.errorCode);
+    QString code = RestClientBase::shownError(
+        (first && first->errorCode) ? *first->errorCode
+                                    : report.errorCode.value_or(report.status.value_or(QString())));
+    logger().warn(u"ORDER Betfair refused {Code} ({Report})", code,
+                  RestClientBase::shownError(report.errorCode));
     order->errorCode = code;
     order->error = code;
     co_return order;
@@ -933,9 +935,10 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
             : nullptr;
     const bool takenOrLapsed = first && first->errorCode == kTakenOrLapsed;
     if (!(first && first->status == kSuccess) && !takenOrLapsed) {
-        const QString code = (first && first->errorCode)
-                                 ? *first->errorCode
-                                 : report.errorCode.value_or(report.status.value_or(QString()));
+        const QString code = RestClientBase::shownError(
+            (first && first->errorCode)
+                ? *first->errorCode
+                : report.errorCode.value_or(report.status.value_or(QString())));
         logger().warn(u"ORDER Betfair cancel of {BetId} refused: {Code}", betId, code);
         throw InvalidOperationException(kBetfairPrefix + code);
     }

@@ -144,7 +144,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
         if (!seen)
             continue;
         state = seen->state;
-        error = seen->errorMessage;
+        error = RestClientBase::shownError(seen->errorMessage);
         hash = seen->transactionHash;
         if (state == u"STATE_CONFIRMED") {
             m_logger.info(u"Polymarket redeem {Market}: confirmed {Hash}", marketId,

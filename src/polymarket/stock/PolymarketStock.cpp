@@ -769,8 +769,8 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
     const PolyPlaceOrderResponse& answer = *placed.data;
     if (answer.success == false)
-        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs, answer.errorMsg,
-                          m_options.webSite);
+        co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs,
+                          RestClientBase::shownError(answer.errorMsg), m_options.webSite);
     if (!answer.orderId || answer.orderId->isEmpty())
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
     // A status outside the venue's four says nothing sure about the order: it may rest, be
@@ -829,7 +829,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
         const QString* listed =
             r.data && r.data->notCanceled ? r.data->notCanceled->find(orderId) : nullptr;
         if (listed)
-            reason = *listed;
+            reason = RestClientBase::shownError(*listed);
         else if (r.error)
             reason = *r.error;
         // A lost answer says nothing of the order, whatever text or code came with it: the

@@ -188,12 +188,22 @@ TEST_F(DiagnosticsReportTest, FilterTable)
         bool dropping = false;
         EXPECT_EQ(DiagnosticsReport::filterLine(c.line, dropping), c.shown);
     }
-    // The headers whose values the masks hide keep their lines out of the report too.
+    // The headers whose values the masks hide keep their lines out of the report too, in
+    // the spellings gateways and servers give them: any case, '-' for '_' and back, a CGI
+    // gateway's HTTP_ prefix.
     for (const std::string_view header : RawSecrets::kSecretHeaders) {
-        const QString line = u"echo "_s + QString::fromLatin1(header).toLower() + u": v"_s;
-        SCOPED_TRACE(line.toStdString());
-        bool dropping = false;
-        EXPECT_EQ(DiagnosticsReport::filterLine(line, dropping), std::nullopt);
+        const QString name = QString::fromLatin1(header);
+        QString swapped = name;
+        for (QChar& c : swapped)
+            c = c == u'-' ? u'_' : c == u'_' ? u'-' : c;
+        const QString cgi = u"HTTP_"_s + QString(name).replace(u'-', u'_');
+        for (const QString& spelling :
+             QStringList{name.toLower(), swapped, swapped.toUpper(), cgi}) {
+            const QString line = u"echo "_s + spelling + u": v"_s;
+            SCOPED_TRACE(line.toStdString());
+            bool dropping = false;
+            EXPECT_EQ(DiagnosticsReport::filterLine(line, dropping), std::nullopt);
+        }
     }
 }
 

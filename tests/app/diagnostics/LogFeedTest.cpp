@@ -110,22 +110,27 @@ TEST(LogFeedTarget, TurnsRecordsIntoFeedLines)
     }
 }
 
-TEST(LogFeedTarget, LineBreaksOfOutsideTextAreShownEscaped)
+TEST(LogFeedTarget, ControlCharactersOfOutsideTextAreShownEscaped)
 {
     LogFeed feed;
     const auto target = std::make_shared<LogFeedTarget>(&feed);
     const LogLevel previous = LogManager::minimumLevel();
     LogManager::setMinimumLevel(LogLevel::Info);
     LogManager::addSink(target);
-    const QString breaks = u"a\rb\nc\r\nd"_s + QChar(0x2028) + u'e' + QChar(0x2029) + u'f';
+    // Line breaks, and the other controls: an ESC sequence, NUL, NEL, VT, FF, DEL and a C1
+    // control (CSI); tab stays.
+    const QString breaks = u"a\rb\nc\r\nd"_s + QChar(0x2028) + u'e' + QChar(0x2029) + u'f' +
+                           u"\x1b[31mg"_s + QChar(0) + u'h' + QChar(0x85) + u"i\vj\fk"_s +
+                           QChar(0x7f) + u'l' + QChar(0x9b) + u"m\tn"_s;
     Logger(u"Vexlane.Stock"_s)
-        .warn(HttpRequestException(u"x\ny"_s), u"Venue said: {Text}", breaks);
+        .warn(HttpRequestException(u"x\ny\x1b[0m"_s), u"Venue said: {Text}", breaks);
     LogManager::removeSink(target);
     LogManager::setMinimumLevel(previous);
     const QList<LogLine> lines = feed.snapshot();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].message,
-              uR"(Venue said: a\rb\nc\r\nd\u2028e\u2029f HttpRequestException: x\ny)"_s);
+              uR"(Venue said: a\rb\nc\r\nd\u2028e\u2029f\u001b[31mg\u0000h\u0085i\u000bj\u000ck)"_s
+                  uR"(\u007fl\u009bm)"_s u"\tn"_s uR"( HttpRequestException: x\ny\u001b[0m)"_s);
 }
 
 } // namespace

@@ -139,9 +139,19 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
     struct Case {
         const char* name;
         std::function<QUrl()> endpoint;
+        QString failure = {}; // the logged failure, when the test names it
     };
     const Case cases[] = {
         {"refused", [&] { return closed; }},
+        // Refused as every answer past its cap is, naming the call.
+        {"answer past the cap",
+         [&] {
+             server.enqueue(u"POST"_s, QString::fromLatin1(kPath),
+                            fakes::FakeHttpResponse::json(QByteArray(16 * 1024 * 1024 + 1, ' ')));
+             return server.baseUrl();
+         },
+         u"HttpRequestException: Answer too large on POST "_s + QString::fromLatin1(kPath) +
+             u": more than 16777216 bytes"_s},
         {"dropped",
          [&] {
              server.enqueue(u"POST"_s, QString::fromLatin1(kPath), fakes::FakeHttpResponse::drop());
@@ -164,9 +174,15 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
         test::await(service->flushAsync(300ms));
         EXPECT_EQ(queued().size(), 1);
         EXPECT_TRUE(log->contains(u"Telemetry batch was not delivered."_s));
+        if (!c.failure.isEmpty()) {
+            QStringList failures;
+            for (const LogRecord& record : log->records())
+                failures.append(record.exception);
+            EXPECT_TRUE(failures.contains(c.failure)) << failures.join(u'\n').toStdString();
+        }
     }
     // The dropped batch was not sent a second time within its flush.
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().size(), 3);
 }
 
 TEST_F(TelemetryServiceTest, NothingToSendSendsNothingAndWritesNothing)

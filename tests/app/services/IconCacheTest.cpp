@@ -189,7 +189,8 @@ TEST_F(IconCacheTest, AnswersThatAreNotAcceptablePicturesAreNeitherShownNorKept)
     struct Case {
         const char* name;
         QByteArray body;
-        QString logLine; // with "{0}" for the address
+        QString logLine;        // with "{0}" for the address
+        QString exception = {}; // the logged failure, when the test names it
     };
     const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
                            R"(<rect width="64" height="64" fill="red"/></svg>)";
@@ -198,7 +199,10 @@ TEST_F(IconCacheTest, AnswersThatAreNotAcceptablePicturesAreNeitherShownNorKept)
          u"Failed to decode icon"_s},
         {"Svg", svg, u"Failed to decode icon"_s},
         {"HugePicture", pictureBytes(4097, 2, Qt::red), u"Failed to decode icon"_s},
-        {"BodyOverTwoMebibytes", QByteArray(3 * 1024 * 1024, 'x'), u"Failed to load icon {0}"_s},
+        // Refused as every answer past its cap is, naming the call.
+        {"BodyOverTwoMebibytes", QByteArray(3 * 1024 * 1024, 'x'), u"Failed to load icon {0}"_s,
+         u"HttpRequestException: Answer too large on GET /BodyOverTwoMebibytes.png: more than "
+         u"2097152 bytes"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +215,8 @@ TEST_F(IconCacheTest, AnswersThatAreNotAcceptablePicturesAreNeitherShownNorKept)
         EXPECT_EQ(log->records()[0].level, LogLevel::Debug);
         EXPECT_EQ(log->records()[0].message, QString(c.logLine).replace(u"{0}"_s, a));
         EXPECT_FALSE(log->records()[0].exception.isEmpty());
+        if (!c.exception.isEmpty())
+            EXPECT_EQ(log->records()[0].exception, c.exception);
     }
     EXPECT_TRUE(files().isEmpty());
 }

@@ -198,13 +198,21 @@ TEST_F(UpdateServiceTest, NoRequestWithoutAnUpdatePathOrAnAddress)
 
 TEST_F(UpdateServiceTest, FailedChecksAreAWarnAndNoOffer)
 {
+    FakeHttpResponse oversize = FakeHttpResponse::json(R"({"version":"9.0","pad":")" +
+                                                       QByteArray(16 * 1024 * 1024, 'a') + R"("})");
+    oversize.untilClose = true;
     const struct {
         const char* name;
         FakeHttpResponse response;
+        QString failure = {}; // the logged failure, when the test names it
     } cases[] = {
         {"server error", FakeHttpResponse::json(R"({"version":"9.0"})", 500)},
         {"not JSON", FakeHttpResponse::text("<html>busy</html>")},
         {"dropped", FakeHttpResponse::drop()},
+        // Refused as every answer past its cap is, naming the call; nothing of it is read.
+        {"past the answer cap", oversize,
+         u"HttpRequestException: Answer too large on GET /api/v1/update: more than 16777216 "
+         u"bytes"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +221,10 @@ TEST_F(UpdateServiceTest, FailedChecksAreAWarnAndNoOffer)
         std::unique_ptr<UpdateService> service = make();
         EXPECT_FALSE(test::await(service->checkAsync()));
         EXPECT_EQ(log->messages(LogLevel::Warn), QStringList{u"Update check failed."_s});
+        if (!c.failure.isEmpty()) {
+            ASSERT_EQ(log->records().size(), 1u);
+            EXPECT_EQ(log->records()[0].exception, c.failure);
+        }
     }
 }
 
@@ -372,6 +384,12 @@ TEST_F(UpdateServiceTest, RefusedDownloadsSendNothingOrFail)
     empty.url.clear();
     EXPECT_TRUE(failureOf(*service, empty)
                     .startsWith(u"InvalidOperationException: An invalid request URI"_s));
+    // Plain http to another host is refused before anything is sent, as every request is.
+    UpdateInfo plain = offer();
+    plain.url = u"http://example.com/packages/Vexlane-1.7.0.msix"_s;
+    EXPECT_EQ(failureOf(*service, plain),
+              u"InvalidOperationException: Only https addresses may be requested, not "
+              u"http://example.com"_s);
     // A version that is not one never becomes a folder or file name.
     UpdateInfo escaping = offer();
     escaping.version = u"../../evil"_s;

@@ -163,6 +163,25 @@ TEST_F(BetfairRestClientTest, FormEncodingKeepsEveryCharacter)
     EXPECT_EQ(form.queryItemValue(u"password"_qs, QUrl::FullyDecoded), password);
 }
 
+// The login posts past the REST base, under the same address rule: plain http to another
+// host is refused before anything is sent, as every request is.
+TEST_F(BetfairRestClientTest, ALoginToAPlainHttpHostIsRefusedBeforeSending)
+{
+    BetfairRestClient plain(
+        &http, base() + u"exchange/"_qs, Logger(u"Vexlane.Betfair.Net.BetfairRestClient"_qs),
+        u"app-key-1"_qs, std::chrono::milliseconds{},
+        [](BetfairJurisdiction) { return u"http://identity.example.com/api/"_qs; }, clock, meter);
+    try {
+        test::await(plain.loginAsync(u"u"_qs, u"p"_qs, BetfairJurisdiction::Global));
+        ADD_FAILURE() << "sent";
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(e.message(),
+                  u"Only https addresses may be requested, not http://identity.example.com"_qs);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(plain.sessionToken().has_value() && !plain.sessionToken()->isEmpty());
+}
+
 struct IdentityCase {
     const char* name;
     FakeHttpResponse answer;

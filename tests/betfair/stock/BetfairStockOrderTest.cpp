@@ -57,6 +57,10 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
         const char* code;
         const char* text = nullptr; // the error text when it is not the code
     };
+    // A refusal code of any length, a secret inside, is shown as every venue text is: cut,
+    // then masked.
+    const QByteArray longCode = "token=S3KR1T " + QByteArray(600, 'E');
+    const QByteArray shownCode = "token=*** " + QByteArray(487, 'E');
     const Case cases[] = {
         {"MatchedAtOnce", "10",
          R"({"status":"SUCCESS","marketId":"1.5","instructionReports":[{"status":"SUCCESS",)"
@@ -81,6 +85,11 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
          R"({"status":"FAILURE"}]})",
          200, "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt,
          "MARKET_SUSPENDED"},
+        {"RefusedAtLengthWithASecretInside", "10",
+         R"({"status":"FAILURE","instructionReports":[{"status":"FAILURE","errorCode":")" +
+             longCode + R"("}]})",
+         200, "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt,
+         shownCode.constData()},
         // Answers that say nothing sure about the bet: its fate is not known, never refused.
         {"SuccessWithoutBetId", "10",
          R"({"status":"SUCCESS","instructionReports":[{"status":"SUCCESS","betId":""}]})", 200, "",
@@ -155,6 +164,8 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
     }
     EXPECT_TRUE(logs->contains(u"ORDER Betfair placed B1 EXECUTION_COMPLETE matched 10"_qs));
     EXPECT_TRUE(logs->contains(u"ORDER Betfair refused INVALID_ODDS (BET_ACTION_ERROR)"_qs));
+    EXPECT_TRUE(logs->contains(u"ORDER Betfair refused "_qs + QString::fromLatin1(shownCode)));
+    EXPECT_FALSE(logs->contains(u"S3KR1T"_qs));
 }
 
 TEST_F(BetfairStockOrderTest, ALostAnswerIsABetOfUnknownFateNotARefusal)

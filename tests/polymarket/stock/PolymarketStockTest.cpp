@@ -696,6 +696,30 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          kStockYes,
          "10000000",
          "20000000"},
+        // A refusal inside a successful answer is shown as every venue text is: cut, then
+        // masked, whatever its size.
+        {"refused at length in a successful answer, a secret inside",
+         u"0xc1"_qs,
+         kStockYes,
+         StockSide::Back,
+         "2",
+         "10",
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":false,"errorMsg":"refused: token=S3KR1T )" +
+                                QByteArray(1 << 20, 'm') + R"("})"),
+         StockOrderStatus::Failed,
+         u"REFUSED"_qs,
+         u"refused: token=*** "_qs + QString(478, u'm'),
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kStockYes,
+         "10000000",
+         "20000000"},
         {"answer lost: a gateway's 502",
          u"0xc1"_qs,
          kStockYes,
@@ -920,7 +944,8 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
 
         EXPECT_EQ(order->status, c.status);
         EXPECT_EQ(order->errorCode, c.code);
-        EXPECT_EQ(order->error, c.error) << order->error.toStdString();
+        EXPECT_EQ(order->error, c.error) << order->error.left(1000).toStdString();
+        EXPECT_FALSE(log->contains(u"S3KR1T"_qs));
         if (c.status != StockOrderStatus::Failed) {
             EXPECT_FALSE(order->id.isEmpty());
             EXPECT_EQ(order->marketId, c.marketId);
