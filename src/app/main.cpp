@@ -182,7 +182,7 @@ int runProgram(vexlane::VexlaneApplication& app, vexlane::SingleInstance& instan
     log.info(u"Application save setting...");
     log.info(u"Application exiting normally.");
     // Later starts wait from here for the lock that ends with this process.
-    instance.setOnAnotherStart(nullptr);
+    instance.end();
     AppLifecycle::install(nullptr);
     WindowManager::install(nullptr);
     return code;

@@ -69,7 +69,7 @@ protected:
     /// it ended first.
     bool listening(QProcess& program) const
     {
-        const QString socket = QDir::tempPath() + u'/' + SingleInstance::serverName(folder());
+        const QString socket = SingleInstance::serverName(folder());
         const QString lock = folder() + u"/program.lock"_s;
         test::spinUntil(
             [&] {
