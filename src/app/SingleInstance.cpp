@@ -343,7 +343,7 @@ QCoro::Task<SingleInstance::HandOver> SingleInstance::handOverAsync(QStringList 
         if (!ending && (found == Attempt::Ending || found == Attempt::Unreached)) {
             ending = true;
             deadline = std::max(deadline, clock.monotonicMs() + kEndingWaitMs);
-            log.info(u"The program that holds the data folder is ending; this start waits for "
+            log.warn(u"The program that holds the data folder is ending; this start waits for "
                      u"it.");
         }
         if (clock.monotonicMs() < deadline) {
