@@ -14,6 +14,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include "app/SingleInstance.h"
 #include "base/LockFile.h"
 #include "app/settings/AppSettings.h"
@@ -237,6 +239,95 @@ TEST_F(ProgramStartTest, AStartWhileTheFirstProgramEndsBecomesTheProgram)
         ASSERT_TRUE(later.waitForFinished(10'000));
         QLocalServer::removeServer(SingleInstance::serverName(folder()));
         QDir(folder() + u"/logs"_s).removeRecursively();
+    }
+}
+
+} // namespace
+} // namespace vexlane
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+namespace vexlane {
+namespace {
+
+#if defined(Q_OS_UNIX)
+TEST_F(ProgramStartTest, ADataFolderTheProgramCannotUseIsToldAndItsSettingsAreLeftAlone)
+{
+    // Of another owner, as a start under another user leaves it (the test runs as root);
+    // else one this user may not write to.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray settings = "{\"Theme\": \"Light\"}";
+    {
+        QFile file(folder() + u"/settings.json"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    const bool root = ::geteuid() == 0;
+    const QByteArray path = QFile::encodeName(folder());
+    if (root)
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    else
+        ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+    QProcess& program = start();
+    QByteArray said;
+    const QByteArray expected = "Vexlane cannot use " + path + ": " +
+                                (root ? "it belongs to another user" : "this user may not write to it") +
+                                ". Nothing of this session will be kept.";
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            said += program.readAll();
+            return said.contains(expected) || program.state() != QProcess::Running;
+        },
+        120'000))
+        << said.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running) << said.toStdString();
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10'000));
+    if (root)
+        ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner));
+    EXPECT_EQ(test::readFile(folder() + u"/settings.json"_s), settings);
+}
+#endif
+
+TEST_F(ProgramStartTest, AStartThatCannotBecomeTheProgramSaysWhyInAWindow)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (const bool otherMachine : {false, true}) {
+        SCOPED_TRACE(otherMachine ? "a lock of another machine" : "a holder that never answers");
+        std::optional<LockFile> held;
+        QLocalServer hung;
+        if (otherMachine) {
+            QFile lock(folder() + u"/program.lock"_s);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write("4242\nvexlane\nelsewhere-" + LockFile::machineName().toUtf8() + "\n");
+        } else {
+            held.emplace(folder() + u"/program.lock"_s);
+            ASSERT_EQ(held->tryLock(), LockFile::Outcome::Taken);
+            ASSERT_TRUE(hung.listen(SingleInstance::serverName(folder())));
+        }
+        QProcess& later = start();
+        const QByteArray expected =
+            otherMachine ? "is held by process 4242 on elsewhere-" : "did not answer; close it";
+        QByteArray said;
+        EXPECT_TRUE(test::spinUntil(
+            [&] {
+                said += later.readAll();
+                return said.contains(expected) || later.state() != QProcess::Running;
+            },
+            120'000))
+            << said.toStdString();
+        // The window stays until the trader closes it.
+        test::spinUntil([] { return false; }, 500);
+        EXPECT_EQ(later.state(), QProcess::Running) << said.toStdString();
+        later.kill();
+        ASSERT_TRUE(later.waitForFinished(10'000));
+        held.reset();
+        hung.close();
+        QFile::remove(folder() + u"/program.lock"_s);
     }
 }
 
