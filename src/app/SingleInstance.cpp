@@ -206,22 +206,23 @@ bool SingleInstance::listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     }
+    // Without the lock, a program that answers there holds the folder. (Asked first: with
+    // its access options, Qt's listen() puts a new socket in place of one already there.)
+    if (!m_lock.isLocked()) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            return false;
+        }
+    }
     if (m_server->listen(name))
         return true;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Without the lock, a program that answers there holds the folder.
-        if (!m_lock.isLocked()) {
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            if (probe.waitForConnected(1000)) {
-                probe.abort();
-                return false;
-            }
-        }
-        // A socket under this name was left by a program that died.
-        if (QLocalServer::removeServer(name) && m_server->listen(name))
-            return true;
-    }
+    // The lock is ours (or nobody answers), so a socket under this name was left by a
+    // program that died.
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError &&
+        QLocalServer::removeServer(name) && m_server->listen(name))
+        return true;
     m_log.warn(u"Later starts cannot reach this program: the local socket {Name} could not "
                u"be opened ({Reason}).",
                name, m_server->errorString());

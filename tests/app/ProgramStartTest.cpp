@@ -283,8 +283,17 @@ TEST_F(ProgramStartTest, ADataFolderTheProgramCannotUseIsToldAndItsSettingsAreLe
         120'000))
         << said.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running) << said.toStdString();
+    // Without a lock the folder can hold, the socket still keeps a second program out.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return QFileInfo::exists(SingleInstance::serverName(folder())); }, 120'000));
+    QProcess& second = start({u"--again"_s});
+    ASSERT_TRUE(second.waitForFinished(60'000))
+        << "the second start did not end: " << second.readAll().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
     program.kill();
     ASSERT_TRUE(program.waitForFinished(10'000));
+    QLocalServer::removeServer(SingleInstance::serverName(folder()));
     if (root)
         ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
     ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner |
