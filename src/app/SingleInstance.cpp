@@ -187,7 +187,7 @@ LockFile::Outcome SingleInstance::take()
     if (const std::optional<LockFile::Holder>& former = m_lock.takenOver()) {
         if (former->named())
             m_log.warn(u"A lock on the data folder left by process {Pid} on {Host}, which no "
-                       u"longer runs, was taken over.",
+                       u"longer holds it, was taken over.",
                        former->pid, former->host);
         else
             m_log.warn(u"A lock on the data folder that names no process ({File}, left by a "

@@ -266,10 +266,11 @@ TEST_F(ProgramStartTest, ADataFolderTheProgramCannotUseIsToldAndItsSettingsAreLe
     }
     const bool root = ::geteuid() == 0;
     const QByteArray path = QFile::encodeName(folder());
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
-    else
+    } else {
         ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+    }
     QProcess& program = start();
     QByteArray said;
     const QByteArray expected = "Vexlane cannot use " + path + ": " +
@@ -294,8 +295,9 @@ TEST_F(ProgramStartTest, ADataFolderTheProgramCannotUseIsToldAndItsSettingsAreLe
     program.kill();
     ASSERT_TRUE(program.waitForFinished(10'000));
     QLocalServer::removeServer(SingleInstance::serverName(folder()));
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
+    }
     ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner |
                                                     QFile::ExeOwner));
     EXPECT_EQ(test::readFile(folder() + u"/settings.json"_s), settings);
