@@ -303,11 +303,13 @@ function(vexlane_add_test label)
     endforeach()
     foreach(test IN LISTS isolated)
         set(name "${target}.${test}")
-        add_test(NAME ${name} COMMAND ${target} --gtest_filter=${test})
+        # Named in the environment, so that a run's --gtest_filter (GTEST_FILTER) still
+        # decides whether it runs (tests/common/TestMain.cpp).
+        add_test(NAME ${name} COMMAND ${target})
         # A renamed test would leave this filter matching nothing, which GoogleTest passes.
         set_tests_properties(${name} PROPERTIES
             LABELS ${label}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEXLANE_TEST_ONLY=${test}"
             FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
     endforeach()
 endfunction()

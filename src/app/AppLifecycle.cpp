@@ -1,5 +1,6 @@
 #include "app/AppLifecycle.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QCoreApplication>
@@ -142,16 +143,41 @@ QCoro::Task<void> AppLifecycle::startAsync()
     }
 }
 
+QString AppLifecycle::unbrokenPath(const QString& path)
+{
+    // A line may break after a folder's separator or a dot of the file's name, never inside
+    // its time stamp: a zero-width space after each of those, a word joiner after each
+    // hyphen of the name.
+    const qsizetype nameAt = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+    QString out;
+    out.reserve(path.size() + 16);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        out += c;
+        if ((i < nameAt && (c == u'/' || c == u'\\')) || (i >= nameAt && c == u'.'))
+            out += QChar(0x200B);
+        else if (i >= nameAt && c == u'-')
+            out += QChar(0x2060);
+    }
+    return out;
+}
+
 void AppLifecycle::tellRejectedSettings(const ISettingManager& settings, AppWindow& window)
 {
-    const std::optional<ISettingManager::Rejection> rejection = settings.rejection();
-    if (!rejection || !window.toasts())
+    if (!window.toasts())
         return;
     const Loc& loc = Loc::instance();
+    if (const std::optional<DataFolderCheck::Problem> unusable = settings.unusable())
+        window.toasts()->show(NotificationType::Warning, loc.t(u"DataFolder_Unusable_Title"_s),
+                              loc.t(u"DataFolder_Unusable_Body"_s, unbrokenPath(unusable->path),
+                                    loc.t(DataFolderCheck::reasonKey(unusable->reason))));
+    const std::optional<ISettingManager::Rejection> rejection = settings.rejection();
+    if (!rejection)
+        return;
     window.toasts()->show(NotificationType::Warning, loc.t(u"Settings_Rejected_Title"_s),
                           loc.t(rejection->keptAside ? u"Settings_Rejected_Body"_s
                                                      : u"Settings_RejectedInPlace_Body"_s,
-                                rejection->file));
+                                unbrokenPath(rejection->file)));
 }
 
 QCoro::Task<void> AppLifecycle::waitReadyAsync(CancellationToken cancel) const

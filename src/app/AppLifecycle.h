@@ -125,12 +125,17 @@ public:
     static constexpr std::chrono::milliseconds kStartFlush{5000};
     static constexpr std::chrono::milliseconds kExitFlush{3000};
 
+    /// `path` for a wrapped text: lines may break after its folders' separators and the dots
+    /// of its file name, never at a hyphen (invisible marks; the text reads the same).
+    static QString unbrokenPath(const QString& path);
+
 Q_SIGNALS:
     /// The terms gate has passed; raised once.
     void ready();
 
 private:
-    /// A settings file the start could not use is told in a toast on `window`.
+    /// A data folder or settings file the start could not use is told in a toast on
+    /// `window`.
     static void tellRejectedSettings(const ISettingManager& settings, AppWindow& window);
     QCoro::Task<void> flushAndExitAsync();
     /// Ends the event loop with `code` once the engine has stopped; only the first call

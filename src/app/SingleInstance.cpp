@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QtEndian>
 
@@ -22,6 +21,9 @@ constexpr QByteArrayView kMagic = "VXS1";
 constexpr qsizetype kHeaderBytes = 8;
 /// What the running program answers once it has taken a start's arguments.
 constexpr QByteArrayView kTaken = "ok";
+/// What a program that has begun to end answers: the later start waits for its lock.
+constexpr QByteArrayView kEnding = "end";
+static_assert(kTaken.size() == 2 && kEnding.size() == 3);
 
 void appendCount(QByteArray& out, qsizetype count)
 {
@@ -35,32 +37,55 @@ quint32 countAt(const QByteArray& in, qsizetype at)
     return qFromBigEndian<quint32>(in.constData() + at);
 }
 
-/// One try: connects to `name`, sends `message` and waits for the answer. True when the
-/// running program took it; false when it could not be reached or closed without taking it.
-QCoro::Task<bool> attemptAsync(QString name, QByteArray message, CancellationToken cancel)
+/// What one try of a hand-over found.
+enum class Attempt {
+    Taken,
+    /// The running program has begun to end.
+    Ending,
+    /// Nobody listens under the name.
+    Unreached,
+    /// Reached, but closed without an answer (or none came in time).
+    NoAnswer,
+};
+
+/// One try: connects to `name`, sends `message` and waits for the answer until `cancel`.
+QCoro::Task<Attempt> attemptAsync(QString name, QByteArray message, CancellationToken cancel)
 {
     // The socket goes first when the frame ends, so nothing it raises then finds the others
     // gone.
     QByteArray received;
-    auto answer = std::make_shared<OneShot<bool>>();
+    bool reached = false;
+    auto answer = std::make_shared<OneShot<Attempt>>();
     QLocalSocket socket;
-    QObject::connect(&socket, &QLocalSocket::connected, &socket,
-                     [&socket, &message] { socket.write(message); });
+    QObject::connect(&socket, &QLocalSocket::connected, &socket, [&socket, &message, &reached] {
+        reached = true;
+        socket.write(message);
+    });
     QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [&socket, &received, answer] {
         received += socket.readAll();
-        if (received.size() >= kTaken.size())
-            answer->trySetResult(received.startsWith(kTaken));
+        if (received.startsWith(kTaken))
+            answer->trySetResult(Attempt::Taken);
+        else if (received.startsWith(kEnding))
+            answer->trySetResult(Attempt::Ending);
+        else if (received.size() >= kEnding.size())
+            answer->trySetResult(Attempt::NoAnswer);
     });
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &socket,
-                     [answer] { answer->trySetResult(false); });
-    QObject::connect(&socket, &QLocalSocket::disconnected, &socket,
-                     [answer] { answer->trySetResult(false); });
+    const auto closed = [answer, &reached] {
+        answer->trySetResult(reached ? Attempt::NoAnswer : Attempt::Unreached);
+    };
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &socket, closed);
+    QObject::connect(&socket, &QLocalSocket::disconnected, &socket, closed);
     socket.connectToServer(name);
-    QCoro::Task<bool> wait = answer->wait(std::move(cancel));
-    const bool taken = co_await std::move(wait);
+    Attempt found = Attempt::NoAnswer;
+    try {
+        QCoro::Task<Attempt> wait = answer->wait(std::move(cancel));
+        found = co_await std::move(wait);
+    } catch (const std::exception&) {
+        found = Attempt::NoAnswer; // no answer before the deadline
+    }
     // Signals raised while the socket closes find the answer already set.
     socket.abort();
-    co_return taken;
+    co_return found;
 }
 
 } // namespace
@@ -74,7 +99,7 @@ struct SingleInstance::Peer {
 
 SingleInstance::SingleInstance(QString lockFile, Clock& clock, QObject* parent)
     : QObject(parent), m_lockFile(std::move(lockFile)),
-      m_folder(QFileInfo(m_lockFile).absolutePath()), m_clock(clock)
+      m_folder(QFileInfo(m_lockFile).absolutePath()), m_clock(clock), m_lock(m_lockFile)
 {
 }
 
@@ -84,7 +109,7 @@ SingleInstance::~SingleInstance()
         m_server->close();
     // The lock goes last, so a later start never finds the folder free while the socket
     // still answers.
-    m_lock.reset();
+    m_lock.unlock();
 }
 
 QString SingleInstance::serverName(const QString& dataFolder)
@@ -95,7 +120,17 @@ QString SingleInstance::serverName(const QString& dataFolder)
     if (path.isEmpty())
         path = QDir::cleanPath(folder.absoluteFilePath());
     const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
-    return u"Vexlane-"_s + QString::fromLatin1(hash.left(16).toHex());
+    const QString name = u"Vexlane-"_s + QString::fromLatin1(hash.left(16).toHex());
+#if defined(Q_OS_WIN)
+    return name;
+#else
+    // Never the shared temporary folder, where another user could take the name first and
+    // receive a later start's arguments.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(name);
+    return QDir(path).filePath(name);
+#endif
 }
 
 bool SingleInstance::isListening() const
@@ -103,72 +138,95 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
+bool SingleInstance::holdsLock() const
+{
+    return m_lock.isLocked();
+}
+
+LockFile::Holder SingleInstance::holder() const
+{
+    return LockFile::holderOf(m_lockFile);
+}
+
 SingleInstance::Claim SingleInstance::claim()
 {
-    if (!QDir().mkpath(m_folder))
+    if (!PrivateFiles::makeFolder(m_folder))
         m_log.warn(u"The data folder {Folder} could not be created.",
                    QDir::toNativeSeparators(m_folder));
     switch (take()) {
-    case Taken::Yes:
+    case LockFile::Outcome::Taken:
         return Claim::First;
-    case Taken::Held: {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        QLockFile(m_lockFile).getLockInfo(&pid, &host, &app);
-        m_log.info(u"The program already runs over {Folder} (process {Pid} on {Host}).",
-                   QDir::toNativeSeparators(m_folder), pid, host);
+    case LockFile::Outcome::Held: {
+        const LockFile::Holder holder = LockFile::holderOf(m_lockFile);
+        m_log.info(u"The program already runs over {Folder} ({Holder}).",
+                   QDir::toNativeSeparators(m_folder), holder.describe());
         return Claim::Running;
     }
-    case Taken::Unwritable:
+    case LockFile::Outcome::OtherMachine:
+        m_log.error(u"The data folder {Folder} is held by {Holder}, another machine, through "
+                    u"{File}; this start ends. If no program runs there, delete that file.",
+                    QDir::toNativeSeparators(m_folder), holder().describe(),
+                    QDir::toNativeSeparators(m_lockFile));
+        return Claim::OtherMachine;
+    case LockFile::Outcome::Unwritable:
         break;
     }
-    // A folder that cannot hold the lock (read-only, full) cannot tell a running program
-    // either: the program goes on, as it did before it had a lock.
-    m_log.warn(u"The lock file {File} could not be written; another start over this data "
-               u"folder would not be noticed.",
-               QDir::toNativeSeparators(m_lockFile));
-    return Claim::First;
+    // A folder that cannot hold the lock (read-only, full, of another user): the socket
+    // alone tells a running program.
+    m_log.warn(u"The lock file {File} could not be written ({Reason}); only the local socket "
+               u"tells another start over this data folder.",
+               QDir::toNativeSeparators(m_lockFile), m_lock.errorString());
+    return listen() ? Claim::First : Claim::Running;
 }
 
-SingleInstance::Taken SingleInstance::take()
+LockFile::Outcome SingleInstance::take()
 {
-    auto lock = std::make_unique<QLockFile>(m_lockFile);
-    // The lock is held for the whole run: only a lock whose process is gone is stale, never
-    // one that is merely old.
-    lock->setStaleLockTime(0);
-    qint64 formerPid = 0;
-    QString formerHost;
-    QString formerApp;
-    const bool existed = lock->getLockInfo(&formerPid, &formerHost, &formerApp);
-    if (lock->tryLock(0)) {
-        PrivateFiles::restrict(m_lockFile); // it names this process and machine
-        if (existed)
+    const LockFile::Outcome outcome = m_lock.tryLock();
+    if (outcome != LockFile::Outcome::Taken)
+        return outcome;
+    if (const std::optional<LockFile::Holder>& former = m_lock.takenOver()) {
+        if (former->named())
             m_log.warn(u"A lock on the data folder left by process {Pid} on {Host}, which no "
-                       u"longer runs, was taken over.",
-                       formerPid, formerHost);
-        m_lock = std::move(lock);
-        listen();
-        return Taken::Yes;
+                       u"longer holds it, was taken over.",
+                       former->pid, former->host);
+        else
+            m_log.warn(u"A lock on the data folder that names no process ({File}, left by a "
+                       u"program that ended without writing it whole) was taken over.",
+                       QDir::toNativeSeparators(m_lockFile));
     }
-    return lock->error() == QLockFile::LockFailedError ? Taken::Held : Taken::Unwritable;
+    listen();
+    return outcome;
 }
 
-void SingleInstance::listen()
+bool SingleInstance::listen()
 {
     const QString name = serverName(m_folder);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    }
+    // Without the lock, a program that answers there holds the folder. (Asked first: with
+    // its access options, Qt's listen() puts a new socket in place of one already there.)
+    if (!m_lock.isLocked()) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            return false;
+        }
+    }
     if (m_server->listen(name))
-        return;
-    // The lock is ours, so a socket under this name was left by a program that died.
+        return true;
+    // The lock is ours (or nobody answers), so a socket under this name was left by a
+    // program that died.
     if (m_server->serverError() == QAbstractSocket::AddressInUseError &&
         QLocalServer::removeServer(name) && m_server->listen(name))
-        return;
+        return true;
     m_log.warn(u"Later starts cannot reach this program: the local socket {Name} could not "
                u"be opened ({Reason}).",
                name, m_server->errorString());
+    return true;
 }
 
 void SingleInstance::accept()
@@ -203,6 +261,10 @@ void SingleInstance::read(const std::shared_ptr<Peer>& peer)
         peer->socket->abort();
         return;
     }
+    if (m_ended) {
+        answer(peer, false);
+        return;
+    }
     if (!m_onAnotherStart) {
         // The program is still starting and shows its window on the way: the later start
         // can end at once, and its arguments wait for the handler.
@@ -229,11 +291,19 @@ void SingleInstance::answer(const std::shared_ptr<Peer>& peer, bool taken)
 {
     if (!peer->socket)
         return;
-    // Not taken: the later start tries again, and takes the folder once this program has
-    // ended.
-    if (taken)
-        peer->socket->write(kTaken.data(), kTaken.size());
+    // Not taken: this program is ending; the later start waits for the folder.
+    const QByteArrayView said = taken ? kTaken : kEnding;
+    peer->socket->write(said.data(), said.size());
     peer->socket->disconnectFromServer();
+}
+
+void SingleInstance::end()
+{
+    m_ended = true;
+    m_onAnotherStart = nullptr;
+    m_waiting.clear();
+    if (m_server)
+        m_server->close();
 }
 
 void SingleInstance::setOnAnotherStart(std::function<bool(const QStringList&)> handler)
@@ -253,48 +323,60 @@ QCoro::Task<SingleInstance::HandOver> SingleInstance::handOverAsync(QStringList 
     const QByteArray message = encode(arguments);
     const Logger log = m_log;
     Clock& clock = m_clock;
-    CancellationSource deadline;
-    deadline.cancelAfter(kHandOverMs, clock);
-    const CancellationToken cancel = deadline.token();
+    const qint64 startedAt = clock.monotonicMs();
+    qint64 deadline = startedAt + kHandOverMs;
+    bool ending = false;
     int tries = 0;
     for (;;) {
         ++tries;
-        bool taken = false;
-        try {
-            QCoro::Task<bool> attempt = attemptAsync(name, message, cancel);
-            taken = co_await std::move(attempt);
-            if (!taken) {
-                // The running program is still starting, or ending: try again shortly.
-                QCoro::Task<void> pause = delay(kRetryMs, cancel, clock);
-                co_await std::move(pause);
-            }
-        } catch (const std::exception&) {
-            break; // the deadline passed
-        }
+        CancellationSource timeout;
+        timeout.cancelAfter(std::max<qint64>(deadline - clock.monotonicMs(), 0), clock);
+        QCoro::Task<Attempt> attempt = attemptAsync(name, message, timeout.token());
+        const Attempt found = co_await std::move(attempt);
         if (!alive)
             co_return HandOver::NoAnswer;
-        if (taken) {
+        if (found == Attempt::Taken) {
             log.info(u"This start's arguments went to the running program; this start ends.");
             co_return HandOver::Taken;
         }
-        if (take() == Taken::Yes) {
+        // A program that says it ends, or holds the lock and no longer listens, is on its
+        // way out: its lock is waited for as long as its end may take.
+        if (!ending && (found == Attempt::Ending || found == Attempt::Unreached)) {
+            ending = true;
+            deadline = std::max(deadline, clock.monotonicMs() + kEndingWaitMs);
+            log.warn(u"The program that holds the data folder is ending; this start waits for "
+                     u"it.");
+        }
+        if (clock.monotonicMs() < deadline) {
+            try {
+                QCoro::Task<void> pause = delay(kRetryMs, {}, clock);
+                co_await std::move(pause);
+            } catch (const std::exception&) {
+                break;
+            }
+            if (!alive)
+                co_return HandOver::NoAnswer;
+        }
+        const LockFile::Outcome took = take();
+        if (took == LockFile::Outcome::Taken) {
             log.info(u"The program that held the data folder has ended; this start goes on as "
                      u"the program.");
             co_return HandOver::Claimed;
         }
+        if (took == LockFile::Outcome::Unwritable && listen()) {
+            log.info(u"The program that answered over this data folder has ended; this start "
+                     u"goes on as the program.");
+            co_return HandOver::Claimed;
+        }
+        if (clock.monotonicMs() >= deadline)
+            break;
     }
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    const QString lockFile = alive ? m_lockFile : QString();
-    QLockFile(lockFile).getLockInfo(&pid, &host, &app);
-    // A lock made on another machine (a shared home folder) is never taken over: the trader
-    // is told which file holds it.
+    const LockFile::Holder holder = LockFile::holderOf(m_lockFile);
     log.error(u"The program that runs over this data folder did not answer within {Ms} ms "
-              u"({Tries} tries); this start ends without opening a window. The folder is held "
-              u"by process {Pid} on {Host} through {File}; if no such program runs, delete "
-              u"that file.",
-              kHandOverMs, qint64(tries), pid, host, QDir::toNativeSeparators(lockFile));
+              u"({Tries} tries); this start ends. The folder is held by {Holder} through "
+              u"{File}; if no such program runs, delete that file.",
+              clock.monotonicMs() - startedAt, qint64(tries), holder.describe(),
+              QDir::toNativeSeparators(m_lockFile));
     co_return HandOver::NoAnswer;
 }
 

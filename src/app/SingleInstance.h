@@ -12,11 +12,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include "base/LockFile.h"
 #include "base/Logger.h"
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace vexlane {
 
@@ -28,9 +28,14 @@ class Clock;
 /// the same folder finds the lock held by a live process, hands its arguments over that
 /// socket and ends, and the first one raises its window.
 ///
-/// A lock whose process no longer runs on this machine is taken over (QLockFile tells so
-/// from the process id and host name it holds; a lock made on another host is never taken).
-/// A socket file left by a program that died is removed by the start that holds the lock.
+/// A lock that no live process holds is taken over, whatever the file holds (LockFile); a
+/// lock made on another host is never taken. A socket file left by a program that died is
+/// removed by the start that holds the lock. Where the lock cannot be written, the socket
+/// alone keeps a second program out.
+///
+/// A program that has begun to end answers a later start "ending" and, once its event loop
+/// has returned, no longer listens (end()): the later start then waits for the lock as long
+/// as a program's end may take (kEndingWaitMs) and goes on as the program.
 /// UI thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -43,6 +48,9 @@ public:
         First,
         /// A live program holds the folder: hand the arguments over and end.
         Running,
+        /// The lock names a program on another machine (a home folder shared over the
+        /// network): this start cannot tell whether it runs, and ends.
+        OtherMachine,
     };
     /// What handOverAsync() achieved.
     enum class HandOver {
@@ -51,12 +59,17 @@ public:
         /// The running program ended meanwhile: this start now holds the folder and listens,
         /// as after a First claim.
         Claimed,
-        /// It neither took them nor ended within kHandOverMs: this start ends.
+        /// It neither took them nor ended within kHandOverMs (kEndingWaitMs once it was seen
+        /// ending): this start ends.
         NoAnswer,
     };
 
     /// How long a later start tries to reach the running one, in `clock` time.
     static constexpr qint64 kHandOverMs = 2000;
+    /// How long a later start waits for the lock once the running program is seen ending
+    /// (it answers so, or holds the lock without listening): its exit flush
+    /// (AppLifecycle::kExitFlush, 3 s), the engine's stop and the windows' teardown.
+    static constexpr qint64 kEndingWaitMs = 15'000;
     /// The pause between two tries while the running one is not yet listening.
     static constexpr qint64 kRetryMs = 100;
     /// The largest hand-over message taken; a longer one is refused.
@@ -79,14 +92,25 @@ public:
     /// Runs `handler` with the arguments of each later start, first for those that came
     /// before the call (they were answered as taken when they came: the program was still
     /// starting). A later start gets its answer once `handler` has run: taken when it gives
-    /// true, else it tries again. Null: later starts are taken and wait for a handler.
+    /// true, else "ending", and it waits for the lock. Null: later starts are taken and wait
+    /// for a handler.
     void setOnAnotherStart(std::function<bool(const QStringList& arguments)> handler);
+    /// The program's event loop has returned: from here no later start is taken; the socket
+    /// closes, and later starts wait for the lock that goes with this guard.
+    void end();
 
-    /// The local socket's name for `dataFolder`: "Vexlane-" and 32 hex digits of the
-    /// SHA-256 of its canonical path.
+    /// The local socket's name for `dataFolder`, a path only the user reaches on Linux and
+    /// macOS: "Vexlane-" and 32 hex digits of the SHA-256 of its canonical path, in
+    /// $XDG_RUNTIME_DIR when it is set, else in the data folder itself. On Windows the bare
+    /// name, a pipe that Qt opens to the user alone.
     static QString serverName(const QString& dataFolder);
     /// Whether this guard listens for later starts.
     bool isListening() const;
+    /// Whether this guard holds the lock file.
+    bool holdsLock() const;
+    /// What the lock file names as its holder now.
+    LockFile::Holder holder() const;
+    const QString& lockFile() const { return m_lockFile; }
 
     /// The hand-over message of `arguments`: "VXS1", the byte count of what follows (32-bit
     /// big-endian), then per argument its UTF-8 byte count (32-bit big-endian) and bytes.
@@ -97,10 +121,10 @@ public:
 
 private:
     struct Peer;
-    enum class Taken { Yes, Held, Unwritable };
     /// Tries the lock once; listens when it is taken.
-    Taken take();
-    void listen();
+    LockFile::Outcome take();
+    /// Listens on the socket; false when another program answers there.
+    bool listen();
     void accept();
     void read(const std::shared_ptr<Peer>& peer);
     bool deliver(const QStringList& arguments);
@@ -110,7 +134,8 @@ private:
     QString m_lockFile;
     QString m_folder;
     Clock& m_clock;
-    std::unique_ptr<QLockFile> m_lock;
+    LockFile m_lock;
+    bool m_ended = false;
     QLocalServer* m_server = nullptr;
     std::function<bool(const QStringList&)> m_onAnotherStart;
     /// The arguments of later starts that came while there was no handler.

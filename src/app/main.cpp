@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -24,9 +26,11 @@
 #include "app/services/AppServices.h"
 #include "app/services/SecretStore.h"
 #include "app/settings/ISettingManager.h"
+#include "app/settings/SettingManager.h"
 #include "app/windows/ApiStatsWindow.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/QmlPreload.h"
+#include "app/windows/StartRefusal.h"
 #include "app/windows/WindowManager.h"
 #include "app/windows/grid/GridWindow.h"
 #include "app/windows/ladder/LadderWindow.h"
@@ -44,6 +48,8 @@
 
 Q_IMPORT_QML_PLUGIN(Vexlane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vexlane_ThemesPlugin)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -84,6 +90,34 @@ HandOver handOver(vexlane::SingleInstance& instance, const vexlane::Logger& log)
     return *handed;
 }
 
+/// This start cannot become the program: says why on the standard error stream and in a
+/// window in the trader's language and theme, until the trader closes it.
+void refuse(const vexlane::SingleInstance& instance, bool otherMachine)
+{
+    using namespace vexlane;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(instance.lockFile()).path());
+    const QString holder = instance.holder().describe();
+    const QString file = QDir::toNativeSeparators(instance.lockFile());
+    const QString said =
+        otherMachine
+            ? QString(u"The data folder "_s + folder + u" is held by " + holder +
+                      u" on another machine; if no program runs there, delete " + file + u".\n")
+            : u"The program that holds the data folder "_s + folder + u" (" + holder +
+                  u") did not answer; close it or end its process (its lock is " + file +
+                  u").\n";
+    std::fputs(said.toLocal8Bit().constData(), stderr);
+    SettingManager settings;
+    Loc::instance().setLanguage(settings.settings().language);
+    QQuickStyle::setStyle(u"Basic"_s);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    DockBrushes::apply(ThemeRegistry::instance());
+    WindowManager::setTheme(settings.settings().theme);
+    StartRefusal::showAndWait(engine, otherMachine
+                                          ? StartRefusal::otherMachine(folder, holder, file)
+                                          : StartRefusal::noAnswer(folder, holder));
+}
+
 /// The program: the services, the windows and the start, then the event loop until the
 /// program ends; its exit code.
 int runProgram(vexlane::VexlaneApplication& app, vexlane::SingleInstance& instance,
@@ -116,6 +150,14 @@ int runProgram(vexlane::VexlaneApplication& app, vexlane::SingleInstance& instan
     };
     AppServices::install(new AppServices(std::move(factories)));
     AppServices& services = AppServices::instance();
+    // The log may be the first thing that cannot be written.
+    if (const std::optional<DataFolderCheck::Problem> unusable = services.settings().unusable())
+        std::fputs((u"Vexlane cannot use "_s + unusable->path + u": " +
+                    DataFolderCheck::englishReason(unusable->reason) +
+                    u". Nothing of this session will be kept.\n")
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
     preload.add(ConnectionWindow::openingCardFile(services.settings()));
     preload.answerLoader();
     DockBrushes::apply(ThemeRegistry::instance());
@@ -182,7 +224,7 @@ int runProgram(vexlane::VexlaneApplication& app, vexlane::SingleInstance& instan
     log.info(u"Application save setting...");
     log.info(u"Application exiting normally.");
     // Later starts wait from here for the lock that ends with this process.
-    instance.setOnAnotherStart(nullptr);
+    instance.end();
     AppLifecycle::install(nullptr);
     WindowManager::install(nullptr);
     return code;
@@ -215,22 +257,25 @@ int main(int argc, char* argv[])
         // One program per data folder: a later start hands its arguments to the running one.
         SingleInstance instance(AppPaths::programLockFile(), Clock::system());
         HandOver handed = HandOver::Claimed;
-        if (instance.claim() == SingleInstance::Claim::Running)
+        const SingleInstance::Claim claim = instance.claim();
+        if (claim == SingleInstance::Claim::Running)
             handed = handOver(instance, log);
-        switch (handed) {
-        case HandOver::Claimed:
-            code = runProgram(app, instance, log);
-            break;
-        case HandOver::Taken:
-            code = 0;
-            break;
-        case HandOver::NoAnswer:
-            // No window tells it: the log has the details.
-            std::fputs("Vexlane already runs over this data folder but did not answer; see the "
-                       "log in its logs folder.\n",
-                       stderr);
+        if (claim == SingleInstance::Claim::OtherMachine) {
+            refuse(instance, true);
             code = 1;
-            break;
+        } else {
+            switch (handed) {
+            case HandOver::Claimed:
+                code = runProgram(app, instance, log);
+                break;
+            case HandOver::Taken:
+                code = 0;
+                break;
+            case HandOver::NoAnswer:
+                refuse(instance, false);
+                code = 1;
+                break;
+            }
         }
     } catch (const std::exception& e) {
         log.error(e, u"Unhandled exception occurred.");

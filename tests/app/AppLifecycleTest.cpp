@@ -426,10 +426,18 @@ public:
     AppSettings& settings() override { return record; }
     void save() override {}
     std::optional<Rejection> rejection() const override { return found; }
+    std::optional<DataFolderCheck::Problem> unusable() const override { return problem; }
 
     AppSettings record;
     std::optional<Rejection> found;
+    std::optional<DataFolderCheck::Problem> problem;
 };
+
+/// `text` as it reads: without the marks that keep a file name on one line.
+QString asRead(QString text)
+{
+    return text.remove(QChar(0x200B)).remove(QChar(0x2060));
+}
 
 TEST_F(AppLifecycleTest, AnUnusableSettingsFileIsToldOnceAtStartInTheTradersLanguage)
 {
@@ -497,14 +505,35 @@ TEST_F(AppLifecycleTest, AnUnusableSettingsFileIsToldOnceAtStartInTheTradersLang
         EXPECT_EQ(toast.type, NotificationType::Warning);
         if (!c.title.isEmpty()) {
             EXPECT_EQ(toast.title, c.title);
-            EXPECT_EQ(toast.message, c.message) << test::str(toast.message);
+            EXPECT_EQ(asRead(toast.message), c.message) << test::str(toast.message);
         } else {
             EXPECT_NE(toast.title, u"Settings could not be read"_s);
             EXPECT_FALSE(toast.message.startsWith(english));
-            EXPECT_TRUE(toast.message.contains(c.found->file)) << test::str(toast.message);
+            EXPECT_TRUE(asRead(toast.message).contains(c.found->file)) << test::str(toast.message);
         }
+        // No line break inside the copy's time stamp: each hyphen is joined to what follows.
+        const QString stamp = c.found->file.mid(c.found->file.lastIndexOf(u'.') + 1);
+        const QString joined = QString(stamp).replace(u"-"_s, u"-"_s + QChar(0x2060));
+        EXPECT_TRUE(toast.message.contains(joined)) << test::str(toast.message);
     }
+
+    // A data folder the program cannot use: told once, with its path and the reason.
     Loc::instance().setLanguage(AppLanguage::English);
+    rejected.found.reset();
+    rejected.problem = DataFolderCheck::Problem{u"/home/trader/.config/Vexlane.App"_s,
+                                                DataFolderCheck::Reason::OtherOwner};
+    gateAnswer.trySetCanceled();
+    gateAnswer = OneShot<bool>();
+    windows.setConnectionWindow(nullptr);
+    AppLifecycle lifecycle(host);
+    start(lifecycle);
+    settle();
+    ToastQueue* toasts = windows.connectionWindow()->toasts();
+    ASSERT_EQ(toasts->count() + toasts->waitingCount(), 1);
+    EXPECT_EQ(toasts->toasts().front().title, u"Nothing will be kept"_s);
+    EXPECT_EQ(asRead(toasts->toasts().front().message),
+              u"Vexlane cannot use /home/trader/.config/Vexlane.App: it belongs to another user. "
+              u"It runs without it, and nothing of this session will be kept."_s);
 }
 
 TEST(AppLifecycle, DefaultInstanceIsNotReadyAndEndsNothing)

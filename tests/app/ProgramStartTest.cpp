@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include "app/SingleInstance.h"
+#include "base/LockFile.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppSettingsJson.h"
 #include "common/TestSupport.h"
@@ -69,7 +73,7 @@ protected:
     /// it ended first.
     bool listening(QProcess& program) const
     {
-        const QString socket = QDir::tempPath() + u'/' + SingleInstance::serverName(folder());
+        const QString socket = SingleInstance::serverName(folder());
         const QString lock = folder() + u"/program.lock"_s;
         test::spinUntil(
             [&] {
@@ -132,6 +136,210 @@ TEST_F(ProgramStartTest, ASecondStartRaisesTheFirstAndEndsWithoutTouchingTheSett
         },
         120'000));
     EXPECT_EQ(third.state(), QProcess::Running) << third.readAll().toStdString();
+}
+
+} // namespace
+} // namespace vexlane
+
+namespace vexlane {
+namespace {
+
+TEST_F(ProgramStartTest, ALockThatNoProcessHoldsIsTakenOverWhateverItHolds)
+{
+    // A power loss right after a start leaves the lock empty, or cut, or scrambled.
+    for (const QByteArray& left : {QByteArray(), QByteArray("0"), QByteArray("\x01\xfe#!\n\n")}) {
+        SCOPED_TRACE(left.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        {
+            QFile lock(folder() + u"/program.lock"_s);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write(left);
+        }
+        QProcess& program = start();
+        ASSERT_TRUE(test::spinUntil(
+            [&] {
+                return logged(u"A lock on the data folder that names no process"_s) ||
+                       program.state() != QProcess::Running;
+            },
+            120'000));
+        ASSERT_TRUE(listening(program)) << program.readAll().toStdString();
+        EXPECT_EQ(LockFile::holderOf(folder() + u"/program.lock"_s).pid, program.processId());
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(10'000));
+        QLocalServer::removeServer(SingleInstance::serverName(folder()));
+        QDir(folder() + u"/logs"_s).removeRecursively();
+    }
+}
+
+/// The first program as it ends: it holds the lock, and either answers each later start
+/// that it is ending (its exit flush and the engine's stop) or no longer listens (its
+/// windows going after its event loop returned).
+struct EndingProgram {
+    explicit EndingProgram(const QString& folder, bool listens)
+        : lock(folder + u"/program.lock"_s)
+    {
+        EXPECT_EQ(lock.tryLock(), LockFile::Outcome::Taken);
+        if (!listens)
+            return;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            while (QLocalSocket* socket = server.nextPendingConnection()) {
+                ++asked;
+                socket->write("end");
+                socket->disconnectFromServer();
+                QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                                 &QObject::deleteLater);
+            }
+        });
+        EXPECT_TRUE(server.listen(SingleInstance::serverName(folder)));
+    }
+
+    LockFile lock;
+    QLocalServer server;
+    int asked = 0;
+};
+
+TEST_F(ProgramStartTest, AStartWhileTheFirstProgramEndsBecomesTheProgram)
+{
+    for (const bool listens : {true, false}) {
+        SCOPED_TRACE(listens ? "during the bounded end" : "during the teardown");
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        AppSettings settings;
+        settings.writeLog = true;
+        settings.installId = u"0a1b2c3d"_s;
+        {
+            QFile file(folder() + u"/settings.json"_s);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(AppSettingsJson::write(settings));
+        }
+        auto ending = std::make_unique<EndingProgram>(folder(), listens);
+        QProcess& later = start();
+        ASSERT_TRUE(test::spinUntil(
+            [&] {
+                return logged(u"The program that holds the data folder is ending"_s) ||
+                       later.state() != QProcess::Running;
+            },
+            120'000))
+            << later.readAll().toStdString();
+        // Longer than a start waits for an answer: only a wait for the ending program's
+        // lock keeps it.
+        test::spinUntil([] { return false; }, int(SingleInstance::kHandOverMs) + 1000);
+        ASSERT_EQ(later.state(), QProcess::Running) << later.readAll().toStdString();
+        EXPECT_EQ(ending->asked > 0, listens);
+        ending.reset();
+        ASSERT_TRUE(test::spinUntil(
+            [&] {
+                return LockFile::holderOf(folder() + u"/program.lock"_s).pid ==
+                           later.processId() ||
+                       later.state() != QProcess::Running;
+            },
+            120'000));
+        ASSERT_TRUE(listening(later)) << later.readAll().toStdString();
+        later.kill();
+        ASSERT_TRUE(later.waitForFinished(10'000));
+        QLocalServer::removeServer(SingleInstance::serverName(folder()));
+        QDir(folder() + u"/logs"_s).removeRecursively();
+    }
+}
+
+} // namespace
+} // namespace vexlane
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+namespace vexlane {
+namespace {
+
+#if defined(Q_OS_UNIX)
+TEST_F(ProgramStartTest, ADataFolderTheProgramCannotUseIsToldAndItsSettingsAreLeftAlone)
+{
+    // Of another owner, as a start under another user leaves it (the test runs as root);
+    // else one this user may not write to.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray settings = "{\"Theme\": \"Light\"}";
+    {
+        QFile file(folder() + u"/settings.json"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    const bool root = ::geteuid() == 0;
+    const QByteArray path = QFile::encodeName(folder());
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QProcess& program = start();
+    QByteArray said;
+    const QByteArray expected = "Vexlane cannot use " + path + ": " +
+                                (root ? "it belongs to another user" : "this user may not write to it") +
+                                ". Nothing of this session will be kept.";
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            said += program.readAll();
+            return said.contains(expected) || program.state() != QProcess::Running;
+        },
+        120'000))
+        << said.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running) << said.toStdString();
+    // Without a lock the folder can hold, the socket still keeps a second program out.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return QFileInfo::exists(SingleInstance::serverName(folder())); }, 120'000));
+    QProcess& second = start({u"--again"_s});
+    ASSERT_TRUE(second.waitForFinished(60'000))
+        << "the second start did not end: " << second.readAll().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10'000));
+    QLocalServer::removeServer(SingleInstance::serverName(folder()));
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner));
+    EXPECT_EQ(test::readFile(folder() + u"/settings.json"_s), settings);
+}
+#endif
+
+TEST_F(ProgramStartTest, AStartThatCannotBecomeTheProgramSaysWhyInAWindow)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (const bool otherMachine : {false, true}) {
+        SCOPED_TRACE(otherMachine ? "a lock of another machine" : "a holder that never answers");
+        std::optional<LockFile> held;
+        QLocalServer hung;
+        if (otherMachine) {
+            QFile lock(folder() + u"/program.lock"_s);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write("4242\nvexlane\nelsewhere-" + LockFile::machineName().toUtf8() + "\n");
+        } else {
+            held.emplace(folder() + u"/program.lock"_s);
+            ASSERT_EQ(held->tryLock(), LockFile::Outcome::Taken);
+            ASSERT_TRUE(hung.listen(SingleInstance::serverName(folder())));
+        }
+        QProcess& later = start();
+        const QByteArray expected =
+            otherMachine ? "is held by process 4242 on elsewhere-" : "did not answer; close it";
+        QByteArray said;
+        EXPECT_TRUE(test::spinUntil(
+            [&] {
+                said += later.readAll();
+                return said.contains(expected) || later.state() != QProcess::Running;
+            },
+            120'000))
+            << said.toStdString();
+        // The window stays until the trader closes it.
+        test::spinUntil([] { return false; }, 500);
+        EXPECT_EQ(later.state(), QProcess::Running) << said.toStdString();
+        later.kill();
+        ASSERT_TRUE(later.waitForFinished(10'000));
+        held.reset();
+        hung.close();
+        QFile::remove(folder() + u"/program.lock"_s);
+    }
 }
 
 } // namespace

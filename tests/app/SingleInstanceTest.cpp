@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -45,7 +46,7 @@ protected:
         bool done = false;
         auto runner = test::detail::capture(later.handOverAsync(arguments), handed, error, done);
         // Real socket I/O first, then the clock: the retries and the deadline run on it.
-        for (int step = 0; !done && step < 100; ++step) {
+        for (int step = 0; !done && step < 400; ++step) {
             test::spinUntil([&] { return done; }, 50);
             if (!done)
                 m_clock.advance(SingleInstance::kRetryMs);
@@ -97,8 +98,27 @@ TEST_F(SingleInstanceTest, EachDataFolderIsAProfileOfItsOwn)
     EXPECT_TRUE(other.isListening());
 
     const QString name = SingleInstance::serverName(folder());
+#ifdef Q_OS_UNIX
+    // Where only the user reaches it: the runtime folder, else the private data folder.
+    ASSERT_FALSE(qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty());
+    EXPECT_TRUE(QRegularExpression(u"^"_s +
+                                   QRegularExpression::escape(qEnvironmentVariable("XDG_RUNTIME_DIR")) +
+                                   u"/Vexlane-[0-9a-f]{32}$"_s)
+                    .match(name)
+                    .hasMatch())
+        << test::str(name);
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString inFolder = SingleInstance::serverName(folder());
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        EXPECT_EQ(QFileInfo(inFolder).path(), QFileInfo(folder()).canonicalFilePath());
+        EXPECT_EQ(QFileInfo(inFolder).fileName(), QFileInfo(name).fileName());
+    }
+#else
     EXPECT_TRUE(QRegularExpression(u"^Vexlane-[0-9a-f]{32}$"_s).match(name).hasMatch())
         << test::str(name);
+#endif
     EXPECT_NE(name, SingleInstance::serverName(m_root.filePath(u"Other"_s)));
     // The same folder however it is reached.
     EXPECT_EQ(name, SingleInstance::serverName(folder() + u"/../Vexlane.App/"_s));
@@ -111,7 +131,7 @@ TEST_F(SingleInstanceTest, TheSocketIsOpenToItsUserOnly)
 {
     SingleInstance first(lockFile(), m_clock);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
-    const QFileInfo socket(QDir::tempPath() + u'/' + SingleInstance::serverName(folder()));
+    const QFileInfo socket(SingleInstance::serverName(folder()));
     ASSERT_TRUE(socket.exists());
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
@@ -153,10 +173,12 @@ TEST_F(SingleInstanceTest, AStartNotTakenWaitsAndGoesOnOnceTheFirstHasEnded)
 
 TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersEndsTheStartAtTheDeadline)
 {
-    // A live process holds the lock but listens nowhere.
+    // A live process holds the lock and takes connections, but never answers.
     ASSERT_TRUE(QDir().mkpath(folder()));
     QLockFile held(lockFile());
     ASSERT_TRUE(held.tryLock(0));
+    QLocalServer hung;
+    ASSERT_TRUE(hung.listen(SingleInstance::serverName(folder())));
     SingleInstance later(lockFile(), m_clock);
     ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
     const qint64 startedAt = m_clock.monotonicMs();
@@ -169,6 +191,81 @@ TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersEndsTheStartAtTheDeadline)
     EXPECT_TRUE(errors[0].startsWith(u"The program that runs over this data folder did not "
                                      u"answer within 2000 ms"_s))
         << test::str(errors[0]);
+    EXPECT_TRUE(errors[0].contains(u"held by process "_s +
+                                   QString::number(QCoreApplication::applicationPid())))
+        << test::str(errors[0]);
+}
+
+TEST_F(SingleInstanceTest, AStartWhileTheFirstEndsWaitsForItsLockAndIsNeverTaken)
+{
+    // Ending: its loop runs (the exit flush, the engine's stop) and it answers "ending";
+    // then its loop has returned (end()) and it listens no longer, the lock still held.
+    for (const bool loopReturned : {false, true}) {
+        SCOPED_TRACE(loopReturned ? "after its event loop" : "in its bounded end");
+        auto first = std::make_unique<SingleInstance>(lockFile(), m_clock);
+        ASSERT_EQ(first->claim(), SingleInstance::Claim::First);
+        int asked = 0;
+        first->setOnAnotherStart([&](const QStringList&) {
+            ++asked;
+            return false;
+        });
+        if (loopReturned)
+            first->end();
+        SingleInstance later(lockFile(), m_clock);
+        ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+        std::optional<SingleInstance::HandOver> handed;
+        std::exception_ptr error;
+        bool done = false;
+        auto runner = test::detail::capture(later.handOverAsync({u"x"_s}), handed, error, done);
+        // Well past the plain hand-over's deadline, it still waits.
+        const qint64 startedAt = m_clock.monotonicMs();
+        while (m_clock.monotonicMs() - startedAt < SingleInstance::kHandOverMs * 3) {
+            test::spinUntil([&] { return done; }, 20);
+            m_clock.advance(SingleInstance::kRetryMs);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(asked > 0, !loopReturned);
+
+        first.reset();
+        for (int step = 0; !done && step < 20; ++step) {
+            m_clock.advance(SingleInstance::kRetryMs);
+            test::spinUntil([&] { return done; }, 200);
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(handed, SingleInstance::HandOver::Claimed);
+        EXPECT_TRUE(later.isListening());
+        EXPECT_EQ(asked > 0, !loopReturned) << "an ended guard takes no start";
+    }
+}
+
+TEST_F(SingleInstanceTest, AProgramThatEndsNeverFinishesItsEndAtTheEndingDeadline)
+{
+    SingleInstance first(lockFile(), m_clock);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    first.end();
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    const qint64 startedAt = m_clock.monotonicMs();
+    EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::NoAnswer);
+    EXPECT_GE(m_clock.monotonicMs() - startedAt, SingleInstance::kEndingWaitMs);
+    EXPECT_LE(m_clock.monotonicMs() - startedAt,
+              SingleInstance::kEndingWaitMs + 2 * SingleInstance::kRetryMs);
+    EXPECT_TRUE(first.holdsLock());
+}
+
+TEST_F(SingleInstanceTest, ALockOfAnotherMachineEndsTheStartAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    {
+        QFile lock(lockFile());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nvexlane\nother-" + LockFile::machineName().toUtf8() + "\n");
+    }
+    SingleInstance later(lockFile(), m_clock);
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::OtherMachine);
+    EXPECT_FALSE(later.isListening());
+    EXPECT_EQ(later.holder().pid, 4242);
+    EXPECT_EQ(later.holder().host, u"other-"_s + LockFile::machineName());
 }
 
 // The program the stale-lock case starts: it takes the folder and waits to be killed.

@@ -29,6 +29,27 @@ foreach(doc IN LISTS docs)
             message(SEND_ERROR "${program} --gtest_list_tests failed (${status})")
         elseif(NOT listed MATCHES "(^|\n)([A-Za-z0-9_]+/)?${suite}\\.")
             message(SEND_ERROR "${doc}: `${example}`: tests_${label} has no suite ${suite}")
+        elseif(suite MATCHES "Isolated$")
+            # Each test of such a suite is a CTest entry of its own (VEXLANE_TEST_ONLY): the
+            # entry of a test the filter names runs it alone, any other passes running nothing.
+            string(REGEX MATCH "(^|\n)${suite}\\.\n  ([A-Za-z0-9_]+)" _ "${listed}")
+            set(named "${suite}.${CMAKE_MATCH_2}")
+            execute_process(COMMAND ${CMAKE_COMMAND} -E env "VEXLANE_TEST_ONLY=${named}"
+                "${program}" --gtest_list_tests "--gtest_filter=${suite}.*"
+                OUTPUT_VARIABLE alone)
+            string(STRIP "${alone}" alone)
+            if(NOT alone STREQUAL "${suite}.\n  ${CMAKE_MATCH_2}")
+                message(SEND_ERROR "${doc}: `${example}`: the entry of ${named} does not run "
+                                   "that test alone: ${alone}")
+            endif()
+            execute_process(COMMAND ${CMAKE_COMMAND} -E env "VEXLANE_TEST_ONLY=Other${suite}.Day"
+                "${program}" "--gtest_filter=${suite}.*"
+                OUTPUT_VARIABLE other RESULT_VARIABLE status)
+            if(NOT status EQUAL 0 OR NOT other MATCHES "is not named by the filter"
+               OR other MATCHES "RUN")
+                message(SEND_ERROR "${doc}: `${example}`: an isolated entry that the filter "
+                                   "does not name ran (${status}): ${other}")
+            endif()
         endif()
         math(EXPR checked "${checked} + 1")
     endforeach()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/DataFolderCheck.h"
 
 namespace vexlane {
 
@@ -32,6 +33,9 @@ public:
     };
     /// What the start found wrong with the settings file; none when it was read (or absent).
     virtual std::optional<Rejection> rejection() const { return std::nullopt; }
+    /// What stops the program from using its data folder or settings file, found at start:
+    /// nothing of the session is then kept. None when both can be used.
+    virtual std::optional<DataFolderCheck::Problem> unusable() const { return std::nullopt; }
 
 Q_SIGNALS:
     /// After each successful save, synchronously on the saving thread.

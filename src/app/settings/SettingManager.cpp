@@ -49,6 +49,12 @@ SettingManager::~SettingManager() = default;
 void SettingManager::load()
 {
     const QString path = AppPaths::settingsFile();
+    // A folder that cannot be entered shows no settings file: that is no fresh start.
+    m_unusable = DataFolderCheck::check(QFileInfo(path).path(), path);
+    if (m_unusable)
+        programLog().error(u"The program cannot use {Path} ({Reason}); nothing of this session "
+                           u"will be kept.",
+                           m_unusable->path, DataFolderCheck::englishReason(m_unusable->reason));
     if (!QFileInfo::exists(path))
         return;
     std::optional<QByteArray> content;
@@ -92,6 +98,8 @@ void SettingManager::reject(const std::optional<QByteArray>& content, const std:
 
 void SettingManager::save()
 {
+    if (m_unusable)
+        return; // told at start
     try {
         if (m_unsavedRejected) {
             QString reason;

@@ -40,6 +40,7 @@ public:
     /// The copy the constructor kept a rejected file as (native separators), or the file
     /// itself when no copy could be written.
     std::optional<Rejection> rejection() const override { return m_rejection; }
+    std::optional<DataFolderCheck::Problem> unusable() const override { return m_unusable; }
 
 private:
     void load();
@@ -51,6 +52,9 @@ private:
     /// first, and does not overwrite the file when the copy fails again.
     std::optional<QByteArray> m_unsavedRejected;
     std::optional<Rejection> m_rejection;
+    /// The data folder or settings file cannot be used: saves write nothing, so an
+    /// unreadable file is never replaced.
+    std::optional<DataFolderCheck::Problem> m_unusable;
 };
 
 } // namespace vexlane

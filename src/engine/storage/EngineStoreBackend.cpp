@@ -10,10 +10,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include "base/Decimal.h"
 #include "base/Error.h"
+#include "base/LockFile.h"
+#include "base/Logger.h"
 #include "base/PrivateFiles.h"
 #include "base/format/DateTimeFormat.h"
 #include "engine/storage/EngineSchema.h"
@@ -713,7 +714,7 @@ struct EngineStoreBackend::Hold {
 namespace {
 
 struct HeldLock {
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<LockFile> lock;
     int stores = 0;
 };
 
@@ -742,28 +743,28 @@ EngineStoreBackend::Hold::Hold(const QString& path)
         return;
     }
     const QString file = path + u".lock";
-    auto lock = std::make_unique<QLockFile>(file);
-    // Held as long as the store is open: only a lock whose process is gone is stale.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        PrivateFiles::restrict(file); // it names this process and machine
+    // Held as long as the store is open: a lock that no live process holds is stale.
+    auto lock = std::make_unique<LockFile>(file);
+    const LockFile::Outcome outcome = lock->tryLock();
+    if (outcome == LockFile::Outcome::Taken) {
+        if (lock->takenOver())
+            Logger(QStringLiteral("Vexlane.Engine.Store"))
+                .warn(u"The engine store's lock {File}, left by {Holder}, which no longer holds "
+                      u"it, was taken over.",
+                      QDir::toNativeSeparators(file), lock->takenOver()->describe());
         held.lock = std::move(lock);
         held.stores = 1;
         return;
     }
     heldLocks().erase(key);
-    if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        lock->getLockInfo(&pid, &host, &app);
+    if (outcome != LockFile::Outcome::Unwritable) {
+        const LockFile::Holder holder = LockFile::holderOf(file);
         throw IOException(u"The engine store " + QDir::toNativeSeparators(path) +
-                          u" is in use by another running program (process " +
-                          QString::number(pid) + u" on " + host +
+                          u" is in use by another running program (" + holder.describe() +
                           u"); it is opened by one program at a time.");
     }
     throw IOException(u"The engine store's lock file " + QDir::toNativeSeparators(file) +
-                      u" could not be written.");
+                      u" could not be written (" + lock->errorString() + u").");
 }
 
 EngineStoreBackend::Hold::~Hold()

@@ -34,6 +34,8 @@
 #include "app/settings/ISettingManager.h"
 #include "app/views/TermsViewModel.h"
 #include "app/windows/ConfirmDialog.h"
+#include "app/windows/StartRefusal.h"
+#include "app/AppLifecycle.h"
 #include "app/views/markets/BrowserFakes.h"
 #include "app/windows/main/MainFakes.h"
 #include "app/windows/main/MainViewModel.h"
@@ -821,6 +823,55 @@ ScreenSetup connectionToasts(ScreenContext& context)
     return connectionSetup(std::move(screen));
 }
 
+// A data folder of another user, and a settings file kept aside, told as the start tells
+// them: the kept copy's time stamp stays on one line.
+ScreenSetup connectionFolderUnusable(ScreenContext& context)
+{
+    auto screen = std::make_unique<ConnectionScreen>(context, StockType::Polymarket);
+    const Loc& loc = Loc::instance();
+    screen->queue->show(
+        NotificationType::Warning, loc.t(u"DataFolder_Unusable_Title"_s),
+        loc.t(u"DataFolder_Unusable_Body"_s,
+              AppLifecycle::unbrokenPath(u"/home/trader/.config/Vexlane.App"_s),
+              loc.t(u"DataFolder_Reason_OtherOwner"_s)));
+    return connectionSetup(std::move(screen));
+}
+
+ScreenSetup connectionSettingsKept(ScreenContext& context)
+{
+    auto screen = std::make_unique<ConnectionScreen>(context, StockType::Polymarket);
+    const Loc& loc = Loc::instance();
+    screen->queue->show(
+        NotificationType::Warning, loc.t(u"Settings_Rejected_Title"_s),
+        loc.t(u"Settings_Rejected_Body"_s,
+              AppLifecycle::unbrokenPath(
+                  u"/home/trader/.config/Vexlane.App/settings.json.bad-20261218-004107"_s)));
+    return connectionSetup(std::move(screen));
+}
+
+/// The window of a start that cannot become the program, saying `message`.
+ScreenSetup startRefused(QString message)
+{
+    auto refusal = std::make_unique<StartRefusal>(std::move(message));
+    ScreenSetup setup;
+    setup.properties = {{u"viewModel"_s, QVariant::fromValue<QObject*>(refusal.get())}};
+    setup.owned.push_back(std::move(refusal));
+    return setup;
+}
+
+ScreenSetup startRefusedNoAnswer(ScreenContext&)
+{
+    return startRefused(StartRefusal::noAnswer(u"/home/trader/.config/Vexlane.App"_s,
+                                               u"process 4242 on trader-desktop"_s));
+}
+
+ScreenSetup startRefusedOtherMachine(ScreenContext&)
+{
+    return startRefused(StartRefusal::otherMachine(
+        u"/home/trader/.config/Vexlane.App"_s, u"process 4242 on office-laptop"_s,
+        u"/home/trader/.config/Vexlane.App/program.lock"_s));
+}
+
 // ---- the Polymarket market browser ----
 
 /// The Polymarket browser over a fake adapter, with what it was made with.
@@ -1161,6 +1212,14 @@ const Screen kScreens[] = {
      QSize(650, 430)},
     {"connection-toasts", connectionToasts, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
+    {"connection-folder-unusable", connectionFolderUnusable,
+     "windows/connection/ConnectionWindow", QSize(650, 430)},
+    {"connection-settings-kept", connectionSettingsKept, "windows/connection/ConnectionWindow",
+     QSize(650, 430)},
+    {"start-refused-no-answer", startRefusedNoAnswer, "windows/dialogs/StartRefusedWindow",
+     QSize(420, 170)},
+    {"start-refused-other-machine", startRefusedOtherMachine,
+     "windows/dialogs/StartRefusedWindow", QSize(420, 170)},
     // The Betfair Markets page.
     {"browser-betfair", betfairBrowserAllSports, "views/markets/betfair/BetfairMarketsView",
      QSize(440, 480), betfairBrowserGround},

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -1022,6 +1023,24 @@ TEST(SqliteEngineStore, AFileThatAnotherProgramHoldsIsRefusedAndTheProgramsOwnSt
     EXPECT_FALSE(probe.tryLock(0));
     test::await(second->closeAsync());
     EXPECT_TRUE(probe.tryLock(0));
+}
+
+TEST(SqliteEngineStore, ALockFileThatNoProcessHoldsIsTakenOverWhateverItHolds)
+{
+    // A power loss right after a start leaves the lock empty; nothing holds it.
+    for (const QByteArray& left : {QByteArray(), QByteArray("0"), QByteArray("\x01garbage")}) {
+        SCOPED_TRACE(left.toStdString());
+        test::StoreFixture f;
+        QFile lock(f.path() + u".lock"_s);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(left);
+        lock.close();
+        auto store = f.open();
+        test::await(store->addTaskAsync(taskRow(u"acc"_s, u"kept"_s), {}));
+        EXPECT_TRUE(test::readFile(f.path() + u".lock"_s)
+                        .startsWith(QByteArray(QByteArray::number(QCoreApplication::applicationPid()) + '\n')));
+        test::await(store->closeAsync());
+    }
 }
 
 } // namespace
