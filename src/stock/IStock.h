@@ -25,9 +25,16 @@ namespace vexlane {
 
 /// One exchange behind the exchange-neutral model. Adapters derive from BetStock. Signals are
 /// raised on the adapter's own thread (the one event loop) from its stream readers and poll
-/// loops; operations are coroutines that take a cancellation token last. Read failures
-/// either throw a vexlane::Error with a message for the user or answer an empty result, as
-/// each adapter documents; a venue's refusal of an order is an answer, never a throw.
+/// loops; operations are coroutines that take a cancellation token last. A venue's refusal
+/// of an order is an answer, never a throw.
+///
+/// Every list read, on every adapter (balances, open orders, a market's orders, positions,
+/// trade history): the list as the venue answered it, empty when it answered with none (none
+/// held, or a session that cannot read one, such as one without a wallet). A read that got
+/// no answer or failed, in whole or in any call it makes (a time-out, a dropped connection,
+/// a transport or server error, a refusal), throws a vexlane::Error with the venue's or the
+/// transport's text: it says nothing of what is held, so a caller keeps what it showed and
+/// says the read failed, and never takes an entry left out for gone.
 class IStock : public QObject {
     Q_OBJECT
 
@@ -46,9 +53,8 @@ public:
     /// a refusal by the venue throws with a message for the user.
     virtual QCoro::Task<bool> loginAsync(CancellationToken cancel) = 0;
     /// One entry per currency, as the venue answered; empty when it answered with no balance
-    /// (none for this account or wallet, or a session that cannot read one). A read that got
-    /// no answer or failed (a time-out, a transport or server error, a refusal) throws a
-    /// vexlane::Error with the venue's or the transport's text: it says nothing of the money.
+    /// (none for this account or wallet, or a session that cannot read one). A failed read
+    /// throws, as every list read does (see the class).
     virtual QCoro::Task<QList<StockBalance>> getBalancesAsync(CancellationToken cancel) = 0;
     /// Starts balance pushes through balancesUpdated.
     virtual QCoro::Task<void> subscribeBalancesAsync(CancellationToken cancel) = 0;
@@ -100,14 +106,16 @@ public:
     /// order's own record, its trades) before answering, and answers absent only when it could
     /// not. `matched` is what had matched of the order over its life where the adapter knows
     /// it, absent otherwise; `remaining` is 0; `errorCode` and `error` stay empty.
-    /// A cancel that did not take is one of two, and the order may still work after either:
+    /// StockCancelReading reads an answer for every caller. A cancel that did not take is one
+    /// of two, and the order may still work after either:
     /// - its answer was lost (sent, and a time-out, a server error or a broken connection took
     ///   the answer): status Failed, errorCode "UNKNOWN" (StockOrder::kUnknownError) and the
     ///   transport's text, never a throw: the venue may have carried it out, so the caller
     ///   reads the order back rather than take it for refused;
     /// - refused by the venue (or said to find the order gone while the order's record still
     ///   works), or failed before it went out: status Failed with the venue's code (never
-    ///   "UNKNOWN") and text, or a throw of a vexlane::Error with that text.
+    ///   "UNKNOWN"; "REFUSED", StockOrder::kRefusedError, where the venue gave none) and text,
+    ///   or a throw of a vexlane::Error with that text.
     /// WARNING: cancels a real order.
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;
@@ -119,7 +127,7 @@ public:
     /// - a throw (a vexlane::Error with the venue's or the transport's text): the order could
     ///   not be read. A refused, failed, timed-out or lost read is never "no such order".
     virtual QCoro::Task<StockOrderPtr> getOrderAsync(QString orderId, CancellationToken cancel) = 0;
-    /// Own resting orders in all markets.
+    /// Own resting orders in all markets. A failed read throws (see the class).
     virtual QCoro::Task<QList<StockOrderPtr>> getOpenOrdersAsync(CancellationToken cancel) = 0;
     /// Own orders of `marketId` placed at or after `since`, whatever became of them (resting,
     /// matched in full, cancelled), as far as the venue still lists them; an order without a
@@ -136,10 +144,10 @@ public:
     /// the fill's size, a stake being the same at whatever price it matched.
     virtual Decimal orderTermsOf(const Decimal& size, const Decimal& price,
                                  const Decimal& orderPrice) const;
-    /// Own positions.
+    /// Own positions. A failed read throws (see the class).
     virtual QCoro::Task<QList<StockPositionPtr>> getPositionsAsync(CancellationToken cancel) = 0;
     /// Own fills, at most `limit`: those the venue has not settled yet included, those it
-    /// took back left out (see orderUpdated).
+    /// took back left out (see orderUpdated). A failed read throws (see the class).
     virtual QCoro::Task<QList<StockTradePtr>> getTradeHistoryAsync(qint32 limit,
                                                                    CancellationToken cancel) = 0;
 

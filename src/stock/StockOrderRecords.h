@@ -39,6 +39,9 @@ struct StockOrder {
     /// Error code of a refusal that carries no code of the venue: the order's fate is not
     /// known.
     static inline const QString kUnknownError = QStringLiteral("UNKNOWN");
+    /// Error code of a refusal that carries no code of the venue, or of a call that failed
+    /// before it went out: nothing was done.
+    static inline const QString kRefusedError = QStringLiteral("REFUSED");
 
     StockOrder() = default;
     StockOrder(const StockOrder&) = default;

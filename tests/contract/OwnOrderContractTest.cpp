@@ -1,7 +1,8 @@
 // What every exchange adapter answers about its own orders, against each loopback venue: a
 // read tells the order whatever became of it, "no such order" only when the venue says so,
 // and throws when it could not read; a cancel tells what it took off the book, and nothing
-// for an order that had already left it; a placement's status follows its amounts.
+// for an order that had already left it; a placement's status follows its amounts; a read of
+// a list (balances, open orders, positions, trades) throws when it got no answer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QHash>
+#include <QStringList>
 
 #include "base/Error.h"
 #include "betdex/stock/BetDexStock.h"
@@ -25,6 +29,9 @@ using namespace vexlane::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// The list reads every adapter owes.
+enum class ListRead { OpenOrders, Positions, Trades };
 
 /// One venue and what the suite does there through its own controls.
 class VenueDriver {
@@ -60,6 +67,10 @@ public:
     /// The member whose absence makes a balance answer one with no balance; none where the
     /// venue always answers with one.
     virtual std::optional<QString> balanceKey() const { return std::nullopt; }
+    /// The venue's names of the calls of one list read (the first is the read's own; the
+    /// others are the reads it goes on to), and how many requests of the call it received.
+    virtual QStringList listOps(ListRead read) const = 0;
+    virtual qsizetype requestsOf(const QString& op) = 0;
     /// An id of the venue's form that it never gave.
     virtual QString unknownId() const = 0;
     /// How often the transport sends one read whose connection drops: a GET goes again once
@@ -120,6 +131,15 @@ public:
         return requestsTo(m_venue.http(), fakes::BetfairVenue::betting(readOp()));
     }
     QString unknownId() const override { return u"499999999999"_s; }
+    QStringList listOps(ListRead read) const override
+    {
+        // Positions are the matched bets of the current orders.
+        return {read == ListRead::Trades ? u"listClearedOrders"_s : u"listCurrentOrders"_s};
+    }
+    qsizetype requestsOf(const QString& op) override
+    {
+        return requestsTo(m_venue.http(), fakes::BetfairVenue::betting(op));
+    }
     int sendsOfADroppedRead() const override { return 1; } // reads are POSTs
     QString balanceOp() const override { return u"getAccountFunds"_s; }
     qsizetype balanceReads() override
@@ -180,6 +200,32 @@ public:
                              });
     }
     QString unknownId() const override { return u"ord-999"_s; }
+    QStringList listOps(ListRead read) const override
+    {
+        switch (read) {
+        case ListRead::OpenOrders:
+            return {u"openOrders"_s};
+        case ListRead::Positions:
+            return {u"positions"_s, u"market"_s}; // then each held market
+        case ListRead::Trades:
+            break;
+        }
+        return {u"trades"_s};
+    }
+    qsizetype requestsOf(const QString& op) override
+    {
+        static const QHash<QString, QString> paths{
+            {u"openOrders"_s, u"/orders"_s},
+            {u"positions"_s, u"/wallets/"_s + QLatin1String(fakes::BetDexVenue::kWalletId) +
+                                 u"/positions-all"_s},
+            {u"market"_s, u"/markets/mkt-1"_s},
+            {u"trades"_s, u"/trades"_s}};
+        const QString path = paths.value(op);
+        return std::count_if(m_venue.http().requests().cbegin(), m_venue.http().requests().cend(),
+                             [&](const fakes::FakeHttpRequest& r) {
+                                 return r.method == u"GET"_s && r.path == path;
+                             });
+    }
     QString balanceOp() const override { return u"wallet"_s; }
     qsizetype balanceReads() override
     {
@@ -241,6 +287,27 @@ public:
         return BetfairDriver::requestsTo(m_venue.clob(), u"/data/order/"_s);
     }
     QString unknownId() const override { return u"0x"_s + QString(64, u'e'); }
+    QStringList listOps(ListRead read) const override
+    {
+        switch (read) {
+        case ListRead::OpenOrders:
+            return {u"openOrders"_s};
+        case ListRead::Positions:
+            return {u"positions"_s, u"closedPositions"_s};
+        case ListRead::Trades:
+            break;
+        }
+        return {u"trades"_s};
+    }
+    qsizetype requestsOf(const QString& op) override
+    {
+        if (op == u"positions"_s)
+            return BetfairDriver::requestsTo(m_venue.data(), u"/positions"_s);
+        if (op == u"closedPositions"_s)
+            return BetfairDriver::requestsTo(m_venue.data(), u"/closed-positions"_s);
+        return BetfairDriver::requestsTo(
+            m_venue.clob(), op == u"openOrders"_s ? u"/data/orders"_s : u"/data/trades"_s);
+    }
     QString balanceOp() const override { return u"balance"_s; }
     qsizetype balanceReads() override
     {
@@ -584,6 +651,59 @@ TEST_P(OwnOrderContract, ABalanceReadWithoutAnAnswerThrowsAndOneAnsweredWithNoBa
         driver->faults().stripNext(op, *key);
         EXPECT_TRUE(await(stock->getBalancesAsync({})).isEmpty());
     }
+}
+
+/// How many entries a list read of `stock` answered.
+QCoro::Task<qsizetype> listed(std::shared_ptr<IStock> stock, ListRead read)
+{
+    switch (read) {
+    case ListRead::OpenOrders:
+        co_return (co_await stock->getOpenOrdersAsync({})).size();
+    case ListRead::Positions:
+        co_return (co_await stock->getPositionsAsync({})).size();
+    case ListRead::Trades:
+        break;
+    }
+    co_return (co_await stock->getTradeHistoryAsync(50, {})).size();
+}
+
+TEST_P(OwnOrderContract, AListReadWithoutAnAnswerThrowsAndOneAnsweredWithNoneIsEmpty)
+{
+    const struct {
+        const char* name;
+        ListRead read;
+    } reads[] = {{"open orders", ListRead::OpenOrders},
+                 {"positions", ListRead::Positions},
+                 {"trade history", ListRead::Trades}};
+    // Nothing held yet: each venue answers with none, which is no failure.
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(await(listed(stock, r.read)), 0);
+    }
+    // An order rests with part of it matched: the wallet holds a position.
+    const QString id = place();
+    matchHeard(id, "4", "6");
+    using enum Astray;
+    for (const auto& r : reads) {
+        const qsizetype held = await(listed(stock, r.read));
+        if (r.read != ListRead::Trades) {
+            EXPECT_GT(held, 0) << r.name;
+        }
+        for (const QString& op : driver->listOps(r.read)) {
+            for (const Fault& f : faultsOf(op, {Lost502, Refused503, Dropped, TimedOut})) {
+                SCOPED_TRACE(std::string(r.name) + ", " + op.toStdString() + ", " + f.name);
+                f.arm();
+                const qsizetype before = driver->requestsOf(op);
+                EXPECT_THROW(awaitAstray(
+                                 listed(stock, r.read), f, [&] { return driver->requestsOf(op); },
+                                 before),
+                             Error);
+                // Nothing was lost at the venue: the next read lists it all again.
+                EXPECT_EQ(await(listed(stock, r.read)), held);
+            }
+        }
+    }
+    EXPECT_EQ(driver->working(id), dec("6"));
 }
 
 TEST_P(OwnOrderContract, APlacementThatCrossedInPartIsPartlyMatched)

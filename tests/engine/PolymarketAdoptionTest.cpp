@@ -380,8 +380,10 @@ TEST_F(PolymarketAdoptionTest, AClosingCancelThatFailsIsTriedAgainUntilTheVenueT
     for (const fakes::FakeHttpRequest& r : venue().clob().requests())
         cancels += r.method == u"DELETE" && r.path == u"/order" ? 1 : 0;
     EXPECT_EQ(cancels, 3);
-    // Each failed try is in the journal.
-    EXPECT_EQ(p.journal.lines.filter(u"CancelRejected"_s).size(), 2);
+    // Each try whose answer was lost (a 503 after the venue may have done it) is in the
+    // journal as unconfirmed, never as refused.
+    EXPECT_EQ(p.journal.lines.filter(u"CancelUnconfirmed"_s).size(), 2);
+    EXPECT_EQ(p.journal.lines.filter(u"CancelRejected"_s).size(), 0);
 }
 
 } // namespace

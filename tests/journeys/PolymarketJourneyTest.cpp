@@ -582,6 +582,29 @@ TEST_F(PolymarketJourney, FromLoginToARedeemedPosition)
     EXPECT_EQ(positions.first()->value, dec("2"));
     EXPECT_EQ(orders->positionsCount(), u"1"_s);
     EXPECT_EQ(orders->positions()->allRows().first()->title(), u"Who wins, Alpha or Beta?"_s);
+    // A positions read the venue fails, then one whose connection drops: the tab keeps its
+    // position and its total, and says the read failed; the next read clears that.
+    const QString total = orders->positions()->totalValue();
+    EXPECT_FALSE(total.isEmpty());
+    for (const bool dropped : {false, true}) {
+        if (dropped)
+            venue.faults().dropNext(u"positions"_s, 2);
+        else
+            venue.faults().failNext(u"positions"_s);
+        orders->positions()->reload();
+        ASSERT_TRUE(spinUntil([&] {
+            return !orders->positions()->readFailure().isEmpty() &&
+                   !orders->positions()->reloadCommand()->isRunning();
+        }));
+        EXPECT_EQ(orders->positions()->readFailure(), u"Failed to load positions"_s);
+        EXPECT_EQ(services().portfolio().positions().size(), 1);
+        EXPECT_EQ(orders->positions()->allRows().size(), 1);
+        EXPECT_EQ(orders->positions()->totalValue(), total);
+        EXPECT_EQ(orders->positionsCount(), u"1"_s);
+        orders->positions()->reload();
+        ASSERT_TRUE(spinUntil([&] { return orders->positions()->readFailure().isEmpty(); }));
+        EXPECT_EQ(orders->positions()->totalValue(), total);
+    }
 
     // Cancel the rest: the venue receives the cancel of that order, the card stops working.
     await(grid->cancelAsync(card));

@@ -114,7 +114,8 @@ public:
 
     /// The first document of an envelope's primary list. A failed answer keeps its text
     /// ("Request failed" when it has none), code and lost mark; a success without a first
-    /// document fails with "No <itemWord> in response".
+    /// document fails with "No <itemWord> in response", marked lost: the call may have been
+    /// carried out all the same.
     template <typename Item, typename Envelope, typename Owner>
     static ApiResponse<Item> first(ApiResponse<Envelope> answer,
                                    std::optional<ItemList<Item>> Owner::*primary,
@@ -132,7 +133,7 @@ public:
             if (list && !list->isEmpty() && list->first())
                 return ApiResponse<Item>::success(std::move(*list->first()));
         }
-        return ApiResponse<Item>::fail(QStringLiteral("No ") + itemWord +
+        return ApiResponse<Item>::lost(QStringLiteral("No ") + itemWord +
                                        QStringLiteral(" in response"));
     }
 

@@ -29,16 +29,22 @@ bool anyNonZero(const ExposureAmounts& exposures)
     return false;
 }
 
-/// One held market as a position; none when its market cannot be read.
+/// One held market as a position; none when BetDEX says it has no such market. A market
+/// that could not be read throws: a list without it would tell the wallet holds less than it
+/// does.
 QCoro::Task<std::shared_ptr<BetDexPosition>> positionAsync(BetDexRestClient& rest, QString marketId,
                                                            ExposureAmounts exposures,
                                                            CancellationToken cancel)
 {
     const ApiResponse<MarketResponse> answer =
-        co_await rest.fetchMarketEnvelopeAsync(std::move(marketId), cancel);
-    if (!answer.isSuccess || !answer.data)
+        co_await rest.fetchMarketEnvelopeAsync(marketId, cancel);
+    if (answer.isSuccess && answer.data)
+        co_return toPosition(*answer.data, exposures);
+    if (!answer.answerLost && answer.errorCode == BetDexRestClient::kNotFound)
         co_return std::shared_ptr<BetDexPosition>();
-    co_return toPosition(*answer.data, exposures);
+    throw InvalidOperationException(u"BetDEX market "_s + marketId +
+                                    u" of a position could not be read: "_s +
+                                    answer.error.value_or(u"no answer"_s));
 }
 
 } // namespace

@@ -437,12 +437,10 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
 {
     requireClients();
     const QPointer<BetDexStock> self(this);
+    // Never a throw for an answer: a refusal (with BetDEX's code or without one, or a call
+    // that never went out) and a lost answer (one that names no order included) are Failed
+    // orders, told apart by their code (toStockOrder).
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
-    if (!answer.isSuccess && !answer.answerLost && answer.errorCode.value_or(QString()).isEmpty()) {
-        // Answered without a code of BetDEX's, or never sent: no lost answer, so no "UNKNOWN",
-        // which would have the caller wait for a cancel that did not take.
-        throw InvalidOperationException(answer.error.value_or(u"Failed to cancel order"_s));
-    }
     if (isGone(answer) && self) {
         // Nothing left to cancel: the order had left the book before this cancel came, which
         // took nothing of it. The answer says nothing of how it ended; the order's record does.
@@ -605,8 +603,12 @@ StockOrderPtr BetDexStock::toStockOrder(const ApiResponse<Order>& answer)
     if (answer.isSuccess && answer.data)
         return toStockOrder(*answer.data, {}, {});
     // A lost answer is no refusal, whatever code a gateway put into its error body: the
-    // order may exist, and "UNKNOWN" makes the caller read it back.
-    const QString code = answer.answerLost ? QString() : answer.errorCode.value_or(QString());
+    // order may exist, and "UNKNOWN" makes the caller read it back. A refusal without a code
+    // of BetDEX's (or a call that never went out) did nothing: it is told as refused.
+    QString code;
+    if (!answer.answerLost)
+        code = answer.errorCode && !answer.errorCode->isEmpty() ? *answer.errorCode
+                                                                 : StockOrder::kRefusedError;
     auto refused =
         std::make_shared<StockOrder>(StockOrder::refused(code, answer.error.value_or(QString())));
     return refused;

@@ -115,7 +115,8 @@ public:
     /// order or nothing left to cancel, the cancel took nothing (`closed` 0) and the order is
     /// read for how it ended (Cancelled without `matched` when the read fails; a refusal when
     /// it reads as still working). A record read as settled ends as endSettled has it; any
-    /// other refusal is a Failed order.
+    /// other refusal is a Failed order with BetDEX's code ("REFUSED" without one), and a lost
+    /// answer (one that names no order included) is Failed "UNKNOWN": never a throw.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// The order; a Failed order whose id is empty when BetDEX answers 404. Any other failed
     /// read throws InvalidOperationException "BetDEX order <id> could not be read: " and the
@@ -179,8 +180,9 @@ public:
 
     // ---- mapping ----
     /// A REST answer of one order: the order (without titles or sport) when there is one,
-    /// else a Failed order with the answer's code and text; the code is "UNKNOWN" when the
-    /// answer has none or was lost.
+    /// else a Failed order with the answer's code and text: "UNKNOWN" when the answer was
+    /// lost (whatever code it carries), "REFUSED" for a refusal without a code of BetDEX's or
+    /// a call that never went out.
     static StockOrderPtr toStockOrder(const ApiResponse<Order>& answer);
     /// Whether a cancel's answer says the order is gone: BetDEX has no such order, or
     /// nothing of it is left to cancel.

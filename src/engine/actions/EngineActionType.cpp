@@ -42,6 +42,7 @@ const EnumNames<EngineActionType>& enumNames(EngineActionType)
         {EngineActionType::OrderAccepted, u"OrderAccepted"},
         {EngineActionType::OrderRejected, u"OrderRejected"},
         {EngineActionType::OrderCancelRejected, u"OrderCancelRejected"},
+        {EngineActionType::OrderCancelUnconfirmed, u"OrderCancelUnconfirmed"},
         {EngineActionType::OrderExecutable, u"OrderExecutable"},
         {EngineActionType::OrderTraded, u"OrderTraded"},
         {EngineActionType::OrderFilled, u"OrderFilled"},

@@ -51,6 +51,7 @@ enum class EngineActionType : qint32 {
     OrderAccepted = 621,
     OrderRejected = 622,
     OrderCancelRejected = 623,
+    OrderCancelUnconfirmed = 624,
     OrderExecutable = 631,
     OrderTraded = 632,
     OrderFilled = 633,

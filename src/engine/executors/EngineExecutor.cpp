@@ -13,6 +13,7 @@
 #include "engine/storage/StorageMapping.h"
 #include "engine/storage/StoredState.h"
 #include "engine/workers/EngineWorker.h"
+#include "stock/StockCancelReading.h"
 
 namespace vexlane {
 
@@ -883,17 +884,25 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
         const std::shared_ptr<IStock> stock = m_context.orderApi.stock();
         QCoro::Task<StockOrderPtr> call = stock->cancelOrderAsync(order->betId(), cancel);
         const StockOrderPtr answer = co_await std::move(call);
-        if (!answer || !answer->error.isEmpty() || answer->status == StockOrderStatus::Failed) {
-            // Not taken: the order may still work.
-            QString error = QStringLiteral("no answer");
-            if (answer)
-                error = answer->error.isEmpty() ? answer->errorCode : answer->error;
-            order->rejectCancel(error);
+        const StockCancelReading reading = StockCancelReading::of(answer);
+        const QString said = reading.text.isEmpty() ? QStringLiteral("no answer") : reading.text;
+        if (reading.refused()) {
+            // Not taken: the order still works.
+            order->rejectCancel(said);
             m_context.logger.warn(u"{Tag} bet={BetId} cancel failed: {Error}", cancelTag,
-                                  order->betId(), error);
+                                  order->betId(), said);
             co_return false;
         }
-        if (answer->closed && *answer->closed > Decimal()) {
+        if (reading.unconfirmed()) {
+            // The answer was lost: the exchange may have carried the cancel out. The order is
+            // read back; while it still works (or cannot be read) it stays the executor's.
+            m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelUnconfirmed);
+            m_context.logger.warn(u"{Tag} bet={BetId} cancel not confirmed: {Error}", cancelTag,
+                                  order->betId(), said);
+            QCoro::Task<bool> back = readBackAsync(order, true, cancel);
+            if (!co_await std::move(back))
+                co_return false;
+        } else if (answer->closed && *answer->closed > Decimal()) {
             // The order no longer works, so nothing of it rests, and what the cancel took was
             // cancelled: stored so now, as the worker that would apply the stream's report may
             // have stopped. What had matched is what the answer counts, where it says: a
@@ -928,7 +937,8 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
         // Said whatever the status: a finished executor's order may still be working.
         m_context.logger.warn(u"{Tag} bet={BetId} cancel not answered in time", cancelTag,
                               order->betId());
-        m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelRejected);
+        // Sent, and its answer never came: the exchange may have carried it out.
+        m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelUnconfirmed);
         setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, cancelTag,
                   QString());
     } catch (const std::exception& e) {

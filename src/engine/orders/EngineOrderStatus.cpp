@@ -13,6 +13,7 @@ const EnumNames<EngineOrderStatus>& enumNames(EngineOrderStatus)
         {EngineOrderStatus::Accepted, u"Accepted"},
         {EngineOrderStatus::Rejected, u"Rejected"},
         {EngineOrderStatus::CancelRejected, u"CancelRejected"},
+        {EngineOrderStatus::CancelUnconfirmed, u"CancelUnconfirmed"},
         {EngineOrderStatus::Executable, u"Executable"},
         {EngineOrderStatus::Traded, u"Traded"},
         {EngineOrderStatus::Completed, u"Completed"},

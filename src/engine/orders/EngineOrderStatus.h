@@ -17,6 +17,8 @@ enum class EngineOrderStatus : quint8 {
     Accepted = 21,
     Rejected = 22,
     CancelRejected = 23,
+    /// A cancel whose answer was lost: the exchange may have carried it out (journalled only).
+    CancelUnconfirmed = 24,
     Executable = 31,
     Traded = 32,
     Completed = 33,

@@ -279,7 +279,13 @@ PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
     const qint32 clamped = std::clamp(limit, 1, 500);
     const ApiResponse<QList<PolyUserTrade>> r =
         co_await m_venue.clob->fetchUserTradesAsync(clamped, market, assetId, cancel);
-    if (!self || !r.isSuccess || !r.data)
+    if (!self)
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // A failed read is no empty history: no fill of it is taken for gone.
+    if (!r.isSuccess)
+        throw HttpRequestException(u"Polymarket trades could not be read: "_qs +
+                                   r.error.value_or(u"no answer"_qs));
+    if (!r.data)
         co_return out;
     const QString own =
         m_venue.wallet ? *m_venue.wallet : m_venue.clob->signerAddress().value_or(QString());
@@ -560,7 +566,16 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
     try {
         const std::optional<QString> none;
         const CancellationToken noCancel;
-        const QList<OwnFill> fills = co_await ownFillsAsync(100, none, none, true, noCancel);
+        QList<OwnFill> fills;
+        try {
+            fills = co_await ownFillsAsync(100, none, none, true, noCancel);
+        } catch (const OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The resting orders are still read; the fills come with the next catch-up.
+            if (self)
+                m_logger.warn(e, u"Own trades could not be read for the catch-up");
+        }
         if (!self)
             co_return;
         // The open orders are known before the fills go out, so that each fill carries its

@@ -69,7 +69,8 @@ public:
     /// to 1..500, each on the token it traded; a trade the venue lists as failed is left out
     /// (its match was taken back), one being tried again is listed (the venue counts it
     /// matched). Each listed trade is remembered, so that its failure later takes it back;
-    /// a failed one whose fill was raised or listed before is taken back now.
+    /// a failed one whose fill was raised or listed before is taken back now. Empty without
+    /// a session; a read that failed or got no answer throws with its text.
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);
@@ -148,7 +149,7 @@ private:
     /// the record of matched orders while it rests no more with a match counted.
     void keepTold(const StockOrderUpdate& update);
     /// The account's latest own trades as fills (limit clamped to 1..500); with `onRunners`
-    /// the items of a NO token show on their YES runner.
+    /// the items of a NO token show on their YES runner. Throws as readTradesAsync does.
     QCoro::Task<QList<OwnFill>> ownFillsAsync(qint32 limit, std::optional<QString> market,
                                               std::optional<QString> assetId, bool onRunners,
                                               CancellationToken cancel);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "base/Decimal.h"
+#include "base/Error.h"
 #include "base/OrderedMap.h"
 #include "polymarket/net/PolymarketDataClient.h"
 #include "polymarket/stock/PolyPositionFold.h"
@@ -23,14 +24,24 @@ PolymarketPositionReads::positionsAsync(PolyVenue& venue, CancellationToken canc
     const QString wallet = *venue.wallet;
     const ApiResponse<QList<PolyPosition>> open =
         co_await venue.data->fetchPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
-    if (alive.expired() || !open.isSuccess || !open.data)
+    if (alive.expired())
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // A failed read is no empty wallet: the caller keeps what it showed.
+    if (!open.isSuccess)
+        throw HttpRequestException(u"Polymarket positions could not be read: "_qs +
+                                   open.error.value_or(u"no answer"_qs));
+    if (!open.data)
         co_return out;
     const ApiResponse<QList<PolyClosedPosition>> closed =
         co_await venue.data->fetchClosedPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
     if (alive.expired())
-        co_return out;
+        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    // Without them each position's realised profit would read as none.
+    if (!closed.isSuccess)
+        throw HttpRequestException(u"Polymarket closed positions could not be read: "_qs +
+                                   closed.error.value_or(u"no answer"_qs));
     QHash<QString, Decimal> realised;
-    if (closed.isSuccess && closed.data) {
+    if (closed.data) {
         for (const PolyClosedPosition& p : *closed.data) {
             if (p.conditionId)
                 realised[*p.conditionId] += p.realizedPnl.value_or(Decimal());

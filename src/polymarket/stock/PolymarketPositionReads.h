@@ -15,7 +15,9 @@ struct PolyVenue;
 namespace PolymarketPositionReads {
 
 /// One row per market of the wallet's open positions, with what its closed positions
-/// realised; empty without a wallet or an answer, or once the venue has gone.
+/// realised; empty without a wallet, or when the venue answered with none. A read of either
+/// that failed or got no answer throws with the transport's or the venue's text, as does a
+/// venue that went while it read.
 QCoro::Task<QList<StockPositionPtr>> positionsAsync(PolyVenue& venue, CancellationToken cancel);
 
 } // namespace PolymarketPositionReads

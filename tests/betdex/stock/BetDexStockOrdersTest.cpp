@@ -1,6 +1,7 @@
 #include <QUrlQuery>
 
 #include "betdex/stock/BetDexStockTestSupport.h"
+#include "stock/StockCancelReading.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
@@ -275,6 +276,51 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     // A failed read is no answer about the order.
     http.enqueue(kGet, u"/orders/ord-1"_qs, FakeHttpResponse::json(R"({"title":"Busy"})", 503));
     EXPECT_THROW(vt::await(stock->getOrderAsync(u"ord-1"_qs, {})), InvalidOperationException);
+}
+
+TEST_F(BetDexStockOrdersTest, OrderOperationsNeverThrowForAnAnswer)
+{
+    // A refusal without a code of BetDEX's is a refusal every reader takes for one; an answer
+    // that names no order may follow a cancel or placement the venue carried out.
+    using Outcome = StockCancelReading::Outcome;
+    const struct {
+        const char* name;
+        FakeHttpResponse answer;
+        const char* code;
+        Outcome reading;
+    } cases[] = {
+        {"refused without a code", FakeHttpResponse::text("bad request", 400), "REFUSED",
+         Outcome::Refused},
+        {"refused with an error body that names no code", FakeHttpResponse::json("{}", 409),
+         "REFUSED", Outcome::Refused},
+        {"refused with a code", FakeHttpResponse::json(R"({"title":"MarketSuspended"})", 400),
+         "MarketSuspended", Outcome::Refused},
+        {"answered 200 naming no order", FakeHttpResponse::json(R"({"orders":[]})"), "UNKNOWN",
+         Outcome::Unconfirmed},
+        {"answered 200 with a null order", FakeHttpResponse::json(R"({"orders":[null]})"),
+         "UNKNOWN", Outcome::Unconfirmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http.enqueue(kPost, u"/orders/ord-5/cancel"_qs, c.answer);
+        const qsizetype before = http.requests().size();
+        StockOrderPtr cancelled;
+        EXPECT_NO_THROW(cancelled = vt::await(stock->cancelOrderAsync(u"ord-5"_qs, {})));
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(http.requests().size(), before + 1);
+        EXPECT_EQ(http.requests().constLast().path, u"/orders/ord-5/cancel"_qs);
+        EXPECT_EQ(cancelled->status, StockOrderStatus::Failed);
+        EXPECT_EQ(cancelled->errorCode, QString::fromUtf8(c.code));
+        EXPECT_FALSE(cancelled->error.isEmpty());
+        EXPECT_EQ(StockCancelReading::of(cancelled).outcome, c.reading);
+
+        http.enqueue(kPost, u"/orders"_qs, c.answer);
+        StockOrderPtr placed;
+        EXPECT_NO_THROW(placed = place(request()));
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->status, StockOrderStatus::Failed);
+        EXPECT_EQ(placed->errorCode, QString::fromUtf8(c.code));
+    }
 }
 
 TEST_F(BetDexStockOrdersTest, ACancelAnsweredBeforeTheStakeIsVoidedIsReadForWhatItTook)

@@ -351,28 +351,102 @@ public:
     }
 };
 
+/// Executor 3 of worker 17 of task 5 on `stock`, its order B1 of 10 working.
+struct WorkingOrderKit {
+    explicit WorkingOrderKit(std::shared_ptr<fakes::FakeStock> venue) : stock(std::move(venue))
+    {
+        EXPECT_TRUE(await(stock->loginAsync(CancellationToken::none())));
+        k.stock = stock;
+        t = k.task(5);
+        w = k.worker(*t, 17);
+        x = std::make_shared<LimitExecutor>(*w);
+        x->setId(3);
+        live = EngineOrder::make(*x);
+        live->size = dec("10");
+        await(live->create(ExecutorFixture::working(u"B1"_s)));
+    }
+
+    EngineKit k;
+    std::shared_ptr<fakes::FakeStock> stock;
+    std::shared_ptr<LimitTask> t;
+    std::shared_ptr<ProbeWorker> w;
+    std::shared_ptr<LimitExecutor> x;
+    std::shared_ptr<EngineOrder> live;
+};
+
 } // namespace
 
 TEST(EngineExecutorCancelTest, ARefusedCancelIsKeptOnTheOrder)
 {
     ScopedLogCapture logs(LogLevel::Info);
-    EngineKit k;
-    auto stock = std::make_shared<RefusingStock>();
-    EXPECT_TRUE(await(stock->loginAsync(CancellationToken::none())));
-    k.stock = stock;
-    const std::shared_ptr<LimitTask> t = k.task(5);
-    const std::shared_ptr<ProbeWorker> w = k.worker(*t, 17);
-    auto x = std::make_shared<LimitExecutor>(*w);
-    x->setId(3);
-    const std::shared_ptr<EngineOrder> live = EngineOrder::make(*x);
-    live->size = dec("10");
-    await(live->create(ExecutorFixture::working(u"B1"_s)));
+    WorkingOrderKit kit(std::make_shared<RefusingStock>());
+    EngineKit& k = kit.k;
+    const std::shared_ptr<LimitExecutor>& x = kit.x;
+    const std::shared_ptr<EngineOrder>& live = kit.live;
 
     EXPECT_FALSE(await(x->cancelAsync(live, CancellationToken::none())));
     EXPECT_EQ(live->error, u"matched already"_s);
     EXPECT_EQ(x->status(), EngineExecutorStatus::Active);
     EXPECT_EQ(k.journal.lines.last(), u"order 1 B1 CancelRejected"_s);
     EXPECT_TRUE(logs->contains(u"[5][17][3][CancelAsync] bet=B1 cancel failed: matched already"_s));
+}
+
+TEST(EngineExecutorCancelTest, ACancelIsJournalledAsItsAnswerReads)
+{
+    // A refusal is a rejected cancel; a lost answer is unconfirmed, never rejected, and the
+    // order is read back for what became of it.
+    const auto refusal = [](QString code, QString text) {
+        return [code, text](const QString&) {
+            return std::make_shared<StockOrder>(StockOrder::refused(code, text));
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<StockOrderPtr(const QString&)> answer;
+        StockOrderStatus venueShows; // what a read of the order tells
+        bool took;
+        bool readBack;
+        const char* journalled;
+    } cases[] = {
+        {"refused with the venue's code", refusal(u"CANCEL"_s, u"matched already"_s),
+         StockOrderStatus::Unmatched, false, false, "CancelRejected"},
+        {"refused without a code of the venue's", refusal(StockOrder::kRefusedError, u"bad"_s),
+         StockOrderStatus::Unmatched, false, false, "CancelRejected"},
+        {"its answer lost, the order still working",
+         refusal(StockOrder::kUnknownError, u"HTTP 502"_s), StockOrderStatus::Unmatched, false,
+         true, "CancelUnconfirmed"},
+        {"its answer lost, the order cancelled", refusal(StockOrder::kUnknownError, u"HTTP 502"_s),
+         StockOrderStatus::Cancelled, true, true, "CancelUnconfirmed"},
+        {"no answer at all", [](const QString&) { return StockOrderPtr(); },
+         StockOrderStatus::Cancelled, true, true, "CancelUnconfirmed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingOrderKit kit(std::make_shared<fakes::FakeStock>());
+        const std::shared_ptr<fakes::FakeStock>& stock = kit.stock;
+        const std::shared_ptr<EngineOrder>& live = kit.live;
+        stock->cancelAnswer = c.answer;
+        stock->orderAnswer = [&c](const QString& id) {
+            auto order = std::make_shared<StockOrder>(ExecutorFixture::working(id));
+            order->status = c.venueShows;
+            if (!isResting(c.venueShows))
+                order->remaining = Decimal();
+            return order;
+        };
+
+        EXPECT_EQ(await(kit.x->cancelAsync(live, CancellationToken::none())), c.took);
+        EXPECT_EQ(stock->calls(FakeCall::Cancel), 1);
+        EXPECT_EQ(stock->calls(FakeCall::Order) > 0, c.readBack);
+        const QString journalled = QString::fromLatin1(c.journalled);
+        const QStringList& lines = kit.k.journal.lines;
+        EXPECT_EQ(lines.filter(journalled).size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.filter(journalled == u"CancelRejected"_s ? u"CancelUnconfirmed"_s
+                                                                          : u"CancelRejected"_s)
+                      .size(),
+                  0);
+        EXPECT_EQ(live->status,
+                  c.took ? EngineOrderStatus::Cancelled : EngineOrderStatus::Executable);
+    }
 }
 
 TEST_F(ExecutorFixture, ACloseWhoseCancelHangsIsTriedAgainAndAbandonedAfterFiveTries)
@@ -401,7 +475,9 @@ TEST_F(ExecutorFixture, ACloseWhoseCancelHangsIsTriedAgainAndAbandonedAfterFiveT
 
     EXPECT_TRUE(close.done());
     EXPECT_EQ(kit.stock->calls(FakeCall::Cancel), 5);
-    EXPECT_EQ(kit.journal.lines.filter(u"CancelRejected"_s).size(), 5);
+    // Sent, and never answered: unconfirmed, never refused.
+    EXPECT_EQ(kit.journal.lines.filter(u"CancelUnconfirmed"_s).size(), 5);
+    EXPECT_EQ(kit.journal.lines.filter(u"CancelRejected"_s).size(), 0);
     EXPECT_TRUE(logs->contains(u"[5][17][3][CloseAsync] bet=B1 may still be working"_s));
     EXPECT_FALSE(executor->gate().isLocked());
 }

@@ -659,8 +659,10 @@ void PolymarketVenue::serveData()
             return polymarketAnswer(QJsonArray());
         return m_faults.apply(u"positions"_s, [&] { return polymarketAnswer(positionsJson()); });
     });
-    m_data.on(u"GET"_s, u"/closed-positions"_s,
-              [](const FakeHttpRequest&) { return polymarketAnswer(QJsonArray()); });
+    m_data.on(u"GET"_s, u"/closed-positions"_s, [this](const FakeHttpRequest&) {
+        return m_faults.apply(u"closedPositions"_s,
+                              [] { return polymarketAnswer(QJsonArray()); });
+    });
     m_data.on(u"GET"_s, u"/trades"_s,
               [](const FakeHttpRequest&) { return polymarketAnswer(QJsonArray()); });
 }

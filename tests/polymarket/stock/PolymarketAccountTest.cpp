@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Error.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketClobClient.h"
@@ -83,7 +84,8 @@ TEST(PolymarketAccountTest, PositionsFoldPerMarket)
     EXPECT_EQ(c.pnl, dec("0"));
     EXPECT_EQ(c.at, std::nullopt);
 
-    // A failed closed-positions read only loses the closed profit.
+    // A failed closed-positions read fails the read: without it each profit would read
+    // short of what the venue holds.
     FakeHttpServer failing;
     failing.on(u"GET"_qs, u"/positions"_qs,
                [&](const FakeHttpRequest&) { return FakeHttpResponse::json(open); });
@@ -91,16 +93,19 @@ TEST(PolymarketAccountTest, PositionsFoldPerMarket)
         return FakeHttpResponse::json(R"({"error":"busy"})", 503);
     });
     auto second = makeAccountStock(failing, {});
-    const QList<StockPositionPtr> without = test::await(second->getPositionsAsync({}));
-    ASSERT_EQ(without.size(), 2);
-    EXPECT_EQ(without[0]->pnl, dec("1.85"));
+    try {
+        test::await(second->getPositionsAsync({}));
+        ADD_FAILURE() << "a failed read answered";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), u"Polymarket closed positions could not be read: busy"_qs);
+    }
 
-    // A failed open read, or no wallet, gives nothing.
+    // A failed open read throws, and reads nothing more; no wallet gives nothing.
     FakeHttpServer down;
     down.on(u"GET"_qs, u"/positions"_qs, [](const FakeHttpRequest&) {
         return FakeHttpResponse::json(R"({"error":"busy"})", 503);
     });
-    EXPECT_TRUE(test::await(makeAccountStock(down, {})->getPositionsAsync({})).isEmpty());
+    EXPECT_THROW(test::await(makeAccountStock(down, {})->getPositionsAsync({})), Error);
     EXPECT_EQ(count(down, u"/closed-positions"_qs), 0);
     PolymarketStockOptions o;
     o.dataBase = down.baseUrl().toString();

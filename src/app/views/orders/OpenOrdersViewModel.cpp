@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "app/localization/Loc.h"
 #include "app/services/AppServices.h"
 #include "app/services/IIconCache.h"
 #include "app/services/IMarketCatalog.h"
@@ -12,6 +13,7 @@
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "stock/IStock.h"
+#include "stock/StockCancelReading.h"
 #include "themes/toast/INotificationShow.h"
 
 namespace vexlane {
@@ -181,36 +183,38 @@ QCoro::Task<void> OpenOrdersViewModel::cancelAsync(QPointer<OpenOrderRowViewMode
     const QPointer<OpenOrdersViewModel> alive(this);
     const Logger log = logger();
     const QString orderId = row->orderId();
-    StockOrderPtr answer;
+    StockCancelReading reading;
+    bool thrown = false;
     try {
         QCoro::Task<StockOrderPtr> cancelling =
             stock->cancelOrderAsync(orderId, CancellationToken::none());
-        answer = co_await std::move(cancelling);
-        if (!alive)
-            co_return;
-        QCoro::Task<void> read =
-            portfolio().readAsync(PortfolioPart::OpenOrders, CancellationToken::none(), true);
-        co_await std::move(read);
+        reading = StockCancelReading::of(co_await std::move(cancelling));
     } catch (const std::exception& e) {
         log.error(e, u"Failed to cancel order {0}", orderId);
-        if (alive)
-            cancelFailed(exceptionMessage(e));
-        co_return;
+        reading = StockCancelReading::thrown(exceptionMessage(e));
+        thrown = true;
     }
-    if (!alive || !answer)
+    if (!alive)
         co_return;
-    // The exchange answered without cancelling: say so, with its own words.
-    if (answer->status == StockOrderStatus::Failed || !answer->errorCode.isEmpty()) {
-        const QString text = answer->error.isEmpty() ? answer->errorCode : answer->error;
-        log.warn(u"Cancel of order {0} refused: {1}", orderId, text);
-        cancelFailed(text);
+    const Loc& loc = Loc::instance();
+    if (reading.unconfirmed()) {
+        // The answer was lost: the venue may have cancelled it; the list shows what it holds.
+        log.warn(u"Cancel of order {0} not confirmed: {1}", orderId, reading.text);
+        if (INotificationShow* host = toasts())
+            host->show(NotificationType::Warning, loc.t(u"Order_CancelUnconfirmed_Title"_s),
+                       loc.t(u"Order_CancelUnconfirmed_Body"_s));
+    } else if (reading.refused()) {
+        // The exchange did not cancel it: say so, with its own words.
+        log.warn(u"Cancel of order {0} refused: {1}", orderId, reading.text);
+        if (INotificationShow* host = toasts())
+            host->show(NotificationType::Error, loc.t(u"Order_CancelFailed_Title"_s),
+                       reading.text);
     }
-}
-
-void OpenOrdersViewModel::cancelFailed(const QString& message)
-{
-    if (INotificationShow* host = toasts())
-        host->show(NotificationType::Error, u"Cancel failed"_s, message);
+    if (thrown)
+        co_return; // nothing went out: nothing to read again
+    QCoro::Task<void> read =
+        portfolio().readAsync(PortfolioPart::OpenOrders, CancellationToken::none(), true);
+    co_await std::move(read);
 }
 
 std::unique_ptr<OpenOrdersViewModel> makeViewModel(AppServices& services,

@@ -69,7 +69,6 @@ private:
     /// Takes every row out of the tree and hands back the nodes the grouping made, to be
     /// dropped.
     QList<TreeNode*> takeRowsOut();
-    void cancelFailed(const QString& message);
 
     StockSession& m_session;
     IMarketCatalog& m_catalog;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/localization/Loc.h"
 #include "app/services/IMarketOpener.h"
 #include "app/views/orders/OrdersRow.h"
 #include "base/SetIfChanged.h"
@@ -13,11 +14,29 @@ namespace vexlane {
 
 using namespace Qt::StringLiterals;
 
-OrdersSection::OrdersSection(PortfolioPart part, QString failureTitle, IPortfolioService& portfolio,
+namespace {
+
+/// The string key that says a read of `part` failed.
+QString failureKey(PortfolioPart part)
+{
+    switch (part) {
+    case PortfolioPart::OpenOrders:
+        return u"Orders_OpenOrders_ReadFailed"_s;
+    case PortfolioPart::Trades:
+        return u"Orders_History_ReadFailed"_s;
+    case PortfolioPart::Positions:
+        break;
+    }
+    return u"Orders_Positions_ReadFailed"_s;
+}
+
+} // namespace
+
+OrdersSection::OrdersSection(PortfolioPart part, QString failureLog, IPortfolioService& portfolio,
                              IMarketOpener& opener, Logger logger, INotificationShow* toasts,
                              QTimeZone zone, QObject* parent)
-    : QObject(parent), m_part(part), m_failureTitle(std::move(failureTitle)),
-      m_failureLog(m_failureTitle), m_portfolio(portfolio), m_opener(opener),
+    : QObject(parent), m_part(part), m_failureLog(std::move(failureLog)),
+      m_portfolio(portfolio), m_opener(opener),
       m_logger(std::move(logger)), m_toasts(toasts), m_toastsObject(dynamic_cast<QObject*>(toasts)),
       m_toastsGuarded(!m_toastsObject.isNull()), m_zone(std::move(zone)),
       m_root(std::make_unique<TreeNode>()), m_items(std::make_unique<TreeListModel>())
@@ -125,12 +144,18 @@ void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
     else if (!change.isLoading && !m_portfolio.loading(m_part))
         setIsLoading(false); // reads are one at a time: no read of the user's is left either
     if (!change.error) {
-        if (!change.isLoading)
+        if (!change.isLoading) {
+            setReadFailure(QString());
             readEnded();
+        }
         return;
     }
+    // The rows stay as the last read that ended well left them; the line says they may be
+    // out of date, whoever asked for the read.
+    const QString failure = Loc::instance().t(failureKey(m_part));
+    setReadFailure(failure);
     if (!change.foreground)
-        return; // the service's own reads fail quietly: the rows stay
+        return; // the service's own reads raise no toast
     try {
         std::rethrow_exception(change.error);
     } catch (const std::exception& e) {
@@ -139,7 +164,13 @@ void OrdersSection::onPortfolioChanged(const PortfolioChange& change)
         m_logger.error(m_failureLog);
     }
     if (INotificationShow* host = toasts())
-        host->show(NotificationType::Error, m_failureTitle, change.errorMessage());
+        host->show(NotificationType::Error, failure, change.errorMessage());
+}
+
+void OrdersSection::setReadFailure(const QString& failure)
+{
+    if (setIfChanged(m_readFailure, failure))
+        Q_EMIT readFailureChanged();
 }
 
 // ---- open ----

@@ -42,6 +42,9 @@ class OrdersSection : public QObject, public IOrdersSection {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     /// Nothing is loading and no row is shown: the view shows the empty text.
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
+    /// Says that the last read of the part failed (the rows are those of the read before);
+    /// empty once a read ends well.
+    Q_PROPERTY(QString readFailure READ readFailure NOTIFY readFailureChanged)
     /// Re-reads the part on the user's behalf; cannot start again while it runs.
     Q_PROPERTY(vexlane::AsyncCommand* reloadCommand READ reloadCommand CONSTANT)
 
@@ -58,6 +61,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isEmpty() const { return !m_isLoading && m_root->childCount() == 0; }
     AsyncCommand* reloadCommand() const { return m_reloadCommand; }
+    const QString& readFailure() const { return m_readFailure; }
     void reload() override;
 
     /// The view was shown: listens to the portfolio (once, however often it is called),
@@ -79,10 +83,12 @@ Q_SIGNALS:
     void showSearchChanged();
     void isLoadingChanged();
     void isEmptyChanged();
+    void readFailureChanged();
 
 protected:
-    /// `failureTitle` names a failed read of `part` in the log and on the toast.
-    OrdersSection(PortfolioPart part, QString failureTitle, IPortfolioService& portfolio,
+    /// `failureLog` names a failed read of `part` in the log; the toast's title and the line
+    /// come from the string files.
+    OrdersSection(PortfolioPart part, QString failureLog, IPortfolioService& portfolio,
                   IMarketOpener& opener, Logger logger, INotificationShow* toasts, QTimeZone zone,
                   QObject* parent);
 
@@ -95,7 +101,7 @@ protected:
     /// Whether the portfolio holds nothing of the part (attaching then reads it).
     virtual bool holdsNothing() const = 0;
 
-    /// Logs a failed read with `message` instead of the toast's title.
+    /// Logs a failed read with `message` instead of the one given at construction.
     void setFailureLog(QString message) { m_failureLog = std::move(message); }
     /// The trimmed search is empty or found in `title`, ignoring case.
     bool matches(const QString& title) const;
@@ -116,10 +122,11 @@ protected:
 private:
     void onPortfolioChanged(const PortfolioChange& change);
     void setIsLoading(bool isLoading);
+    void setReadFailure(const QString& failure);
 
     PortfolioPart m_part;
-    QString m_failureTitle;
     QString m_failureLog;
+    QString m_readFailure;
     IPortfolioService& m_portfolio;
     IMarketOpener& m_opener;
     Logger m_logger;

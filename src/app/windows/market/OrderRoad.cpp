@@ -14,6 +14,7 @@
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/windows/market/OwnOrderLists.h"
 #include "base/async/Async.h"
+#include "stock/StockCancelReading.h"
 #include "themes/toast/INotificationShow.h"
 
 using namespace Qt::StringLiterals;
@@ -439,27 +440,27 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
             co_return SendResult{};
         m_replacing = false;
         m_logger.error(e, u"Failed to cancel order {0} while moving it", orderId);
-        m_hooks.notify(static_cast<int>(NotificationType::Error), u"Move failed"_s, errorText(e));
+        m_hooks.notify(static_cast<int>(NotificationType::Error),
+                       m_loc.t(u"Order_MoveFailed_Title"_s), errorText(e));
         co_return SendResult{};
     }
     if (!self)
         co_return SendResult{};
     m_replacing = false;
-    if (answer && answer->errorCode == StockOrder::kUnknownError) {
+    const StockCancelReading reading = StockCancelReading::of(answer);
+    if (reading.unconfirmed()) {
         // The cancel may have taken the order: nothing goes at the new price, or the order
         // could work twice.
-        co_await cancelUnconfirmedAsync(orderId, answer->error, true);
+        co_await cancelUnconfirmedAsync(orderId, reading.text, true);
         co_return SendResult{};
     }
-    if (!answer)
-        answer = std::make_shared<StockOrder>(StockOrder::refused(QString(), QString()));
     m_logger.debug(u"ACT Replace {0} cancel -> {1} remaining={2} closed={3}", orderId,
                    answer->status, answer->remaining ? answer->remaining->toString() : QString(),
                    answer->closed ? answer->closed->toString() : QString());
-    if (refused(*answer)) {
+    if (reading.refused()) {
         // The venue refused the cancel: the order still rests as it was, and nothing is sent.
-        m_hooks.notify(static_cast<int>(NotificationType::Error), u"Move failed"_s,
-                       refusalText(*answer));
+        m_hooks.notify(static_cast<int>(NotificationType::Error),
+                       m_loc.t(u"Order_MoveFailed_Title"_s), reading.text);
         co_return SendResult{};
     }
     m_ownState.invalidate();
@@ -675,23 +676,24 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
     } catch (const std::exception& e) {
         if (self) {
             m_logger.error(e, u"Failed to cancel order {0}", orderId);
-            m_hooks.notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s,
-                           errorText(e));
+            m_hooks.notify(static_cast<int>(NotificationType::Error),
+                           m_loc.t(u"Order_CancelFailed_Title"_s), errorText(e));
         }
         co_return;
     }
     if (!self)
         co_return;
     m_ownState.invalidate();
-    if (answer && answer->errorCode == StockOrder::kUnknownError) {
-        co_await cancelUnconfirmedAsync(orderId, answer->error, false);
+    const StockCancelReading reading = StockCancelReading::of(answer);
+    if (reading.unconfirmed()) {
+        co_await cancelUnconfirmedAsync(orderId, reading.text, false);
         co_return;
     }
-    if (!answer || refused(*answer)) {
+    if (reading.refused()) {
         // Refused: the order still rests as it was.
-        const QString text = answer ? refusalText(*answer) : QString();
-        m_logger.warn(u"Cancel of order {0} refused: {1}", orderId, text);
-        m_hooks.notify(static_cast<int>(NotificationType::Error), u"Cancel failed"_s, text);
+        m_logger.warn(u"Cancel of order {0} refused: {1}", orderId, reading.text);
+        m_hooks.notify(static_cast<int>(NotificationType::Error),
+                       m_loc.t(u"Order_CancelFailed_Title"_s), reading.text);
         co_return;
     }
     applyCancel(cancelId, *answer);

@@ -232,6 +232,59 @@ TEST_F(OpenOrdersViewModelTest, ACancelReReadsAndShowsARefusal)
     EXPECT_TRUE(toasts.toasts.isEmpty());
 }
 
+TEST_F(OpenOrdersViewModelTest, ACancelIsToldAsItsAnswerReads)
+{
+    // As the market windows tell it: a lost answer is unconfirmed and read back, never a
+    // failed cancel, whatever text the transport gave.
+    const QString unconfirmed =
+        u"Cancel unconfirmed | The exchange did not answer. The order may have been cancelled "
+        u"all the same — it is shown as the exchange reports it."_s;
+    const struct {
+        const char* name;
+        std::function<StockOrderPtr(const QString&)> answer; // null: the venue's own answer
+        bool throws;
+        QString toast; // empty: none
+        NotificationType type;
+        bool readBack;
+    } cases[] = {
+        {"took", nullptr, false, QString(), NotificationType::Information, true},
+        {"refused with the venue's code",
+         [](const QString&) {
+             return std::make_shared<StockOrder>(StockOrder::refused(u"TOO_LATE"_s, u"Taken"_s));
+         },
+         false, u"Cancel failed | Taken"_s, NotificationType::Error, true},
+        {"its answer lost",
+         [](const QString&) {
+             return std::make_shared<StockOrder>(StockOrder::refused(
+                 StockOrder::kUnknownError, u"Betfair: HTTP 502 BadGateway. No body"_s));
+         },
+         false, unconfirmed, NotificationType::Warning, true},
+        {"failed before it went out", nullptr, true, u"Cancel failed | venue down"_s,
+         NotificationType::Error, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vm = shown({order(u"o1"_s, u"m1"_s, u"One"_s)});
+        fakes::FakeStock& stock = exchange();
+        stock.cancelAnswer = c.answer;
+        if (c.throws)
+            stock.failWith(FakeCall::Cancel, u"venue down"_s);
+        const int cancels = stock.calls(FakeCall::Cancel);
+        reads.clear();
+        toasts.toasts.clear();
+        toasts.types.clear();
+        test::await(vm->cancelAsync(rowAt(*vm, 0)));
+        EXPECT_EQ(stock.calls(FakeCall::Cancel), cancels + 1);
+        EXPECT_EQ(reads, c.readBack ? QStringList{u"OpenOrders"_s} : QStringList());
+        EXPECT_EQ(toasts.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        if (!c.toast.isEmpty()) {
+            EXPECT_EQ(toasts.types, QList<NotificationType>{c.type});
+        }
+        stock.cancelAnswer = nullptr;
+        stock.clearFailure(FakeCall::Cancel);
+    }
+}
+
 TEST_F(OpenOrdersViewModelTest, OnlyAFailedVisibleReadIsReported)
 {
     auto vm = shown({order(u"o1"_s, u"m1"_s, u"Kept"_s)});

@@ -422,6 +422,33 @@ TEST_F(PositionsViewModelTest, OnlyAFailedVisibleReadIsReported)
     EXPECT_FALSE(vm->isLoading());
 }
 
+TEST_F(PositionsViewModelTest, AFailedReadKeepsTheRowsAndTotalsAndSaysSo)
+{
+    auto vm = shown({position(u"m1"_s, u"Kept"_s, "25", "4")});
+    ASSERT_EQ(vm->totalValue(), u"$25.00"_s);
+    EXPECT_EQ(vm->readFailure(), QString());
+    fakes::FakeStock& stock = exchange();
+    QSignalSpy said(vm.get(), &OrdersSection::readFailureChanged);
+
+    // The service's own read fails: no toast, but the line says the rows may be out of date.
+    stock.failWith(FakeCall::Positions, u"HTTP 503"_s);
+    poll(PortfolioPart::Positions);
+    EXPECT_EQ(titles(*vm), QStringList{u"Kept"_s});
+    EXPECT_EQ(vm->totalValue(), u"$25.00"_s);
+    EXPECT_EQ(vm->totalPnl(), u"+$4.00"_s);
+    EXPECT_EQ(vm->readFailure(), u"Failed to load positions"_s);
+    EXPECT_EQ(said.count(), 1);
+    EXPECT_TRUE(toasts.toasts.isEmpty());
+
+    // The next read that ends well clears it.
+    stock.clearFailure(FakeCall::Positions);
+    stock.positions = {position(u"m1"_s, u"Kept"_s, "30", "9")};
+    poll(PortfolioPart::Positions);
+    EXPECT_EQ(vm->readFailure(), QString());
+    EXPECT_EQ(vm->totalValue(), u"$30.00"_s);
+    EXPECT_EQ(said.count(), 2);
+}
+
 TEST_F(PositionsViewModelTest, APositionReportedTwiceIsListedOnce)
 {
     auto vm = shown({position(u"m1"_s, u"First"_s, "1", "1", u"r"_s),

@@ -503,6 +503,74 @@ TEST_F(MarketWindowOrdersTest, CancelAnswers)
     EXPECT_TRUE(lines().join(u'\n').contains(u"ERROR Failed to cancel order "_s + kept));
 }
 
+TEST_F(MarketWindowOrdersTest, ACancelIsToldAsItsAnswerReads)
+{
+    // What the market windows say of each cancel answer: only a refusal, or a call that
+    // failed before it went out, is a failed cancel; a lost answer is unconfirmed, and the
+    // order is read back.
+    const QString unconfirmed =
+        u"Cancel unconfirmed | The exchange did not answer. The order may have been cancelled "
+        u"all the same — it is shown as the exchange reports it."_s;
+    const struct {
+        const char* name;
+        std::function<StockOrderPtr(const QString&)> answer; // null: the cancel throws
+        QString toast;
+        NotificationType type;
+        bool readBack;
+    } cases[] = {
+        {"refused with the venue's code",
+         [](const QString&) {
+             return orderAnswer(StockOrderStatus::Failed, u"BET_TAKEN"_s, u"Taken"_s);
+         },
+         u"Cancel failed | Taken"_s, NotificationType::Error, false},
+        {"refused without a code of the venue's",
+         [](const QString&) {
+             return orderAnswer(StockOrderStatus::Failed, StockOrder::kRefusedError,
+                                u"bad request"_s);
+         },
+         u"Cancel failed | bad request"_s, NotificationType::Error, false},
+        {"its answer lost",
+         [](const QString&) {
+             return orderAnswer(StockOrderStatus::Failed, StockOrder::kUnknownError,
+                                u"HTTP 502 BadGateway. No body"_s);
+         },
+         unconfirmed, NotificationType::Warning, true},
+        {"no answer at all", [](const QString&) { return StockOrderPtr(); }, unconfirmed,
+         NotificationType::Warning, true},
+        {"failed before it went out", nullptr, u"Cancel failed | offline"_s,
+         NotificationType::Error, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        send();
+        const QString id = stock->answeredOrderIds.last();
+        // The venue still lists the order as resting, whatever the cancel's answer said.
+        StockOrderPtr resting = orderAnswer(StockOrderStatus::Unmatched);
+        resting->id = id;
+        auto held = std::make_shared<OwnState>();
+        held->orders = {resting};
+        held->ordersRead = true;
+        ownState.state = held;
+        toasts.toasts.clear();
+        toasts.types.clear();
+        stock->cancelAnswer = c.answer;
+        if (!c.answer)
+            stock->failWith(FakeCall::Cancel, u"offline"_s);
+        const int reads = ownState.reads;
+        const int cancels = stock->calls(FakeCall::Cancel);
+        await(window->cancelAsync(window->lists().book().card(id)));
+        stock->cancelAnswer = nullptr;
+        stock->clearFailure(FakeCall::Cancel);
+        EXPECT_EQ(stock->calls(FakeCall::Cancel), cancels + 1);
+        EXPECT_EQ(toasts.toasts, QStringList{c.toast});
+        EXPECT_EQ(toasts.types, QList<NotificationType>{c.type});
+        EXPECT_EQ(ownState.reads > reads, c.readBack);
+        // The order still rests at the venue: its card still works.
+        ASSERT_NE(window->lists().book().card(id), nullptr);
+        EXPECT_TRUE(window->lists().book().card(id)->isWorking());
+    }
+}
+
 TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
 {
     // The send's answer, then the stream: one card, one placed sound.

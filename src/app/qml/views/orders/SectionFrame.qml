@@ -6,10 +6,11 @@ import Vexlane.Themes
 import Vexlane.App
 
 // What the sections of the Orders tab share: the band at the top (its content given by the
-// section), the search box while it is shown, the thin busy strip, and the tree of rows with
-// the empty text over it. Each row is drawn by the file of its kind; a double tap on a row
-// (not on its buttons) opens its market, in the depth grid when Alt is held. While the
-// section is on screen its model follows the portfolio.
+// section), the search box while it is shown, the thin busy strip, the line that says the
+// last read failed, and the tree of rows with the empty text over it. Each row is drawn by
+// the file of its kind; a double tap on a row (not on its buttons) opens its market, in the
+// depth grid when Alt is held. While the section is on screen its model follows the
+// portfolio.
 Rectangle {
     id: frame
 
@@ -105,6 +106,23 @@ Rectangle {
                 height: 2
                 indeterminate: true
                 visible: frame.section.isLoading
+            }
+        }
+
+        // The last read of the section's part failed: the rows are those of the read before.
+        Band {
+            objectName: "ReadFailure"
+            Layout.preferredHeight: 26
+            visible: frame.section.readFailure !== ""
+
+            TextBlock {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                role: "Warning"
+                text: frame.section.readFailure
             }
         }
 
