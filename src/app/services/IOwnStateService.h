@@ -20,6 +20,9 @@ struct OwnState {
     /// The resting orders were read: an order not in `orders` rests no more. False when
     /// the read failed (or there was no adapter), when `orders` tells nothing of the others.
     bool ordersRead = false;
+    /// The fills were read. False when that read failed: `trades` then tells nothing of
+    /// what matched, so an order missing from `orders` cannot be called matched or cancelled.
+    bool tradesRead = false;
 
     /// The one snapshot with two empty lists.
     static const std::shared_ptr<const OwnState>& empty();

@@ -94,6 +94,7 @@ QCoro::Task<OwnStatePtr> OwnStateService::refreshAsync(CancellationToken cancel)
     try {
         QCoro::Task<QList<StockTradePtr>> trades = stock->getTradeHistoryAsync(kFillLimit, cancel);
         state->trades = co_await std::move(trades);
+        state->tradesRead = true;
     } catch (const OperationCanceledException&) {
         co_return alive.expired() ? OwnState::empty() : cached();
     } catch (const std::exception& e) {

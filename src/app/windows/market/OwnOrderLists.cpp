@@ -232,9 +232,10 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
             continue;
         if (!order || order->id != orderId) {
             // The venue holds it neither resting nor anywhere it can read one order: it left
-            // the book while the stream was down. Only a successful read of the resting orders
-            // says so; after a failed one the card waits for the next read.
-            if (state && state->ordersRead)
+            // the book while the stream was down. Only successful reads of the resting orders
+            // and of the fills say so, and how (matched or cancelled); after a failed one the
+            // card waits for the next read.
+            if (state && state->ordersRead && state->tradesRead)
                 settleGone({orderId}, *state, began);
             continue;
         }

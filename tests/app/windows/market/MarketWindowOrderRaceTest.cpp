@@ -206,6 +206,7 @@ TEST_F(MarketWindowOrderRaceTest, AReadAnsweredAfterTheStreamToldNewerChangesNot
         auto state = std::make_shared<OwnState>();
         state->orders = {resting};
         state->ordersRead = true;
+        state->tradesRead = true;
         ownState.state = state;
         const int reads = ownState.reads;
         stock->setLink(StockLink::Down);
@@ -334,6 +335,7 @@ TEST_F(MarketWindowOrderRaceTest, ARejoinReadsWhatTheVenueDidWhileTheLinkWasDown
         fill->price = dec("2");
         auto state = std::make_shared<OwnState>();
         state->ordersRead = true;
+        state->tradesRead = true;
         if (c.between == Between::Fill) {
             auto filled = std::make_shared<StockOrder>(*resting);
             filled->status = StockOrderStatus::PartiallyMatched;
@@ -452,6 +454,7 @@ TEST_F(MarketWindowOrderRaceTest, ACardWhoseOrderLeftTheBookWhileTheStreamWasDow
         stock->setLink(StockLink::Down);
         auto state = std::make_shared<OwnState>();
         state->ordersRead = c.read != Read::NotFoundAfterAFailedRead;
+        state->tradesRead = true;
         auto answer = std::make_shared<StockOrder>(*stock->openOrders[0]);
         stock->openOrders.clear();
         answer->remaining = Decimal();
@@ -552,6 +555,7 @@ TEST_F(MarketWindowOrderRaceTest, AReadOlderThanTheStreamsLastWordLeavesTheCardA
         stock->emitOrder(c.streamed);
         auto state = std::make_shared<OwnState>();
         state->ordersRead = true;
+        state->tradesRead = true;
         auto read = std::make_shared<StockOrder>(*stock->openOrders[0]);
         read->remaining = dec(c.readLeft);
         read->status = read->remaining == read->size ? StockOrderStatus::Unmatched

@@ -550,6 +550,7 @@ TEST_F(MarketWindowOrdersTest, ACancelIsToldAsItsAnswerReads)
         auto held = std::make_shared<OwnState>();
         held->orders = {resting};
         held->ordersRead = true;
+        held->tradesRead = true;
         ownState.state = held;
         toasts.toasts.clear();
         toasts.types.clear();

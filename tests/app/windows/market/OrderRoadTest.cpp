@@ -647,6 +647,7 @@ TEST_F(OrderRoadTest, AMoveOfAnOrderPlacedElsewhereKeepsWhatTheVenueHoldsItWith)
             auto state = std::make_shared<OwnState>();
             state->orders = {resting};
             state->ordersRead = true;
+            state->tradesRead = true;
             ownState.state = state;
             await(lists->loadOwnStateAsync());
         } else {

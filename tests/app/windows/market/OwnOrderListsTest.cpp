@@ -393,6 +393,7 @@ TEST_F(OwnOrderListsTest, TheFirstLoadEndsThePrimingAndItsOrdersMakeNoSound)
     resting->remaining = dec("10");
     state.orders = {resting};
     state.ordersRead = true;
+    state.tradesRead = true;
     ownState.state = std::make_shared<OwnState>(state);
     EXPECT_TRUE(lists->book().isPriming());
     await(lists->loadOwnStateAsync());
@@ -411,6 +412,7 @@ TEST_F(OwnOrderListsTest, TheLoadSettlesEachCardItNoLongerLists)
         const char* name;
         std::function<void(fakes::FakeStock&)> venue;
         bool ordersRead;
+        bool tradesRead;
         QList<StockTradePtr> fills;
         StockOrderStatus status;
     };
@@ -432,25 +434,36 @@ TEST_F(OwnOrderListsTest, TheLoadSettlesEachCardItNoLongerLists)
              };
          },
          true,
+         true,
          {},
          StockOrderStatus::Cancelled},
         {"gone, the fills read cover it",
          none,
+         true,
          true,
          {listedFill(u"t1"_s, u"o1"_s, "10")},
          StockOrderStatus::Matched},
         {"gone, the fills read cover part of it",
          none,
          true,
+         true,
          {listedFill(u"t1"_s, u"o1"_s, "4")},
          StockOrderStatus::Cancelled},
         {"gone, but the resting orders were not read",
          none,
          false,
+         true,
+         {},
+         StockOrderStatus::Unmatched},
+        {"gone, but the fills could not be read",
+         none,
+         true,
+         false,
          {},
          StockOrderStatus::Unmatched},
         {"the read fails",
          [](fakes::FakeStock& s) { s.failWith(FakeCall::Order, u"down"_s); },
+         true,
          true,
          {},
          StockOrderStatus::Unmatched},
@@ -464,6 +477,7 @@ TEST_F(OwnOrderListsTest, TheLoadSettlesEachCardItNoLongerLists)
         c.venue(*stock);
         OwnState state;
         state.ordersRead = c.ordersRead;
+        state.tradesRead = c.tradesRead;
         state.trades = c.fills;
         ownState.state = std::make_shared<OwnState>(state);
         await(caseLists->loadOwnStateAsync());
@@ -523,6 +537,7 @@ TEST_F(OwnOrderListsTest, AWithdrawalHeardWhileTheOwnOrdersAreReadStands)
         state.orders = c.listed;
         state.trades = {fillOf(c.matched)};
         state.ordersRead = true;
+        state.tradesRead = true;
         ownState.state = std::make_shared<OwnState>(state);
         const StockOrderUpdate withdrawal = yesWithdrawal(StockOrderStatus::Unmatched, "10");
         if (c.alone) {
