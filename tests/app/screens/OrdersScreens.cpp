@@ -1,6 +1,7 @@
 #include "OrdersScreens.h"
 
 #include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -202,6 +203,32 @@ ScreenSetup ordersPositions(ScreenContext& context)
     screen->makeHost();
     screen->viewModel->setShowSearch(true);
     return setupOf(std::move(screen));
+}
+
+namespace {
+
+/// The positions screen whose interaction makes the next read fail: set by its set-up.
+OrdersScreen* s_failingPositions = nullptr;
+
+} // namespace
+
+ScreenSetup ordersPositionsReadFailed(ScreenContext& context)
+{
+    ScreenSetup setup = ordersPositions(context);
+    s_failingPositions = static_cast<OrdersScreen*>(setup.owned.back().get());
+    return setup;
+}
+
+void failPositionsRead(QQuickWindow& window)
+{
+    letOrdersSettle(window);
+    OrdersScreen* screen = std::exchange(s_failingPositions, nullptr);
+    if (!screen)
+        return;
+    // A background read that fails: the rows of the read before stay, the line says so.
+    screen->stock.failWith(fakes::FakeCall::Positions, u"HTTP 503 ServiceUnavailable"_s);
+    test::await(screen->portfolio.readAsync(PortfolioPart::Positions));
+    letOrdersSettle(window);
 }
 
 ScreenSetup ordersOpen(ScreenContext& context)

@@ -10,6 +10,9 @@ namespace vexlane::screens {
 /// with and without icons, gains and losses, one whose value is unknown, one whose title
 /// is too long for the row, and a settled one with its redeem button; the totals above.
 ScreenSetup ordersPositions(ScreenContext& context);
+/// The positions of ordersPositions after a background read that failed.
+ScreenSetup ordersPositionsReadFailed(ScreenContext& context);
+void failPositionsRead(QQuickWindow& window);
 
 /// The Orders tab on its Open section: back and lay orders with icons, prices, a price of
 /// 0, sizes with and without cents, one placed at midnight and one without a market.

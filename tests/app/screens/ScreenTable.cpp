@@ -1236,6 +1236,8 @@ const Screen kScreens[] = {
     // The Orders tab.
     {"orders-positions", ordersPositions, "views/orders/OrdersView", QSize(420, 360),
      letOrdersSettle},
+    {"orders-positions-read-failed", ordersPositionsReadFailed, "views/orders/OrdersView",
+     QSize(420, 360), failPositionsRead},
     {"orders-open", ordersOpen, "views/orders/OrdersView", QSize(420, 330), letOrdersSettle},
     {"orders-open-search", ordersOpenFiltered, "views/orders/OrdersView", QSize(420, 330),
      letOrdersSettle},
