@@ -403,8 +403,9 @@ protected:
         ASSERT_EQ(column->trades().size(), fills);
         EXPECT_EQ(ladder.fillCards(column).size(), fills);
         EXPECT_EQ(column->hasPosition(), matched.sign() > 0);
-        if (fills > 0)
+        if (fills > 0) {
             EXPECT_EQ(column->trades().first()->size(), (matched * p).round(2));
+        }
         EXPECT_EQ(column->profitIfWin(), (matched * (Decimal(1) - p)).round(2));
         EXPECT_EQ(column->profitIfLose(), -(matched * p).round(2));
         EXPECT_TRUE(spinUntil([&] {

@@ -215,8 +215,9 @@ TEST_F(IconCacheTest, AnswersThatAreNotAcceptablePicturesAreNeitherShownNorKept)
         EXPECT_EQ(log->records()[0].level, LogLevel::Debug);
         EXPECT_EQ(log->records()[0].message, QString(c.logLine).replace(u"{0}"_s, a));
         EXPECT_FALSE(log->records()[0].exception.isEmpty());
-        if (!c.exception.isEmpty())
+        if (!c.exception.isEmpty()) {
             EXPECT_EQ(log->records()[0].exception, c.exception);
+        }
     }
     EXPECT_TRUE(files().isEmpty());
 }
