@@ -31,6 +31,7 @@
 #include "polymarket/stock/PolyBalances.h"
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
+#include "polymarket/stock/PolyFills.h"
 #include "polymarket/stock/PolyLiveChannels.h"
 #include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyMarketBooks.h"
