@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "betdex/net/BetDexStreamJson.h"
-#include "betdex/stock/BetDexStock.h"
+#include "betdex/stock/BetDexMap.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
@@ -52,7 +52,7 @@ void BM_PriceFrameToUpdate(benchmark::State& state, const QByteArray& frame)
     qint64 levels = 0;
     for (auto _ : state) {
         const auto message = BetDexStreamJsonContext::readPrices(frame);
-        const StockPriceUpdate update = BetDexStock::toPriceUpdate(*message);
+        const StockPriceUpdate update = BetDexMap::toPriceUpdate(*message);
         levels += update.levels.size();
         benchmark::DoNotOptimize(update);
     }
@@ -79,7 +79,7 @@ void BM_OrderFrameToUpdate(benchmark::State& state)
     static const QByteArray frame = streamFrame("order.json");
     for (auto _ : state) {
         const auto message = BetDexStreamJsonContext::readOrder(frame);
-        const StockOrderUpdate update = BetDexStock::toOrderUpdate(*message);
+        const StockOrderUpdate update = BetDexMap::toOrderUpdate(*message);
         benchmark::DoNotOptimize(update);
     }
     state.SetBytesProcessed(state.iterations() * frame.size());

@@ -11,6 +11,7 @@
 #include "betdex/net/BetDexHosts.h"
 #include "betdex/stock/BetDexBrowseReads.h"
 #include "betdex/stock/BetDexItems_p.h"
+#include "betdex/stock/BetDexMap.h"
 #include "betdex/stock/BetDexMarketState.h"
 #include "betdex/stock/BetDexPositionReads.h"
 #include "betdex/stock/BetDexSections.h"
@@ -288,7 +289,7 @@ QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, Cancel
     }
     // The order stream names an order's outcome by its index in the market.
     if (self && market->id)
-        m_outcomes.insert(*market->id, indexOutcomes(outcomes));
+        m_outcomes.insert(*market->id, BetDexMap::indexOutcomes(outcomes));
 
     auto result = std::make_shared<StockMarket>();
     result->id = market->id.value_or(QString());
@@ -345,38 +346,13 @@ QCoro::Task<void> BetDexStock::subscribeGamesAsync(QStringList, CancellationToke
     co_return;
 }
 
-StockSide BetDexStock::toNeutralSide(const std::optional<QString>& side)
-{
-    return side && equalsIgnoreCase(*side, u"Against") ? StockSide::Lay : StockSide::Back;
-}
-
-StockPriceUpdate BetDexStock::toPriceUpdate(const MarketPriceUpdateMessage& message)
-{
-    StockPriceUpdate update;
-    update.marketId = message.marketId.value_or(QString());
-    update.isSnapshot = message.updateType && equalsIgnoreCase(*message.updateType, u"Snapshot");
-    if (!message.prices)
-        return update;
-    update.levels.reserve(message.prices->size());
-    for (const StreamPriceLevel& level : *message.prices) {
-        // A level without a price, or at a price that cannot be odds, would be set on the
-        // book as a real level; such a level is left out.
-        if (!level.runnerId || !level.price || *level.price <= Decimal())
-            continue;
-        update.levels.append(StockPriceLevel{*level.runnerId,
-                                             static_cast<qint32>(toNeutralSide(level.side)),
-                                             *level.price, level.liquidity.value_or(Decimal())});
-    }
-    return update;
-}
-
 void BetDexStock::onMarketPrice(const MarketPriceUpdateMessage& message)
 {
     if (!message.marketId)
         return;
     if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         return;
-    Q_EMIT priceUpdated(toPriceUpdate(message));
+    Q_EMIT priceUpdated(BetDexMap::toPriceUpdate(message));
 }
 
 void BetDexStock::onMarketStatus(const MarketStatusUpdateMessage& message)
@@ -426,7 +402,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
             StockOrder::refused(StockOrder::kUnknownError, u"BetDEX answered order "_s +
                                                                answer.data->id.value_or(QString()) +
                                                                u" without a status."_s));
-    StockOrderPtr order = toStockOrder(answer);
+    StockOrderPtr order = BetDexMap::toStockOrder(answer);
     // An answer that does not repeat the flag: the order holds the one it was sent with.
     if (order && !order->id.isEmpty() && !order->keepInPlay)
         order->keepInPlay = request.keepInPlay;
@@ -439,15 +415,15 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     const QPointer<BetDexStock> self(this);
     // Never a throw for an answer: a refusal (with BetDEX's code or without one, or a call
     // that never went out) and a lost answer (one that names no order included) are Failed
-    // orders, told apart by their code (toStockOrder).
+    // orders, told apart by their code (BetDexMap::toStockOrder).
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
-    if (isGone(answer) && self) {
+    if (BetDexMap::isGone(answer) && self) {
         // Nothing left to cancel: the order had left the book before this cancel came, which
         // took nothing of it. The answer says nothing of how it ended; the order's record does.
         QCoro::Task<StockOrderPtr> ended = goneOrderAsync(orderId, answer, cancel);
         co_return co_await std::move(ended);
     }
-    StockOrderPtr order = toStockOrder(answer);
+    StockOrderPtr order = BetDexMap::toStockOrder(answer);
     // BetDEX voids the whole unmatched stake at once and no order is cancelled twice, so what
     // an order answered after its cancel has voided is what this cancel took. One answered as
     // still working has not been voided yet: the cancel took it, and its record tells how
@@ -460,7 +436,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
             cancelAnswerAsync(orderId, CancelSaid::TookTheRest, matched, cancel);
         order = co_await std::move(answering);
         if (order) {
-            endSettled(*order);
+            BetDexMap::endSettled(*order);
             // A record settled since may count its matched part as voided too: this cancel
             // took no more than was open when it was answered.
             if (order->closed && open && *order->closed > *open)
@@ -491,7 +467,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, Cancellat
     requireClients();
     const ApiResponse<Order> answer = co_await m_rest->fetchOrderAsync(orderId, cancel);
     if (answer.isSuccess && answer.data)
-        co_return toStockOrder(*answer.data, {}, {});
+        co_return BetDexMap::toStockOrder(*answer.data, {}, {});
     cancel.throwIfCancellationRequested();
     // Only the venue's own answer that it has no such order is "not found": a call that
     // failed, timed out or lost its answer says nothing of the order.
@@ -510,7 +486,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiRespo
         cancelAnswerAsync(orderId, CancelSaid::AlreadyGone, std::nullopt, cancel);
     StockOrderPtr gone = co_await std::move(answering);
     if (gone) {
-        endSettled(*gone);
+        BetDexMap::endSettled(*gone);
         co_return gone;
     }
     // Said to be gone, yet its record still works: the cancel did not take.
@@ -520,29 +496,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiRespo
                       u"works",
                       orderId, refusal);
     co_return std::make_shared<StockOrder>(
-        StockOrder::refused(answer.errorCode.value_or(kNotCancellable), refusal));
-}
-
-void BetDexStock::endSettled(StockOrder& answer)
-{
-    const StockOrderStatus said = answer.status;
-    if (said != StockOrderStatus::Won && said != StockOrderStatus::Lost &&
-        said != StockOrderStatus::Voided)
-        return;
-    // A settled order's stakes may count what had matched as voided: they tell its match
-    // only where they show one. A bet that won or lost had matched, whatever they show.
-    const bool shown = answer.matched && answer.matched->sign() > 0;
-    if (!shown)
-        answer.matched.reset();
-    answer.status = shown || said != StockOrderStatus::Voided ? StockOrderStatus::Matched
-                                                              : StockOrderStatus::Cancelled;
-}
-
-bool BetDexStock::isGone(const ApiResponse<Order>& answer)
-{
-    return !answer.isSuccess && !answer.answerLost &&
-           (answer.errorCode == BetDexRestClient::kNotFound ||
-            answer.errorCode == kNotCancellable);
+        StockOrder::refused(answer.errorCode.value_or(BetDexMap::kNotCancellable), refusal));
 }
 
 QCoro::Task<QList<StockOrderPtr>> BetDexStock::getOpenOrdersAsync(CancellationToken cancel)
@@ -588,7 +542,7 @@ QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
         if (data.orders) {
             for (const std::optional<Order>& order : *data.orders)
                 if (order && order->id)
-                    orders << toStockOrder(*order, names, sports);
+                    orders << BetDexMap::toStockOrder(*order, names, sports);
         }
         const std::optional<qint32> totalPages =
             data.meta && data.meta->page ? data.meta->page->totalPages : std::nullopt;
@@ -596,141 +550,6 @@ QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
             break;
     }
     co_return orders;
-}
-
-StockOrderPtr BetDexStock::toStockOrder(const ApiResponse<Order>& answer)
-{
-    if (answer.isSuccess && answer.data)
-        return toStockOrder(*answer.data, {}, {});
-    // A lost answer is no refusal, whatever code a gateway put into its error body: the
-    // order may exist, and "UNKNOWN" makes the caller read it back. A refusal without a code
-    // of BetDEX's (or a call that never went out) did nothing: it is told as refused.
-    QString code;
-    if (!answer.answerLost)
-        code = answer.errorCode && !answer.errorCode->isEmpty() ? *answer.errorCode
-                                                                 : StockOrder::kRefusedError;
-    auto refused =
-        std::make_shared<StockOrder>(StockOrder::refused(code, answer.error.value_or(QString())));
-    return refused;
-}
-
-std::shared_ptr<BetDexOrder> BetDexStock::toStockOrder(const Order& order, const MarketNames& names,
-                                                       const MarketSports& sports)
-{
-    auto result = std::make_shared<BetDexOrder>();
-    result->id = order.id.value_or(QString());
-    const std::optional<QString> marketId = firstId(order.market);
-    result->marketId = marketId.value_or(QString());
-    result->runnerId = order.runnerId.value_or(QString());
-    if (marketId) {
-        if (const auto it = names.constFind(*marketId); it != names.constEnd()) {
-            result->marketTitle = it->first.value_or(QString());
-            result->eventTitle = it->second.value_or(QString());
-        }
-        if (const auto it = sports.constFind(*marketId); it != sports.constEnd()) {
-            result->sportId = it->first;
-            result->sportName = it->second;
-        }
-    }
-    result->runnerTitle = order.outcomeTitle.value_or(QString());
-    result->status = toNeutralStatus(order.status);
-    if (order.stake && order.stakeUnmatched)
-        result->status = statusByAmounts(
-            result->status, *order.stake - *order.stakeUnmatched - order.stakeVoided.value_or(Decimal()),
-            *order.stakeUnmatched);
-    result->side = order.side == Side::Against ? StockSide::Lay : StockSide::Back;
-    result->placedAt = order.createdAt;
-    result->price = order.price.value_or(Decimal());
-    result->size = order.stake.value_or(Decimal());
-    if (order.stake && order.stakeUnmatched)
-        result->matched =
-            *order.stake - *order.stakeUnmatched - order.stakeVoided.value_or(Decimal());
-    result->remaining = order.stakeUnmatched;
-    result->closed = order.stakeVoided;
-    result->reference = order.reference;
-    result->keepInPlay = order.keepWhenInPlay;
-    return result;
-}
-
-StockOrderStatus BetDexStock::toNeutralStatus(std::optional<OrderStatus> status)
-{
-    if (!status)
-        return StockOrderStatus::Pending;
-    switch (*status) {
-    case OrderStatus::Cancelled:
-        return StockOrderStatus::Cancelled;
-    case OrderStatus::Failed:
-        return StockOrderStatus::Failed;
-    case OrderStatus::Matched:
-        return StockOrderStatus::Matched;
-    case OrderStatus::PartiallyMatched:
-        return StockOrderStatus::PartiallyMatched;
-    case OrderStatus::Pending:
-        return StockOrderStatus::Pending;
-    case OrderStatus::Unmatched:
-        return StockOrderStatus::Unmatched;
-    case OrderStatus::Won:
-        return StockOrderStatus::Won;
-    case OrderStatus::Lost:
-        return StockOrderStatus::Lost;
-    case OrderStatus::Voided:
-        return StockOrderStatus::Voided;
-    }
-    return StockOrderStatus::Pending;
-}
-
-BetDexStock::OutcomeIndex BetDexStock::indexOutcomes(const QList<MarketOutcomeSummary>& outcomes)
-{
-    OutcomeIndex index;
-    for (const MarketOutcomeSummary& outcome : outcomes)
-        if (outcome.id)
-            index.insert(*outcome.id, *outcome.id);
-    // An id that is itself a number keeps naming that outcome, and a given ordering wins
-    // over a place in the list.
-    const auto add = [&index](qint64 number, const QString& id) {
-        const QString key = QString::number(number);
-        if (!index.contains(key))
-            index.insert(key, id);
-    };
-    for (const MarketOutcomeSummary& outcome : outcomes)
-        if (outcome.id && outcome.ordering)
-            add(*outcome.ordering, *outcome.id);
-    for (qsizetype at = 0; at < outcomes.size(); ++at)
-        if (outcomes[at].id && !outcomes[at].ordering)
-            add(qint64(at) + 1, *outcomes[at].id);
-    return index;
-}
-
-StockOrderUpdate BetDexStock::toOrderUpdate(const OrderUpdateMessage& message,
-                                            const OutcomeIndex& outcomes)
-{
-    StockOrderUpdate update;
-    update.id = message.orderId.value_or(QString());
-    update.marketId = message.marketId.value_or(QString());
-    if (message.outcomeIndexId && !message.outcomeIndexId->isEmpty())
-        update.runnerId = outcomes.value(*message.outcomeIndexId, *message.outcomeIndexId);
-    if (message.side && !message.side->isEmpty())
-        update.side = toNeutralSide(message.side);
-    update.status = StockOrderStatus::Unmatched;
-    if (message.status)
-        update.status =
-            parseEnum<StockOrderStatus>(*message.status).value_or(StockOrderStatus::Unmatched);
-    update.price = message.price.value_or(Decimal());
-    update.size = message.stake.value_or(Decimal());
-    update.remaining = message.stakeUnmatched.value_or(Decimal());
-    if (message.trades) {
-        for (const OrderTradeLeg& leg : *message.trades) {
-            if (!leg.tradeId)
-                continue;
-            StockOrderTrade fill;
-            fill.id = *leg.tradeId;
-            fill.price = leg.price.value_or(Decimal());
-            fill.size = leg.stake.value_or(Decimal());
-            fill.time = leg.createdAt;
-            update.fills.append(std::move(fill));
-        }
-    }
-    return update;
 }
 
 void BetDexStock::onOrderUpdate(const OrderUpdateMessage& message)
@@ -742,7 +561,7 @@ void BetDexStock::onOrderUpdate(const OrderUpdateMessage& message)
     if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated)))
         return;
     Q_EMIT orderUpdated(
-        toOrderUpdate(message, m_outcomes.value(message.marketId.value_or(QString()))));
+        BetDexMap::toOrderUpdate(message, m_outcomes.value(message.marketId.value_or(QString()))));
 }
 
 // ---- balances ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "betdex/stock/BetDexAccount.h"
 #include "betdex/stock/BetDexCatalogue.h"
 #include "betdex/stock/BetDexLookups.h"
+#include "betdex/stock/BetDexMap.h"
 #include "betdex/stock/BetDexOrder.h"
 #include "betdex/stock/IBetDexBrowse.h"
 #include "net/ApiMeter.h"
@@ -114,8 +115,8 @@ public:
     /// the read fails or still shows it working). When BetDEX answers that it has no such
     /// order or nothing left to cancel, the cancel took nothing (`closed` 0) and the order is
     /// read for how it ended (Cancelled without `matched` when the read fails; a refusal when
-    /// it reads as still working). A record read as settled ends as endSettled has it; any
-    /// other refusal is a Failed order with BetDEX's code ("REFUSED" without one), and a lost
+    /// it reads as still working). A record read as settled ends as BetDexMap::endSettled has it;
+    /// any other refusal is a Failed order with BetDEX's code ("REFUSED" without one), and a lost
     /// answer (one that names no order included) is Failed "UNKNOWN": never a throw.
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken cancel) override;
     /// The order; a Failed order whose id is empty when BetDEX answers 404. Any other failed
@@ -178,44 +179,6 @@ public:
     BetDexRestClient* restClient() const { return m_rest.get(); }
     BetDexStreamClient* streamClient() const { return m_stream.get(); }
 
-    // ---- mapping ----
-    /// A REST answer of one order: the order (without titles or sport) when there is one,
-    /// else a Failed order with the answer's code and text: "UNKNOWN" when the answer was
-    /// lost (whatever code it carries), "REFUSED" for a refusal without a code of BetDEX's or
-    /// a call that never went out.
-    static StockOrderPtr toStockOrder(const ApiResponse<Order>& answer);
-    /// Whether a cancel's answer says the order is gone: BetDEX has no such order, or
-    /// nothing of it is left to cancel.
-    static bool isGone(const ApiResponse<Order>& answer);
-    /// A cancel's answer read from a settled order's record (won, lost, voided) as the end a
-    /// cancel tells: Matched, with the record's `matched` where it shows a match (a bet that
-    /// won or lost had matched, whatever it shows), else Cancelled; `matched` absent where
-    /// the record shows none, so that a caller keeps what it knew. Other answers stay.
-    static void endSettled(StockOrder& answer);
-    /// BetDEX's refusal of a cancel of an order with nothing left to cancel.
-    static inline const QString kNotCancellable = QStringLiteral("OrderNotCancellable");
-    /// One BetDEX order, with its titles and sport from the maps of its answer; its status
-    /// as its stakes have it (statusByAmounts) whatever word came with them.
-    static std::shared_ptr<BetDexOrder> toStockOrder(const Order& order, const MarketNames& names,
-                                                     const MarketSports& sports);
-    /// Lay for "Against" in any letter case; back for anything else or nothing.
-    static StockSide toNeutralSide(const std::optional<QString>& side);
-    /// BetDEX's order status by name; pending when absent or unknown.
-    static StockOrderStatus toNeutralStatus(std::optional<OrderStatus> status);
-    /// The neutral form of a stream price message.
-    static StockPriceUpdate toPriceUpdate(const MarketPriceUpdateMessage& message);
-    /// A market's outcome ids by the names the order stream gives them: each id by itself,
-    /// and by its index (its ordering when the venue gives one, else its place in the list,
-    /// counted from 1 as the venue numbers them).
-    using OutcomeIndex = QHash<QString, QString>;
-    /// The outcome index of `outcomes` (the market's, in the venue's order, with or without
-    /// an id).
-    static OutcomeIndex indexOutcomes(const QList<MarketOutcomeSummary>& outcomes);
-    /// The neutral form of a stream order message: its outcome is the id `outcomes` gives
-    /// for the message's outcome index, else the index as it came; its side as named.
-    static StockOrderUpdate toOrderUpdate(const OrderUpdateMessage& message,
-                                          const OutcomeIndex& outcomes = {});
-
 protected:
     void applyCredentials(const QString& appId, const QString& apiKey,
                           const QString& walletId) override;
@@ -264,7 +227,7 @@ private:
     bool m_accountSubscribed = false;
     std::optional<StockAccount> m_account;
     /// Market id → its outcome index, for every market read with getMarketAsync.
-    QHash<QString, OutcomeIndex> m_outcomes;
+    QHash<QString, BetDexMap::OutcomeIndex> m_outcomes;
     /// Cancels the adapter's own detached work (balance pushes, the catalogue read) on dispose.
     CancellationSource m_life;
     /// Balance readings started and the latest one pushed: a reading that ends after a

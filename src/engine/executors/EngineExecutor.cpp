@@ -66,6 +66,8 @@ bool unanswered(const EngineOrder& order)
 
 } // namespace
 
+// ---- making and naming ----
+
 EngineExecutor::EngineExecutor(EngineWorker& worker)
     : createdAt(worker.context().runtime.nowMilliseconds()),
       minBetSize(worker.context().currency.minBetSize), m_worker(worker.weak_from_this()),
@@ -103,6 +105,8 @@ QString EngineExecutor::tag(QStringView operation) const
            QString::number(m_id) + u"][" + operation + u']';
 }
 
+// ---- orders ----
+
 void EngineExecutor::adopt(std::shared_ptr<EngineOrder> order)
 {
     m_currentOrder = order;
@@ -121,6 +125,8 @@ void EngineExecutor::fileOrder(const QString& betId, std::shared_ptr<EngineOrder
     m_context.orderApi.claim(betId);
     m_ordersByBet.insert(betId, std::move(order));
 }
+
+// ---- status and reopen ----
 
 void EngineExecutor::setStatus(EngineExecutorStatus status, EngineExecutorReason reason,
                                const QString& tag, const QString& error)
@@ -188,6 +194,8 @@ bool EngineExecutor::processingDenied() const
            m_priceView.current()->status == EngineMarketStatus::Suspended;
 }
 
+// ---- start, wake, halt, the stored state and the ledger ----
+
 void EngineExecutor::start()
 {
     const std::weak_ptr<EngineExecutor> self = weak_from_this();
@@ -243,6 +251,8 @@ std::optional<Decimal> EngineExecutor::ledgerAvgPrice() const
         }
     return sum > Decimal() ? std::optional<Decimal>(notional / sum) : std::nullopt;
 }
+
+// ---- passes and loops ----
 
 QCoro::Task<void> EngineExecutor::safeProcessAsync(CancellationToken cancel)
 {
@@ -398,6 +408,8 @@ QCoro::Task<void> EngineExecutor::processingOrderAsync(std::weak_ptr<EngineExecu
             x.loopEnded(kExecutorOrderLoop, error);
         });
 }
+
+// ---- restore, settle and reconcile ----
 
 void EngineExecutor::restoreOrders(QList<StoredOrder> rows)
 {
@@ -667,6 +679,8 @@ QCoro::Task<void> EngineExecutor::catchUpAsync(CancellationToken cancel)
     }
 }
 
+// ---- placing and an unanswered placement ----
+
 QCoro::Task<bool> EngineExecutor::placeAsync(std::shared_ptr<EngineOrder> order,
                                              CancellationToken cancel)
 {
@@ -852,6 +866,8 @@ QSet<QString> EngineExecutor::knownBetIds() const
     return known;
 }
 
+// ---- completions the exchange tells short of their fills ----
+
 QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken cancel)
 {
     for (const std::shared_ptr<EngineOrder>& order : std::vector(m_orders)) {
@@ -869,6 +885,8 @@ QCoro::Task<void> EngineExecutor::confirmCompletionsAsync(CancellationToken canc
         order->confirmCompletion(found->get());
     }
 }
+
+// ---- cancels ----
 
 QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order,
                                               CancellationToken cancel)
@@ -982,6 +1000,8 @@ QCoro::Task<bool> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> or
         order->sizeCancelled = order->size - order->sizeMatched.value_or(Decimal());
     co_return false;
 }
+
+// ---- close ----
 
 bool EngineExecutor::closing(const std::shared_ptr<EngineOrder>& order)
 {

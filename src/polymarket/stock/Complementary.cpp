@@ -5,12 +5,6 @@
 
 namespace vexlane {
 
-namespace {
-
-const Decimal kGridTolerance = Decimal::fromScaled(1, 6);
-
-} // namespace
-
 Decimal inverseOf(const Decimal& p, const char* what)
 {
     if (p.isZero())
@@ -25,11 +19,10 @@ Decimal Complementary::flipPrice(const Decimal& odds)
         throw ArgumentOutOfRangeException(QStringLiteral("Odds of ") + odds.toString() +
                                           QStringLiteral(" have no complement: odds must be "
                                                          "above 1."));
-    const Decimal q = Decimal(1) - Decimal(1) / odds;
-    const Decimal r = q.round(4);
     // A complement of 1 (odds of a million and more) is odds of 1.
-    if (r > Decimal(0) && (q - r).abs() < kGridTolerance)
-        return PolyOdds::of(r).value_or(Decimal(1));
+    const std::optional<PolyOdds::Probability> p = PolyOdds::probabilityOf(odds);
+    if (p && p->onTick && p->value < Decimal(1))
+        return PolyOdds::of(Decimal(1) - p->value).value_or(Decimal(1));
     return (odds / (odds - Decimal(1))).round(6);
 }
 
@@ -37,12 +30,9 @@ Decimal Complementary::winOf(const Decimal& size, const Decimal& odds)
 {
     // Venue odds are 1/p rounded to 6 places: size x (odds - 1) is off by that rounding,
     // which on a large stake is cents, and the two outcomes of a market would disagree.
-    if (odds > Decimal(0)) {
-        const Decimal p = Decimal(1) / odds;
-        const Decimal r = p.round(4);
-        if (r > Decimal(0) && (p - r).abs() < kGridTolerance)
-            return size * (Decimal(1) - r) / r;
-    }
+    const std::optional<PolyOdds::Probability> p = PolyOdds::probabilityOf(odds);
+    if (p && p->onTick && p->value > Decimal(0))
+        return size * (Decimal(1) - p->value) / p->value;
     return size * (odds - Decimal(1));
 }
 

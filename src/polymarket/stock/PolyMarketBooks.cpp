@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "base/Text.h"
+#include "polymarket/stock/PolyFills.h"
 #include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyMarketMap.h"
 #include "polymarket/stock/PolyOdds.h"

@@ -15,6 +15,7 @@
 #include "base/format/NumberFormat.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyCaches.h"
+#include "polymarket/stock/PolyFills.h"
 #include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyOrderMap.h"

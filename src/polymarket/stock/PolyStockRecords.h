@@ -1,7 +1,7 @@
 #pragma once
 
 // Value types of the Polymarket adapter: the browse filter and category, a market's fee
-// terms and one own fill with its fee rule.
+// terms and one own fill (PolyFills prices it).
 
 #include <optional>
 #include <utility>
@@ -105,22 +105,6 @@ struct PolyFill {
     /// match time prints as nothing.
     QString toString() const;
     friend bool operator==(const PolyFill&, const PolyFill&) = default;
-};
-
-/// Fill arithmetic shared by the order replies, the trade history and the user channel.
-struct PolyFills {
-    /// Lay for "SELL" in any letter case, back for anything else.
-    static StockSide sideOf(QStringView side);
-    /// Shares as money: shares x p to the cent, halves to even.
-    static Decimal stake(const Decimal& shares, const Decimal& probability);
-    /// shares x rate x p x (1 - p) to the cent; a maker fill under taker-only terms, and
-    /// fills outside 0 < p < 1 or without shares, pay nothing.
-    static Decimal fee(const MarketTerms& terms, bool taker, const Decimal& shares,
-                       const Decimal& probability);
-    static PolyFill make(QString tradeId, QString orderId, QString marketId, QString runnerId,
-                         QString outcomeTitle, QStringView side, const Decimal& probability,
-                         const Decimal& shares, bool taker, const MarketTerms& terms,
-                         std::optional<QDateTime> matchedAt);
 };
 
 } // namespace vexlane

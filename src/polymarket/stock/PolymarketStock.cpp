@@ -31,6 +31,7 @@
 #include "polymarket/stock/PolyBalances.h"
 #include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
+#include "polymarket/stock/PolyFills.h"
 #include "polymarket/stock/PolyLiveChannels.h"
 #include "polymarket/stock/PolyLiveMap.h"
 #include "polymarket/stock/PolyMarketBooks.h"
@@ -622,7 +623,7 @@ bool PolymarketStock::sameTerms(const StockOrderRequest& sent, const Decimal& pr
     // at the complement, the same grid) and lists it back as odds to 6 places: the listed
     // probability, back on its tick, is the sent one rounded to some tick of the venue.
     const Decimal asked = Decimal(1) / sent.price;
-    const Decimal listed = (Decimal(1) / price).round(4);
+    const Decimal listed = PolyOdds::probabilityOf(price)->value; // price is above 1
     bool onGrid = false;
     for (const std::string_view tick : {"0.1", "0.01", "0.001", "0.0001"}) {
         const Decimal t = Decimal::parse(tick);

@@ -8,6 +8,7 @@
 #include "base/OrderedMap.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/net/PolymarketDataClient.h"
+#include "polymarket/stock/PolyFills.h"
 #include "polymarket/stock/PolyOdds.h"
 #include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolyVenue.h"

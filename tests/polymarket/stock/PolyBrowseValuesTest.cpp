@@ -4,6 +4,7 @@
 
 #include "base/Logger.h"
 #include "polymarket/stock/PolyBrowseValues.h"
+#include "polymarket/stock/PolyFills.h"
 #include "polymarket/stock/PolyStockRecords.h"
 
 using namespace vexlane;

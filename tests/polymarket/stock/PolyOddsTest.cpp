@@ -29,4 +29,39 @@ TEST(PolyOddsTest, OneOverTheProbabilityToSixPlacesHalvesToEven)
     }
 }
 
+// Expected probabilities computed with Python's decimal module (1 / odds, ROUND_HALF_EVEN to
+// 4 places, and whether 1 / odds lies less than 0.000001 from that).
+TEST(PolyOddsTest, OddsReadBackAsTheVenuesProbabilityOnItsFinestTick)
+{
+    struct Case {
+        const char* odds;
+        std::optional<const char*> probability;
+        bool onTick;
+    };
+    const Case cases[] = {
+        {"0", std::nullopt, false}, {"-2", std::nullopt, false},
+        {"2", "0.5", true},         {"1.333333", "0.75", true}, // listed odds of 0.75
+        {"2.702703", "0.37", true}, {"1.0001", "0.9999", true},
+        {"2.3", "0.4348", false},   {"3", "0.3333", false},  // odds of no tick
+        {"2000000", "0", true},     {"1000000", "0", false}, // 0.000001 is off the tick
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.odds);
+        const std::optional<PolyOdds::Probability> got = PolyOdds::probabilityOf(dec(c.odds));
+        ASSERT_EQ(got.has_value(), c.probability.has_value());
+        if (got) {
+            EXPECT_EQ(got->value, dec(*c.probability));
+            EXPECT_EQ(got->onTick, c.onTick);
+        }
+    }
+    // Every probability on the finest tick comes back from the odds the venue's prices show.
+    for (qint64 ticks = 1; ticks < 10'000; ++ticks) {
+        const Decimal probability = Decimal::fromScaled(ticks, 4);
+        const std::optional<PolyOdds::Probability> back =
+            PolyOdds::probabilityOf(*PolyOdds::of(probability));
+        ASSERT_TRUE(back && back->onTick) << probability.toString().toStdString();
+        ASSERT_EQ(back->value, probability);
+    }
+}
+
 } // namespace

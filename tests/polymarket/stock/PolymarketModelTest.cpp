@@ -76,41 +76,6 @@ TEST(PolymarketComplementaryTest, FlipPriceSizeAndFee)
     }
 }
 
-TEST(PolymarketComplementaryTest, FillsPricedInOddsWithTheVenueFee)
-{
-    const MarketTerms open{dec("0.02"), false, Decimal(), true};
-    const MarketTerms takerOnly{dec("0.02"), true, Decimal(), true};
-    PolyFill taker = PolyFills::make(u"t1"_qs, u"o1"_qs, u"0xm"_qs, u"r"_qs, u"Yes"_qs, u"buy",
-                                     dec("0.40"), Decimal(100), true, open, std::nullopt);
-    EXPECT_EQ(taker.price, dec("2.5"));
-    EXPECT_EQ(taker.size, dec("40.00"));
-    EXPECT_EQ(taker.fee, dec("0.48"));
-    EXPECT_EQ(taker.side, StockSide::Back);
-    EXPECT_FALSE(taker.isMaker);
-    // A maker pays the taker's fee only where the fee is not taker-only.
-    EXPECT_EQ(PolyFills::fee(open, false, Decimal(100), dec("0.40")), dec("0.48"));
-    EXPECT_EQ(PolyFills::fee(takerOnly, false, Decimal(100), dec("0.40")), Decimal());
-    EXPECT_EQ(PolyFills::fee(open, true, Decimal(100), Decimal(1)), Decimal());
-    EXPECT_EQ(PolyFills::fee(open, true, Decimal(), dec("0.4")), Decimal());
-    const PolyFill maker = PolyFills::make(u"t2"_qs, {}, {}, {}, {}, u"sell", dec("0.37"),
-                                           dec("12.5"), false, MarketTerms{}, std::nullopt);
-    EXPECT_EQ(maker.side, StockSide::Lay);
-    EXPECT_EQ(maker.price, dec("2.702703"));
-    EXPECT_EQ(maker.size, dec("4.62"));
-    EXPECT_EQ(maker.fee, Decimal());
-    EXPECT_FALSE(maker.feeKnown);
-    EXPECT_EQ(PolyOdds::of(Decimal(1)), std::nullopt);
-    EXPECT_EQ(PolyFills::sideOf(u""), StockSide::Back);
-
-    GammaMarket market;
-    market.feeSchedule = PolyFeeSchedule{dec("0.03"), std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_EQ(MarketTerms::from(market), (MarketTerms{Decimal(), true, Decimal(), true}));
-    market.feesEnabled = true;
-    market.feeSchedule->takerOnly = false;
-    market.feeSchedule->rebateRate = dec("0.2");
-    EXPECT_EQ(MarketTerms::from(market), (MarketTerms{dec("0.03"), false, dec("0.2"), true}));
-}
-
 TEST(PolymarketLegsTest, NoTokenFoldsOntoTheYesRunner)
 {
     const PolymarketLegs yesNo = PolymarketLegs::of(

@@ -66,7 +66,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
             .tradeRemoved = [this](TradeViewModel* card) { onTradeRemoved(card); },
             .closed = [this] { return m_closed; },
             .sending = [this] { return m_road && m_road->isSending(); },
-            .notify = [this](int type, const QString& title,
+            .notify = [this](NotificationType type, const QString& title,
                              const QString& body) { notify(type, title, body); }});
     m_road = std::make_unique<OrderRoad>(
         m_market, *m_lists, this, m_context.ownState, m_context.balance, m_context.sounds,
@@ -79,7 +79,7 @@ MarketWindowViewModel::MarketWindowViewModel(MarketWindowContext context, StockM
             .titleFor = titles,
             .greeningChanged =
                 [this](const QString& outcomeId) { Q_EMIT greeningChanged(outcomeId); },
-            .notify = [this](int type, const QString& title,
+            .notify = [this](NotificationType type, const QString& title,
                              const QString& body) { notify(type, title, body); }});
 
     m_options = std::make_unique<MarketWindowOptions>(
@@ -351,7 +351,7 @@ QCoro::Task<void> MarketWindowViewModel::onAttachedAsync()
         if (!self || m_closed)
             co_return;
         logger().error(e, u"Failed to subscribe market {0}", marketId);
-        notify(static_cast<int>(NotificationType::Error), u"Subscription failed"_s, errorText(e));
+        notify(NotificationType::Error, u"Subscription failed"_s, errorText(e));
     }
 
     co_await followGameAsync(stock);
@@ -402,7 +402,7 @@ QCoro::Task<void> MarketWindowViewModel::loadLadderAsync(std::shared_ptr<IStock>
         if (!self || m_closed)
             co_return;
         logger().error(e, u"Failed to read ladder for {0}", marketId);
-        notify(static_cast<int>(NotificationType::Error), u"No price ladder"_s, errorText(e));
+        notify(NotificationType::Error, u"No price ladder"_s, errorText(e));
         co_return;
     }
     if (!self || m_closed)
@@ -410,8 +410,7 @@ QCoro::Task<void> MarketWindowViewModel::loadLadderAsync(std::shared_ptr<IStock>
     m_ladder = ladder;
     onLadderLoaded(m_ladder);
     if (!m_ladder || m_ladder->isEmpty()) {
-        notify(static_cast<int>(NotificationType::Warning),
-               m_context.loc.t(u"Order_NoLadder_Title"_s),
+        notify(NotificationType::Warning, m_context.loc.t(u"Order_NoLadder_Title"_s),
                m_context.loc.t(u"Order_NoLadder_Body"_s));
     }
 }
@@ -435,8 +434,7 @@ QCoro::Task<void> MarketWindowViewModel::loadTradedAsync(std::shared_ptr<IStock>
 void MarketWindowViewModel::reportAttachFailure(const std::exception& error) const
 {
     logger().error(error, u"Failed to attach market {0}", m_marketId);
-    notify(static_cast<int>(NotificationType::Error), u"Failed to attach market"_s,
-           errorText(error));
+    notify(NotificationType::Error, u"Failed to attach market"_s, errorText(error));
 }
 
 void MarketWindowViewModel::close()
@@ -471,10 +469,11 @@ void MarketWindowViewModel::disconnectStock()
     m_stockHooks.clear();
 }
 
-void MarketWindowViewModel::notify(int type, const QString& title, const QString& body) const
+void MarketWindowViewModel::notify(NotificationType type, const QString& title,
+                                   const QString& body) const
 {
     if (m_toasts)
-        m_toasts->show(static_cast<NotificationType>(type), title, body);
+        m_toasts->show(type, title, body);
 }
 
 // --- live hand-off ----------------------------------------------------------------------

@@ -308,7 +308,7 @@ protected:
 
 private:
     /// Shows a toast when the window has a toast host.
-    void notify(int type, const QString& title, const QString& body) const;
+    void notify(NotificationType type, const QString& title, const QString& body) const;
     /// The outcome is one of this market's runners.
     bool belongsHere(const QString& outcomeId) const;
     /// The outcome's title, else `fallback` when not empty, else the id.

@@ -216,8 +216,8 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
     if (!stock)
         co_return SendResult{};
     if (price.sign() <= 0 || size.sign() <= 0) {
-        m_hooks.notify(static_cast<int>(NotificationType::Warning),
-                       m_loc.t(u"Order_BadOrder_Title"_s), m_loc.t(u"Order_BadOrder_Body"_s));
+        m_hooks.notify(NotificationType::Warning, m_loc.t(u"Order_BadOrder_Title"_s),
+                       m_loc.t(u"Order_BadOrder_Body"_s));
         co_return SendResult{};
     }
     const Decimal snapped = snapPrice(price, side);
@@ -256,8 +256,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
         QString body = refusalText(*order);
         if (body.isEmpty())
             body = m_loc.t(u"Order_Rejected_Body"_s);
-        m_hooks.notify(static_cast<int>(NotificationType::Error),
-                       m_loc.t(u"Order_Rejected_Title"_s), body);
+        m_hooks.notify(NotificationType::Error, m_loc.t(u"Order_Rejected_Title"_s), body);
         co_return SendResult{};
     }
 
@@ -290,8 +289,7 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::unconfirmedAsync(std::optional<QS
     m_logger.warn(u"Order outcome unknown on {0}: {1}", marketId,
                   hasDetail ? *detail : u"no detail"_s);
     m_sounds.play(AppSound::OrderFailed);
-    m_hooks.notify(static_cast<int>(NotificationType::Warning),
-                   m_loc.t(u"Order_Unconfirmed_Title"_s),
+    m_hooks.notify(NotificationType::Warning, m_loc.t(u"Order_Unconfirmed_Title"_s),
                    hasDetail ? m_loc.t(u"Order_Unconfirmed_Detail"_s, *detail)
                              : m_loc.t(u"Order_Unconfirmed_Body"_s));
     co_await reReadOwnStateAsync(u"Failed to reconcile after an unconfirmed order on {0}",
@@ -440,8 +438,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
             co_return SendResult{};
         m_replacing = false;
         m_logger.error(e, u"Failed to cancel order {0} while moving it", orderId);
-        m_hooks.notify(static_cast<int>(NotificationType::Error),
-                       m_loc.t(u"Order_MoveFailed_Title"_s), errorText(e));
+        m_hooks.notify(NotificationType::Error, m_loc.t(u"Order_MoveFailed_Title"_s), errorText(e));
         co_return SendResult{};
     }
     if (!self)
@@ -459,8 +456,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
                    answer->closed ? answer->closed->toString() : QString());
     if (reading.refused()) {
         // The venue refused the cancel: the order still rests as it was, and nothing is sent.
-        m_hooks.notify(static_cast<int>(NotificationType::Error),
-                       m_loc.t(u"Order_MoveFailed_Title"_s), reading.text);
+        m_hooks.notify(NotificationType::Error, m_loc.t(u"Order_MoveFailed_Title"_s), reading.text);
         co_return SendResult{};
     }
     m_ownState.invalidate();
@@ -560,22 +556,22 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::replaceAsync(QString orderId, Deci
     m_logger.debug(u"ACT Replace {0} resend -> {1} id={2}", orderId, sent.outcome,
                    idOrDash(sent.orderId));
     if (sent.outcome == SendOutcome::Rejected) {
-        m_hooks.notify(static_cast<int>(NotificationType::Warning),
-                       m_loc.t(u"Order_NotMoved_Title"_s), m_loc.t(u"Order_NotMoved_Body"_s));
+        m_hooks.notify(NotificationType::Warning, m_loc.t(u"Order_NotMoved_Title"_s),
+                       m_loc.t(u"Order_NotMoved_Body"_s));
     }
     co_return sent;
 }
 
 void OrderRoad::notifyNotOnBook() const
 {
-    m_hooks.notify(static_cast<int>(NotificationType::Warning),
-                   m_loc.t(u"Order_MoveFailed_Title"_s), m_loc.t(u"Order_MoveFailed_Body"_s));
+    m_hooks.notify(NotificationType::Warning, m_loc.t(u"Order_MoveFailed_Title"_s),
+                   m_loc.t(u"Order_MoveFailed_Body"_s));
 }
 
 void OrderRoad::notifyTakenOff(bool figuresUnknown) const
 {
     m_hooks.notify(
-        static_cast<int>(NotificationType::Warning), m_loc.t(u"Order_TakenOff_Title"_s),
+        NotificationType::Warning, m_loc.t(u"Order_TakenOff_Title"_s),
         m_loc.t(figuresUnknown ? u"Order_TakenOffUnread_Body"_s : u"Order_TakenOff_Body"_s));
 }
 
@@ -588,8 +584,7 @@ QCoro::Task<OrderRoad::SendOutcome> OrderRoad::hedgeAsync(QString outcomeId, QSt
         // market whose outcomes share one position (an order shows on each), a green-up of
         // any of them counts.
         m_logger.debug(u"ACT Hedge outcome={0} skipped: a green-up is on its way", outcomeId);
-        m_hooks.notify(static_cast<int>(NotificationType::Warning),
-                       m_loc.t(u"Order_GreenWaiting_Title"_s),
+        m_hooks.notify(NotificationType::Warning, m_loc.t(u"Order_GreenWaiting_Title"_s),
                        m_loc.t(u"Order_GreenWaiting_Body"_s));
         co_return SendOutcome::Busy;
     }
@@ -676,8 +671,8 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
     } catch (const std::exception& e) {
         if (self) {
             m_logger.error(e, u"Failed to cancel order {0}", orderId);
-            m_hooks.notify(static_cast<int>(NotificationType::Error),
-                           m_loc.t(u"Order_CancelFailed_Title"_s), errorText(e));
+            m_hooks.notify(NotificationType::Error, m_loc.t(u"Order_CancelFailed_Title"_s),
+                           errorText(e));
         }
         co_return;
     }
@@ -692,8 +687,8 @@ QCoro::Task<void> OrderRoad::cancelAsync(QPointer<OwnOrderViewModel> card)
     if (reading.refused()) {
         // Refused: the order still rests as it was.
         m_logger.warn(u"Cancel of order {0} refused: {1}", orderId, reading.text);
-        m_hooks.notify(static_cast<int>(NotificationType::Error),
-                       m_loc.t(u"Order_CancelFailed_Title"_s), reading.text);
+        m_hooks.notify(NotificationType::Error, m_loc.t(u"Order_CancelFailed_Title"_s),
+                       reading.text);
         co_return;
     }
     applyCancel(cancelId, *answer);
@@ -740,7 +735,7 @@ QCoro::Task<void> OrderRoad::cancelUnconfirmedAsync(QString orderId, QString det
                   moving ? u" while moving it"_s : QString(),
                   detail.isEmpty() ? u"no detail"_s : detail);
     m_hooks.notify(
-        static_cast<int>(NotificationType::Warning),
+        NotificationType::Warning,
         m_loc.t(moving ? u"Order_MoveUnconfirmed_Title"_s : u"Order_CancelUnconfirmed_Title"_s),
         m_loc.t(moving ? u"Order_MoveUnconfirmed_Body"_s : u"Order_CancelUnconfirmed_Body"_s));
     co_await reReadOwnStateAsync(u"Failed to re-read the own orders after the cancel of {0}",

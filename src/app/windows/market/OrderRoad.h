@@ -19,6 +19,7 @@
 #include "base/async/Clock.h"
 #include "base/async/OneShot.h"
 #include "stock/IStock.h"
+#include "themes/toast/INotificationShow.h"
 #include "stock/StockLadder.h"
 #include "stock/StockMarket.h"
 
@@ -72,7 +73,8 @@ public:
         /// A green-up of the outcome went out or came back.
         std::function<void(const QString& outcomeId)> greeningChanged;
         /// Shows the trader a notice of NotificationType `type`.
-        std::function<void(int type, const QString& title, const QString& body)> notify;
+        std::function<void(NotificationType type, const QString& title, const QString& body)>
+            notify;
     };
 
     /// The road of `market`'s orders into `lists`; placeholder cards are children of

@@ -508,8 +508,7 @@ void OwnOrderLists::withdraw(const StockOrderUpdate& update)
                       u"{2} at {3} on {4}",
                       tradeId, update.id, told->size(), told->price(), told->outcomeId());
         removeCards(tradeId);
-        m_hooks.notify(static_cast<int>(NotificationType::Warning),
-                       m_loc.t(u"Order_FillWithdrawn_Title"_s),
+        m_hooks.notify(NotificationType::Warning, m_loc.t(u"Order_FillWithdrawn_Title"_s),
                        m_loc.t(u"Order_FillWithdrawn_Body"_s, outcomeTitle, sizeText, priceText));
     }
     if (takenBack.sign() <= 0 || update.status != StockOrderStatus::Pending)

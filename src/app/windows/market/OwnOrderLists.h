@@ -24,6 +24,7 @@
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "stock/IStock.h"
+#include "themes/toast/INotificationShow.h"
 
 class QAbstractItemModel;
 
@@ -90,7 +91,8 @@ public:
         /// theirs.
         std::function<bool()> sending;
         /// Shows the trader a notice of NotificationType `type`.
-        std::function<void(int type, const QString& title, const QString& body)> notify;
+        std::function<void(NotificationType type, const QString& title, const QString& body)>
+            notify;
     };
 
     /// Lists of `market`'s own orders; cards, fills and drafts are children of `owner` and

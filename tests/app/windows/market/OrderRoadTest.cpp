@@ -56,10 +56,8 @@ protected:
                 .tradeRemoved = {},
                 .closed = [] { return false; },
                 .sending = [this] { return road && road->isSending(); },
-                .notify =
-                    [this](int type, const QString& title, const QString& body) {
-                        toasts.show(NotificationType(type), title, body);
-                    }});
+                .notify = [this](NotificationType type, const QString& title,
+                                 const QString& body) { toasts.show(type, title, body); }});
         road = std::make_unique<OrderRoad>(
             market, *lists, &owner, ownState, balance, sounds, Loc::instance(), clock,
             OrderRoad::Hooks{.stock = [this] { return venue(); },
@@ -74,9 +72,8 @@ protected:
                                                     (road->isGreening(id) ? u" on"_s : u" off"_s));
                                  },
                              .notify =
-                                 [this](int type, const QString& title, const QString& body) {
-                                     toasts.show(NotificationType(type), title, body);
-                                 }});
+                                 [this](NotificationType type, const QString& title,
+                                        const QString& body) { toasts.show(type, title, body); }});
     }
 
     std::shared_ptr<IStock> venue() const { return stock; }

@@ -89,10 +89,8 @@ protected:
                     },
                 .closed = [this] { return closed; },
                 .sending = {},
-                .notify =
-                    [this](int type, const QString& title, const QString& body) {
-                        toasts.show(NotificationType(type), title, body);
-                    }});
+                .notify = [this](NotificationType type, const QString& title,
+                                 const QString& body) { toasts.show(type, title, body); }});
     }
 
     void SetUp() override

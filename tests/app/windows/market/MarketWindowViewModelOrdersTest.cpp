@@ -50,7 +50,7 @@ StockOrderUpdate streamed(const QString& id, StockOrderStatus status, const char
 
 using test::polyMarket;
 
-class MarketWindowOrdersTest : public ::testing::Test, public test::MarketWindowFixture {
+class MarketWindowViewModelOrdersTest : public ::testing::Test, public test::MarketWindowFixture {
 protected:
     void SetUp() override
     {
@@ -94,7 +94,7 @@ protected:
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
 
-TEST_F(MarketWindowOrdersTest, SendAnswers)
+TEST_F(MarketWindowViewModelOrdersTest, SendAnswers)
 {
     struct Case {
         const char* name;
@@ -190,7 +190,7 @@ TEST_F(MarketWindowOrdersTest, SendAnswers)
     detached->close();
 }
 
-TEST_F(MarketWindowOrdersTest, OrderFlagsFollowTheVenuesCapabilities)
+TEST_F(MarketWindowViewModelOrdersTest, OrderFlagsFollowTheVenuesCapabilities)
 {
     window->setCancelUnmatched(true);
     send(StockSide::Back, "2", "1", true);
@@ -204,7 +204,7 @@ TEST_F(MarketWindowOrdersTest, OrderFlagsFollowTheVenuesCapabilities)
     EXPECT_EQ(stock->placedRequests[1].marketId, u"m1"_s);
 }
 
-TEST_F(MarketWindowOrdersTest, PricesSnapToTheLadderBySide)
+TEST_F(MarketWindowViewModelOrdersTest, PricesSnapToTheLadderBySide)
 {
     struct Case {
         StockSide side;
@@ -235,7 +235,7 @@ TEST_F(MarketWindowOrdersTest, PricesSnapToTheLadderBySide)
     bare->close();
 }
 
-TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
+TEST_F(MarketWindowViewModelOrdersTest, APlaceholderWaitsOutTheBetDelay)
 {
     window->market()->delay = 5;
     stock->hold(FakeCall::Place);
@@ -277,7 +277,7 @@ TEST_F(MarketWindowOrdersTest, APlaceholderWaitsOutTheBetDelay)
     test::spinUntil([&] { return done; });
 }
 
-TEST_F(MarketWindowOrdersTest, AWindowClosedAndDeletedDuringASendIsLeftAlone)
+TEST_F(MarketWindowViewModelOrdersTest, AWindowClosedAndDeletedDuringASendIsLeftAlone)
 {
     window->market()->delay = 3;
     stock->hold(FakeCall::Place);
@@ -298,7 +298,7 @@ TEST_F(MarketWindowOrdersTest, AWindowClosedAndDeletedDuringASendIsLeftAlone)
     EXPECT_FALSE(error);
 }
 
-TEST_F(MarketWindowOrdersTest, ReplaceMatrix)
+TEST_F(MarketWindowViewModelOrdersTest, ReplaceMatrix)
 {
     struct Case {
         const char* name;
@@ -402,7 +402,7 @@ TEST_F(MarketWindowOrdersTest, ReplaceMatrix)
     }
 }
 
-TEST_F(MarketWindowOrdersTest, ASecondMoveDuringTheFirstCancelIsSkipped)
+TEST_F(MarketWindowViewModelOrdersTest, ASecondMoveDuringTheFirstCancelIsSkipped)
 {
     stock->emitOrder(streamed(u"o1"_s, StockOrderStatus::Unmatched, "10"));
     stock->openOrders = {orderAnswer(StockOrderStatus::Unmatched)};
@@ -420,7 +420,7 @@ TEST_F(MarketWindowOrdersTest, ASecondMoveDuringTheFirstCancelIsSkipped)
     EXPECT_EQ(first, true);
 }
 
-TEST_F(MarketWindowOrdersTest, AMirrorCardIsMovedByCancellingItsSource)
+TEST_F(MarketWindowViewModelOrdersTest, AMirrorCardIsMovedByCancellingItsSource)
 {
     auto market = polyMarket();
     window->close();
@@ -438,7 +438,7 @@ TEST_F(MarketWindowOrdersTest, AMirrorCardIsMovedByCancellingItsSource)
     EXPECT_EQ(stock->cancelledOrderIds, QStringList{u"p1"_s});
 }
 
-TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
+TEST_F(MarketWindowViewModelOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
 {
     stock->emitOrder(streamed(u"o1"_s, StockOrderStatus::Unmatched, "10"));
     stock->openOrders = {orderAnswer(StockOrderStatus::Unmatched)};
@@ -470,7 +470,7 @@ TEST_F(MarketWindowOrdersTest, GreenUpMovesTheWorkingOrderOfItsSide)
     EXPECT_EQ(greenUpMoves(*window, u"r0"_s, StockSide::Lay), std::nullopt);
 }
 
-TEST_F(MarketWindowOrdersTest, CancelAnswers)
+TEST_F(MarketWindowViewModelOrdersTest, CancelAnswers)
 {
     // Cancelled: the card leaves the current orders with its sound.
     send();
@@ -503,7 +503,7 @@ TEST_F(MarketWindowOrdersTest, CancelAnswers)
     EXPECT_TRUE(lines().join(u'\n').contains(u"ERROR Failed to cancel order "_s + kept));
 }
 
-TEST_F(MarketWindowOrdersTest, ACancelIsToldAsItsAnswerReads)
+TEST_F(MarketWindowViewModelOrdersTest, ACancelIsToldAsItsAnswerReads)
 {
     // What the market windows say of each cancel answer: only a refusal, or a call that
     // failed before it went out, is a failed cancel; a lost answer is unconfirmed, and the
@@ -572,7 +572,7 @@ TEST_F(MarketWindowOrdersTest, ACancelIsToldAsItsAnswerReads)
     }
 }
 
-TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
+TEST_F(MarketWindowViewModelOrdersTest, OwnOrdersFromTheThreeSources)
 {
     // The send's answer, then the stream: one card, one placed sound.
     send();
@@ -609,7 +609,7 @@ TEST_F(MarketWindowOrdersTest, OwnOrdersFromTheThreeSources)
     EXPECT_EQ(window->lists().book().card(u"x2"_s), nullptr);
 }
 
-TEST_F(MarketWindowOrdersTest, TheFirstLoadIsSilentAndAFillIsShownOnce)
+TEST_F(MarketWindowViewModelOrdersTest, TheFirstLoadIsSilentAndAFillIsShownOnce)
 {
     window->close();
     testers.clear();
@@ -642,7 +642,7 @@ TEST_F(MarketWindowOrdersTest, TheFirstLoadIsSilentAndAFillIsShownOnce)
     EXPECT_FALSE(window->lists().trades()[0]->showsStake());
 }
 
-TEST_F(MarketWindowOrdersTest, APolymarketOrderShowsOnBothOutcomes)
+TEST_F(MarketWindowViewModelOrdersTest, APolymarketOrderShowsOnBothOutcomes)
 {
     auto market = polyMarket();
     kind = StockType::Polymarket;
@@ -669,7 +669,7 @@ TEST_F(MarketWindowOrdersTest, APolymarketOrderShowsOnBothOutcomes)
     EXPECT_TRUE(fills[0]->showsStake());
 }
 
-TEST_F(MarketWindowOrdersTest, Drafts)
+TEST_F(MarketWindowViewModelOrdersTest, Drafts)
 {
     DraftOrderViewModel* kept = window->addDraft(u"r1"_s, StockSide::Lay, dec("2.5"));
     EXPECT_EQ(kept->outcomeTitle(), u"Beta"_s);

@@ -136,7 +136,7 @@ struct RedeemRig {
 
 } // namespace
 
-TEST(PolymarketRedeemTest, SubmitsASignedBatchAndFollowsItToConfirmation)
+TEST(PolymarketStockRedeemTest, SubmitsASignedBatchAndFollowsItToConfirmation)
 {
     RedeemRig t;
     ScopedLogCapture log;
@@ -191,7 +191,7 @@ TEST(PolymarketRedeemTest, SubmitsASignedBatchAndFollowsItToConfirmation)
     EXPECT_TRUE(log->contains(u"BALANCE Polymarket read after redeem"_qs));
 }
 
-TEST(PolymarketRedeemTest, TransactionEndings)
+TEST(PolymarketStockRedeemTest, TransactionEndings)
 {
     struct Case {
         const char* name;
@@ -238,7 +238,7 @@ TEST(PolymarketRedeemTest, TransactionEndings)
     }
 }
 
-TEST(PolymarketRedeemTest, Preconditions)
+TEST(PolymarketStockRedeemTest, Preconditions)
 {
     struct Case {
         const char* name;
@@ -314,7 +314,7 @@ TEST(PolymarketRedeemTest, Preconditions)
     }
 }
 
-TEST(PolymarketRedeemTest, NeedsTheSignerTheWalletAndARelayerKey)
+TEST(PolymarketStockRedeemTest, NeedsTheSignerTheWalletAndARelayerKey)
 {
     RedeemRig t;
     t.stock->setRelayerKey(std::nullopt);
