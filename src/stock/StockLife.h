@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 
 namespace vexlane {
@@ -26,6 +27,18 @@ public:
         struct State;
         explicit Mark(std::shared_ptr<const State> state) : m_state(std::move(state)) {}
         std::shared_ptr<const State> m_state;
+    };
+
+    /// What a part of an adapter checks after an await: the part itself (its tests may end it
+    /// alone) and the adapter's life.
+    template <typename Part> class PartGuard {
+    public:
+        PartGuard(Part* part, Mark life) : m_part(part), m_life(std::move(life)) {}
+        explicit operator bool() const { return m_part && m_life.alive(); }
+
+    private:
+        QPointer<Part> m_part;
+        Mark m_life;
     };
 
     /// `adapter` names the adapter in the error of a read that outlived it ("BetfairStock").
