@@ -173,12 +173,13 @@ TEST_F(BetfairStockLoginTest, AnAdapterEndedWhileTheLoginReadsTheAccountEndsItDi
         const QList<std::pair<QString, QByteArray>> answers{
             {details, R"({"currencyCode":"EUR","firstName":"Ann"})"},
             {rates, R"([{"currencyCode":"EUR","rate":1.2}])"}};
-        for (const auto& [path, json] : answers) {
-            http.on(u"POST"_qs, path, [this, &ending, path, json](const fakes::FakeHttpRequest&) {
-                if (path == ending)
-                    stock.reset();
-                return fakes::FakeHttpResponse::json(json);
-            });
+        for (const std::pair<QString, QByteArray>& answer : answers) {
+            http.on(u"POST"_qs, answer.first,
+                    [this, &ending, answer](const fakes::FakeHttpRequest&) {
+                        if (answer.first == ending)
+                            stock.reset();
+                        return fakes::FakeHttpResponse::json(answer.second);
+                    });
         }
         QCoro::Task<bool> login = stock->loginAsync({});
         EXPECT_THROW(await(std::move(login)), ObjectDisposedException);

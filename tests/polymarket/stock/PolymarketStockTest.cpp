@@ -362,11 +362,11 @@ TEST(PolymarketStockLoginTest, AnAdapterEndedWhileTheLoginReadsTheAccountEndsItD
             {u"/deployed"_qs, R"({"deployed":false})"},
             {u"/public-profile"_qs, R"({"proxyWallet":")" + kWallet.toUtf8() + R"("})"},
             {u"/balance-allowance"_qs, R"({"balance":"0"})"}};
-        for (const auto& [path, body] : answers) {
-            server.on(u"GET"_qs, path, [&stock, &ending, path, body](const FakeHttpRequest&) {
-                if (path == ending)
+        for (const std::pair<QString, QByteArray>& answer : answers) {
+            server.on(u"GET"_qs, answer.first, [&stock, &ending, answer](const FakeHttpRequest&) {
+                if (answer.first == ending)
                     stock.reset();
-                return FakeHttpResponse::json(body);
+                return FakeHttpResponse::json(answer.second);
             });
         }
         QCoro::Task<bool> login = stock->loginAsync({});
