@@ -352,7 +352,7 @@ TEST(PolymarketStockLoginTest, AnAdapterEndedWhileTheLoginReadsTheAccountEndsItD
 {
     // The login reads the deposit wallet, then the profile's wallet, then the legacy balances
     // of that wallet, which is no deposit wallet; the adapter ends as one of them is answered.
-    for (const QString ending :
+    for (const QString& ending :
          {u"/deployed"_qs, u"/public-profile"_qs, u"/balance-allowance"_qs}) {
         SCOPED_TRACE(ending.toStdString());
         FakeHttpServer server;
