@@ -2,15 +2,13 @@
 
 #include <exception>
 
-#include <QPointer>
-
 #include "base/Error.h"
 #include "base/SetIfChanged.h"
 
 namespace vexlane {
 
-BetStock::BetStock(QObject* parent)
-    : IStock(parent), m_logger(QStringLiteral("Stock"))
+BetStock::BetStock(QString adapter, QObject* parent)
+    : IStock(parent), m_life(std::move(adapter)), m_logger(QStringLiteral("Stock"))
 {
 }
 
@@ -30,14 +28,14 @@ QCoro::Task<StockOrderPtr> BetStock::cancelAnswerAsync(QString orderId, CancelSa
                                                        CancellationToken cancel)
 {
     const bool gone = said == CancelSaid::AlreadyGone;
-    const QPointer<BetStock> self(this);
+    const StockLife::Mark alive = life().mark();
     StockOrderPtr record;
     try {
         record = co_await getOrderAsync(orderId, cancel);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& error) {
-        if (self)
+        if (alive.alive())
             logger().warn(u"ORDER {Order} {Said}, not read: {Error}", orderId,
                           gone ? QStringLiteral("already gone") : QStringLiteral("cancelled"),
                           exceptionMessage(error));

@@ -6,6 +6,7 @@
 
 #include "base/Logger.h"
 #include "stock/IStock.h"
+#include "stock/StockLife.h"
 
 namespace vexlane {
 
@@ -15,7 +16,8 @@ class BetStock : public IStock {
     Q_OBJECT
 
 public:
-    explicit BetStock(QObject* parent = nullptr);
+    /// `adapter` names the adapter in the error of a read that outlives it ("BetfairStock").
+    explicit BetStock(QString adapter, QObject* parent = nullptr);
     ~BetStock() override;
 
     /// The link state last set with setLink; Up until then. An adapter whose stream client
@@ -48,6 +50,11 @@ public:
     bool hasCredentials() const { return m_credentialsSet; }
 
 protected:
+    /// The adapter's life: every read and part that awaits over its clients takes a mark of
+    /// it. The adapter's destructor ends it first thing (endLife), before its members go.
+    const StockLife& life() const { return m_life; }
+    void endLife() { m_life.end(); }
+
     /// What a venue's answer to a cancel said of the order, where it named no amount.
     enum class CancelSaid {
         /// It cancelled the order: all that was open of it (a venue whose orders lose their
@@ -74,6 +81,7 @@ protected:
     void setAccount(StockAccount account) { m_account = std::move(account); }
 
 private:
+    StockLife m_life;
     Logger m_logger;
     bool m_sandbox = true;
     bool m_logRaw = false;

@@ -35,6 +35,11 @@ namespace vexlane {
 /// a transport or server error, a refusal), throws a vexlane::Error with the venue's or the
 /// transport's text: it says nothing of what is held, so a caller keeps what it showed and
 /// says the read failed, and never takes an entry left out for gone.
+///
+/// A read (a list, a page, the login's reads of the account) still waiting when its adapter
+/// is destroyed ends with ObjectDisposedException, never with an empty or partial answer, and
+/// asks the venue nothing more; the adapter's StockLife tells its reads so before any of its
+/// members goes.
 class IStock : public QObject {
     Q_OBJECT
 

@@ -71,6 +71,9 @@ public:
     /// others are the reads it goes on to), and how many requests of the call it received.
     virtual QStringList listOps(ListRead read) const = 0;
     virtual qsizetype requestsOf(const QString& op) = 0;
+    /// Every call of a positions read of one held market, in the order the read makes them
+    /// (each counted by requestsOf).
+    virtual QStringList positionOps() const = 0;
     /// An id of the venue's form that it never gave.
     virtual QString unknownId() const = 0;
     /// How often the transport sends one read whose connection drops: a GET goes again once
@@ -140,6 +143,10 @@ public:
     {
         return requestsTo(m_venue.http(), fakes::BetfairVenue::betting(op));
     }
+    QStringList positionOps() const override
+    {
+        return {u"listCurrentOrders"_s, u"listMarketCatalogue"_s, u"listMarketProfitAndLoss"_s};
+    }
     int sendsOfADroppedRead() const override { return 1; } // reads are POSTs
     QString balanceOp() const override { return u"getAccountFunds"_s; }
     qsizetype balanceReads() override
@@ -149,8 +156,9 @@ public:
 
     static qsizetype requestsTo(const fakes::FakeHttpServer& http, const QString& path)
     {
-        return std::count_if(http.requests().cbegin(), http.requests().cend(),
-                             [&](const fakes::FakeHttpRequest& r) { return r.path.startsWith(path); });
+        return std::count_if(
+            http.requests().cbegin(), http.requests().cend(),
+            [&](const fakes::FakeHttpRequest& r) { return r.path.startsWith(path); });
     }
 
 private:
@@ -212,12 +220,13 @@ public:
         }
         return {u"trades"_s};
     }
+    QStringList positionOps() const override { return {u"positions"_s, u"market"_s}; }
     qsizetype requestsOf(const QString& op) override
     {
         static const QHash<QString, QString> paths{
             {u"openOrders"_s, u"/orders"_s},
-            {u"positions"_s, u"/wallets/"_s + QLatin1String(fakes::BetDexVenue::kWalletId) +
-                                 u"/positions-all"_s},
+            {u"positions"_s,
+             u"/wallets/"_s + QLatin1String(fakes::BetDexVenue::kWalletId) + u"/positions-all"_s},
             {u"market"_s, u"/markets/mkt-1"_s},
             {u"trades"_s, u"/trades"_s}};
         const QString path = paths.value(op);
@@ -299,14 +308,15 @@ public:
         }
         return {u"trades"_s};
     }
+    QStringList positionOps() const override { return {u"positions"_s, u"closedPositions"_s}; }
     qsizetype requestsOf(const QString& op) override
     {
         if (op == u"positions"_s)
             return BetfairDriver::requestsTo(m_venue.data(), u"/positions"_s);
         if (op == u"closedPositions"_s)
             return BetfairDriver::requestsTo(m_venue.data(), u"/closed-positions"_s);
-        return BetfairDriver::requestsTo(
-            m_venue.clob(), op == u"openOrders"_s ? u"/data/orders"_s : u"/data/trades"_s);
+        return BetfairDriver::requestsTo(m_venue.clob(), op == u"openOrders"_s ? u"/data/orders"_s
+                                                                               : u"/data/trades"_s);
     }
     QString balanceOp() const override { return u"balance"_s; }
     qsizetype balanceReads() override
@@ -694,15 +704,42 @@ TEST_P(OwnOrderContract, AListReadWithoutAnAnswerThrowsAndOneAnsweredWithNoneIsE
                 SCOPED_TRACE(std::string(r.name) + ", " + op.toStdString() + ", " + f.name);
                 f.arm();
                 const qsizetype before = driver->requestsOf(op);
-                EXPECT_THROW(awaitAstray(
-                                 listed(stock, r.read), f, [&] { return driver->requestsOf(op); },
-                                 before),
-                             Error);
+                EXPECT_THROW(
+                    awaitAstray(
+                        listed(stock, r.read), f, [&] { return driver->requestsOf(op); }, before),
+                    Error);
                 // Nothing was lost at the venue: the next read lists it all again.
                 EXPECT_EQ(await(listed(stock, r.read)), held);
             }
         }
     }
+    EXPECT_EQ(driver->working(id), dec("6"));
+}
+
+TEST_P(OwnOrderContract, AnAdapterEndedWhileItsPositionsReadWaitsEndsItDisposedAndReadsNoMore)
+{
+    const QString id = place();
+    matchHeard(id, "4", "6");
+    const QStringList ops = driver->positionOps();
+    for (qsizetype at = 0; at < ops.size(); ++at) {
+        SCOPED_TRACE(ops[at].toStdString());
+        if (!stock)
+            logIn();
+        QHash<QString, qsizetype> before;
+        for (const QString& op : ops)
+            before.insert(op, driver->requestsOf(op));
+        // The adapter ends while the venue answers: the read is left waiting on it.
+        driver->faults().beforeAnswer(ops[at], [this] { stock.reset(); });
+        QCoro::Task<QList<StockPositionPtr>> reading = stock->getPositionsAsync({});
+        EXPECT_THROW(await(std::move(reading)), ObjectDisposedException);
+        EXPECT_EQ(stock, nullptr);
+        // The read asked the venue up to the call it waited on, and nothing after it.
+        for (qsizetype i = 0; i < ops.size(); ++i)
+            EXPECT_EQ(driver->requestsOf(ops[i]), before.value(ops[i]) + (i <= at ? 1 : 0))
+                << ops[i].toStdString();
+    }
+    logIn();
+    EXPECT_EQ(await(stock->getPositionsAsync({})).size(), 1);
     EXPECT_EQ(driver->working(id), dec("6"));
 }
 

@@ -8,7 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace vexlane::fakes {
 
-FakeStock::FakeStock(StockType kind, QObject* parent) : BetStock(parent), m_kind(kind) {}
+FakeStock::FakeStock(StockType kind, QObject* parent)
+    : BetStock(u"FakeStock"_s, parent), m_kind(kind)
+{
+}
 
 FakeStock::~FakeStock() = default;
 

@@ -46,8 +46,13 @@ TEST(StockNodeIdTest, Parse)
 TEST(StockMarketKindsTest, Titles)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "Moneyline / Match Odds"}, {1, "Spreads / Handicap"}, {2, "Totals / Over-Under"},
-        {3, "Winner"}, {4, "Other"}, {7, "Other"}, {-1, "Other"},
+        {0, "Moneyline / Match Odds"},
+        {1, "Spreads / Handicap"},
+        {2, "Totals / Over-Under"},
+        {3, "Winner"},
+        {4, "Other"},
+        {7, "Other"},
+        {-1, "Other"},
     };
     for (const auto& [kind, title] : cases)
         EXPECT_EQ(StockMarketKinds::title(kind), QString::fromLatin1(title)) << kind;
@@ -80,8 +85,8 @@ TEST(StockRecordsTest, DefaultsAndTextForms)
     const StockPriceUpdate update;
     EXPECT_TRUE(update.levels.isEmpty());
     EXPECT_TRUE(update.traded.isEmpty());
-    EXPECT_FALSE(update.lastTrade || update.tickChange || update.publishedAt || update.state
-                 || update.inPlay || update.delay);
+    EXPECT_FALSE(update.lastTrade || update.tickChange || update.publishedAt || update.state ||
+                 update.inPlay || update.delay);
     EXPECT_FALSE(update.isSnapshot);
 
     EXPECT_TRUE(StockOrderTrade{}.feeKnown);
@@ -124,6 +129,8 @@ namespace {
 /// The smallest adapter: every operation answers an empty result.
 class NullStock : public BetStock {
 public:
+    NullStock() : BetStock(QStringLiteral("NullStock")) {}
+
     QStringList credentials;
     bool refuse = false;
 
@@ -224,12 +231,15 @@ TEST(BetStockTest, SignalsCrossAQueuedConnection)
     std::optional<StockPriceUpdate> price;
     QList<StockBalance> balances;
     std::optional<StockLink> link;
-    QObject::connect(&stock, &IStock::priceUpdated, &receiver,
-                     [&](const StockPriceUpdate& u) { price = u; }, Qt::QueuedConnection);
-    QObject::connect(&stock, &IStock::balancesUpdated, &receiver,
-                     [&](const QList<StockBalance>& b) { balances = b; }, Qt::QueuedConnection);
-    QObject::connect(&stock, &IStock::linkChanged, &receiver,
-                     [&](StockLink l) { link = l; }, Qt::QueuedConnection);
+    QObject::connect(
+        &stock, &IStock::priceUpdated, &receiver, [&](const StockPriceUpdate& u) { price = u; },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &stock, &IStock::balancesUpdated, &receiver,
+        [&](const QList<StockBalance>& b) { balances = b; }, Qt::QueuedConnection);
+    QObject::connect(
+        &stock, &IStock::linkChanged, &receiver, [&](StockLink l) { link = l; },
+        Qt::QueuedConnection);
 
     StockPriceUpdate u;
     u.marketId = u"1.5"_s;

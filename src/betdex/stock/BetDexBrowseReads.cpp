@@ -3,7 +3,6 @@
 #include "betdex/stock/BetDexBrowseReads.h"
 
 #include <QHash>
-#include <QPointer>
 
 #include "base/Error.h"
 #include "base/format/DateTimeFormat.h"
@@ -42,13 +41,11 @@ BetDexBrowseReads::ladderAsync(BetDexRestClient& rest, QString marketId, Cancell
 }
 
 QCoro::Task<BetDexCatalogPtr> BetDexBrowseReads::catalogAsync(BetDexRestClient& rest,
-                                                              const QObject& owner,
+                                                              StockLife::Mark life,
                                                               CancellationToken cancel)
 {
-    const QPointer<const QObject> self(&owner);
     const ApiResponse<ItemList<Category>> categories = co_await rest.fetchCategoriesAsync(cancel);
-    if (!self)
-        throw ObjectDisposedException(u"BetDexStock"_s);
+    life.check();
     if (!categories.isSuccess)
         throw InvalidOperationException(categories.error.value_or(u"Failed to load sports"_s));
 
@@ -64,8 +61,7 @@ QCoro::Task<BetDexCatalogPtr> BetDexBrowseReads::catalogAsync(BetDexRestClient& 
                               {u"page"_s, QString::number(page)}};
             const ApiResponse<PagedEventResponse> answer =
                 co_await rest.fetchEventsEnvelopeAsync(std::move(query), cancel);
-            if (!self)
-                throw ObjectDisposedException(u"BetDexStock"_s);
+            life.check();
             if (!answer.isSuccess || !answer.data)
                 throw InvalidOperationException(answer.error.value_or(u"Failed to load events"_s));
             builder.add(*answer.data);
@@ -77,11 +73,10 @@ QCoro::Task<BetDexCatalogPtr> BetDexBrowseReads::catalogAsync(BetDexRestClient& 
 }
 
 QCoro::Task<QList<StockMarketSection>> BetDexBrowseReads::sectionsAsync(BetDexRestClient& rest,
-                                                                        const QObject& owner,
+                                                                        StockLife::Mark life,
                                                                         QString eventId,
                                                                         CancellationToken cancel)
 {
-    const QPointer<const QObject> self(&owner);
     QList<Market> markets;
     QHash<QString, StockMarketPtr> neutral;
     for (int page = 0; page < kBrowsePages; ++page) {
@@ -91,8 +86,7 @@ QCoro::Task<QList<StockMarketSection>> BetDexBrowseReads::sectionsAsync(BetDexRe
                           {u"page"_s, QString::number(page)}};
         const ApiResponse<PagedMarketResponse> answer =
             co_await rest.fetchMarketsEnvelopeAsync(std::move(query), cancel);
-        if (!self)
-            throw ObjectDisposedException(u"BetDexStock"_s);
+        life.check();
         if (!answer.isSuccess || !answer.data)
             throw InvalidOperationException(answer.error.value_or(u"Failed to load markets"_s));
         const PagedMarketResponse& data = *answer.data;
@@ -110,11 +104,10 @@ QCoro::Task<QList<StockMarketSection>> BetDexBrowseReads::sectionsAsync(BetDexRe
 }
 
 QCoro::Task<StockMarketPage> BetDexBrowseReads::marketPageAsync(BetDexRestClient& rest,
-                                                                const QObject& owner,
+                                                                StockLife::Mark life,
                                                                 StockMarketFilter filter,
                                                                 CancellationToken cancel)
 {
-    const QPointer<const QObject> self(&owner);
     QueryParams query{{u"size"_s, QString::number(filter.limit)}};
     if (!filter.includeClosed)
         query.append({u"statuses"_s, u"Open"_s});
@@ -133,8 +126,7 @@ QCoro::Task<StockMarketPage> BetDexBrowseReads::marketPageAsync(BetDexRestClient
         QueryParams eventQuery{{u"categoryIds"_s, *filter.nodeId}, {u"active"_s, u"true"_s}};
         const ApiResponse<ItemList<Event>> events =
             co_await rest.fetchEventsAsync(std::move(eventQuery), cancel);
-        if (!self)
-            co_return StockMarketPage{};
+        life.check();
         qsizetype found = 0;
         if (events.isSuccess && events.data) {
             for (const std::optional<Event>& event : *events.data) {
@@ -150,7 +142,8 @@ QCoro::Task<StockMarketPage> BetDexBrowseReads::marketPageAsync(BetDexRestClient
 
     const ApiResponse<PagedMarketResponse> answer =
         co_await rest.fetchMarketsEnvelopeAsync(std::move(query), cancel);
-    if (!self || !answer.isSuccess || !answer.data || !answer.data->markets)
+    life.check();
+    if (!answer.isSuccess || !answer.data || !answer.data->markets)
         co_return StockMarketPage{};
     StockMarketPage page;
     page.markets = marketSummaries(*answer.data);

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-#include <QPointer>
-
 #include "base/Error.h"
 #include "betdex/stock/BetDexItems_p.h"
 
@@ -50,15 +48,13 @@ QCoro::Task<std::shared_ptr<BetDexPosition>> positionAsync(BetDexRestClient& res
 } // namespace
 
 QCoro::Task<QList<StockPositionPtr>> BetDexPositionReads::positionsAsync(BetDexRestClient& rest,
-                                                                         const QObject& owner,
+                                                                         StockLife::Mark life,
                                                                          QString walletId,
                                                                          CancellationToken cancel)
 {
-    const QPointer<const QObject> self(&owner);
     const ApiResponse<ItemList<MarketPosition>> answer =
         co_await rest.fetchAllPositionsAsync(walletId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"BetDexStock"_s);
+    life.check();
     if (!answer.isSuccess)
         throw InvalidOperationException(answer.error.value_or(u"Failed to load positions"_s));
 
@@ -78,13 +74,13 @@ QCoro::Task<QList<StockPositionPtr>> BetDexPositionReads::positionsAsync(BetDexR
 
     // Each position costs one market read; a large book must not open them all at once.
     const std::function<QCoro::Task<std::shared_ptr<BetDexPosition>>(const Held&)> read =
-        [self, &rest, cancel](const Held& h) {
-            if (!self)
-                throw ObjectDisposedException(u"BetDexStock"_s);
+        [life, &rest, cancel](const Held& h) {
+            life.check();
             return positionAsync(rest, h.marketId, h.exposures, cancel);
         };
     const QList<std::shared_ptr<BetDexPosition>> positions =
         co_await mapAtMost(kPositionReads, std::move(held), read);
+    life.check();
 
     QList<StockPositionPtr> result;
     result.reserve(positions.size());

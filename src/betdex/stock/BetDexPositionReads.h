@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -10,6 +9,7 @@
 #include "betdex/net/BetDexRestClient.h"
 #include "betdex/stock/BetDexAccount.h"
 #include "stock/StockAccountRecords.h"
+#include "stock/StockLife.h"
 
 namespace vexlane::betdex {
 
@@ -22,9 +22,9 @@ constexpr int kPositionReads = 8;
 
 /// One position per market the wallet holds exposures in (one market read each, at most
 /// kPositionReads at a time). Throws InvalidOperationException with the REST text when the
-/// positions cannot be read, and ObjectDisposedException once `owner`, the adapter that
-/// owns the client, is gone.
-QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetDexRestClient& rest, const QObject& owner,
+/// positions cannot be read, and ObjectDisposedException once `life`, the adapter's, has
+/// ended.
+QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetDexRestClient& rest, StockLife::Mark life,
                                                     QString walletId, CancellationToken cancel);
 /// The wallet's balances; a failure with the REST text ("Failed to load balances" without
 /// one) when the read failed.

@@ -2,7 +2,6 @@
 
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
-#include <QPointer>
 
 #include "base/Error.h"
 #include "base/Text.h"
@@ -62,14 +61,15 @@ bool unanswered(const ApiResponse<Session>& answer)
 } // namespace
 
 BetDexStock::BetDexStock(BetDexStockOptions options, QObject* parent)
-    : BetStock(parent), m_options(std::move(options)),
+    : BetStock(u"BetDexStock"_s, parent), m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : &Clock::system())
 {
 }
 
 BetDexStock::~BetDexStock()
 {
-    m_life.cancel();
+    endLife();
+    m_work.cancel();
     if (m_keeper)
         m_keeper->cancel();
     // The clients outlive nothing of this adapter: no handler of theirs may reach it while
@@ -157,10 +157,10 @@ bool BetDexStock::supports(StockCapability capability) const
 QCoro::Task<bool> BetDexStock::loginAsync(CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const CreateSessionRequest request{m_appId, m_walletId, m_apiKey};
     const ApiResponse<Session> answer = co_await m_rest->startSessionAsync(request, cancel);
-    if (!self)
+    if (!alive.alive())
         co_return false;
     // Only an answer of the venue is a refusal: the card tells the two apart.
     if (unanswered(answer))
@@ -179,22 +179,22 @@ QCoro::Task<bool> BetDexStock::loginAsync(CancellationToken cancel)
 
 QCoro::Task<void> BetDexStock::keepSessionAsync(CancellationToken cancel)
 {
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     // The logger is copied: the keeper may outlive nothing it uses, but it logs its end.
     const Logger log = logger();
     Clock& clock = *m_clock;
     BetDexRestClient* rest = m_rest.get();
     try {
         while (true) {
-            if (!self || !rest->renewAt())
+            if (!alive.alive() || !rest->renewAt())
                 co_return;
             const qint64 waitMs = clock.utcNow().msecsTo(*rest->renewAt());
             if (waitMs > 0)
                 co_await delay(waitMs, cancel, clock);
-            if (!self)
+            if (!alive.alive())
                 co_return;
             const bool renewed = co_await rest->renewSessionAsync(cancel);
-            if (!self)
+            if (!alive.alive())
                 co_return;
             if (!renewed)
                 co_await delay(kRenewRetryMs, cancel, clock);
@@ -209,9 +209,9 @@ QCoro::Task<void> BetDexStock::keepSessionAsync(CancellationToken cancel)
 QCoro::Task<bool> BetDexStock::ensureStreamAsync(CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     AsyncMutex::Guard guard = co_await m_streamLock.scopedLock(cancel);
-    if (!self)
+    if (!alive.alive())
         co_return false;
     if (m_streamStarted)
         co_return true;
@@ -223,7 +223,7 @@ QCoro::Task<bool> BetDexStock::ensureStreamAsync(CancellationToken cancel)
         m_accountSubscribed = true;
     }
     const bool connected = co_await m_stream->connectAsync();
-    if (!self || !connected)
+    if (!alive.alive() || !connected)
         co_return false;
     m_streamStarted = true;
     co_return true;
@@ -240,14 +240,14 @@ void BetDexStock::onSocketStatus(FastWebStatus status, const QString& channel)
 void BetDexStock::onSubscribed(const QString& channel)
 {
     const StockLink to = toLink(m_stream->streamSocket().status(), true);
-    logger().info(u"LINK {Stock} {Channel} socket subscribed: {From} -> {To}", u"BetDex"_s,
-                  channel, enumName(link()), enumName(to));
+    logger().info(u"LINK {Stock} {Channel} socket subscribed: {From} -> {To}", u"BetDex"_s, channel,
+                  enumName(link()), enumName(to));
     setLink(to);
 }
 
 void BetDexStock::dispose()
 {
-    m_life.cancel();
+    m_work.cancel();
     if (m_keeper)
         m_keeper->cancel();
     if (m_stream)
@@ -266,7 +266,7 @@ void BetDexStock::endCalls()
 QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const ApiResponse<MarketResponse> answer =
         co_await m_rest->fetchMarketEnvelopeAsync(marketId, cancel);
     if (!answer.isSuccess || !answer.data)
@@ -288,7 +288,7 @@ QCoro::Task<StockMarketPtr> BetDexStock::getMarketAsync(QString marketId, Cancel
         }
     }
     // The order stream names an order's outcome by its index in the market.
-    if (self && market->id)
+    if (alive.alive() && market->id)
         m_outcomes.insert(*market->id, BetDexMap::indexOutcomes(outcomes));
 
     auto result = std::make_shared<StockMarket>();
@@ -328,9 +328,9 @@ QCoro::Task<void> BetDexStock::subscribeMarketsAsync(QStringList marketIds,
                                                      CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const bool started = co_await ensureStreamAsync(cancel);
-    if (!self)
+    if (!alive.alive())
         co_return;
     if (!started)
         throw InvalidOperationException(kStreamDidNotConnect);
@@ -412,12 +412,12 @@ QCoro::Task<StockOrderPtr> BetDexStock::placeOrderAsync(StockOrderRequest reques
 QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     // Never a throw for an answer: a refusal (with BetDEX's code or without one, or a call
     // that never went out) and a lost answer (one that names no order included) are Failed
     // orders, told apart by their code (BetDexMap::toStockOrder).
     const ApiResponse<Order> answer = co_await m_rest->cancelOrderAsync(orderId, cancel);
-    if (BetDexMap::isGone(answer) && self) {
+    if (BetDexMap::isGone(answer) && alive.alive()) {
         // Nothing left to cancel: the order had left the book before this cancel came, which
         // took nothing of it. The answer says nothing of how it ended; the order's record does.
         QCoro::Task<StockOrderPtr> ended = goneOrderAsync(orderId, answer, cancel);
@@ -428,7 +428,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     // an order answered after its cancel has voided is what this cancel took. One answered as
     // still working has not been voided yet: the cancel took it, and its record tells how
     // much once it has caught up.
-    if (answer.isSuccess && order && isResting(order->status) && self) {
+    if (answer.isSuccess && order && isResting(order->status) && alive.alive()) {
         const std::optional<Decimal> matched =
             order->matched && order->matched->sign() > 0 ? order->matched : std::nullopt;
         const std::optional<Decimal> open = order->remaining;
@@ -445,7 +445,8 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
     }
     // The cancel is told to every listener as the stream tells it: a stream that is
     // subscribing again after a drop (it sends no image of the orders) would not.
-    if (self && answer.isSuccess && order && !order->id.isEmpty() && !order->runnerId.isEmpty() &&
+    if (alive.alive() && answer.isSuccess && order && !order->id.isEmpty() &&
+        !order->runnerId.isEmpty() &&
         isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated))) {
         StockOrderUpdate update;
         update.id = order->id;
@@ -481,7 +482,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::getOrderAsync(QString orderId, Cancellat
 QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiResponse<Order> answer,
                                                        CancellationToken cancel)
 {
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     QCoro::Task<StockOrderPtr> answering =
         cancelAnswerAsync(orderId, CancelSaid::AlreadyGone, std::nullopt, cancel);
     StockOrderPtr gone = co_await std::move(answering);
@@ -491,7 +492,7 @@ QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiRespo
     }
     // Said to be gone, yet its record still works: the cancel did not take.
     const QString refusal = answer.error.value_or(answer.errorCode.value_or(QString()));
-    if (self)
+    if (alive.alive())
         logger().warn(u"ORDER BetDEX cancel of {Order} refused: {Error}, yet the order still "
                       u"works",
                       orderId, refusal);
@@ -521,7 +522,7 @@ QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
                                                            CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     QList<StockOrderPtr> orders;
     for (int page = 0; page < kOrderPages; ++page) {
         QueryParams query{{u"walletIds"_s, m_walletId}};
@@ -531,7 +532,7 @@ QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
         query.append({u"page"_s, QString::number(page)});
         const ApiResponse<OrderResponse> answer =
             co_await m_rest->fetchOrdersEnvelopeAsync(query, cancel);
-        if (!self)
+        if (!alive.alive())
             co_return QList<StockOrderPtr>{};
         if (!answer.isSuccess || !answer.data)
             throw InvalidOperationException(answer.error.value_or(u"Failed to load orders"_s));
@@ -578,13 +579,13 @@ QCoro::Task<QList<StockBalance>> BetDexStock::getBalancesAsync(CancellationToken
 
 QCoro::Task<void> BetDexStock::pushBalancesAsync(QString reason, CancellationToken cancel)
 {
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const Logger log = logger();
     const quint64 read = ++m_balanceReads;
     try {
         const ApiResponse<QList<StockBalance>> answer =
             co_await BetDexPositionReads::balancesAsync(*m_rest, m_walletId, cancel);
-        if (!self)
+        if (!alive.alive())
             co_return;
         const std::optional<QList<StockBalance>>& balances = answer.data;
         if (!answer.isSuccess) {
@@ -612,9 +613,9 @@ QCoro::Task<void> BetDexStock::pushBalancesAsync(QString reason, CancellationTok
 QCoro::Task<void> BetDexStock::subscribeBalancesAsync(CancellationToken cancel)
 {
     requireClients();
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const bool started = co_await ensureStreamAsync(cancel);
-    if (!self)
+    if (!alive.alive())
         co_return;
     if (!started)
         throw InvalidOperationException(kStreamDidNotConnect);
@@ -629,7 +630,7 @@ void BetDexStock::onWalletUpdate(const WalletUpdateMessage& message)
     logger().info(u"BALANCE BetDex wallet update currency={Currency} balance={Balance} "
                   u"change={Change}",
                   message.currencyId, message.balance, message.change);
-    detach(pushBalancesAsync(u"wallet update"_s, m_life.token()), u"BetDEX balance push"_s,
+    detach(pushBalancesAsync(u"wallet update"_s, m_work.token()), u"BetDEX balance push"_s,
            logger());
 }
 
@@ -639,7 +640,7 @@ QCoro::Task<QList<StockPositionPtr>> BetDexStock::getPositionsAsync(Cancellation
 {
     requireClients();
     QCoro::Task<QList<StockPositionPtr>> read =
-        BetDexPositionReads::positionsAsync(*m_rest, *this, m_walletId, std::move(cancel));
+        BetDexPositionReads::positionsAsync(*m_rest, life().mark(), m_walletId, std::move(cancel));
     co_return co_await std::move(read);
 }
 
@@ -658,7 +659,7 @@ QCoro::Task<BetDexCatalogPtr> BetDexStock::loadCatalogAsync(CancellationToken ca
 {
     requireClients();
     QCoro::Task<BetDexCatalogPtr> read =
-        BetDexBrowseReads::catalogAsync(*m_rest, *this, std::move(cancel));
+        BetDexBrowseReads::catalogAsync(*m_rest, life().mark(), std::move(cancel));
     co_return co_await std::move(read);
 }
 
@@ -671,10 +672,9 @@ QCoro::Task<QList<BetDexSport>> BetDexStock::getSportsAsync(CancellationToken ca
 QCoro::Task<BetDexEventPage> BetDexStock::getEventsAsync(BetDexBrowse browse,
                                                          CancellationToken cancel)
 {
-    const QPointer<BetDexStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const BetDexCatalogPtr catalog = co_await m_catalog.get(cancel);
-    if (!self)
-        throw ObjectDisposedException(u"BetDexStock"_s);
+    alive.check();
     const QTimeZone zone = m_options.timeZone.value_or(QTimeZone::systemTimeZone());
     co_return browseEvents(*catalog, browse, m_clock->utcNow(), zone);
 }
@@ -690,8 +690,8 @@ QCoro::Task<QList<StockMarketSection>> BetDexStock::getSectionsAsync(QString eve
                                                                      CancellationToken cancel)
 {
     requireClients();
-    QCoro::Task<QList<StockMarketSection>> read =
-        BetDexBrowseReads::sectionsAsync(*m_rest, *this, std::move(eventId), std::move(cancel));
+    QCoro::Task<QList<StockMarketSection>> read = BetDexBrowseReads::sectionsAsync(
+        *m_rest, life().mark(), std::move(eventId), std::move(cancel));
     co_return co_await std::move(read);
 }
 
@@ -699,8 +699,8 @@ QCoro::Task<StockMarketPage> BetDexStock::getMarketsAsync(StockMarketFilter filt
                                                           CancellationToken cancel)
 {
     requireClients();
-    QCoro::Task<StockMarketPage> read =
-        BetDexBrowseReads::marketPageAsync(*m_rest, *this, std::move(filter), std::move(cancel));
+    QCoro::Task<StockMarketPage> read = BetDexBrowseReads::marketPageAsync(
+        *m_rest, life().mark(), std::move(filter), std::move(cancel));
     co_return co_await std::move(read);
 }
 

@@ -229,13 +229,13 @@ private:
     /// Market id → its outcome index, for every market read with getMarketAsync.
     QHash<QString, BetDexMap::OutcomeIndex> m_outcomes;
     /// Cancels the adapter's own detached work (balance pushes, the catalogue read) on dispose.
-    CancellationSource m_life;
+    CancellationSource m_work;
     /// Balance readings started and the latest one pushed: a reading that ends after a
     /// later one was pushed is dropped.
     quint64 m_balanceReads = 0;
     quint64 m_balancePushed = 0;
     /// The catalogue read, shared by concurrent callers and kept once it succeeded.
-    SharedTask<BetDexCatalogPtr> m_catalog{[this] { return loadCatalogAsync(m_life.token()); },
+    SharedTask<BetDexCatalogPtr> m_catalog{[this] { return loadCatalogAsync(m_work.token()); },
                                            SharedTaskRetry::AfterFailure};
 };
 

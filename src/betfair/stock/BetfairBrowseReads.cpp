@@ -47,10 +47,11 @@ MarketFilter filter(const BetfairBrowse& browse)
     return BetfairRecipes::browseFilter(browse.from, browse.to, browse.inPlay, browse.turnInPlay);
 }
 
-QCoro::Task<QList<BetfairSport>> sportsAsync(BetfairRestClient& rest, BetfairBrowse browse,
-                                             CancellationToken cancel)
+QCoro::Task<QList<BetfairSport>> sportsAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                             BetfairBrowse browse, CancellationToken cancel)
 {
     const auto answer = co_await rest.listEventTypesAsync(filter(browse), cancel);
+    life.check();
     requireBrowse(answer);
     QList<BetfairSport> sports;
     for (const EventTypeResult& r : listOf(answer)) {
@@ -63,14 +64,16 @@ QCoro::Task<QList<BetfairSport>> sportsAsync(BetfairRestClient& rest, BetfairBro
     co_return sports;
 }
 
-QCoro::Task<QList<BetfairGroup>> groupsAsync(BetfairRestClient& rest, QString sportId,
-                                             BetfairBrowse browse, CancellationToken cancel)
+QCoro::Task<QList<BetfairGroup>> groupsAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                             QString sportId, BetfairBrowse browse,
+                                             CancellationToken cancel)
 {
     MarketFilter request = filter(browse);
     request.eventTypeIds = QStringList{sportId};
     QList<BetfairGroup> groups;
     if (BetfairSportIds::isRacing(sportId)) {
         const auto answer = co_await rest.listCountriesAsync(request, cancel);
+        life.check();
         requireBrowse(answer);
         for (const CountryCodeResult& r : listOf(answer)) {
             if (!hasText(r.countryCode))
@@ -81,6 +84,7 @@ QCoro::Task<QList<BetfairGroup>> groupsAsync(BetfairRestClient& rest, QString sp
         co_return groups;
     }
     const auto answer = co_await rest.listCompetitionsAsync(request, cancel);
+    life.check();
     requireBrowse(answer);
     for (const CompetitionResult& r : listOf(answer)) {
         if (!r.competition || !r.competition->id)
@@ -93,8 +97,8 @@ QCoro::Task<QList<BetfairGroup>> groupsAsync(BetfairRestClient& rest, QString sp
     co_return groups;
 }
 
-QCoro::Task<QList<BetfairEvent>> eventsAsync(BetfairRestClient& rest, QString sportId,
-                                             BetfairBrowse browse,
+QCoro::Task<QList<BetfairEvent>> eventsAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                             QString sportId, BetfairBrowse browse,
                                              std::optional<BetfairGroup> group,
                                              CancellationToken cancel)
 {
@@ -107,6 +111,7 @@ QCoro::Task<QList<BetfairEvent>> eventsAsync(BetfairRestClient& rest, QString sp
             request.competitionIds = QStringList{group->id};
     }
     const auto answer = co_await rest.listEventsAsync(request, cancel);
+    life.check();
     requireBrowse(answer);
     QList<BetfairEvent> events;
     for (const EventResult& r : listOf(answer)) {
@@ -118,8 +123,9 @@ QCoro::Task<QList<BetfairEvent>> eventsAsync(BetfairRestClient& rest, QString sp
     co_return events;
 }
 
-QCoro::Task<QList<BetfairMarket>> eventMarketsAsync(BetfairRestClient& rest, QStringList eventIds,
-                                                    BetfairBrowse browse, CancellationToken cancel)
+QCoro::Task<QList<BetfairMarket>> eventMarketsAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                                    QStringList eventIds, BetfairBrowse browse,
+                                                    CancellationToken cancel)
 {
     QList<BetfairMarket> markets;
     const MarketFilter base = filter(browse);
@@ -128,6 +134,7 @@ QCoro::Task<QList<BetfairMarket>> eventMarketsAsync(BetfairRestClient& rest, QSt
         const ListMarketCatalogueRequest request = BetfairRecipes::eventMarkets(base, chunk);
         const auto answer = co_await rest.listMarketCatalogueAsync(
             request.filter, request.marketProjection, request.sort, request.maxResults, cancel);
+        life.check();
         requireBrowse(answer);
         for (const MarketCatalogue& c : listOf(answer)) {
             if (c.marketId)
@@ -138,8 +145,8 @@ QCoro::Task<QList<BetfairMarket>> eventMarketsAsync(BetfairRestClient& rest, QSt
 }
 
 QCoro::Task<OrderedMap<QString, BetfairMarket>>
-mainMarketsAsync(BetfairRestClient& rest, QString sportId, QStringList eventIds,
-                 BetfairBrowse browse, CancellationToken cancel)
+mainMarketsAsync(BetfairRestClient& rest, StockLife::Mark life, QString sportId,
+                 QStringList eventIds, BetfairBrowse browse, CancellationToken cancel)
 {
     OrderedMap<QString, BetfairMarket> markets;
     const MarketFilter base = filter(browse);
@@ -149,6 +156,7 @@ mainMarketsAsync(BetfairRestClient& rest, QString sportId, QStringList eventIds,
             BetfairRecipes::mainMarkets(base, sportId, chunk);
         const auto answer = co_await rest.listMarketCatalogueAsync(
             request.filter, request.marketProjection, request.sort, request.maxResults, cancel);
+        life.check();
         requireBrowse(answer);
         for (const MarketCatalogue& c : listOf(answer)) {
             if (c.marketId && c.event && c.event->id)
@@ -158,14 +166,17 @@ mainMarketsAsync(BetfairRestClient& rest, QString sportId, QStringList eventIds,
     co_return markets;
 }
 
-QCoro::Task<QList<BetfairMarketState>>
-marketStatesAsync(BetfairRestClient& rest, QStringList marketIds, CancellationToken cancel)
+QCoro::Task<QList<BetfairMarketState>> marketStatesAsync(BetfairRestClient& rest,
+                                                         StockLife::Mark life,
+                                                         QStringList marketIds,
+                                                         CancellationToken cancel)
 {
     QList<BetfairMarketState> states;
     const auto requests = BetfairRecipes::marketStates(marketIds);
     for (const ListMarketBookRequest& request : requests) {
         const auto answer = co_await rest.listMarketBookAsync(
             request.marketIds, request.priceProjection, request.orderProjection, cancel);
+        life.check();
         requireBrowse(answer);
         for (const MarketBook& book : listOf(answer)) {
             if (book.marketId)

@@ -74,8 +74,10 @@ QString lineText(const Decimal& handicap)
     return handicap.sign() > 0 ? u'+' + digits : digits;
 }
 
-QCoro::Task<QHash<QString, BetfairMarketNames>>
-namesAsync(BetfairRestClient& rest, QStringList marketIds, CancellationToken cancel)
+QCoro::Task<QHash<QString, BetfairMarketNames>> namesAsync(BetfairRestClient& rest,
+                                                           StockLife::Mark life,
+                                                           QStringList marketIds,
+                                                           CancellationToken cancel)
 {
     QHash<QString, BetfairMarketNames> names;
     const QList<QStringList> chunks = BetfairRecipes::batches(marketIds, BetfairRecipes::kIdBatch);
@@ -83,6 +85,7 @@ namesAsync(BetfairRestClient& rest, QStringList marketIds, CancellationToken can
         const ListMarketCatalogueRequest request = BetfairRecipes::names(chunk);
         const auto answer = co_await rest.listMarketCatalogueAsync(
             request.filter, request.marketProjection, request.sort, request.maxResults, cancel);
+        life.check();
         for (const MarketCatalogue& c : listOf(answer)) {
             if (!c.marketId)
                 continue;
@@ -108,14 +111,15 @@ namesAsync(BetfairRestClient& rest, QStringList marketIds, CancellationToken can
     co_return names;
 }
 
-QCoro::Task<QHash<QString, Decimal>> commissionsAsync(BetfairRestClient& rest, Logger logger,
-                                                      QStringList marketIds,
+QCoro::Task<QHash<QString, Decimal>> commissionsAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                                      Logger logger, QStringList marketIds,
                                                       CancellationToken cancel)
 {
     QHash<QString, Decimal> commissions;
     const auto requests = BetfairRecipes::commissions(marketIds);
     for (const ListClearedOrdersRequest& request : requests) {
         const auto answer = co_await rest.listClearedOrdersAsync(request, cancel);
+        life.check();
         if (!answer.isSuccess) {
             logger.warn(u"Betfair market commissions not read: {Error}",
                         answer.errorCode.value_or(answer.error.value_or(QString())));
@@ -147,8 +151,9 @@ Decimal averagePrice(const QList<const CurrentOrderSummary*>& orders)
     return (weighted / total).round(2, MidpointRounding::ToEven);
 }
 
-QCoro::Task<QList<StockPositionPtr>>
-positionsAsync(BetfairRestClient& rest, QList<CurrentOrderSummary> all, CancellationToken cancel)
+QCoro::Task<QList<StockPositionPtr>> positionsAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                                    QList<CurrentOrderSummary> all,
+                                                    CancellationToken cancel)
 {
     OrderedMap<QString, QList<const CurrentOrderSummary*>> groups;
     for (const CurrentOrderSummary& order : all) {
@@ -162,13 +167,16 @@ positionsAsync(BetfairRestClient& rest, QList<CurrentOrderSummary> all, Cancella
     QStringList marketIds;
     for (const auto& group : groups)
         marketIds.append(group.first);
-    const QHash<QString, BetfairMarketNames> names = co_await namesAsync(rest, marketIds, cancel);
+    const QHash<QString, BetfairMarketNames> names =
+        co_await namesAsync(rest, life, marketIds, cancel);
+    life.check();
 
     // Profit if each runner wins, per market; a market is absent when its read failed.
     QHash<QString, QList<LineProfit>> profits;
     const auto requests = BetfairRecipes::profitAndLoss(marketIds);
     for (const ListMarketProfitAndLossRequest& request : requests) {
         const auto answer = co_await rest.listMarketProfitAndLossAsync(request, cancel);
+        life.check();
         for (const MarketProfitAndLoss& market : listOf(answer)) {
             if (!market.marketId)
                 continue;
@@ -250,11 +258,13 @@ positionsAsync(BetfairRestClient& rest, QList<CurrentOrderSummary> all, Cancella
     co_return positions;
 }
 
-QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetfairRestClient& rest, Logger logger,
-                                                    qint32 limit, CancellationToken cancel)
+QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetfairRestClient& rest, StockLife::Mark life,
+                                                    Logger logger, qint32 limit,
+                                                    CancellationToken cancel)
 {
     const auto answer =
         co_await rest.listClearedOrdersAsync(BetfairRecipes::tradeHistory(limit), cancel);
+    life.check();
     requireSuccess(answer);
     QList<ClearedOrderSummary> kept;
     QStringList marketIds;
@@ -267,7 +277,8 @@ QCoro::Task<QList<StockTradePtr>> tradeHistoryAsync(BetfairRestClient& rest, Log
         }
     }
     const QHash<QString, Decimal> commissions =
-        co_await commissionsAsync(rest, logger, distinct(marketIds), cancel);
+        co_await commissionsAsync(rest, life, logger, distinct(marketIds), cancel);
+    life.check();
 
     QList<std::shared_ptr<BetfairTrade>> trades;
     trades.reserve(kept.size());

@@ -10,7 +10,6 @@
 
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QSet>
 
 #include "base/Error.h"
@@ -57,7 +56,7 @@ constexpr qint64 kOrdersWaitMs = 3'000;
 } // namespace
 
 BetfairStock::BetfairStock(BetfairStockOptions options, QObject* parent)
-    : BetStock(parent), m_options(std::move(options)),
+    : BetStock(QStringLiteral("BetfairStock"), parent), m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : &Clock::system())
 {
     if (!m_options.stream.socket.clock)
@@ -87,6 +86,7 @@ BetfairStock::BetfairStock(BetfairStockOptions options, QObject* parent)
 
 BetfairStock::~BetfairStock()
 {
+    endLife();
     dispose();
 }
 
@@ -159,8 +159,8 @@ void BetfairStock::dispose()
 {
     m_disposed = true;
     m_live->stop();
-    if (m_life)
-        m_life->cancel();
+    if (m_keepAlive)
+        m_keepAlive->cancel();
     m_loops.cancel();
     if (m_stream)
         m_stream->dispose();
@@ -202,15 +202,15 @@ QCoro::Task<bool> BetfairStock::loginAsync(CancellationToken cancel)
     if (rest().applicationKey().isEmpty())
         throw NotSupportedException(
             QStringLiteral("Betfair: this build carries no application key."));
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     try {
         const bool signedIn = co_await signInAsync(cancel);
         co_return signedIn;
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& error) {
-        if (self)
-            self->reportRejected(reason(error));
+        if (alive.alive())
+            reportRejected(reason(error));
         throw;
     }
 }
@@ -223,27 +223,32 @@ QCoro::Task<bool> BetfairStock::signInAsync(CancellationToken cancel)
             reportRejected(QStringLiteral("no credentials"));
             co_return false;
         }
+        const StockLife::Mark alive = life().mark();
         const auto answer =
             co_await client.loginAsync(m_userName, m_password, m_jurisdiction, cancel);
+        alive.check();
         requireLoginAnswer(answer);
         requireSuccess(answer);
     }
-    if (m_life)
-        m_life->cancel();
-    m_life.emplace();
-    detach(keepAliveAsync(m_life->token()), QStringLiteral("Betfair keep-alive"), logger());
+    if (m_keepAlive)
+        m_keepAlive->cancel();
+    m_keepAlive.emplace();
+    detach(keepAliveAsync(m_keepAlive->token()), QStringLiteral("Betfair keep-alive"), logger());
     co_await completeLoginAsync(cancel);
     co_return true;
 }
 
 QCoro::Task<void> BetfairStock::completeLoginAsync(CancellationToken cancel)
 {
+    const StockLife::Mark alive = life().mark();
     const auto details = co_await rest().getAccountDetailsAsync(cancel);
+    alive.check();
     requireLoginAnswer(details);
     requireSuccess(details);
     const AccountDetails account = details.data.value_or(AccountDetails{});
     m_currency = account.currencyCode;
     const Decimal rate = co_await streamRateAsync(cancel);
+    alive.check();
     m_streamRate = rate;
     setAccount(StockAccount{m_userName.isEmpty() ? fullName(account) : m_userName,
                             QStringLiteral("Betfair")});
@@ -257,7 +262,9 @@ QCoro::Task<Decimal> BetfairStock::streamRateAsync(CancellationToken cancel)
     if (!m_currency || *m_currency == u"GBP")
         co_return Decimal(1);
     const QString currency = *m_currency;
+    const StockLife::Mark alive = life().mark();
     const auto rates = co_await rest().listCurrencyRatesAsync(QStringLiteral("GBP"), cancel);
+    alive.check();
     for (const CurrencyRate& rate : listOf(rates)) {
         if (!rate.currencyCode || !equalsIgnoreCase(*rate.currencyCode, currency))
             continue;
@@ -272,21 +279,21 @@ QCoro::Task<Decimal> BetfairStock::streamRateAsync(CancellationToken cancel)
     co_return Decimal(1);
 }
 
-QCoro::Task<void> BetfairStock::keepAliveAsync(CancellationToken life)
+QCoro::Task<void> BetfairStock::keepAliveAsync(CancellationToken stop)
 {
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     Clock& clock = *m_clock;
     try {
         for (;;) {
-            co_await delay(kKeepAliveMs, life, clock);
-            if (!self)
+            co_await delay(kKeepAliveMs, stop, clock);
+            if (!alive.alive())
                 co_return;
-            const auto answer = co_await self->rest().keepAliveAsync(life);
-            if (!self)
+            const auto answer = co_await rest().keepAliveAsync(stop);
+            if (!alive.alive())
                 co_return;
             if (!answer.isSuccess)
-                self->logger().warn(u"Betfair keepAlive failed: {Error}",
-                                    answer.error.value_or(QString()));
+                logger().warn(u"Betfair keepAlive failed: {Error}",
+                              answer.error.value_or(QString()));
         }
     } catch (const OperationCanceledException&) {
         co_return;
@@ -311,27 +318,26 @@ QCoro::Task<QList<StockBalance>> BetfairStock::getBalancesAsync(CancellationToke
 
 QCoro::Task<void> BetfairStock::subscribeBalancesAsync(CancellationToken cancel)
 {
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     co_await pushBalancesAsync(cancel);
-    if (!self || self->m_balanceLoop || self->m_disposed)
+    if (!alive.alive() || m_balanceLoop || m_disposed)
         co_return;
     // One loop serves the adapter for its whole life, across later sign-ins.
-    self->m_balanceLoop = true;
-    detach(self->balanceLoopAsync(self->m_loops.token()), QStringLiteral("Betfair balance loop"),
-           self->logger());
+    m_balanceLoop = true;
+    detach(balanceLoopAsync(m_loops.token()), QStringLiteral("Betfair balance loop"), logger());
 }
 
 QCoro::Task<void> BetfairStock::balanceLoopAsync(CancellationToken stop)
 {
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     Clock& clock = *m_clock;
     try {
         for (;;) {
             co_await delay(kBalanceMs, stop, clock);
-            if (!self)
+            if (!alive.alive())
                 co_return;
-            co_await self->pushBalancesAsync(stop);
-            if (!self)
+            co_await pushBalancesAsync(stop);
+            if (!alive.alive())
                 co_return;
         }
     } catch (const OperationCanceledException&) {
@@ -343,19 +349,19 @@ QCoro::Task<void> BetfairStock::pushBalancesAsync(CancellationToken cancel)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&IStock::balancesUpdated)))
         co_return;
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     try {
         const QList<StockBalance> balances = co_await getBalancesAsync(cancel);
-        if (self)
-            Q_EMIT self->balancesUpdated(balances);
+        if (alive.alive())
+            Q_EMIT balancesUpdated(balances);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& error) {
-        if (!self)
+        if (!alive.alive())
             co_return;
-        self->logger().error(error, u"BALANCE Betfair read failed");
-        if (self->m_run)
-            self->m_run->fault(RunFaultKind::Error, error);
+        logger().error(error, u"BALANCE Betfair read failed");
+        if (m_run)
+            m_run->fault(RunFaultKind::Error, error);
     }
 }
 
@@ -434,14 +440,14 @@ StockPriceUpdate BetfairStock::snapshot(const QString& marketId, const MarketBoo
 QCoro::Task<QList<BetfairSport>> BetfairStock::getSportsAsync(BetfairBrowse browse,
                                                               CancellationToken cancel)
 {
-    co_return co_await BetfairBrowseReads::sportsAsync(rest(), std::move(browse),
+    co_return co_await BetfairBrowseReads::sportsAsync(rest(), life().mark(), std::move(browse),
                                                        std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairGroup>> BetfairStock::getGroupsAsync(QString sportId, BetfairBrowse browse,
                                                               CancellationToken cancel)
 {
-    co_return co_await BetfairBrowseReads::groupsAsync(rest(), std::move(sportId),
+    co_return co_await BetfairBrowseReads::groupsAsync(rest(), life().mark(), std::move(sportId),
                                                        std::move(browse), std::move(cancel));
 }
 
@@ -449,31 +455,33 @@ QCoro::Task<QList<BetfairEvent>> BetfairStock::getEventsAsync(QString sportId, B
                                                               std::optional<BetfairGroup> group,
                                                               CancellationToken cancel)
 {
-    co_return co_await BetfairBrowseReads::eventsAsync(
-        rest(), std::move(sportId), std::move(browse), std::move(group), std::move(cancel));
+    co_return co_await BetfairBrowseReads::eventsAsync(rest(), life().mark(), std::move(sportId),
+                                                       std::move(browse), std::move(group),
+                                                       std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairMarket>> BetfairStock::getEventMarketsAsync(QStringList eventIds,
                                                                      BetfairBrowse browse,
                                                                      CancellationToken cancel)
 {
-    co_return co_await BetfairBrowseReads::eventMarketsAsync(rest(), std::move(eventIds),
-                                                             std::move(browse), std::move(cancel));
+    co_return co_await BetfairBrowseReads::eventMarketsAsync(
+        rest(), life().mark(), std::move(eventIds), std::move(browse), std::move(cancel));
 }
 
 QCoro::Task<OrderedMap<QString, BetfairMarket>>
 BetfairStock::getMainMarketsAsync(QString sportId, QStringList eventIds, BetfairBrowse browse,
                                   CancellationToken cancel)
 {
-    co_return co_await BetfairBrowseReads::mainMarketsAsync(
-        rest(), std::move(sportId), std::move(eventIds), std::move(browse), std::move(cancel));
+    co_return co_await BetfairBrowseReads::mainMarketsAsync(rest(), life().mark(),
+                                                            std::move(sportId), std::move(eventIds),
+                                                            std::move(browse), std::move(cancel));
 }
 
 QCoro::Task<QList<BetfairMarketState>> BetfairStock::getMarketStatesAsync(QStringList marketIds,
                                                                           CancellationToken cancel)
 {
-    co_return co_await BetfairBrowseReads::marketStatesAsync(rest(), std::move(marketIds),
-                                                             std::move(cancel));
+    co_return co_await BetfairBrowseReads::marketStatesAsync(
+        rest(), life().mark(), std::move(marketIds), std::move(cancel));
 }
 
 // ---- neutral reads ----------------------------------------------------------------------
@@ -540,10 +548,10 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     if (!marketId.contains(u'.'))
         co_return traded;
     const ListMarketBookRequest request = BetfairRecipes::tradedVolume(marketId);
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const auto answer = co_await rest().listMarketBookAsync(
         request.marketIds, request.priceProjection, request.orderProjection, cancel);
-    if (!self || !answer.isSuccess || !answer.data || answer.data->isEmpty())
+    if (!alive.alive() || !answer.isSuccess || !answer.data || answer.data->isEmpty())
         co_return traded;
     const MarketBook& book = answer.data->constFirst();
     // While the stream carries the market, its changes are newer than this answer: a change
@@ -551,7 +559,7 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     const bool streamed = m_stream && m_stream->carries(marketId);
     if (!streamed && isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         Q_EMIT priceUpdated(snapshot(marketId, book));
-    if (!self)
+    if (!alive.alive())
         co_return traded;
     publishOrders(marketId, book);
     const QList<Runner> runners = book.runners.value_or(QList<Runner>());
@@ -589,7 +597,7 @@ QCoro::Task<QList<StockMarketSection>> BetfairStock::getSectionsAsync(QString ev
 void BetfairStock::publishOrders(const QString& marketId, const MarketBook& book)
 {
     const bool listened = isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated));
-    const QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     for (const Runner& runner : book.runners.value_or(QList<Runner>())) {
         if (!runner.orders)
             continue;
@@ -618,7 +626,7 @@ void BetfairStock::publishOrders(const QString& marketId, const MarketBook& book
             update.keepInPlay = BetfairOrderMap::keepInPlay(order.persistenceType);
             Q_EMIT orderUpdated(update);
             // A handler may have ended the adapter; the other orders have nobody to go to.
-            if (!self)
+            if (!alive.alive())
                 return;
         }
     }
@@ -627,7 +635,7 @@ void BetfairStock::publishOrders(const QString& marketId, const MarketBook& book
 bool BetfairStock::publishReadFills(const QList<CurrentOrderSummary>& orders)
 {
     const bool listened = isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated));
-    const QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     for (const CurrentOrderSummary& s : orders) {
         if (!hasText(s.betId) || !hasText(s.marketId))
             continue;
@@ -655,7 +663,7 @@ bool BetfairStock::publishReadFills(const QList<CurrentOrderSummary>& orders)
         update.remaining = order->remaining.value_or(Decimal());
         update.keepInPlay = order->keepInPlay;
         Q_EMIT orderUpdated(update);
-        if (!self)
+        if (!alive.alive())
             return false;
     }
     return true;
@@ -679,7 +687,7 @@ QCoro::Task<void> BetfairStock::ensureOrdersAsync(CancellationToken cancel)
     // leaves it to go on.
     const auto wait = std::make_shared<OrdersWait>();
     detach(orderSubscriptionAsync(wait), QStringLiteral("Betfair order subscription"), logger());
-    const QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     bool late = false;
     try {
         co_await wait->done.wait(kOrdersWaitMs, cancel, *m_clock);
@@ -696,7 +704,7 @@ QCoro::Task<void> BetfairStock::ensureOrdersAsync(CancellationToken cancel)
     // A stream that does not answer must not hold an order back: its fills come later by the
     // stream's image or by the order reads.
     wait->abandoned = true;
-    if (self)
+    if (alive.alive())
         logger().warn(u"Betfair order stream not subscribed after {Seconds} s; going on without "
                       u"it while the subscription goes on",
                       kOrdersWaitMs / 1000);
@@ -704,7 +712,7 @@ QCoro::Task<void> BetfairStock::ensureOrdersAsync(CancellationToken cancel)
 
 QCoro::Task<void> BetfairStock::orderSubscriptionAsync(std::shared_ptr<OrdersWait> wait)
 {
-    const QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const Logger log = logger();
     bool subscribed = false;
     std::exception_ptr failure;
@@ -713,9 +721,9 @@ QCoro::Task<void> BetfairStock::orderSubscriptionAsync(std::shared_ptr<OrdersWai
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && !subscribed) {
+    if (alive.alive() && !subscribed) {
         // Let the next order operation try again.
-        self->m_ordersSubscribed = false;
+        m_ordersSubscribed = false;
         if (!failure) {
             log.warn(u"Betfair order stream did not subscribe; order updates come from REST only");
         } else if (wait->abandoned) {
@@ -754,11 +762,10 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
         throw ArgumentException(QStringLiteral("Betfair: '") + request.runnerId +
                                 QStringLiteral("' is not a Betfair runner."));
     BetfairRestClient& client = rest();
-    QPointer<BetfairStock> self(this);
+    const StockLife::Mark alive = life().mark();
     co_await ensureOrdersAsync(cancel);
     // A stream that ends with its adapter answers without an error: nothing may be placed then.
-    if (!self)
-        throw ObjectDisposedException(QStringLiteral("BetfairStock"));
+    alive.check();
 
     // The request builder reads the selection after the last "/": hand it the digits as
     // parsed here, blanks and sign already dealt with.
@@ -954,12 +961,12 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
         // may not have told all of it (it may have been down).
         if (matched && *matched <= Decimal())
             matched.reset();
-        const QPointer<BetfairStock> self(this);
+        const StockLife::Mark alive = life().mark();
         QCoro::Task<StockOrderPtr> answering =
             cancelAnswerAsync(betId, CancelSaid::AlreadyGone, matched, cancel);
         StockOrderPtr order = co_await std::move(answering);
         if (!order) {
-            if (self)
+            if (alive.alive())
                 logger().warn(u"ORDER Betfair cancel of {BetId} refused: {Code}, yet the bet "
                               u"still works",
                               betId, kTakenOrLapsed);
@@ -1036,16 +1043,18 @@ BetfairStock::getMarketOrdersAsync(QString marketId, QDateTime since, Cancellati
 QCoro::Task<QList<StockPositionPtr>> BetfairStock::getPositionsAsync(CancellationToken cancel)
 {
     BetfairRestClient& client = rest();
+    const StockLife::Mark alive = life().mark();
     QList<CurrentOrderSummary> current = co_await currentOrdersAsync(QStringLiteral("ALL"), cancel);
-    co_return co_await BetfairPositionReads::positionsAsync(client, std::move(current),
+    alive.check();
+    co_return co_await BetfairPositionReads::positionsAsync(client, alive, std::move(current),
                                                             std::move(cancel));
 }
 
 QCoro::Task<QList<StockTradePtr>> BetfairStock::getTradeHistoryAsync(qint32 limit,
                                                                      CancellationToken cancel)
 {
-    co_return co_await BetfairPositionReads::tradeHistoryAsync(rest(), logger(), limit,
-                                                               std::move(cancel));
+    co_return co_await BetfairPositionReads::tradeHistoryAsync(rest(), life().mark(), logger(),
+                                                               limit, std::move(cancel));
 }
 
 // ---- live side ----------------------------------------------------------------------------

@@ -215,7 +215,7 @@ private:
     QCoro::Task<bool> signInAsync(CancellationToken cancel);
     QCoro::Task<void> completeLoginAsync(CancellationToken cancel);
     QCoro::Task<Decimal> streamRateAsync(CancellationToken cancel);
-    QCoro::Task<void> keepAliveAsync(CancellationToken life);
+    QCoro::Task<void> keepAliveAsync(CancellationToken stop);
     QCoro::Task<void> balanceLoopAsync(CancellationToken stop);
     QCoro::Task<void> pushBalancesAsync(CancellationToken cancel);
     struct OrdersWait;
@@ -250,8 +250,8 @@ private:
     std::unique_ptr<BetfairScoreClient> m_score;
     // The stream's changes and the score poll; goes before the clients it reaches.
     std::unique_ptr<BetfairLive> m_live;
-    std::optional<CancellationSource> m_life; // the signed-in session's keep-alive
-    CancellationSource m_loops;               // the balance loop; cancelled by dispose
+    std::optional<CancellationSource> m_keepAlive; // stops the signed-in session's keep-alive
+    CancellationSource m_loops;                    // the balance loop; cancelled by dispose
     bool m_ordersSubscribed = false;
     bool m_balanceLoop = false;
     bool m_disposed = false;

@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <QPointer>
 #include <QStringList>
 
 #include "base/Error.h"
@@ -31,7 +30,7 @@ QCoro::Task<QList<StockBalance>> PolyBalances::readAsync(CancellationToken cance
         m_logger.info(u"Polymarket balances skipped: read-only session");
         co_return out;
     }
-    QPointer<PolyBalances> self(this);
+    const StockLife::PartGuard<PolyBalances> self(this, m_venue.life);
     QCoro::Task<ApiResponse<Decimal>> reading =
         m_venue.clob->readCollateralBalanceAsync(m_venue.accountKind, cancel);
     const ApiResponse<Decimal> read = co_await std::move(reading);
@@ -56,7 +55,7 @@ QCoro::Task<QList<StockBalance>> PolyBalances::readAsync(CancellationToken cance
 
 QCoro::Task<void> PolyBalances::pushAsync(QString reason, bool forced)
 {
-    QPointer<PolyBalances> self(this);
+    const StockLife::PartGuard<PolyBalances> self(this, m_venue.life);
     AsyncMutex::Guard guard = co_await m_gate.scopedLock();
     if (!self)
         co_return;
@@ -95,7 +94,7 @@ void PolyBalances::requestPush(const QString& reason)
 
 QCoro::Task<void> PolyBalances::runPushesAsync(QString reason)
 {
-    QPointer<PolyBalances> self(this);
+    const StockLife::PartGuard<PolyBalances> self(this, m_venue.life);
     std::optional<QString> next = std::move(reason);
     try {
         while (next) {
@@ -128,7 +127,7 @@ QCoro::Task<void> PolyBalances::subscribeAsync()
     m_logger.info(u"BALANCE Polymarket subscribed: own order updates and a check every "
                   u"{Seconds}s",
                   kCheckMs / 1000);
-    QPointer<PolyBalances> self(this);
+    const StockLife::PartGuard<PolyBalances> self(this, m_venue.life);
     QCoro::Task<void> first = pushAsync(u"subscribe"_qs, true);
     co_await std::move(first);
     if (!self || watch.isCancellationRequested())
@@ -138,13 +137,13 @@ QCoro::Task<void> PolyBalances::subscribeAsync()
 
 QCoro::Task<void> PolyBalances::watchAsync(CancellationToken cancel)
 {
-    const QPointer<PolyBalances> alive(this);
+    const StockLife::PartGuard<PolyBalances> alive(this, m_venue.life);
     // The subscription pushed once already: the first read waits for the first tick.
     QCoro::Task<void> check =
         readOnEveryTick({.periodMs = kCheckMs,
                          .clock = &m_venue.clock,
                          .readFirst = false,
-                         .alive = [alive] { return !alive.isNull(); },
+                         .alive = [alive] { return static_cast<bool>(alive); },
                          .read = [this] { return pushAsync(u"timer"_qs, false); }},
                         cancel);
     co_await std::move(check);

@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <QPointer>
-
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "polymarket/net/PolymarketGammaClient.h"
@@ -89,7 +87,7 @@ QCoro::Task<void> PolyCaches::warmTermsAsync(QStringList conditionIds, Cancellat
             continue;
         chosen.append(id);
     }
-    QPointer<PolyCaches> self(this);
+    const StockLife::PartGuard<PolyCaches> self(this, m_venue.life);
     for (const QString& id : chosen) {
         std::exception_ptr failure;
         ApiResponse<QList<GammaMarket>> read;

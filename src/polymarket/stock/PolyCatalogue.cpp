@@ -4,7 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include <QPointer>
 #include <QUrl>
 
 #include "base/Error.h"
@@ -425,7 +424,7 @@ QCoro::Task<QSet<QString>> PolyCatalogue::navTagIdsAsync(CancellationToken cance
 {
     if (m_navTags)
         co_return std::as_const(*m_navTags);
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     // A failed read passes on and stores nothing: the next call reads again.
     const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
     QSet<QString> ids;
@@ -441,7 +440,7 @@ QCoro::Task<QStringList> PolyCatalogue::categoryGroupsAsync(QString slug, Cancel
     const auto stored = m_related.constFind(slug);
     if (stored != m_related.constEnd())
         co_return *stored;
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const ApiResponse<QList<GammaTag>> read = co_await gamma().fetchRelatedTagsAsync(slug, cancel);
     QStringList ids;
     if (read.isSuccess && read.data) {
@@ -459,7 +458,7 @@ QCoro::Task<PolySportsRegistry> PolyCatalogue::sportsRegistryAsync(CancellationT
 {
     if (m_registryLoaded)
         co_return std::as_const(m_registry);
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const ApiResponse<QList<GammaSportRow>> read = co_await gamma().fetchSportsAsync(cancel);
     PolySportsRegistry registry;
     if (read.isSuccess && read.data)
@@ -503,7 +502,7 @@ PolyCatalogue::groupsAsync(QList<GammaEvent> events, QStringList path, Cancellat
     QList<PolyTagGroup> groups;
     if (events.isEmpty() || path.isEmpty())
         co_return groups;
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     QSet<QString> chosen;
     for (qsizetype i = 1; i < path.size(); ++i)
         chosen.insert(path[i]);
@@ -626,7 +625,7 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::windowAsync(QString tag, StockMark
     const QDateTime at = m_clock.utcNow();
     if (m_windowKey == key && m_windowAt.msecsTo(at) < kWindowTtlMs)
         co_return std::as_const(m_window);
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     QList<GammaEvent> events = co_await fetchEventsAsync(filter, tag, browse, 0, cancel);
     const qint32 size = PolyCatalogueRules::pageSize(filter);
     if (qint32(events.size()) >= size) {
@@ -723,7 +722,7 @@ QList<StockNode> PolyCatalogue::toEventNodes(const QList<GammaEvent>& events,
 QCoro::Task<StockNodePage> PolyCatalogue::searchNodesAsync(StockMarketFilter filter,
                                                            CancellationToken cancel)
 {
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const QString text = filter.text.value_or(QString());
     const ApiResponse<GammaSearchResult> read =
         co_await gamma().searchAsync(text, PolyCatalogueRules::pageSize(filter), cancel);
@@ -780,7 +779,7 @@ std::shared_ptr<PolymarketMarket> PolyCatalogue::marketOf(const GammaMarket& mar
 QCoro::Task<StockNodePage> PolyCatalogue::marketNodesAsync(QString eventIds,
                                                            CancellationToken cancel)
 {
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     StockNodePage page;
     const QString parent = u"e:"_qs + eventIds;
     for (const QString& id : splitIds(eventIds)) {
@@ -837,7 +836,7 @@ QCoro::Task<StockNodePage> PolyCatalogue::getNodesAsync(StockMarketFilter filter
         }
         co_return page;
     }
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const QStringList path = value.split(u'|');
     const QList<GammaEvent> window = co_await windowAsync(path.first(), filter, browse, cancel);
     const QList<GammaEvent> events = co_await narrowAsync(window, path, cancel);
@@ -900,7 +899,7 @@ QCoro::Task<StockNodePage> PolyCatalogue::getNodesAsync(StockMarketFilter filter
 QCoro::Task<StockMarketPage> PolyCatalogue::getMarketsAsync(StockMarketFilter filter,
                                                             CancellationToken cancel)
 {
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     StockMarketPage page;
     if (filter.eventId && !filter.eventId->isEmpty()) {
         const ApiResponse<GammaEvent> read =
@@ -962,7 +961,7 @@ PolyCatalogue::fetchEventAsync(OrderedMap<QString, GammaEvent>& family, QString 
 QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchFamilyAsync(QStringList eventIds,
                                                                CancellationToken cancel)
 {
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     OrderedMap<QString, GammaEvent> family;
     QStringList roots;
     for (const QString& id : eventIds) {
@@ -1004,7 +1003,7 @@ QCoro::Task<QList<StockMarketSection>> PolyCatalogue::getSectionsAsync(QString n
     QString value;
     const bool parsed = StockNodeId::tryParse(nodeId, kind, value) && !value.isEmpty();
     const QStringList ids = splitIds(parsed ? value : nodeId);
-    QPointer<PolyCatalogue> self(this);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const QList<GammaEvent> family = co_await fetchFamilyAsync(ids, cancel);
     if (!self)
         co_return QList<StockMarketSection>{};

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <QPointer>
 #include <QStringList>
 
 #include "base/Error.h"
@@ -29,7 +28,7 @@ PolyMarketOpening::loadEventRunnersAsync(QString eventId, CancellationToken canc
     const auto cached = m_eventRunners.constFind(eventId);
     if (cached != m_eventRunners.constEnd())
         co_return *cached;
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const ApiResponse<GammaEvent> read =
         co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
     if (!self || !read.isSuccess || !read.data || !read.data->markets)
@@ -89,7 +88,7 @@ QCoro::Task<bool> PolyMarketOpening::eventLiveAsync(QString eventId, Cancellatio
     const auto stored = m_eventLive.constFind(eventId);
     if (stored != m_eventLive.constEnd() && stored->second.msecsTo(m_venue.now()) < kLivenessMs)
         co_return stored->first;
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     std::optional<bool> live;
     try {
         const ApiResponse<GammaEvent> read =
@@ -122,7 +121,7 @@ QCoro::Task<StockMarketPtr> PolyMarketOpening::getMarketAsync(QString marketId,
         StockMarketPtr event = co_await getEventMarketAsync(marketId, cancel);
         co_return event;
     }
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const ApiResponse<ClobMarket> book = co_await m_venue.clob->fetchMarketAsync(marketId, cancel);
     if (!self || !book.isSuccess || !book.data || !book.data->conditionId)
         co_return {};
@@ -157,7 +156,7 @@ QCoro::Task<StockMarketPtr> PolyMarketOpening::getMarketAsync(QString marketId,
 QCoro::Task<StockMarketPtr> PolyMarketOpening::getEventMarketAsync(QString eventId,
                                                                    CancellationToken cancel)
 {
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const std::optional<QList<PolyMarketMap::EventRunner>> list =
         co_await loadEventRunnersAsync(eventId, cancel);
     if (!self || !list)
@@ -203,7 +202,7 @@ QCoro::Task<std::optional<PolymarketLegs>> PolyMarketOpening::legsAsync(QString 
         co_return std::nullopt;
     if (std::optional<PolymarketLegs> known = m_caches.knownLegs(conditionId))
         co_return known;
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const ApiResponse<ClobMarket> book =
         co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
     if (!self)
@@ -217,7 +216,7 @@ QCoro::Task<std::shared_ptr<const StockLadder>>
 PolyMarketOpening::getLadderAsync(QString marketId, CancellationToken cancel)
 {
     QString conditionId = marketId;
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     if (!PolyMarketMap::isConditionId(marketId)) {
         const std::optional<QList<PolyMarketMap::EventRunner>> list =
             co_await loadEventRunnersAsync(marketId, cancel);
@@ -239,7 +238,7 @@ PolyMarketOpening::resolveRunnerMarketAsync(QString eventId, QString runnerId,
     const auto hit = m_runnerConditions.constFind(runnerId);
     if (hit != m_runnerConditions.constEnd())
         co_return *hit;
-    QPointer<PolyMarketOpening> self(this);
+    const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     co_await loadEventRunnersAsync(eventId, cancel);
     if (!self)
         co_return std::nullopt;

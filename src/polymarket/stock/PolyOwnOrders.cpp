@@ -178,7 +178,7 @@ void PolyOwnOrders::keepTold(const StockOrderUpdate& update)
 
 QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal withdrawal)
 {
-    QPointer<PolyOwnOrders> self(this);
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     const CancellationToken noCancel;
     const ApiResponse<PolyOpenOrder> read = co_await m_venue.clob->getOrderAsync(orderId, noCancel);
     if (!self)
@@ -232,7 +232,7 @@ QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
                                                                  std::optional<QString> assetId,
                                                                  CancellationToken cancel)
 {
-    QPointer<PolyOwnOrders> self(this);
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     const QList<OwnFill> fills =
         co_await ownFillsAsync(limit, std::move(market), std::move(assetId), false, cancel);
     QList<StockTradePtr> out;
@@ -276,7 +276,7 @@ PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
     QList<OwnFill> out;
     if (!m_venue.clob || !m_venue.clob->credentials())
         co_return out;
-    QPointer<PolyOwnOrders> self(this);
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     const qint32 clamped = std::clamp(limit, 1, 500);
     const ApiResponse<QList<PolyUserTrade>> r =
         co_await m_venue.clob->fetchUserTradesAsync(clamped, market, assetId, cancel);
@@ -547,7 +547,7 @@ bool PolyOwnOrders::heardSince(const QString& orderId, quint64 mark) const
 
 QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
 {
-    QPointer<PolyOwnOrders> self(this);
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     // A read is answered from what the venue held at some moment after it was asked: what
     // the channel tells of an order meanwhile (a fill above all) may be newer than the
     // read's figures of it, which must not undo it.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <QPointer>
-
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
@@ -50,7 +48,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
         co_return StockRedeem::of(StockRedeemStatus::NotSupported);
     if (!m_venue.relayerKey)
         co_return StockRedeem::of(StockRedeemStatus::NoKey);
-    QPointer<PolyRedeem> self(this);
+    const StockLife::PartGuard<PolyRedeem> self(this, m_venue.life);
     const QString depositWallet = EthCrypto::toChecksumAddress(held->id);
     const PolyNetwork network = *m_venue.network;
 

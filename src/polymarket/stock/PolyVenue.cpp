@@ -18,7 +18,10 @@ constexpr std::chrono::milliseconds kCatalogueTimeout{30'000};
 
 } // namespace
 
-PolyVenue::PolyVenue(Clock& clock, const Logger& logger) : clock(clock), logger(logger) {}
+PolyVenue::PolyVenue(Clock& clock, const Logger& logger, StockLife::Mark life)
+    : clock(clock), logger(logger), life(std::move(life))
+{
+}
 
 PolyVenue::~PolyVenue() = default;
 

@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "polymarket/net/PolyNetwork.h"
+#include "stock/StockLife.h"
 
 class QNetworkAccessManager;
 
@@ -28,8 +29,8 @@ struct PolyVenue {
     static constexpr qint32 kPositionLimit = 100;
 
     /// `logger` is the adapter's: the adapter and every part log through it, so that a
-    /// logger set on the adapter later is theirs too.
-    PolyVenue(Clock& clock, const Logger& logger);
+    /// logger set on the adapter later is theirs too. `life` is the adapter's.
+    PolyVenue(Clock& clock, const Logger& logger, StockLife::Mark life);
     PolyVenue(const PolyVenue&) = delete;
     PolyVenue& operator=(const PolyVenue&) = delete;
     ~PolyVenue();
@@ -61,9 +62,9 @@ struct PolyVenue {
     qint32 accountKind = 3;
     const PolyNetwork* network = &PolyNetwork::mainnet();
     std::optional<QString> relayerKey;
-    /// Lives as long as the venue: a read that awaits over it keeps a `std::weak_ptr` copy and
-    /// stops once that expired, for the clients go with the venue.
-    const std::shared_ptr<const int> life = std::make_shared<const int>(0);
+    /// The adapter's life: a read that awaits over the venue copies it and checks it after
+    /// every await, for the clients go with the adapter.
+    const StockLife::Mark life;
 };
 
 } // namespace vexlane

@@ -1,10 +1,8 @@
 #include "polymarket/stock/PolymarketAccountReads.h"
 
 #include <array>
-#include <memory>
 
 #include "base/Decimal.h"
-#include "base/Error.h"
 #include "base/Text.h"
 #include "eth/EthCrypto.h"
 #include "polymarket/net/PolyWallet.h"
@@ -21,11 +19,10 @@ QCoro::Task<QString> PolymarketAccountReads::depositWalletAsync(PolyVenue& venue
 {
     const QString uups = PolyWallet::deriveUupsDepositWallet(signer, *venue.network);
     const QString walletType = u"WALLET"_qs;
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const std::optional<bool> deployed =
         co_await venue.relayer->isWalletDeployedAsync(uups, walletType, cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     if (deployed == true) {
         venue.logger.info(u"Polymarket deposit wallet {Wallet} (UUPS, deployed)", uups);
         co_return uups;
@@ -40,11 +37,10 @@ QCoro::Task<std::optional<QString>>
 PolymarketAccountReads::accountWalletAsync(PolyVenue& venue, QString signer,
                                            CancellationToken cancel)
 {
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const ApiResponse<PolyPublicProfile> r =
         co_await venue.gamma->fetchPublicProfileAsync(signer, cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     if (r.data && r.data->proxyWallet && !r.data->proxyWallet->isEmpty()) {
         const QString wallet = EthCrypto::toChecksumAddress(*r.data->proxyWallet);
         venue.logger.info(u"Polymarket account wallet for {Signer} is {Wallet} ({Name})", signer,
@@ -64,13 +60,12 @@ QCoro::Task<qint32> PolymarketAccountReads::accountTypeAsync(PolyVenue& venue, Q
         co_return 3;
     if (equalsIgnoreCase(wallet, venue.clob->signerAddress().value_or(QString())))
         co_return 0;
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const std::array<qint32, 2> legacyTypes{1, 2};
     for (const qint32 type : legacyTypes) {
         const std::optional<Decimal> balance =
             co_await venue.clob->fetchCollateralBalanceAsync(type, cancel);
-        if (alive.expired())
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        alive.check();
         venue.logger.info(u"Polymarket legacy wallet {Wallet}: sigType {Type} reports {Balance}",
                           wallet, type, balance ? balance->toString() : u"no answer"_qs);
         if (balance && *balance > Decimal(0))

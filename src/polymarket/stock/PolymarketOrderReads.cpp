@@ -21,10 +21,9 @@ QCoro::Task<StockOrderPtr> PolymarketOrderReads::orderAsync(PolyVenue& venue,
     if (!venue.hasSession())
         throw InvalidOperationException(u"Polymarket order fetch needs a signer key (apiKey "
                                         u"slot) and an authenticated session."_qs);
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const ApiResponse<PolyOpenOrder> r = co_await venue.clob->getOrderAsync(orderId, cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     // Only the venue's own answer that it has no such order is "not found": a call that
     // failed says nothing about the order.
     if (!r.isSuccess && r.errorCode == PolymarketClobClient::kNotFound)
@@ -36,8 +35,7 @@ QCoro::Task<StockOrderPtr> PolymarketOrderReads::orderAsync(PolyVenue& venue,
     const PolyOpenOrder order = *r.data;
     const std::optional<PolymarketLegs> legs =
         co_await opening.legsAsync(order.market.value_or(QString()), cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     // On its runner, in odds and stakes, as placement and the open orders give it.
     StockOrderPtr shown = PolyOwnOrders::onRunnerOrder(order, legs);
     if (shown->id.isEmpty())
@@ -52,10 +50,9 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketOrderReads::openOrdersAsync(PolyVenu
     QList<StockOrderPtr> out;
     if (!venue.clob || !venue.clob->credentials())
         co_return out;
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const ApiResponse<QList<PolyOpenOrder>> r = co_await venue.clob->fetchOpenOrdersAsync(cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     // A failed read is no empty book: the caller must not conclude that an order is gone.
     if (!r.isSuccess)
         throw HttpRequestException(u"Polymarket open orders could not be read: "_qs +
@@ -65,8 +62,7 @@ QCoro::Task<QList<StockOrderPtr>> PolymarketOrderReads::openOrdersAsync(PolyVenu
     for (const PolyOpenOrder& o : *r.data) {
         const QString conditionId = o.market.value_or(QString());
         const std::optional<PolymarketLegs> legs = co_await opening.legsAsync(conditionId, cancel);
-        if (alive.expired())
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        alive.check();
         out.append(PolyOwnOrders::onRunnerOrder(o, legs));
     }
     co_return out;

@@ -20,12 +20,11 @@ PolymarketPositionReads::positionsAsync(PolyVenue& venue, CancellationToken canc
     QList<StockPositionPtr> out;
     if (!venue.wallet || !venue.data)
         co_return out;
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const QString wallet = *venue.wallet;
     const ApiResponse<QList<PolyPosition>> open =
         co_await venue.data->fetchPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     // A failed read is no empty wallet: the caller keeps what it showed.
     if (!open.isSuccess)
         throw HttpRequestException(u"Polymarket positions could not be read: "_qs +
@@ -34,8 +33,7 @@ PolymarketPositionReads::positionsAsync(PolyVenue& venue, CancellationToken canc
         co_return out;
     const ApiResponse<QList<PolyClosedPosition>> closed =
         co_await venue.data->fetchClosedPositionsAsync(wallet, PolyVenue::kPositionLimit, cancel);
-    if (alive.expired())
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     // Without them each position's realised profit would read as none.
     if (!closed.isSuccess)
         throw HttpRequestException(u"Polymarket closed positions could not be read: "_qs +

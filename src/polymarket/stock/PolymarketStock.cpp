@@ -8,7 +8,6 @@
 
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
-#include <QPointer>
 
 #include "base/Error.h"
 #include "base/OrderedMap.h"
@@ -129,8 +128,8 @@ std::optional<QString> nonEmptyText(const std::optional<QString>& text)
 // ---- frame ----
 
 PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent)
-    : BetStock(parent), m_options(std::move(options)),
-      m_venue(m_options.clock ? *m_options.clock : Clock::system(), logger())
+    : BetStock(u"PolymarketStock"_qs, parent), m_options(std::move(options)),
+      m_venue(m_options.clock ? *m_options.clock : Clock::system(), logger(), life().mark())
 {
     m_live = std::make_unique<PolyLiveChannels>(
         m_venue,
@@ -187,18 +186,22 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
                 },
             .openOrdersAsync = [this] { return getOpenOrdersAsync({}); },
         });
-    m_books = std::make_unique<PolyMarketBooks>(logger(), PolyMarketBooks::Hooks{
-        .listened =
-            [this] {
-                return isSignalConnected(QMetaMethod::fromSignal(&PolymarketStock::priceUpdated));
-            },
-        .priceUpdated = [this](const StockPriceUpdate& update) { Q_EMIT priceUpdated(update); },
-        .tickChanged =
-            [this](const QString& conditionId, const std::optional<Decimal>& tick) {
-                m_caches->changeTick(conditionId, tick);
-            },
-        .resolved = [this](const QString& conditionId) { m_caches->forgetOrderTerms(conditionId); },
-    });
+    m_books = std::make_unique<PolyMarketBooks>(
+        logger(),
+        PolyMarketBooks::Hooks{
+            .listened =
+                [this] {
+                    return isSignalConnected(
+                        QMetaMethod::fromSignal(&PolymarketStock::priceUpdated));
+                },
+            .priceUpdated = [this](const StockPriceUpdate& update) { Q_EMIT priceUpdated(update); },
+            .tickChanged =
+                [this](const QString& conditionId, const std::optional<Decimal>& tick) {
+                    m_caches->changeTick(conditionId, tick);
+                },
+            .resolved =
+                [this](const QString& conditionId) { m_caches->forgetOrderTerms(conditionId); },
+        });
     m_balances = std::make_unique<PolyBalances>(
         m_venue, PolyBalances::Hooks{.updated = [this](const QList<StockBalance>& balances) {
             Q_EMIT balancesUpdated(balances);
@@ -212,6 +215,7 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
 
 PolymarketStock::~PolymarketStock()
 {
+    endLife();
     dispose();
 }
 
@@ -401,11 +405,12 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString mar
             co_await PolymarketTradedReads::conditionAsync(m_venue, marketId, cancel);
         co_return levels;
     }
-    QPointer<PolymarketStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const std::optional<QList<PolyMarketMap::EventRunner>> list =
         co_await m_opening->loadEventRunnersAsync(marketId, cancel);
+    alive.check();
     QList<StockTradedLevel> out;
-    if (!self || !list)
+    if (!list)
         co_return out;
     for (const PolyMarketMap::EventRunner& r : *list) {
         const QList<StockTradedLevel> levels =
@@ -421,7 +426,7 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketStock::getTradedAsync(QString mar
 QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
                                                          CancellationToken cancel)
 {
-    QPointer<PolymarketStock> self(this);
+    const StockLife::Mark alive = life().mark();
     QStringList resolved;
     for (const QString& id : marketIds) {
         if (isConditionId(id)) {
@@ -431,7 +436,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
         }
         const std::optional<QList<PolyMarketMap::EventRunner>> list =
             co_await m_opening->loadEventRunnersAsync(id, cancel);
-        if (!self)
+        if (!alive.alive())
             co_return;
         const QList<PolyMarketMap::EventRunner> runners =
             list.value_or(QList<PolyMarketMap::EventRunner>());
@@ -441,7 +446,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
         }
     }
     co_await m_caches->warmTermsAsync(resolved, cancel);
-    if (!self)
+    if (!alive.alive())
         co_return;
     qsizetype newConditions = 0;
     QStringList newTokens;
@@ -453,7 +458,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
         }
         const ApiResponse<ClobMarket> book =
             co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
-        if (!self)
+        if (!alive.alive())
             co_return;
         if (!book.isSuccess || !book.data || !book.data->tokens)
             continue;
@@ -482,7 +487,7 @@ QCoro::Task<void> PolymarketStock::subscribeMarketsAsync(QStringList marketIds,
     for (const QString& conditionId : alreadyOn) {
         m_books->emitSnapshot(conditionId);
         // A handler may have ended the adapter: the other books are gone with it.
-        if (!self)
+        if (!alive.alive())
             co_return;
     }
 }
@@ -506,13 +511,12 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
             u"A Polymarket session key needs the deposit wallet it was authorized for."_qs);
     logger().info(u"Polymarket login: funder={Funder} session={Session}", orDash(m_venue.wallet),
                   m_venue.sessionMode);
-    QPointer<PolymarketStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const QString signerKey = *m_venue.signerKey;
     const quint64 chainId = quint64(m_venue.network->chainId);
     const std::optional<QString> failure =
         co_await m_venue.clob->authenticateAsync(signerKey, chainId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     if (failure)
         throwPolymarketLoginFailure(*failure);
     const QString signer = m_venue.clob->signerAddress().value_or(QString());
@@ -526,17 +530,16 @@ QCoro::Task<bool> PolymarketStock::loginAsync(CancellationToken cancel)
     }
     const QString deposit =
         co_await PolymarketAccountReads::depositWalletAsync(m_venue, signer, cancel);
+    alive.check();
     const std::optional<QString> profileWallet =
         co_await PolymarketAccountReads::accountWalletAsync(m_venue, signer, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     if (!m_venue.wallet)
         m_venue.wallet = profileWallet ? *profileWallet : deposit;
     const QString wallet = *m_venue.wallet;
     const qint32 kind =
         co_await PolymarketAccountReads::accountTypeAsync(m_venue, wallet, deposit, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     m_venue.accountKind = kind;
     setAccount(StockAccount{*m_venue.wallet, kindOf(kind)});
     logger().info(u"Polymarket logged in: signer={Signer} wallet={Wallet} kind={Kind}", signer,
@@ -656,7 +659,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
                                         u"an authenticated session."_qs);
     if (request.price <= Decimal(1) || request.size <= Decimal(0))
         co_return reject(u"BAD_ORDER"_qs, u"Price (decimal odds) must be > 1 and size > 0."_qs);
-    QPointer<PolymarketStock> self(this);
+    const StockLife::Mark alive = life().mark();
     QString conditionId = request.marketId;
     if (!isConditionId(conditionId)) {
         const std::optional<QString> found = co_await m_opening->resolveRunnerMarketAsync(
@@ -670,8 +673,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     std::optional<ClobMarket> known = m_caches->followedOrderTerms(conditionId);
     if (!known) {
         ApiResponse<ClobMarket> read = co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
-        if (!self)
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        alive.check();
         if (!read.isSuccess || !read.data || !read.data->minimumTickSize ||
             *read.data->minimumTickSize <= Decimal(0) || *read.data->minimumTickSize >= Decimal(1))
             co_return reject(u"MARKET"_qs, u"Market not found or has no tick size."_qs);
@@ -718,13 +720,11 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     if (!buy) {
         const std::optional<Decimal> balance =
             co_await m_venue.clob->fetchConditionalBalanceAsync(tokenId, signatureType, cancel);
-        if (!self)
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        alive.check();
         const Decimal held = balance.value_or(Decimal());
         if (held >= shares) {
             co_await m_venue.clob->refreshConditionalAllowanceAsync(tokenId, signatureType, cancel);
-            if (!self)
-                throw ObjectDisposedException(u"PolymarketStock"_qs);
+            alive.check();
         } else {
             const std::optional<QString> other = complement(tokens, tokenId);
             if (!other)
@@ -754,8 +754,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     const ApiResponse<PolyPlaceOrderResponse> placed = co_await m_venue.clob->placeOrderAsync(
         signerKey, maker, tokenId, buy, shares, p, tick, negRisk, signatureType, network, builder,
         orderType, sessionSigner, cancel, request.beforeSend);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    alive.check();
     // The market is read again for the next order unless this one was taken: a refusal may
     // come from terms that changed unseen.
     const bool taken = placed.isSuccess && placed.data && placed.data->success != false;
@@ -814,7 +813,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
     if (!hasSession())
         throw InvalidOperationException(u"Polymarket cancel needs a signer key (apiKey slot) and "
                                         u"an authenticated session."_qs);
-    const QPointer<PolymarketStock> self(this);
+    const StockLife::Mark alive = life().mark();
     const ApiResponse<PolyCancelResponse> r =
         co_await m_venue.clob->cancelOrderAsync(orderId, cancel);
     const bool took =
@@ -843,7 +842,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
     // The venue names the order, never how much of it it took: an order it cancelled lost
     // its whole open rest to this cancel, one already gone lost nothing to it. The order's
     // record tells the rest's size and how the order ended.
-    if (!self) {
+    if (!alive.alive()) {
         // Ended meanwhile: the answer as the venue gave it, unread.
         auto unread = std::make_shared<StockOrder>();
         unread->id = orderId;
@@ -859,7 +858,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
     if (order)
         co_return order;
     // Said to be gone, yet its record still works: the cancel did not take.
-    if (self)
+    if (alive.alive())
         logger().warn(u"ORDER Polymarket cancel of {Order} refused: {Reason}, yet the order "
                       u"still works",
                       orderId, reason);

@@ -40,10 +40,11 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketTradedReads::conditionAsync(PolyV
 {
     constexpr qint32 kPage = 500;
     constexpr qint32 kPages = 10;
-    const std::weak_ptr<const int> alive = venue.life;
+    const StockLife::Mark alive = venue.life;
     const QStringList tokens = co_await resolvePairAsync(venue, conditionId, cancel);
+    alive.check();
     QList<StockTradedLevel> out;
-    if (alive.expired() || tokens.isEmpty())
+    if (tokens.isEmpty())
         co_return out;
     struct Volume {
         QString token;
@@ -60,7 +61,8 @@ QCoro::Task<QList<StockTradedLevel>> PolymarketTradedReads::conditionAsync(PolyV
     for (qint32 page = 0; page < kPages; ++page) {
         const ApiResponse<QList<PolyTrade>> read =
             co_await venue.data->fetchTradesAsync(conditionId, kPage, page * kPage, cancel);
-        if (alive.expired() || !read.isSuccess || !read.data || read.data->isEmpty())
+        alive.check();
+        if (!read.isSuccess || !read.data || read.data->isEmpty())
             break;
         for (const PolyTrade& trade : *read.data) {
             if (trade.price <= Decimal(0) || trade.price >= Decimal(1) || trade.size <= Decimal(0))

@@ -18,7 +18,7 @@ namespace PolymarketTradedReads {
 
 /// Volume per outcome and odds of a condition (at most 5000 trades); a two-outcome market
 /// counts each trade on both outcomes, at the complementary probability on the other. Empty
-/// without an answer or once the venue has gone.
+/// without an answer; throws ObjectDisposedException once the adapter has ended.
 QCoro::Task<QList<StockTradedLevel>> conditionAsync(PolyVenue& venue, QString conditionId,
                                                     CancellationToken cancel);
 

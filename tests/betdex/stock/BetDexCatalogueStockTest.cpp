@@ -252,6 +252,21 @@ TEST_F(BetDexCatalogueStockTest, SectionsEndWithoutAPageCountAndFailWithTheReads
     }
 }
 
+TEST_F(BetDexCatalogueStockTest, AnAdapterEndedWhileASectionsPageIsReadEndsDisposedAndAsksNoMore)
+{
+    http.enqueue(kGet, u"/markets"_qs, linePage(0, 5));
+    http.on(kGet, u"/markets"_qs, [this](const FakeHttpRequest& r) {
+        stock.reset();
+        return linePage(r.query.queryItemValue(u"page"_qs).toInt(), 5);
+    });
+    QCoro::Task<QList<StockMarketSection>> reading = stock->getSectionsAsync(u"evt-1"_qs, {});
+    EXPECT_THROW(vt::await(std::move(reading)), ObjectDisposedException);
+    EXPECT_EQ(stock, nullptr);
+    EXPECT_EQ(sent().constLast().second.constLast(), std::make_pair(u"page"_qs, u"1"_qs));
+    EXPECT_EQ(http.requests().size(), 2);
+    stock = venue.adapter(&clock);
+}
+
 FakeHttpResponse marketPage(const QByteArray& meta)
 {
     return FakeHttpResponse::json(

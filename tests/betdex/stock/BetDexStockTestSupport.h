@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QDateTime>
@@ -65,6 +66,36 @@ inline FakeHttpResponse sessionAnswer(const char* access, const char* accessExpi
         s += R"(,"accessExpiresAt":")" + QByteArray(accessExpiry) + '"';
     return FakeHttpResponse::json(R"({"sessions":[)" + s + "}]}");
 }
+
+/// BetDEX's REST client over one loopback server for the tests of the adapter's reads, with
+/// a life of the test's own (ending it is what the adapter's destructor does first).
+struct BetDexReadsRig {
+    static inline const QString kGet = QStringLiteral("GET");
+
+    ~BetDexReadsRig() { clock.settle(); }
+
+    /// Requests the server received at `path`.
+    qsizetype count(const QString& path) const
+    {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [&](const FakeHttpRequest& r) { return r.path == path; });
+    }
+    /// Ends the life as a request to `path` arrives, before `answer` goes.
+    void endOn(const QString& path, FakeHttpResponse answer)
+    {
+        server.on(kGet, path, [this, answer](const FakeHttpRequest&) {
+            life.end();
+            return answer;
+        });
+    }
+
+    FakeHttpServer server;
+    FakeClock clock;
+    ApiMeter meter{clock};
+    BetDexRestClient rest{nullptr, server.baseUrl().toString(),
+                          Logger(QStringLiteral("BetDexReads")), clock, meter};
+    StockLife life{QStringLiteral("BetDexStock")};
+};
 
 class BetDexStockFixture : public ::testing::Test {
 protected:

@@ -158,6 +158,38 @@ TEST_F(BetfairStockLoginTest, StreamRateFromTheAccountCurrency)
     }
 }
 
+TEST_F(BetfairStockLoginTest, AnAdapterEndedWhileTheLoginReadsTheAccountEndsItDisposed)
+{
+    // The login reads the account's details, then the rate of its currency; the adapter ends
+    // as one of them is answered, and nothing is read after it.
+    const QString details = account(u"getAccountDetails"_qs);
+    const QString rates = account(u"listCurrencyRates"_qs);
+    for (const QString& ending : {details, rates}) {
+        SCOPED_TRACE(ending.toStdString());
+        make();
+        const qsizetype before = http.requests().size();
+        http.enqueue(u"POST"_qs, identityPath(0, u"login"_qs),
+                     fakes::FakeHttpResponse::json(R"({"token":"TOKEN","status":"SUCCESS"})"));
+        const QList<std::pair<QString, QByteArray>> answers{
+            {details, R"({"currencyCode":"EUR","firstName":"Ann"})"},
+            {rates, R"([{"currencyCode":"EUR","rate":1.2}])"}};
+        for (const std::pair<QString, QByteArray>& answer : answers) {
+            http.on(u"POST"_qs, answer.first,
+                    [this, &ending, answer](const fakes::FakeHttpRequest&) {
+                        if (answer.first == ending)
+                            stock.reset();
+                        return fakes::FakeHttpResponse::json(answer.second);
+                    });
+        }
+        QCoro::Task<bool> login = stock->loginAsync({});
+        EXPECT_THROW(await(std::move(login)), ObjectDisposedException);
+        EXPECT_EQ(stock, nullptr);
+        EXPECT_EQ(paths(before).constLast(), ending);
+        EXPECT_EQ(paths(before).count(ending), 1);
+    }
+    make();
+}
+
 TEST_F(BetfairStockLoginTest, AccountDetailsRefusedAfterTheSessionOpened)
 {
     make();

@@ -150,6 +150,25 @@ TEST_F(BetfairStockReadTest, EventMarketsInChunksOfAHundredAndMainMarketsByEvent
     EXPECT_EQ(http.requests().size(), 5) << "a failed chunk ends the read";
 }
 
+TEST_F(BetfairStockReadTest, AnAdapterEndedWhileAChunkOfEventMarketsIsReadAsksNoMoreChunks)
+{
+    QStringList eventIds;
+    for (int i = 0; i < 250; ++i)
+        eventIds.append(QString::number(1000 + i));
+    const QString catalogue = betting(u"listMarketCatalogue"_qs);
+    reply(catalogue, R"([{"marketId":"1.1"}])");
+    http.on(u"POST"_qs, catalogue, [this](const fakes::FakeHttpRequest&) {
+        stock.reset();
+        return fakes::FakeHttpResponse::json(R"([{"marketId":"1.2"}])");
+    });
+    QCoro::Task<QList<BetfairMarket>> reading = stock->getEventMarketsAsync(eventIds, browse(), {});
+    EXPECT_THROW(await(std::move(reading)), ObjectDisposedException);
+    EXPECT_EQ(stock, nullptr);
+    // The second chunk was the last asked.
+    ASSERT_EQ(http.requests().size(), 2);
+    EXPECT_EQ(idsOf(1, u"eventIds"_qs), eventIds.mid(100, 100));
+}
+
 TEST_F(BetfairStockReadTest, MarketStatesAHundredAtATime)
 {
     QStringList ids;

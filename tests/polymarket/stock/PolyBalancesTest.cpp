@@ -54,7 +54,8 @@ struct PolyBalancesRig {
     FakeHttpServer server;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue{clock, logger};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue{clock, logger, life.mark()};
     QByteArray answer = R"({"balance":"12500000"})";
     int delayMs = 0;
     QList<QList<StockBalance>> pushed;

@@ -22,10 +22,7 @@ namespace {
 // The caches over a venue whose clients point at one loopback server; the channel follows
 // the conditions the test names.
 struct PolyCachesRig {
-    PolyCachesRig()
-    {
-        test::polymarket::pointClientsAt(venue, server, u"PolyCachesTest"_qs);
-    }
+    PolyCachesRig() { test::polymarket::pointClientsAt(venue, server, u"PolyCachesTest"_qs); }
 
     ~PolyCachesRig()
     {
@@ -46,7 +43,8 @@ struct PolyCachesRig {
     FakeHttpServer server;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue{clock, logger};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue{clock, logger, life.mark()};
     QStringList followed;
     std::unique_ptr<PolyCaches> caches = std::make_unique<PolyCaches>(
         venue, PolyCaches::Hooks{

@@ -25,10 +25,7 @@ namespace {
 // The channels over a venue whose clients and channels point at loopback fakes; what each
 // hook hears is kept.
 struct PolyChannelsRig {
-    PolyChannelsRig()
-    {
-        test::polymarket::pointClientsAt(venue, http, u"PolyLiveChannelsTest"_qs);
-    }
+    PolyChannelsRig() { test::polymarket::pointClientsAt(venue, http, u"PolyLiveChannelsTest"_qs); }
 
     ~PolyChannelsRig()
     {
@@ -52,7 +49,8 @@ struct PolyChannelsRig {
     FakeWebSocketServer sockets;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue{clock, logger};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue{clock, logger, life.mark()};
     QStringList heard;
     QList<FastWebStatus> statuses;
     std::unique_ptr<PolyLiveChannels> channels = std::make_unique<PolyLiveChannels>(

@@ -69,7 +69,8 @@ struct PolyMarketOpeningRig {
     FakeHttpServer server;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue{clock, logger};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue{clock, logger, life.mark()};
     std::unique_ptr<PolyCaches> caches = std::make_unique<PolyCaches>(
         venue, PolyCaches::Hooks{.followsTicks = [](const QString&) { return false; }});
     std::unique_ptr<PolyMarketOpening> opening =
@@ -91,8 +92,7 @@ TEST(PolyMarketOpeningTest, AnEventsRunnersAreReadOnceAndItsLivenessEvery30Secon
     EXPECT_EQ(first->runners()[0]->title, u"Alpha"_qs);
     EXPECT_EQ(first->runners()[1]->title, u"Draw"_qs);
     EXPECT_EQ(first->runners()[2]->title, u"Beta"_qs);
-    EXPECT_EQ(static_cast<const PolymarketRunner&>(*first->runners()[0]).oppositeId,
-              u"9103"_qs);
+    EXPECT_EQ(static_cast<const PolymarketRunner&>(*first->runners()[0]).oppositeId, u"9103"_qs);
     EXPECT_EQ(t.eventReads(), 1);
 
     // Within 30 s the event is taken as read; after that only its liveness is read again.

@@ -97,7 +97,8 @@ struct PolyOwnOrdersRig {
     FakeHttpServer http;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue{clock, logger};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue{clock, logger, life.mark()};
     PolyCaches caches{venue,
                       PolyCaches::Hooks{.followsTicks = [](const QString&) { return false; }}};
     QList<StockOrderUpdate> updates;

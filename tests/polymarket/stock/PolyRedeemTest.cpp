@@ -87,7 +87,8 @@ struct PolyRedeemRig {
     FakeHttpServer server;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue{clock, logger};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue{clock, logger, life.mark()};
     QString deposit;
     qsizetype setUpRequests = 0;
     QByteArray lastState = R"({"state":"STATE_CONFIRMED","transaction_hash":"0xhash"})";

@@ -3,10 +3,13 @@
 // A Polymarket venue context whose clients all point at one loopback server, and the test
 // account's sign-in to its order book: what the tests of the adapter's parts start from.
 
+#include <algorithm>
+
 #include <QJsonObject>
 #include <QString>
 
 #include "base/Logger.h"
+#include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketClobClient.h"
@@ -32,23 +35,58 @@ inline bool deriveCredentials(PolyVenue& venue, fakes::FakeHttpServer& server)
     return test::await(venue.clob->authenticateAsync(kKey, 137)) == std::nullopt;
 }
 
+/// A venue over one loopback server for the tests of the adapter's reads, its life the test's
+/// own (ending it is what the adapter's destructor does first); signed in to the order book
+/// with the test account's key unless told otherwise.
+struct PolyReadsRig {
+    explicit PolyReadsRig(const QString& name, bool session = true)
+    {
+        pointClientsAt(venue, server, name);
+        if (!session)
+            return;
+        venue.signerKey = kKey;
+        EXPECT_TRUE(deriveCredentials(venue, server));
+    }
+    ~PolyReadsRig() { clock.settle(); }
+
+    /// Requests the server received at `path`.
+    qsizetype reads(const QString& path) const
+    {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [&](const fakes::FakeHttpRequest& r) { return r.path == path; });
+    }
+    /// Ends the venue's life as the request to `path` arrives, before its answer goes.
+    void endOn(const QString& method, const QString& path, fakes::FakeHttpResponse answer)
+    {
+        server.on(method, path, [this, answer](const fakes::FakeHttpRequest&) {
+            life.end();
+            return answer;
+        });
+    }
+
+    fakes::FakeHttpServer server;
+    FakeClock clock;
+    Logger logger{QStringLiteral("Stock")};
+    StockLife life{QStringLiteral("PolymarketStock")};
+    PolyVenue venue{clock, logger, life.mark()};
+};
+
 /// One YES/NO market of a negative-risk moneyline event, as the catalogue lists it: its YES
 /// token `yes`, its NO token "9" + `yes`, and the YES price.
-inline QJsonObject moneylineMarketJson(const char* condition, const QString& yes,
-                                       const char* title, const char* price)
+inline QJsonObject moneylineMarketJson(const char* condition, const QString& yes, const char* title,
+                                       const char* price)
 {
-    return QJsonObject{
-        {QStringLiteral("conditionId"), QString::fromLatin1(condition)},
-        {QStringLiteral("groupItemTitle"), QString::fromLatin1(title)},
-        {QStringLiteral("negRisk"), true},
-        {QStringLiteral("sportsMarketType"), QStringLiteral("moneyline")},
-        {QStringLiteral("outcomes"), QStringLiteral("[\"Yes\", \"No\"]")},
-        {QStringLiteral("clobTokenIds"),
-         QString(QStringLiteral("[\"") + yes + QStringLiteral("\", \"9") + yes +
-                 QStringLiteral("\"]"))},
-        {QStringLiteral("outcomePrices"),
-         QString(QStringLiteral("[\"") + QString::fromLatin1(price) +
-                 QStringLiteral("\", \"0.5\"]"))}};
+    return QJsonObject{{QStringLiteral("conditionId"), QString::fromLatin1(condition)},
+                       {QStringLiteral("groupItemTitle"), QString::fromLatin1(title)},
+                       {QStringLiteral("negRisk"), true},
+                       {QStringLiteral("sportsMarketType"), QStringLiteral("moneyline")},
+                       {QStringLiteral("outcomes"), QStringLiteral("[\"Yes\", \"No\"]")},
+                       {QStringLiteral("clobTokenIds"),
+                        QString(QStringLiteral("[\"") + yes + QStringLiteral("\", \"9") + yes +
+                                QStringLiteral("\"]"))},
+                       {QStringLiteral("outcomePrices"),
+                        QString(QStringLiteral("[\"") + QString::fromLatin1(price) +
+                                QStringLiteral("\", \"0.5\"]"))}};
 }
 
 } // namespace vexlane::test::polymarket

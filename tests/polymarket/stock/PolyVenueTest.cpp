@@ -18,7 +18,8 @@ TEST(PolyVenueTest, ASessionNeedsTheSignerKeyAndTheOrderBooksCredentialsOfTheCli
     FakeHttpServer server;
     FakeClock clock;
     Logger logger{u"Stock"_qs};
-    PolyVenue venue(clock, logger);
+    StockLife life{u"PolymarketStock"_qs};
+    PolyVenue venue(clock, logger, life.mark());
     // Nothing made yet: no session, and closing closes nothing.
     venue.closeClients();
     EXPECT_FALSE(venue.hasSession());

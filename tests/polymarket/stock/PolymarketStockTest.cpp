@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,8 +30,8 @@ namespace {
 
 // A test key and its checksummed address, computed independently (secp256k1 and
 // Keccak-256 written out in Python).
-using test::polymarket::kKey;
 using test::polymarket::kAddress;
+using test::polymarket::kKey;
 using test::polymarket::kWallet;
 const QString kStockYes =
     u"71321045679252212594626385532706912750332728571942532289631379312455583992563"_qs;
@@ -343,6 +345,38 @@ TEST(PolymarketStockLoginTest, LoginModesAndAccountKinds)
         if (c.key.isEmpty()) {
             EXPECT_TRUE(log->contains(u"Polymarket login: no private key"_qs));
         }
+    }
+}
+
+TEST(PolymarketStockLoginTest, AnAdapterEndedWhileTheLoginReadsTheAccountEndsItDisposed)
+{
+    // The login reads the deposit wallet, then the profile's wallet, then the legacy balances
+    // of that wallet, which is no deposit wallet; the adapter ends as one of them is answered.
+    for (const QString& ending :
+         {u"/deployed"_qs, u"/public-profile"_qs, u"/balance-allowance"_qs}) {
+        SCOPED_TRACE(ending.toStdString());
+        FakeHttpServer server;
+        std::unique_ptr<PolymarketStock> stock = makeTradingStock(server, u"eoa"_qs, kKey, {});
+        server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
+        const QList<std::pair<QString, QByteArray>> answers{
+            {u"/deployed"_qs, R"({"deployed":false})"},
+            {u"/public-profile"_qs, R"({"proxyWallet":")" + kWallet.toUtf8() + R"("})"},
+            {u"/balance-allowance"_qs, R"({"balance":"0"})"}};
+        for (const std::pair<QString, QByteArray>& answer : answers) {
+            server.on(u"GET"_qs, answer.first, [&stock, &ending, answer](const FakeHttpRequest&) {
+                if (answer.first == ending)
+                    stock.reset();
+                return FakeHttpResponse::json(answer.second);
+            });
+        }
+        QCoro::Task<bool> login = stock->loginAsync({});
+        EXPECT_THROW(test::await(std::move(login)), ObjectDisposedException);
+        EXPECT_EQ(stock, nullptr);
+        // Nothing is read after the read the adapter ended in.
+        EXPECT_EQ(server.requests().constLast().path, ending);
+        EXPECT_EQ(std::count_if(server.requests().begin(), server.requests().end(),
+                                [&](const FakeHttpRequest& r) { return r.path == ending; }),
+                  1);
     }
 }
 
