@@ -81,8 +81,11 @@ set(VEXLANE_PCH_HEADERS
 # about half the CPU time). A file whose file-local names clash with another's is compiled on
 # its own (the SEPARATE argument of vexlane_add_library/vexlane_add_test, or the source
 # property SKIP_UNITY_BUILD_INCLUSION). Turn it off for single-file rebuilds while editing.
+# Batches of 16 rather than 8 take about a fifth less CPU time for a test program (whose
+# batches emit the same GoogleTest, Qt container and coroutine code over and over) and a tenth
+# less for a library; a batch then needs up to about 2 GB of memory.
 option(VEXLANE_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(VEXLANE_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
+set(VEXLANE_UNITY_BATCH 16 CACHE STRING "How many sources one unity batch compiles")
 
 # vexlane_unity(<target> [SEPARATE <regex...>]): the target compiles in unity batches; the
 # sources matching a SEPARATE expression are compiled on their own.
