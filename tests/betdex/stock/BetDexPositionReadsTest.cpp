@@ -18,7 +18,7 @@ FakeHttpResponse heldPositions()
         {"market":{"_ids":["m-B"]},"exposures":{"b1":-2}}]})");
 }
 
-FakeHttpResponse marketOf(const char* id, const char* outcome)
+FakeHttpResponse heldMarketOf(const char* id, const char* outcome)
 {
     return FakeHttpResponse::json(R"({"markets":[{"id":")" + QByteArray(id) +
                                   R"(","name":"Match Odds"}],"marketOutcomes":[{"id":")" +
@@ -35,8 +35,8 @@ TEST(BetDexPositionReadsTest, EachHeldMarketIsReadOnceAndAFailedReadThrowsWithIt
     t.server.on(BetDexReadsRig::kGet, kPositions,
                 [](const FakeHttpRequest&) { return heldPositions(); });
     t.server.on(BetDexReadsRig::kGet, u"/markets/m-A"_qs,
-                [](const FakeHttpRequest&) { return marketOf("m-A", "a1"); });
-    t.server.enqueue(BetDexReadsRig::kGet, u"/markets/m-B"_qs, marketOf("m-B", "b1"));
+                [](const FakeHttpRequest&) { return heldMarketOf("m-A", "a1"); });
+    t.server.enqueue(BetDexReadsRig::kGet, u"/markets/m-B"_qs, heldMarketOf("m-B", "b1"));
     const QList<StockPositionPtr> positions =
         vt::await(BetDexPositionReads::positionsAsync(t.rest, t.life.mark(), u"wal-1"_qs, {}));
     ASSERT_EQ(positions.size(), 2);
@@ -74,8 +74,8 @@ TEST(BetDexPositionReadsTest, AnAdapterEndedWhileAPositionsReadWaitsReadsNoMarke
     // read so far.
     BetDexReadsRig t;
     t.server.enqueue(BetDexReadsRig::kGet, kPositions, heldPositions());
-    t.endOn(u"/markets/m-A"_qs, marketOf("m-A", "a1"));
-    t.server.enqueue(BetDexReadsRig::kGet, u"/markets/m-B"_qs, marketOf("m-B", "b1"));
+    t.endOn(u"/markets/m-A"_qs, heldMarketOf("m-A", "a1"));
+    t.server.enqueue(BetDexReadsRig::kGet, u"/markets/m-B"_qs, heldMarketOf("m-B", "b1"));
     EXPECT_THROW(
         vt::await(BetDexPositionReads::positionsAsync(t.rest, t.life.mark(), u"wal-1"_qs, {})),
         ObjectDisposedException);
