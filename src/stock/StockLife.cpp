@@ -12,7 +12,12 @@ bool StockLife::Mark::alive() const
 void StockLife::Mark::check() const
 {
     if (!alive())
-        throw ObjectDisposedException(m_state ? m_state->adapter : QStringLiteral("IStock"));
+        gone();
+}
+
+void StockLife::Mark::gone() const
+{
+    throw ObjectDisposedException(m_state ? m_state->adapter : QStringLiteral("IStock"));
 }
 
 StockLife::StockLife(QString adapter)

@@ -21,6 +21,8 @@ public:
         bool alive() const;
         /// Throws ObjectDisposedException with the adapter's name once it has ended.
         void check() const;
+        /// Throws ObjectDisposedException with the adapter's name.
+        [[noreturn]] void gone() const;
 
     private:
         friend class StockLife;
@@ -35,6 +37,13 @@ public:
     public:
         PartGuard(Part* part, Mark life) : m_part(part), m_life(std::move(life)) {}
         explicit operator bool() const { return m_part && m_life.alive(); }
+        /// Throws ObjectDisposedException once the part or the adapter has gone: what a read
+        /// that answers its caller does after an await, rather than answer with nothing.
+        void check() const
+        {
+            if (!*this)
+                m_life.gone();
+        }
 
     private:
         QPointer<Part> m_part;
