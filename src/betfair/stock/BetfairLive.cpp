@@ -3,7 +3,6 @@
 
 #include "betfair/stock/BetfairLive.h"
 
-#include <QPointer>
 #include <QTimeZone>
 
 #include "base/Error.h"
@@ -86,8 +85,10 @@ QString scoreKey(const ScoreState& state)
 
 } // namespace
 
-BetfairLive::BetfairLive(Clock& clock, BetfairFills& fills, const Logger& logger, Hooks hooks)
-    : m_clock(clock), m_fills(fills), m_hooks(std::move(hooks)), m_logger(logger)
+BetfairLive::BetfairLive(Clock& clock, BetfairFills& fills, const Logger& logger,
+                         StockLife::Mark life, Hooks hooks)
+    : m_clock(clock), m_fills(fills), m_hooks(std::move(hooks)), m_logger(logger),
+      m_life(std::move(life))
 {
 }
 
@@ -256,7 +257,7 @@ void BetfairLive::onMarketChange(const MarketChange& change,
     }
     const QList<StockPriceUpdate> more = furtherLastTrades(change);
     // A handler may end the adapter; the rest of the change has nobody to go to then.
-    const QPointer<BetfairLive> self(this);
+    const StockLife::PartGuard<BetfairLive> self(this, m_life);
     m_hooks.priceUpdated(update);
     if (!self)
         return;
@@ -276,7 +277,7 @@ void BetfairLive::onOrderChange(const OrderMarketChange& change,
     if (!change.id || change.id->isEmpty() || !change.orc)
         return;
     const QString& marketId = *change.id;
-    const QPointer<BetfairLive> self(this);
+    const StockLife::PartGuard<BetfairLive> self(this, m_life);
     for (const OrderRunnerChange& runner : *change.orc) {
         if (!runner.uo)
             continue;
@@ -341,8 +342,10 @@ QCoro::Task<QList<StockGameUpdate>> BetfairLive::gamesAsync(QStringList gameIds,
     BetfairScoreClient* scores = m_hooks.scoreClient();
     if (gameIds.isEmpty() || !scores)
         co_return games;
+    const StockLife::PartGuard<BetfairLive> self(this, m_life);
     const ApiResponse<QList<ScoreState>> answer =
         co_await scores->getScoresAsync(std::move(gameIds), std::move(cancel));
+    self.check();
     if (!answer.isSuccess || !answer.data)
         co_return games;
     static const std::optional<QList<ScoreUpdate>> kNoTimeline;
@@ -356,7 +359,7 @@ QCoro::Task<QList<StockGameUpdate>> BetfairLive::gamesAsync(QStringList gameIds,
 
 QCoro::Task<void> BetfairLive::pollAsync(CancellationToken stop)
 {
-    QPointer<BetfairLive> self(this);
+    const StockLife::PartGuard<BetfairLive> self(this, m_life);
     Clock& clock = m_clock;
     try {
         for (;;) {
@@ -380,17 +383,17 @@ QCoro::Task<void> BetfairLive::pollAsync(CancellationToken stop)
     } catch (const ObjectDisposedException&) {
     } catch (const std::exception& error) {
         if (self) {
-            self->m_logger.error(error, u"Betfair score polling stopped");
-            self->m_hooks.faulted(error);
+            m_logger.error(error, u"Betfair score polling stopped");
+            m_hooks.faulted(error);
         }
     }
     if (self)
-        self->m_polling = false;
+        m_polling = false;
 }
 
 QCoro::Task<void> BetfairLive::pollOnceAsync(BetfairScoreClient& scores, CancellationToken cancel)
 {
-    QPointer<BetfairLive> self(this);
+    const StockLife::PartGuard<BetfairLive> self(this, m_life);
     QStringList ids;
     ids.reserve(m_games.size());
     for (const auto& [id, watch] : m_games)

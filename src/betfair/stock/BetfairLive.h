@@ -21,6 +21,7 @@
 #include "betfair/stock/BetfairFills.h"
 #include "betfair/stock/BetfairGameWatch.h"
 #include "stock/StockEnums.h"
+#include "stock/StockLife.h"
 #include "stock/StockStreamRecords.h"
 
 namespace vexlane {
@@ -55,8 +56,10 @@ public:
     };
 
     /// Stream order changes feed `fills`, which the adapter owns and outlives this part.
-    /// `logger` is the adapter's.
-    BetfairLive(Clock& clock, BetfairFills& fills, const Logger& logger, Hooks hooks);
+    /// `logger` is the adapter's, `life` its life: a read that outlives it ends with
+    /// ObjectDisposedException, the score poll quietly.
+    BetfairLive(Clock& clock, BetfairFills& fills, const Logger& logger, StockLife::Mark life,
+                Hooks hooks);
     BetfairLive(const BetfairLive&) = delete;
     BetfairLive& operator=(const BetfairLive&) = delete;
     ~BetfairLive() override;
@@ -73,7 +76,8 @@ public:
     /// any game is watched; a game leaves the watch when its update says it finished. No
     /// poll starts without a score client or once stopped.
     void watch(const QStringList& gameIds);
-    /// The games' live scores now, without timelines; empty when the read fails.
+    /// The games' live scores now, without timelines; empty when the read fails, and
+    /// ObjectDisposedException when the adapter ends meanwhile.
     QCoro::Task<QList<StockGameUpdate>> gamesAsync(QStringList gameIds, CancellationToken cancel);
     /// Ends the score poll for good. Safe to call more than once.
     void stop();
@@ -121,6 +125,7 @@ private:
     BetfairFills& m_fills;
     Hooks m_hooks;
     const Logger& m_logger;
+    StockLife::Mark m_life;
     // The price update of the last market change, kept for its storage (onMarketChange).
     StockPriceUpdate m_update;
     OrderedMap<QString, BetfairGameWatch> m_games; // watched games by event id

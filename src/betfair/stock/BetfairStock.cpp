@@ -66,7 +66,7 @@ BetfairStock::BetfairStock(BetfairStockOptions options, QObject* parent)
     static const QMetaMethod kOrderUpdated = QMetaMethod::fromSignal(&IStock::orderUpdated);
     static const QMetaMethod kGameUpdated = QMetaMethod::fromSignal(&IStock::gameUpdated);
     m_live = std::make_unique<BetfairLive>(
-        *m_clock, m_fills, logger(),
+        *m_clock, m_fills, logger(), life().mark(),
         BetfairLive::Hooks{
             .pricesHeard = [this] { return isSignalConnected(kPriceUpdated); },
             .priceUpdated = [this](const StockPriceUpdate& update) { Q_EMIT priceUpdated(update); },

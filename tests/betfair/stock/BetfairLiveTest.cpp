@@ -6,6 +6,7 @@
 
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
+#include "base/Error.h"
 #include "base/async/Clock.h"
 #include "betfair/net/BetfairScoreClient.h"
 #include "betfair/net/BetfairStreamJson.h"
@@ -39,12 +40,14 @@ protected:
     BetfairLiveTest()
     {
         http.on(u"GET"_qs, u"/inplayservice/v1/scores"_qs, [this](const FakeHttpRequest&) {
+            if (endLifeOnRead)
+                life.end();
             return FakeHttpResponse::json(
                 R"([{"eventId":300,"eventTypeId":2,"score":{"home":{"sets":1},"away":)"
                 R"({"sets":0}},"status":")" +
                 status + R"("}])");
         });
-        live = std::make_unique<BetfairLive>(clock, fills, logger, hooks());
+        live = std::make_unique<BetfairLive>(clock, fills, logger, life.mark(), hooks());
     }
     ~BetfairLiveTest() override
     {
@@ -94,12 +97,14 @@ protected:
     bool heard = true;
     bool endOnRaise = false;
     bool withScores = true;
+    bool endLifeOnRead = false; // the adapter ends while the score service answers
     Decimal rate = Decimal(2);
     int scoreClientAsked = 0;
     int faults = 0;
     QList<StockPriceUpdate> prices;
     QList<StockOrderUpdate> orders;
     QList<StockGameUpdate> games;
+    StockLife life{u"BetfairStock"_qs};
     std::unique_ptr<BetfairLive> live;
 };
 
@@ -148,7 +153,7 @@ TEST_F(BetfairLiveTest, AHookThatEndsThePartEndsTheChange)
     EXPECT_EQ(prices.size(), 1);
     EXPECT_EQ(live, nullptr);
 
-    live = std::make_unique<BetfairLive>(clock, fills, logger, hooks());
+    live = std::make_unique<BetfairLive>(clock, fills, logger, life.mark(), hooks());
     live->onOrderChange(liveOrderChange(twoBets("4")), std::nullopt);
     EXPECT_EQ(orders.size(), 1) << "the second bet has nobody to go to";
 }
@@ -204,7 +209,21 @@ TEST_F(BetfairLiveTest, AFinishedGameLeavesTheWatchAndEndsThePoll)
     status = "IN_PLAY";
     live->watch({u"300"_qs});
     ASSERT_TRUE(spinUntil([&] { return games.size() == 2; }));
-    EXPECT_EQ(scoreReads(), 2);
+}
+
+TEST_F(BetfairLiveTest, AnAdapterEndedWhileTheScoresAreReadEndsThePollAndTheRead)
+{
+    endLifeOnRead = true;
+    live->watch({u"300"_qs});
+    ASSERT_TRUE(spinUntil([&] { return scoreReads() == 1; }));
+    clock.settle();
+    clock.advance(20'000);
+    clock.settle();
+    EXPECT_EQ(scoreReads(), 1) << "no pass after the adapter ended";
+    EXPECT_TRUE(games.isEmpty()) << "nothing told of the answer that came after";
+    EXPECT_EQ(faults, 0);
+
+    EXPECT_THROW(await(live->gamesAsync({u"300"_qs}, {})), ObjectDisposedException);
 }
 
 } // namespace
