@@ -34,8 +34,7 @@ QCoro::Task<QList<StockBalance>> PolyBalances::readAsync(CancellationToken cance
     QCoro::Task<ApiResponse<Decimal>> reading =
         m_venue.clob->readCollateralBalanceAsync(m_venue.accountKind, cancel);
     const ApiResponse<Decimal> read = co_await std::move(reading);
-    if (!self)
-        co_return out;
+    self.check();
     const QString wallet = m_venue.wallet && !m_venue.wallet->isEmpty() ? *m_venue.wallet : u"-"_qs;
     if (!read.isSuccess) {
         // No answer, or a failed one: nothing is known of the money, which is no empty wallet.
@@ -77,6 +76,7 @@ QCoro::Task<void> PolyBalances::pushAsync(QString reason, bool forced)
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
+        // A read cut short by the adapter's end (ObjectDisposedException) answers nobody.
         if (self)
             m_logger.error(e, u"BALANCE Polymarket read after {Reason} failed", reason);
     }

@@ -40,10 +40,11 @@ public:
     ~PolyBalances() override;
 
     /// One "pUSD" balance; empty without the order book's credentials or when the venue
-    /// answered without a balance. A read that got no answer or failed throws its REST text.
+    /// answered without a balance. A read that got no answer or failed throws its REST text;
+    /// one the adapter's end overtook throws ObjectDisposedException.
     QCoro::Task<QList<StockBalance>> readAsync(CancellationToken cancel);
     /// One read of the balances; raises `updated` when they changed (or `forced`). A failed
-    /// read is logged.
+    /// read is logged; one the adapter's end overtook ends quietly.
     QCoro::Task<void> pushAsync(QString reason, bool forced);
     /// Asks for a push, as after an order update. While a read runs, further requests
     /// collapse into one that follows it.

@@ -88,6 +88,9 @@ QCoro::Task<void> PolyCaches::warmTermsAsync(QStringList conditionIds, Cancellat
         chosen.append(id);
     }
     const StockLife::PartGuard<PolyCaches> self(this, m_venue.life);
+    // Warm-ups follow one another (warmTermsBounded): one after the adapter's end asks nothing.
+    if (!self)
+        co_return;
     for (const QString& id : chosen) {
         std::exception_ptr failure;
         ApiResponse<QList<GammaMarket>> read;

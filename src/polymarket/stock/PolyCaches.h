@@ -56,7 +56,7 @@ public:
     void rememberTerms(const GammaMarket& market);
     /// Reads and stores the terms of conditions that have none, one after the other; a
     /// condition that missed within 5 minutes is left out. The first miss of a condition
-    /// is logged.
+    /// is logged. Once the adapter has ended it reads nothing more and ends quietly.
     QCoro::Task<void> warmTermsAsync(QStringList conditionIds, CancellationToken cancel);
 
     // ---- order terms ----

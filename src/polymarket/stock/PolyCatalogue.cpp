@@ -394,6 +394,7 @@ std::optional<QString> PolyCatalogue::countryOfEvent(const GammaEvent& event) co
 QCoro::Task<QList<PolyCategory>> PolyCatalogue::getCategoriesAsync(CancellationToken cancel)
 {
     PolymarketGammaClient* client = &gamma();
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     // All reads start before the first is awaited.
     std::vector<QCoro::Task<ApiResponse<GammaTag>>> reads;
     for (const QString& slug : categorySlugs())
@@ -403,6 +404,7 @@ QCoro::Task<QList<PolyCategory>> PolyCatalogue::getCategoriesAsync(CancellationT
     std::optional<QString> error;
     for (qsizetype i = 0; i < categorySlugs().size(); ++i) {
         const ApiResponse<GammaTag> read = co_await std::move(reads[size_t(i)]);
+        self.check();
         const QString& slug = categorySlugs()[i];
         if (!read.isSuccess) {
             failed = true;
@@ -427,11 +429,11 @@ QCoro::Task<QSet<QString>> PolyCatalogue::navTagIdsAsync(CancellationToken cance
     const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     // A failed read passes on and stores nothing: the next call reads again.
     const QList<PolyCategory> categories = co_await getCategoriesAsync(cancel);
+    self.check();
     QSet<QString> ids;
     for (const PolyCategory& c : categories)
         ids.insert(c.id);
-    if (self)
-        m_navTags = ids;
+    m_navTags = ids;
     co_return ids;
 }
 
@@ -442,6 +444,7 @@ QCoro::Task<QStringList> PolyCatalogue::categoryGroupsAsync(QString slug, Cancel
         co_return *stored;
     const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const ApiResponse<QList<GammaTag>> read = co_await gamma().fetchRelatedTagsAsync(slug, cancel);
+    self.check();
     QStringList ids;
     if (read.isSuccess && read.data) {
         for (const GammaTag& tag : *read.data) {
@@ -449,8 +452,7 @@ QCoro::Task<QStringList> PolyCatalogue::categoryGroupsAsync(QString slug, Cancel
                 ids.append(*tag.id);
         }
     }
-    if (self)
-        m_related.insert(slug, ids);
+    m_related.insert(slug, ids);
     co_return ids;
 }
 
@@ -460,11 +462,10 @@ QCoro::Task<PolySportsRegistry> PolyCatalogue::sportsRegistryAsync(CancellationT
         co_return std::as_const(m_registry);
     const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const ApiResponse<QList<GammaSportRow>> read = co_await gamma().fetchSportsAsync(cancel);
+    self.check();
     PolySportsRegistry registry;
     if (read.isSuccess && read.data)
         registry = PolySportsRegistry::build(*read.data);
-    if (!self)
-        co_return registry;
     if (!m_registryLoaded) {
         m_registry = registry;
         m_registryLoaded = true;
@@ -513,11 +514,11 @@ PolyCatalogue::groupsAsync(QList<GammaEvent> events, QStringList path, Cancellat
         const QStringList related = co_await categoryGroupsAsync(path.first(), cancel);
         groups = PolyCatalogueRules::relatedGroups(related, tallies);
     }
-    if (!self)
-        co_return QList<PolyTagGroup>{};
+    self.check();
     const QList<GammaEvent> rest = PolyCatalogueRules::uncovered(events, groups);
     if (qint64(rest.size()) * 100 >= qint64(events.size()) * 30) {
         const QSet<QString> nav = co_await navTagIdsAsync(cancel);
+        self.check();
         const PolyTallies restTallies = PolyCatalogueRules::tagCounts(rest, chosen);
         QSet<QString> taken;
         for (const PolyTagGroup& g : groups)
@@ -583,8 +584,10 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchEventsAsync(StockMarketFilter
                                                                CancellationToken cancel)
 {
     QueryParams query = eventQuery(filter, tag, browse, extraOffset);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const ApiResponse<QList<GammaEvent>> read =
         co_await gamma().fetchEventsAsync(std::move(query), cancel);
+    self.check();
     if (!read.isSuccess)
         throw HttpRequestException(read.error.value_or(u"Failed to load events"_qs));
     co_return read.data.value_or(QList<GammaEvent>{});
@@ -627,19 +630,19 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::windowAsync(QString tag, StockMark
         co_return std::as_const(m_window);
     const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     QList<GammaEvent> events = co_await fetchEventsAsync(filter, tag, browse, 0, cancel);
+    self.check();
     const qint32 size = PolyCatalogueRules::pageSize(filter);
     if (qint32(events.size()) >= size) {
         const qint32 budget = std::clamp(browse.pages, 1, 5);
         for (qint32 i = 1; i < budget; ++i) {
             const QList<GammaEvent> more =
                 co_await fetchEventsAsync(filter, tag, browse, i * size, cancel);
+            self.check();
             events.append(more);
             if (qint32(more.size()) < size)
                 break;
         }
     }
-    if (!self)
-        co_return QList<GammaEvent>{};
     events.removeIf([](const GammaEvent& e) { return PolyCatalogueRules::isFinished(e); });
     if (browse.dates == PolyDates::Live)
         events.removeIf([](const GammaEvent& e) { return e.live != true || e.ended == true; });
@@ -726,8 +729,9 @@ QCoro::Task<StockNodePage> PolyCatalogue::searchNodesAsync(StockMarketFilter fil
     const QString text = filter.text.value_or(QString());
     const ApiResponse<GammaSearchResult> read =
         co_await gamma().searchAsync(text, PolyCatalogueRules::pageSize(filter), cancel);
+    self.check();
     StockNodePage page;
-    if (!self || !read.isSuccess || !read.data || !read.data->events)
+    if (!read.isSuccess || !read.data || !read.data->events)
         co_return page;
     page.nodes = toEventNodes(*read.data->events, filter, std::nullopt);
     co_return page;
@@ -784,8 +788,7 @@ QCoro::Task<StockNodePage> PolyCatalogue::marketNodesAsync(QString eventIds,
     const QString parent = u"e:"_qs + eventIds;
     for (const QString& id : splitIds(eventIds)) {
         const ApiResponse<GammaEvent> read = co_await gamma().fetchEventByIdAsync(id, cancel);
-        if (!self)
-            co_return StockNodePage{};
+        self.check();
         if (!read.isSuccess || !read.data)
             continue;
         for (const GammaMarket& m : read.data->markets.value_or(QList<GammaMarket>())) {
@@ -839,9 +842,9 @@ QCoro::Task<StockNodePage> PolyCatalogue::getNodesAsync(StockMarketFilter filter
     const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const QStringList path = value.split(u'|');
     const QList<GammaEvent> window = co_await windowAsync(path.first(), filter, browse, cancel);
+    self.check();
     const QList<GammaEvent> events = co_await narrowAsync(window, path, cancel);
-    if (!self)
-        co_return StockNodePage{};
+    self.check();
     StockNodePage page;
     if (searching) {
         const QStringList words = filter.text->split(u' ', Qt::SkipEmptyParts);
@@ -858,8 +861,7 @@ QCoro::Task<StockNodePage> PolyCatalogue::getNodesAsync(StockMarketFilter filter
     QList<PolyTagGroup> groups;
     if (path.size() <= 3)
         groups = co_await groupsAsync(events, path, cancel);
-    if (!self)
-        co_return StockNodePage{};
+    self.check();
     if (groups.size() <= 1) {
         page.nodes = toEventNodes(events, filter, filter.nodeId);
         co_return page;
@@ -904,7 +906,8 @@ QCoro::Task<StockMarketPage> PolyCatalogue::getMarketsAsync(StockMarketFilter fi
     if (filter.eventId && !filter.eventId->isEmpty()) {
         const ApiResponse<GammaEvent> read =
             co_await gamma().fetchEventByIdAsync(*filter.eventId, cancel);
-        if (!self || !read.isSuccess || !read.data)
+        self.check();
+        if (!read.isSuccess || !read.data)
             co_return page;
         for (const GammaMarket& m : read.data->markets.value_or(QList<GammaMarket>())) {
             if (nonEmpty(m.conditionId))
@@ -927,7 +930,8 @@ QCoro::Task<StockMarketPage> PolyCatalogue::getMarketsAsync(StockMarketFilter fi
                       writeIsoDateTime(*filter.from, IsoFraction::Seven, IsoZone::Utc)});
     const ApiResponse<QList<GammaMarket>> read =
         co_await gamma().fetchMarketsAsync(std::move(query), cancel);
-    if (!self || !read.isSuccess || !read.data)
+    self.check();
+    if (!read.isSuccess || !read.data)
         co_return page;
     const GammaEvent none;
     for (const GammaMarket& m : *read.data) {
@@ -951,7 +955,9 @@ PolyCatalogue::fetchEventAsync(OrderedMap<QString, GammaEvent>& family, QString 
 {
     if (const GammaEvent* known = family.find(id))
         co_return std::as_const(*known);
+    const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const ApiResponse<GammaEvent> read = co_await gamma().fetchEventByIdAsync(id, cancel);
+    self.check();
     if (!read.isSuccess || !read.data)
         co_return std::nullopt;
     family.insert(id, *read.data);
@@ -966,8 +972,7 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchFamilyAsync(QStringList event
     QStringList roots;
     for (const QString& id : eventIds) {
         const std::optional<GammaEvent> event = co_await fetchEventAsync(family, id, cancel);
-        if (!self)
-            co_return QList<GammaEvent>{};
+        self.check();
         if (!event)
             continue;
         const QString root = nonEmpty(event->parentEventId) ? *event->parentEventId : id;
@@ -977,10 +982,10 @@ QCoro::Task<QList<GammaEvent>> PolyCatalogue::fetchFamilyAsync(QStringList event
     for (const QString& root : roots) {
         const std::optional<GammaEvent> parent = co_await fetchEventAsync(family, root, cancel);
         Q_UNUSED(parent);
+        self.check();
         const ApiResponse<QList<GammaEvent>> children =
             co_await gamma().fetchChildEventsAsync(root, cancel);
-        if (!self)
-            co_return QList<GammaEvent>{};
+        self.check();
         if (!children.isSuccess || !children.data)
             continue;
         for (const GammaEvent& child : *children.data) {
@@ -1005,8 +1010,7 @@ QCoro::Task<QList<StockMarketSection>> PolyCatalogue::getSectionsAsync(QString n
     const QStringList ids = splitIds(parsed ? value : nodeId);
     const StockLife::PartGuard<PolyCatalogue> self(this, m_venue.life);
     const QList<GammaEvent> family = co_await fetchFamilyAsync(ids, cancel);
-    if (!self)
-        co_return QList<StockMarketSection>{};
+    self.check();
     QHash<QString, QList<StockMarketRow>> rows;
     QStringList types;
     const auto rowsOf = [&](const QString& type) -> QList<StockMarketRow>& {
@@ -1023,8 +1027,7 @@ QCoro::Task<QList<StockMarketSection>> PolyCatalogue::getSectionsAsync(QString n
         if (PolyMarketMap::areRunners(markets) && event.id) {
             const QString eventId = *event.id;
             const StockMarketPtr whole = co_await m_opening.getEventMarketAsync(eventId, cancel);
-            if (!self)
-                co_return QList<StockMarketSection>{};
+            self.check();
             if (!whole || whole->state != StockMarketState::Open)
                 continue;
             QString type = markets.first().sportsMarketType.value_or(QString());

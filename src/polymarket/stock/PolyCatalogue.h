@@ -103,7 +103,8 @@ struct PolyCatalogueRules {
 };
 
 /// The adapter's catalogue side. Lives inside the adapter; every call runs on the thread
-/// that owns the adapter, so the caches need no lock.
+/// that owns the adapter, so the caches need no lock. A read still waiting when the adapter
+/// ends throws ObjectDisposedException and asks the venue nothing more.
 class PolyCatalogue : public QObject {
     Q_OBJECT
 

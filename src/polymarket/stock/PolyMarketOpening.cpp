@@ -31,7 +31,8 @@ PolyMarketOpening::loadEventRunnersAsync(QString eventId, CancellationToken canc
     const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const ApiResponse<GammaEvent> read =
         co_await m_venue.gamma->fetchEventByIdAsync(eventId, cancel);
-    if (!self || !read.isSuccess || !read.data || !read.data->markets)
+    self.check();
+    if (!read.isSuccess || !read.data || !read.data->markets)
         co_return std::nullopt;
     const GammaEvent& event = *read.data;
     const QList<GammaMarket>& markets = *event.markets;
@@ -104,8 +105,7 @@ QCoro::Task<bool> PolyMarketOpening::eventLiveAsync(QString eventId, Cancellatio
         if (self)
             m_venue.logger.warn(e, u"Failed to refresh the liveness of event {Event}", eventId);
     }
-    if (!self)
-        co_return live.value_or(false);
+    self.check();
     if (live) {
         m_eventLive.insert(eventId, {*live, m_venue.now()});
         co_return *live;
@@ -123,12 +123,12 @@ QCoro::Task<StockMarketPtr> PolyMarketOpening::getMarketAsync(QString marketId,
     }
     const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const ApiResponse<ClobMarket> book = co_await m_venue.clob->fetchMarketAsync(marketId, cancel);
-    if (!self || !book.isSuccess || !book.data || !book.data->conditionId)
+    self.check();
+    if (!book.isSuccess || !book.data || !book.data->conditionId)
         co_return {};
     const ApiResponse<QList<GammaMarket>> catalogue =
         co_await m_venue.gamma->fetchMarketByConditionAsync(marketId, cancel);
-    if (!self)
-        co_return {};
+    self.check();
     std::optional<QString> eventId;
     std::optional<QString> eventTitle;
     std::optional<QString> gameId;
@@ -159,14 +159,15 @@ QCoro::Task<StockMarketPtr> PolyMarketOpening::getEventMarketAsync(QString event
     const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const std::optional<QList<PolyMarketMap::EventRunner>> list =
         co_await loadEventRunnersAsync(eventId, cancel);
-    if (!self || !list)
+    self.check();
+    if (!list)
         co_return {};
     const QString firstCondition = list->first().conditionId;
     const ApiResponse<ClobMarket> book =
         co_await m_venue.clob->fetchMarketAsync(firstCondition, cancel);
+    self.check();
     const bool live = co_await eventLiveAsync(eventId, cancel);
-    if (!self)
-        co_return {};
+    self.check();
     const std::optional<ClobMarket> clob = book.isSuccess ? book.data : std::nullopt;
     auto market = std::make_shared<PolymarketMarket>();
     market->id = eventId;
@@ -205,8 +206,7 @@ QCoro::Task<std::optional<PolymarketLegs>> PolyMarketOpening::legsAsync(QString 
     const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     const ApiResponse<ClobMarket> book =
         co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
-    if (!self)
-        co_return std::nullopt;
+    self.check();
     if (book.isSuccess && book.data && book.data->tokens)
         m_caches.remember(conditionId, *book.data->tokens);
     co_return m_caches.knownLegs(conditionId);
@@ -220,12 +220,14 @@ PolyMarketOpening::getLadderAsync(QString marketId, CancellationToken cancel)
     if (!PolyMarketMap::isConditionId(marketId)) {
         const std::optional<QList<PolyMarketMap::EventRunner>> list =
             co_await loadEventRunnersAsync(marketId, cancel);
-        if (!self || !list)
+        self.check();
+        if (!list)
             co_return {};
         conditionId = list->first().conditionId;
     }
     const ApiResponse<ClobMarket> book =
         co_await m_venue.clob->fetchMarketAsync(conditionId, cancel);
+    self.check();
     if (!book.isSuccess || !book.data || !book.data->minimumTickSize)
         co_return {};
     co_return PolyMarketMap::tickLadder(marketId, *book.data->minimumTickSize);
@@ -240,8 +242,7 @@ PolyMarketOpening::resolveRunnerMarketAsync(QString eventId, QString runnerId,
         co_return *hit;
     const StockLife::PartGuard<PolyMarketOpening> self(this, m_venue.life);
     co_await loadEventRunnersAsync(eventId, cancel);
-    if (!self)
-        co_return std::nullopt;
+    self.check();
     const auto after = m_runnerConditions.constFind(runnerId);
     if (after == m_runnerConditions.constEnd())
         co_return std::nullopt;

@@ -27,7 +27,8 @@ struct PolyVenue;
 /// folded to the YES runner), or an event market whose runners are the event's YES/NO
 /// markets. Remembers of each event it read its runners, title, game and liveness, and the
 /// condition of each runner token; the legs and fee terms of the markets it meets go to the
-/// caches. UI thread only.
+/// caches. A read still waiting when the adapter ends throws ObjectDisposedException and asks
+/// the venue nothing more. UI thread only.
 class PolyMarketOpening : public QObject {
     Q_OBJECT
 

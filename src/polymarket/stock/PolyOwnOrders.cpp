@@ -198,8 +198,18 @@ QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal wi
         co_return;
     }
     const QString conditionId = read.data->market.value_or(QString());
-    QCoro::Task<std::optional<PolymarketLegs>> reading = m_hooks.legsAsync(conditionId, noCancel);
-    const std::optional<PolymarketLegs> legs = co_await std::move(reading);
+    std::optional<PolymarketLegs> legs;
+    try {
+        QCoro::Task<std::optional<PolymarketLegs>> reading =
+            m_hooks.legsAsync(conditionId, noCancel);
+        legs = co_await std::move(reading);
+    } catch (const ObjectDisposedException&) {
+        // The adapter ended while the market was read: nobody is left to tell, and this
+        // runs detached, where an escaping error would be reported as a failure.
+        if (!self)
+            co_return;
+        throw;
+    }
     if (!self)
         co_return;
     StockOrderUpdate update = updateOf(*onRunnerOrder(*read.data, legs));
@@ -235,9 +245,8 @@ QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
     const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     const QList<OwnFill> fills =
         co_await ownFillsAsync(limit, std::move(market), std::move(assetId), false, cancel);
+    self.check();
     QList<StockTradePtr> out;
-    if (!self)
-        co_return out;
     out.reserve(fills.size());
     for (const OwnFill& own : fills) {
         const PolyFill& fill = own.fill;
@@ -246,8 +255,8 @@ QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
             // one told before is taken back, even where the channel missed the failure.
             onFailedTrade(fill.tradeId, fill.orderId, fill.marketId, own.runnerId,
                           FailureHeard::History);
-            if (!self)
-                co_return out;
+            // A handler of the take-back may have ended the adapter: no list of a gone one.
+            self.check();
             continue;
         }
         // A window may show what this read lists, trades being retried included: the
@@ -280,8 +289,7 @@ PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
     const qint32 clamped = std::clamp(limit, 1, 500);
     const ApiResponse<QList<PolyUserTrade>> r =
         co_await m_venue.clob->fetchUserTradesAsync(clamped, market, assetId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    self.check();
     // A failed read is no empty history: no fill of it is taken for gone.
     if (!r.isSuccess)
         throw HttpRequestException(u"Polymarket trades could not be read: "_qs +
@@ -297,15 +305,13 @@ PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
     }
     QCoro::Task<void> warming = m_hooks.warmTermsAsync(markets, cancel);
     co_await std::move(warming);
-    if (!self)
-        co_return out;
+    self.check();
     QHash<QString, std::optional<PolymarketLegs>> legsOf;
     if (onRunners) {
         for (const QString& id : markets) {
             QCoro::Task<std::optional<PolymarketLegs>> reading = m_hooks.legsAsync(id, cancel);
             const std::optional<PolymarketLegs> legs = co_await std::move(reading);
-            if (!self)
-                co_return out;
+            self.check();
             legsOf.insert(id, legs);
         }
     }

@@ -70,7 +70,8 @@ public:
     /// (its match was taken back), one being tried again is listed (the venue counts it
     /// matched). Each listed trade is remembered, so that its failure later takes it back;
     /// a failed one whose fill was raised or listed before is taken back now. Empty without
-    /// a session; a read that failed or got no answer throws with its text.
+    /// a session; a read that failed or got no answer throws with its text, and one the
+    /// adapter's end overtook throws ObjectDisposedException.
     QCoro::Task<QList<StockTradePtr>> readTradesAsync(qint32 limit, std::optional<QString> market,
                                                       std::optional<QString> assetId,
                                                       CancellationToken cancel);

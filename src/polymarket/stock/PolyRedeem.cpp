@@ -54,8 +54,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
 
     const ApiResponse<QList<GammaMarket>> read =
         co_await m_venue.gamma->fetchMarketByConditionAsync(marketId, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    self.check();
     if (!read.isSuccess || !read.data || read.data->isEmpty()) {
         m_logger.warn(u"Polymarket redeem {Market}: market not found ({Error})", marketId,
                       read.error.value_or(QString()));
@@ -71,8 +70,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
 
     const ApiResponse<QList<PolyPosition>> positions = co_await m_venue.data->fetchPositionsAsync(
         depositWallet, PolyVenue::kPositionLimit, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    self.check();
     if (!positions.isSuccess || !positions.data)
         co_return StockRedeem::of(StockRedeemStatus::Failed, positions.error.value_or(QString()));
     const bool holds =
@@ -88,8 +86,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
     const QString walletType = u"WALLET"_qs;
     const std::optional<Uint256> nonce =
         co_await m_venue.relayer->fetchWalletNonceAsync(*signer, walletType, cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    self.check();
     if (!nonce)
         co_return StockRedeem::of(StockRedeemStatus::Failed, u"no wallet nonce"_qs);
 
@@ -114,8 +111,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
     m_venue.relayer->setRelayerKey(m_venue.relayerKey, signer);
     const ApiResponse<PolyWalletSubmitResponse> submitted =
         co_await m_venue.relayer->submitWalletBatchAsync(std::move(request), cancel);
-    if (!self)
-        throw ObjectDisposedException(u"PolymarketStock"_qs);
+    self.check();
     if (!submitted.isSuccess || !submitted.data || !submitted.data->transactionId ||
         submitted.data->transactionId->isEmpty()) {
         m_logger.warn(u"Polymarket redeem {Market}: relayer refused ({Error})", marketId,
@@ -133,12 +129,10 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
     std::optional<QString> hash;
     while (m_venue.now() < end) {
         co_await delay(kPollMs, cancel, m_venue.clock);
-        if (!self)
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        self.check();
         const std::optional<PolyRelayerTransaction> seen =
             co_await m_venue.relayer->fetchTransactionAsync(transaction, cancel);
-        if (!self)
-            throw ObjectDisposedException(u"PolymarketStock"_qs);
+        self.check();
         if (!seen)
             continue;
         state = seen->state;
@@ -150,8 +144,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
             // Done only once the new balance is in: a read right after shows it.
             QCoro::Task<void> push = m_hooks.pushBalances();
             co_await std::move(push);
-            if (!self)
-                throw ObjectDisposedException(u"PolymarketStock"_qs);
+            self.check();
             StockRedeem done;
             done.status = StockRedeemStatus::Done;
             done.transaction = hash;

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
@@ -145,4 +146,40 @@ TEST(PolyBalancesTest, SubscribeForcesAPushThenChecksOnEveryTickUntilStopped)
         test::spinUntil([&] { return t.reads() > 4; }, 100);
     }
     EXPECT_EQ(t.reads(), 4);
+}
+
+TEST(PolyBalancesTest, AReadTheAdaptersEndOvertakesEndsDisposedAndAPushEndsQuietly)
+{
+    enum class Asks { Read, Push, Subscribe };
+    struct Case {
+        const char* name;
+        Asks asks;
+    };
+    for (const Case c : {Case{"a read", Asks::Read}, Case{"a push", Asks::Push},
+                         Case{"the subscription's first push", Asks::Subscribe}}) {
+        SCOPED_TRACE(c.name);
+        PolyBalancesRig t;
+        test::polymarket::endLifeOn(t.server, t.life, u"GET"_qs, u"/balance-allowance"_qs,
+                                    FakeHttpResponse::json(t.answer));
+        t.server.forgetRequests();
+        const ScopedLogCapture logs(LogLevel::Warn);
+        switch (c.asks) {
+        case Asks::Read:
+            EXPECT_THROW((void)test::await(t.balances->readAsync({})), ObjectDisposedException);
+            break;
+        case Asks::Push:
+            // A push answers nobody: it tells nothing and reports no failure.
+            test::await(t.balances->pushAsync(u"order o1 Matched"_qs, false));
+            break;
+        case Asks::Subscribe:
+            test::await(t.balances->subscribeAsync());
+            // Nor does the check every 30 s start.
+            t.clock.advance(PolyBalances::kCheckMs);
+            test::spinUntil([] { return false; }, 50);
+            break;
+        }
+        EXPECT_TRUE(t.pushed.isEmpty());
+        EXPECT_EQ(test::polymarket::askedPaths(t.server), "/balance-allowance");
+        EXPECT_EQ(test::str(logs->messages(LogLevel::Warn).join(u'\n')), "");
+    }
 }

@@ -164,3 +164,17 @@ TEST(PolyCachesTest, OrderTermsAreKeptOnlyWhileTheChannelFollowsTheirTicks)
     EXPECT_EQ(t.caches->followedOrderTerms(u"0xc1"_qs), std::nullopt);
     EXPECT_EQ(t.caches->followedOrderTerms(u"0xc2"_qs), std::nullopt);
 }
+
+TEST(PolyCachesTest, AWarmUpTheAdaptersEndOvertakesEndsQuietlyAndAsksNothingMore)
+{
+    PolyCachesRig t;
+    test::polymarket::endLifeOn(t.server, t.life, u"GET"_qs, u"/markets"_qs,
+                                FakeHttpResponse::json(R"([{"conditionId":"0xc1"}])"));
+    const ScopedLogCapture log(LogLevel::Warn);
+    test::await(t.caches->warmTermsAsync({u"0xc1"_qs, u"0xc2"_qs}, {}));
+    // The next warm-up of a bounded run finds the adapter gone before it asks.
+    test::await(t.caches->warmTermsAsync({u"0xc3"_qs}, {}));
+    EXPECT_EQ(test::polymarket::askedPaths(t.server), "/markets");
+    EXPECT_EQ(t.termReads(u"0xc1"_qs), 1);
+    EXPECT_EQ(test::str(log->messages(LogLevel::Warn).join(u'\n')), "");
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,8 +13,11 @@
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
 #include "polymarket/net/PolymarketJson.h"
+#include "polymarket/stock/PolyCaches.h"
 #include "polymarket/stock/PolyCatalogue.h"
+#include "polymarket/stock/PolyMarketOpening.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "PolyVenueRig.h"
 
 using namespace vexlane;
 using fakes::FakeHttpRequest;
@@ -1089,4 +1095,145 @@ TEST(PolyCatalogueSectionTest, MarketPageMarketsTakeTheirOwnEvents)
     query.inPlayOnly = true;
     EXPECT_EQ(ids(test::await(f.stock->getMarketsAsync(query, {}))),
               (QStringList{u"0xa1"_qs, u"0xe5"_qs}));
+}
+
+namespace {
+
+// The catalogue over a venue of its own whose clients point at one loopback server; the
+// test ends the venue's life as the adapter's destructor would.
+struct CatalogueLifeRig {
+    test::polymarket::PolyReadsRig rig{u"PolyCatalogueTest"_qs, false};
+    PolyCaches caches{rig.venue,
+                      PolyCaches::Hooks{.followsTicks = [](const QString&) { return false; }}};
+    PolyMarketOpening opening{rig.venue, caches};
+    PolyCatalogue catalogue{rig.venue, caches, opening, QTimeZone(2 * 3600)};
+};
+
+// A read of the catalogue, its answer dropped: only how it ends counts.
+using CatalogueRead = std::function<void(PolyCatalogue&)>;
+
+// One read the adapter's end overtakes as the venue is asked `endsAt` (answered `answer`).
+struct CatalogueEndCase {
+    const char* name;
+    /// Paths answered before, as the read needs them.
+    QList<std::pair<QString, QByteArray>> served;
+    const char* endsAt;
+    QByteArray answer;
+    CatalogueRead read;
+    /// Every path the venue is asked for by the read, sorted.
+    std::string asked;
+};
+
+StockMarketFilter underNode(const QString& nodeId, qint32 limit = 50)
+{
+    StockMarketFilter f;
+    f.nodeId = nodeId;
+    f.limit = limit;
+    return f;
+}
+
+} // namespace
+
+TEST(PolyCatalogueLifeTest, AReadTheAdaptersEndOvertakesEndsDisposedAndAsksNothingMore)
+{
+    const QByteArray one = json(
+        eventJson(u"1"_qs, u"Alpha vs Beta"_qs, {}, QJsonArray{QJsonObject{{u"id"_qs, u"82"_qs}}}));
+    const QByteArray window = "[" + one + "]";
+    QStringList categoryReads;
+    for (const QString& slug : PolyCatalogue::categorySlugs())
+        categoryReads.append(u"/tags/slug/"_qs + slug);
+    categoryReads.sort();
+    const CatalogueEndCase cases[] = {
+        {"the categories, all asked at once",
+         {},
+         "/tags/slug/politics",
+         R"({"id":"2","slug":"politics"})",
+         [](PolyCatalogue& c) { (void)test::await(c.getCategoriesAsync({})); },
+         categoryReads.join(u' ').toStdString()},
+        {"a category's window, before its next page",
+         {},
+         "/events",
+         window,
+         [](PolyCatalogue& c) {
+             PolyBrowse twoPages;
+             twoPages.pages = 2;
+             (void)test::await(c.getNodesAsync(underNode(u"t:politics"_qs, 1), twoPages, {}));
+         },
+         "/events"},
+        {"a category's groups, at its related tags",
+         {{u"/events"_qs, window}},
+         "/tags/slug/politics/related-tags/tags",
+         "[]",
+         [](PolyCatalogue& c) {
+             (void)test::await(c.getNodesAsync(underNode(u"t:politics"_qs), {}, {}));
+         },
+         "/events /tags/slug/politics/related-tags/tags"},
+        {"the sports groups, at the registry",
+         {{u"/events"_qs, window}},
+         "/sports",
+         "[]",
+         [](PolyCatalogue& c) {
+             (void)test::await(c.getNodesAsync(underNode(u"t:sports"_qs), {}, {}));
+         },
+         "/events /sports"},
+        {"an event's market nodes, at its first event",
+         {},
+         "/events/1",
+         one,
+         [](PolyCatalogue& c) {
+             (void)test::await(c.getNodesAsync(underNode(u"e:1,2"_qs), {}, {}));
+         },
+         "/events/1"},
+        {"a search",
+         {},
+         "/public-search",
+         R"({"events":[])" + one + "]}",
+         [](PolyCatalogue& c) {
+             StockMarketFilter f;
+             f.text = u"alpha"_qs;
+             (void)test::await(c.getNodesAsync(f, {}, {}));
+         },
+         "/public-search"},
+        {"a market page",
+         {},
+         "/markets",
+         "[]",
+         [](PolyCatalogue& c) { (void)test::await(c.getMarketsAsync({}, {})); },
+         "/markets"},
+        {"an event's market page",
+         {},
+         "/events/1",
+         one,
+         [](PolyCatalogue& c) {
+             StockMarketFilter f;
+             f.eventId = u"1"_qs;
+             (void)test::await(c.getMarketsAsync(f, {}));
+         },
+         "/events/1"},
+        {"an event family's sections, at the event",
+         {},
+         "/events/1",
+         one,
+         [](PolyCatalogue& c) { (void)test::await(c.getSectionsAsync(u"e:1"_qs, {})); },
+         "/events/1"},
+        {"an event family's sections, at its children",
+         {{u"/events/1"_qs, one}},
+         "/events",
+         "[]",
+         [](PolyCatalogue& c) { (void)test::await(c.getSectionsAsync(u"e:1"_qs, {})); },
+         "/events /events/1"},
+    };
+    for (const CatalogueEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueLifeRig t;
+        for (const auto& [path, body] : c.served)
+            t.rig.server.enqueue(u"GET"_qs, path, FakeHttpResponse::json(body));
+        t.rig.endOn(u"GET"_qs, QString::fromLatin1(c.endsAt), FakeHttpResponse::json(c.answer));
+        EXPECT_THROW(c.read(t.catalogue), ObjectDisposedException);
+        // Reads started together still arrive after the first ends the read.
+        ASSERT_TRUE(t.rig.server.waitForRequests(
+            qsizetype(std::count(c.asked.begin(), c.asked.end(), ' ') + 1)));
+        ASSERT_TRUE(test::spinUntil([&] { return !t.rig.server.isAnswering(); }));
+        EXPECT_EQ(test::polymarket::askedPaths(t.rig.server, true), c.asked);
+    }
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
@@ -38,19 +40,24 @@ QByteArray openingEvent(bool live)
     return QJsonDocument(event).toJson(QJsonDocument::Compact);
 }
 
+// The order book's market 0xa1: open, on a tick of 0.01.
+QByteArray bookOfA1()
+{
+    const QJsonObject m{{u"condition_id"_qs, u"0xa1"_qs},
+                        {u"active"_qs, true},
+                        {u"minimum_tick_size"_qs, 0.01},
+                        {u"tokens"_qs, QJsonArray{}}};
+    return QJsonDocument(m).toJson(QJsonDocument::Compact);
+}
+
 // The opening part over a venue whose clients point at one loopback server; the order book
 // knows market 0xa1.
 struct PolyMarketOpeningRig {
     PolyMarketOpeningRig()
     {
         test::polymarket::pointClientsAt(venue, server, u"PolyMarketOpeningTest"_qs);
-        server.on(u"GET"_qs, u"/markets/0xa1"_qs, [](const FakeHttpRequest&) {
-            const QJsonObject m{{u"condition_id"_qs, u"0xa1"_qs},
-                                {u"active"_qs, true},
-                                {u"minimum_tick_size"_qs, 0.01},
-                                {u"tokens"_qs, QJsonArray{}}};
-            return FakeHttpResponse::json(QJsonDocument(m).toJson(QJsonDocument::Compact));
-        });
+        server.on(u"GET"_qs, u"/markets/0xa1"_qs,
+                  [](const FakeHttpRequest&) { return FakeHttpResponse::json(bookOfA1()); });
     }
 
     ~PolyMarketOpeningRig()
@@ -124,4 +131,78 @@ TEST(PolyMarketOpeningTest, ARunnerTokenFindsItsConditionThroughItsEvent)
     EXPECT_EQ(test::await(t.opening->resolveRunnerMarketAsync(u"77"_qs, u"9101"_qs, {})),
               std::nullopt);
     EXPECT_EQ(t.eventReads(), 2);
+}
+
+namespace {
+
+// A read of the opening part, its answer dropped: only how it ends counts.
+using OpeningRead = std::function<void(PolyMarketOpening&)>;
+
+// One read the adapter's end overtakes as the venue is asked `endsAt`.
+struct OpeningEndCase {
+    const char* name;
+    /// Event 77 was read once, 30 s before: only its liveness is read again.
+    bool eventKnown;
+    const char* endsAt;
+    OpeningRead read;
+    /// Every path the venue is asked for by the read, the last the one that ended it.
+    const char* asked;
+};
+
+} // namespace
+
+TEST(PolyMarketOpeningTest, AReadTheAdaptersEndOvertakesEndsDisposedAndAsksNothingMore)
+{
+    const OpeningEndCase cases[] = {
+        {"a condition's market, at its book", false, "/markets/0xa1",
+         [](PolyMarketOpening& o) { (void)test::await(o.getMarketAsync(u"0xa1"_qs, {})); },
+         "/markets/0xa1"},
+        {"a condition's market, at its catalogue entry", false, "/markets",
+         [](PolyMarketOpening& o) { (void)test::await(o.getMarketAsync(u"0xa1"_qs, {})); },
+         "/markets/0xa1 /markets"},
+        {"an event's market, at the event", false, "/events/77",
+         [](PolyMarketOpening& o) { (void)test::await(o.getMarketAsync(u"77"_qs, {})); },
+         "/events/77"},
+        {"an event's market, at its first runner's book", false, "/markets/0xa1",
+         [](PolyMarketOpening& o) { (void)test::await(o.getEventMarketAsync(u"77"_qs, {})); },
+         "/events/77 /markets/0xa1"},
+        {"an event's market, at its liveness", true, "/events/77",
+         [](PolyMarketOpening& o) { (void)test::await(o.getEventMarketAsync(u"77"_qs, {})); },
+         "/markets/0xa1 /events/77"},
+        {"a condition's ladder", false, "/markets/0xa1",
+         [](PolyMarketOpening& o) { (void)test::await(o.getLadderAsync(u"0xa1"_qs, {})); },
+         "/markets/0xa1"},
+        {"an event's ladder, at the event", false, "/events/77",
+         [](PolyMarketOpening& o) { (void)test::await(o.getLadderAsync(u"77"_qs, {})); },
+         "/events/77"},
+        {"a condition's legs", false, "/markets/0xa1",
+         [](PolyMarketOpening& o) { (void)test::await(o.legsAsync(u"0xa1"_qs, {})); },
+         "/markets/0xa1"},
+        {"a runner's condition", false, "/events/77",
+         [](PolyMarketOpening& o) {
+             (void)test::await(o.resolveRunnerMarketAsync(u"77"_qs, u"101"_qs, {}));
+         },
+         "/events/77"},
+    };
+    for (const OpeningEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyMarketOpeningRig t;
+        t.server.on(u"GET"_qs, u"/events/77"_qs, [](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(openingEvent(false));
+        });
+        if (c.eventKnown) {
+            ASSERT_TRUE(test::await(t.opening->getEventMarketAsync(u"77"_qs, {})));
+            t.clock.advance(PolyMarketOpening::kLivenessMs);
+            t.server.forgetRequests();
+        }
+        const QString endsAt = QString::fromLatin1(c.endsAt);
+        const QByteArray answer = endsAt == u"/markets/0xa1" ? bookOfA1()
+                                  : endsAt == u"/markets"
+                                      ? QByteArray(R"([{"conditionId":"0xa1"}])")
+                                      : openingEvent(true);
+        test::polymarket::endLifeOn(t.server, t.life, u"GET"_qs, endsAt,
+                                    FakeHttpResponse::json(answer));
+        EXPECT_THROW(c.read(*t.opening), ObjectDisposedException);
+        EXPECT_EQ(test::polymarket::askedPaths(t.server), c.asked);
+    }
 }

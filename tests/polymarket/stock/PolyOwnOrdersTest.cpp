@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
@@ -26,8 +27,10 @@ namespace {
 
 using test::polymarket::kKey;
 
-QCoro::Task<std::optional<PolymarketLegs>> noLegs(QString, CancellationToken)
+// No legs known, read as the opening part reads them: gone once the adapter has ended.
+QCoro::Task<std::optional<PolymarketLegs>> noLegs(StockLife::Mark life)
 {
+    life.check();
     co_return std::nullopt;
 }
 
@@ -106,15 +109,29 @@ struct PolyOwnOrdersRig {
     bool openFails = false;
     /// Runs while the catch-up's read of the open orders is on its way.
     std::function<void()> duringRead;
+    /// Run while the legs of a market, or the terms of the markets of a trade list, are read.
+    std::function<void()> duringLegs;
+    std::function<void()> duringWarm;
+    int openReads = 0;
     std::unique_ptr<PolyOwnOrders> orders = std::make_unique<PolyOwnOrders>(
         venue, caches,
         PolyOwnOrders::Hooks{
             .orderUpdated = [this](const StockOrderUpdate& update) { updates.append(update); },
-            .legsAsync = [](QString id, CancellationToken c) { return noLegs(id, c); },
-            .warmTermsAsync = [](QStringList ids,
-                                 CancellationToken c) { return noWarming(ids, c); },
+            .legsAsync =
+                [this](QString, CancellationToken) {
+                    if (duringLegs)
+                        duringLegs();
+                    return noLegs(venue.life);
+                },
+            .warmTermsAsync =
+                [this](QStringList ids, CancellationToken c) {
+                    if (duringWarm)
+                        duringWarm();
+                    return noWarming(ids, c);
+                },
             .openOrdersAsync =
                 [this] {
+                    ++openReads;
                     if (duringRead)
                         duringRead();
                     return openOrdersOf(open, openFails);
@@ -514,5 +531,87 @@ TEST(PolyOwnOrdersTest, ASettlementStepToldWhileACatchUpReadsLeavesTheReadsFigur
         EXPECT_EQ(t.orders->knownOrders().find(u"o1"_qs)->remaining, dec("3.00"));
         // The fee terms the trade asked for are read before the venue goes.
         test::spinUntil([] { return false; }, 50);
+    }
+}
+
+TEST(PolyOwnOrdersTest, ATradeListTheAdaptersEndOvertakesEndsDisposedAndAsksNothingMore)
+{
+    struct Case {
+        const char* name;
+        bool atTheHistory; ///< else while the listed markets' terms are read
+    };
+    for (const Case c :
+         {Case{"at the trade history", true}, Case{"while its markets' terms are read", false}}) {
+        SCOPED_TRACE(c.name);
+        PolyOwnOrdersRig t;
+        t.listsTradeX1();
+        if (c.atTheHistory) {
+            test::polymarket::endLifeOn(
+                t.http, t.life, u"GET"_qs, u"/data/trades"_qs,
+                FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})"));
+        } else {
+            t.duringWarm = [&t] { t.life.end(); };
+        }
+        t.http.forgetRequests();
+        EXPECT_THROW((void)test::await(t.orders->readTradesAsync(50, std::nullopt, std::nullopt,
+                                                                 CancellationToken::none())),
+                     ObjectDisposedException);
+        EXPECT_EQ(test::polymarket::askedPaths(t.http), "/data/trades");
+    }
+}
+
+TEST(PolyOwnOrdersTest, ABackgroundReadTheAdaptersEndOvertakesEndsQuietly)
+{
+    // The catch-up and the read of an order after its trade failed answer nobody: ended, they
+    // tell nothing, read nothing more and report no failure.
+    enum class Ends { AtTheHistory, AtATradesLegs, AtAReReadOrdersLegs };
+    struct Case {
+        const char* name;
+        Ends ends;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"the catch-up, at the trade history", Ends::AtTheHistory, "/data/trades"},
+        {"the catch-up, at a trade's legs", Ends::AtATradesLegs, "/data/trades"},
+        {"a failed trade's order, at its legs", Ends::AtAReReadOrdersLegs, "/data/order/o1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyOwnOrdersRig t;
+        // The market's fee terms are known: no read of them runs beside.
+        GammaMarket known;
+        known.conditionId = u"0xc1"_qs;
+        t.caches.rememberTerms(known);
+        t.listsTradeX1();
+        t.venueOrder(u"o1"_qs, "LIVE", "0");
+        bool legsAsked = false;
+        t.duringLegs = [&] {
+            legsAsked = true;
+            t.life.end();
+        };
+        if (c.ends == Ends::AtTheHistory)
+            test::polymarket::endLifeOn(
+                t.http, t.life, u"GET"_qs, u"/data/trades"_qs,
+                FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})"));
+        if (c.ends == Ends::AtAReReadOrdersLegs) {
+            t.orders->onUserOrder(orderMessage(u"o1"_qs, "4"));
+            t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "MATCHED"));
+        }
+        t.updates.clear();
+        t.http.forgetRequests();
+        const ScopedLogCapture logs(LogLevel::Warn);
+        if (c.ends == Ends::AtAReReadOrdersLegs) {
+            t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, "FAILED"));
+            ASSERT_TRUE(test::spinUntil([&] { return legsAsked; }));
+        } else {
+            test::await(t.orders->reconcileOwnStateAsync());
+        }
+        EXPECT_TRUE(t.updates.isEmpty());
+        EXPECT_EQ(t.openReads, 0);
+        EXPECT_EQ(test::polymarket::askedPaths(t.http), c.asked);
+        EXPECT_EQ(test::str(logs->messages(LogLevel::Error).join(u'\n')), "");
+        if (c.ends != Ends::AtAReReadOrdersLegs) {
+            EXPECT_EQ(test::str(logs->messages(LogLevel::Warn).join(u'\n')), "");
+        }
     }
 }

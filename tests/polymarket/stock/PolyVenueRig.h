@@ -4,9 +4,12 @@
 // account's sign-in to its order book: what the tests of the adapter's parts start from.
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include "base/Logger.h"
 #include "base/async/Clock.h"
@@ -35,6 +38,28 @@ inline bool deriveCredentials(PolyVenue& venue, fakes::FakeHttpServer& server)
     return test::await(venue.clob->authenticateAsync(kKey, 137)) == std::nullopt;
 }
 
+/// Ends `life` as the request to `path` arrives, before its answer goes: an adapter destroyed
+/// while a read of it waits.
+inline void endLifeOn(fakes::FakeHttpServer& server, StockLife& life, const QString& method,
+                      const QString& path, fakes::FakeHttpResponse answer)
+{
+    server.on(method, path, [&life, answer](const fakes::FakeHttpRequest&) {
+        life.end();
+        return answer;
+    });
+}
+
+/// The paths `server` was asked for, in the order the requests came, or sorted: "/a /b".
+inline std::string askedPaths(const fakes::FakeHttpServer& server, bool sorted = false)
+{
+    QStringList out;
+    for (const fakes::FakeHttpRequest& r : server.requests())
+        out.append(r.path);
+    if (sorted)
+        out.sort();
+    return out.join(u' ').toStdString();
+}
+
 /// A venue over one loopback server for the tests of the adapter's reads, its life the test's
 /// own (ending it is what the adapter's destructor does first); signed in to the order book
 /// with the test account's key unless told otherwise.
@@ -58,10 +83,7 @@ struct PolyReadsRig {
     /// Ends the venue's life as the request to `path` arrives, before its answer goes.
     void endOn(const QString& method, const QString& path, fakes::FakeHttpResponse answer)
     {
-        server.on(method, path, [this, answer](const fakes::FakeHttpRequest&) {
-            life.end();
-            return answer;
-        });
+        endLifeOn(server, life, method, path, std::move(answer));
     }
 
     fakes::FakeHttpServer server;
