@@ -173,6 +173,8 @@ inline RaceVenue betDexRaceVenue(BetDexVenue& venue, const QString& outcomeId)
         venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
     };
     out.dropStream = [&venue] { venue.dropStream(); };
+    out.holdStream = [&venue] { venue.faults().holdStream(); };
+    out.tellHeld = [&venue] { venue.faults().tellHeld(); };
     // Answered before the venue voided the stake, and the adapter's read of it fails.
     out.cancelTellsNoSize = [&venue](const QString&) {
         venue.answerNextCancelBeforeVoiding();

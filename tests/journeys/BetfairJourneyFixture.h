@@ -234,6 +234,8 @@ inline RaceVenue betfairRaceVenue(BetfairVenue& venue, qint64 selectionId)
         venue.endAsNextCancelArrives(id, fakes::VenueEnd::OtherClient);
     };
     out.dropStream = [&venue] { venue.dropStream(); };
+    out.holdStream = [&venue] { venue.faults().holdStream(); };
+    out.tellHeld = [&venue] { venue.faults().tellHeld(); };
     out.cancelTellsNoSize = [&venue](const QString&) { venue.leaveOutNextSizeCancelled(); };
     return out;
 }

@@ -48,6 +48,10 @@ struct RaceVenue {
     std::function<void(const QString& orderId)> endBeforeCancel;
     /// Ends the stream connection that carries the account's orders.
     std::function<void()> dropStream;
+    /// The stream of the account's orders falls behind: nothing it tells from now on reaches
+    /// the adapter until `tellHeld` sends it all, in order.
+    std::function<void()> holdStream;
+    std::function<void()> tellHeld;
     /// When the next cancel arrives, the venue first takes the order's last match back (its
     /// trade failed to settle): the order rests again with it. Null where the venue never
     /// takes a match back.
@@ -294,16 +298,25 @@ inline void moveOfAnOrderTheVenueEnded(const JourneyLadder& ladder, OutcomeLadde
     EXPECT_TRUE(spinUntil([&] { return workingIds(*column).isEmpty(); }));
 }
 
+/// When the stream tells a match the venue makes as a green-up's cancel arrives.
+enum class MatchTold {
+    AsItComes, ///< as the venue sends it: before or after the cancel's answer
+    /// only once the green-up came back: the window works out the new hedge, and is told
+    /// the cancel, without it
+    AfterTheGreenUp,
+};
+
 /// A back of `stake` at `price` matched in full, its green-up clicked at `hedge` (it rests),
 /// then clicked again at `again` while the venue matches `matched` of the resting hedge just
-/// before it works the cancel. All of it matched: the venue holds that and nothing more, and
-/// the trader is told. Part of it: the new hedge is worked out from what the venue then
-/// holds, every fill at its own price, so once the venue fills it the book is level within a
-/// cent; the column shows it.
+/// before it works the cancel, told as `told` says. All of it matched: the venue holds that
+/// and nothing more, and the trader is told. Part of it: the new hedge is worked out from
+/// what the venue then holds, every fill at its own price, so once the venue fills it the
+/// book is level within a cent; the column shows it.
 inline void greenUpRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColumn* column,
                                   const RaceVenue& venue, const Decimal& price,
                                   const Decimal& hedge, const Decimal& again, const Decimal& stake,
-                                  const std::function<Decimal(const Decimal&)>& matchedOf)
+                                  const std::function<Decimal(const Decimal&)>& matchedOf,
+                                  MatchTold told = MatchTold::AsItComes)
 {
     const qsizetype first = venue.orderCount();
     const int backRung = JourneyLadder::rungOf(*column, price);
@@ -324,8 +337,13 @@ inline void greenUpRacingTheMatch(const JourneyLadder& ladder, OutcomeLadderColu
     const Decimal hedged = venue.held(first + 1, StockSide::Lay).open;
     const Decimal matched = matchedOf(hedged);
     venue.matchBeforeCancel(resting, matched);
+    const bool late = told == MatchTold::AfterTheGreenUp;
+    if (late)
+        venue.holdStream();
     ASSERT_TRUE(ladder.click(column, againRung, RungCell::Green));
     ASSERT_TRUE(spinUntil([&] { return !column->isGreening(); }, 15'000));
+    if (late)
+        venue.tellHeld();
     // All of it matched: nothing more is sent, and the trader is told.
     if (matched == hedged) {
         ASSERT_TRUE(spinUntil([&] {

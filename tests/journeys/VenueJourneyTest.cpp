@@ -59,6 +59,33 @@ protected:
         EXPECT_TRUE(!column || on) << outcomeId.toStdString();
         return on ? column : nullptr;
     }
+
+    /// On each outcome, a back matched in full is greened up, then greened up again while
+    /// the venue matches part or all of the resting hedge as the cancel arrives, that match
+    /// told as `told` says (JourneyRace.h: greenUpRacingTheMatch).
+    void greenUpRacingTheMatchOnEachOutcome(test::MatchTold told)
+    {
+        test::JourneyLadder ladder = this->shownLadder();
+        ASSERT_TRUE(ladder);
+        const struct {
+            const char* name;
+            int outcome;
+            bool all;
+            const char* again; // the second green-up's price
+        } cases[] = {{"part of the hedge matched as its cancel arrives", 1, false, "3.9"},
+                     {"all of the hedge matched as its cancel arrives", 3, true, "3.9"},
+                     {"part matched, the hedge replaced at a distant price", 2, false, "3"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString outcomeId = Venue::outcome(c.outcome);
+            OutcomeLadderColumn* column = oneClickColumn(ladder, outcomeId);
+            ASSERT_NE(column, nullptr);
+            test::greenUpRacingTheMatch(
+                ladder, column, this->raceVenue(outcomeId), dec("4.5"), dec("4"), dec(c.again),
+                dec("5"),
+                [all = c.all](const Decimal& hedged) { return all ? hedged : Decimal(2); }, told);
+        }
+    }
 };
 using Exchanges = ::testing::Types<test::BetfairJourney, test::BetDexJourney>;
 TYPED_TEST_SUITE(ExchangeJourney, Exchanges, VenueName);
@@ -300,25 +327,15 @@ TYPED_TEST(ExchangeJourney, AMoveWhoseCancelCannotTellHowMuchItTookSaysItLeftThe
 
 TYPED_TEST(ExchangeJourney, AGreenUpWhoseRestingHedgeFillsAsItIsReplacedHedgesOnce)
 {
-    test::JourneyLadder ladder = this->shownLadder();
-    ASSERT_TRUE(ladder);
-    const struct {
-        const char* name;
-        int outcome;
-        bool all;
-        const char* again; // the second green-up's price
-    } cases[] = {{"part of the hedge matched as its cancel arrives", 1, false, "3.9"},
-                 {"all of the hedge matched as its cancel arrives", 3, true, "3.9"},
-                 {"part matched, the hedge replaced at a distant price", 2, false, "3"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString outcomeId = TypeParam::outcome(c.outcome);
-        OutcomeLadderColumn* column = this->oneClickColumn(ladder, outcomeId);
-        ASSERT_NE(column, nullptr);
-        test::greenUpRacingTheMatch(
-            ladder, column, this->raceVenue(outcomeId), dec("4.5"), dec("4"), dec(c.again),
-            dec("5"), [all = c.all](const Decimal& hedged) { return all ? hedged : Decimal(2); });
-    }
+    this->greenUpRacingTheMatchOnEachOutcome(test::MatchTold::AsItComes);
+}
+
+// The stream falls behind: the window has the cancel's answer, and whatever the adapter tells
+// of the cancel, before the stream tells the match. The new hedge counts that match all the
+// same, once.
+TYPED_TEST(ExchangeJourney, AGreenUpWhoseHedgeMatchTheStreamTellsLateHedgesOnce)
+{
+    this->greenUpRacingTheMatchOnEachOutcome(test::MatchTold::AfterTheGreenUp);
 }
 
 // A journey that ends while the venue still holds a placement's answer: the session's

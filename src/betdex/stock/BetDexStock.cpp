@@ -444,10 +444,13 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
         }
     }
     // The cancel is told to every listener as the stream tells it: a stream that is
-    // subscribing again after a drop (it sends no image of the orders) would not.
+    // subscribing again after a drop (it sends no image of the orders) would not. It is told
+    // once the caller has the answer, by a queued call: its figures count what matched as the
+    // cancel arrived, which the stream may not have told yet, and a caller that works out
+    // what the cancel took from what the stream told of the order meanwhile (a green-up
+    // levelling its position) must read the order as the stream left it.
     if (alive.alive() && answer.isSuccess && order && !order->id.isEmpty() &&
-        !order->runnerId.isEmpty() &&
-        isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated))) {
+        !order->runnerId.isEmpty()) {
         StockOrderUpdate update;
         update.id = order->id;
         update.marketId = order->marketId;
@@ -458,7 +461,13 @@ QCoro::Task<StockOrderPtr> BetDexStock::cancelOrderAsync(QString orderId, Cancel
         update.size = order->size;
         update.remaining = order->remaining.value_or(Decimal());
         update.keepInPlay = order->keepInPlay;
-        Q_EMIT orderUpdated(update);
+        QMetaObject::invokeMethod(
+            this,
+            [this, update = std::move(update)] {
+                if (isSignalConnected(QMetaMethod::fromSignal(&IStock::orderUpdated)))
+                    Q_EMIT orderUpdated(update);
+            },
+            Qt::QueuedConnection);
     }
     co_return order;
 }

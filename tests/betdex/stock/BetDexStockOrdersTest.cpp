@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 #include "betdex/stock/BetDexStockTestSupport.h"
@@ -147,8 +148,8 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
     EXPECT_EQ(cancelled->closed, dec("10"));
     EXPECT_EQ(cancelled->marketTitle, QString());
 
-    // Every window hears of a cancel's answer, as the stream tells it: one without its
-    // outcome (above) names no card and is not told.
+    // Every window hears of a cancel's answer, as the stream tells it, once the caller has
+    // the answer: one without its outcome (above) names no card and is not told.
     QList<StockOrderUpdate> told;
     QObject::connect(stock.get(), &IStock::orderUpdated,
                      [&](const StockOrderUpdate& u) { told.append(u); });
@@ -156,8 +157,17 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
                  orderAnswer(R"({"id":"ord-2","status":"Cancelled","stake":10,"stakeUnmatched":0,)"
                              R"("stakeVoided":10,"outcomeId":"out-1","side":"Against","price":2.5,)"
                              R"("keepWhenInPlay":true,"market":{"_ids":["mkt-1"]}})"));
-    EXPECT_EQ(vt::await(stock->cancelOrderAsync(u"ord-2"_qs, {}))->keepInPlay,
-              std::optional<bool>(true));
+    // The caller has the answer before anyone hears of it: it reads the order as the
+    // stream left it, whatever the answer counts that the stream has not told yet.
+    qsizetype toldOnAnswer = -1;
+    const auto cancelling = [&]() -> QCoro::Task<StockOrderPtr> {
+        StockOrderPtr answered = co_await stock->cancelOrderAsync(u"ord-2"_qs, {});
+        toldOnAnswer = told.size();
+        co_return answered;
+    };
+    EXPECT_EQ(vt::await(cancelling())->keepInPlay, std::optional<bool>(true));
+    EXPECT_EQ(toldOnAnswer, 0);
+    QCoreApplication::sendPostedEvents(stock.get(), QEvent::MetaCall);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].id, u"ord-2"_qs);
     EXPECT_EQ(told[0].marketId, u"mkt-1"_qs);
@@ -246,6 +256,7 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
             EXPECT_EQ(answer->errorCode, QString());
             EXPECT_EQ(answer->remaining, dec("0"));
         }
+        QCoreApplication::sendPostedEvents(stock.get(), QEvent::MetaCall);
         EXPECT_EQ(told.size(), 1);
     }
 
@@ -371,6 +382,7 @@ TEST_F(BetDexStockOrdersTest, ACancelAnsweredBeforeTheStakeIsVoidedIsReadForWhat
         http.enqueue(kPost, u"/orders/ord-4/cancel"_qs, orderAnswer(c.answered));
         http.enqueue(kGet, u"/orders/ord-4"_qs, c.read);
         const StockOrderPtr answer = vt::await(stock->cancelOrderAsync(u"ord-4"_qs, {}));
+        QCoreApplication::sendPostedEvents(stock.get(), QEvent::MetaCall);
         QObject::disconnect(listening);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->id, u"ord-4"_qs);

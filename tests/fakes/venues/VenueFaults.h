@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -62,6 +63,17 @@ public:
 
     /// The next message of the account's order stream is sent twice.
     void duplicateNextMessage() { m_duplicate = true; }
+    /// The account's order stream falls behind the venue's answers: every message it would
+    /// send from now on is held back until tellHeld.
+    void holdStream() { m_holding = true; }
+    /// Sends what holdStream held back, in order, and streams as it comes again.
+    void tellHeld()
+    {
+        m_holding = false;
+        const QList<Held> held = std::exchange(m_heldBack, {});
+        for (const Held& message : held)
+            message.send(message.message);
+    }
     /// The next two messages of the account's order stream are sent the other way round: the
     /// first is held back until the second went, or for `ms` at most when no second comes.
     void swapNextMessages(int ms = 400) { m_swapMs = ms; }
@@ -83,6 +95,10 @@ public:
     void stream(QObject* context, const QString& message,
                 const std::function<void(const QString&)>& send)
     {
+        if (m_holding) {
+            m_heldBack.append(Held{message, send});
+            return;
+        }
         if (m_held) {
             // The second message overtakes the one held back.
             const Held held = *std::exchange(m_held, std::nullopt);
@@ -189,6 +205,8 @@ private:
     bool m_duplicate = false;
     int m_swapMs = 0;
     std::optional<Held> m_held;
+    bool m_holding = false;
+    QList<Held> m_heldBack;
     int m_heldSerial = 0;
     bool m_retryTrade = false;
     bool m_loseTradeReport = false;
