@@ -111,6 +111,10 @@ public:
     /// order's own record, its trades) before answering, and answers absent only when it could
     /// not. `matched` is what had matched of the order over its life where the adapter knows
     /// it, absent otherwise; `remaining` is 0; `errorCode` and `error` stay empty.
+    /// An adapter that tells its listeners of the cancel itself (orderUpdated, rather than
+    /// through its stream) does so only once the caller has the answer: a caller that works out
+    /// what the cancel took from what the stream told of the order meanwhile (a green-up
+    /// levelling its position) must find the order as the stream left it.
     /// StockCancelReading reads an answer for every caller. A cancel that did not take is one
     /// of two, and the order may still work after either:
     /// - its answer was lost (sent, and a time-out, a server error or a broken connection took
