@@ -14,6 +14,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # tests/compiler holds the loop, compiled with g++'s own checks: an optimized build
     # without the flag fails there.
     target_compile_options(vexlane_common INTERFACE -fno-tree-slp-vectorize)
+    # g++ collects its own garbage each time its heap has grown past a floor (128 MB by
+    # default); a unity batch or a header-heavy source passes it many times over, and the
+    # collections took about a tenth of each compile. With a floor of 512 MB a batch compiles
+    # in about a tenth less time; the largest need no more memory than before (about 2.2 GB),
+    # the middling ones up to about 0.3 GB more.
+    target_compile_options(vexlane_common INTERFACE --param=ggc-min-heapsize=524288)
 endif()
 target_compile_definitions(vexlane_common INTERFACE
     QT_NO_KEYWORDS
