@@ -89,9 +89,10 @@ set(VEXLANE_PCH_HEADERS
 # property SKIP_UNITY_BUILD_INCLUSION). Turn it off for single-file rebuilds while editing.
 # Batches of 16 rather than 8 take about a fifth less CPU time for a test program (whose
 # batches emit the same GoogleTest, Qt container and coroutine code over and over) and a tenth
-# less for a library; a batch then needs up to about 2 GB of memory.
+# less for a library; 24 rather than 16 about a twentieth less again, and the largest batch
+# still needs no more than about 2.3 GB of memory.
 option(VEXLANE_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(VEXLANE_UNITY_BATCH 16 CACHE STRING "How many sources one unity batch compiles")
+set(VEXLANE_UNITY_BATCH 24 CACHE STRING "How many sources one unity batch compiles")
 
 # vexlane_unity(<target> [SEPARATE <regex...>]): the target compiles in unity batches; the
 # sources matching a SEPARATE expression are compiled on their own.
