@@ -140,6 +140,9 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
         const char* name;
         std::function<QUrl()> endpoint;
         QString failure = {}; // the logged failure, when the test names it
+        /// How long the flush may take: short only where the answer is meant to be late, so
+        /// that 16 MB on a loaded machine still reach the cap before the flush gives up.
+        std::chrono::milliseconds flushFor = 10s;
     };
     const Case cases[] = {
         {"refused", [&] { return closed; }},
@@ -163,7 +166,9 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
              late.delayMs = 3000;
              server.enqueue(u"POST"_s, QString::fromLatin1(kPath), late);
              return server.baseUrl();
-         }},
+         },
+         {},
+         300ms},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +176,7 @@ TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
         ScopedLogCapture log(LogLevel::Debug);
         const std::unique_ptr<TelemetryService> service = make(c.endpoint());
         service->track(TelemetryKind::Start);
-        test::await(service->flushAsync(300ms));
+        test::await(service->flushAsync(c.flushFor));
         EXPECT_EQ(queued().size(), 1);
         EXPECT_TRUE(log->contains(u"Telemetry batch was not delivered."_s));
         if (!c.failure.isEmpty()) {
