@@ -15,6 +15,7 @@
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeWebSocketServer.h"
+#include "fakes/RefusedPort.h"
 #include "fakes/TestTls.h"
 #include "net/ApiMeter.h"
 #include "net/FastWebCoreClient.h"
@@ -57,16 +58,6 @@ public:
     QList<QByteArray> messages;
     QStringList events;
 };
-
-/// A port on 127.0.0.1 where nobody listens: connects are refused at once.
-QString refusedUri()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return u"ws://127.0.0.1:%1/"_s.arg(port);
-}
 
 class FastWebCoreSocketTest : public testing::Test {
 protected:
@@ -173,7 +164,8 @@ TEST_F(FastWebCoreSocketTest, MessageOverEightMebibytesClosesAndReconnects)
 
 TEST_F(FastWebCoreSocketTest, BackOffWaitsOneTwoFourEightFifteenThenThirty)
 {
-    auto socket = makeSocket(options(refusedUri()));
+    const fakes::RefusedPort refused;
+    auto socket = makeSocket(options(refused.url(u"ws"_s)));
     EXPECT_FALSE(connectNow(*socket));
     EXPECT_EQ(socket->stats().connectFail(), 1);
     EXPECT_EQ(countInfo(u"[T] [CORE][Reconnect] Starting backOff reconnect..."_s), 1);
@@ -569,7 +561,8 @@ TEST_F(FastWebCoreSocketTest, MeterLinkFollowsTheSocket)
     ASSERT_TRUE(receive(*socket, 2));
 
     // The next attempt goes nowhere: one failure, then the server is back.
-    socket->setUri(refusedUri());
+    const fakes::RefusedPort refused;
+    socket->setUri(refused.url(u"ws"_s));
     server.dropAll();
     ASSERT_TRUE(test::spinUntil([&] { return link.status() == u"Disconnected"_s; }));
     clock.advance(1000);

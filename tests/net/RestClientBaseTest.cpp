@@ -2,9 +2,9 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTcpServer>
 
 #include "fakes/FakeHttpServer.h"
+#include "fakes/RefusedPort.h"
 #include "PrintQt.h"
 #include "base/Decimal.h"
 #include "base/Error.h"
@@ -120,15 +120,6 @@ template <typename E, typename T> bool failsWith(QCoro::Task<T>&& task)
     } catch (...) {
         return false;
     }
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 class RestClientTest : public testing::Test {
@@ -557,8 +548,8 @@ TEST_F(RestClientTest, CloseEndsTheCallUnderWayAndRefusesLaterOnes)
 
 TEST_F(RestClientTest, NetworkErrorWhenNothingAnswers)
 {
-    TestRestClient lost(&http, u"http://127.0.0.1:"_qs + QString::number(closedPort()), clock,
-                        meter);
+    const fakes::RefusedPort refused;
+    TestRestClient lost(&http, refused.url(u"http"_qs, QString()), clock, meter);
     const ApiResponse<Quote> r = test::await(lost.getQuoteAsync());
     EXPECT_FALSE(r.isSuccess);
     EXPECT_TRUE(r.error.value_or(QString()).startsWith(u"Network error: "))

@@ -9,10 +9,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 
 #include "../AppDataFolder.h"
 #include "fakes/FakeHttpServer.h"
+#include "fakes/RefusedPort.h"
 #include "MemorySettings.h"
 #include "app/AppInfo.h"
 #include "app/AppPaths.h"
@@ -129,12 +129,8 @@ TEST_F(TelemetryServiceTest, TheAnswerDecidesWhetherABatchIsKept)
 
 TEST_F(TelemetryServiceTest, NoAnswerKeepsTheBatchAndLogsWhy)
 {
-    // A refused connection: a port that was free a moment ago.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    QUrl closed(u"http://127.0.0.1/"_s);
-    closed.setPort(probe.serverPort());
-    probe.close();
+    const fakes::RefusedPort refused;
+    const QUrl closed(refused.url(u"http"_s));
 
     struct Case {
         const char* name;

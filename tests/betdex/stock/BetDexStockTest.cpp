@@ -1,9 +1,8 @@
 #include <functional>
 
-#include <QTcpServer>
-
 #include "betdex/net/BetDexHosts.h"
 #include "betdex/stock/BetDexStockTestSupport.h"
+#include "fakes/RefusedPort.h"
 
 using namespace vexlane;
 using namespace vexlane::betdex;
@@ -97,18 +96,15 @@ TEST_F(BetDexStockTest, ALoginThatGetsNoVerdictThrowsInsteadOfReadingAsARefusal)
          false, u"BetDEX login got no answer: HTTP 503"_qs},
         {"NothingListens", [] {}, true, u"BetDEX login got no answer: Network error: "_qs},
     };
+    const fakes::RefusedPort gone;
     const int before = clock.pendingTimers();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
         std::shared_ptr<BetDexStock> target = stock;
         if (c.closedPort) {
-            QTcpServer gone;
-            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
-            const quint16 port = gone.serverPort();
-            gone.close();
             BetDexStockOptions options = venue.stockOptions(&clock);
-            options.restBase = u"http://127.0.0.1:%1/"_qs.arg(port);
+            options.restBase = gone.url(u"http"_qs);
             options.streamUri = ws.url().toString();
             options.meter = &meter;
             target = std::make_shared<BetDexStock>(options);
@@ -256,11 +252,8 @@ TEST_F(BetDexStockTest, DisposeTakesTheLinkDownAndLaterSubscriptionsFail)
 
 TEST_F(BetDexStockTest, AFailedConnectAnswersFalseAndSubscribingFails)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString refused = u"ws://127.0.0.1:%1/"_qs.arg(probe.serverPort());
-    probe.close();
-    auto offline = makeStock(refused);
+    const fakes::RefusedPort refused;
+    auto offline = makeStock(refused.url(u"ws"_qs));
     offline->setCredentials(u"app-1"_qs, u"k"_qs, u"wal-1"_qs);
     EXPECT_FALSE(vt::await(offline->ensureStreamAsync({})));
     try {

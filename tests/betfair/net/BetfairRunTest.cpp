@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
-#include <QTcpServer>
 
 #include "fakes/FakeHttpServer.h"
+#include "fakes/RefusedPort.h"
 #include "net/PrintQt.h"
 #include "common/TestSupport.h"
 #include "base/Error.h"
@@ -131,11 +131,8 @@ TEST_F(BetfairRunTest, AFailedStartIsTriedOnceMore)
 
 TEST_F(BetfairRunTest, UnreachableServiceTwoAttemptsThenEverythingIsDropped)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString address =
-        u"http://127.0.0.1:"_qs + QString::number(closed.serverPort()) + u"/api/v1/"_qs;
-    closed.close();
+    const fakes::RefusedPort closed;
+    const QString address = closed.url(u"http"_qs, u"/api/v1/"_qs);
 
     auto r = run(address);
     r->step(RunStage::SignInAttempted);
