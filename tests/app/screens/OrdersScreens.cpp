@@ -152,8 +152,9 @@ std::unique_ptr<OrdersScreen> openScreen(ScreenContext& context)
     chelsea->placedAt = at(2, 0, 0); // placed at midnight: the date alone
     StockOrderPtr unpriced =
         order(u"9004"_s, u"0xche"_s, u"Chelsea to win"_s, u"No"_s, StockSide::Lay, "0", "5.5");
-    StockOrderPtr orphan =
-        order(u"9005-orphan"_s, QString(), QString(), u"Over 2.5"_s, StockSide::Back, "1.91", "20");
+    // A market the catalogue does not know: the title the venue gave with the order.
+    StockOrderPtr orphan = order(u"9005"_s, u"0x7c2e"_s, u"Arsenal v Chelsea: total goals"_s,
+                                 u"Over 2.5"_s, StockSide::Back, "1.91", "20");
     stock.openOrders = {fed, arsenal, chelsea, unpriced, orphan};
     screen->icons.pictures = {{u"https://img/fed.png"_s, tile(QColor(0x2F6FDE))},
                               {u"https://img/ars.png"_s, tile(QColor(0xC8102E))},

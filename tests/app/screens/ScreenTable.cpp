@@ -1098,8 +1098,8 @@ QImage marketPicture(QColor colour)
 ScreenSetup favourites(ScreenContext&)
 {
     auto screen = std::make_unique<FavouritesScreen>();
-    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s,      u"0x5fa1c0de"_s,
-                         u"bd-7Ht2"_s,   u"bd-gone-91aa"_s, u"1.2339001"_s};
+    screen->store.ids = {u"1.2334567"_s, u"bd-4Xq9"_s, u"0x5fa1c0de"_s,
+                         u"bd-7Ht2"_s,   u"bd-9Kp3"_s, u"1.2339001"_s};
     screen->kinds = {StockType::Betfair, StockType::BetDex, StockType::Polymarket,
                      StockType::BetDex,  StockType::BetDex, StockType::Betfair};
 
