@@ -22,18 +22,25 @@ StartRefusal::StartRefusal(QString message, QObject* parent)
 
 StartRefusal::~StartRefusal() = default;
 
-QString StartRefusal::noAnswer(const QString& folder, const QString& holder)
+QString StartRefusal::noAnswer(const QString& folder, const LockFile::Holder& holder)
 {
     return Loc::instance().t(u"StartRefused_NoAnswer_Body"_s, AppLifecycle::unbrokenPath(folder),
-                             holder);
+                             holderText(holder));
 }
 
-QString StartRefusal::otherMachine(const QString& folder, const QString& holder,
+QString StartRefusal::otherMachine(const QString& folder, const LockFile::Holder& holder,
                                    const QString& lockFile)
 {
     return Loc::instance().t(u"StartRefused_OtherMachine_Body"_s,
-                             AppLifecycle::unbrokenPath(folder), holder,
+                             AppLifecycle::unbrokenPath(folder), holderText(holder),
                              AppLifecycle::unbrokenPath(lockFile));
+}
+
+QString StartRefusal::holderText(const LockFile::Holder& holder)
+{
+    if (!holder.named())
+        return Loc::instance().t(u"StartRefused_NoHolder"_s);
+    return Loc::instance().t(u"StartRefused_Holder"_s, QString::number(holder.pid), holder.host);
 }
 
 void StartRefusal::close()

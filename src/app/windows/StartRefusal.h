@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "base/LockFile.h"
+
 class QQmlEngine;
 
 namespace vexlane {
@@ -23,11 +25,14 @@ public:
     ~StartRefusal() override;
 
     /// The message of a holder that never answered: the data folder `folder` and the
-    /// holder `holder` ("process 12 on host").
-    static QString noAnswer(const QString& folder, const QString& holder);
+    /// holder that its lock names, in the trader's language.
+    static QString noAnswer(const QString& folder, const LockFile::Holder& holder);
     /// The message of a lock of another machine: the folder, the holder and the lock file.
-    static QString otherMachine(const QString& folder, const QString& holder,
+    static QString otherMachine(const QString& folder, const LockFile::Holder& holder,
                                 const QString& lockFile);
+    /// The holder as the messages name it: "process 12 on host", or that the lock names
+    /// none, in the trader's language.
+    static QString holderText(const LockFile::Holder& holder);
 
     /// Shows `message` in a window made in `engine` and runs the event loop until it closes.
     static void showAndWait(QQmlEngine& engine, QString message);

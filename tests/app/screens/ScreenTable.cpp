@@ -862,14 +862,16 @@ ScreenSetup startRefused(QString message)
 ScreenSetup startRefusedNoAnswer(ScreenContext&)
 {
     return startRefused(StartRefusal::noAnswer(u"/home/trader/.config/Vexlane.App"_s,
-                                               u"process 4242 on trader-desktop"_s));
+                                               {4242, u"vexlane"_s, u"trader-desktop"_s}));
 }
 
+// A long home folder: the window grows to the whole message.
 ScreenSetup startRefusedOtherMachine(ScreenContext&)
 {
     return startRefused(StartRefusal::otherMachine(
-        u"/home/trader/.config/Vexlane.App"_s, u"process 4242 on office-laptop"_s,
-        u"/home/trader/.config/Vexlane.App/program.lock"_s));
+        u"/home/maria.fernanda.albuquerque/.config/Vexlane.App"_s,
+        {4242, u"vexlane"_s, u"office-laptop"_s},
+        u"/home/maria.fernanda.albuquerque/.config/Vexlane.App/program.lock"_s));
 }
 
 // ---- the Polymarket market browser ----
@@ -1210,16 +1212,15 @@ const Screen kScreens[] = {
     {"connection-betdex", connectionBetDex, "windows/connection/ConnectionWindow", QSize(650, 430)},
     {"connection-betfair", connectionBetfair, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
-    {"connection-toasts", connectionToasts, "windows/connection/ConnectionWindow",
+    {"connection-toasts", connectionToasts, "windows/connection/ConnectionWindow", QSize(650, 430)},
+    {"connection-folder-unusable", connectionFolderUnusable, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
-    {"connection-folder-unusable", connectionFolderUnusable,
-     "windows/connection/ConnectionWindow", QSize(650, 430)},
     {"connection-settings-kept", connectionSettingsKept, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
     {"start-refused-no-answer", startRefusedNoAnswer, "windows/dialogs/StartRefusedWindow",
-     QSize(420, 170)},
-    {"start-refused-other-machine", startRefusedOtherMachine,
-     "windows/dialogs/StartRefusedWindow", QSize(420, 170)},
+     QSize(420, 0)},
+    {"start-refused-other-machine", startRefusedOtherMachine, "windows/dialogs/StartRefusedWindow",
+     QSize(420, 0)},
     // The Betfair Markets page.
     {"browser-betfair", betfairBrowserAllSports, "views/markets/betfair/BetfairMarketsView",
      QSize(440, 480), betfairBrowserGround},

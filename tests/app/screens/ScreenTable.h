@@ -55,7 +55,7 @@ struct Screen {
     /// File under src/app/qml without ".qml"; "screens/<name>": a page of this program's
     /// own module (qml/<name>.qml here).
     const char* qml;
-    QSize size; // the image's size
+    QSize size; // the image's size; a height of 0: the window's own (a window sized to its text)
     /// Pointer input sent once the screen is shown (a hover, a click); none by default.
     void (*interact)(QQuickWindow&) = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "ScreenServices.h"
@@ -85,11 +86,18 @@ TEST_P(ScreensTest, Draws)
     test::QmlHarness qml;
     QObject* root = qml.load(screenUrl(screen), setup.properties);
     ASSERT_NE(root, nullptr) << qml.warningText().toStdString();
+    QSize size = screen.size;
+    if (size.height() == 0) {
+        // Shown once at its width, so its height follows the laid-out text.
+        ASSERT_NE(qml.window(), nullptr);
+        qml.grab(QSize(size.width(), qml.window()->height()));
+        size.setHeight(qml.window()->height());
+    }
     if (screen.interact) {
-        qml.grab(screen.size); // shown at its size, so the input lands where it should
+        qml.grab(size); // shown at its size, so the input lands where it should
         screen.interact(*qml.window());
     }
-    QImage image = qml.grab(screen.size);
+    QImage image = qml.grab(size);
     // A ladder table glides to its spread once laid out, on the system clock: a picture taken
     // while a table glides is taken again once it has arrived.
     QCoreApplication::processEvents();
@@ -98,9 +106,9 @@ TEST_P(ScreensTest, Draws)
         waited.start();
         while (LadderGlide::instance().isTicking() && waited.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        image = qml.grab(screen.size);
+        image = qml.grab(size);
     }
-    ASSERT_EQ(image.size(), screen.size);
+    ASSERT_EQ(image.size(), size);
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warningText().toStdString();
     EXPECT_FALSE(test::isOneColour(image)) << "the screen drew nothing";
 

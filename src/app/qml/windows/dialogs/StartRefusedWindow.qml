@@ -1,19 +1,29 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Vexlane.Themes
 import Vexlane.App
 
 // Why this start cannot open the program, and what the trader can do: the message on a
-// card, Close (Enter or Escape) under it.
+// card, Close (Enter or Escape) under it. The window is as tall as its message in the
+// trader's language (a long folder path included), up to most of the screen; a message
+// taller than that scrolls on its card.
 Window {
     id: root
 
     required property StartRefusal viewModel
 
+    /// The height that shows the whole message: the card's text, its padding and margins,
+    /// and the button row.
+    readonly property real fullHeight: message.implicitHeight + card.topPadding
+                                       + card.bottomPadding + 20 + closeButton.implicitHeight
+                                       + 10
+    readonly property real tallest: Math.max(170, Screen.desktopAvailableHeight * 0.8)
+
     width: 420
-    height: 170
+    height: Math.min(Math.max(170, Math.ceil(fullHeight)), tallest)
     minimumWidth: 420
     minimumHeight: 170
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
@@ -34,15 +44,31 @@ Window {
             Layout.fillHeight: true
             Layout.margins: 10
 
-            TextBlock {
-                objectName: "MessageText"
-                width: card.availableWidth
-                text: root.viewModel.message
-                wrapMode: Text.Wrap
+            Flickable {
+                objectName: "MessageScroll"
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: message.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar {
+                    policy: message.implicitHeight > card.availableHeight ? ScrollBar.AsNeeded
+                                                                          : ScrollBar.AlwaysOff
+                }
+
+                TextBlock {
+                    id: message
+                    objectName: "MessageText"
+                    width: card.availableWidth
+                    text: root.viewModel.message
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                }
             }
         }
 
         SolidButton {
+            id: closeButton
             objectName: "CloseButton"
             Layout.alignment: Qt.AlignRight
             Layout.preferredWidth: 120
