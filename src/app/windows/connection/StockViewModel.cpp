@@ -336,7 +336,18 @@ bool StockViewModel::loginAllowed() const
 {
     // Nothing logs in before the card has read the store and the program is ready, nor
     // while a verification reads the store: that press would be skipped as a second run.
-    return m_opened && isProgramReady() && !m_verifying && canLogin();
+    // A press while a verification runs joins it (login() waits for its end).
+    return m_opened && isProgramReady() &&
+           (m_verification.has_value() || (!m_verifying && canLogin()));
+}
+
+void StockViewModel::endVerification()
+{
+    if (!m_verification)
+        return;
+    m_verification->trySetResult();
+    m_verification.reset();
+    refreshLogin();
 }
 
 void StockViewModel::setVerifying(bool verifying)
@@ -665,6 +676,7 @@ QCoro::Task<void> StockViewModel::verifyAsync()
             co_return;
         }
     }
+    m_verification.emplace();
     setVerifying(true);
     if (m_isStored) {
         bool readable = false;
@@ -683,6 +695,7 @@ QCoro::Task<void> StockViewModel::verifyAsync()
             resetState();
             reportKeychainFault();
             setVerifying(false);
+            endVerification();
             co_return;
         }
     }
@@ -692,8 +705,10 @@ QCoro::Task<void> StockViewModel::verifyAsync()
     m_verifying = false;
     QCoro::Task<void> guarded = guardAsync([this]() { return loginStepAsync(); });
     co_await std::move(guarded);
-    if (self)
-        m_mainRead.reset();
+    if (!self)
+        co_return;
+    m_mainRead.reset();
+    endVerification();
 }
 
 QCoro::Task<void> StockViewModel::guardAsync(std::function<QCoro::Task<void>()> step)
@@ -899,7 +914,14 @@ QCoro::Task<bool> StockViewModel::describeAccountAsync()
 QCoro::Task<void> StockViewModel::login()
 {
     const QPointer<StockViewModel> self(this);
-    if (!m_verified) {
+    if (m_verification) {
+        // A verification runs (of the typed key, or the opening's): its answer is this
+        // press's, with no second login and no second toast.
+        QCoro::Task<void> running = m_verification->wait(m_life.token());
+        co_await std::move(running);
+        if (!self)
+            co_return;
+    } else if (!m_verified) {
         QCoro::Task<void> verify = verifyAsync();
         co_await std::move(verify);
         if (!self)

@@ -18,6 +18,7 @@
 #include "app/services/StockSession.h"
 #include "base/Logger.h"
 #include "base/async/Cancellation.h"
+#include "base/async/OneShot.h"
 #include "stock/IStock.h"
 #include "themes/toast/INotificationShow.h"
 
@@ -342,6 +343,8 @@ private:
     void retryKeychain();
     bool canRetryKeychain() const;
     void setVerifying(bool verifying);
+    /// The running verification ended: a Login that joined it goes on.
+    void endVerification();
     void reportLoginError(const std::exception& e);
     bool isProgramReady() const;
     QCoro::Task<void> loginStepAsync();
@@ -376,6 +379,9 @@ private:
     bool m_opened = false;
     /// verifyAsync() is reading the store before its guard starts.
     bool m_verifying = false;
+    /// Set while a verification runs (from its store read to its guard's end): a Login
+    /// pressed meanwhile waits for it instead of logging in a second time.
+    std::optional<OneShot<void>> m_verification;
     /// The main entry's secret as the running step read it (empty when the read failed),
     /// until restoreSecretAsync() takes it or the step ends.
     std::optional<QString> m_mainRead;

@@ -129,10 +129,11 @@ TEST_F(BetDexViewModelTest, ARememberedOpeningReadsTheStoreAtMostFourTimes)
     EXPECT_LE(store.reads(), 4) << store.calls.join(u", "_s).toStdString();
 }
 
-TEST_F(BetDexViewModelTest, LoginStaysDisabledWhileTheVerificationReadsTheStore)
+TEST_F(BetDexViewModelTest, ALoginPressWhileTheVerificationReadsTheStoreJoinsIt)
 {
     // The terms gate is still open when the card opens; its verification starts once the
-    // program is ready, and its store read is slow (a keychain prompt).
+    // program is ready, and its store read is slow (a keychain prompt). A press meanwhile
+    // waits for that verification: one login, the main window once.
     AppLifecycle gate{AppLifecycle::Host{}};
     AppLifecycle::install(&gate);
     rememberAll();
@@ -141,14 +142,14 @@ TEST_F(BetDexViewModelTest, LoginStaysDisabledWhileTheVerificationReadsTheStore)
     EXPECT_FALSE(card->loginCommand()->canExecute());
     gate.setReady();
     ASSERT_TRUE(test::spinUntil([&]() { return store.held() == 1; }));
-    EXPECT_FALSE(card->loginCommand()->canExecute());
     EXPECT_TRUE(made.empty());
+    ASSERT_TRUE(card->loginCommand()->canExecute());
+    card->loginCommand()->execute();
 
     store.release();
-    ASSERT_TRUE(test::spinUntil([&]() { return card->loginCommand()->canExecute(); }));
-    card->loginCommand()->execute();
     EXPECT_TRUE(test::spinUntil([&]() { return mainWindows == 1; }));
     EXPECT_EQ(made.size(), 1u);
+    EXPECT_FALSE(card->loginCommand()->isRunning());
     AppLifecycle::install(&lifecycle);
 }
 

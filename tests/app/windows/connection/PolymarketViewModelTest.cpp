@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QCoreApplication>
+
 #include "CardFixture.h"
 #include "app/windows/connection/PolymarketViewModel.h"
 #include "base/Error.h"
@@ -288,6 +290,51 @@ TEST_F(PolymarketViewModelTest, RememberStoresTheTrimmedKeyAndShowsTheMask)
     EXPECT_EQ(store.entries.value(u"Polymarket-polymarket"_s), u"0x"_s + kPolymarketHex64);
     EXPECT_EQ(card->signerKey(), QString(24, QChar(0x2022)));
     EXPECT_TRUE(card->verified()); // writing the mask kept the verification
+}
+
+} // namespace
+} // namespace vexlane
+
+namespace vexlane {
+namespace {
+
+// A key typed well-formed starts its verification; a Login press while it runs joins it:
+// one login goes to the venue, one toast tells a failure, and an accepted key opens the
+// main window once.
+TEST_F(PolymarketViewModelTest, ALoginPressWhileTheTypedKeyVerifiesJoinsIt)
+{
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "unreachable");
+        host.toasts.clear();
+        made.clear();
+        mainWindows = 0;
+        prepare = [&](fakes::FakeStock& s) {
+            s.hold(fakes::FakeCall::Login);
+            if (!accepted)
+                s.failWith(fakes::FakeCall::Login,
+                           std::make_exception_ptr(HttpRequestException(
+                               u"Polymarket login failed: Network error: Host not found"_s)));
+        };
+        std::unique_ptr<PolymarketViewModel> card = open();
+        card->setMainWindowStarter([this]() { ++mainWindows; });
+        card->setSignerKey(kPolymarketHex64);
+        ASSERT_TRUE(test::spinUntil(
+            [&]() { return made.size() == 1 && made[0]->heldCount(fakes::FakeCall::Login) == 1; }));
+        EXPECT_TRUE(card->loginCommand()->canExecute()) << "Login takes a press meanwhile";
+        card->loginCommand()->execute();
+        card->loginCommand()->execute(); // a second press while the first waits
+        made[0]->release(fakes::FakeCall::Login);
+        ASSERT_TRUE(test::spinUntil(
+            [&]() { return !card->isLoading() && !card->loginCommand()->isRunning(); }));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(); // a second login would have started by now
+        EXPECT_EQ(made.size(), 1u) << "one login at the venue";
+        EXPECT_EQ(made[0]->calls(fakes::FakeCall::Login), 1);
+        EXPECT_EQ(mainWindows, accepted ? 1 : 0);
+        EXPECT_EQ(host.toasts.size(), accepted ? 0 : 1) << host.toasts.join(u'\n').toStdString();
+        card.reset();
+        session.close();
+    }
 }
 
 } // namespace
