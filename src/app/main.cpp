@@ -113,9 +113,9 @@ void refuse(const vexlane::SingleInstance& instance, bool otherMachine)
     engine.addImportPath(u"qrc:/"_s);
     DockBrushes::apply(ThemeRegistry::instance());
     WindowManager::setTheme(settings.settings().theme);
-    StartRefusal::showAndWait(
-        engine, otherMachine ? StartRefusal::otherMachine(folder, instance.holder(), file)
-                             : StartRefusal::noAnswer(folder, instance.holder()));
+    StartRefusal::showAndWait(engine, otherMachine
+                                          ? StartRefusal::otherMachine(folder, holder, file)
+                                          : StartRefusal::noAnswer(folder, holder));
 }
 
 /// The program: the services, the windows and the start, then the event loop until the

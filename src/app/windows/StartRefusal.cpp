@@ -22,17 +22,17 @@ StartRefusal::StartRefusal(QString message, QObject* parent)
 
 StartRefusal::~StartRefusal() = default;
 
-QString StartRefusal::noAnswer(const QString& folder, const LockFile::Holder& holder)
+QString StartRefusal::noAnswer(const QString& folder, const QString& holder)
 {
     return Loc::instance().t(u"StartRefused_NoAnswer_Body"_s, AppLifecycle::unbrokenPath(folder),
-                             holderText(holder));
+                             holder);
 }
 
-QString StartRefusal::otherMachine(const QString& folder, const LockFile::Holder& holder,
+QString StartRefusal::otherMachine(const QString& folder, const QString& holder,
                                    const QString& lockFile)
 {
     return Loc::instance().t(u"StartRefused_OtherMachine_Body"_s,
-                             AppLifecycle::unbrokenPath(folder), holderText(holder),
+                             AppLifecycle::unbrokenPath(folder), holder,
                              AppLifecycle::unbrokenPath(lockFile));
 }
 

@@ -25,10 +25,10 @@ public:
     ~StartRefusal() override;
 
     /// The message of a holder that never answered: the data folder `folder` and the
-    /// holder that its lock names, in the trader's language.
-    static QString noAnswer(const QString& folder, const LockFile::Holder& holder);
+    /// holder `holder` (holderText()).
+    static QString noAnswer(const QString& folder, const QString& holder);
     /// The message of a lock of another machine: the folder, the holder and the lock file.
-    static QString otherMachine(const QString& folder, const LockFile::Holder& holder,
+    static QString otherMachine(const QString& folder, const QString& holder,
                                 const QString& lockFile);
     /// The holder as the messages name it: "process 12 on host", or that the lock names
     /// none, in the trader's language.

@@ -861,8 +861,9 @@ ScreenSetup startRefused(QString message)
 
 ScreenSetup startRefusedNoAnswer(ScreenContext&)
 {
-    return startRefused(StartRefusal::noAnswer(u"/home/trader/.config/Vexlane.App"_s,
-                                               {4242, u"vexlane"_s, u"trader-desktop"_s}));
+    return startRefused(StartRefusal::noAnswer(
+        u"/home/trader/.config/Vexlane.App"_s,
+        StartRefusal::holderText({4242, u"vexlane"_s, u"trader-desktop"_s})));
 }
 
 // A long home folder: the window grows to the whole message.
@@ -870,7 +871,7 @@ ScreenSetup startRefusedOtherMachine(ScreenContext&)
 {
     return startRefused(StartRefusal::otherMachine(
         u"/home/maria.fernanda.albuquerque/.config/Vexlane.App"_s,
-        {4242, u"vexlane"_s, u"office-laptop"_s},
+        StartRefusal::holderText({4242, u"vexlane"_s, u"office-laptop"_s}),
         u"/home/maria.fernanda.albuquerque/.config/Vexlane.App/program.lock"_s));
 }
 

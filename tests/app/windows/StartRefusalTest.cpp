@@ -79,8 +79,9 @@ TEST_F(StartRefusalTest, TheWholeMessageShowsAboveCloseInEveryLanguage)
             Loc::instance().setLanguage(c.language);
             const QString message =
                 otherMachine
-                    ? StartRefusal::otherMachine(kFolder, kHolder, kFolder + u"/program.lock"_s)
-                    : StartRefusal::noAnswer(kFolder, kHolder);
+                    ? StartRefusal::otherMachine(kFolder, StartRefusal::holderText(kHolder),
+                                                 kFolder + u"/program.lock"_s)
+                    : StartRefusal::noAnswer(kFolder, StartRefusal::holderText(kHolder));
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.holder))) << message.toStdString();
 
             QQuickWindow* window = show(message);
@@ -106,7 +107,7 @@ TEST_F(StartRefusalTest, AMessageTallerThanTheScreenScrollsOnItsCard)
     QString folder = u"/home/trader"_s;
     for (int i = 0; i < 200; ++i)
         folder += u"/a-rather-long-folder-name-"_s + QString::number(i);
-    QQuickWindow* window = show(StartRefusal::noAnswer(folder, kHolder));
+    QQuickWindow* window = show(StartRefusal::noAnswer(folder, StartRefusal::holderText(kHolder)));
     ASSERT_NE(window, nullptr) << m_qml.warningText().toStdString();
     QQuickItem* text = part(*window, "MessageText");
     QQuickItem* scroll = part(*window, "MessageScroll");
@@ -121,7 +122,7 @@ TEST_F(StartRefusalTest, AMessageTallerThanTheScreenScrollsOnItsCard)
 TEST_F(StartRefusalTest, ALockThatNamesNoProcessIsToldInTheTradersLanguage)
 {
     Loc::instance().setLanguage(AppLanguage::PortugueseBrazil);
-    const QString message = StartRefusal::noAnswer(kFolder, LockFile::Holder{});
+    const QString message = StartRefusal::holderText(LockFile::Holder{});
     EXPECT_TRUE(message.contains(u"nenhum processo"_s)) << message.toStdString();
     EXPECT_FALSE(message.contains(u"no process"_s)) << message.toStdString();
 }
