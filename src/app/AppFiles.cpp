@@ -19,22 +19,47 @@ void makeFolderOf(const QString& path)
     AppFiles::makeFolder(QFileInfo(path).absolutePath());
 }
 
+/// A session that keeps nothing makes and writes nothing in the data folder.
+void refuseWhenKeepingNothing(const QString& path)
+{
+    if (AppPaths::keepsNothing() && AppPaths::isKept(path))
+        throw IOException(u"Nothing is kept in the data folder this session, so \"" +
+                          QDir::toNativeSeparators(path) + u"\" is not written.");
+}
+
+/// Takes the group's and others' rights away from `folder` (an older version left it open
+/// to them), never giving the owner a right the user took away (a folder made read-only
+/// stays so). Best effort: a file system without these rights still takes the files.
+void keepToOwner(const QString& folder)
+{
+#if defined(Q_OS_UNIX)
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions now = QFile::permissions(folder);
+    if (now & others)
+        QFile::setPermissions(folder, now & ~others);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 } // namespace
 
 void AppFiles::makeFolder(const QString& folder)
 {
+    refuseWhenKeepingNothing(folder);
     if (!PrivateFiles::makeFolder(folder))
         throw IOException(u"Could not create the folder \"" + QDir::toNativeSeparators(folder) +
                           u"\".");
     const QString data = AppPaths::dataFolder();
     const QString made = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    // Best effort: a file system without these rights still takes the files.
     if (made == data || made.startsWith(data + u'/'))
-        PrivateFiles::restrict(data);
+        keepToOwner(data);
 }
 
 void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
 {
+    refuseWhenKeepingNothing(path);
     makeFolderOf(path);
     QSaveFile file(path);
     const auto fail = [&]() -> IOException {
@@ -53,6 +78,7 @@ void AppFiles::writeWhole(const QString& path, QByteArrayView bytes)
 
 void AppFiles::writeNew(const QString& path, QByteArrayView bytes)
 {
+    refuseWhenKeepingNothing(path);
     makeFolderOf(path);
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path))

@@ -10,8 +10,11 @@
 namespace vexlane {
 
 /// Writing the files of the data folder. What is written is private to the user on Linux
-/// and macOS: files 0600, the folders made for them 0700, and the data folder itself 0700,
-/// also where an older version made it open to others (see PrivateFiles).
+/// and macOS: files 0600, the folders made for them 0700, and the data folder itself closed
+/// to others where an older version made it open to them (see PrivateFiles); a right the
+/// user took from the folder is never given back. In a session that keeps nothing
+/// (AppPaths::keepsNothing()) every call that would make or write something in the data
+/// folder or the workspace folder throws IOException instead.
 class AppFiles {
 public:
     /// Makes `folder` with its missing parents, each new one private. When `folder` lies in

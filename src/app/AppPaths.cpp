@@ -1,6 +1,10 @@
 #include "app/AppPaths.h"
 
+#include <atomic>
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vexlane {
@@ -11,6 +15,17 @@ QString& overriddenFolder()
 {
     static QString folder;
     return folder;
+}
+
+std::atomic<bool>& keepNothing()
+{
+    static std::atomic<bool> set{false};
+    return set;
+}
+
+bool isIn(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
 }
 
 QString defaultDataFolder()
@@ -64,6 +79,30 @@ QString AppPaths::telemetryFile() { return in(u"telemetry.json"); }
 QString AppPaths::secretsFolder() { return in(u"secrets"); }
 QString AppPaths::engineDatabase() { return in(u"engine.db"); }
 QString AppPaths::programLockFile() { return in(u"program.lock"); }
+
+void AppPaths::setKeepsNothing(bool keepsNothing)
+{
+    keepNothing() = keepsNothing;
+}
+
+bool AppPaths::keepsNothing()
+{
+    return keepNothing();
+}
+
+bool AppPaths::isKept(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return isIn(clean, dataFolder()) || isIn(clean, docksFolder());
+}
+
+QString AppPaths::sessionLockFile(const QString& runtimeFolder)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(dataFolder().toUtf8(), QCryptographicHash::Sha256);
+    return QDir(runtimeFolder)
+        .filePath(u"Vexlane.App-" + QString::fromLatin1(hash.left(16).toHex()) + u"/program.lock");
+}
 
 QString AppPaths::docksFolder()
 {

@@ -34,6 +34,20 @@ public:
     /// data folder.
     static QString programLockFile();
 
+    /// Whether this session keeps nothing: set once at start when the data folder or its
+    /// settings file cannot be used (DataFolderCheck), before anything is written. Nothing
+    /// is then made or written in the data folder or the workspace folder (AppFiles
+    /// refuses; every writer of its own leaves its files alone), and the program's lock
+    /// moves to the user's runtime folder (sessionLockFile()). Tests set it back.
+    static void setKeepsNothing(bool keepsNothing);
+    static bool keepsNothing();
+    /// Whether `path` is the data folder, the workspace folder or lies in one of them.
+    static bool isKept(const QString& path);
+    /// The lock of a session that keeps nothing, in the runtime folder `runtimeFolder`:
+    /// "Vexlane.App-" and 32 hex digits of the SHA-256 of the data folder's path, then
+    /// "program.lock", so every start over one data folder finds the same lock.
+    static QString sessionLockFile(const QString& runtimeFolder);
+
     /// The workspace's own folder beside the data folder ("…/Vexlane.App.Docks").
     static QString docksFolder();
     /// The workspace layout file in docksFolder() ("layout.json").

@@ -150,9 +150,10 @@ LockFile::Holder SingleInstance::holder() const
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    if (!PrivateFiles::makeFolder(m_folder))
-        m_log.warn(u"The data folder {Folder} could not be created.",
-                   QDir::toNativeSeparators(m_folder));
+    const QString lockFolder = QFileInfo(m_lockFile).absolutePath();
+    if (!PrivateFiles::makeFolder(lockFolder))
+        m_log.warn(u"The folder {Folder} of the program's lock could not be created.",
+                   QDir::toNativeSeparators(lockFolder));
     switch (take()) {
     case LockFile::Outcome::Taken:
         return Claim::First;

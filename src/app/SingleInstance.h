@@ -111,6 +111,10 @@ public:
     /// What the lock file names as its holder now.
     LockFile::Holder holder() const;
     const QString& lockFile() const { return m_lockFile; }
+    /// Names the data folder the guard is for when its lock lies elsewhere (a session that
+    /// keeps nothing in the folder holds it in the user's runtime folder): the socket is named
+    /// after it, and claim() makes only the lock's folder. Call it before claim().
+    void setDataFolder(const QString& folder) { m_folder = folder; }
 
     /// The hand-over message of `arguments`: "VXS1", the byte count of what follows (32-bit
     /// big-endian), then per argument its UTF-8 byte count (32-bit big-endian) and bytes.

@@ -38,10 +38,12 @@
 #include "app/windows/main/MainWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "app/windows/updates/UpdateWindow.h"
+#include "app/settings/DataFolderCheck.h"
 #include "base/Error.h"
 #include "base/Logger.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
+#include "base/UserRuntimeFolder.h"
 #include "base/async/OneShot.h"
 #include "themes/ThemeRegistry.h"
 #include "themes/docks/DockBrushes.h"
@@ -88,6 +90,26 @@ HandOver handOver(vexlane::SingleInstance& instance, const vexlane::Logger& log)
     vexlane::detach(handOverAsync(&instance, handed), QStringLiteral("Hand-over"), log);
     QGuiApplication::exec();
     return *handed;
+}
+
+/// The one-program lock: the data folder's, or, in a session that keeps nothing there, one
+/// in the user's private runtime folder that every start over this data folder finds.
+QString programLock(const vexlane::Logger& log)
+{
+    using namespace vexlane;
+    if (!AppPaths::keepsNothing())
+        return AppPaths::programLockFile();
+    QString whyNot;
+    std::optional<QString> runtime = UserRuntimeFolder::path(&whyNot);
+    if (!runtime)
+        runtime = UserRuntimeFolder::sessionFolder();
+    if (runtime)
+        return AppPaths::sessionLockFile(*runtime);
+    // No private folder at all: the local socket alone keeps a second program out.
+    log.warn(u"No private runtime folder for the program's lock ({0}); only the local socket "
+             u"tells another start over this data folder.",
+             whyNot);
+    return QString();
 }
 
 /// This start cannot become the program: says why on the standard error stream and in a
@@ -150,14 +172,6 @@ int runProgram(vexlane::VexlaneApplication& app, vexlane::SingleInstance& instan
     };
     AppServices::install(new AppServices(std::move(factories)));
     AppServices& services = AppServices::instance();
-    // The log may be the first thing that cannot be written.
-    if (const std::optional<DataFolderCheck::Problem> unusable = services.settings().unusable())
-        std::fputs((u"Vexlane cannot use "_s + unusable->path + u": " +
-                    DataFolderCheck::englishReason(unusable->reason) +
-                    u". Nothing of this session will be kept.\n")
-                       .toLocal8Bit()
-                       .constData(),
-                   stderr);
     preload.add(ConnectionWindow::openingCardFile(services.settings()));
     preload.answerLoader();
     DockBrushes::apply(ThemeRegistry::instance());
@@ -243,6 +257,11 @@ int main(int argc, char* argv[])
 #endif
     HeapTuning::atStart();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Before anything is written: a data folder that cannot be used is left as it is, and
+    // the log lives in memory only (the Log panel).
+    const std::optional<DataFolderCheck::Problem> unusable =
+        DataFolderCheck::check(AppPaths::dataFolder(), AppPaths::settingsFile());
+    AppPaths::setKeepsNothing(unusable.has_value());
     LogSetup::apply(false);
     CrashGuard::install();
 
@@ -250,12 +269,20 @@ int main(int argc, char* argv[])
     int code = 0;
     try {
         log.info(u"Application starting.");
+        if (unusable) {
+            const QString said = u"Vexlane cannot use "_s + unusable->path + u": " +
+                                 DataFolderCheck::englishReason(unusable->reason) +
+                                 u". Nothing of this session will be kept.";
+            std::fputs((said + u'\n').toLocal8Bit().constData(), stderr);
+            log.warn(said);
+        }
         MakerAddresses::warnIgnored();
 
         VexlaneApplication app(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("Vexlane"));
         // One program per data folder: a later start hands its arguments to the running one.
-        SingleInstance instance(AppPaths::programLockFile(), Clock::system());
+        SingleInstance instance(programLock(log), Clock::system());
+        instance.setDataFolder(AppPaths::dataFolder());
         HandOver handed = HandOver::Claimed;
         const SingleInstance::Claim claim = instance.claim();
         if (claim == SingleInstance::Claim::Running)

@@ -246,6 +246,10 @@ TEST_F(ProgramStartTest, AStartWhileTheFirstProgramEndsBecomesTheProgram)
 } // namespace vexlane
 
 #if defined(Q_OS_UNIX)
+#include <functional>
+#include <string_view>
+
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -253,54 +257,133 @@ namespace vexlane {
 namespace {
 
 #if defined(Q_OS_UNIX)
-TEST_F(ProgramStartTest, ADataFolderTheProgramCannotUseIsToldAndItsSettingsAreLeftAlone)
+/// Every file and folder under `root`: its path, owner, mode, size, times and content.
+QStringList listing(const QString& root)
 {
-    // Of another owner, as a start under another user leaves it (the test runs as root);
-    // else one this user may not write to.
-    ASSERT_TRUE(QDir().mkpath(folder()));
-    const QByteArray settings = "{\"Theme\": \"Light\"}";
-    {
-        QFile file(folder() + u"/settings.json"_s);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(settings);
+    QStringList out;
+    QDirIterator entries(root,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString line =
+            path.mid(root.size()) + u' ' + QString::number(st.st_uid) + u' ' +
+            QString::number(st.st_mode, 8) + u' ' + QString::number(st.st_size) + u' ' +
+            QString::number(st.st_mtim.tv_sec) + u'.' + QString::number(st.st_mtim.tv_nsec) + u' ' +
+            QString::number(st.st_ctim.tv_sec) + u'.' + QString::number(st.st_ctim.tv_nsec);
+        if (S_ISREG(st.st_mode))
+            line += u' ' + QString::fromLatin1(test::readFile(path).toBase64());
+        out.append(line);
     }
+    out.sort();
+    return out;
+}
+
+// A data folder the program cannot use (another user's, as a start with that user's home
+// leaves it, or one its owner made read-only) is told, and the session keeps nothing in it:
+// no log, no window state, no lock, no icon, engine store or layout; every file, owner, mode
+// and time under the config folder is as it was. A second start still hands over.
+TEST_F(ProgramStartTest, ASessionOverAFolderItCannotUseLeavesEveryFileAsItWas)
+{
     const bool root = ::geteuid() == 0;
-    const QByteArray path = QFile::encodeName(folder());
-    if (root) {
-        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+    const QString docks = folder() + u".Docks"_s;
+    const QFile::Permissions folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions fileMode = QFile::ReadOwner | QFile::WriteOwner;
+    struct Case {
+        const char* what;
+        std::function<void()> make; // after the folder is filled
+        QString named;              // the path the message names
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another user's folder",
+         [&] {
+             QDirIterator entries(m_root.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                                  QDirIterator::Subdirectories);
+             while (entries.hasNext()) {
+                 ASSERT_EQ(::chown(QFile::encodeName(entries.next()).constData(), 65534, 65534), 0);
+             }
+         },
+         folder(), "it belongs to another user"},
+        {"a folder made read-only",
+         [&] { ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner)); },
+         folder(), "this user may not write to it"},
+        {"a settings file made read-only",
+         [&] {
+             ASSERT_TRUE(QFile::setPermissions(folder() + u"/settings.json"_s, QFile::ReadOwner));
+         },
+         folder() + u"/settings.json"_s, "this user may not write to it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) == "another user's folder" && !root)
+            continue; // only root can give a folder to another user
+        // A folder as a trader's session leaves it.
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(folder() + u"/settings.json"_s, "{\"Theme\": \"Light\"}");
+        write(folder() + u"/WindowStates/ConnectionWindow.json"_s,
+              "{\"Left\": 40, \"Top\": 50, \"Width\": 650, \"Height\": 430}");
+        write(folder() + u"/logs/app_2026-12-01.log"_s, "a day of the owner's\n");
+        write(docks + u"/layout.json"_s, "{}");
+        c.make();
+        const QStringList before = listing(m_root.path());
+
+        QProcess& program = start();
+        QByteArray said;
+        const QByteArray expected = "Vexlane cannot use " + QFile::encodeName(c.named) + ": " +
+                                    c.reason + ". Nothing of this session will be kept.";
+        EXPECT_TRUE(test::spinUntil(
+            [&] {
+                said += program.readAll();
+                return said.contains(expected) || program.state() != QProcess::Running;
+            },
+            120'000))
+            << said.toStdString();
+        ASSERT_EQ(program.state(), QProcess::Running) << said.toStdString();
+        // Once it listens for later starts, a second start hands over and ends.
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return QFileInfo::exists(SingleInstance::serverName(folder())); }, 120'000));
+        QProcess& second = start({u"--again"_s});
+        ASSERT_TRUE(second.waitForFinished(60'000))
+            << "the second start did not end: " << second.readAll().toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running);
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(10'000));
+        QLocalServer::removeServer(SingleInstance::serverName(folder()));
+
+        const QStringList after = listing(m_root.path());
+        QStringList changed;
+        for (const QString& line : after)
+            if (!before.contains(line))
+                changed.append(u"now: "_s + line.left(200));
+        for (const QString& line : before)
+            if (!after.contains(line))
+                changed.append(u"was: "_s + line.left(200));
+        EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+
+        // Back to the test's own, for the next case.
+        QDirIterator entries(m_root.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            if (root) {
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, 0), 0);
+            }
+            QFile::setPermissions(path, QFileInfo(path).isDir() ? folderMode : fileMode);
+        }
+        QFile::setPermissions(folder(), folderMode);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir(docks).removeRecursively());
     }
-    QProcess& program = start();
-    QByteArray said;
-    const QByteArray expected = "Vexlane cannot use " + path + ": " +
-                                (root ? "it belongs to another user" : "this user may not write to it") +
-                                ". Nothing of this session will be kept.";
-    EXPECT_TRUE(test::spinUntil(
-        [&] {
-            said += program.readAll();
-            return said.contains(expected) || program.state() != QProcess::Running;
-        },
-        120'000))
-        << said.toStdString();
-    EXPECT_EQ(program.state(), QProcess::Running) << said.toStdString();
-    // Without a lock the folder can hold, the socket still keeps a second program out.
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return QFileInfo::exists(SingleInstance::serverName(folder())); }, 120'000));
-    QProcess& second = start({u"--again"_s});
-    ASSERT_TRUE(second.waitForFinished(60'000))
-        << "the second start did not end: " << second.readAll().toStdString();
-    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
-    EXPECT_EQ(program.state(), QProcess::Running);
-    program.kill();
-    ASSERT_TRUE(program.waitForFinished(10'000));
-    QLocalServer::removeServer(SingleInstance::serverName(folder()));
-    if (root) {
-        ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
-    }
-    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ExeOwner));
-    EXPECT_EQ(test::readFile(folder() + u"/settings.json"_s), settings);
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QTextStream>
 
+#include "app/AppPaths.h"
 #include "app/diagnostics/LogSetup.h"
 #include "app/diagnostics/LogTail_p.h"
 #include "app/services/IBalanceService.h"
@@ -175,6 +176,10 @@ QString DiagnosticsReport::write(const StockSession& session, const IBalanceServ
         text += line + u"\r\n"_s;
 
     const QString folder = LogSetup::directory();
+    if (AppPaths::keepsNothing())
+        throw IOException(u"Nothing is kept in the data folder this session, so the report "
+                          u"cannot be written to '"_s +
+                          folder + u"'."_s);
     if (!PrivateFiles::makeFolder(folder))
         throw IOException(u"Could not create the folder '"_s + folder + u"'."_s);
     const QString path = QDir(folder).absoluteFilePath(

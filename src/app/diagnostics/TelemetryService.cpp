@@ -284,6 +284,8 @@ std::optional<PendingBatch> TelemetryService::drain()
 QList<PendingBatch> TelemetryService::load() const
 {
     const QString path = AppPaths::telemetryFile();
+    if (AppPaths::keepsNothing())
+        return {}; // another session's queue, which that session sends
     try {
         if (!QFile::exists(path))
             return {};
@@ -300,6 +302,8 @@ QList<PendingBatch> TelemetryService::load() const
 void TelemetryService::store(QList<PendingBatch> batches) const
 {
     const QString path = AppPaths::telemetryFile();
+    if (AppPaths::keepsNothing())
+        return; // nothing of this session is kept
     try {
         if (batches.isEmpty()) {
             QFile file(path);

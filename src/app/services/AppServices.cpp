@@ -1,6 +1,10 @@
 #include "app/services/AppServices.h"
 
+#include <memory>
+
+#include <QDir>
 #include <QJSEngine>
+#include <QTemporaryDir>
 
 #include "app/diagnostics/ITelemetry.h"
 #include "app/diagnostics/TelemetryService.h"
@@ -31,6 +35,7 @@
 #include "app/updates/IUpdateService.h"
 #include "app/updates/UpdateService.h"
 #include "base/Error.h"
+#include "base/UserRuntimeFolder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +44,20 @@ namespace vexlane {
 namespace {
 
 AppServices* g_installed = nullptr;
+
+/// The engine database of a session that keeps nothing (AppPaths::keepsNothing()): in a
+/// folder of its own, private to the user, in the user's runtime folder (else the system's
+/// temporary folder), removed with everything in it when the process ends.
+QString scratchEngineDatabase()
+{
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        const QString base = UserRuntimeFolder::path().value_or(QDir::tempPath());
+        return std::make_unique<QTemporaryDir>(QDir(base).filePath(u"engine-XXXXXX"_s));
+    }();
+    if (!folder->isValid())
+        return QString();
+    return folder->filePath(u"engine.db"_s);
+}
 
 /// Stands in for the market windows while the program has none to open.
 class NoMarketWindows final : public IMarketWindows {
@@ -129,7 +148,8 @@ IAutomationService& AppServices::automation()
     return resolve(m_automation, [this]() -> std::unique_ptr<IAutomationService> {
         if (m_factories.automation)
             return m_factories.automation(*this);
-        return std::make_unique<AutomationService>(AppPaths::engineDatabase());
+        return std::make_unique<AutomationService>(
+            AppPaths::keepsNothing() ? scratchEngineDatabase() : AppPaths::engineDatabase());
     });
 }
 
@@ -238,7 +258,9 @@ IMarketCatalog& AppServices::marketCatalog()
 IIconCache& AppServices::iconCache()
 {
     return resolve(m_iconCache, [this] {
-        return std::make_unique<IconCache>(m_logger, AppPaths::iconsFolder());
+        // A session that keeps nothing neither reads nor keeps icons.
+        return std::make_unique<IconCache>(
+            m_logger, AppPaths::keepsNothing() ? QString() : AppPaths::iconsFolder());
     });
 }
 

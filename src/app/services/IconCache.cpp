@@ -138,8 +138,9 @@ QImage IconCache::decodeLogged(const QByteArray& bytes) const
 QCoro::Task<QImage> IconCache::loadAsync(QString address, QUrl url)
 {
     const std::weak_ptr<int> alive = m_alive;
-    const QString path = QDir(m_folder).filePath(fileNameFor(address, url));
-    if (QFileInfo::exists(path)) {
+    const QString path =
+        m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(fileNameFor(address, url));
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.read(kMaxBytes + 1);
@@ -204,6 +205,8 @@ QCoro::Task<QByteArray> IconCache::downloadAsync(QUrl url)
 
 void IconCache::save(const QString& path, const QByteArray& bytes) const
 {
+    if (m_folder.isEmpty())
+        return;
     if (!PrivateFiles::makeFolder(m_folder)) {
         m_logger.debug(IOException(u"The folder could not be created"_s),
                        u"Failed to cache icon {0}", path);

@@ -28,7 +28,8 @@ public:
     static constexpr int kMaxSide = 4096;
     static constexpr int kTimeoutMs = 10'000;
 
-    /// Keeps the files in `folder` (created on the first save).
+    /// Keeps the files in `folder` (created on the first save); with an empty `folder` it
+    /// reads and keeps none (a session that keeps nothing).
     IconCache(Logger logger, QString folder);
     ~IconCache() override;
 

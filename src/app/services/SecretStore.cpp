@@ -61,8 +61,10 @@ std::unique_ptr<ISecretStore> SecretStore::create(Logger logger,
     Options options;
     options.probeAfter = std::move(probeAfter);
 #ifdef Q_OS_WIN
-    options.legacyImport = std::make_shared<LegacySecretImport>(
-        AppPaths::secretsFolder(), LegacySecretImport::systemUnprotect(), logger);
+    // The import deletes the files it moved: a session that keeps nothing leaves them.
+    if (!AppPaths::keepsNothing())
+        options.legacyImport = std::make_shared<LegacySecretImport>(
+            AppPaths::secretsFolder(), LegacySecretImport::systemUnprotect(), logger);
 #endif
     return std::make_unique<SecretStore>(std::make_shared<QtKeychainBackend>(), std::move(logger),
                                          std::move(options));

@@ -35,15 +35,28 @@ std::optional<DataFolderCheck::Problem> DataFolderCheck::check(const QString& fo
     const QByteArray name = QFile::encodeName(folder);
     if (::access(name.constData(), R_OK | W_OK | X_OK) != 0)
         return Problem{shown, errno == EROFS ? Reason::ReadOnly : Reason::NoRights};
+    // Made read-only by its owner: left so, even where the system lets this user write.
+    if (!info.permissions().testFlag(QFile::WriteOwner))
+        return Problem{shown, Reason::NoRights};
     const QByteArray file = QFile::encodeName(settingsFile);
     if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), R_OK) != 0)
         return Problem{QDir::toNativeSeparators(settingsFile), Reason::FileUnreadable};
+    // A settings file made read-only (by the user, or on a read-only disk) is left so.
+    if (::access(file.constData(), F_OK) == 0) {
+        if (::access(file.constData(), W_OK) != 0)
+            return Problem{QDir::toNativeSeparators(settingsFile),
+                           errno == EROFS ? Reason::ReadOnly : Reason::NoRights};
+        if (!QFileInfo(settingsFile).permissions().testFlag(QFile::WriteOwner))
+            return Problem{QDir::toNativeSeparators(settingsFile), Reason::NoRights};
+    }
 #else
     if (!info.isWritable())
         return Problem{shown, Reason::NoRights};
     const QFileInfo file(settingsFile);
     if (file.exists() && !file.isReadable())
         return Problem{QDir::toNativeSeparators(settingsFile), Reason::FileUnreadable};
+    if (file.exists() && !file.isWritable())
+        return Problem{QDir::toNativeSeparators(settingsFile), Reason::NoRights};
 #endif
     return std::nullopt;
 }

@@ -31,7 +31,9 @@ public:
     };
 
     /// What stops the program from using `folder` and its settings file `settingsFile`; none
-    /// when both can be used (a missing settings file can: it is a fresh start).
+    /// when both can be used (a missing settings file can: it is a fresh start). A folder or
+    /// settings file this user may not write to (made read-only) is a problem too. Makes and
+    /// changes nothing.
     static std::optional<Problem> check(const QString& folder, const QString& settingsFile);
     /// The string key of `reason`'s text ("DataFolder_Reason_…").
     static QString reasonKey(Reason reason);

@@ -35,6 +35,8 @@ void WindowStateManager::save(Qt::WindowStates state, const QString& name,
 {
     if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
+    if (AppPaths::keepsNothing())
+        return; // a session that keeps nothing leaves the states where they are
     try {
         AppFiles::writeWhole(AppPaths::windowStateFile(name), AppSettingsJson::write(settings));
     } catch (const std::exception& e) {

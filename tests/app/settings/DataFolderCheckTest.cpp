@@ -36,35 +36,58 @@ TEST(DataFolderCheck, TellsWhatStopsTheProgramFromUsingItsFolder)
         bool asRoot = true;        // root's rights ignore the modes
     } cases[] = {
         {"a fresh start", [](const QString&) {}, std::nullopt},
-        {"a folder with its settings", [](const QString& base) {
+        {"a folder with its settings",
+         [](const QString& base) {
              QDir().mkpath(base + u"/Vexlane.App"_s);
              QFile file(base + u"/Vexlane.App/settings.json"_s);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         }, std::nullopt},
-        {"a file where the folder goes", [](const QString& base) {
+         },
+         std::nullopt},
+        {"a file where the folder goes",
+         [](const QString& base) {
              QFile file(base + u"/Vexlane.App"_s);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         }, Reason::NotAFolder},
-        {"another user's folder", [](const QString& base) {
+         },
+         Reason::NotAFolder},
+        {"another user's folder",
+         [](const QString& base) {
              QDir().mkpath(base + u"/Vexlane.App"_s);
              ASSERT_EQ(::chown(QFile::encodeName(base + u"/Vexlane.App"_s).constData(), 65534,
                                65534),
                        0);
-         }, Reason::OtherOwner, false, true},
-        {"a folder this user may not write to", [](const QString& base) {
+         },
+         Reason::OtherOwner, false, true},
+        // Its owner's rights taken away: told as such even to root, whom the system lets
+        // write anyway.
+        {"a folder made read-only",
+         [](const QString& base) {
              QDir().mkpath(base + u"/Vexlane.App"_s);
              QFile::setPermissions(base + u"/Vexlane.App"_s, QFile::ReadOwner | QFile::ExeOwner);
-         }, Reason::NoRights, false, false},
-        {"a folder that cannot be made", [](const QString& base) {
+         },
+         Reason::NoRights, false, true},
+        {"a settings file made read-only",
+         [](const QString& base) {
+             QDir().mkpath(base + u"/Vexlane.App"_s);
+             QFile file(base + u"/Vexlane.App/settings.json"_s);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("{}");
+             file.setPermissions(QFile::ReadOwner);
+         },
+         Reason::NoRights, true, true},
+        {"a folder that cannot be made",
+         [](const QString& base) {
              QFile::setPermissions(base, QFile::ReadOwner | QFile::ExeOwner);
-         }, Reason::Missing, false, false},
-        {"a settings file this user may not read", [](const QString& base) {
+         },
+         Reason::Missing, false, false},
+        {"a settings file this user may not read",
+         [](const QString& base) {
              QDir().mkpath(base + u"/Vexlane.App"_s);
              QFile file(base + u"/Vexlane.App/settings.json"_s);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write("{}");
              file.setPermissions(QFile::WriteOwner);
-         }, Reason::FileUnreadable, true, false},
+         },
+         Reason::FileUnreadable, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

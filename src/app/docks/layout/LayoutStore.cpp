@@ -36,6 +36,8 @@ std::shared_ptr<DockLayout> LayoutStore::load() const
 
 void LayoutStore::save(const RootDock& root) const
 {
+    if (AppPaths::keepsNothing())
+        return; // a session that keeps nothing leaves the layout as it was
     const QByteArray text = DockLayoutJson::write(root);
     const QString path = filePath();
     const QString folder = QFileInfo(path).absolutePath();
@@ -51,6 +53,8 @@ void LayoutStore::save(const RootDock& root) const
 
 void LayoutStore::forget() const
 {
+    if (AppPaths::keepsNothing())
+        return;
     QFile file(filePath());
     if (file.exists() && !file.remove())
         throw IOException(
