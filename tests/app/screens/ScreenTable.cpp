@@ -865,6 +865,12 @@ ScreenSetup startRefusedNoAnswer(ScreenContext&)
                                                u"process 4242 on trader-desktop"_s));
 }
 
+ScreenSetup startRefusedUnreached(ScreenContext&)
+{
+    return startRefused(StartRefusal::unreached(u"/home/trader/.config/Vexlane.App"_s,
+                                                u"process 4242 on trader-desktop"_s));
+}
+
 ScreenSetup startRefusedOtherMachine(ScreenContext&)
 {
     return startRefused(StartRefusal::otherMachine(
@@ -1217,6 +1223,8 @@ const Screen kScreens[] = {
     {"connection-settings-kept", connectionSettingsKept, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
     {"start-refused-no-answer", startRefusedNoAnswer, "windows/dialogs/StartRefusedWindow",
+     QSize(420, 170)},
+    {"start-refused-unreached", startRefusedUnreached, "windows/dialogs/StartRefusedWindow",
      QSize(420, 170)},
     {"start-refused-other-machine", startRefusedOtherMachine,
      "windows/dialogs/StartRefusedWindow", QSize(420, 170)},
