@@ -2,6 +2,7 @@
 
 #include "app/BuildConfig.h"
 #include "base/Logger.h"
+#include "net/SafeRequest.h"
 
 namespace vexlane {
 
@@ -89,7 +90,7 @@ std::optional<QUrl> MakerAddresses::accept(QStringView value)
     if (value.isEmpty())
         return std::nullopt;
     const QUrl url(value.toString(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
+    if (!SafeRequest::isHttps(url))
         return std::nullopt;
     return url;
 }

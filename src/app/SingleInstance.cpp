@@ -9,7 +9,12 @@
 #include <QtEndian>
 
 #include "base/PrivateFiles.h"
+#include "base/UserRuntimeFolder.h"
 #include "base/async/Async.h"
+
+#if defined(Q_OS_UNIX)
+#include <sys/un.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -81,7 +86,8 @@ QCoro::Task<Attempt> attemptAsync(QString name, QByteArray message, Cancellation
         QCoro::Task<Attempt> wait = answer->wait(std::move(cancel));
         found = co_await std::move(wait);
     } catch (const std::exception&) {
-        found = Attempt::NoAnswer; // no answer before the deadline
+        // No answer before the deadline.
+        found = reached ? Attempt::NoAnswer : Attempt::Unreached;
     }
     // Signals raised while the socket closes find the answer already set.
     socket.abort();
@@ -98,8 +104,15 @@ struct SingleInstance::Peer {
 };
 
 SingleInstance::SingleInstance(QString lockFile, Clock& clock, QObject* parent)
+    : SingleInstance(std::move(lockFile), clock, socketFolders(), parent)
+{
+}
+
+SingleInstance::SingleInstance(QString lockFile, Clock& clock, QStringList socketFolders,
+                               QObject* parent)
     : QObject(parent), m_lockFile(std::move(lockFile)),
-      m_folder(QFileInfo(m_lockFile).absolutePath()), m_clock(clock), m_lock(m_lockFile)
+      m_folder(QFileInfo(m_lockFile).absolutePath()), m_socketFolders(std::move(socketFolders)),
+      m_clock(clock), m_lock(m_lockFile)
 {
 }
 
@@ -112,7 +125,30 @@ SingleInstance::~SingleInstance()
     m_lock.unlock();
 }
 
-QString SingleInstance::serverName(const QString& dataFolder)
+QStringList SingleInstance::socketFolders()
+{
+    QStringList folders;
+#if !defined(Q_OS_WIN)
+    const Logger log(QStringLiteral("Vexlane.App.SingleInstance"));
+    QString whyNot;
+    if (const std::optional<QString> own = UserRuntimeFolder::path(&whyNot))
+        folders.append(*own);
+    else
+        log.warn(u"The program's runtime folder cannot hold its local socket: {Reason}.", whyNot);
+    // A second place for when the first is refused (another user made it first); two starts
+    // meet there only when they see the same session folder.
+    if (const std::optional<QString> session = UserRuntimeFolder::sessionFolder(&whyNot)) {
+        if (!folders.contains(*session))
+            folders.append(*session);
+    } else if (folders.isEmpty()) {
+        log.warn(u"The session's runtime folder cannot hold the local socket either: {Reason}.",
+                 whyNot);
+    }
+#endif
+    return folders;
+}
+
+QStringList SingleInstance::serverNames(const QString& dataFolder, const QStringList& folders)
 {
     const QFileInfo folder(dataFolder);
     // The canonical path makes a folder reached through a link the same profile.
@@ -122,15 +158,31 @@ QString SingleInstance::serverName(const QString& dataFolder)
     const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
     const QString name = u"Vexlane-"_s + QString::fromLatin1(hash.left(16).toHex());
 #if defined(Q_OS_WIN)
-    return name;
+    Q_UNUSED(folders);
+    return {name};
 #else
-    // Never the shared temporary folder, where another user could take the name first and
-    // receive a later start's arguments.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(name);
-    return QDir(path).filePath(name);
+    // Never the shared temporary folder itself, where another user could take the name first
+    // and receive a later start's arguments; never the data folder, whose path may be longer
+    // than a socket's address holds.
+    QStringList names;
+    for (const QString& in : folders) {
+        const QString socket = QDir(in).filePath(name);
+        if (QFile::encodeName(socket).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+            names.append(socket);
+    }
+    return names;
 #endif
+}
+
+QString SingleInstance::serverName(const QString& dataFolder)
+{
+    const QStringList names = serverNames(dataFolder, socketFolders());
+    return names.isEmpty() ? QString() : names.first();
+}
+
+QString SingleInstance::listeningName() const
+{
+    return isListening() ? m_server->fullServerName() : QString();
 }
 
 bool SingleInstance::isListening() const
@@ -201,7 +253,7 @@ LockFile::Outcome SingleInstance::take()
 
 bool SingleInstance::listen()
 {
-    const QString name = serverName(m_folder);
+    const QStringList places = names();
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -210,23 +262,30 @@ bool SingleInstance::listen()
     // Without the lock, a program that answers there holds the folder. (Asked first: with
     // its access options, Qt's listen() puts a new socket in place of one already there.)
     if (!m_lock.isLocked()) {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
-            return false;
+        for (const QString& name : places) {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            if (probe.waitForConnected(1000)) {
+                probe.abort();
+                return false;
+            }
         }
     }
-    if (m_server->listen(name))
-        return true;
-    // The lock is ours (or nobody answers), so a socket under this name was left by a
-    // program that died.
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError &&
-        QLocalServer::removeServer(name) && m_server->listen(name))
-        return true;
-    m_log.warn(u"Later starts cannot reach this program: the local socket {Name} could not "
-               u"be opened ({Reason}).",
-               name, m_server->errorString());
+    QString reasons;
+    for (const QString& name : places) {
+        if (m_server->listen(name))
+            return true;
+        // The lock is ours (or nobody answers), so a socket under this name was left by a
+        // program that died.
+        if (m_server->serverError() == QAbstractSocket::AddressInUseError &&
+            QLocalServer::removeServer(name) && m_server->listen(name))
+            return true;
+        reasons += (reasons.isEmpty() ? u""_s : u"; "_s) + name + u": "_s + m_server->errorString();
+    }
+    // The lock still keeps a second program out; a later start is told this one runs.
+    m_log.warn(u"Later starts cannot reach this program: its local socket could not be opened "
+               u"({Reason}).",
+               places.isEmpty() ? u"no private folder for it"_s : reasons);
     return true;
 }
 
@@ -320,22 +379,30 @@ void SingleInstance::setOnAnotherStart(std::function<bool(const QStringList&)> h
 QCoro::Task<SingleInstance::HandOver> SingleInstance::handOverAsync(QStringList arguments)
 {
     const QPointer<SingleInstance> alive(this);
-    const QString name = serverName(m_folder);
+    const QStringList places = names();
     const QByteArray message = encode(arguments);
     const Logger log = m_log;
     Clock& clock = m_clock;
     const qint64 startedAt = clock.monotonicMs();
     qint64 deadline = startedAt + kHandOverMs;
     bool ending = false;
+    bool reached = false;
     int tries = 0;
     for (;;) {
         ++tries;
         CancellationSource timeout;
         timeout.cancelAfter(std::max<qint64>(deadline - clock.monotonicMs(), 0), clock);
-        QCoro::Task<Attempt> attempt = attemptAsync(name, message, timeout.token());
-        const Attempt found = co_await std::move(attempt);
+        // The running program listens in the first of these where it could.
+        Attempt found = Attempt::Unreached;
+        for (const QString& name : places) {
+            QCoro::Task<Attempt> attempt = attemptAsync(name, message, timeout.token());
+            found = co_await std::move(attempt);
+            if (found != Attempt::Unreached)
+                break;
+        }
         if (!alive)
             co_return HandOver::NoAnswer;
+        reached = reached || found != Attempt::Unreached;
         if (found == Attempt::Taken) {
             log.info(u"This start's arguments went to the running program; this start ends.");
             co_return HandOver::Taken;
@@ -373,9 +440,18 @@ QCoro::Task<SingleInstance::HandOver> SingleInstance::handOverAsync(QStringList 
             break;
     }
     const LockFile::Holder holder = LockFile::holderOf(m_lockFile);
+    if (!reached) {
+        log.error(u"The program that holds this data folder ({Holder}, through {File}) could "
+                  u"not be reached on its local socket within {Ms} ms ({Tries} tries): it may "
+                  u"be running without one. This start ends; bring that program's window to "
+                  u"the front.",
+                  holder.describe(), QDir::toNativeSeparators(m_lockFile),
+                  clock.monotonicMs() - startedAt, qint64(tries));
+        co_return HandOver::Unreached;
+    }
     log.error(u"The program that runs over this data folder did not answer within {Ms} ms "
               u"({Tries} tries); this start ends. The folder is held by {Holder} through "
-              u"{File}; if no such program runs, delete that file.",
+              u"{File}.",
               clock.monotonicMs() - startedAt, qint64(tries), holder.describe(),
               QDir::toNativeSeparators(m_lockFile));
     co_return HandOver::NoAnswer;

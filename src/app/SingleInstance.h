@@ -36,7 +36,12 @@ class Clock;
 /// A program that has begun to end answers a later start "ending" and, once its event loop
 /// has returned, no longer listens (end()): the later start then waits for the lock as long
 /// as a program's end may take (kEndingWaitMs) and goes on as the program.
-/// UI thread only.
+///
+/// The socket lives in a folder only the user reaches, the same for every start of the user
+/// whatever its environment (socketFolders()): the user's runtime folder, else the session's
+/// when it is private; never in the data folder, whose path may be too long for a socket.
+/// A program that cannot listen still holds the lock, so a later start never runs a second
+/// copy; it ends Unreached. UI thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -62,6 +67,9 @@ public:
         /// It neither took them nor ended within kHandOverMs (kEndingWaitMs once it was seen
         /// ending): this start ends.
         NoAnswer,
+        /// As NoAnswer, but no try ever reached a socket: the running program may be without
+        /// one (it could not listen). This start ends.
+        Unreached,
     };
 
     /// How long a later start tries to reach the running one, in `clock` time.
@@ -76,8 +84,12 @@ public:
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
     /// The guard of the lock file `lockFile`, whose folder is the data folder (created when
-    /// missing by claim()); `clock` times the hand-over and must outlive the guard.
+    /// missing by claim()); `clock` times the hand-over and must outlive the guard. Its
+    /// socket goes in the first of socketFolders() where it can listen.
     SingleInstance(QString lockFile, Clock& clock, QObject* parent = nullptr);
+    /// As above, with the socket's folders given, best first (tests).
+    SingleInstance(QString lockFile, Clock& clock, QStringList socketFolders,
+                   QObject* parent = nullptr);
     ~SingleInstance() override;
 
     /// Takes the folder's lock, or finds it held. On First it also starts listening for
@@ -99,11 +111,19 @@ public:
     /// closes, and later starts wait for the lock that goes with this guard.
     void end();
 
-    /// The local socket's name for `dataFolder`, a path only the user reaches on Linux and
-    /// macOS: "Vexlane-" and 32 hex digits of the SHA-256 of its canonical path, in
-    /// $XDG_RUNTIME_DIR when it is set, else in the data folder itself. On Windows the bare
-    /// name, a pipe that Qt opens to the user alone.
+    /// The folders the socket may live in on Linux and macOS, best first: the user's runtime
+    /// folder (UserRuntimeFolder::path()), then $XDG_RUNTIME_DIR when it is the user's own
+    /// and 0700 (UserRuntimeFolder::sessionFolder()). Those refused are left out and logged.
+    static QStringList socketFolders();
+    /// The local socket's names for `dataFolder` in `folders`, best first: "Vexlane-" and 32
+    /// hex digits of the SHA-256 of its canonical path, in each folder where the whole path
+    /// fits a Unix socket's address. On Windows the bare name, a pipe that Qt opens to the
+    /// user alone.
+    static QStringList serverNames(const QString& dataFolder, const QStringList& folders);
+    /// The first of serverNames(dataFolder, socketFolders()); empty when there is none.
     static QString serverName(const QString& dataFolder);
+    /// Where this guard listens; empty when it does not.
+    QString listeningName() const;
     /// Whether this guard listens for later starts.
     bool isListening() const;
     /// Whether this guard holds the lock file.
@@ -129,6 +149,7 @@ private:
     LockFile::Outcome take();
     /// Listens on the socket; false when another program answers there.
     bool listen();
+    QStringList names() const { return serverNames(m_folder, m_socketFolders); }
     void accept();
     void read(const std::shared_ptr<Peer>& peer);
     bool deliver(const QStringList& arguments);
@@ -137,6 +158,8 @@ private:
     Logger m_log{QStringLiteral("Vexlane.App.SingleInstance")};
     QString m_lockFile;
     QString m_folder;
+    /// The folders the socket may be in, best first.
+    QStringList m_socketFolders;
     Clock& m_clock;
     LockFile m_lock;
     bool m_ended = false;

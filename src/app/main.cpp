@@ -112,21 +112,35 @@ QString programLock(const vexlane::Logger& log)
     return QString();
 }
 
+/// Why this start cannot become the program.
+enum class Refusal { OtherMachine, NoAnswer, Unreached };
+
 /// This start cannot become the program: says why on the standard error stream and in a
 /// window in the trader's language and theme, until the trader closes it.
-void refuse(const vexlane::SingleInstance& instance, bool otherMachine)
+void refuse(const vexlane::SingleInstance& instance, Refusal why)
 {
     using namespace vexlane;
-    const QString folder = QDir::toNativeSeparators(QFileInfo(instance.lockFile()).path());
+    // The data folder, also where a session that keeps nothing holds its lock elsewhere.
+    const QString folder = QDir::toNativeSeparators(AppPaths::dataFolder());
     const QString holder = instance.holder().describe();
     const QString file = QDir::toNativeSeparators(instance.lockFile());
-    const QString said =
-        otherMachine
-            ? QString(u"The data folder "_s + folder + u" is held by " + holder +
-                      u" on another machine; if no program runs there, delete " + file + u".\n")
-            : u"The program that holds the data folder "_s + folder + u" (" + holder +
-                  u") did not answer; close it or end its process (its lock is " + file +
-                  u").\n";
+    // The holder lives and may have orders working: the trader is never told to end it.
+    QString said;
+    switch (why) {
+    case Refusal::OtherMachine:
+        said = u"The data folder "_s + folder + u" is held by " + holder +
+               u" on another machine; if no program runs there, delete " + file + u".\n";
+        break;
+    case Refusal::NoAnswer:
+        said = u"The program that holds the data folder "_s + folder + u" (" + holder +
+               u") did not answer in time; bring its window to the front.\n";
+        break;
+    case Refusal::Unreached:
+        said = u"The program that holds the data folder "_s + folder + u" (" + holder +
+               u") could not be reached; it may be running without its local socket. Bring "
+               u"its window to the front.\n";
+        break;
+    }
     std::fputs(said.toLocal8Bit().constData(), stderr);
     SettingManager settings;
     Loc::instance().setLanguage(settings.settings().language);
@@ -135,9 +149,20 @@ void refuse(const vexlane::SingleInstance& instance, bool otherMachine)
     engine.addImportPath(u"qrc:/"_s);
     DockBrushes::apply(ThemeRegistry::instance());
     WindowManager::setTheme(settings.settings().theme);
-    StartRefusal::showAndWait(engine, otherMachine
-                                          ? StartRefusal::otherMachine(folder, holder, file)
-                                          : StartRefusal::noAnswer(folder, holder));
+    const QString shownHolder = StartRefusal::holderText(instance.holder());
+    QString message;
+    switch (why) {
+    case Refusal::OtherMachine:
+        message = StartRefusal::otherMachine(folder, shownHolder, file);
+        break;
+    case Refusal::NoAnswer:
+        message = StartRefusal::noAnswer(folder, shownHolder);
+        break;
+    case Refusal::Unreached:
+        message = StartRefusal::unreached(folder, shownHolder);
+        break;
+    }
+    StartRefusal::showAndWait(engine, std::move(message));
 }
 
 /// The program: the services, the windows and the start, then the event loop until the
@@ -288,7 +313,7 @@ int main(int argc, char* argv[])
         if (claim == SingleInstance::Claim::Running)
             handed = handOver(instance, log);
         if (claim == SingleInstance::Claim::OtherMachine) {
-            refuse(instance, true);
+            refuse(instance, Refusal::OtherMachine);
             code = 1;
         } else {
             switch (handed) {
@@ -299,7 +324,11 @@ int main(int argc, char* argv[])
                 code = 0;
                 break;
             case HandOver::NoAnswer:
-                refuse(instance, false);
+                refuse(instance, Refusal::NoAnswer);
+                code = 1;
+                break;
+            case HandOver::Unreached:
+                refuse(instance, Refusal::Unreached);
                 code = 1;
                 break;
             }

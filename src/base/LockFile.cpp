@@ -41,7 +41,7 @@ bool isNamed(int fd, const QByteArray& name)
 {
     struct stat opened = {};
     struct stat named = {};
-    return ::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 &&
+    return ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -68,8 +68,8 @@ bool writeAll(int fd, const QByteArray& content)
     if (::ftruncate(fd, 0) != 0)
         return false;
     for (qsizetype at = 0; at < content.size();) {
-        const ssize_t put = ::pwrite(fd, content.constData() + at, size_t(content.size() - at),
-                                     off_t(at));
+        const ssize_t put =
+            ::pwrite(fd, content.constData() + at, size_t(content.size() - at), off_t(at));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -77,6 +77,24 @@ bool writeAll(int fd, const QByteArray& content)
         at += put;
     }
     return ::fsync(fd) == 0;
+}
+
+/// Opens the lock file `name` with `flags`, never through a link and never waiting (a FIFO
+/// in its place); -1 with errno set when it fails, ELOOP when what is there is a link or
+/// anything but a plain file.
+int openPlain(const QByteArray& name, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return fd;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 /// Syncs the folder of `name`, so a lock file just made survives a power loss.
@@ -142,17 +160,25 @@ LockFile::Holder LockFile::parse(const QByteArray& content)
 
 LockFile::Holder LockFile::holderOf(const QString& path)
 {
+#if !defined(Q_OS_WIN)
+    const int fd = openPlain(QFile::encodeName(path), O_RDONLY);
+    if (fd < 0)
+        return {};
+    const Holder holder = parse(readAll(fd));
+    ::close(fd);
+    return holder;
+#else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return parse(file.read(kMaxContent));
+#endif
 }
 
 LockFile::Outcome LockFile::heldOutcome() const
 {
     const Holder holder = holderOf(m_path);
-    return holder.named() && holder.host != machineName() ? Outcome::OtherMachine
-                                                          : Outcome::Held;
+    return holder.named() && holder.host != machineName() ? Outcome::OtherMachine : Outcome::Held;
 }
 
 #if !defined(Q_OS_WIN)
@@ -171,12 +197,18 @@ LockFile::Outcome LockFile::tryLock()
     const QByteArray name = QFile::encodeName(m_path);
     for (int round = 0; round < kRounds; ++round) {
         bool existed = true;
-        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        // A link or anything but a plain file in its place is never written through: its
+        // target would be cut and made ours.
+        int fd = openPlain(name, O_RDWR);
         if (fd < 0 && errno == ENOENT) {
             existed = false;
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fd = openPlain(name, O_RDWR | O_CREAT | O_EXCL, 0600);
             if (fd < 0 && errno == EEXIST)
                 continue; // another process made it meanwhile
+        }
+        if (fd < 0 && (errno == ELOOP || errno == EMLINK || errno == EISDIR || errno == ENXIO)) {
+            m_error = u"it is a link or not a plain file, and is left as it is"_s;
+            return Outcome::Unwritable;
         }
         if (fd < 0) {
             m_error = reasonOf(errno);

@@ -15,6 +15,7 @@
 #include "base/async/Clock.h"
 #include "base/async/OneShot.h"
 #include "net/RawSecrets.h"
+#include "net/SafeRequest.h"
 
 namespace vexlane {
 
@@ -249,7 +250,17 @@ QCoro::Task<void> FastWebCoreSocket::openWebSocket(QWebSocket* ws, QString uri,
     const QMetaObject::Connection failed =
         connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), ws, fail);
     const QMetaObject::Connection closed = connect(ws, &QWebSocket::disconnected, ws, fail);
-    ws->open(QUrl(uri));
+    // The address rule of every request: plain ws only to this machine. Other addresses that
+    // are no WebSocket's at all fail below with the library's own reason.
+    const QUrl address(uri);
+    const QString scheme = address.scheme().toLower();
+    if ((scheme == u"ws" || scheme == u"wss") && !SafeRequest::allowsSocket(address)) {
+        disconnect(opened);
+        disconnect(failed);
+        disconnect(closed);
+        throw WebSocketException(SafeRequest::socketRefusal(address));
+    }
+    ws->open(address);
     std::exception_ptr error;
     try {
         co_await done->wait(kHandshakeTimeoutMs, std::move(cancel), *m_clock);

@@ -18,10 +18,9 @@ namespace {
 // The member names whose values are secret, besides the names of the headers the program
 // sends its own secrets under.
 constexpr std::array<std::string_view, 16> kMemberKeys = {
-    "apiKey",        "api_key",    "appKey",      "secret",
-    "client_secret", "passphrase", "accessToken", "refreshToken",
-    "sessionToken",  "privateKey", "private_key", "token",
-    "session",       "password",   "owner",       "authorization"};
+    "apiKey",      "api_key",      "appKey",       "secret",       "client_secret", "passphrase",
+    "accessToken", "refreshToken", "sessionToken", "privateKey",   "private_key",   "token",
+    "session",     "password",     "owner",        "authorization"};
 
 constexpr auto kSecretKeys = [] {
     std::array<std::string_view, kMemberKeys.size() + RawSecrets::kSecretHeaders.size()> all{};
@@ -160,6 +159,9 @@ bool isSecretHeader(QStringView name)
 bool endsWithSecretKey(QStringView text)
 {
     while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    // A quote right after a name ends it ({'X-Authentication': …}, {"token"=>…}).
+    if (!text.isEmpty() && (text.back() == u'\'' || text.back() == u'"'))
         text.chop(1);
     if (text.isEmpty() || !isOneOf(text.back().unicode(), kLastLetters))
         return false;
@@ -451,7 +453,7 @@ void findMembers(const SpelledLayer& layer, int depth, const std::vector<SecretM
 // or of a string.
 bool startsFormField(char16_t ch)
 {
-    return ch == u'&' || ch == u'?' || ch == u';' || ch == u'"' || ch == u' ' ||
+    return ch == u'&' || ch == u'?' || ch == u';' || ch == u'"' || ch == u'\'' || ch == u' ' ||
            (ch > u' ' && ch < 0x80 ? false : QChar::isSpace(ch));
 }
 
@@ -500,6 +502,23 @@ std::optional<QuotedValue> quotedFormValue(const SpelledLayer& layer, qsizetype 
     const qsizetype size = layer.size();
     if (open >= size)
         return std::nullopt;
+    if (layer[open].ch == u'\'') {
+        // Single-quoted (script notation): the next quote not escaped by a backslash closes
+        // it; a double quote ends the string that holds the field.
+        const quint8 quoteDepth = layer[open].depth;
+        for (qsizetype i = open + 1; i < size; ++i) {
+            const SpelledUnit& u = layer[i];
+            if (u.ch == u'\'' || (u.ch == u'"' && u.depth <= quoteDepth))
+                return QuotedValue{open + 1, i};
+            if (u.ch == u'\\' && i + 1 < size &&
+                (layer[i + 1].ch == u'\'' || layer[i + 1].ch == u'"')) {
+                if (layer[i + 1].ch == u'"')
+                    return QuotedValue{open + 1, i};
+                ++i;
+            }
+        }
+        return QuotedValue{open + 1, size};
+    }
     if (layer[open].ch == u'"') {
         // A quote read at depth `quoteDepth`: one of that depth closes it, a shallower one
         // ends the string around the field, deeper ones are the value's.
@@ -626,8 +645,8 @@ bool isBlankOfField(char16_t ch)
 // header's name then ':'), with blanks around it or not. A field's value runs to the next &,
 // blank or quote, a header line's to the end of its line; either, when a quote opens it, to
 // its closing quote.
-void findFormFields(const SpelledLayer& layer, int depth,
-                    const std::vector<SecretMember>& members, std::vector<SecretSpan>& out)
+void findFormFields(const SpelledLayer& layer, int depth, const std::vector<SecretMember>& members,
+                    std::vector<SecretSpan>& out)
 {
     const qsizetype size = layer.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -637,18 +656,32 @@ void findFormFields(const SpelledLayer& layer, int depth,
         std::array<char16_t, kLongestName> name{};
         qsizetype length = 0;
         qsizetype sign = i;
+        const auto isQuote = [](char16_t ch) { return ch == u'\'' || ch == u'"'; };
         while (sign < size && length < kLongestName && layer[sign].ch != u'=' &&
-               layer[sign].ch != u':' && !isBlankOfField(layer[sign].ch))
+               layer[sign].ch != u':' && !isBlankOfField(layer[sign].ch) &&
+               !isQuote(layer[sign].ch))
             name[std::size_t(length++)] = layer[sign++].ch;
+        // A quote right after the name ends it, as script notation quotes its keys
+        // ({'X-Authentication': …}, {"token"=>…}).
+        char16_t nameQuote = 0;
+        if (sign < size && length > 0 && isQuote(layer[sign].ch))
+            nameQuote = layer[sign++].ch;
         while (sign < size && isBlankOfField(layer[sign].ch))
             ++sign;
         if (sign >= size || (layer[sign].ch != u'=' && layer[sign].ch != u':'))
             continue;
+        // "=>" is a sign too.
+        const bool arrow = layer[sign].ch == u'=' && sign + 1 < size && layer[sign + 1].ch == u'>';
+        // 'key': … is a member in script notation, of any secret key; "key": … a JSON
+        // member, read (or left, for a number) by findMembers.
+        const bool scriptMember = layer[sign].ch == u':' && nameQuote == u'\'';
+        const bool headerLine = layer[sign].ch == u':' && !scriptMember;
+        if (nameQuote == u'"' && headerLine)
+            continue;
         const QStringView key(name.data(), length);
-        const bool headerLine = layer[sign].ch == u':';
         if (headerLine ? !isSecretHeader(key) : !isSecretKey(key))
             continue;
-        qsizetype at = sign + 1;
+        qsizetype at = sign + (arrow ? 2 : 1);
         while (at < size && isBlankOfField(layer[at].ch))
             ++at;
         if (const std::optional<QuotedValue> quoted = quotedFormValue(layer, at, depth)) {

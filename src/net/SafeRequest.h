@@ -24,6 +24,16 @@ public:
 
     /// The text of the refusal of `url`.
     static QString refusal(const QUrl& url);
+
+    /// The same rule for a WebSocket's address: wss, or plain ws to this machine.
+    static bool allowsSocket(const QUrl& url);
+    /// The text of the refusal of the WebSocket address `url`: "Only wss addresses may be
+    /// opened, not <scheme>://<host>".
+    static QString socketRefusal(const QUrl& url);
+
+    /// The rule's https-only form, for addresses that are never a test's loopback (the
+    /// maker's services as built in): a valid https address with a host.
+    static bool isHttps(const QUrl& url);
 };
 
 } // namespace vexlane

@@ -40,15 +40,19 @@ protected:
         QLocalServer::removeServer(SingleInstance::serverName(folder()));
     }
 
-    QString folder() const { return m_root.filePath(u"Vexlane.App"_s); }
+    QString folder() const { return configHome() + u"/Vexlane.App"_s; }
+    QString configHome() const { return m_configHome.isEmpty() ? m_root.path() : m_configHome; }
 
-    /// Starts the program over the test's data folder with `arguments`.
-    QProcess& start(const QStringList& arguments = {})
+    /// Starts the program over the test's data folder with `arguments`; with `runtime` as
+    /// its $XDG_RUNTIME_DIR when that is given.
+    QProcess& start(const QStringList& arguments = {}, const QString& runtime = {})
     {
         auto* program = new QProcess;
         m_programs.append(program);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, m_root.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, configHome());
+        if (!runtime.isEmpty())
+            env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER"})
             env.remove(QString::fromLatin1(name));
@@ -85,6 +89,8 @@ protected:
     }
 
     QTemporaryDir m_root;
+    /// The data folder's parent; the test's folder when empty.
+    QString m_configHome;
     QList<QProcess*> m_programs;
 };
 
@@ -138,6 +144,37 @@ TEST_F(ProgramStartTest, ASecondStartRaisesTheFirstAndEndsWithoutTouchingTheSett
     EXPECT_EQ(third.state(), QProcess::Running) << third.readAll().toStdString();
 }
 
+TEST_F(ProgramStartTest, ASecondStartReachesTheFirstOverALongFolderAndAnotherRuntimeFolder)
+{
+    // Data folders whose own path leaves no room for a socket's name, and two starts that see
+    // different runtime folders: the second still hands over and ends at once.
+    const QString runtimeA = m_root.filePath(u"run-a"_s);
+    const QString runtimeB = m_root.filePath(u"run-b"_s);
+    for (const QString& runtime : {runtimeA, runtimeB}) {
+        ASSERT_TRUE(QDir().mkdir(runtime));
+        ASSERT_TRUE(
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    for (const qsizetype length : {66, 120}) {
+        SCOPED_TRACE(length);
+        const qsizetype pad =
+            length - qsizetype(sizeof("/Vexlane.App") - 1) - m_root.path().size() - 1;
+        ASSERT_GT(pad, 0);
+        m_configHome = m_root.filePath(QString(pad, u'h'));
+        ASSERT_EQ(folder().size(), length);
+        QProcess& first = start({}, runtimeA);
+        ASSERT_TRUE(listening(first)) << first.readAll().toStdString();
+        QProcess& second = start({u"--from-a-second-start"_s}, runtimeB);
+        ASSERT_TRUE(second.waitForFinished(60'000)) << "the second start did not end";
+        const QByteArray said = second.readAll();
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running);
+        first.kill();
+        ASSERT_TRUE(first.waitForFinished(10'000));
+        QLocalServer::removeServer(SingleInstance::serverName(folder()));
+    }
+}
+
 } // namespace
 } // namespace vexlane
 
@@ -175,8 +212,7 @@ TEST_F(ProgramStartTest, ALockThatNoProcessHoldsIsTakenOverWhateverItHolds)
 /// that it is ending (its exit flush and the engine's stop) or no longer listens (its
 /// windows going after its event loop returned).
 struct EndingProgram {
-    explicit EndingProgram(const QString& folder, bool listens)
-        : lock(folder + u"/program.lock"_s)
+    explicit EndingProgram(const QString& folder, bool listens) : lock(folder + u"/program.lock"_s)
     {
         EXPECT_EQ(lock.tryLock(), LockFile::Outcome::Taken);
         if (!listens)
@@ -229,8 +265,7 @@ TEST_F(ProgramStartTest, AStartWhileTheFirstProgramEndsBecomesTheProgram)
         ending.reset();
         ASSERT_TRUE(test::spinUntil(
             [&] {
-                return LockFile::holderOf(folder() + u"/program.lock"_s).pid ==
-                           later.processId() ||
+                return LockFile::holderOf(folder() + u"/program.lock"_s).pid == later.processId() ||
                        later.state() != QProcess::Running;
             },
             120'000));
@@ -404,8 +439,9 @@ TEST_F(ProgramStartTest, AStartThatCannotBecomeTheProgramSaysWhyInAWindow)
             ASSERT_TRUE(hung.listen(SingleInstance::serverName(folder())));
         }
         QProcess& later = start();
-        const QByteArray expected =
-            otherMachine ? "is held by process 4242 on elsewhere-" : "did not answer; close it";
+        const QByteArray expected = otherMachine
+                                        ? "is held by process 4242 on elsewhere-"
+                                        : "did not answer in time; bring its window to the front";
         QByteArray said;
         EXPECT_TRUE(test::spinUntil(
             [&] {

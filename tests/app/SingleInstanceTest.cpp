@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include "app/SingleInstance.h"
+#include "base/PrivateFiles.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
@@ -99,22 +100,10 @@ TEST_F(SingleInstanceTest, EachDataFolderIsAProfileOfItsOwn)
 
     const QString name = SingleInstance::serverName(folder());
 #ifdef Q_OS_UNIX
-    // Where only the user reaches it: the runtime folder, else the private data folder.
-    ASSERT_FALSE(qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty());
-    EXPECT_TRUE(QRegularExpression(u"^"_s +
-                                   QRegularExpression::escape(qEnvironmentVariable("XDG_RUNTIME_DIR")) +
-                                   u"/Vexlane-[0-9a-f]{32}$"_s)
-                    .match(name)
-                    .hasMatch())
+    // In the user's own runtime folder, whatever the environment says.
+    EXPECT_TRUE(
+        QRegularExpression(u"^/tmp/vexlane-[0-9]+/Vexlane-[0-9a-f]{32}$"_s).match(name).hasMatch())
         << test::str(name);
-    {
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        qunsetenv("XDG_RUNTIME_DIR");
-        const QString inFolder = SingleInstance::serverName(folder());
-        qputenv("XDG_RUNTIME_DIR", runtime);
-        EXPECT_EQ(QFileInfo(inFolder).path(), QFileInfo(folder()).canonicalFilePath());
-        EXPECT_EQ(QFileInfo(inFolder).fileName(), QFileInfo(name).fileName());
-    }
 #else
     EXPECT_TRUE(QRegularExpression(u"^Vexlane-[0-9a-f]{32}$"_s).match(name).hasMatch())
         << test::str(name);
@@ -136,6 +125,117 @@ TEST_F(SingleInstanceTest, TheSocketIsOpenToItsUserOnly)
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(socket.permissions() & others, QFile::Permissions());
+}
+#endif
+
+#ifdef Q_OS_UNIX
+/// Sets $XDG_RUNTIME_DIR (unset for an empty `value`) for the guard's life.
+struct RuntimeVariable {
+    explicit RuntimeVariable(const QString& value) : m_former(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        if (value.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value));
+    }
+    ~RuntimeVariable()
+    {
+        if (m_former.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_former);
+    }
+    QByteArray m_former;
+};
+
+TEST_F(SingleInstanceTest, ALaterStartReachesTheFirstWhateverTheFolderAndTheEnvironment)
+{
+    // Runtime folders as the two starts may see them.
+    const QString own = m_root.filePath(u"run-own"_s);
+    const QString other = m_root.filePath(u"run-other"_s);
+    const QString shared = m_root.filePath(u"run-shared"_s);
+    const QString link = m_root.filePath(u"run-link"_s);
+    for (const QString& made : {own, other, shared})
+        ASSERT_TRUE(QDir().mkdir(made));
+    ASSERT_TRUE(QFile::setPermissions(own, PrivateFiles::kFolder));
+    ASSERT_TRUE(QFile::setPermissions(other, PrivateFiles::kFolder));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::link(own, link));
+    struct Case {
+        const char* what;
+        qsizetype folderLength;
+        QString firstRuntime;
+        QString laterRuntime;
+    };
+    const Case cases[] = {
+        {"a private runtime folder", 35, own, own},
+        {"no runtime folder", 35, {}, {}},
+        {"a folder of 65 characters", 65, {}, {}},
+        {"a folder of 66 characters", 66, {}, {}},
+        {"a folder of 120 characters", 120, own, own},
+        {"two starts that see different runtime folders", 66, own, other},
+        {"one start with a runtime folder, one without", 66, {}, own},
+        {"a runtime folder others may write", 66, shared, {}},
+        {"a link as the runtime folder", 66, link, own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype pad = c.folderLength - m_root.path().size() - 1;
+        ASSERT_GT(pad, 0);
+        const QString data = m_root.filePath(QString(pad, u'd'));
+        ASSERT_EQ(data.size(), c.folderLength);
+        const QString lock = data + u"/program.lock"_s;
+
+        std::optional<SingleInstance> first;
+        {
+            const RuntimeVariable runtime(c.firstRuntime);
+            first.emplace(lock, m_clock);
+        }
+        ASSERT_EQ(first->claim(), SingleInstance::Claim::First);
+        ASSERT_TRUE(first->isListening());
+        const QString socket = first->listeningName();
+        // Neither in the data folder nor in a runtime folder that is not the user's alone.
+        EXPECT_FALSE(socket.startsWith(data)) << test::str(socket);
+        EXPECT_FALSE(socket.startsWith(shared)) << test::str(socket);
+        EXPECT_FALSE(socket.startsWith(link)) << test::str(socket);
+        QStringList handed;
+        first->setOnAnotherStart([&](const QStringList& arguments) {
+            handed = arguments;
+            return true;
+        });
+
+        const RuntimeVariable runtime(c.laterRuntime);
+        SingleInstance later(lock, m_clock);
+        ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+        EXPECT_EQ(handOver(later, {u"--raise"_s}), SingleInstance::HandOver::Taken);
+        EXPECT_EQ(handed, QStringList{u"--raise"_s});
+        first.reset();
+        QDir(data).removeRecursively();
+    }
+}
+
+TEST_F(SingleInstanceTest, AProgramWithoutItsSocketStillKeepsASecondCopyOut)
+{
+    // Nowhere to listen (every private folder refused): the lock alone holds the folder.
+    SingleInstance first(lockFile(), m_clock, QStringList{});
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    EXPECT_FALSE(first.isListening());
+    EXPECT_TRUE(first.holdsLock());
+    ASSERT_TRUE(m_log->messages(LogLevel::Warn)
+                    .contains(u"Later starts cannot reach this program: its local socket could "
+                              u"not be opened (no private folder for it)."_s))
+        << test::str(m_log->messages(LogLevel::Warn).join(u'\n'));
+
+    SingleInstance later(lockFile(), m_clock);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Unreached);
+    EXPECT_FALSE(later.holdsLock());
+    EXPECT_FALSE(later.isListening());
+    const QStringList errors = m_log->messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(u"it may be running without one"_s)) << test::str(errors[0]);
+    EXPECT_TRUE(errors[0].contains(u"bring that program's window to the front"_s))
+        << test::str(errors[0]);
 }
 #endif
 
@@ -246,7 +346,7 @@ TEST_F(SingleInstanceTest, AProgramThatEndsNeverFinishesItsEndAtTheEndingDeadlin
     SingleInstance later(lockFile(), m_clock);
     ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
     const qint64 startedAt = m_clock.monotonicMs();
-    EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::NoAnswer);
+    EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Unreached);
     EXPECT_GE(m_clock.monotonicMs() - startedAt, SingleInstance::kEndingWaitMs);
     EXPECT_LE(m_clock.monotonicMs() - startedAt,
               SingleInstance::kEndingWaitMs + 2 * SingleInstance::kRetryMs);

@@ -5,10 +5,13 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "base/LockFile.h"
 #include "common/TestSupport.h"
@@ -70,6 +73,56 @@ TEST(LockFile, TakesOverAFileNoLiveProcessHoldsWhateverItHolds)
         // Held, it shuts a second taker out, as another process is.
         EXPECT_EQ(LockFile(path).tryLock(), LockFile::Outcome::Held);
         EXPECT_TRUE(QLockFile(path).tryLock(0) == false);
+    }
+}
+
+TEST(LockFile, NeverWritesThroughALinkOrAnythingButAPlainFile)
+{
+    struct Plant {
+        const char* what;
+        /// Puts something at `at`; `target` is a file of the user's that must stay as it is.
+        void (*plant)(const QString& at, const QString& target);
+    };
+    const Plant plants[] = {
+        {"a link to a file",
+         [](const QString& at, const QString& target) { ASSERT_TRUE(QFile::link(target, at)); }},
+        {"a dangling link",
+         [](const QString& at, const QString& target) {
+             ASSERT_TRUE(QFile::link(target + u".gone"_s, at));
+         }},
+        {"a FIFO",
+         [](const QString& at, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+         }},
+        {"a folder", [](const QString& at, const QString&) { ASSERT_TRUE(QDir().mkdir(at)); }},
+    };
+    for (const char* lockName : {"program.lock", "engine.db.lock"}) {
+        for (const Plant& p : plants) {
+            SCOPED_TRACE(std::string(lockName) + ", " + p.what);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QString::fromLatin1(lockName));
+            const QString target = dir.filePath(u"settings.json"_s);
+            const QByteArray kept = "{\"theme\": \"Dark\"}\n";
+            writeLockContent(target, kept);
+            ASSERT_TRUE(QFile::setPermissions(target, QFile::Permissions(0x6644)));
+            p.plant(path, target);
+            const QFileInfo before(path);
+
+            LockFile lock(path);
+            EXPECT_EQ(lock.tryLock(), LockFile::Outcome::Unwritable);
+            EXPECT_FALSE(lock.isLocked());
+            EXPECT_TRUE(lock.errorString().contains(u"not a plain file"_s))
+                << test::str(lock.errorString());
+            EXPECT_FALSE(LockFile::holderOf(path).named());
+            lock.unlock();
+            // Nothing it points at was cut, written or made private; it stays in place.
+            EXPECT_EQ(test::readFile(target), kept);
+            EXPECT_EQ(QFileInfo(target).permissions(), QFile::Permissions(0x6644));
+            const QFileInfo after(path);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.isDir(), before.isDir());
+            EXPECT_TRUE(after.exists() || after.isSymLink());
+        }
     }
 }
 

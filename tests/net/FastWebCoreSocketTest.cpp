@@ -121,6 +121,25 @@ TEST_F(FastWebCoreSocketTest, FramesQueuedBeforeConnectGoOutAfterItInOrder)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_F(FastWebCoreSocketTest, PlainWsToAnotherMachineIsRefusedBeforeAnythingIsSent)
+{
+    // As a bad address fails (below): told, counted, and tried again after the back-off, but
+    // never opened. ws to this machine is the fakes' own, as above.
+    for (const QString& uri : {u"ws://stream.example.test/ws"_s, u"WS://10.0.0.1:80/"_s}) {
+        SCOPED_TRACE(uri.toStdString());
+        errors.clear();
+        auto socket = makeSocket(options(uri));
+        EXPECT_FALSE(connectNow(*socket));
+        EXPECT_EQ(errors, QStringList({u"[T] [CORE] WebSocket handshake failed: Only wss "_s
+                                       u"addresses may be opened, not "_s +
+                                       QUrl(uri).scheme() + u"://"_s + QUrl(uri).host()}));
+        EXPECT_EQ(socket->stats().connectFail(), 1);
+        socket.reset();
+        clock.settle();
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
 TEST_F(FastWebCoreSocketTest, MessagesArriveWholeAndByteExact)
 {
     auto socket = makeSocket();
@@ -713,10 +732,11 @@ TEST_F(FastWebCoreSocketTest, ASocketDeletedByItsOwnHandlersLeavesItsWebSocketWh
         TestSocket* socket = makeSocket().release();
         const QPointer<TestSocket> alive(socket);
         ASSERT_TRUE(connectNow(*socket));
-        QObject::connect(socket, &FastWebCoreSocket::statusEvent, socket, [socket](FastWebStatus s) {
-            if (s == FastWebStatus::Disconnected)
-                delete socket;
-        });
+        QObject::connect(socket, &FastWebCoreSocket::statusEvent, socket,
+                         [socket](FastWebStatus s) {
+                             if (s == FastWebStatus::Disconnected)
+                                 delete socket;
+                         });
         server.dropAll();
         ASSERT_TRUE(test::spinUntil([&] { return alive.isNull(); }));
     }

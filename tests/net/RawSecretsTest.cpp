@@ -224,6 +224,22 @@ const MaskCase kMaskCases[] = {
      R"(token= "S3KR1T x" password =  "p w&x=1" n=1 {"d":"session= \"s 1\" ok"})",
      R"(token= "***" password =  "***" n=1 {"d":"session= \"***\" ok"})",
      R"(token= "***" password =  "***" n=1 {"d":"session= \"***\" ok"})"},
+    // Header echoes in script notation: a quote right after the name ends it, "=>" is a
+    // sign, and a single-quoted value runs to its closing quote.
+    {"ScriptNotationEchoes",
+     "echo {'X-Authentication': 's k 1', 'Accept': 'json'} "
+     "headers={'POLY_PASSPHRASE': 'p w', 'n': 1} "
+     R"({"X-Authentication"=>"r b 1", "Host"=>"h"} {'password': 'x y'} {'token'=>'t 2'})",
+     "echo {'X-Authentication': '***', 'Accept': 'json'} "
+     "headers={'POLY_PASSPHRASE': '***', 'n': 1} "
+     R"({"X-Authentication"=>"***", "Host"=>"h"} {'password': '***'} {'token'=>'***'})",
+     "echo {'X-Authentication': '***', 'Accept': 'json'} "
+     "headers={'POLY_PASSPHRASE': '***', 'n': 1} "
+     R"({"X-Authentication"=>"***", "Host"=>"h"} {'password': '***'} {'token'=>'***'})"},
+    {"SingleQuotedFormValues",
+     R"(password='p w&x=1' n=1 token = 'a b' {"d":"session='s 1' ok"} secret='cut off)",
+     R"(password='***' n=1 token = '***' {"d":"session='***' ok"} secret='***)",
+     R"(password='***' n=1 token = '***' {"d":"session='***' ok"} secret='***)"},
     {"SecretWordAsValueKept", R"({"kind":"token","note":"secret"})",
      R"({"kind":"token","note":"secret"})", R"({"kind":"token","note":"secret"})"},
     {"PlainText", "Service unavailable", "Service unavailable", "Service unavailable"},

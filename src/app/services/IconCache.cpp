@@ -19,7 +19,7 @@
 #include "base/Error.h"
 #include "base/PrivateFiles.h"
 #include "base/async/Async.h"
-#include "net/AnswerCap.h"
+#include "net/HttpExchange.h"
 #include "net/SafeRequest.h"
 
 using namespace Qt::StringLiterals;
@@ -169,38 +169,27 @@ QCoro::Task<QImage> IconCache::loadAsync(QString address, QUrl url)
 
 QCoro::Task<QByteArray> IconCache::downloadAsync(QUrl url)
 {
-    QNetworkRequest request(SafeRequest::checked(url));
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    // The reply dies with the network manager when the cache goes first.
-    struct ReplyGuard {
-        QPointer<QNetworkReply> reply;
-        ~ReplyGuard()
-        {
-            if (reply)
-                reply->deleteLater();
-        }
-    } guard{m_network->get(request)};
-    QNetworkReply* reply = guard.reply.data();
-    const AnswerCap cap(reply, kMaxBytes);
     // The transfer time-out only counts silence; this one bounds the whole download.
-    CancellationSource timeout;
-    timeout.cancelAfter(kTimeoutMs);
-    QCoro::Task<void> wait = waitForReply(reply, timeout.token());
-    try {
-        co_await std::move(wait);
-    } catch (const OperationCanceledException&) {
+    QCoro::Task<HttpOutcome> sending =
+        HttpExchange::sendAsync(m_network.get(), HttpExchange::Verb::Get, request, QByteArray(),
+                                kTimeoutMs, Clock::system(), {}, kMaxBytes);
+    HttpOutcome answer = co_await std::move(sending);
+    switch (answer.end) {
+    case HttpOutcome::End::Canceled:
+    case HttpOutcome::End::TimedOut:
         throw TimeoutException(u"The icon did not arrive within %1 ms"_s.arg(kTimeoutMs));
+    case HttpOutcome::End::NoAnswer:
+    case HttpOutcome::End::TooLarge:
+        throw HttpRequestException(answer.error);
+    case HttpOutcome::End::Answered:
+        break;
     }
-    if (cap.exceeded())
-        throw HttpRequestException(AnswerCap::refusal(u"GET", url.path(), kMaxBytes));
-    if (reply->error() != QNetworkReply::NoError) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 0)
-            throw HttpRequestException(u"HTTP %1: %2"_s.arg(status).arg(reply->errorString()));
-        throw HttpRequestException(reply->errorString());
-    }
-    co_return reply->readAll();
+    if (!answer.error.isEmpty())
+        throw HttpRequestException(u"HTTP %1: %2"_s.arg(answer.status).arg(answer.error));
+    co_return std::move(answer.body);
 }
 
 void IconCache::save(const QString& path, const QByteArray& bytes) const

@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
+#include "net/HttpExchange.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +19,6 @@ namespace vexlane {
 namespace {
 
 using appshared::isBlank;
-using appshared::ReplyRelease;
 
 } // namespace
 
@@ -64,32 +64,35 @@ std::optional<QUrl> TermsService::defaultAddress()
 
 QCoro::Task<TermsInfo> TermsService::loadAsync(CancellationToken cancel)
 {
-    CancellationSource request = CancellationSource::createLinked(cancel);
-    request.cancelAfter(m_timeoutMs, m_clock);
-    ReplyRelease release{m_http->get(QNetworkRequest(m_endpoint))};
+    QCoro::Task<HttpOutcome> sending =
+        HttpExchange::sendAsync(m_http.get(), HttpExchange::Verb::Get, QNetworkRequest(m_endpoint),
+                                QByteArray(), m_timeoutMs, m_clock, cancel);
+    HttpOutcome answer;
     try {
-        QCoro::Task<void> finished = waitForReply(release.reply, request.token());
-        co_await std::move(finished);
+        answer = co_await std::move(sending);
     } catch (const OperationCanceledException&) {
         if (cancel.isCancellationRequested())
             throw;
+        throw ObjectDisposedException(u"The terms request ended with its service."_s);
+    }
+    switch (answer.end) {
+    case HttpOutcome::End::Canceled:
+        throw OperationCanceledException();
+    case HttpOutcome::End::TimedOut:
         throw TaskCanceledException(
             u"The terms request was canceled: no answer within %1 s."_s.arg(m_timeoutMs / 1000));
+    case HttpOutcome::End::NoAnswer:
+    case HttpOutcome::End::TooLarge:
+        throw HttpRequestException(answer.error);
+    case HttpOutcome::End::Answered:
+        break;
     }
-    if (!release.reply)
-        throw ObjectDisposedException(u"The terms request ended with its service."_s);
-    const QVariant code = release.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!code.isValid())
-        throw HttpRequestException(release.reply->errorString());
-    const int status = code.toInt();
-    if (status < 200 || status > 299) {
-        const QString reason =
-            release.reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if (answer.status < 200 || answer.status > 299)
         throw HttpRequestException(
-            u"The terms request failed with status %1 (%2)."_s.arg(status).arg(reason));
-    }
+            u"The terms request failed with status %1 (%2)."_s.arg(answer.status)
+                .arg(answer.reason));
     const std::optional<TermsInfo> terms =
-        parseJson<TermsInfo>(QByteArrayView(release.reply->readAll()), TermsJsonContext::options());
+        parseJson<TermsInfo>(QByteArrayView(answer.body), TermsJsonContext::options());
     if (!terms || isBlank(terms->revision) || isBlank(terms->text))
         throw InvalidOperationException(u"The terms answer was empty."_s);
     co_return *terms;

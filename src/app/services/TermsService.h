@@ -23,8 +23,9 @@ public:
 void readJson(const JsonIn& in, TermsInfo& r);
 void writeJson(JsonOut& out, const TermsInfo& r);
 
-/// Reads the terms with one GET of {address}/api/v1/terms, the whole answer within the
-/// time-out. Catches nothing: every failure reaches the caller. UI thread.
+/// Reads the terms with one GET of {address}/api/v1/terms (refused unless SafeRequest allows
+/// the address), the whole answer within the time-out and AnswerCap's bound. Catches nothing: every
+/// failure reaches the caller. UI thread.
 class TermsService final : public ITermsService {
 public:
     /// `address`: the base address of the terms (https, or http on a loopback host for

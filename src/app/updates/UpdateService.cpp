@@ -24,7 +24,7 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "base/async/Clock.h"
-#include "net/AnswerCap.h"
+#include "net/HttpExchange.h"
 #include "net/SafeRequest.h"
 
 using namespace Qt::StringLiterals;
@@ -67,15 +67,17 @@ int statusOf(const QNetworkReply& reply)
     return code.toInt();
 }
 
-void ensureSuccess(const QNetworkReply& reply)
+void ensureSuccess(int status, const QString& reason)
 {
-    const int status = statusOf(reply);
-    if (status < 200 || status > 299) {
-        const QString reason =
-            reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if (status < 200 || status > 299)
         throw HttpRequestException(
             u"Response status code does not indicate success: %1 (%2)."_s.arg(status).arg(reason));
-    }
+}
+
+void ensureSuccess(const QNetworkReply& reply)
+{
+    ensureSuccess(statusOf(reply),
+                  reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
 }
 
 /// Where a redirect answer sends the request made to `from`: none for any other answer. The
@@ -186,24 +188,27 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkAsync(CancellationTok
     if (!m_platform->supportsUpdates() || !m_options.address)
         co_return std::nullopt;
     try {
-        CancellationSource exchange = CancellationSource::createLinked(cancel);
-        exchange.cancelAfter(m_options.checkTimeoutMs, m_clock);
-        const QUrl url = SafeRequest::checked(checkUrl());
-        QNetworkRequest request(url);
+        QNetworkRequest request(checkUrl());
         request.setRawHeader("User-Agent", userAgent().toUtf8());
-        ReplyRelease release{m_http->get(request)};
-        const AnswerCap cap(release.reply);
-        QCoro::Task<void> finished = waitForReply(release.reply, exchange.token());
-        co_await std::move(finished);
-        if (!release.reply)
-            throw ObjectDisposedException(u"The update check ended with its service."_s);
-        if (cap.exceeded())
-            throw HttpRequestException(AnswerCap::refusal(u"GET", url.path()));
-        if (statusOf(*release.reply) == 204)
+        QCoro::Task<HttpOutcome> sending =
+            HttpExchange::sendAsync(m_http.get(), HttpExchange::Verb::Get, request, QByteArray(),
+                                    m_options.checkTimeoutMs, m_clock, cancel);
+        const HttpOutcome answer = co_await std::move(sending);
+        switch (answer.end) {
+        case HttpOutcome::End::Canceled:
+        case HttpOutcome::End::TimedOut:
+            throw OperationCanceledException();
+        case HttpOutcome::End::NoAnswer:
+        case HttpOutcome::End::TooLarge:
+            throw HttpRequestException(answer.error);
+        case HttpOutcome::End::Answered:
+            break;
+        }
+        if (answer.status == 204)
             co_return std::nullopt;
-        ensureSuccess(*release.reply);
-        const std::optional<UpdateInfo> info = parseJson<UpdateInfo>(
-            QByteArrayView(release.reply->readAll()), UpdateJsonContext::options());
+        ensureSuccess(answer.status, answer.reason);
+        const std::optional<UpdateInfo> info =
+            parseJson<UpdateInfo>(QByteArrayView(answer.body), UpdateJsonContext::options());
         if (!info)
             co_return std::nullopt;
         // A switched-off build is told so whatever the version says (without a valid one it
@@ -234,6 +239,9 @@ QCoro::Task<QString> UpdateService::downloadAsync(UpdateInfo info, Progress prog
 
     // Redirects are followed here, one request per address, so that the installation id
     // goes only to the maker's own update host: the network layer would carry it along.
+    // The one request past HttpExchange: the package streams to disk with no AnswerCap bound
+    // (it may pass 16 MiB) and is trusted only once its SHA-256 matches the offer's. Its
+    // address takes the same rule (packageUrl), its time-outs the same clock.
     QUrl url = packageUrl(info.url);
     ReplyRelease release;
     {

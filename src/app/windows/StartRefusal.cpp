@@ -28,6 +28,12 @@ QString StartRefusal::noAnswer(const QString& folder, const QString& holder)
                              holder);
 }
 
+QString StartRefusal::unreached(const QString& folder, const QString& holder)
+{
+    return Loc::instance().t(u"StartRefused_Unreached_Body"_s, AppLifecycle::unbrokenPath(folder),
+                             holder);
+}
+
 QString StartRefusal::otherMachine(const QString& folder, const QString& holder,
                                    const QString& lockFile)
 {
@@ -57,8 +63,9 @@ void StartRefusal::showAndWait(QQmlEngine& engine, QString message)
     window.window()->setTitle(Loc::instance().t(u"StartRefused_Title"_s));
     QObject::connect(refusal, &StartRefusal::closeRequested, &window,
                      &AppWindow::closeWithoutAsking);
-    QObject::connect(&window, &AppWindow::closed, QCoreApplication::instance(),
-                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &window, &AppWindow::closed, QCoreApplication::instance(),
+        [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     window.show();
     QGuiApplication::exec();
 }

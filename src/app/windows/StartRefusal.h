@@ -11,8 +11,8 @@ class QQmlEngine;
 namespace vexlane {
 
 /// Why this start cannot become the program (the program that holds the data folder never
-/// answers, or the folder's lock is another machine's), shown in a small window
-/// (StartRefusedWindow) with what the trader can do, and a Close button. UI thread only.
+/// answers or cannot be reached, or the folder's lock is another machine's), shown in a small
+/// window (StartRefusedWindow) with what the trader can do, and a Close button. UI thread only.
 class StartRefusal : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +27,8 @@ public:
     /// The message of a holder that never answered: the data folder `folder` and the
     /// holder `holder` (holderText()).
     static QString noAnswer(const QString& folder, const QString& holder);
+    /// The message of a live holder that no try reached (it may run without its socket).
+    static QString unreached(const QString& folder, const QString& holder);
     /// The message of a lock of another machine: the folder, the holder and the lock file.
     static QString otherMachine(const QString& folder, const QString& holder,
                                 const QString& lockFile);

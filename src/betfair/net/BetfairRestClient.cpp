@@ -5,8 +5,8 @@
 #include "base/Error.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
+#include "net/HttpExchange.h"
 #include "betfair/net/BetfairHosts.h"
-#include "betfair/net/BetfairHttp_p.h"
 #include "betfair/net/BetfairJson.h"
 
 #ifndef VEXLANE_BETFAIR_APP_KEY
@@ -240,27 +240,27 @@ BetfairRestClient::identityAsync(QString url, std::optional<QByteArray> form, bo
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
 
-    QCoro::Task<PostOutcome> posting =
-        postOnce(http(), request, form ? std::move(*form) : QByteArray(), timeout().count(),
-                 *m_clock, cancel);
-    PostOutcome answer = co_await std::move(posting);
+    QCoro::Task<HttpOutcome> posting = HttpExchange::sendAsync(
+        http(), HttpExchange::Verb::Post, request, form ? std::move(*form) : QByteArray(),
+        timeout().count(), *m_clock, cancel);
+    HttpOutcome answer = co_await std::move(posting);
     if (alive.expired())
         throw ObjectDisposedException(QStringLiteral("BetfairRestClient"));
 
     switch (answer.end) {
-    case PostOutcome::End::Canceled:
+    case HttpOutcome::End::Canceled:
         throw OperationCanceledException();
-    case PostOutcome::End::TimedOut:
+    case HttpOutcome::End::TimedOut:
         log.warn(u"Betfair identity timed out on {Url}", url);
         co_return Response::fail(QStringLiteral("Request timed out"));
-    case PostOutcome::End::TooLarge:
+    case HttpOutcome::End::TooLarge:
         log.error(u"Betfair identity answer on {Url} is too large", url);
         co_return Response::fail(answer.error);
-    case PostOutcome::End::NoAnswer:
+    case HttpOutcome::End::NoAnswer:
         log.error(HttpRequestException(answer.error), u"Betfair identity network error on {Url}",
                   url);
         co_return Response::fail(QStringLiteral("Network error: ") + answer.error);
-    case PostOutcome::End::Answered:
+    case HttpOutcome::End::Answered:
         break;
     }
     if (answer.status < 200 || answer.status > 299) {

@@ -4,7 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
-#include "betfair/net/BetfairHttp_p.h"
+#include "net/HttpExchange.h"
 
 #ifndef VEXLANE_RUN_TELEMETRY_URL
 #define VEXLANE_RUN_TELEMETRY_URL ""
@@ -110,14 +110,15 @@ QCoro::Task<std::optional<QString>> BetfairTelemetryClient::postAsync(QString pa
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
     const qint64 started = clock.monotonicMs();
-    QCoro::Task<PostOutcome> posting =
-        postOnce(http(), request, std::move(body), timeout().count(), clock, cancel);
-    const PostOutcome answer = co_await std::move(posting);
-    if (alive.expired() || answer.end == PostOutcome::End::Canceled)
+    QCoro::Task<HttpOutcome> posting =
+        HttpExchange::sendAsync(http(), HttpExchange::Verb::Post, request, std::move(body),
+                                timeout().count(), clock, cancel);
+    const HttpOutcome answer = co_await std::move(posting);
+    if (alive.expired() || answer.end == HttpOutcome::End::Canceled)
         co_return std::nullopt;
     const qint64 ms = clock.monotonicMs() - started;
-    if (answer.end != PostOutcome::End::Answered) {
-        const QString error = answer.end == PostOutcome::End::TimedOut
+    if (answer.end != HttpOutcome::End::Answered) {
+        const QString error = answer.end == HttpOutcome::End::TimedOut
                                   ? QStringLiteral("Request timed out")
                                   : answer.error;
         log.warn(u"TELEMETRY {Path} did not answer in {Ms:0} ms: {Error}", path, ms, error);

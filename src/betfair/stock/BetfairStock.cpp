@@ -836,8 +836,9 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
     const bool refused =
         first && first->status ? *first->status == kFailure : report.status == kFailure;
     if (!refused) {
-        const QString status =
-            first && first->status ? *first->status : report.status.value_or(QString());
+        // The venue's own text, cut and masked before the log and the order's error.
+        const QString status = RestClientBase::shownError(
+            first && first->status ? *first->status : report.status.value_or(QString()));
         logger().warn(u"ORDER Betfair place on {Market} not confirmed: status {Status}",
                       request.marketId, status);
         order->errorCode = StockOrder::kUnknownError;

@@ -135,7 +135,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
         self.check();
         if (!seen)
             continue;
-        state = seen->state;
+        state = RestClientBase::shownError(seen->state);
         error = RestClientBase::shownError(seen->errorMessage);
         hash = seen->transactionHash;
         if (state == u"STATE_CONFIRMED") {

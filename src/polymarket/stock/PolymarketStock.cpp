@@ -92,6 +92,9 @@ std::optional<QString> nonEmpty(const QString& text)
     throw InvalidOperationException(u"Polymarket login failed: "_qs + reason);
 }
 
+/// An order's id: "0x" and the 64 hex digits of its hash.
+constexpr qsizetype kOrderIdChars = 66;
+
 const QString kNoOrderId =
     QStringLiteral("The venue's answer named no order. Check the open orders before placing "
                    "it again.");
@@ -775,12 +778,15 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
     // A status outside the venue's four says nothing sure about the order: it may rest, be
     // filled or be gone. The caller reads the open orders back instead of showing a guess.
-    if (!isPlacementStatus(answer.status))
-        co_return reject(StockOrder::kUnknownError,
-                         u"The venue answered order "_qs + *answer.orderId +
+    // The venue's texts are cut (the id to an order hash's length) and masked before they
+    // reach the order's error, its toast and the log.
+    if (!isPlacementStatus(answer.status)) {
+        const QString told = u"The venue answered order "_qs + answer.orderId->left(kOrderIdChars) +
                              (answer.status ? u" with the status \""_qs + *answer.status +
                                                   u"\", which this program does not know."_qs
-                                            : u" without a status."_qs));
+                                            : u" without a status."_qs);
+        co_return reject(StockOrder::kUnknownError, RestClientBase::shownError(told));
+    }
 
     const QString title = titleOf(tokens, tokenId).value_or(QString());
     PolymarketOnRunner shown{tokenId, title, side, p};

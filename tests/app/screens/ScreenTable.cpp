@@ -866,6 +866,13 @@ ScreenSetup startRefusedNoAnswer(ScreenContext&)
         StartRefusal::holderText({4242, u"vexlane"_s, u"trader-desktop"_s})));
 }
 
+ScreenSetup startRefusedUnreached(ScreenContext&)
+{
+    return startRefused(StartRefusal::unreached(
+        u"/home/trader/.config/Vexlane.App"_s,
+        StartRefusal::holderText({4242, u"vexlane"_s, u"trader-desktop"_s})));
+}
+
 // A long home folder: the window grows to the whole message.
 ScreenSetup startRefusedOtherMachine(ScreenContext&)
 {
@@ -1219,6 +1226,8 @@ const Screen kScreens[] = {
     {"connection-settings-kept", connectionSettingsKept, "windows/connection/ConnectionWindow",
      QSize(650, 430)},
     {"start-refused-no-answer", startRefusedNoAnswer, "windows/dialogs/StartRefusedWindow",
+     QSize(420, 0)},
+    {"start-refused-unreached", startRefusedUnreached, "windows/dialogs/StartRefusedWindow",
      QSize(420, 0)},
     {"start-refused-other-machine", startRefusedOtherMachine, "windows/dialogs/StartRefusedWindow",
      QSize(420, 0)},

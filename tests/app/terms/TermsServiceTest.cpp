@@ -86,6 +86,25 @@ TEST(TermsService, FailedStatusesAndBadBodiesAreErrorsWithoutRetry)
     EXPECT_TRUE(termsFailureOf(service).startsWith(u"JsonException: "_s));
 }
 
+TEST(TermsService, ObeysTheAddressRuleAndTheAnswerCap)
+{
+    // Plain http to another machine is refused before anything is sent.
+    TermsService plain(QUrl(u"http://terms.example.test/"_s));
+    EXPECT_EQ(termsFailureOf(plain), u"InvalidOperationException: Only https addresses may be "
+                                     u"requested, not http://terms.example.test"_s);
+
+    // An answer past the cap fails the load, naming the call; nothing of it is read.
+    FakeHttpServer server;
+    FakeHttpResponse oversize = FakeHttpResponse::json(R"({"revision":"r1","text":")" +
+                                                       QByteArray(17 * 1024 * 1024, 't') + R"("})");
+    oversize.untilClose = true;
+    server.enqueue(u"GET"_s, u"/api/v1/terms"_s, oversize);
+    TermsService service(server.baseUrl());
+    EXPECT_EQ(termsFailureOf(service), u"HttpRequestException: Answer too large on GET "
+                                       u"/api/v1/terms: more than 16777216 bytes"_s);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST(TermsService, NoAnswerWithinTheTimeOutIsACancellation)
 {
     FakeHttpServer server;

@@ -61,6 +61,8 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
     // then masked.
     const QByteArray longCode = "token=S3KR1T " + QByteArray(600, 'E');
     const QByteArray shownCode = "token=*** " + QByteArray(487, 'E');
+    const QByteArray shownStatus =
+        "Betfair answered with the status token=*** " + QByteArray(487, 'E') + ".";
     const Case cases[] = {
         {"MatchedAtOnce", "10",
          R"({"status":"SUCCESS","marketId":"1.5","instructionReports":[{"status":"SUCCESS",)"
@@ -99,6 +101,11 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
          R"({"status":"SUCCESS","instructionReports":[{"status":"UNDECIDED","betId":"B4"}]})", 200,
          "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
          "Betfair answered with the status UNDECIDED."},
+        {"InstructionStatusAtLengthWithASecretInside", "10",
+         R"({"status":"SUCCESS","instructionReports":[{"status":")" + longCode +
+             R"(","betId":"B5"}]})",
+         200, "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
+         shownStatus.constData()},
         {"ReportStatusUnknown", "10", R"({"status":"UNDECIDED","errorCode":"ERROR_IN_ORDER"})", 200,
          "", StockOrderStatus::Failed, "", "10", "", std::nullopt, std::nullopt, "UNKNOWN",
          "Betfair answered with the status UNDECIDED."},

@@ -164,4 +164,16 @@ TEST(PolyRedeemTest, DoneOnlyAfterTheBalancePushThatFollowsTheConfirmation)
     EXPECT_EQ(refused.status, StockRedeemStatus::Failed);
     EXPECT_EQ(refused.error, u"reverted"_qs);
     EXPECT_EQ(failed.pushes, 0);
+
+    // The relayer's state, told as the error, is cut and masked as every venue text is.
+    PolyRedeemRig unknown;
+    unknown.account->id = unknown.deposit.toLower();
+    unknown.lastState = R"({"state":"STATE_ODD token=S3KR1T )" + QByteArray(1 << 16, 's') + R"("})";
+    ScopedLogCapture stateLog;
+    const StockRedeem odd = unknown.run();
+    EXPECT_EQ(odd.status, StockRedeemStatus::Failed);
+    const QString shown = u"STATE_ODD token=*** "_qs + QString(500 - 23, u's');
+    EXPECT_EQ(odd.error, shown);
+    EXPECT_FALSE(stateLog->contains(u"S3KR1T"_qs));
+    EXPECT_TRUE(stateLog->contains(shown));
 }

@@ -906,6 +906,33 @@ TEST_F(PolymarketTradingTest, PlacementEdges)
          kStockYes,
          "10000000",
          "20000000"},
+        // Texts of a successful answer reach the order's error cut (the id to an order hash's
+        // length) and masked, whatever their size.
+        {"an unknown status and id at length, a secret inside",
+         u"0xc1"_qs,
+         kStockYes,
+         StockSide::Back,
+         "2",
+         "10",
+         stockClobMarket(u"0xc1"_qs, kYesNo, "0.01"),
+         {},
+         FakeHttpResponse::json(R"({"success":true,"orderID":"0x)" + QByteArray(64, 'a') +
+                                "token=S3KR1T" + QByteArray(1 << 20, 'i') +
+                                R"(","status":"token=S3KR1T )" + QByteArray(1 << 20, 's') +
+                                R"("})"),
+         StockOrderStatus::Failed,
+         u"UNKNOWN"_qs,
+         u"The venue answered order 0x"_qs + QString(64, u'a') +
+             u" with the status \"token=*** "_qs + QString(500 - 25 - 66 - 18 - 13, u's'),
+         {},
+         StockSide::Back,
+         "0",
+         "0",
+         "0",
+         "BUY",
+         kStockYes,
+         "10000000",
+         "20000000"},
         {"wallet not set up",
          u"0xc1"_qs,
          kStockYes,
