@@ -86,7 +86,6 @@ BetfairStock::BetfairStock(BetfairStockOptions options, QObject* parent)
 
 BetfairStock::~BetfairStock()
 {
-    endLife();
     dispose();
 }
 

@@ -26,6 +26,7 @@
 #include "betfair/stock/BetfairPositionRecords.h"
 #include "betfair/stock/IBetfairBrowse.h"
 #include "stock/BetStock.h"
+#include "stock/StockAdapter.h"
 
 class QNetworkAccessManager;
 

@@ -215,7 +215,6 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
 
 PolymarketStock::~PolymarketStock()
 {
-    endLife();
     dispose();
 }
 
