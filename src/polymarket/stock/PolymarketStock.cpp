@@ -187,7 +187,7 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
             .openOrdersAsync = [this] { return getOpenOrdersAsync({}); },
         });
     m_books = std::make_unique<PolyMarketBooks>(
-        logger(),
+        logger(), life().mark(),
         PolyMarketBooks::Hooks{
             .listened =
                 [this] {
