@@ -1,7 +1,6 @@
 #include "polymarket/stock/PolyStockRecords.h"
 
 #include "base/format/DateTimeFormat.h"
-#include "polymarket/net/PolyCatalogueRecords.h"
 
 namespace vexlane {
 
@@ -87,19 +86,6 @@ std::pair<QString, bool> PolySorts::wire(PolySort sort)
         break;
     }
     return {QStringLiteral("volume24hr"), false};
-}
-
-MarketTerms MarketTerms::from(const GammaMarket& market)
-{
-    MarketTerms terms;
-    const std::optional<PolyFeeSchedule>& schedule = market.feeSchedule;
-    if (market.feesEnabled == true && schedule && schedule->rate)
-        terms.feeRate = *schedule->rate;
-    terms.takerOnly = !(schedule && schedule->takerOnly == false);
-    if (schedule && schedule->rebateRate)
-        terms.rebateRate = *schedule->rebateRate;
-    terms.isKnown = true;
-    return terms;
 }
 
 StockTrade PolyFill::toTrade() const

@@ -18,8 +18,6 @@
 
 namespace vexlane {
 
-struct GammaMarket;
-
 /// Order of the catalogue's event lists.
 enum class PolySort : qint32 {
     Volume24Hr = 0,
@@ -76,8 +74,6 @@ struct MarketTerms {
     Decimal rebateRate;
     bool isKnown = false;
 
-    /// The terms a catalogue market states.
-    static MarketTerms from(const GammaMarket& market);
     /// "MarketTerms { FeeRate = 0.02, TakerOnly = True, RebateRate = 0, IsKnown = True }".
     QString toString() const;
     friend bool operator==(const MarketTerms&, const MarketTerms&) = default;

@@ -42,14 +42,6 @@ TEST(PolyFillsTest, FillsPricedInOddsWithTheVenueFee)
     EXPECT_FALSE(maker.feeKnown);
     EXPECT_EQ(PolyOdds::of(Decimal(1)), std::nullopt);
     EXPECT_EQ(PolyFills::sideOf(u""), StockSide::Back);
-
-    GammaMarket market;
-    market.feeSchedule = PolyFeeSchedule{dec("0.03"), std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_EQ(MarketTerms::from(market), (MarketTerms{Decimal(), true, Decimal(), true}));
-    market.feesEnabled = true;
-    market.feeSchedule->takerOnly = false;
-    market.feeSchedule->rebateRate = dec("0.2");
-    EXPECT_EQ(MarketTerms::from(market), (MarketTerms{dec("0.03"), false, dec("0.2"), true}));
 }
 
 } // namespace
