@@ -88,37 +88,4 @@ std::pair<QString, bool> PolySorts::wire(PolySort sort)
     return {QStringLiteral("volume24hr"), false};
 }
 
-StockTrade PolyFill::toTrade() const
-{
-    StockTrade t;
-    t.id = tradeId;
-    t.orderId = orderId;
-    t.marketId = marketId;
-    t.runnerId = runnerId;
-    t.runnerTitle = outcomeTitle;
-    t.side = side;
-    t.price = price;
-    t.size = size;
-    t.shares = shares;
-    t.fee = fee;
-    t.feeKnown = feeKnown;
-    t.isMaker = isMaker;
-    t.time = matchedAt;
-    return t;
-}
-
-StockOrderTrade PolyFill::toLeg() const
-{
-    StockOrderTrade leg;
-    leg.id = tradeId;
-    leg.side = side;
-    leg.price = price;
-    leg.size = size;
-    leg.fee = fee;
-    leg.feeKnown = feeKnown;
-    leg.isMaker = isMaker;
-    leg.time = matchedAt;
-    return leg;
-}
-
 } // namespace vexlane

@@ -95,8 +95,6 @@ struct PolyFill {
     bool isMaker = false;
     std::optional<QDateTime> matchedAt;
 
-    StockTrade toTrade() const;
-    StockOrderTrade toLeg() const;
     /// "PolyFill { TradeId = …, …, MatchedAt = … }" with every member in order; an absent
     /// match time prints as nothing.
     QString toString() const;
