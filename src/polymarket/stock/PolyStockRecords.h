@@ -62,11 +62,6 @@ struct PolyCategory {
     friend bool operator==(const PolyCategory&, const PolyCategory&) = default;
 };
 
-/// The catalogue's order key of a sort and whether it is ascending.
-struct PolySorts {
-    static std::pair<QString, bool> wire(PolySort sort);
-};
-
 /// The fee terms of one market. Unknown terms charge nothing.
 struct MarketTerms {
     Decimal feeRate;
