@@ -587,7 +587,7 @@ public:
             return nullptr;
         BetfairStockOptions options;
         m_venue.run([&] { options = m_venue.venue().stockOptions(nullptr); });
-        return std::make_shared<BetfairStock>(options);
+        return std::make_shared<StockAdapter<BetfairStock>>(options);
     }
 
 private:
@@ -642,7 +642,7 @@ public:
             return nullptr;
         betdex::BetDexStockOptions options;
         m_venue.run([&] { options = m_venue.venue().stockOptions(nullptr); });
-        return std::make_shared<betdex::BetDexStock>(options);
+        return std::make_shared<StockAdapter<betdex::BetDexStock>>(options);
     }
 
 private:
@@ -715,7 +715,7 @@ public:
             return nullptr;
         PolymarketStockOptions options;
         m_venue.run([&] { options = m_venue.venue().stockOptions(nullptr); });
-        return std::make_shared<PolymarketStock>(options);
+        return std::make_shared<StockAdapter<PolymarketStock>>(options);
     }
 
 private:

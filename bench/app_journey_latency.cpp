@@ -122,7 +122,7 @@ struct Program {
         f.stocks = [options](StockType kind) -> std::shared_ptr<BetStock> {
             if (kind != StockType::Betfair)
                 return nullptr;
-            return std::make_shared<BetfairStock>(options);
+            return std::make_shared<StockAdapter<BetfairStock>>(options);
         };
         services = std::make_unique<AppServices>(std::move(f));
         AppServices::install(services.get());

@@ -116,7 +116,7 @@ struct Bench {
     template <typename T> static void wait(QCoro::Task<T> task) { QCoro::waitFor(std::move(task)); }
 
     std::shared_ptr<fakes::FakeStock> stock =
-        std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
     std::unique_ptr<AppServices> services;
     // The program's kind of engine.
     QQmlApplicationEngine engine;

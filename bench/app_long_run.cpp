@@ -193,7 +193,7 @@ public:
             return nullptr;
         BetfairStockOptions options;
         venue.run([&] { options = venue.venue().stockOptions(nullptr); });
-        return std::make_shared<BetfairStock>(options);
+        return std::make_shared<StockAdapter<BetfairStock>>(options);
     }
 
     /// Logs in, opens the ladder and the grid, arms one-click trading on the first column

@@ -577,7 +577,7 @@ std::string raceMismatch()
 {
     const QList<QByteArray>& lines = raceSession();
     const std::vector<RaceLine>& outcome = raceOutcome();
-    RaceStock stock;
+    StockAdapter<RaceStock> stock;
     std::vector<StockPriceUpdate> updates;
     QObject::connect(&stock, &IStock::priceUpdated,
                      [&updates](const StockPriceUpdate& u) { updates.push_back(u); });
@@ -625,7 +625,7 @@ public:
     }
 
 private:
-    RaceStock m_stock;
+    StockAdapter<RaceStock> m_stock;
     std::shared_ptr<StockMarket> m_market;
     StreamMessage m_message;
     std::optional<QDateTime> m_publishTime;
@@ -712,7 +712,7 @@ void replayOrders(benchmark::State& state)
     }
     QList<QByteArray> lines = file.readAll().split('\n');
     lines.removeIf([](const QByteArray& l) { return l.trimmed().isEmpty(); });
-    OrderStock stock;
+    StockAdapter<OrderStock> stock;
     qint64 updates = 0;
     QObject::connect(&stock, &IStock::orderUpdated,
                      [&updates](const StockOrderUpdate&) { ++updates; });

@@ -76,7 +76,7 @@ struct Rig {
         // Nothing listens there: the adapter's own channel stays down, waiting on the clock.
         o.marketStreamUri = QStringLiteral("ws://127.0.0.1:9/ws/market");
         o.clock = &clock;
-        stock = std::make_unique<PolymarketStock>(o);
+        stock = std::make_unique<StockAdapter<PolymarketStock>>(o);
         stock->setCredentials({}, {}, {});
         bool done = false;
         auto task = subscribe(stock.get(), &done);

@@ -15,11 +15,11 @@ std::shared_ptr<BetStock> buildAdapter(StockType kind)
 {
     switch (kind) {
     case StockType::BetDex:
-        return std::make_shared<betdex::BetDexStock>();
+        return std::make_shared<StockAdapter<betdex::BetDexStock>>();
     case StockType::Polymarket:
-        return std::make_shared<PolymarketStock>();
+        return std::make_shared<StockAdapter<PolymarketStock>>();
     case StockType::Betfair:
-        return std::make_shared<BetfairStock>();
+        return std::make_shared<StockAdapter<BetfairStock>>();
     case StockType::BetSx:
     case StockType::Kraken:
         break;

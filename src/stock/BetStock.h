@@ -11,7 +11,8 @@
 namespace vexlane {
 
 /// Base of every exchange adapter: its logger, the sandbox and verbose switches, the one-time
-/// hand-over of credentials, the link state it keeps and the account it signed in to.
+/// hand-over of credentials, the link state it keeps and the account it signed in to. An
+/// adapter is made as StockAdapter<Adapter>, which ends its life before its members go.
 class BetStock : public IStock {
     Q_OBJECT
 
@@ -51,9 +52,8 @@ public:
 
 protected:
     /// The adapter's life: every read and part that awaits over its clients takes a mark of
-    /// it. The adapter's destructor ends it first thing (endLife), before its members go.
+    /// it. StockAdapter ends it before any member of the adapter goes.
     const StockLife& life() const { return m_life; }
-    void endLife() { m_life.end(); }
 
     /// What a venue's answer to a cancel said of the order, where it named no amount.
     enum class CancelSaid {
@@ -81,6 +81,12 @@ protected:
     void setAccount(StockAccount account) { m_account = std::move(account); }
 
 private:
+    template <typename> friend class StockAdapter;
+    void endLife() { m_life.end(); }
+    /// Completed by StockAdapter alone: an adapter class stays abstract until it is made as
+    /// StockAdapter<Adapter>, whose destructor ends the life first.
+    virtual void madeAsStockAdapter() = 0;
+
     StockLife m_life;
     Logger m_logger;
     bool m_sandbox = true;

@@ -42,7 +42,9 @@ TEST(QmlLoad, MainWindowLoadsWithoutWarnings)
     AppServices::Factories f;
     f.settings = [](AppServices&) { return std::make_unique<test::MemorySettings>(); };
     f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
-    f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+    f.stocks = [](StockType kind) {
+        return std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
+    };
     f.balance = [](AppServices&) {
         auto balance = std::make_unique<test::TextBalance>();
         balance->available = u"120.50"_s;

@@ -64,7 +64,7 @@ struct HostFixture : ::testing::Test {
 
 TEST_F(HostFixture, AnAdapterWithoutAnAccountCannotHostAnEngine)
 {
-    auto stock = std::make_shared<fakes::FakeStock>(); // never logged in
+    auto stock = std::make_shared<StockAdapter<fakes::FakeStock>>(); // never logged in
     try {
         EngineHost host(stock, StockType::Polymarket, kit.store, kit.journal, kit.notifier,
                         Currency::defaultCurrency(), kit.logger, kit.runtime, kit.catalog());

@@ -52,7 +52,7 @@ public:
     BetfairPlace() { m_venue.open(); }
     std::shared_ptr<IStock> logIn(Clock& clock) override
     {
-        auto stock = std::make_shared<BetfairStock>(m_venue.stockOptions(&clock));
+        auto stock = std::make_shared<StockAdapter<BetfairStock>>(m_venue.stockOptions(&clock));
         stock->setCredentials(u"ann"_s, u"pw"_s, QString());
         EXPECT_TRUE(await(stock->loginAsync({})));
         return stock;
@@ -79,7 +79,8 @@ public:
     BetDexPlace() { m_venue.open(); }
     std::shared_ptr<IStock> logIn(Clock& clock) override
     {
-        auto stock = std::make_shared<betdex::BetDexStock>(m_venue.stockOptions(&clock));
+        auto stock =
+            std::make_shared<StockAdapter<betdex::BetDexStock>>(m_venue.stockOptions(&clock));
         stock->setSandbox(false);
         stock->setCredentials(QString::fromLatin1(fakes::BetDexVenue::kAppId),
                               QString::fromLatin1(fakes::BetDexVenue::kApiKey),

@@ -85,7 +85,7 @@ protected:
     Process& start(const MemoryEngineStore* rows = nullptr)
     {
         auto p = std::make_unique<Process>();
-        p->stock = std::make_shared<PolymarketStock>(venue().stockOptions(&clock));
+        p->stock = std::make_shared<StockAdapter<PolymarketStock>>(venue().stockOptions(&clock));
         p->stock->setSandbox(false);
         p->stock->setCredentials(QString(), QString::fromLatin1(PolymarketVenue::kSignerKey),
                                  QString());

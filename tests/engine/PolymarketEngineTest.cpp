@@ -80,7 +80,7 @@ protected:
         o.userStreamUri = ws + u"ws/user"_s;
         o.sportsStreamUri = ws + u"ws"_s;
         o.clock = &clock;
-        auto s = std::make_shared<PolymarketStock>(o);
+        auto s = std::make_shared<StockAdapter<PolymarketStock>>(o);
         s->setSandbox(false);
         s->setCredentials(u"session"_s, kKey, kWallet);
         http.enqueue(u"GET"_s, u"/auth/derive-api-key"_s,

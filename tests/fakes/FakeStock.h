@@ -13,6 +13,7 @@
 
 #include "base/async/OneShot.h"
 #include "stock/BetStock.h"
+#include "stock/StockAdapter.h"
 
 namespace vexlane::fakes {
 

@@ -37,7 +37,7 @@ protected:
     {
         if (kind != StockType::BetDex)
             return nullptr;
-        return std::make_shared<BetDexStock>(venue.stockOptions(nullptr));
+        return std::make_shared<StockAdapter<BetDexStock>>(venue.stockOptions(nullptr));
     }
 
     /// Logs in with the venue's app, wallet and key; the card has verified the account.

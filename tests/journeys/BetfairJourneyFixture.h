@@ -47,7 +47,7 @@ protected:
     {
         if (kind != StockType::Betfair)
             return nullptr;
-        return std::make_shared<BetfairStock>(venue.stockOptions(&clock));
+        return std::make_shared<StockAdapter<BetfairStock>>(venue.stockOptions(&clock));
     }
 
     /// Logs in as the venue's user; the card has verified the account.

@@ -41,7 +41,7 @@ protected:
     {
         if (kind != StockType::Polymarket)
             return nullptr;
-        return std::make_shared<PolymarketStock>(stockOptions());
+        return std::make_shared<StockAdapter<PolymarketStock>>(stockOptions());
     }
 
     /// Where the session's adapter finds its venue: this fixture's, on the system clock.

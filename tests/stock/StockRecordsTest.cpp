@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <type_traits>
+
 #include <QMetaEnum>
 
 #include "common/TestSupport.h"
 #include "base/Error.h"
 #include "stock/BetStock.h"
+#include "stock/StockAdapter.h"
 #include "stock/StockMarketKinds.h"
 #include "stock/StockNodeId.h"
 #include "StockTestSupport.h"
@@ -195,11 +200,40 @@ protected:
     }
 };
 
+/// An adapter with a member that reads the adapter's life as it goes, as a client does whose
+/// teardown wakes the reads awaiting it.
+class WatchedStock : public NullStock {
+public:
+    explicit WatchedStock(std::optional<bool>* aliveAtTeardown)
+        : m_member{life().mark(), aliveAtTeardown}
+    {
+    }
+
+private:
+    struct Member {
+        StockLife::Mark life;
+        std::optional<bool>* seen;
+        ~Member() { *seen = life.alive(); }
+    };
+    Member m_member;
+};
+
+// An adapter not made as StockAdapter does not compile.
+static_assert(std::is_abstract_v<NullStock>);
+static_assert(!std::is_abstract_v<StockAdapter<NullStock>>);
+
 } // namespace
+
+TEST(BetStockTest, TheLifeEndsBeforeAnyMemberOfTheAdapterGoes)
+{
+    std::optional<bool> aliveAtTeardown;
+    std::make_unique<StockAdapter<WatchedStock>>(&aliveAtTeardown).reset();
+    EXPECT_EQ(aliveAtTeardown, false);
+}
 
 TEST(BetStockTest, SwitchesCredentialsAndDefaultRedeem)
 {
-    NullStock stock;
+    StockAdapter<NullStock> stock;
     EXPECT_TRUE(stock.sandbox());
     EXPECT_FALSE(stock.logRaw());
 
@@ -226,7 +260,7 @@ TEST(BetStockTest, SwitchesCredentialsAndDefaultRedeem)
 
 TEST(BetStockTest, SignalsCrossAQueuedConnection)
 {
-    NullStock stock;
+    StockAdapter<NullStock> stock;
     QObject receiver;
     std::optional<StockPriceUpdate> price;
     QList<StockBalance> balances;

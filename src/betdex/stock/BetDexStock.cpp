@@ -68,7 +68,6 @@ BetDexStock::BetDexStock(BetDexStockOptions options, QObject* parent)
 
 BetDexStock::~BetDexStock()
 {
-    endLife();
     m_work.cancel();
     if (m_keeper)
         m_keeper->cancel();

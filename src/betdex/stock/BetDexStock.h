@@ -28,6 +28,7 @@
 #include "net/ApiResponse.h"
 #include "net/FastWebStatus.h"
 #include "stock/BetStock.h"
+#include "stock/StockAdapter.h"
 
 class QNetworkAccessManager;
 

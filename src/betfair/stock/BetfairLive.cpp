@@ -9,6 +9,7 @@
 #include "base/async/Async.h"
 #include "betfair/net/BetfairScoreClient.h"
 #include "betfair/stock/BetfairGames.h"
+#include "betfair/stock/BetfairMarketMap.h"
 #include "betfair/stock/BetfairOrderMap.h"
 
 namespace vexlane {
@@ -105,20 +106,6 @@ void BetfairLive::stop()
 
 // ---- market changes ---------------------------------------------------------------------
 
-StockMarketState BetfairLive::toState(const std::optional<QString>& status)
-{
-    if (status == u"OPEN")
-        return StockMarketState::Open;
-    if (status == u"SUSPENDED")
-        return StockMarketState::Suspended;
-    return StockMarketState::Closed;
-}
-
-StockPriceLevel BetfairLive::clearing(const QString& runnerId)
-{
-    return {runnerId, 0, Decimal(), Decimal()};
-}
-
 Decimal BetfairLive::convert(const Decimal& size, const Decimal& rate)
 {
     static const Decimal kOne(1);
@@ -173,7 +160,7 @@ bool BetfairLive::toUpdate(const MarketChange& change, const std::optional<QDate
         change.marketDefinition ? &*change.marketDefinition : nullptr;
     if (definition) {
         if (definition->status)
-            update.state = toState(definition->status);
+            update.state = BetfairMarketMap::toState(definition->status);
         update.inPlay = definition->inPlay;
         update.delay = definition->betDelay;
     }
@@ -200,7 +187,7 @@ bool BetfairLive::toUpdate(const MarketChange& change, const std::optional<QDate
         add(update.levels, runnerId, 1, r.atb, rate);
         add(update.levels, runnerId, 0, r.atl, rate);
         if (update.isSnapshot && update.levels.size() == before)
-            update.levels.append(clearing(runnerId));
+            update.levels.append(BetfairMarketMap::clearing(runnerId));
         if (r.trd) {
             for (const StreamPriceArray& a : *r.trd) {
                 if (a.size() >= 2)
@@ -214,7 +201,7 @@ bool BetfairLive::toUpdate(const MarketChange& change, const std::optional<QDate
     if (update.isSnapshot && definition && definition->runners) {
         for (const RunnerDefinition& d : *definition->runners) {
             if (!names(runners, d.id))
-                update.levels.append(clearing(runnerIdOf(marketId, d.id)));
+                update.levels.append(BetfairMarketMap::clearing(runnerIdOf(marketId, d.id)));
         }
     }
     return true;

@@ -83,8 +83,6 @@ public:
     void stop();
 
     // ---- mapping ----
-    /// "OPEN" and "SUSPENDED" (exactly); anything else, and none, is closed.
-    static StockMarketState toState(const std::optional<QString>& status);
     /// A market change of the stream as one update; none without a market id. Offers of
     /// "atb" go to side 1 and of "atl" to side 0, "trd" becomes traded volume, the "ltp" of
     /// the first runner that has one the last trade (furtherLastTrades carries the others);
@@ -99,9 +97,6 @@ public:
     /// market id.
     static bool toUpdate(const MarketChange& change, const std::optional<QDateTime>& publishTime,
                          const Decimal& rate, StockPriceUpdate& update);
-    /// An empty level of a runner: a snapshot clears the book of every runner it names, and
-    /// removing a level that is not there changes nothing else.
-    static StockPriceLevel clearing(const QString& runnerId);
 
 private:
     /// The watched games' scores are read this often.

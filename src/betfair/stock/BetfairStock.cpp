@@ -1,6 +1,6 @@
 // The adapter's set-up, its sign-in chain with the session's keep-alive, the balances, the
-// exchange-neutral market reads with the mapping of Betfair's catalogue and books into the
-// model, and the own orders (placement, cancel and reads, the order stream's subscription, the
+// exchange-neutral market reads (BetfairMarketMap maps Betfair's catalogue and books into the
+// model), and the own orders (placement, cancel and reads, the order stream's subscription, the
 // fills that books and reads tell). The live side is BetfairLive's; the browser's reads, the
 // positions and the settled history are free functions over the REST client.
 
@@ -16,7 +16,9 @@
 #include "base/Text.h"
 #include "base/async/Async.h"
 #include "betfair/net/BetfairRestRecipes.h"
+#include "betfair/stock/BetfairAccountMap.h"
 #include "betfair/stock/BetfairBrowseReads.h"
+#include "betfair/stock/BetfairMarketMap.h"
 #include "betfair/stock/BetfairOrderMap.h"
 #include "betfair/stock/BetfairPositionReads.h"
 #include "betfair/stock/BetfairStock_p.h"
@@ -86,7 +88,6 @@ BetfairStock::BetfairStock(BetfairStockOptions options, QObject* parent)
 
 BetfairStock::~BetfairStock()
 {
-    endLife();
     dispose();
 }
 
@@ -176,21 +177,6 @@ void BetfairStock::endCalls()
 
 // ---- login chain ------------------------------------------------------------------------
 
-QString BetfairStock::reason(const std::exception& error)
-{
-    const auto* invalid = dynamic_cast<const InvalidOperationException*>(&error);
-    if (invalid && invalid->message().startsWith(kBetfairPrefix))
-        return invalid->message().mid(kBetfairPrefix.size());
-    return exceptionTypeName(error);
-}
-
-QString BetfairStock::fullName(const AccountDetails& details)
-{
-    const QString name =
-        details.firstName.value_or(QString()) + u' ' + details.lastName.value_or(QString());
-    return name.trimmed();
-}
-
 void BetfairStock::reportRejected(const QString& why) const
 {
     if (m_run)
@@ -210,7 +196,7 @@ QCoro::Task<bool> BetfairStock::loginAsync(CancellationToken cancel)
         throw;
     } catch (const std::exception& error) {
         if (alive.alive())
-            reportRejected(reason(error));
+            reportRejected(BetfairAccountMap::reason(error));
         throw;
     }
 }
@@ -250,8 +236,9 @@ QCoro::Task<void> BetfairStock::completeLoginAsync(CancellationToken cancel)
     const Decimal rate = co_await streamRateAsync(cancel);
     alive.check();
     m_streamRate = rate;
-    setAccount(StockAccount{m_userName.isEmpty() ? fullName(account) : m_userName,
-                            QStringLiteral("Betfair")});
+    setAccount(
+        StockAccount{m_userName.isEmpty() ? BetfairAccountMap::fullName(account) : m_userName,
+                     QStringLiteral("Betfair")});
     logger().info(u"Betfair account ready: currency={Currency}", m_currency.value_or(QString()));
     if (m_run)
         m_run->step(RunStage::Ready);
@@ -365,76 +352,6 @@ QCoro::Task<void> BetfairStock::pushBalancesAsync(CancellationToken cancel)
     }
 }
 
-// ---- catalogue mapping ------------------------------------------------------------------
-
-StockMarketState BetfairStock::toState(const std::optional<QString>& status)
-{
-    return BetfairLive::toState(status);
-}
-
-StockMarketPtr BetfairStock::toStockMarket(const MarketCatalogue& c,
-                                           const std::optional<MarketBook>& book)
-{
-    auto market = std::make_shared<StockMarket>();
-    market->id = c.marketId.value_or(QString());
-    market->name = c.marketName.value_or(QString());
-    if (c.event) {
-        market->eventId = c.event->id.value_or(QString());
-        market->gameId = market->eventId;
-        market->eventName = c.event->name.value_or(QString());
-    }
-    if (c.eventType) {
-        market->sportId = c.eventType->id.value_or(QString());
-        market->sportName = c.eventType->name.value_or(QString());
-    }
-    market->startTime = c.marketStartTime;
-    if (book) {
-        market->state = toState(book->status);
-        market->inPlay = book->inplay;
-        market->delay = book->betDelay;
-    } else {
-        market->state = StockMarketState::Open;
-        market->inPlay = false;
-    }
-    QList<RunnerCatalog> catalogRunners = c.runners.value_or(QList<RunnerCatalog>());
-    std::stable_sort(catalogRunners.begin(), catalogRunners.end(),
-                     [](const RunnerCatalog& a, const RunnerCatalog& b) {
-                         return a.sortPriority < b.sortPriority;
-                     });
-    QList<StockRunnerPtr> runners;
-    runners.reserve(catalogRunners.size());
-    for (const RunnerCatalog& r : catalogRunners) {
-        runners.append(
-            std::make_shared<StockRunner>(BetfairOrderMap::runnerId(market->id, r.selectionId),
-                                          r.runnerName.value_or(QString())));
-    }
-    market->setRunners(std::move(runners));
-    return market;
-}
-
-StockPriceUpdate BetfairStock::snapshot(const QString& marketId, const MarketBook& book)
-{
-    StockPriceUpdate update;
-    update.marketId = marketId;
-    update.isSnapshot = true;
-    update.state = toState(book.status);
-    update.inPlay = book.inplay;
-    update.delay = book.betDelay;
-    for (const Runner& runner : book.runners.value_or(QList<Runner>())) {
-        const QString runnerId = BetfairOrderMap::runnerId(marketId, runner.selectionId);
-        const qsizetype before = update.levels.size();
-        if (runner.ex) {
-            for (const PriceSize& level : runner.ex->availableToBack.value_or(QList<PriceSize>()))
-                update.levels.append({runnerId, 1, level.price, level.size});
-            for (const PriceSize& level : runner.ex->availableToLay.value_or(QList<PriceSize>()))
-                update.levels.append({runnerId, 0, level.price, level.size});
-        }
-        // A runner without offers still has to be named, or its old offers would stay.
-        if (update.levels.size() == before)
-            update.levels.append(BetfairLive::clearing(runnerId));
-    }
-    return update;
-}
 // ---- the market browser -----------------------------------------------------------------
 
 QCoro::Task<QList<BetfairSport>> BetfairStock::getSportsAsync(BetfairBrowse browse,
@@ -497,7 +414,7 @@ QCoro::Task<StockMarketPage> BetfairStock::getMarketsAsync(StockMarketFilter neu
         co_return page;
     for (const MarketCatalogue& c : listOf(answer)) {
         if (c.marketId)
-            page.markets.append(toStockMarket(c, std::nullopt));
+            page.markets.append(BetfairMarketMap::toStockMarket(c, std::nullopt));
     }
     co_return page;
 }
@@ -531,7 +448,7 @@ QCoro::Task<StockMarketPtr> BetfairStock::getMarketAsync(QString marketId, Cance
     std::optional<MarketBook> book;
     if (books.isSuccess && books.data && !books.data->isEmpty())
         book = books.data->constFirst();
-    co_return toStockMarket(catalogue, book);
+    co_return BetfairMarketMap::toStockMarket(catalogue, book);
 }
 
 QCoro::Task<std::shared_ptr<const StockLadder>>
@@ -558,7 +475,7 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     // streamed while the answer was on its way must not be undone by its snapshot.
     const bool streamed = m_stream && m_stream->carries(marketId);
     if (!streamed && isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
-        Q_EMIT priceUpdated(snapshot(marketId, book));
+        Q_EMIT priceUpdated(BetfairMarketMap::snapshot(marketId, book));
     if (!alive.alive())
         co_return traded;
     publishOrders(marketId, book);
@@ -588,8 +505,9 @@ QCoro::Task<QList<StockMarketSection>> BetfairStock::getSectionsAsync(QString ev
         if (!c.marketId)
             continue;
         const QString title = c.marketName.value_or(*c.marketId);
-        sections.append(
-            {title, {StockMarketRow{title, toStockMarket(c, std::nullopt), c.totalMatched}}});
+        sections.append({title,
+                         {StockMarketRow{title, BetfairMarketMap::toStockMarket(c, std::nullopt),
+                                         c.totalMatched}}});
     }
     co_return sections;
 }

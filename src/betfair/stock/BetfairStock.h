@@ -26,6 +26,7 @@
 #include "betfair/stock/BetfairPositionRecords.h"
 #include "betfair/stock/IBetfairBrowse.h"
 #include "stock/BetStock.h"
+#include "stock/StockAdapter.h"
 
 class QNetworkAccessManager;
 
@@ -172,22 +173,6 @@ public:
     BetfairStreamClient* streamClient() const { return m_stream.get(); }
     BetfairScoreClient* scoreClient() const { return m_score.get(); }
     BetfairFills& fills() { return m_fills; }
-
-    // ---- mapping ----
-    /// The reason a failed sign-in is reported with: Betfair's code for the adapter's own
-    /// "Betfair: " errors, else the error's type name.
-    static QString reason(const std::exception& error);
-    /// First and last name joined by a blank, trimmed.
-    static QString fullName(const AccountDetails& details);
-    /// "OPEN" and "SUSPENDED" (exactly); anything else, and none, is closed.
-    static StockMarketState toState(const std::optional<QString>& status);
-    /// The market with its runners in Betfair's sort order; state from the book when there is
-    /// one, else open and not in play.
-    static StockMarketPtr toStockMarket(const MarketCatalogue& catalogue,
-                                        const std::optional<MarketBook>& book);
-    /// The whole book as a snapshot update (sizes as Betfair gives them). A runner without
-    /// offers is named by an empty level, so that its old offers are cleared too.
-    static StockPriceUpdate snapshot(const QString& marketId, const MarketBook& book);
 
 protected:
     void applyCredentials(const QString& userName, const QString& password,

@@ -18,6 +18,7 @@
 #include "base/PrivateFiles.h"
 #include "base/format/DateTimeFormat.h"
 #include "engine/storage/EngineSchema.h"
+#include "engine/storage/EngineStoreHold.h"
 
 namespace vexlane {
 
@@ -698,83 +699,6 @@ QList<R> readAll(SqliteStatement& s, const Column<R> (&columns)[N], const char* 
 
 } // namespace
 
-/// This process's hold on one store file's lock: the lock file is taken by the first store of
-/// the process that opens the file and let go of by the last one that closes it. Two
-/// programs over one store would run two engines over the same tasks and orders, which
-/// SQLite's own locks do not prevent; stores of one program share the file.
-struct EngineStoreBackend::Hold {
-    explicit Hold(const QString& path);
-    ~Hold();
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-    QString key;
-};
-
-namespace {
-
-struct HeldLock {
-    std::unique_ptr<LockFile> lock;
-    int stores = 0;
-};
-
-/// The lock files this process holds, by the store file's absolute path; store threads open
-/// and close, so every use is under the mutex.
-std::mutex& heldMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-std::map<QString, HeldLock>& heldLocks()
-{
-    static std::map<QString, HeldLock> held;
-    return held;
-}
-
-} // namespace
-
-EngineStoreBackend::Hold::Hold(const QString& path)
-    : key(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
-{
-    const std::lock_guard guard(heldMutex());
-    HeldLock& held = heldLocks()[key];
-    if (held.stores > 0) {
-        ++held.stores;
-        return;
-    }
-    const QString file = path + u".lock";
-    // Held as long as the store is open: a lock that no live process holds is stale.
-    auto lock = std::make_unique<LockFile>(file);
-    const LockFile::Outcome outcome = lock->tryLock();
-    if (outcome == LockFile::Outcome::Taken) {
-        if (lock->takenOver())
-            Logger(QStringLiteral("Vexlane.Engine.Store"))
-                .warn(u"The engine store's lock {File}, left by {Holder}, which no longer holds "
-                      u"it, was taken over.",
-                      QDir::toNativeSeparators(file), lock->takenOver()->describe());
-        held.lock = std::move(lock);
-        held.stores = 1;
-        return;
-    }
-    heldLocks().erase(key);
-    if (outcome != LockFile::Outcome::Unwritable) {
-        const LockFile::Holder holder = LockFile::holderOf(file);
-        throw IOException(u"The engine store " + QDir::toNativeSeparators(path) +
-                          u" is in use by another running program (" + holder.describe() +
-                          u"); it is opened by one program at a time.");
-    }
-    throw IOException(u"The engine store's lock file " + QDir::toNativeSeparators(file) +
-                      u" could not be written (" + lock->errorString() + u").");
-}
-
-EngineStoreBackend::Hold::~Hold()
-{
-    const std::lock_guard guard(heldMutex());
-    const auto held = heldLocks().find(key);
-    if (held != heldLocks().end() && --held->second.stores == 0)
-        heldLocks().erase(held);
-}
-
 QString storedDateText(const QDateTime& value)
 {
     if (!value.isValid())
@@ -797,7 +721,7 @@ void EngineStoreBackend::open(const QString& path)
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && !PrivateFiles::makeFolder(folder))
         throw IOException(u"Could not create the folder " + folder);
-    m_hold = std::make_unique<Hold>(path);
+    m_hold = std::make_unique<EngineStoreHold>(path);
     try {
         m_db = SqliteDb::open(path);
         // The store's files are the user's alone; SQLite gives its journal files the rights

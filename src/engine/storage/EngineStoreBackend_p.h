@@ -15,6 +15,8 @@
 
 namespace vexlane {
 
+class EngineStoreHold;
+
 /// One row of the write-behind queue.
 using WriteBehindRow = std::variant<StoredBook, StoredAction>;
 
@@ -80,9 +82,8 @@ public:
 private:
     void insertRow(const WriteBehindRow& row);
 
-    struct Hold;
     /// Held while the connection is open: one program writes the store at a time.
-    std::unique_ptr<Hold> m_hold;
+    std::unique_ptr<EngineStoreHold> m_hold;
     SqliteDb m_db;
     std::optional<SqliteStatement> m_insertBook;
     std::optional<SqliteStatement> m_insertAction;

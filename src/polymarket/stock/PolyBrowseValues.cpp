@@ -62,6 +62,25 @@ bool isDigit(QChar c)
 
 } // namespace
 
+std::pair<QString, bool> PolySorts::wire(PolySort sort)
+{
+    switch (sort) {
+    case PolySort::Volume:
+        return {QStringLiteral("volume"), false};
+    case PolySort::Liquidity:
+        return {QStringLiteral("liquidity"), false};
+    case PolySort::Newest:
+        return {QStringLiteral("startDate"), false};
+    case PolySort::EndingSoon:
+        return {QStringLiteral("endDate"), true};
+    case PolySort::Competitive:
+        return {QStringLiteral("competitive"), false};
+    case PolySort::Volume24Hr:
+        break;
+    }
+    return {QStringLiteral("volume24hr"), false};
+}
+
 bool PolyScopes::appliesTo(const std::optional<PolyCategory>& category)
 {
     return category && category->slug == u"sports";

@@ -18,6 +18,11 @@
 
 namespace vexlane {
 
+/// The catalogue's order key of a sort and whether it is ascending.
+struct PolySorts {
+    static std::pair<QString, bool> wire(PolySort sort);
+};
+
 /// Where the scope filter (matches or futures) applies: only the "sports" category.
 struct PolyScopes {
     static bool appliesTo(const std::optional<PolyCategory>& category);

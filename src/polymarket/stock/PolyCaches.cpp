@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/async/Async.h"
 #include "polymarket/net/PolymarketGammaClient.h"
+#include "polymarket/stock/PolyMarketMap.h"
 #include "polymarket/stock/PolyVenue.h"
 
 namespace vexlane {
@@ -61,7 +62,7 @@ void PolyCaches::rememberTerms(const GammaMarket& market)
 {
     if (!market.conditionId || market.conditionId->isEmpty())
         return;
-    m_terms.insert(*market.conditionId, MarketTerms::from(market));
+    m_terms.insert(*market.conditionId, PolyMarketMap::marketTerms(market));
 }
 
 MarketTerms PolyCaches::terms(const QString& conditionId)
@@ -107,7 +108,7 @@ QCoro::Task<void> PolyCaches::warmTermsAsync(QStringList conditionIds, Cancellat
             GammaMarket market = read.data->first();
             if (!market.conditionId)
                 market.conditionId = id;
-            const MarketTerms stored = MarketTerms::from(market);
+            const MarketTerms stored = PolyMarketMap::marketTerms(market);
             m_terms.insert(id, stored);
             m_termsMisses.remove(id);
             m_logger.debug(u"ACT Terms {Market} rate={Rate} takerOnly={Taker} rebate={Rebate}", id,

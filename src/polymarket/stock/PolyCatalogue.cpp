@@ -759,7 +759,7 @@ std::shared_ptr<PolymarketMarket> PolyCatalogue::marketOf(const GammaMarket& mar
     out->gameId = pick(&GammaEvent::gameId);
     out->iconUrl = nonEmpty(market.icon) ? *market.icon : market.image.value_or(QString());
     out->category = market.category.value_or(QString());
-    out->feeRate = MarketTerms::from(market).feeRate;
+    out->feeRate = PolyMarketMap::marketTerms(market).feeRate;
     out->state =
         PolyCatalogueRules::isFinished(market) ? StockMarketState::Closed : StockMarketState::Open;
     const std::optional<QDateTime> gameTime = PolyLiveMap::parseGameTime(market.gameStartTime);

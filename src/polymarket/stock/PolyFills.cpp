@@ -47,4 +47,37 @@ PolyFill PolyFills::make(QString tradeId, QString orderId, QString marketId, QSt
     return fill;
 }
 
+StockTrade PolyFills::toTrade(const PolyFill& fill)
+{
+    StockTrade t;
+    t.id = fill.tradeId;
+    t.orderId = fill.orderId;
+    t.marketId = fill.marketId;
+    t.runnerId = fill.runnerId;
+    t.runnerTitle = fill.outcomeTitle;
+    t.side = fill.side;
+    t.price = fill.price;
+    t.size = fill.size;
+    t.shares = fill.shares;
+    t.fee = fill.fee;
+    t.feeKnown = fill.feeKnown;
+    t.isMaker = fill.isMaker;
+    t.time = fill.matchedAt;
+    return t;
+}
+
+StockOrderTrade PolyFills::toLeg(const PolyFill& fill)
+{
+    StockOrderTrade leg;
+    leg.id = fill.tradeId;
+    leg.side = fill.side;
+    leg.price = fill.price;
+    leg.size = fill.size;
+    leg.fee = fill.fee;
+    leg.feeKnown = fill.feeKnown;
+    leg.isMaker = fill.isMaker;
+    leg.time = fill.matchedAt;
+    return leg;
+}
+
 } // namespace vexlane

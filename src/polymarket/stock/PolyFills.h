@@ -8,7 +8,9 @@
 
 #include "base/Decimal.h"
 #include "polymarket/stock/PolyStockRecords.h"
+#include "stock/StockAccountRecords.h"
 #include "stock/StockEnums.h"
+#include "stock/StockStreamRecords.h"
 
 namespace vexlane {
 
@@ -28,6 +30,11 @@ PolyFill make(QString tradeId, QString orderId, QString marketId, QString runner
               QString outcomeTitle, QStringView side, const Decimal& probability,
               const Decimal& shares, bool taker, const MarketTerms& terms,
               std::optional<QDateTime> matchedAt);
+
+/// The fill as a trade of the history.
+StockTrade toTrade(const PolyFill& fill);
+/// The fill as a trade of its order.
+StockOrderTrade toLeg(const PolyFill& fill);
 
 } // namespace PolyFills
 

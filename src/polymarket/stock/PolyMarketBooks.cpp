@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include <QPointer>
 #include <QSet>
 
 #include "base/Text.h"
@@ -53,8 +52,8 @@ QString decimalText(const std::optional<Decimal>& value)
 
 } // namespace
 
-PolyMarketBooks::PolyMarketBooks(const Logger& logger, Hooks hooks)
-    : m_hooks(std::move(hooks)), m_logger(logger)
+PolyMarketBooks::PolyMarketBooks(const Logger& logger, StockLife::Mark life, Hooks hooks)
+    : m_hooks(std::move(hooks)), m_logger(logger), m_life(std::move(life))
 {
 }
 
@@ -172,7 +171,7 @@ void PolyMarketBooks::onLastTrade(const PolyLastTradeMessage& message)
         complement = tokens->at(0) == asset ? tokens->at(1) : tokens->at(0);
     const qint32 side = isBuySide(message.side) ? 0 : 1;
     const std::optional<QDateTime> at = PolyLiveMap::venueTime(message.timestamp);
-    const QPointer<PolyMarketBooks> self(this);
+    const StockLife::PartGuard<PolyMarketBooks> self(this, m_life);
     emitLastTrade(market, asset, side, message.price, message.size, at);
     // A handler may have ended the adapter; the mirrored trade has nobody to go to.
     if (complement && self)

@@ -15,6 +15,7 @@
 #include "base/OrderedMap.h"
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/stock/PolyBookSide.h"
+#include "stock/StockLife.h"
 #include "stock/StockStreamRecords.h"
 
 namespace vexlane {
@@ -45,8 +46,8 @@ public:
         std::function<void(const QString& conditionId)> resolved;
     };
 
-    /// `logger` is the adapter's.
-    PolyMarketBooks(const Logger& logger, Hooks hooks);
+    /// `logger` and `life` are the adapter's.
+    PolyMarketBooks(const Logger& logger, StockLife::Mark life, Hooks hooks);
     PolyMarketBooks(const PolyMarketBooks&) = delete;
     PolyMarketBooks& operator=(const PolyMarketBooks&) = delete;
     ~PolyMarketBooks() override;
@@ -80,6 +81,7 @@ private:
 
     Hooks m_hooks;
     const Logger& m_logger;
+    StockLife::Mark m_life;
     OrderedMap<QString, QStringList> m_subscribed; // condition -> runner tokens
     QHash<QString, TokenBook> m_books;
 };

@@ -183,4 +183,17 @@ bool PolyMarketMap::isConditionId(const QString& id)
     return id.size() >= 2 && id[0] == u'0' && (id[1] == u'x' || id[1] == u'X');
 }
 
+MarketTerms PolyMarketMap::marketTerms(const GammaMarket& market)
+{
+    MarketTerms terms;
+    const std::optional<PolyFeeSchedule>& schedule = market.feeSchedule;
+    if (market.feesEnabled == true && schedule && schedule->rate)
+        terms.feeRate = *schedule->rate;
+    terms.takerOnly = !(schedule && schedule->takerOnly == false);
+    if (schedule && schedule->rebateRate)
+        terms.rebateRate = *schedule->rebateRate;
+    terms.isKnown = true;
+    return terms;
+}
+
 } // namespace vexlane

@@ -10,6 +10,7 @@
 #include "base/Decimal.h"
 #include "polymarket/net/PolyBookRecords.h"
 #include "polymarket/net/PolyCatalogueRecords.h"
+#include "polymarket/stock/PolyStockRecords.h"
 #include "polymarket/stock/PolymarketMarket.h"
 #include "polymarket/stock/PolymarketRunner.h"
 #include "stock/StockLadder.h"
@@ -59,6 +60,8 @@ QList<EventRunner> orderRunners(QList<EventRunner> runners, const QString& event
 qint32 titlePosition(const QString& eventTitle, const QString& name);
 /// At least two characters starting "0x" or "0X".
 bool isConditionId(const QString& id);
+/// The fee terms a catalogue market states.
+MarketTerms marketTerms(const GammaMarket& market);
 
 } // namespace PolyMarketMap
 

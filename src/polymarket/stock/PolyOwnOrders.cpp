@@ -156,7 +156,7 @@ void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
                        tradeId, orderId);
     m_trades.remember(tradeId,
                       {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId, shares});
-    m_hooks.orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, fill.toLeg()));
+    m_hooks.orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, PolyFills::toLeg(fill)));
 }
 
 void PolyOwnOrders::keepTold(const StockOrderUpdate& update)
@@ -271,7 +271,7 @@ QCoro::Task<QList<StockTradePtr>> PolyOwnOrders::readTradesAsync(qint32 limit,
                                                  fill.marketId, own.runnerId, fill.shares});
             }
         }
-        out.append(std::make_shared<StockTrade>(fill.toTrade()));
+        out.append(std::make_shared<StockTrade>(PolyFills::toTrade(fill)));
     }
     m_logger.debug(u"ACT History {Count} trades", out.size());
     co_return out;
@@ -395,7 +395,7 @@ bool PolyOwnOrders::raiseOwnFill(const PolyFill& fill)
         m_trades.remember(fill.tradeId, {PolyTradeMemory::Fate::Raised, fill.orderId, fill.marketId,
                                          fill.runnerId, fill.shares});
     }
-    StockOrderTrade leg = fill.toLeg();
+    StockOrderTrade leg = PolyFills::toLeg(fill);
     leg.feeKnown = true;
     m_hooks.orderUpdated(ownFillUpdate(fill.orderId, fill.marketId, fill.runnerId, std::move(leg)));
     return true;

@@ -1,7 +1,6 @@
 #include "polymarket/stock/PolyStockRecords.h"
 
 #include "base/format/DateTimeFormat.h"
-#include "polymarket/net/PolyCatalogueRecords.h"
 
 namespace vexlane {
 
@@ -68,71 +67,6 @@ QString PolyFill::toString() const
            size.toString() + u", Shares = " + shares.toString() + u", Fee = " + fee.toString() +
            u", FeeKnown = " + flag(feeKnown) + u", IsMaker = " + flag(isMaker) + u", MatchedAt = " +
            matched + u" }";
-}
-
-std::pair<QString, bool> PolySorts::wire(PolySort sort)
-{
-    switch (sort) {
-    case PolySort::Volume:
-        return {QStringLiteral("volume"), false};
-    case PolySort::Liquidity:
-        return {QStringLiteral("liquidity"), false};
-    case PolySort::Newest:
-        return {QStringLiteral("startDate"), false};
-    case PolySort::EndingSoon:
-        return {QStringLiteral("endDate"), true};
-    case PolySort::Competitive:
-        return {QStringLiteral("competitive"), false};
-    case PolySort::Volume24Hr:
-        break;
-    }
-    return {QStringLiteral("volume24hr"), false};
-}
-
-MarketTerms MarketTerms::from(const GammaMarket& market)
-{
-    MarketTerms terms;
-    const std::optional<PolyFeeSchedule>& schedule = market.feeSchedule;
-    if (market.feesEnabled == true && schedule && schedule->rate)
-        terms.feeRate = *schedule->rate;
-    terms.takerOnly = !(schedule && schedule->takerOnly == false);
-    if (schedule && schedule->rebateRate)
-        terms.rebateRate = *schedule->rebateRate;
-    terms.isKnown = true;
-    return terms;
-}
-
-StockTrade PolyFill::toTrade() const
-{
-    StockTrade t;
-    t.id = tradeId;
-    t.orderId = orderId;
-    t.marketId = marketId;
-    t.runnerId = runnerId;
-    t.runnerTitle = outcomeTitle;
-    t.side = side;
-    t.price = price;
-    t.size = size;
-    t.shares = shares;
-    t.fee = fee;
-    t.feeKnown = feeKnown;
-    t.isMaker = isMaker;
-    t.time = matchedAt;
-    return t;
-}
-
-StockOrderTrade PolyFill::toLeg() const
-{
-    StockOrderTrade leg;
-    leg.id = tradeId;
-    leg.side = side;
-    leg.price = price;
-    leg.size = size;
-    leg.fee = fee;
-    leg.feeKnown = feeKnown;
-    leg.isMaker = isMaker;
-    leg.time = matchedAt;
-    return leg;
 }
 
 } // namespace vexlane

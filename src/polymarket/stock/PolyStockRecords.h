@@ -18,8 +18,6 @@
 
 namespace vexlane {
 
-struct GammaMarket;
-
 /// Order of the catalogue's event lists.
 enum class PolySort : qint32 {
     Volume24Hr = 0,
@@ -64,11 +62,6 @@ struct PolyCategory {
     friend bool operator==(const PolyCategory&, const PolyCategory&) = default;
 };
 
-/// The catalogue's order key of a sort and whether it is ascending.
-struct PolySorts {
-    static std::pair<QString, bool> wire(PolySort sort);
-};
-
 /// The fee terms of one market. Unknown terms charge nothing.
 struct MarketTerms {
     Decimal feeRate;
@@ -76,8 +69,6 @@ struct MarketTerms {
     Decimal rebateRate;
     bool isKnown = false;
 
-    /// The terms a catalogue market states.
-    static MarketTerms from(const GammaMarket& market);
     /// "MarketTerms { FeeRate = 0.02, TakerOnly = True, RebateRate = 0, IsKnown = True }".
     QString toString() const;
     friend bool operator==(const MarketTerms&, const MarketTerms&) = default;
@@ -99,8 +90,6 @@ struct PolyFill {
     bool isMaker = false;
     std::optional<QDateTime> matchedAt;
 
-    StockTrade toTrade() const;
-    StockOrderTrade toLeg() const;
     /// "PolyFill { TradeId = …, …, MatchedAt = … }" with every member in order; an absent
     /// match time prints as nothing.
     QString toString() const;

@@ -190,7 +190,7 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
             .openOrdersAsync = [this] { return getOpenOrdersAsync({}); },
         });
     m_books = std::make_unique<PolyMarketBooks>(
-        logger(),
+        logger(), life().mark(),
         PolyMarketBooks::Hooks{
             .listened =
                 [this] {
@@ -218,7 +218,6 @@ PolymarketStock::PolymarketStock(PolymarketStockOptions options, QObject* parent
 
 PolymarketStock::~PolymarketStock()
 {
-    endLife();
     dispose();
 }
 

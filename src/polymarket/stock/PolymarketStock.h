@@ -33,6 +33,7 @@
 #include "polymarket/stock/PolymarketMarket.h"
 #include "polymarket/stock/PolymarketRunner.h"
 #include "stock/BetStock.h"
+#include "stock/StockAdapter.h"
 
 namespace vexlane {
 

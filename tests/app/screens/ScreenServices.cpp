@@ -19,7 +19,7 @@ namespace {
 // The session's own adapter: a Polymarket account with balances.
 std::shared_ptr<fakes::FakeStock> sharedStock()
 {
-    auto stock = std::make_shared<fakes::FakeStock>(StockType::Polymarket);
+    auto stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Polymarket);
     stock->scriptedAccount =
         StockAccount{u"0x5fa1c0de00000000000000000000000000a11ce5"_s, u"Proxy"_s};
     stock->balances = {StockBalance{u"USDC"_s, test::dec("1250.40"), test::dec("1480.00")}};
@@ -54,7 +54,7 @@ ScreenServices::ScreenServices(const QTemporaryDir& dataFolder)
             return stock;
         if (m_next)
             return std::exchange(m_next, nullptr);
-        auto fresh = std::make_shared<fakes::FakeStock>(kind);
+        auto fresh = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
         fresh->scriptedAccount = stock->scriptedAccount;
         fresh->balances = stock->balances;
         return fresh;
@@ -104,7 +104,7 @@ fakes::FakeStock& ScreenContext::stock(StockType kind)
 {
     if (own && own->kind() == kind)
         return *own;
-    auto made = std::make_shared<fakes::FakeStock>(kind);
+    auto made = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
     made->scriptedAccount = ScreenServices::instance().stock().scriptedAccount;
     ScreenServices::instance().activate(made);
     own = std::move(made);

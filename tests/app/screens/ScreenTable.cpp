@@ -543,7 +543,7 @@ ScreenSetup polymarketVerified(ScreenContext&)
 ScreenSetup polymarketRefused(ScreenContext&)
 {
     auto screen = std::make_unique<CardScreen>();
-    auto refusing = std::make_shared<fakes::FakeStock>(StockType::Polymarket);
+    auto refusing = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Polymarket);
     refusing->loginResult = false;
     ScreenServices::instance().setNextLogin(refusing);
     PolymarketViewModel& card = screen->make<PolymarketViewModel>();
@@ -887,7 +887,7 @@ ScreenSetup startRefusedOtherMachine(ScreenContext&)
 /// The Polymarket browser over a fake adapter, with what it was made with.
 struct PolymarketBrowserScreen : QObject {
     std::shared_ptr<test::FakePolymarketBrowse> fake =
-        std::make_shared<test::FakePolymarketBrowse>();
+        std::make_shared<StockAdapter<test::FakePolymarketBrowse>>();
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
     test::RecordingOpener opener;
@@ -1002,7 +1002,8 @@ ScreenSetup browserPolymarket(ScreenContext& context)
 
 /// The BetDex browser over a fake adapter, with what it needs for as long as it is drawn.
 struct BetDexBrowserScreen : QObject {
-    std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
+    std::shared_ptr<test::FakeBetDexBrowse> fake =
+        std::make_shared<StockAdapter<test::FakeBetDexBrowse>>();
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
     test::RecordingOpener opener;

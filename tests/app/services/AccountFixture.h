@@ -33,7 +33,7 @@ public:
     AccountFixture()
         : telemetry(journal), automation(journal),
           session(telemetry, automation, {}, StockFactory([this](StockType kind) {
-                      auto stock = std::make_shared<fakes::FakeStock>(kind);
+                      auto stock = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
                       made.push_back(stock);
                       return stock;
                   }))

@@ -22,7 +22,7 @@ public:
     FakeSession()
         : m_telemetry(m_journal), m_automation(m_journal),
           session(m_telemetry, m_automation, {}, StockFactory([this](StockType kind) {
-                      auto stock = std::make_shared<fakes::FakeStock>(kind);
+                      auto stock = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
                       made.push_back(stock);
                       return stock;
                   }))

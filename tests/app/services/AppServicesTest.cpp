@@ -54,7 +54,9 @@ AppServices::Factories countingFactories(Counts& counts, QStringList& journal)
         ++counts.automation;
         return std::make_unique<test::JournalAutomation>(journal);
     };
-    f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+    f.stocks = [](StockType kind) {
+        return std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
+    };
     f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
     return f;
 }

@@ -155,7 +155,7 @@ protected:
     QTemporaryDir dir;
     FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
     ScopedLogCapture logs;
-    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>();
+    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<StockAdapter<fakes::FakeStock>>();
     std::unique_ptr<AutomationService> service;
 };
 

@@ -98,7 +98,7 @@ TEST_F(AutomationServiceTest, OtherExchangesAndAnAdapterWithoutAccountStopTheEng
         logs.sink().clear();
 
         QSignalSpy changed(service.get(), &IAutomationService::changed);
-        std::shared_ptr<FakeStock> other = std::make_shared<FakeStock>(c.kind);
+        std::shared_ptr<FakeStock> other = std::make_shared<StockAdapter<FakeStock>>(c.kind);
         if (!c.loggedOut) {
             ASSERT_TRUE(await(other->loginAsync({})));
         }
@@ -231,7 +231,7 @@ TEST_F(AutomationServiceTest, DraftsAreStoredPerAccountAndComeBackAtTheNextStart
     EXPECT_EQ(static_cast<const LimitTaskSetting&>(*back[1].setting).marketId, u"M9"_s);
 
     // Another account of the same exchange sees none of them.
-    auto other = std::make_shared<FakeStock>();
+    auto other = std::make_shared<StockAdapter<FakeStock>>();
     other->scriptedAccount = StockAccount{u"other-account"_s, u"Other"_s};
     ASSERT_TRUE(await(other->loginAsync({})));
     await(service->startAsync(other, StockType::Polymarket));

@@ -23,7 +23,7 @@ using test::makeMarketWithRunners;
 class MarketCatalogTest : public ::testing::Test {
 protected:
     MarketCatalogTest()
-        : stock(std::make_shared<FakeStock>(StockType::Polymarket)),
+        : stock(std::make_shared<StockAdapter<FakeStock>>(StockType::Polymarket)),
           catalog([this] { return current; }, Logger(u"App"_s))
     {
         current = stock;

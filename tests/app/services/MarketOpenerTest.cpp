@@ -32,7 +32,7 @@ using test::RecordingWindows;
 class MarketOpenerTest : public ::testing::Test {
 protected:
     MarketOpenerTest()
-        : stock(std::make_shared<FakeStock>(StockType::Polymarket)),
+        : stock(std::make_shared<StockAdapter<FakeStock>>(StockType::Polymarket)),
           catalog([this] { return current; }, Logger(u"App"_s)),
           opener([this] { return current; }, catalog, windows, Loc::instance(), Logger(u"App"_s))
     {

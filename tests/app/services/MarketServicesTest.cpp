@@ -38,7 +38,7 @@ protected:
     {
         AppServices::Factories f;
         f.stocks = [this](StockType kind) {
-            auto stock = std::make_shared<fakes::FakeStock>(kind);
+            auto stock = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
             stock->markets.insert(u"m"_s, market);
             return stock;
         };

@@ -26,7 +26,7 @@ std::shared_ptr<PolymarketStock> loopbackRelayerPolymarket()
     const QString closed = u"http://127.0.0.1:9"_s;
     o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = o.webSite = closed;
     o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = u"ws://127.0.0.1:9"_s;
-    return std::make_shared<PolymarketStock>(o);
+    return std::make_shared<StockAdapter<PolymarketStock>>(o);
 }
 
 TEST(PolymarketRelayerKeyTest, SaveStoresTheKeyTrimmedAndLogsWithoutIt)
@@ -76,7 +76,7 @@ TEST(PolymarketRelayerKeyTest, OnlyAPolymarketAdapterIsGivenTheStoredKeyOrNone)
     // Other exchanges: the store is not even asked.
     store.entries.insert(kRelayerEntry, kRelayerKey);
     for (StockType kind : {StockType::Betfair, StockType::BetDex}) {
-        test::await(relayer.applyAsync(std::make_shared<fakes::FakeStock>(kind)));
+        test::await(relayer.applyAsync(std::make_shared<StockAdapter<fakes::FakeStock>>(kind)));
     }
     EXPECT_EQ(store.calls, QStringList());
 

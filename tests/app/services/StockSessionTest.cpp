@@ -29,7 +29,7 @@ protected:
         : telemetry(journal), automation(journal), first(journal, u"first"_s),
           second(journal, u"second"_s),
           session(telemetry, automation, {&first, &second}, StockFactory([this](StockType kind) {
-                      auto stock = std::make_shared<FakeStock>(kind);
+                      auto stock = std::make_shared<StockAdapter<FakeStock>>(kind);
                       if (prepare)
                           prepare(*stock);
                       made.push_back(stock);

@@ -29,7 +29,7 @@ protected:
         BetDexStockOptions options = venue.stockOptions(&clock);
         options.meter = &meter;
         options.timeZone = QTimeZone(2 * 3600);
-        stock = std::make_shared<BetDexStock>(options);
+        stock = std::make_shared<StockAdapter<BetDexStock>>(options);
         stock->setSandbox(false);
         stock->setLogger(Logger(u"Test.BetDex"_qs));
         stock->setCredentials(u"app-1"_qs, u"secret-api-key"_qs, u"wal-1"_qs);

@@ -41,7 +41,7 @@ TEST_F(BetDexStockTest, CredentialsAreSetOnceAndPickTheHostsBySandboxSwitch)
               R"({"appId":"app-1","walletId":"wal-1","apiKey":"secret-api-key"})");
 
     for (const bool sandbox : {false, true}) {
-        BetDexStock hosts;
+        StockAdapter<BetDexStock> hosts;
         hosts.setSandbox(sandbox);
         hosts.setCredentials(u"a"_qs, u"k"_qs, u"w"_qs);
         EXPECT_EQ(hosts.restBase(),
@@ -107,7 +107,7 @@ TEST_F(BetDexStockTest, ALoginThatGetsNoVerdictThrowsInsteadOfReadingAsARefusal)
             options.restBase = gone.url(u"http"_qs);
             options.streamUri = ws.url().toString();
             options.meter = &meter;
-            target = std::make_shared<BetDexStock>(options);
+            target = std::make_shared<StockAdapter<BetDexStock>>(options);
             target->setLogger(Logger(u"Test.BetDex"_qs));
             target->setCredentials(u"app-1"_qs, u"secret-api-key"_qs, u"wal-1"_qs);
         }

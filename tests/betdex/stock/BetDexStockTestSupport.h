@@ -120,7 +120,7 @@ protected:
         BetDexStockOptions options = venue.stockOptions(&clock);
         options.streamUri = streamUri;
         options.meter = &meter;
-        auto s = std::make_shared<BetDexStock>(options);
+        auto s = std::make_shared<StockAdapter<BetDexStock>>(options);
         s->setSandbox(false);
         s->setLogger(Logger(QStringLiteral("Test.BetDex")));
         return s;

@@ -265,7 +265,7 @@ public:
 
 TEST(BetfairLiveUpdateTest, EveryRunnersLastTradeReachesListeners)
 {
-    LiveStock stock;
+    StockAdapter<LiveStock> stock;
     QList<StockPriceUpdate> updates;
     QObject::connect(&stock, &IStock::priceUpdated,
                      [&](const StockPriceUpdate& u) { updates.append(u); });
@@ -316,7 +316,7 @@ QByteArray order(const char* members)
 
 TEST(BetfairLiveUpdateTest, AnAdapterEndedByAListenerRaisesNoFurtherLastTrades)
 {
-    auto* stock = new LiveStock;
+    auto* stock = new StockAdapter<LiveStock>;
     int seen = 0;
     QObject::connect(stock, &IStock::priceUpdated, [&](const StockPriceUpdate&) {
         ++seen;
@@ -330,7 +330,7 @@ TEST(BetfairLiveUpdateTest, AnAdapterEndedByAListenerRaisesNoFurtherLastTrades)
 TEST(BetfairLiveOrderTest, FillsGrowOnceAndCarryTheirTime)
 {
     ScopedLogCapture logs{LogLevel::Info};
-    LiveStock stock;
+    StockAdapter<LiveStock> stock;
     QList<StockOrderUpdate> updates;
     QObject::connect(&stock, &IStock::orderUpdated,
                      [&](const StockOrderUpdate& u) { updates.append(u); });
@@ -384,7 +384,7 @@ TEST(BetfairLiveOrderTest, FillsGrowOnceAndCarryTheirTime)
 
 TEST(BetfairLiveOrderTest, ChangesWithoutMarketOrBetIdAreSkipped)
 {
-    LiveStock stock;
+    StockAdapter<LiveStock> stock;
     QList<StockOrderUpdate> updates;
     QObject::connect(&stock, &IStock::orderUpdated,
                      [&](const StockOrderUpdate& u) { updates.append(u); });
@@ -402,7 +402,7 @@ TEST(BetfairLiveOrderTest, ChangesWithoutMarketOrBetIdAreSkipped)
 
 TEST(BetfairLiveOrderTest, MarketChangesReachOnlyListeners)
 {
-    LiveStock stock;
+    StockAdapter<LiveStock> stock;
     const MarketChange change = changeOf(R"({"id":"1.1","rc":[{"id":7,"atb":[[2,10]]}]})");
     stock.onMarketChange(change, std::nullopt); // nobody listens: nothing to do
     QList<StockPriceUpdate> updates;

@@ -56,7 +56,8 @@ protected:
               const QString& jurisdiction = QString(), std::optional<QString> key = u"KEY"_qs,
               bool streamUp = true)
     {
-        stock = std::make_shared<BetfairStock>(venue.stockOptions(&clock, std::move(key), streamUp));
+        stock = std::make_shared<StockAdapter<BetfairStock>>(
+            venue.stockOptions(&clock, std::move(key), streamUp));
         stock->setLogRaw(logRaw);
         stock->setCredentials(user, password, jurisdiction);
     }

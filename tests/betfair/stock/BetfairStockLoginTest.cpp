@@ -328,19 +328,12 @@ TEST_F(BetfairStockLoginTest, BalancesWithExposureAndOneLoopHoweverOftenSubscrib
         << logs->messages(LogLevel::Error).join(u'\n').toStdString();
 }
 
-TEST_F(BetfairStockLoginTest, CapabilitiesAndReasons)
+TEST_F(BetfairStockLoginTest, Capabilities)
 {
     make();
     for (qint32 n = 0; n <= 6; ++n)
         EXPECT_EQ(stock->supports(StockCapability(n)), n == 0 || n == 3 || n == 5) << n;
     EXPECT_EQ(stock->link(), StockLink::Up);
-
-    EXPECT_EQ(BetfairStock::reason(InvalidOperationException(u"Betfair: ACCOUNT_LOCKED"_qs)),
-              u"ACCOUNT_LOCKED"_qs);
-    EXPECT_EQ(BetfairStock::reason(InvalidOperationException(u"Betfair: "_qs)), QString());
-    EXPECT_EQ(BetfairStock::reason(TimeoutException(u"Betfair: slow"_qs)), u"TimeoutException"_qs);
-    EXPECT_EQ(BetfairStock::reason(InvalidOperationException(u"other"_qs)),
-              u"InvalidOperationException"_qs);
 }
 
 } // namespace

@@ -270,10 +270,6 @@ TEST_F(BetfairStockReadTest, OneMarketWithRunnersAndState)
               u"handicaps; such markets cannot be opened here."_qs);
     EXPECT_EQ(http.requests().size(), before + 1);
 
-    EXPECT_EQ(BetfairStock::toState(u"OPEN"_qs), StockMarketState::Open);
-    EXPECT_EQ(BetfairStock::toState(u"open"_qs), StockMarketState::Closed);
-    EXPECT_EQ(BetfairStock::toState(std::nullopt), StockMarketState::Closed);
-
     const auto ladder = await(stock->getLadderAsync(u"1.5"_qs, {}));
     EXPECT_EQ(ladder->count(), 350);
     EXPECT_EQ(ladder->marketId(), u"1.5"_qs);

@@ -338,7 +338,7 @@ TEST_F(ExecutorFixture, ClosingCancelsOnlyAWorkingOrderWithSizeLeft)
 namespace {
 
 /// An exchange that refuses every cancel.
-class RefusingStock final : public fakes::FakeStock {
+class RefusingStock : public fakes::FakeStock {
 public:
     QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId, CancellationToken) override
     {
@@ -379,7 +379,7 @@ struct WorkingOrderKit {
 TEST(EngineExecutorCancelTest, ARefusedCancelIsKeptOnTheOrder)
 {
     ScopedLogCapture logs(LogLevel::Info);
-    WorkingOrderKit kit(std::make_shared<RefusingStock>());
+    WorkingOrderKit kit(std::make_shared<StockAdapter<RefusingStock>>());
     EngineKit& k = kit.k;
     const std::shared_ptr<LimitExecutor>& x = kit.x;
     const std::shared_ptr<EngineOrder>& live = kit.live;
@@ -422,7 +422,7 @@ TEST(EngineExecutorCancelTest, ACancelIsJournalledAsItsAnswerReads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingOrderKit kit(std::make_shared<fakes::FakeStock>());
+        WorkingOrderKit kit(std::make_shared<StockAdapter<fakes::FakeStock>>());
         const std::shared_ptr<fakes::FakeStock>& stock = kit.stock;
         const std::shared_ptr<EngineOrder>& live = kit.live;
         stock->cancelAnswer = c.answer;

@@ -108,7 +108,7 @@ public:
     RecordingJournal journal;
     RecordingNotifier notifier;
     /// Logged in as "fake-account".
-    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>();
+    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<StockAdapter<fakes::FakeStock>>();
     std::shared_ptr<ProbeScript> probe = std::make_shared<ProbeScript>();
     Logger logger{QStringLiteral("Engine")};
 

@@ -37,7 +37,7 @@ template <typename T> QCoro::Task<void> run(QCoro::Task<T> task, Outcome<T>& out
 
 TEST(FakeStockTest, HeldCallsAnswerAfterReleaseWithTheScriptOfThatMoment)
 {
-    FakeStock stock;
+    StockAdapter<FakeStock> stock;
     stock.balances = {StockBalance{u"USD"_s, dec("1"), dec("1")}};
     stock.hold(FakeCall::Balances);
 
@@ -62,7 +62,7 @@ TEST(FakeStockTest, HeldCallsAnswerAfterReleaseWithTheScriptOfThatMoment)
 
 TEST(FakeStockTest, HeldCallEndsOnCancellationAndOnDestruction)
 {
-    auto stock = std::make_unique<FakeStock>();
+    auto stock = std::make_unique<StockAdapter<FakeStock>>();
     stock->hold(FakeCall::Login);
     CancellationSource source;
     Outcome<bool> cancelled, orphaned;
@@ -80,12 +80,12 @@ TEST(FakeStockTest, HeldCallEndsOnCancellationAndOnDestruction)
 
 TEST(FakeStockTest, LoginHoldsTheScriptedAccountOnlyOnSuccess)
 {
-    FakeStock refused;
+    StockAdapter<FakeStock> refused;
     refused.loginResult = false;
     EXPECT_FALSE(test::await(refused.loginAsync({})));
     EXPECT_FALSE(refused.account().has_value());
 
-    FakeStock failing;
+    StockAdapter<FakeStock> failing;
     failing.failWith(FakeCall::Login, u"Invalid key"_s);
     try {
         test::await(failing.loginAsync({}));
@@ -95,7 +95,7 @@ TEST(FakeStockTest, LoginHoldsTheScriptedAccountOnlyOnSuccess)
     }
     EXPECT_FALSE(failing.account().has_value());
 
-    FakeStock fine;
+    StockAdapter<FakeStock> fine;
     fine.scriptedAccount = StockAccount{u"0xabc"_s, u"Proxy"_s};
     EXPECT_TRUE(test::await(fine.loginAsync({})));
     ASSERT_TRUE(fine.account().has_value());
@@ -104,7 +104,7 @@ TEST(FakeStockTest, LoginHoldsTheScriptedAccountOnlyOnSuccess)
 
 TEST(FakeStockTest, PlacedOrdersRestUntilCancelled)
 {
-    FakeStock stock;
+    StockAdapter<FakeStock> stock;
     StockOrderRequest request;
     request.marketId = u"m1"_s;
     request.runnerId = u"r1"_s;
@@ -124,7 +124,7 @@ TEST(FakeStockTest, PlacedOrdersRestUntilCancelled)
 
 TEST(FakeStockTest, ScriptedCancelAnswersFollowTheOrderIdAndLeaveOpenOrdersAlone)
 {
-    FakeStock stock;
+    StockAdapter<FakeStock> stock;
     StockOrderRequest request;
     request.price = dec("2.5");
     request.size = dec("10");
@@ -154,7 +154,7 @@ TEST(FakeStockTest, ScriptedCancelAnswersFollowTheOrderIdAndLeaveOpenOrdersAlone
 
 TEST(FakeStockTest, SignalsComeFromHelpersAndScriptedGames)
 {
-    FakeStock stock;
+    StockAdapter<FakeStock> stock;
     QSignalSpy links(&stock, &IStock::linkChanged);
     stock.setLink(StockLink::Down);
     stock.setLink(StockLink::Down);

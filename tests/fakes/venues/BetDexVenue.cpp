@@ -249,7 +249,7 @@ betdex::BetDexStockOptions BetDexVenue::stockOptions(Clock* clock) const
 
 std::shared_ptr<betdex::BetDexStock> BetDexVenue::adapter(Clock* clock) const
 {
-    auto stock = std::make_shared<betdex::BetDexStock>(stockOptions(clock));
+    auto stock = std::make_shared<StockAdapter<betdex::BetDexStock>>(stockOptions(clock));
     stock->setSandbox(false);
     stock->setCredentials(QString::fromLatin1(kAppId), QString::fromLatin1(kApiKey),
                           QString::fromLatin1(kWalletId));

@@ -111,7 +111,7 @@ QString BetfairVenue::account(const QString& op)
 
 std::shared_ptr<BetfairStock> BetfairVenue::adapter(Clock* clock) const
 {
-    auto stock = std::make_shared<BetfairStock>(stockOptions(clock));
+    auto stock = std::make_shared<StockAdapter<BetfairStock>>(stockOptions(clock));
     stock->setCredentials(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString());
     return stock;
 }

@@ -142,7 +142,7 @@ PolymarketVenue::~PolymarketVenue() = default;
 
 std::shared_ptr<PolymarketStock> PolymarketVenue::adapter(Clock* clock) const
 {
-    auto stock = std::make_shared<PolymarketStock>(stockOptions(clock));
+    auto stock = std::make_shared<StockAdapter<PolymarketStock>>(stockOptions(clock));
     stock->setSandbox(false);
     stock->setCredentials(QString(), QString::fromLatin1(kSignerKey), QString());
     return stock;

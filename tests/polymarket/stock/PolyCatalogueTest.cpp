@@ -86,7 +86,7 @@ struct Fixture {
         o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = base;
         o.clock = &clock;
         o.timeZone = QTimeZone(2 * 3600);
-        stock = std::make_unique<PolymarketStock>(o);
+        stock = std::make_unique<StockAdapter<PolymarketStock>>(o);
         stock->setSandbox(false);
         stock->setCredentials({}, {}, {});
     }
@@ -690,7 +690,7 @@ TEST(PolyCatalogueNodeTest, CategoriesAndTheirFailures)
 {
     {
         // Before credentials there is no catalogue client: a clear error, no crash.
-        PolymarketStock bare;
+        StockAdapter<PolymarketStock> bare;
         StockMarketFilter query;
         query.nodeId = u"e:1"_qs;
         EXPECT_THROW((void)test::await(bare.catalogue().getNodesAsync(query, {}, {})),

@@ -42,14 +42,40 @@ TEST(PolyFillsTest, FillsPricedInOddsWithTheVenueFee)
     EXPECT_FALSE(maker.feeKnown);
     EXPECT_EQ(PolyOdds::of(Decimal(1)), std::nullopt);
     EXPECT_EQ(PolyFills::sideOf(u""), StockSide::Back);
+}
 
-    GammaMarket market;
-    market.feeSchedule = PolyFeeSchedule{dec("0.03"), std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_EQ(MarketTerms::from(market), (MarketTerms{Decimal(), true, Decimal(), true}));
-    market.feesEnabled = true;
-    market.feeSchedule->takerOnly = false;
-    market.feeSchedule->rebateRate = dec("0.2");
-    EXPECT_EQ(MarketTerms::from(market), (MarketTerms{dec("0.03"), false, dec("0.2"), true}));
+TEST(PolyFillsTest, AFillIsATradeOfTheHistoryAndOfItsOrder)
+{
+    const QDateTime at(QDate(2026, 3, 30), QTime(12, 0), Qt::UTC);
+    const PolyFill fill{
+        u"t1"_qs,   u"o1"_qs,     u"0xm"_qs,    u"r1"_qs,    u"Yes"_qs, StockSide::Lay,
+        dec("2.5"), dec("40.00"), Decimal(100), dec("0.48"), false,     true,
+        at};
+
+    const StockTrade trade = PolyFills::toTrade(fill);
+    EXPECT_EQ(trade.id, u"t1"_qs);
+    EXPECT_EQ(trade.orderId, u"o1"_qs);
+    EXPECT_EQ(trade.marketId, u"0xm"_qs);
+    EXPECT_EQ(trade.runnerId, u"r1"_qs);
+    EXPECT_EQ(trade.runnerTitle, u"Yes"_qs);
+    EXPECT_EQ(trade.side, StockSide::Lay);
+    EXPECT_EQ(trade.price, dec("2.5"));
+    EXPECT_EQ(trade.size, dec("40.00"));
+    EXPECT_EQ(trade.shares, Decimal(100));
+    EXPECT_EQ(trade.fee, dec("0.48"));
+    EXPECT_FALSE(trade.feeKnown);
+    EXPECT_TRUE(trade.isMaker);
+    EXPECT_EQ(trade.time, at);
+
+    const StockOrderTrade leg = PolyFills::toLeg(fill);
+    EXPECT_EQ(leg.id, u"t1"_qs);
+    EXPECT_EQ(leg.side, StockSide::Lay);
+    EXPECT_EQ(leg.price, dec("2.5"));
+    EXPECT_EQ(leg.size, dec("40.00"));
+    EXPECT_EQ(leg.fee, dec("0.48"));
+    EXPECT_FALSE(leg.feeKnown);
+    EXPECT_TRUE(leg.isMaker);
+    EXPECT_EQ(leg.time, at);
 }
 
 } // namespace

@@ -11,19 +11,28 @@ namespace {
 // The books with what each hook hears kept; nobody listens until `listening` says so.
 struct PolyBooksRig {
     bool listening = true;
+    bool endsAdapter = false; ///< a price handler that ends the adapter's life
     QList<StockPriceUpdate> updates;
     QList<std::pair<QString, std::optional<Decimal>>> ticks;
     QStringList resolved;
     Logger logger{u"Stock"_qs};
-    PolyMarketBooks books{logger, PolyMarketBooks::Hooks{
-        .listened = [this] { return listening; },
-        .priceUpdated = [this](const StockPriceUpdate& update) { updates.append(update); },
-        .tickChanged =
-            [this](const QString& conditionId, const std::optional<Decimal>& tick) {
-                ticks.append({conditionId, tick});
-            },
-        .resolved = [this](const QString& conditionId) { resolved.append(conditionId); },
-    }};
+    StockLife life{u"PolymarketStock"_qs};
+    PolyMarketBooks books{
+        logger, life.mark(),
+        PolyMarketBooks::Hooks{
+            .listened = [this] { return listening; },
+            .priceUpdated =
+                [this](const StockPriceUpdate& update) {
+                    updates.append(update);
+                    if (endsAdapter)
+                        life.end();
+                },
+            .tickChanged =
+                [this](const QString& conditionId, const std::optional<Decimal>& tick) {
+                    ticks.append({conditionId, tick});
+                },
+            .resolved = [this](const QString& conditionId) { resolved.append(conditionId); },
+        }};
 
     PolyBooksRig() { books.follow(u"0xc1"_qs, {u"yes"_qs, u"no"_qs}); }
 };
@@ -157,6 +166,14 @@ TEST(PolyMarketBooksTest, LastTradeIsMirroredOnTheOtherTokenOfAPair)
     m.assetId = u"stranger"_qs;
     t.books.onLastTrade(m);
     EXPECT_EQ(t.updates.size(), 3);
+
+    // A handler that ends the adapter on the first trade hears no mirror of it.
+    t.endsAdapter = true;
+    m.assetId = u"yes"_qs;
+    m.market = u"0xc1"_qs;
+    t.books.onLastTrade(m);
+    ASSERT_EQ(t.updates.size(), 4);
+    EXPECT_EQ(t.updates[3].lastTrade->runnerId, u"yes"_qs);
 }
 
 TEST(PolyMarketBooksTest, TickChangesAndResolutionsOfFollowedMarketsReachTheHooks)

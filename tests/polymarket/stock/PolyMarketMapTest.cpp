@@ -68,4 +68,16 @@ TEST(PolyMarketMapTest, EventRunnerOrder)
               u"B|Drawn|A"_qs);
 }
 
+TEST(PolyMarketMapTest, AMarketsFeeTermsAreItsScheduleOnlyWhereFeesAreOn)
+{
+    GammaMarket market;
+    market.feeSchedule = PolyFeeSchedule{dec("0.03"), std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(PolyMarketMap::marketTerms(market), (MarketTerms{Decimal(), true, Decimal(), true}));
+    market.feesEnabled = true;
+    market.feeSchedule->takerOnly = false;
+    market.feeSchedule->rebateRate = dec("0.2");
+    EXPECT_EQ(PolyMarketMap::marketTerms(market),
+              (MarketTerms{dec("0.03"), false, dec("0.2"), true}));
+}
+
 } // namespace

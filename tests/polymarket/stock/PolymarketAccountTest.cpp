@@ -24,7 +24,7 @@ std::unique_ptr<PolymarketStock> makeAccountStock(const FakeHttpServer& server, 
     PolymarketStockOptions o;
     const QString base = server.baseUrl().toString();
     o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = base;
-    auto stock = std::make_unique<PolymarketStock>(o);
+    auto stock = std::make_unique<StockAdapter<PolymarketStock>>(o);
     stock->setSandbox(false);
     stock->setCredentials(mode, kKey, kWallet);
     return stock;
@@ -109,7 +109,7 @@ TEST(PolymarketAccountTest, PositionsFoldPerMarket)
     EXPECT_EQ(count(down, u"/closed-positions"_qs), 0);
     PolymarketStockOptions o;
     o.dataBase = down.baseUrl().toString();
-    PolymarketStock noWallet(o);
+    StockAdapter<PolymarketStock> noWallet(o);
     noWallet.setCredentials({}, kKey, {});
     EXPECT_TRUE(test::await(noWallet.getPositionsAsync({})).isEmpty());
     EXPECT_EQ(down.requests().size(), 1);

@@ -84,7 +84,7 @@ protected:
         o.userStreamUri = ws + u"ws/user"_qs;
         o.sportsStreamUri = ws + u"ws"_qs;
         o.clock = &clock;
-        stock = std::make_unique<PolymarketStock>(o);
+        stock = std::make_unique<StockAdapter<PolymarketStock>>(o);
         stock->setSandbox(false);
         http.on(u"GET"_qs, u"/markets"_qs,
                 [](const FakeHttpRequest&) { return FakeHttpResponse::json("[]"); });

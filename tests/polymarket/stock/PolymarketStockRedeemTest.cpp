@@ -51,7 +51,7 @@ struct RedeemRig {
         const QString base = server.baseUrl().toString();
         o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = base;
         o.clock = &clock;
-        stock = std::make_unique<PolymarketStock>(o);
+        stock = std::make_unique<StockAdapter<PolymarketStock>>(o);
         stock->setSandbox(false);
         stock->setCredentials({}, kKey, deposit.toLower());
         server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
@@ -325,7 +325,7 @@ TEST(PolymarketStockRedeemTest, NeedsTheSignerTheWalletAndARelayerKey)
     FakeHttpServer other;
     PolymarketStockOptions o;
     o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = other.baseUrl().toString();
-    PolymarketStock session(o);
+    StockAdapter<PolymarketStock> session(o);
     session.setSandbox(false);
     session.setCredentials(u"session"_qs, kKey, t.deposit);
     other.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));
@@ -334,7 +334,7 @@ TEST(PolymarketStockRedeemTest, NeedsTheSignerTheWalletAndARelayerKey)
     EXPECT_EQ(test::await(session.redeemAsync(kCondition, {})).status,
               StockRedeemStatus::NotSupported);
     // Not logged in: no signer address.
-    PolymarketStock fresh(o);
+    StockAdapter<PolymarketStock> fresh(o);
     fresh.setCredentials({}, kKey, t.deposit);
     fresh.setRelayerKey(u"relayer-key"_qs);
     EXPECT_EQ(test::await(fresh.redeemAsync(kCondition, {})).status,

@@ -85,7 +85,7 @@ PolymarketStockOptions optionsFor(const FakeHttpServer& server)
 std::unique_ptr<PolymarketStock> makeTradingStock(const FakeHttpServer& server, const QString& mode,
                                                   const QString& key, const QString& wallet)
 {
-    auto stock = std::make_unique<PolymarketStock>(optionsFor(server));
+    auto stock = std::make_unique<StockAdapter<PolymarketStock>>(optionsFor(server));
     stock->setSandbox(false);
     stock->setCredentials(mode, key, wallet);
     return stock;
@@ -119,7 +119,7 @@ TEST(PolymarketStockFrameTest, CredentialsCapabilitiesAndLink)
     EXPECT_TRUE(makeTradingStock(server, u"Session"_qs, kKey, {})->sessionMode());
     EXPECT_FALSE(makeTradingStock(server, u"sessions"_qs, kKey, {})->sessionMode());
     EXPECT_FALSE(makeTradingStock(server, {}, kKey, u"  "_qs)->wallet().has_value());
-    PolymarketStock sandboxed(optionsFor(server));
+    StockAdapter<PolymarketStock> sandboxed(optionsFor(server));
     sandboxed.setCredentials({}, kKey, {});
     EXPECT_EQ(sandboxed.network().chainId, 80002);
 
@@ -151,7 +151,7 @@ TEST(PolymarketStockFrameTest, CredentialsCapabilitiesAndLink)
 TEST(PolymarketStockFrameTest, PartsLogThroughTheLoggerSetOnTheAdapter)
 {
     FakeHttpServer server;
-    PolymarketStock stock(optionsFor(server));
+    StockAdapter<PolymarketStock> stock(optionsFor(server));
     stock.setLogger(Logger(u"Vexlane.Test.Stock"_qs));
     ScopedLogCapture log(LogLevel::Trace);
     PolyBookMessage book;
@@ -1641,7 +1641,7 @@ TEST(PolymarketBalanceTest, DisposeDuringTheFirstPushStopsTheCheck)
     FakeClock clock;
     PolymarketStockOptions o = optionsFor(server);
     o.clock = &clock;
-    auto stock = std::make_unique<PolymarketStock>(o);
+    auto stock = std::make_unique<StockAdapter<PolymarketStock>>(o);
     stock->setSandbox(false);
     stock->setCredentials(u"session"_qs, kKey, kWallet);
     server.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::json(credsJson()));

@@ -72,7 +72,7 @@ protected:
               StockFactory([this](StockType kind) -> std::shared_ptr<BetStock> {
                   if (makeStock)
                       return makeStock(kind);
-                  auto stock = std::make_shared<FakeStock>(kind);
+                  auto stock = std::make_shared<StockAdapter<FakeStock>>(kind);
                   stock->balances = {StockBalance{u"GBP"_s, test::dec("12.5"), test::dec("12.5")}};
                   if (prepare)
                       prepare(*stock);
@@ -355,7 +355,7 @@ TEST_F(BetfairViewModelTest, OneRunServesEveryAttemptUntilTheSessionCloses)
     makeStock = [&](StockType) -> std::shared_ptr<BetStock> {
         BetfairStockOptions options;
         options.applicationKey = QString();
-        adapters.push_back(std::make_shared<BetfairStock>(options));
+        adapters.push_back(std::make_shared<StockAdapter<BetfairStock>>(options));
         return adapters.back();
     };
 

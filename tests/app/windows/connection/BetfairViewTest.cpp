@@ -31,7 +31,7 @@ protected:
     BetfairViewTest()
         : telemetry(journal), automation(journal),
           session(telemetry, automation, {}, StockFactory([this](StockType kind) {
-                      auto stock = std::make_shared<FakeStock>(kind);
+                      auto stock = std::make_shared<StockAdapter<FakeStock>>(kind);
                       stock->failWith(FakeCall::Login, u"Betfair: STRONG_AUTH_CODE_REQUIRED"_s);
                       ++logins;
                       return stock;

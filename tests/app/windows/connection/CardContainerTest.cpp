@@ -20,7 +20,9 @@ TEST(CardContainer, CardsAreMadePerCallerOverTheContainersServices)
     AppServices::Factories f;
     f.telemetry = [&](AppServices&) { return std::make_unique<test::JournalTelemetry>(journal); };
     f.automation = [&](AppServices&) { return std::make_unique<test::JournalAutomation>(journal); };
-    f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+    f.stocks = [](StockType kind) {
+        return std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
+    };
     f.settings = [](AppServices&) { return std::make_unique<test::MemorySettings>(); };
     f.secretStore = [&](AppServices&) {
         auto made = std::make_unique<fakes::FakeSecretStore>();

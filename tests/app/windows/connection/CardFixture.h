@@ -43,7 +43,7 @@ public:
                       std::shared_ptr<fakes::FakeStock> stock;
                       if (kind == StockType::BetSx)
                           return stock; // no adapter for this kind, as in the program
-                      stock = std::make_shared<fakes::FakeStock>(kind);
+                      stock = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
                       stock->balances = balances;
                       stock->scriptedAccount = account;
                       if (prepare)

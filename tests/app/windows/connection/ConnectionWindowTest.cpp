@@ -57,7 +57,9 @@ protected:
             return std::make_unique<test::JournalAutomation>(m_journal);
         };
         f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
-        f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+        f.stocks = [](StockType kind) {
+            return std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
+        };
         f.updates = [](AppServices&) { return std::make_unique<test::ScriptedUpdates>(); };
         m_services = std::make_unique<AppServices>(std::move(f));
         AppServices::install(m_services.get());

@@ -96,7 +96,7 @@ TEST_F(DesignSeedModelTest, ASeededLadderShowsTheSampleOrderAndBothFillsOnce)
 
 TEST(DesignSeedWideTest, EveryRunnerHasABookOnTheLadder)
 {
-    fakes::FakeStock stock;
+    StockAdapter<fakes::FakeStock> stock;
     const auto ladder = BetfairTicks::ladder(u"wide-1"_s);
     StockMarketPtr market = DesignSeed::fillWide(stock, 20, ladder);
     ASSERT_EQ(market->runners().size(), 20);
@@ -118,7 +118,7 @@ TEST(DesignSeedWideTest, EveryRunnerHasABookOnTheLadder)
 // Books around the ticks asked for, one per runner; a runner past the list keeps its own.
 TEST(DesignSeedWideTest, BooksStandWhereTheyAreAskedFor)
 {
-    fakes::FakeStock stock;
+    StockAdapter<fakes::FakeStock> stock;
     const auto ladder = BetfairTicks::ladder(u"wide-1"_s);
     StockMarketPtr market = DesignSeed::fillWide(stock, 3, ladder);
     const QList<qsizetype> bestLays = {*ladder->indexOf(dec("1.49")), *ladder->indexOf(dec("9"))};

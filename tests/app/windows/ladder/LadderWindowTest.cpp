@@ -173,7 +173,8 @@ protected:
     }
 
     test::QmlHarness qml;
-    std::shared_ptr<fakes::FakeStock> stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+    std::shared_ptr<fakes::FakeStock> stock =
+        std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
     test::MemorySettings* settings = nullptr;
     std::unique_ptr<AppServices> services;
     WindowManager windows{WindowManager::Services{}};

@@ -156,7 +156,9 @@ protected:
             return std::make_unique<test::JournalAutomation>(m_serviceJournal);
         };
         f.secretStore = [](AppServices&) { return std::make_unique<fakes::FakeSecretStore>(); };
-        f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+        f.stocks = [](StockType kind) {
+            return std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
+        };
         f.linkService = [](AppServices&) { return std::make_unique<test::ScriptedLink>(); };
         f.sounds = [](AppServices&) { return std::make_unique<test::CountingSounds>(); };
         f.balance = [this](AppServices&) {

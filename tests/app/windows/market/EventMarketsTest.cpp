@@ -52,7 +52,7 @@ protected:
 
     ScopedLogCapture log{LogLevel::Debug};
     std::shared_ptr<fakes::FakeStock> stock =
-        std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
     test::LearningCatalog catalog;
     test::RecordingWindows windows;
     StockMarketPtr own = eventMarket(u"m1"_s, u"Match Odds"_s);

@@ -193,7 +193,8 @@ orderGreenUpMoved(fakes::FakeStock& stock,
 
 class MarketWindowFixture {
 public:
-    MarketWindowFixture() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair))
+    MarketWindowFixture()
+        : stock(std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair))
     {
         current = stock;
     }

@@ -57,7 +57,7 @@ protected:
     void restart()
     {
         TearDown();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
         current = stock;
         SetUp();
     }
@@ -590,7 +590,7 @@ TEST_F(MarketWindowOrderRaceTest, PolymarketCardsCountWhatThePositionCounts)
     // 99,999.99 at p 0.104 (odds 9.615385): the position wins 99,999.99 x 0.896 / 0.104 =
     // 861,538.3753...; stake x (odds - 1) would be 861,538.4138... (Python decimal).
     TearDown();
-    stock = std::make_shared<fakes::FakeStock>(StockType::Polymarket);
+    stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Polymarket);
     current = stock;
     kind = StockType::Polymarket;
     auto market = std::make_shared<PolymarketMarket>();

@@ -380,7 +380,7 @@ TEST_F(MarketWindowViewModelOrdersTest, ReplaceMatrix)
         SCOPED_TRACE(c.name);
         window->close();
         testers.clear();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
         current = stock;
         window = make();
         await(window->onAttachedAsync());

@@ -132,7 +132,7 @@ TEST_F(MarketWindowViewModelTest, AttachStepsAndFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
         current = stock;
         toasts.toasts.clear();
         log.sink().clear();

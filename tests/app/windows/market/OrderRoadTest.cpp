@@ -29,14 +29,17 @@ QString roadText(const char* key)
 
 class OrderRoadTest : public ::testing::Test {
 protected:
-    OrderRoadTest() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair)) { build(); }
+    OrderRoadTest() : stock(std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair))
+    {
+        build();
+    }
 
     /// New lists and road over `on`, and a new venue.
     void build(StockMarketPtr on = test::threeWayMarket())
     {
         road.reset();
         lists.reset();
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
         market = std::move(on);
         const StockMarketPtr held = market;
         lists = std::make_unique<OwnOrderLists>(

@@ -57,7 +57,10 @@ StockTradePtr listedFill(const QString& id, const QString& orderId, const char* 
 
 class OwnOrderListsTest : public ::testing::Test {
 protected:
-    OwnOrderListsTest() : stock(std::make_shared<fakes::FakeStock>(StockType::Betfair)) {}
+    OwnOrderListsTest()
+        : stock(std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair))
+    {
+    }
 
     std::unique_ptr<OwnOrderLists> make(StockMarketPtr of, QObject& owner)
     {
@@ -468,7 +471,7 @@ TEST_F(OwnOrderListsTest, TheLoadSettlesEachCardItNoLongerLists)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
         QObject caseOwner;
         const std::unique_ptr<OwnOrderLists> caseLists = make(test::threeWayMarket(), caseOwner);
         caseLists->applyOrder(listedUpdate(u"o1"_s, StockOrderStatus::Unmatched, "10"));
@@ -521,7 +524,7 @@ TEST_F(OwnOrderListsTest, AWithdrawalHeardWhileTheOwnOrdersAreReadStands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stock = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+        stock = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
         const StockMarketPtr poly = test::polyMarket();
         QObject caseOwner;
         const std::unique_ptr<OwnOrderLists> caseLists = make(poly, caseOwner);

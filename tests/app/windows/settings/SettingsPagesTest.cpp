@@ -302,7 +302,7 @@ std::shared_ptr<PolymarketStock> loopbackSettingsPolymarket()
     const QString closed = u"http://127.0.0.1:9"_s;
     o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = o.webSite = closed;
     o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = u"ws://127.0.0.1:9"_s;
-    return std::make_shared<PolymarketStock>(o);
+    return std::make_shared<StockAdapter<PolymarketStock>>(o);
 }
 
 TEST(RelayerKeyText, OnlyTheUsualGuidFormsAreKeys)
@@ -493,7 +493,7 @@ TEST_F(RelayerPageTest, SaveTrimsKeepsBracesAndHandsThePolymarketAdapterTheKey)
 
 TEST_F(RelayerPageTest, WithAnotherExchangeOnlyTheStoreChanges)
 {
-    auto betfair = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+    auto betfair = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
     current = betfair;
     auto page = open();
     store.calls.clear();

@@ -94,7 +94,9 @@ public:
             return std::make_unique<JournalAutomation>(journal);
         };
         f.balance = [this](AppServices&) { return std::make_unique<JournalBalance>(journal); };
-        f.stocks = [](StockType kind) { return std::make_shared<fakes::FakeStock>(kind); };
+        f.stocks = [](StockType kind) {
+            return std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
+        };
         services = std::make_unique<AppServices>(std::move(f));
         services->settings();
         services->secretStore();

@@ -26,7 +26,7 @@ protected:
     BetDexVenueTest()
     {
         venue.open();
-        stock = std::make_shared<BetDexStock>(venue.stockOptions(&clock));
+        stock = std::make_shared<StockAdapter<BetDexStock>>(venue.stockOptions(&clock));
         stock->setSandbox(false);
         QObject::connect(stock.get(), &IStock::orderUpdated,
                          [this](const StockOrderUpdate& u) { updates.append(u); });
@@ -70,7 +70,7 @@ TEST_F(BetDexVenueTest, AWrongKeyGetsNoSessionAndNothingAnswersWithoutOne)
     EXPECT_EQ(await(stock->getMarketAsync(u"mkt-1"_s, {})), nullptr);
     EXPECT_EQ(venue.refusedForSession(), 1);
     stock->dispose();
-    stock = std::make_shared<BetDexStock>(venue.stockOptions(&clock));
+    stock = std::make_shared<StockAdapter<BetDexStock>>(venue.stockOptions(&clock));
     stock->setSandbox(false);
     EXPECT_TRUE(login());
     EXPECT_NE(await(stock->getMarketAsync(u"mkt-1"_s, {})), nullptr);

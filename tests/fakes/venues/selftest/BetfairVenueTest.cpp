@@ -29,7 +29,7 @@ protected:
     BetfairVenueTest()
     {
         venue.open();
-        stock = std::make_shared<BetfairStock>(venue.stockOptions(&clock));
+        stock = std::make_shared<StockAdapter<BetfairStock>>(venue.stockOptions(&clock));
         QObject::connect(stock.get(), &IStock::orderUpdated,
                          [this](const StockOrderUpdate& u) { orders.append(u); });
     }

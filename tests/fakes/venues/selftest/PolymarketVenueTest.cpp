@@ -49,7 +49,7 @@ protected:
     {
         if (stock)
             stock->dispose();
-        stock = std::make_shared<PolymarketStock>(venue.stockOptions(&clock));
+        stock = std::make_shared<StockAdapter<PolymarketStock>>(venue.stockOptions(&clock));
         stock->setSandbox(false);
         stock->setCredentials(QString(), key, QString());
         QObject::connect(stock.get(), &IStock::orderUpdated,

@@ -161,9 +161,10 @@ protected:
     }
 
     ScopedLogCapture logs;
-    std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
+    std::shared_ptr<test::FakeBetDexBrowse> fake =
+        std::make_shared<StockAdapter<test::FakeBetDexBrowse>>();
     std::shared_ptr<fakes::FakeStock> other =
-        std::make_shared<fakes::FakeStock>(StockType::Polymarket);
+        std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Polymarket);
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
     test::RecordingOpener opener;

@@ -104,7 +104,8 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<test::FakeBetDexBrowse> fake = std::make_shared<test::FakeBetDexBrowse>();
+    std::shared_ptr<test::FakeBetDexBrowse> fake =
+        std::make_shared<StockAdapter<test::FakeBetDexBrowse>>();
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
     test::RecordingOpener opener;

@@ -25,7 +25,7 @@ namespace vexlane::test {
 /// every browse is recorded, may be made to throw the exchange's error text, and may be held
 /// back (each held call on its own gate) so that overlapping loads can end in any order. The
 /// market sections are FakeStock's (`sections`, FakeCall::Sections).
-class FakeBetDexBrowse final : public fakes::FakeStock, public betdex::IBetDexBrowse {
+class FakeBetDexBrowse : public fakes::FakeStock, public betdex::IBetDexBrowse {
 public:
     FakeBetDexBrowse() : fakes::FakeStock(StockType::BetDex) {}
 

@@ -24,7 +24,7 @@ enum class BrowseCall { Sports, Groups, Events, EventMarkets, MainMarkets, State
 /// A Betfair adapter in memory: the browse answers are members the test fills; every read
 /// records its arguments, may be made to throw the exchange's error text and may be held
 /// back until released, so overlapping loads can be arranged.
-class FakeBetfairBrowse final : public fakes::FakeStock, public IBetfairBrowse {
+class FakeBetfairBrowse : public fakes::FakeStock, public IBetfairBrowse {
 public:
     FakeBetfairBrowse() : fakes::FakeStock(StockType::Betfair) {}
 
@@ -178,10 +178,10 @@ public:
           session(m_telemetry, m_automation, {}, StockFactory([this](StockType kind) {
                       std::shared_ptr<fakes::FakeStock> stock;
                       if (kind == StockType::Betfair) {
-                          betfair = std::make_shared<FakeBetfairBrowse>();
+                          betfair = std::make_shared<StockAdapter<FakeBetfairBrowse>>();
                           stock = betfair;
                       } else {
-                          stock = std::make_shared<fakes::FakeStock>(kind);
+                          stock = std::make_shared<StockAdapter<fakes::FakeStock>>(kind);
                       }
                       return stock;
                   }))

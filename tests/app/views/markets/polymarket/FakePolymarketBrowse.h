@@ -29,7 +29,7 @@ enum class PolyCall { Categories, Nodes, Count };
 /// members the test fills (the sections come from FakeStock::sections); every read records
 /// what it was asked, may throw the given text and may be held until released, so that
 /// overlapping loads can be arranged.
-class FakePolymarketBrowse final : public fakes::FakeStock, public IPolymarketBrowse {
+class FakePolymarketBrowse : public fakes::FakeStock, public IPolymarketBrowse {
 public:
     FakePolymarketBrowse() : fakes::FakeStock(StockType::Polymarket) {}
 

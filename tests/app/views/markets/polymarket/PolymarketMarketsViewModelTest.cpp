@@ -166,7 +166,7 @@ protected:
 
     ScopedLogCapture logs;
     std::shared_ptr<test::FakePolymarketBrowse> fake =
-        std::make_shared<test::FakePolymarketBrowse>();
+        std::make_shared<StockAdapter<test::FakePolymarketBrowse>>();
     std::shared_ptr<IStock> current = fake;
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
@@ -689,7 +689,7 @@ TEST_F(PolymarketMarketsViewModelTest, FailuresAreReportedMaskedAndEndTheirLoad)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake = std::make_shared<test::FakePolymarketBrowse>();
+        fake = std::make_shared<StockAdapter<test::FakePolymarketBrowse>>();
         current = fake;
         fake->categories = {{u"2"_s, u"politics"_s, u"Politics"_s}};
         fake->nodes[u"t:politics"_s] = {eventNode(u"e:1"_s, u"Fed decision"_s)};
@@ -780,7 +780,7 @@ TEST_F(PolymarketMarketsViewModelTest, RefreshRereadsTheCatalogue)
 
 TEST_F(PolymarketMarketsViewModelTest, WithoutAPolymarketAdapterNothingLoads)
 {
-    current = std::make_shared<fakes::FakeStock>(StockType::Betfair);
+    current = std::make_shared<StockAdapter<fakes::FakeStock>>(StockType::Betfair);
     const auto vm = make();
     attach(*vm);
     vm->setSearchText(u"fed"_s);

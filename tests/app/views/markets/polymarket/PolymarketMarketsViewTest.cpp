@@ -96,7 +96,7 @@ protected:
 
     ScopedLogCapture logs;
     std::shared_ptr<test::FakePolymarketBrowse> fake =
-        std::make_shared<test::FakePolymarketBrowse>();
+        std::make_shared<StockAdapter<test::FakePolymarketBrowse>>();
     std::shared_ptr<IStock> current = fake;
     test::MemorySettings settings;
     test::MemoryFavourites favourites;
