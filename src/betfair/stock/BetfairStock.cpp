@@ -551,7 +551,8 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     const StockLife::Mark alive = life().mark();
     const auto answer = co_await rest().listMarketBookAsync(
         request.marketIds, request.priceProjection, request.orderProjection, cancel);
-    if (!alive.alive() || !answer.isSuccess || !answer.data || answer.data->isEmpty())
+    alive.check();
+    if (!answer.isSuccess || !answer.data || answer.data->isEmpty())
         co_return traded;
     const MarketBook& book = answer.data->constFirst();
     // While the stream carries the market, its changes are newer than this answer: a change
@@ -559,8 +560,8 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     const bool streamed = m_stream && m_stream->carries(marketId);
     if (!streamed && isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         Q_EMIT priceUpdated(snapshot(marketId, book));
-    if (!alive.alive())
-        co_return traded;
+    // A handler may have ended the adapter.
+    alive.check();
     publishOrders(marketId, book);
     const QList<Runner> runners = book.runners.value_or(QList<Runner>());
     for (const Runner& runner : runners) {
