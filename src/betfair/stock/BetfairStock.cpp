@@ -21,6 +21,7 @@
 #include "betfair/stock/BetfairPositionReads.h"
 #include "betfair/stock/BetfairStock_p.h"
 #include "betfair/stock/BetfairTicks.h"
+#include "net/MaskedError.h"
 #include "net/RestClientBase.h"
 #include "stock/StockRunner.h"
 
@@ -848,11 +849,11 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
                            : QStringLiteral("Betfair answered with the status ") + status + u'.';
         co_return order;
     }
-    QString code = RestClientBase::shownError(
+    QString code = MaskedError::shown(
         (first && first->errorCode) ? *first->errorCode
                                     : report.errorCode.value_or(report.status.value_or(QString())));
     logger().warn(u"ORDER Betfair refused {Code} ({Report})", code,
-                  RestClientBase::shownError(report.errorCode));
+                  MaskedError::shown(report.errorCode));
     order->errorCode = code;
     order->error = code;
     co_return order;
@@ -943,7 +944,7 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
             : nullptr;
     const bool takenOrLapsed = first && first->errorCode == kTakenOrLapsed;
     if (!(first && first->status == kSuccess) && !takenOrLapsed) {
-        const QString code = RestClientBase::shownError(
+        const QString code = MaskedError::shown(
             (first && first->errorCode)
                 ? *first->errorCode
                 : report.errorCode.value_or(report.status.value_or(QString())));

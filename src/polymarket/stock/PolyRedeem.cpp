@@ -7,6 +7,7 @@
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
 #include "eth/EthCrypto.h"
+#include "net/MaskedError.h"
 #include "polymarket/net/PolyPositionCalls.h"
 #include "polymarket/net/PolySessionAuthorization.h"
 #include "polymarket/net/PolyWalletBatch.h"
@@ -136,7 +137,7 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
         if (!seen)
             continue;
         state = seen->state;
-        error = RestClientBase::shownError(seen->errorMessage);
+        error = MaskedError::shown(seen->errorMessage);
         hash = seen->transactionHash;
         if (state == u"STATE_CONFIRMED") {
             m_logger.info(u"Polymarket redeem {Market}: confirmed {Hash}", marketId,
