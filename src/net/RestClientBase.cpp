@@ -15,6 +15,7 @@
 #include "base/async/Async.h"
 #include "base/format/Format.h"
 #include "net/AnswerCap.h"
+#include "net/MaskedError.h"
 #include "net/OnceBody.h"
 #include "net/RawSecrets.h"
 #include "net/SafeRequest.h"
@@ -228,17 +229,6 @@ QString RestClientBase::escapeDataString(QStringView text)
     return out;
 }
 
-QString RestClientBase::shownError(QStringView text)
-{
-    // Cut to what is shown before masking: a secret cut off at the end stays masked, and a
-    // text of any size costs no more to mask than its shown part. A pair of surrogates is
-    // never split.
-    qsizetype length = std::min(text.size(), kMaxErrorText);
-    if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate())
-        --length;
-    return RawSecrets::mask(text.first(length).toString());
-}
-
 QString RestClientBase::buildUrl(QStringView path, const QueryParams& query) const
 {
     QStringView base = m_baseUri;
@@ -420,7 +410,7 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         Result failed;
         const RestErrorInfo parsed = parseError(text, status);
         if (parsed.ok) {
-            const QString message = shownError(parsed.message);
+            const QString message = MaskedError::shown(parsed.message);
             m_logger.error(u"{Stock} API error {Status} on {Method} {Path}: {Error}", m_typeName,
                            status, method, path, message);
             meter(RestOutcome::HttpError);
@@ -428,7 +418,7 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
         } else {
             QString shown = QStringLiteral("No body");
             if (!isBlank(text))
-                shown = shownError(QStringView(text).trimmed());
+                shown = MaskedError::shown(QStringView(text).trimmed());
             m_logger.error(u"HTTP {Status} on {Method} {Path}. Body: {Body}", status, method, path,
                            shown);
             meter(RestOutcome::HttpError);

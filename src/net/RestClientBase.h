@@ -87,20 +87,6 @@ public:
     /// Also the way to put an id into a URL path segment.
     static QString escapeDataString(QStringView text);
 
-    /// How much of an exchange's error text a failure shows, logs and returns.
-    static constexpr qsizetype kMaxErrorText = 500;
-    /// `text` from outside (an error body, an exchange's own error message or refusal, from a
-    /// failed answer or a successful one) as a failure shows it: its first kMaxErrorText
-    /// characters, with secrets masked. Every venue text bound for a toast, a log line or an
-    /// order's error passes here first.
-    static QString shownError(QStringView text);
-    static QString shownError(const QString& text) { return shownError(QStringView(text)); }
-    /// A text that may be absent: none stays none.
-    static std::optional<QString> shownError(const std::optional<QString>& text)
-    {
-        return text ? std::optional<QString>(shownError(QStringView(*text))) : std::nullopt;
-    }
-
     /// The label the meter files this client's calls under; its type name unless a client
     /// chooses another. Read anew for every call.
     virtual QString meterSource() const { return m_typeName; }

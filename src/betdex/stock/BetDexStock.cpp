@@ -12,6 +12,7 @@
 #include "betdex/stock/BetDexItems_p.h"
 #include "betdex/stock/BetDexMap.h"
 #include "betdex/stock/BetDexMarketState.h"
+#include "betdex/stock/BetDexOrderReads.h"
 #include "betdex/stock/BetDexPositionReads.h"
 #include "betdex/stock/BetDexSections.h"
 #include "net/FastWebOptions.h"
@@ -159,8 +160,7 @@ QCoro::Task<bool> BetDexStock::loginAsync(CancellationToken cancel)
     const StockLife::Mark alive = life().mark();
     const CreateSessionRequest request{m_appId, m_walletId, m_apiKey};
     const ApiResponse<Session> answer = co_await m_rest->startSessionAsync(request, cancel);
-    if (!alive.alive())
-        co_return false;
+    alive.check();
     // Only an answer of the venue is a refusal: the card tells the two apart.
     if (unanswered(answer))
         throw HttpRequestException(u"BetDEX login got no answer: "_s +
@@ -510,54 +510,23 @@ QCoro::Task<StockOrderPtr> BetDexStock::goneOrderAsync(QString orderId, ApiRespo
 
 QCoro::Task<QList<StockOrderPtr>> BetDexStock::getOpenOrdersAsync(CancellationToken cancel)
 {
-    QCoro::Task<QList<StockOrderPtr>> read =
-        ordersAsync({u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s}, std::move(cancel));
+    requireClients();
+    QCoro::Task<QList<StockOrderPtr>> read = BetDexOrderReads::ordersAsync(
+        *m_rest, life().mark(), m_walletId,
+        {u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s}, std::move(cancel));
     co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<StockOrderPtr>>
 BetDexStock::getMarketOrdersAsync(QString marketId, QDateTime since, CancellationToken cancel)
 {
-    QCoro::Task<QList<StockOrderPtr>> read = ordersAsync(
+    requireClients();
+    QCoro::Task<QList<StockOrderPtr>> read = BetDexOrderReads::ordersAsync(
+        *m_rest, life().mark(), m_walletId,
         {u"Pending"_s, u"Unmatched"_s, u"PartiallyMatched"_s, u"Matched"_s, u"Cancelled"_s},
         std::move(cancel));
     QList<StockOrderPtr> orders = co_await std::move(read);
     orders.removeIf([&](const StockOrderPtr& o) { return !placedIn(o, marketId, since); });
-    co_return orders;
-}
-
-QCoro::Task<QList<StockOrderPtr>> BetDexStock::ordersAsync(QStringList statuses,
-                                                           CancellationToken cancel)
-{
-    requireClients();
-    const StockLife::Mark alive = life().mark();
-    QList<StockOrderPtr> orders;
-    for (int page = 0; page < kOrderPages; ++page) {
-        QueryParams query{{u"walletIds"_s, m_walletId}};
-        for (const QString& status : statuses)
-            query.append({u"statuses"_s, status});
-        query.append({u"size"_s, QString::number(kOrderPageSize)});
-        query.append({u"page"_s, QString::number(page)});
-        const ApiResponse<OrderResponse> answer =
-            co_await m_rest->fetchOrdersEnvelopeAsync(query, cancel);
-        if (!alive.alive())
-            co_return QList<StockOrderPtr>{};
-        if (!answer.isSuccess || !answer.data)
-            throw InvalidOperationException(answer.error.value_or(u"Failed to load orders"_s));
-        const OrderResponse& data = *answer.data;
-        const MarketNames names = marketNames(data.markets, data.events);
-        const MarketSports sports =
-            marketSports(data.markets, data.events, data.eventGroups, data.subcategories);
-        if (data.orders) {
-            for (const std::optional<Order>& order : *data.orders)
-                if (order && order->id)
-                    orders << BetDexMap::toStockOrder(*order, names, sports);
-        }
-        const std::optional<qint32> totalPages =
-            data.meta && data.meta->page ? data.meta->page->totalPages : std::nullopt;
-        if (!totalPages || page + 1 >= *totalPages)
-            break;
-    }
     co_return orders;
 }
 

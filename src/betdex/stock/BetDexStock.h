@@ -66,9 +66,6 @@ class BetDexStock : public BetStock, public IBetDexBrowse {
 public:
     /// Pause of the session keeper after a failed renewal.
     static constexpr qint64 kRenewRetryMs = 30'000;
-    /// Most pages of open orders read, and orders per page.
-    static constexpr int kOrderPages = 20;
-    static constexpr int kOrderPageSize = 200;
 
     explicit BetDexStock(BetDexStockOptions options = {}, QObject* parent = nullptr);
     ~BetDexStock() override;
@@ -189,8 +186,6 @@ private:
     void wire(std::unique_ptr<BetDexRestClient> rest, std::unique_ptr<BetDexStreamClient> stream,
               QString appId, QString apiKey, QString walletId);
     QCoro::Task<void> keepSessionAsync(CancellationToken cancel);
-    /// The wallet's orders of `statuses`, page by page; a failed page throws.
-    QCoro::Task<QList<StockOrderPtr>> ordersAsync(QStringList statuses, CancellationToken cancel);
     /// The answer to a cancel that found the order gone (`answer`): it took nothing
     /// (`closed` 0), and the order's record, read, says how it ended; Cancelled without
     /// `matched` when it cannot be read; a refusal when it reads as still working.

@@ -8,6 +8,7 @@
 #include "net/HttpExchange.h"
 #include "betfair/net/BetfairHosts.h"
 #include "betfair/net/BetfairJson.h"
+#include "net/MaskedError.h"
 
 #ifndef VEXLANE_BETFAIR_APP_KEY
 #define VEXLANE_BETFAIR_APP_KEY ""
@@ -286,9 +287,9 @@ BetfairRestClient::identityAsync(QString url, std::optional<QByteArray> form, bo
 
     QString text = QStringLiteral("FAIL");
     if (identity->error && !identity->error->isEmpty())
-        text = shownError(*identity->error);
+        text = MaskedError::shown(*identity->error);
     else if (identity->status)
-        text = shownError(*identity->status);
+        text = MaskedError::shown(*identity->status);
     log.warn(u"Betfair identity refused on {Url}: {Error}", url, text);
     co_return Response::fail(text, text);
 }

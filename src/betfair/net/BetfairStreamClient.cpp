@@ -10,6 +10,7 @@
 #include "base/async/Async.h"
 #include "betfair/net/BetfairSocket_p.h"
 #include "betfair/net/BetfairStreamJson.h"
+#include "net/MaskedError.h"
 #include "net/RestClientBase.h"
 
 namespace vexlane {
@@ -30,7 +31,7 @@ std::optional<QString> errorCodeOf(const std::optional<StreamMessage>& answer)
 
 std::optional<QString> errorMessageOf(const std::optional<StreamMessage>& answer)
 {
-    return answer ? RestClientBase::shownError(answer->errorMessage) : std::nullopt;
+    return answer ? MaskedError::shown(answer->errorMessage) : std::nullopt;
 }
 
 } // namespace
@@ -438,8 +439,8 @@ void BetfairStreamClient::onMessage(QByteArrayView line, StreamMessage& message,
         }
         if (message.statusCode != QStringLiteral("SUCCESS")) {
             m_logger.warn(u"Betfair stream status {Code} {Message} closed={Closed}",
-                          RestClientBase::shownError(message.errorCode),
-                          RestClientBase::shownError(message.errorMessage),
+                          MaskedError::shown(message.errorCode),
+                          MaskedError::shown(message.errorMessage),
                           message.connectionClosed);
         }
     } else if (op == u"connection") {

@@ -23,6 +23,7 @@
 #include "betfair/stock/BetfairPositionReads.h"
 #include "betfair/stock/BetfairStock_p.h"
 #include "betfair/stock/BetfairTicks.h"
+#include "net/MaskedError.h"
 #include "net/RestClientBase.h"
 #include "stock/StockRunner.h"
 
@@ -468,7 +469,8 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     const StockLife::Mark alive = life().mark();
     const auto answer = co_await rest().listMarketBookAsync(
         request.marketIds, request.priceProjection, request.orderProjection, cancel);
-    if (!alive.alive() || !answer.isSuccess || !answer.data || answer.data->isEmpty())
+    alive.check();
+    if (!answer.isSuccess || !answer.data || answer.data->isEmpty())
         co_return traded;
     const MarketBook& book = answer.data->constFirst();
     // While the stream carries the market, its changes are newer than this answer: a change
@@ -476,8 +478,8 @@ QCoro::Task<QList<StockTradedLevel>> BetfairStock::getTradedAsync(QString market
     const bool streamed = m_stream && m_stream->carries(marketId);
     if (!streamed && isSignalConnected(QMetaMethod::fromSignal(&IStock::priceUpdated)))
         Q_EMIT priceUpdated(BetfairMarketMap::snapshot(marketId, book));
-    if (!alive.alive())
-        co_return traded;
+    // A handler may have ended the adapter.
+    alive.check();
     publishOrders(marketId, book);
     const QList<Runner> runners = book.runners.value_or(QList<Runner>());
     for (const Runner& runner : runners) {
@@ -755,7 +757,7 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
         first && first->status ? *first->status == kFailure : report.status == kFailure;
     if (!refused) {
         // The venue's own text, cut and masked before the log and the order's error.
-        const QString status = RestClientBase::shownError(
+        const QString status = MaskedError::shown(
             first && first->status ? *first->status : report.status.value_or(QString()));
         logger().warn(u"ORDER Betfair place on {Market} not confirmed: status {Status}",
                       request.marketId, status);
@@ -766,11 +768,11 @@ QCoro::Task<StockOrderPtr> BetfairStock::placeOrderAsync(StockOrderRequest reque
                            : QStringLiteral("Betfair answered with the status ") + status + u'.';
         co_return order;
     }
-    QString code = RestClientBase::shownError(
+    QString code = MaskedError::shown(
         (first && first->errorCode) ? *first->errorCode
                                     : report.errorCode.value_or(report.status.value_or(QString())));
     logger().warn(u"ORDER Betfair refused {Code} ({Report})", code,
-                  RestClientBase::shownError(report.errorCode));
+                  MaskedError::shown(report.errorCode));
     order->errorCode = code;
     order->error = code;
     co_return order;
@@ -861,7 +863,7 @@ QCoro::Task<StockOrderPtr> BetfairStock::cancelOrderAsync(QString betId, Cancell
             : nullptr;
     const bool takenOrLapsed = first && first->errorCode == kTakenOrLapsed;
     if (!(first && first->status == kSuccess) && !takenOrLapsed) {
-        const QString code = RestClientBase::shownError(
+        const QString code = MaskedError::shown(
             (first && first->errorCode)
                 ? *first->errorCode
                 : report.errorCode.value_or(report.status.value_or(QString())));

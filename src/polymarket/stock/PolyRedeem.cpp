@@ -7,6 +7,7 @@
 #include "base/async/Async.h"
 #include "base/format/DateTimeFormat.h"
 #include "eth/EthCrypto.h"
+#include "net/MaskedError.h"
 #include "polymarket/net/PolyPositionCalls.h"
 #include "polymarket/net/PolySessionAuthorization.h"
 #include "polymarket/net/PolyWalletBatch.h"
@@ -135,8 +136,8 @@ QCoro::Task<StockRedeem> PolyRedeem::redeemAsync(QString marketId, CancellationT
         self.check();
         if (!seen)
             continue;
-        state = RestClientBase::shownError(seen->state);
-        error = RestClientBase::shownError(seen->errorMessage);
+        state = MaskedError::shown(seen->state);
+        error = MaskedError::shown(seen->errorMessage);
         hash = seen->transactionHash;
         if (state == u"STATE_CONFIRMED") {
             m_logger.info(u"Polymarket redeem {Market}: confirmed {Hash}", marketId,

@@ -17,6 +17,7 @@
 #include "base/format/DateTimeFormat.h"
 #include "base/format/Format.h"
 #include "eth/EthCrypto.h"
+#include "net/MaskedError.h"
 #include "polymarket/net/PolyOrderMath.h"
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/net/PolymarketClobClient.h"
@@ -772,7 +773,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
     const PolyPlaceOrderResponse& answer = *placed.data;
     if (answer.success == false)
         co_return explain(placed.errorCode ? placed.errorCode : u"REFUSED"_qs,
-                          RestClientBase::shownError(answer.errorMsg), m_options.webSite);
+                          MaskedError::shown(answer.errorMsg), m_options.webSite);
     if (!answer.orderId || answer.orderId->isEmpty())
         co_return reject(StockOrder::kUnknownError, kNoOrderId);
     // A status outside the venue's four says nothing sure about the order: it may rest, be
@@ -784,7 +785,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::placeOrderAsync(StockOrderRequest re
                              (answer.status ? u" with the status \""_qs + *answer.status +
                                                   u"\", which this program does not know."_qs
                                             : u" without a status."_qs);
-        co_return reject(StockOrder::kUnknownError, RestClientBase::shownError(told));
+        co_return reject(StockOrder::kUnknownError, MaskedError::shown(told));
     }
 
     const QString title = titleOf(tokens, tokenId).value_or(QString());
@@ -834,7 +835,7 @@ QCoro::Task<StockOrderPtr> PolymarketStock::cancelOrderAsync(QString orderId,
         const QString* listed =
             r.data && r.data->notCanceled ? r.data->notCanceled->find(orderId) : nullptr;
         if (listed)
-            reason = RestClientBase::shownError(*listed);
+            reason = MaskedError::shown(*listed);
         else if (r.error)
             reason = *r.error;
         // A lost answer says nothing of the order, whatever text or code came with it: the

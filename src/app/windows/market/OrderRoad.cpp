@@ -14,7 +14,7 @@
 #include "app/views/cards/OwnOrderViewModel.h"
 #include "app/windows/market/OwnOrderLists.h"
 #include "base/async/Async.h"
-#include "net/RestClientBase.h"
+#include "net/MaskedError.h"
 #include "stock/StockCancelReading.h"
 #include "themes/toast/INotificationShow.h"
 
@@ -286,7 +286,7 @@ QCoro::Task<OrderRoad::SendResult> OrderRoad::placeAsync(QString outcomeId, QStr
 QCoro::Task<OrderRoad::SendOutcome> OrderRoad::unconfirmedAsync(std::optional<QString> detail)
 {
     // Whatever adapter wrote it, the venue's text is cut and masked before the log and toast.
-    detail = RestClientBase::shownError(detail);
+    detail = MaskedError::shown(detail);
     const bool hasDetail = detail && !detail->isEmpty();
     const QString marketId = m_market->id;
     m_logger.warn(u"Order outcome unknown on {0}: {1}", marketId,
