@@ -55,7 +55,7 @@ OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule 
                              Hooks hooks)
     : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
       m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc),
-      m_zone(std::move(zone)), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
+      m_zone(std::move(zone)), m_clock(clock), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
       m_hooks(std::move(hooks)), m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
@@ -77,6 +77,7 @@ OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule 
 OwnOrderLists::~OwnOrderLists()
 {
     QObject::disconnect(m_marketHook);
+    stopRetry();
 }
 
 // --- lists ----------------------------------------------------------------------------------
@@ -168,11 +169,54 @@ RelayCommand* OwnOrderLists::removeDraftCommand()
 QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
 {
     QPointer<QObject> self(m_owner);
+    const quint64 serial = ++m_loadSerial;
+    stopRetry();
+    QCoro::Task<bool> read = readOwnStateAsync();
+    const bool whole = co_await std::move(read);
+    if (!self || whole || serial != m_loadSerial || m_linkLost || m_hooks.closed()) {
+        if (self && whole && serial == m_loadSerial)
+            m_retryWait.reset();
+        co_return;
+    }
+    // Nothing else brings what a failed read would have (BetDEX sends no image of the orders
+    // after a resubscription): the window reads again.
+    const qint64 waitMs = m_retryWait.next();
+    m_logger.warn(u"Own orders of market {0} are read again in {1} ms", m_market->id, waitMs);
+    detach(retryOwnStateAsync(serial, waitMs, m_retryStop.token()),
+           u"OwnOrderLists::retryOwnStateAsync"_s, m_logger);
+}
+
+QCoro::Task<void> OwnOrderLists::retryOwnStateAsync(quint64 serial, qint64 waitMs,
+                                                    CancellationToken stop)
+{
+    QPointer<QObject> self(m_owner);
+    try {
+        QCoro::Task<void> wait = delay(waitMs, stop, m_clock);
+        co_await std::move(wait);
+    } catch (const OperationCanceledException&) {
+        co_return; // a newer load, a link drop, or the window's end
+    }
+    if (!self || serial != m_loadSerial || m_hooks.closed())
+        co_return;
+    // The wait keeps growing: only a load that read everything starts it over.
+    QCoro::Task<void> again = loadOwnStateAsync();
+    co_await std::move(again);
+}
+
+void OwnOrderLists::stopRetry()
+{
+    m_retryStop.cancel();
+    m_retryStop = CancellationSource();
+}
+
+QCoro::Task<bool> OwnOrderLists::readOwnStateAsync()
+{
+    QPointer<QObject> self(m_owner);
     // What the window hears while the read is out is newer than what it reads.
     const quint64 began = m_book->readMark();
     OwnStatePtr state = co_await m_ownState.snapshotAsync({});
     if (!self)
-        co_return;
+        co_return false;
     if (!state)
         state = OwnState::empty();
     QSet<QString> resting;
@@ -199,15 +243,19 @@ QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
         m_hooks.recompute(trade->runnerId);
     }
     m_book->setPriming(false);
-    co_await settleAbsentAsync(std::move(resting), state, began);
+    // The empty snapshot: nothing could be read (no adapter, or its session ended).
+    const bool read = state == OwnState::empty() || (state->ordersRead && state->tradesRead);
+    QCoro::Task<bool> settling = settleAbsentAsync(std::move(resting), state, began);
+    const bool settled = co_await std::move(settling);
+    co_return settled && read;
 }
 
-QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state,
+QCoro::Task<bool> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state,
                                                    quint64 began)
 {
     const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock)
-        co_return;
+        co_return true;
     QStringList absent;
     for (const OwnOrderViewModel* card : m_book->working()) {
         if (!card->isMirror() && !card->isWaiting() && !resting.contains(card->orderId()))
@@ -215,6 +263,7 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
     }
     QPointer<QObject> self(m_owner);
     const Logger log = m_logger;
+    bool settled = true;
     for (const QString& orderId : std::as_const(absent)) {
         StockOrderPtr order;
         const quint64 readBegan = m_book->readMark();
@@ -223,11 +272,12 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
         } catch (const std::exception& e) {
             log.warn(e, u"Failed to read order {0}; its card waits for the next read", orderId);
             if (!self)
-                co_return;
+                co_return false;
+            settled = false;
             continue;
         }
         if (!self)
-            co_return;
+            co_return false;
         if (!m_book->contains(orderId))
             continue;
         if (!order || order->id != orderId) {
@@ -245,6 +295,7 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
                        report.left());
         m_book->apply(report);
     }
+    co_return settled;
 }
 
 void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& state,
@@ -277,7 +328,9 @@ void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& st
 void OwnOrderLists::onLinkChanged(StockLink link)
 {
     if (link != StockLink::Up) {
+        // The read after the link is back takes the place of a retry.
         m_linkLost = true;
+        stopRetry();
         return;
     }
     if (!m_linkLost || m_hooks.closed())
@@ -295,6 +348,7 @@ QCoro::Task<void> OwnOrderLists::rejoinAsync()
     m_logger.info(u"ACT Rejoin market={0}: own orders read again", m_market->id);
     QPointer<QObject> self(m_owner);
     const Logger log = m_logger;
+    m_retryWait.reset();
     m_ownState.invalidate();
     try {
         co_await loadOwnStateAsync();
