@@ -41,7 +41,8 @@ PolymarketOnRunner onRunner(const std::optional<PolymarketLegs>& legs,
 } // namespace
 
 PolyOwnOrders::PolyOwnOrders(PolyVenue& venue, PolyCaches& caches, Hooks hooks)
-    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(venue.logger)
+    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(venue.logger),
+      m_retryTimer(venue.clock)
 {
 }
 
@@ -53,7 +54,7 @@ PolyOwnOrders::~PolyOwnOrders()
 void PolyOwnOrders::stop()
 {
     ++m_catchUpSerial;
-    m_retryStop.cancel();
+    m_retryTimer.stop();
 }
 
 // ---- the user channel ----
@@ -608,8 +609,7 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
 {
     // A newer subscription's catch-up reads everything anew: an older one's retry ends.
     const quint64 serial = ++m_catchUpSerial;
-    m_retryStop.cancel();
-    m_retryStop = CancellationSource();
+    m_retryTimer.stop();
     m_retryWait.reset();
     m_catchingUp = true;
     QCoro::Task<void> catchUp = catchUpAsync(serial);
@@ -632,24 +632,10 @@ QCoro::Task<void> PolyOwnOrders::catchUpAsync(quint64 serial)
     const qint64 waitMs = m_retryWait.next();
     m_logger.warn(u"Own orders: the catch-up after the subscription is made again in {Wait} ms",
                   waitMs);
-    detach(retryCatchUpAsync(serial, waitMs, m_retryStop.token()),
-           u"Polymarket own-state catch-up"_s, m_logger);
-}
-
-QCoro::Task<void> PolyOwnOrders::retryCatchUpAsync(quint64 serial, qint64 waitMs,
-                                                   CancellationToken stop)
-{
-    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
-    try {
-        QCoro::Task<void> wait = delay(waitMs, stop, m_venue.clock);
-        co_await std::move(wait);
-    } catch (const OperationCanceledException&) {
-        co_return; // a newer catch-up, or the adapter's end
-    }
-    if (!self || serial != m_catchUpSerial)
-        co_return;
-    QCoro::Task<void> again = catchUpAsync(serial);
-    co_await std::move(again);
+    m_retryTimer.start(waitMs, [this, serial] {
+        if (serial == m_catchUpSerial)
+            detach(catchUpAsync(serial), u"Polymarket own-state catch-up"_s, m_logger);
+    });
 }
 
 QCoro::Task<bool> PolyOwnOrders::catchUpPassAsync()

@@ -15,6 +15,7 @@
 #include "base/Logger.h"
 #include "base/OrderedMap.h"
 #include "base/async/Cancellation.h"
+#include "base/async/Clock.h"
 #include "base/async/RetryWait.h"
 #include "polymarket/net/PolyOrderRecords.h"
 #include "polymarket/net/PolyStreamRecords.h"
@@ -182,11 +183,8 @@ private:
     /// One pass of the catch-up (reconcileOwnStateAsync); whether every read answered.
     QCoro::Task<bool> catchUpPassAsync();
     /// Runs a pass of the catch-up `serial`; one that could not read everything is run again
-    /// after the next wait, unless a newer catch-up began meanwhile.
+    /// after the next wait (m_retryTimer), unless a newer catch-up began meanwhile.
     QCoro::Task<void> catchUpAsync(quint64 serial);
-    /// Waits `waitMs` (ended by `stop`), then runs the catch-up `serial` again while it is
-    /// the latest.
-    QCoro::Task<void> retryCatchUpAsync(quint64 serial, qint64 waitMs, CancellationToken stop);
     /// Raises the fill as raiseOwnFill does; without `figuresKnown` with its order's
     /// figures not known (ownFillUpdate).
     bool raiseFill(const PolyFill& fill, bool figuresKnown);
@@ -248,8 +246,8 @@ private:
     /// Orders whose fill was told with their figures not known: read alone by the catch-up.
     QSet<QString> m_owed;
     RetryWait m_retryWait;
-    /// Ends the wait of the catch-up's retry: a newer catch-up, or the adapter's end.
-    CancellationSource m_retryStop;
+    /// The wait before the catch-up is made again; stopped by a newer catch-up and the end.
+    ClockTimer m_retryTimer;
 };
 
 } // namespace vexlane

@@ -55,11 +55,11 @@ OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule 
                              Hooks hooks)
     : m_market(std::move(market)), m_owner(owner), m_winRule(std::move(winRule)),
       m_ownState(ownState), m_balance(balance), m_sounds(sounds), m_loc(loc),
-      m_zone(std::move(zone)), m_clock(clock), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
+      m_zone(std::move(zone)), m_logger(u"Vexlane.App.Windows.OwnOrderLists"_s),
       m_hooks(std::move(hooks)), m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
-      m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
+      m_drafts(std::make_unique<ObjectListModel<DraftRow>>()), m_retryTimer(clock)
 {
     m_book = std::make_unique<OwnOrderBook>(
         m_market, m_owner, m_winRule, clock,
@@ -77,7 +77,6 @@ OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule 
 OwnOrderLists::~OwnOrderLists()
 {
     QObject::disconnect(m_marketHook);
-    stopRetry();
 }
 
 // --- lists ----------------------------------------------------------------------------------
@@ -170,7 +169,7 @@ QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
 {
     QPointer<QObject> self(m_owner);
     const quint64 serial = ++m_loadSerial;
-    stopRetry();
+    m_retryTimer.stop();
     QCoro::Task<bool> read = readOwnStateAsync();
     const bool whole = co_await std::move(read);
     if (!self || whole || serial != m_loadSerial || m_linkLost || m_hooks.closed()) {
@@ -182,31 +181,11 @@ QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
     // after a resubscription): the window reads again.
     const qint64 waitMs = m_retryWait.next();
     m_logger.warn(u"Own orders of market {0} are read again in {1} ms", m_market->id, waitMs);
-    detach(retryOwnStateAsync(serial, waitMs, m_retryStop.token()),
-           u"OwnOrderLists::retryOwnStateAsync"_s, m_logger);
-}
-
-QCoro::Task<void> OwnOrderLists::retryOwnStateAsync(quint64 serial, qint64 waitMs,
-                                                    CancellationToken stop)
-{
-    QPointer<QObject> self(m_owner);
-    try {
-        QCoro::Task<void> wait = delay(waitMs, stop, m_clock);
-        co_await std::move(wait);
-    } catch (const OperationCanceledException&) {
-        co_return; // a newer load, a link drop, or the window's end
-    }
-    if (!self || serial != m_loadSerial || m_hooks.closed())
-        co_return;
     // The wait keeps growing: only a load that read everything starts it over.
-    QCoro::Task<void> again = loadOwnStateAsync();
-    co_await std::move(again);
-}
-
-void OwnOrderLists::stopRetry()
-{
-    m_retryStop.cancel();
-    m_retryStop = CancellationSource();
+    m_retryTimer.start(waitMs, [this, serial] {
+        if (serial == m_loadSerial && !m_hooks.closed())
+            detach(loadOwnStateAsync(), u"OwnOrderLists::loadOwnStateAsync"_s, m_logger);
+    });
 }
 
 QCoro::Task<bool> OwnOrderLists::readOwnStateAsync()
@@ -330,7 +309,7 @@ void OwnOrderLists::onLinkChanged(StockLink link)
     if (link != StockLink::Up) {
         // The read after the link is back takes the place of a retry.
         m_linkLost = true;
-        stopRetry();
+        m_retryTimer.stop();
         return;
     }
     if (!m_linkLost || m_hooks.closed())

@@ -22,7 +22,6 @@
 #include "app/windows/market/OwnOrderBook.h"
 #include "base/Decimal.h"
 #include "base/Logger.h"
-#include "base/async/Cancellation.h"
 #include "base/async/Clock.h"
 #include "base/async/RetryWait.h"
 #include "stock/IStock.h"
@@ -150,10 +149,6 @@ public:
 private:
     /// One read of the own state (loadOwnStateAsync); whether every read answered.
     QCoro::Task<bool> readOwnStateAsync();
-    /// Waits `waitMs` (ended by `stop`), then loads again while load `serial` is the latest.
-    QCoro::Task<void> retryOwnStateAsync(quint64 serial, qint64 waitMs, CancellationToken stop);
-    /// Ends a load's pending retry.
-    void stopRetry();
     /// The snapshot lists resting orders only: each working card whose order `resting`
     /// does not hold is settled by reading its order alone. A card whose read fails stays
     /// for the read made again; one the venue cannot find at all ends as `settleGone` says,
@@ -193,7 +188,6 @@ private:
     ISoundService& m_sounds;
     Loc& m_loc;
     QTimeZone m_zone;
-    Clock& m_clock;
     Logger m_logger;
     Hooks m_hooks;
     std::unique_ptr<OwnOrderBook> m_book;
@@ -205,16 +199,16 @@ private:
     QHash<QString, QList<TradeViewModel*>> m_fillCards;
     /// The adapter's link went down since the last own-state read.
     bool m_linkLost = false;
-    /// The latest load; an older one's retry ends.
-    quint64 m_loadSerial = 0;
-    RetryWait m_retryWait;
-    /// Ends the wait of a load's retry: a newer load, a link drop, the lists' end.
-    CancellationSource m_retryStop;
     std::unique_ptr<ObjectListModel<OrderCardRow>> m_currentOrders;
     std::unique_ptr<ObjectListModel<OrderCardRow>> m_unacceptedOrders;
     std::unique_ptr<ObjectListModel<TradeCardRow>> m_trades;
     std::unique_ptr<ObjectListModel<DraftRow>> m_drafts;
     RelayCommand* m_removeDraftCommand = nullptr;
+    /// The latest load; an older one's retry ends.
+    quint64 m_loadSerial = 0;
+    RetryWait m_retryWait;
+    /// The wait before a load is made again; stopped by a newer load, a link drop, the end.
+    ClockTimer m_retryTimer;
 };
 
 } // namespace vexlane
