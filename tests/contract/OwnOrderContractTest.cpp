@@ -906,7 +906,8 @@ TEST_P(OwnOrderContract, ACatchUpReadThatFailsIsMadeAgainAndNoFigureIsGuessed)
                     continue;
                 for (const StockOrderTrade& fill : u.fills)
                     filled += stock->orderTermsOf(fill.size, fill.price, driver->back().price);
-                matched = matched || (u.status == StockOrderStatus::Matched && u.remaining.sign() == 0);
+                matched =
+                    matched || (u.status == StockOrderStatus::Matched && u.remaining.sign() == 0);
             }
             return matched && (filled - dec("10")).abs() < dec("0.01");
         };

@@ -209,8 +209,8 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     // A fill told with its order's figures not known (status Pending on an order the
     // exchange took): the order keeps its status and what is left until they come.
     const bool figuresUnknown = update.status == StockOrderStatus::Pending &&
-                                update.withdrawn.isEmpty() && status != EngineOrderStatus::Pending &&
-                                !m_betId.isEmpty();
+                                update.withdrawn.isEmpty() &&
+                                status != EngineOrderStatus::Pending && !m_betId.isEmpty();
     if (figuresUnknown)
         exchangeMatched = std::nullopt;
     else if (update.status == StockOrderStatus::Pending ||
@@ -278,9 +278,8 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         positive(matched) ? std::optional<Decimal>(bookedNotional() / matched)
         : tookBack        ? std::nullopt
                           : avgPriceMatched;
-    EngineOrderStatus newStatus = figuresUnknown
-                                      ? status
-                                      : EngineOrderStatusMapping::toStatus(update.status);
+    EngineOrderStatus newStatus =
+        figuresUnknown ? status : EngineOrderStatusMapping::toStatus(update.status);
     std::optional<Decimal> newRemaining = figuresUnknown ? sizeRemaining : update.remaining;
     if (!update.withdrawn.isEmpty() && update.status == StockOrderStatus::Pending) {
         // Withdrawn, and the exchange's figures after it are not known: what it took back

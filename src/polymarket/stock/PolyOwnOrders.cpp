@@ -206,7 +206,7 @@ QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal wi
 }
 
 QCoro::Task<PolyOwnOrders::OrderRead> PolyOwnOrders::tellOrderReadAsync(QString orderId,
-                                                                         QStringList withdrawn)
+                                                                        QStringList withdrawn)
 {
     const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     const CancellationToken noCancel;
@@ -823,7 +823,8 @@ QCoro::Task<bool> PolyOwnOrders::catchUpPassAsync()
         if (self)
             m_logger.warn(e, u"Failed to reconcile own orders after user stream subscribe");
     }
-    co_return complete && m_owed.isEmpty();
+    const bool caughtUp = complete && m_owed.isEmpty();
+    co_return caughtUp;
 }
 
 // ---- orders as updates ----

@@ -215,8 +215,7 @@ private:
     /// the orders yet) its status is Pending and `matched` absent, its other figures the
     /// last known (else the fill's), and the order is kept to be read alone (m_owed).
     StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
-                                   const QString& runnerId, StockOrderTrade leg,
-                                   bool figuresKnown);
+                                   const QString& runnerId, StockOrderTrade leg, bool figuresKnown);
 
     PolyVenue& m_venue;
     PolyCaches& m_caches;

@@ -208,7 +208,8 @@ TEST_F(LimitExecutorFixture, FillsThatCompleteAnOrderToldWorkingAreConfirmedByAR
 
     // A fill whose order's figures the exchange does not know yet (status Pending): it is
     // booked, and the order keeps its status and what it has left.
-    executor->postOrder(update(order->betId(), {fill(u"t1"_s, "4")}, StockOrderStatus::Pending, "0"));
+    executor->postOrder(
+        update(order->betId(), {fill(u"t1"_s, "4")}, StockOrderStatus::Pending, "0"));
     kit.settle();
     EXPECT_EQ(order->status, EngineOrderStatus::Traded);
     EXPECT_EQ(order->sizeRemaining, dec("10"));

@@ -226,7 +226,8 @@ QCoro::Task<bool> OwnOrderLists::readOwnStateAsync()
     const bool read = state == OwnState::empty() || (state->ordersRead && state->tradesRead);
     QCoro::Task<bool> settling = settleAbsentAsync(std::move(resting), state, began);
     const bool settled = co_await std::move(settling);
-    co_return settled && read;
+    const bool whole = settled && read;
+    co_return whole;
 }
 
 QCoro::Task<bool> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state,
