@@ -36,6 +36,14 @@ namespace vexlane {
 /// transport's text: it says nothing of what is held, so a caller keeps what it showed and
 /// says the read failed, and never takes an entry left out for gone.
 ///
+/// A read that failed is read again; the figures it would bring are never guessed. A read an
+/// adapter makes to catch up after its live channel rejoined (the trades, the open orders,
+/// an order alone) that fails is made again by the adapter after a wait (RetryWait: 1 s,
+/// doubling to 30 s) until it answers, the channel rejoins again (a new catch-up runs) or the
+/// adapter ends; so is a window's read of the own orders after a link drop. Until the orders
+/// are read, a fill is told with its order's figures not known: status Pending, `matched`
+/// absent, price, size and remaining the last known (see orderUpdated).
+///
 /// A read (a list, a page, the login's reads of the account) still waiting when its adapter
 /// is destroyed ends with ObjectDisposedException, never with an empty or partial answer, and
 /// asks the venue nothing more; the adapter's StockLife tells its reads so before any of its
@@ -203,6 +211,12 @@ Q_SIGNALS:
     /// sizes), whatever it showed as matched or remaining before; an id it never heard of
     /// is ignored. A fill is never raised again after it was taken back. Betfair and BetDEX
     /// never take a fill back: their updates carry no `withdrawn` id.
+    ///
+    /// A fill whose order's figures are not known, on every adapter: an update with a fill,
+    /// no `withdrawn` id and status Pending tells the fill only (the adapter's catch-up has
+    /// not read the order yet). A consumer counts the fill and keeps the status and what is
+    /// left of an order it knows; the order's figures come with a later update. A consumer
+    /// whose booked fills then cover an order it was told works reads the order back.
     ///
     /// A fill the venue has not settled, on every adapter: a match the venue counts (in the
     /// order's matched figure and the account's holdings) is a fill from the venue's first

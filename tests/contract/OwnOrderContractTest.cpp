@@ -91,6 +91,13 @@ public:
     /// The venue's next match is counted but not yet settled (its settlement is being tried
     /// again); false, and nothing done, where the venue settles every match as it makes it.
     virtual bool retryNextMatch() { return false; }
+    /// Drops the venue's live channel of the account's orders; the adapter connects again.
+    virtual void dropOrderStream() = 0;
+    /// Connections the venue accepted on that channel so far.
+    virtual int orderStreamConnections() = 0;
+    /// The reads the adapter makes itself to catch up once that channel is back; none where
+    /// the venue tells the orders again on the channel, or tells nothing (a window reads).
+    virtual QStringList catchUpOps() const { return {}; }
 };
 
 class BetfairDriver final : public VenueDriver {
@@ -148,6 +155,8 @@ public:
         return {u"listCurrentOrders"_s, u"listMarketCatalogue"_s, u"listMarketProfitAndLoss"_s};
     }
     int sendsOfADroppedRead() const override { return 1; } // reads are POSTs
+    void dropOrderStream() override { m_venue.dropStream(); }
+    int orderStreamConnections() override { return m_venue.stream().connectionCount(); }
     QString balanceOp() const override { return u"getAccountFunds"_s; }
     qsizetype balanceReads() override
     {
@@ -243,6 +252,8 @@ public:
                              [&](const fakes::FakeHttpRequest& r) { return r.path == wallet; });
     }
     std::optional<QString> balanceKey() const override { return u"balances"_s; }
+    void dropOrderStream() override { m_venue.dropStream(); }
+    int orderStreamConnections() override { return m_venue.stream().connectionCount(); }
 
 private:
     fakes::BetDexVenue m_venue;
@@ -336,6 +347,12 @@ public:
     {
         m_venue.faults().retryNextTrade();
         return true;
+    }
+    void dropOrderStream() override { m_venue.dropUserChannel(); }
+    int orderStreamConnections() override { return m_venue.userChannel().connectionCount(); }
+    QStringList catchUpOps() const override
+    {
+        return {u"trades"_s, u"openOrders"_s, u"readOrder"_s};
     }
 
 private:
@@ -452,6 +469,17 @@ protected:
         return await(std::move(call));
     }
     StockOrderPtr cancel(const QString& id) { return await(stock->cancelOrderAsync(id, {})); }
+    /// Runs the event loop and moves the clock on (reconnect back-offs, retry waits),
+    /// `spanMs` of it at most, until `done`.
+    bool onTheClockUntil(const std::function<bool()>& done, qint64 spanMs = 120'000)
+    {
+        for (qint64 moved = 0; moved <= spanMs; moved += 250) {
+            if (spinUntil(done, 20))
+                return true;
+            clock.advance(250);
+        }
+        return done();
+    }
 
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     ScopedLogCapture logs{LogLevel::Warn};
@@ -838,6 +866,69 @@ TEST_P(OwnOrderContract, AFillTheVenueHasNotSettledCountsFromItsFirstReportUntil
     EXPECT_EQ(withdrawals(), 1);
     EXPECT_FALSE(listed());
     EXPECT_EQ(read(id)->remaining, dec("10"));
+}
+
+// A read that failed is read again; the figures it would bring are never guessed. The
+// channel of the own orders drops, the venue matches the order in full meanwhile, and one read
+// the adapter makes to catch up fails (a 503): no update tells the order working after that,
+// and an adapter that catches up itself tells the fill and the order matched in full, with no
+// other rejoin.
+TEST_P(OwnOrderContract, ACatchUpReadThatFailsIsMadeAgainAndNoFigureIsGuessed)
+{
+    QStringList ops = driver->catchUpOps();
+    const bool catchesUp = !ops.isEmpty();
+    if (!catchesUp)
+        ops.append(QString()); // the rejoin alone
+    for (const QString& op : std::as_const(ops)) {
+        SCOPED_TRACE(op.toStdString());
+        const QString id = place();
+        ASSERT_FALSE(id.isEmpty());
+        // What the channel tells of the placement is in before it drops.
+        ASSERT_TRUE(spinUntil([&] {
+            return std::any_of(updates.cbegin(), updates.cend(),
+                               [&](const StockOrderUpdate& u) { return u.id == id; });
+        }));
+        spinUntil([] { return false; }, 50);
+        const qsizetype from = updates.size();
+        const int connections = driver->orderStreamConnections();
+        if (!op.isEmpty())
+            driver->faults().failNext(op);
+        driver->dropOrderStream();
+        driver->match(id, dec("10"));
+        ASSERT_TRUE(
+            onTheClockUntil([&] { return driver->orderStreamConnections() > connections; }));
+        const auto told = [&] {
+            Decimal filled;
+            bool matched = false;
+            for (qsizetype i = from; i < updates.size(); ++i) {
+                const StockOrderUpdate& u = updates[i];
+                if (u.id != id)
+                    continue;
+                for (const StockOrderTrade& fill : u.fills)
+                    filled += stock->orderTermsOf(fill.size, fill.price, driver->back().price);
+                matched =
+                    matched || (u.status == StockOrderStatus::Matched && u.remaining.sign() == 0);
+            }
+            return matched && (filled - dec("10")).abs() < dec("0.01");
+        };
+        if (catchesUp) {
+            EXPECT_TRUE(onTheClockUntil(told)) << "the order was never told matched with its fill";
+        } else {
+            onTheClockUntil([] { return false; }, 5'000);
+        }
+        for (qsizetype i = from; i < updates.size(); ++i) {
+            const StockOrderUpdate& u = updates[i];
+            if (u.id != id)
+                continue;
+            EXPECT_FALSE((u.status == StockOrderStatus::Unmatched ||
+                          u.status == StockOrderStatus::PartiallyMatched) &&
+                         u.remaining.sign() > 0)
+                << "update " << i << " tells " << enumName(u.status).toStdString() << " with "
+                << u.remaining.toString().toStdString() << " left";
+        }
+        EXPECT_EQ(driver->orderStreamConnections(), connections + 1);
+        EXPECT_EQ(driver->working(id), Decimal());
+    }
 }
 
 TEST_P(OwnOrderContract, AnOrdersKeepInPlayIsTheOneTheVenueHoldsItWith)

@@ -654,5 +654,40 @@ TEST_F(AutomationJourney, ACompletedTaskWhoseOrderRestsAgainWhileClosedIsTakenUp
     expectShownWithTheOneOrder(*model, u"Active"_s);
 }
 
+// The task's order matches in full while the user channel is down, and one read of the
+// adapter's catch-up after the rejoin fails: it is made again, and the task completes with
+// its order matched as the venue holds it, as the workspace shows, with no other rejoin.
+class AutomationRejoinRead : public AutomationJourney,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AutomationRejoinRead, ATaskWhoseOrderMatchedWhileTheChannelWasDownCompletes)
+{
+    if (isChild())
+        GTEST_SKIP();
+    const QString orderId = startFollowedTask();
+    ASSERT_FALSE(HasFailure());
+    DocksViewModel* model = workspace();
+    ASSERT_NE(model, nullptr);
+    const int connections = venue.userChannel().connectionCount();
+    venue.faults().failNext(QString::fromLatin1(GetParam()));
+    venue.dropUserChannel();
+    venue.fill(orderId, venue.orders().first().open());
+    ASSERT_TRUE(until([&] { return venue.userChannel().connectionCount() > connections; }))
+        << engineState();
+    ASSERT_TRUE(until([&] { return services().automation().snapshot().tasks.empty(); }))
+        << engineState();
+    EXPECT_TRUE(until([&] { return shownOrder(*model) == venueOrder(); }))
+        << shownOrder(*model).toStdString() << " vs " << venueOrder().toStdString();
+    EXPECT_EQ(venue.userChannel().connectionCount(), connections + 1);
+    EXPECT_EQ(placeRequests(), 1);
+    EXPECT_TRUE(venue.cancels().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, AutomationRejoinRead,
+                         ::testing::Values("trades", "openOrders", "readOrder"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 } // namespace
 } // namespace vexlane

@@ -90,6 +90,30 @@ protected:
         return shown ? ladder : JourneyLadder();
     }
 
+    /// Logs in, opens mkt-1 in the grid and in its event's ladder, and sends a back of 5 on
+    /// the draw from the grid: the venue's one order `id`, whose card the grid shows; `draw`
+    /// is the ladder's column of the draw.
+    void backOf5OnTheDraw(GridViewModel*& grid, JourneyLadder& ladder, OutcomeLadderColumn*& draw,
+                          QString& id)
+    {
+        logIn();
+        grid = openGrid(u"mkt-1"_s);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
+        ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(fakes::BetDexVenue::kEventId));
+        ASSERT_TRUE(ladder);
+        ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
+            << ladder.shownText().toStdString();
+        draw = ladder.column(u"out-2"_s);
+        ASSERT_NE(draw, nullptr);
+        DraftOrderViewModel* draft = stageBest(*grid, u"out-2"_s, StockSide::Back, u"5"_s);
+        ASSERT_NE(draft, nullptr);
+        await(grid->sendDraftAsync(draft));
+        ASSERT_EQ(venue.orders().size(), 1);
+        id = venue.orders().last().id;
+        ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, id) != nullptr; }));
+    }
+
     int placeRequests()
     {
         int count = 0;

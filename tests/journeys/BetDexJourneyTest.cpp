@@ -160,22 +160,11 @@ TEST_F(BetDexJourney, FromLoginToACancelledOrder)
 
 TEST_F(BetDexJourney, AFillWhileTheStreamSubscribesAgainIsShown)
 {
-    logIn();
-    GridViewModel* grid = openGrid(u"mkt-1"_s);
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return gridShowsVenue(*grid); }));
-    test::JourneyLadder ladder = openLadder(u"mkt-1"_s, QString::fromLatin1(BetDexVenue::kEventId));
-    ASSERT_TRUE(ladder);
-    ASSERT_TRUE(spinUntil([&] { return ladderShowsVenue(ladder); }))
-        << ladder.shownText().toStdString();
-    OutcomeLadderColumn* draw = ladder.column(u"out-2"_s);
-    ASSERT_NE(draw, nullptr);
-    DraftOrderViewModel* draft = stageBest(*grid, u"out-2"_s, StockSide::Back, u"5"_s);
-    ASSERT_NE(draft, nullptr);
-    await(grid->sendDraftAsync(draft));
-    ASSERT_EQ(venue.orders().size(), 1);
-    const QString id = venue.orders().last().id;
-    ASSERT_TRUE(spinUntil([&] { return cardOf(*grid, id) != nullptr; }));
+    GridViewModel* grid = nullptr;
+    test::JourneyLadder ladder;
+    OutcomeLadderColumn* draw = nullptr;
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(backOf5OnTheDraw(grid, ladder, draw, id));
 
     // The stream drops; the venue fills 2 of 5 while no connection streams, and once the
     // stream is back its order subscription stands only a while later. The read the windows
@@ -203,6 +192,92 @@ TEST_F(BetDexJourney, AFillWhileTheStreamSubscribesAgainIsShown)
     spinUntil([] { return false; }, 500);
     EXPECT_TRUE(shows(dec("2"), 2)) << grid->trades().size() << " " << draw->trades().size();
 }
+
+/// What the venue does with a resting back of 5 on the draw while the stream is down, and
+/// which read the windows make after the rejoin fails once (a 503).
+struct BetDexRejoinReadCase {
+    const char* name;
+    bool voided;         ///< the venue voids the order; else it matches 2 of the 5
+    const char* failing; ///< the venue's operation: "openOrders", "trades" or "order"
+};
+
+class BetDexRejoinRead : public BetDexJourney,
+                         public ::testing::WithParamInterface<BetDexRejoinReadCase> {};
+
+// BetDEX sends no image of the orders after a resubscription: the windows' read after the
+// rejoin is all that tells them what happened meanwhile. One of its reads fails; it is made
+// again, and the grid and the ladder end as the venue holds the order, alike.
+TEST_P(BetDexRejoinRead, BothWindowsEndAsTheVenueHoldsTheOrder)
+{
+    const BetDexRejoinReadCase& c = GetParam();
+    GridViewModel* grid = nullptr;
+    test::JourneyLadder ladder;
+    OutcomeLadderColumn* draw = nullptr;
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(backOf5OnTheDraw(grid, ladder, draw, id));
+    const auto onLadder = [&]() -> const OwnOrderViewModel* {
+        const QList<OwnOrderViewModel*> cards = draw->orders();
+        const auto it = std::find_if(cards.cbegin(), cards.cend(), [&](const OwnOrderViewModel* o) {
+            return o->orderId() == id;
+        });
+        return it == cards.cend() ? nullptr : *it;
+    };
+    ASSERT_TRUE(spinUntil([&] { return onLadder() != nullptr; }));
+
+    const QString op = QString::fromLatin1(c.failing);
+    const QString path = op == u"openOrders"_s ? u"/orders"_s
+                         : op == u"trades"_s   ? u"/trades"_s
+                                               : u"/orders/"_s + id;
+    const auto readsOf = [&] { return test::requestsTo(venue.http(), u"GET"_s, path); };
+    const int reads = readsOf();
+    const int connections = venue.stream().connectionCount();
+    venue.faults().failNext(op);
+    venue.dropStream();
+    if (c.voided)
+        venue.end(id, fakes::VenueEnd::Lapse);
+    else
+        venue.fill(id, dec("2"));
+    ASSERT_TRUE(spinUntil([&] { return venue.stream().connectionCount() > connections; }, 20'000));
+    ASSERT_TRUE(spinUntil([&] { return readsOf() >= reads + 2; }, 20'000)) << readsOf() - reads;
+    const OwnOrderViewModel* card = cardOf(*grid, id);
+    ASSERT_NE(card, nullptr);
+    const auto ladderWorks = [&] {
+        const OwnOrderViewModel* own = onLadder();
+        return own && own->isWorking();
+    };
+    if (c.voided) {
+        ASSERT_TRUE(spinUntil([&] { return !card->isWorking() && !ladderWorks(); }, 20'000))
+            << enumName(card->status()).toStdString() << " ladder works " << ladderWorks();
+        EXPECT_TRUE(grid->trades().isEmpty());
+        EXPECT_TRUE(draw->trades().isEmpty());
+        EXPECT_FALSE(draw->hasPosition());
+    } else {
+        const auto shows = [&] {
+            const OwnOrderViewModel* own = onLadder();
+            return card->sizeRemaining() == dec("3") && card->isWorking() && own &&
+                   own->sizeRemaining() == dec("3") && grid->trades().size() == 1 &&
+                   draw->trades().size() == 1;
+        };
+        ASSERT_TRUE(spinUntil(shows, 20'000))
+            << card->sizeRemainingText().toStdString() << " grid fills " << grid->trades().size()
+            << " ladder fills " << draw->trades().size();
+        EXPECT_EQ(grid->trades().first()->size(), dec("2"));
+        EXPECT_EQ(draw->trades().first()->size(), dec("2"));
+    }
+    EXPECT_EQ(venue.stream().connectionCount(), connections + 1);
+}
+
+const BetDexRejoinReadCase kBetDexRejoinReadCases[] = {
+    {"VoidedOrderReadFails", true, "order"},
+    {"VoidedOpenOrdersFail", true, "openOrders"},
+    {"MatchedInPartFillsFail", false, "trades"},
+    {"MatchedInPartOpenOrdersFail", false, "openOrders"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, BetDexRejoinRead, ::testing::ValuesIn(kBetDexRejoinReadCases),
+                         [](const ::testing::TestParamInfo<BetDexRejoinReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Days that once failed, shrunk to the steps that showed the fault.
 TEST_F(BetDexDayIsolated, FillsToldTheOtherWayRoundLeaveAMatchedOrderMatched)

@@ -417,6 +417,24 @@ protected:
         })) << services().portfolio().positions().size();
     }
 
+    /// Logs in, opens the moneyline market in the grid and the ladder, and sends a back of 20
+    /// at 2.5 from the grid (50 shares at 0.40) that rests in both: `column` is the ladder's
+    /// column of the order's outcome.
+    void backOf20InBoth(RetriedMatch& m, OutcomeLadderColumn*& column)
+    {
+        logIn();
+        ASSERT_NO_FATAL_FAILURE(openMoneyline(m.grid, m.ladder));
+        ASSERT_TRUE(spinUntil([&] { return !m.ladder.tab()->isPriming(); }));
+        ASSERT_NO_FATAL_FAILURE(sendBackOf20(*m.grid, m.placed));
+        m.card = cardOf(*m.grid, m.placed);
+        column = m.ladder.column(alpha());
+        ASSERT_NE(column, nullptr);
+        ASSERT_TRUE(spinUntil([&] {
+            const int row = column->rowOf(dec("2.5"));
+            return row >= 0 && column->rows().at(row).betText() == u"20"_s;
+        }));
+    }
+
     /// A back of 20 at 2.5 (50 shares at 0.40) rests in the grid and the ladder; the user
     /// channel drops and 20 shares (8 of stake) match while nobody listens. The channel comes
     /// back: the catch-up reads the trades, which list the match, then the open orders, whose
@@ -425,18 +443,9 @@ protected:
     /// 12 resting.
     void aMatchHeardByARejoinWhileItSettles(const std::optional<QString>& step)
     {
-        logIn();
         RetriedMatch m;
-        ASSERT_NO_FATAL_FAILURE(openMoneyline(m.grid, m.ladder));
-        ASSERT_TRUE(spinUntil([&] { return !m.ladder.tab()->isPriming(); }));
-        ASSERT_NO_FATAL_FAILURE(sendBackOf20(*m.grid, m.placed));
-        m.card = cardOf(*m.grid, m.placed);
-        OutcomeLadderColumn* column = m.ladder.column(alpha());
-        ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(spinUntil([&] {
-            const int row = column->rowOf(dec("2.5"));
-            return row >= 0 && column->rows().at(row).betText() == u"20"_s;
-        }));
+        OutcomeLadderColumn* column = nullptr;
+        ASSERT_NO_FATAL_FAILURE(backOf20InBoth(m, column));
         const int connections = venue.userChannel().connectionCount();
         const int openReads = test::requestsTo(venue.clob(), u"GET"_s, u"/data/orders"_s);
         bool told = false;
@@ -917,6 +926,115 @@ TEST_F(PolymarketJourney, TheReadAfterAnUnconfirmedSendAnsweredAsATradeFailsKeep
     EXPECT_TRUE(cardOf(*grid, second.id)->isCurrent());
     EXPECT_EQ(cardOf(*grid, second.id)->sizeRemaining(), (second.open() * second.price).round(2));
 }
+
+/// What the venue does with a resting back of 20 at 2.5 (50 shares at 0.40) while the user
+/// channel is down, and which of the reads after the rejoin fails once (a 503).
+struct RejoinReadCase {
+    const char* name;
+    enum class Meanwhile { Lapse, MatchInPart, MatchInFull } meanwhile;
+    const char* failing; ///< the venue's operation: "trades", "openOrders" or "readOrder"
+};
+
+class PolymarketRejoinRead : public PolymarketJourney,
+                             public ::testing::WithParamInterface<RejoinReadCase> {};
+
+// The channel drops, the venue lapses or matches the order meanwhile, and one read after the
+// rejoin fails: the read is made again, and the grid, the ladder and the Portfolio end as the
+// venue holds the order, with no other rejoin and no window opened again.
+TEST_P(PolymarketRejoinRead, EveryWindowEndsAsTheVenueHoldsTheOrder)
+{
+    const RejoinReadCase& c = GetParam();
+    using Meanwhile = RejoinReadCase::Meanwhile;
+    RetriedMatch m;
+    OutcomeLadderColumn* column = nullptr;
+    ASSERT_NO_FATAL_FAILURE(backOf20InBoth(m, column));
+    const QString op = QString::fromLatin1(c.failing);
+    const QString path = op == u"trades"_s       ? u"/data/trades"_s
+                         : op == u"openOrders"_s ? u"/data/orders"_s
+                                                 : u"/data/order/"_s + m.placed;
+    const int reads = test::requestsTo(venue.clob(), u"GET"_s, path);
+    const int connections = venue.userChannel().connectionCount();
+    venue.faults().failNext(op);
+    venue.dropUserChannel();
+    switch (c.meanwhile) {
+    case Meanwhile::Lapse:
+        venue.end(m.placed, fakes::VenueEnd::Lapse);
+        break;
+    case Meanwhile::MatchInPart:
+        venue.fill(m.placed, dec("20"));
+        break;
+    case Meanwhile::MatchInFull:
+        venue.fill(m.placed, dec("50"));
+        break;
+    }
+    ASSERT_TRUE(
+        spinUntil([&] { return venue.userChannel().connectionCount() > connections; }, 20'000));
+    // The read failed once and was made again.
+    ASSERT_TRUE(spinUntil(
+        [&] { return test::requestsTo(venue.clob(), u"GET"_s, path) >= reads + 2; }, 20'000))
+        << test::requestsTo(venue.clob(), u"GET"_s, path) - reads;
+    if (c.meanwhile == Meanwhile::MatchInPart) {
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return m.card->sizeRemainingText() == u"12"_s && m.grid->trades().size() == 2 &&
+                       column->trades().size() == 1 && column->hasPosition();
+            },
+            20'000))
+            << m.card->sizeRemainingText().toStdString() << " " << m.grid->trades().size();
+        ASSERT_NO_FATAL_FAILURE(expectTheVenuesFiguresEverywhere(m));
+        EXPECT_EQ(venue.userChannel().connectionCount(), connections + 1);
+        return;
+    }
+    // Ended: nothing works any more in either window; a full match shows its fill and the
+    // position, a lapse neither.
+    const bool matched = c.meanwhile == Meanwhile::MatchInFull;
+    const StockOrderStatus status =
+        matched ? StockOrderStatus::Matched : StockOrderStatus::Cancelled;
+    const auto ladderCardWorks = [&] {
+        const QList<OwnOrderViewModel*> onLadder = column->orders();
+        return std::any_of(onLadder.cbegin(), onLadder.cend(), [&](const OwnOrderViewModel* o) {
+            return o->orderId() == m.placed && o->isWorking();
+        });
+    };
+    const qsizetype fills = matched ? 1 : 0;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const int row = column->rowOf(dec("2.5"));
+            return m.card->status() == status && !ladderCardWorks() && row >= 0 &&
+                   column->rows().at(row).betText().isEmpty() &&
+                   m.grid->trades().size() == 2 * fills && column->trades().size() == fills;
+        },
+        20'000))
+        << enumName(m.card->status()).toStdString() << " "
+        << m.card->sizeRemainingText().toStdString() << " grid fills " << m.grid->trades().size()
+        << " ladder fills " << column->trades().size() << " ladder works " << ladderCardWorks();
+    EXPECT_FALSE(m.card->isWorking());
+    EXPECT_EQ(venue.order(m.placed)->open(), Decimal());
+    EXPECT_EQ(column->hasPosition(), matched);
+    EXPECT_EQ(column->profitIfWin(), matched ? dec("30") : Decimal());
+    EXPECT_EQ(column->profitIfLose(), matched ? dec("-20") : Decimal());
+    EXPECT_TRUE(spinUntil([&] {
+        const QList<StockPositionPtr>& held = services().portfolio().positions();
+        return matched ? held.size() == 1 && held.first()->size == dec("50") : held.isEmpty();
+    })) << services().portfolio().positions().size();
+    EXPECT_EQ(venue.userChannel().connectionCount(), connections + 1);
+}
+
+const RejoinReadCase kRejoinReadCases[] = {
+    {"LapsedTradesFail", RejoinReadCase::Meanwhile::Lapse, "trades"},
+    {"LapsedOpenOrdersFail", RejoinReadCase::Meanwhile::Lapse, "openOrders"},
+    {"LapsedOrderReadFails", RejoinReadCase::Meanwhile::Lapse, "readOrder"},
+    {"MatchedInPartTradesFail", RejoinReadCase::Meanwhile::MatchInPart, "trades"},
+    {"MatchedInPartOpenOrdersFail", RejoinReadCase::Meanwhile::MatchInPart, "openOrders"},
+    {"MatchedInFullTradesFail", RejoinReadCase::Meanwhile::MatchInFull, "trades"},
+    {"MatchedInFullOpenOrdersFail", RejoinReadCase::Meanwhile::MatchInFull, "openOrders"},
+    {"MatchedInFullOrderReadFails", RejoinReadCase::Meanwhile::MatchInFull, "readOrder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, PolymarketRejoinRead, ::testing::ValuesIn(kRejoinReadCases),
+                         [](const ::testing::TestParamInfo<RejoinReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PolymarketJourney, TheChannelAndTheAnswersGoWrong)
 {

@@ -102,8 +102,10 @@ QCoro::Task<OwnStatePtr> OwnStateService::refreshAsync(CancellationToken cancel)
     }
     if (alive.expired() || generation != m_generation)
         co_return OwnState::empty();
+    // A read that failed is no fresh one: the next snapshot reads again.
+    const bool whole = state->ordersRead && state->tradesRead;
     m_cached = std::move(state);
-    if (invalidations == m_invalidations)
+    if (whole && invalidations == m_invalidations)
         m_stamp = m_clock.utcNow();
     co_return cached();
 }

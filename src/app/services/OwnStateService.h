@@ -20,7 +20,8 @@ class StockSession;
 /// Reads the account's resting orders and its last 100 fills once for every market window
 /// and hands the same snapshot to every caller for 10 seconds of the clock's UTC time, or
 /// until the adapter reports a change of an own order (the snapshot no longer tells what a
-/// window that opens now must show). One
+/// window that opens now must show). A snapshot one of whose reads failed is handed out but
+/// never kept as fresh: the next caller reads again. One
 /// gate serialises refreshes; a caller that queued behind a refresh takes its result. A
 /// session generation, advanced by clear(), keeps a refresh begun before it from storing.
 class OwnStateService final : public IOwnStateService {

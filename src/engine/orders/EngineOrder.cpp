@@ -42,6 +42,13 @@ bool holdShortCompletion(EngineOrderStatus& status, std::optional<Decimal>& rema
     return true;
 }
 
+/// Whether the fills booked cover `size` of an order the exchange last told working: its
+/// figures may be from before a link drop, and only a read of it says whether it is done.
+bool fillsCompleteWorking(EngineOrderStatus status, const Decimal& booked, const Decimal& size)
+{
+    return EngineOrderStatusExtensions::isLive(status) && positive(size) && booked >= size;
+}
+
 } // namespace
 
 namespace {
@@ -199,9 +206,16 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     // What the exchange counts as matched after this update, where it says: a working order's
     // size less what remains, all of a matched one.
     std::optional<Decimal> exchangeMatched;
-    if (update.status == StockOrderStatus::Pending ||
-        update.status == StockOrderStatus::Unmatched ||
-        update.status == StockOrderStatus::PartiallyMatched)
+    // A fill told with its order's figures not known (status Pending on an order the
+    // exchange took): the order keeps its status and what is left until they come.
+    const bool figuresUnknown = update.status == StockOrderStatus::Pending &&
+                                update.withdrawn.isEmpty() &&
+                                status != EngineOrderStatus::Pending && !m_betId.isEmpty();
+    if (figuresUnknown)
+        exchangeMatched = std::nullopt;
+    else if (update.status == StockOrderStatus::Pending ||
+             update.status == StockOrderStatus::Unmatched ||
+             update.status == StockOrderStatus::PartiallyMatched)
         exchangeMatched = size - update.remaining;
     else if (update.status == StockOrderStatus::Matched)
         exchangeMatched = size;
@@ -264,8 +278,9 @@ bool EngineOrder::update(const StockOrderUpdate& update)
         positive(matched) ? std::optional<Decimal>(bookedNotional() / matched)
         : tookBack        ? std::nullopt
                           : avgPriceMatched;
-    EngineOrderStatus newStatus = EngineOrderStatusMapping::toStatus(update.status);
-    std::optional<Decimal> newRemaining = update.remaining;
+    EngineOrderStatus newStatus =
+        figuresUnknown ? status : EngineOrderStatusMapping::toStatus(update.status);
+    std::optional<Decimal> newRemaining = figuresUnknown ? sizeRemaining : update.remaining;
     if (!update.withdrawn.isEmpty() && update.status == StockOrderStatus::Pending) {
         // Withdrawn, and the exchange's figures after it are not known: what it took back
         // works again until the order's next update says otherwise. Nothing taken back (told
@@ -279,7 +294,8 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     if (newStatus == EngineOrderStatus::Executable && newMatched)
         newStatus = EngineOrderStatus::Traded;
     m_completionUnconfirmed =
-        holdShortCompletion(newStatus, newRemaining, bookedInOrderTerms(), size);
+        holdShortCompletion(newStatus, newRemaining, bookedInOrderTerms(), size) ||
+        fillsCompleteWorking(newStatus, bookedInOrderTerms(), size);
     const bool changed =
         booked || newStatus != status || newMatched != sizeMatched || sizeRemaining != newRemaining;
     status = newStatus;

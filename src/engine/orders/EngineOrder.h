@@ -72,7 +72,9 @@ public:
     const Decimal& provisionalSize() const { return m_provisional; }
     /// True while the exchange has called the order complete but the fills booked fall
     /// short of its size: the order is held as working until a fresh read of it confirms
-    /// that nothing remains (`confirmCompletion`).
+    /// that nothing remains (`confirmCompletion`). True too while the fills booked cover its
+    /// size and the exchange last told it working (figures from before a link drop, or not
+    /// known): the read then says whether it is done.
     bool completionUnconfirmed() const { return m_completionUnconfirmed; }
 
     /// Before the order is sent: its row is inserted as Pending without a bet id and it

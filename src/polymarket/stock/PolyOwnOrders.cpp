@@ -41,11 +41,21 @@ PolymarketOnRunner onRunner(const std::optional<PolymarketLegs>& legs,
 } // namespace
 
 PolyOwnOrders::PolyOwnOrders(PolyVenue& venue, PolyCaches& caches, Hooks hooks)
-    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(venue.logger)
+    : m_venue(venue), m_caches(caches), m_hooks(std::move(hooks)), m_logger(venue.logger),
+      m_retryTimer(venue.clock)
 {
 }
 
-PolyOwnOrders::~PolyOwnOrders() = default;
+PolyOwnOrders::~PolyOwnOrders()
+{
+    stop();
+}
+
+void PolyOwnOrders::stop()
+{
+    ++m_catchUpSerial;
+    m_retryTimer.stop();
+}
 
 // ---- the user channel ----
 
@@ -156,7 +166,10 @@ void PolyOwnOrders::onUserTrade(const PolyUserTradeMessage& message)
                        tradeId, orderId);
     m_trades.remember(tradeId,
                       {PolyTradeMemory::Fate::Raised, orderId, market, shown.runnerId, shares});
-    m_hooks.orderUpdated(ownFillUpdate(orderId, market, shown.runnerId, PolyFills::toLeg(fill)));
+    // While a catch-up has not read the orders, the figures known of this one may be from
+    // before the channel dropped: the fill goes out without them, and the order is read.
+    m_hooks.orderUpdated(
+        ownFillUpdate(orderId, market, shown.runnerId, PolyFills::toLeg(fill), !m_catchingUp));
 }
 
 void PolyOwnOrders::keepTold(const StockOrderUpdate& update)
@@ -179,23 +192,35 @@ void PolyOwnOrders::keepTold(const StockOrderUpdate& update)
 QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal withdrawal)
 {
     const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
+    QCoro::Task<OrderRead> reading = tellOrderReadAsync(orderId, withdrawal.tradeIds);
+    const OrderRead read = co_await std::move(reading);
+    if (!self || read == OrderRead::Told || withdrawal.tradeIds.isEmpty())
+        co_return;
+    // A fill nobody was told of needs no withdrawal, but the figures told of its order
+    // still count its match, and the trade is known failed now: the next catch-up reads
+    // the order again.
+    if (withdrawal.neverTold)
+        keepUnread(orderId, std::move(withdrawal));
+    else
+        tellUnread(orderId, std::move(withdrawal));
+}
+
+QCoro::Task<PolyOwnOrders::OrderRead> PolyOwnOrders::tellOrderReadAsync(QString orderId,
+                                                                        QStringList withdrawn)
+{
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     const CancellationToken noCancel;
     const ApiResponse<PolyOpenOrder> read = co_await m_venue.clob->getOrderAsync(orderId, noCancel);
     if (!self)
-        co_return;
+        co_return OrderRead::Failed;
     if (!read.isSuccess || !read.data) {
         m_logger.warn(u"Failed to read order {Order} again: {Error}", orderId,
                       read.error.value_or(u"no order"_s));
-        if (withdrawal.tradeIds.isEmpty())
-            co_return;
-        // A fill nobody was told of needs no withdrawal, but the figures told of its order
-        // still count its match, and the trade is known failed now: the next catch-up reads
-        // the order again.
-        if (withdrawal.neverTold)
-            keepUnread(orderId, std::move(withdrawal));
-        else
-            tellUnread(orderId, std::move(withdrawal));
-        co_return;
+        if (!read.isSuccess)
+            co_return OrderRead::Failed;
+        // The venue answered: there is nothing more of it to read.
+        m_owed.remove(orderId);
+        co_return OrderRead::Absent;
     }
     const QString conditionId = read.data->market.value_or(QString());
     std::optional<PolymarketLegs> legs;
@@ -207,17 +232,33 @@ QCoro::Task<void> PolyOwnOrders::reReadOrderAsync(QString orderId, Withdrawal wi
         // The adapter ended while the market was read: nobody is left to tell, and this
         // runs detached, where an escaping error would be reported as a failure.
         if (!self)
-            co_return;
+            co_return OrderRead::Failed;
         throw;
     }
     if (!self)
-        co_return;
+        co_return OrderRead::Failed;
     StockOrderUpdate update = updateOf(*onRunnerOrder(*read.data, legs));
     if (update.id.isEmpty())
         update.id = orderId;
     keepTold(update);
-    update.withdrawn = std::move(withdrawal.tradeIds);
+    m_owed.remove(orderId);
+    update.withdrawn = std::move(withdrawn);
     m_hooks.orderUpdated(update);
+    co_return OrderRead::Told;
+}
+
+QCoro::Task<bool> PolyOwnOrders::readAloneAsync(QString orderId, Withdrawal withdrawal)
+{
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
+    QCoro::Task<OrderRead> reading = tellOrderReadAsync(orderId, withdrawal.tradeIds);
+    const OrderRead read = co_await std::move(reading);
+    if (!self)
+        co_return false;
+    if (read == OrderRead::Told)
+        co_return true;
+    if (!withdrawal.tradeIds.isEmpty())
+        keepUnread(orderId, std::move(withdrawal));
+    co_return read == OrderRead::Absent;
 }
 
 void PolyOwnOrders::keepUnread(const QString& orderId, Withdrawal withdrawal)
@@ -386,6 +427,11 @@ PolyOwnOrders::ownFillsAsync(qint32 limit, std::optional<QString> market,
 
 bool PolyOwnOrders::raiseOwnFill(const PolyFill& fill)
 {
+    return raiseFill(fill, true);
+}
+
+bool PolyOwnOrders::raiseFill(const PolyFill& fill, bool figuresKnown)
+{
     // One venue trade reports several times (matched, mined, confirmed, and again in the
     // catch-up after a resubscription); its fill is raised once.
     if (!fill.tradeId.isEmpty()) {
@@ -397,12 +443,14 @@ bool PolyOwnOrders::raiseOwnFill(const PolyFill& fill)
     }
     StockOrderTrade leg = PolyFills::toLeg(fill);
     leg.feeKnown = true;
-    m_hooks.orderUpdated(ownFillUpdate(fill.orderId, fill.marketId, fill.runnerId, std::move(leg)));
+    m_hooks.orderUpdated(
+        ownFillUpdate(fill.orderId, fill.marketId, fill.runnerId, std::move(leg), figuresKnown));
     return true;
 }
 
 StockOrderUpdate PolyOwnOrders::ownFillUpdate(const QString& orderId, const QString& marketId,
-                                              const QString& runnerId, StockOrderTrade leg) const
+                                              const QString& runnerId, StockOrderTrade leg,
+                                              bool figuresKnown)
 {
     // A fill does not say whether its order is done: the order keeps its last known status
     // and remaining size. Only an order not known to rest is reported matched in full.
@@ -416,6 +464,12 @@ StockOrderUpdate PolyOwnOrders::ownFillUpdate(const QString& orderId, const QStr
     update.price = known ? known->price : leg.price;
     update.size = known ? known->size : leg.size;
     update.remaining = known ? known->remaining : Decimal(0);
+    if (!figuresKnown) {
+        // Not known until the order is read: neither its status nor what matched of it.
+        update.status = StockOrderStatus::Pending;
+        if (!orderId.isEmpty())
+            m_owed.insert(orderId);
+    }
     update.fills.append(std::move(leg));
     return update;
 }
@@ -553,6 +607,39 @@ bool PolyOwnOrders::heardSince(const QString& orderId, quint64 mark) const
 
 QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
 {
+    // A newer subscription's catch-up reads everything anew: an older one's retry ends.
+    const quint64 serial = ++m_catchUpSerial;
+    m_retryTimer.stop();
+    m_retryWait.reset();
+    m_catchingUp = true;
+    QCoro::Task<void> catchUp = catchUpAsync(serial);
+    co_await std::move(catchUp);
+}
+
+QCoro::Task<void> PolyOwnOrders::catchUpAsync(quint64 serial)
+{
+    const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
+    QCoro::Task<bool> pass = catchUpPassAsync();
+    const bool complete = co_await std::move(pass);
+    if (!self || serial != m_catchUpSerial)
+        co_return;
+    if (complete) {
+        m_catchingUp = false;
+        m_retryWait.reset();
+        co_return;
+    }
+    // No later message tells what a failed read would have: the catch-up is made again.
+    const qint64 waitMs = m_retryWait.next();
+    m_logger.warn(u"Own orders: the catch-up after the subscription is made again in {Wait} ms",
+                  waitMs);
+    m_retryTimer.start(waitMs, [this, serial] {
+        if (serial == m_catchUpSerial)
+            detach(catchUpAsync(serial), u"Polymarket own-state catch-up"_s, m_logger);
+    });
+}
+
+QCoro::Task<bool> PolyOwnOrders::catchUpPassAsync()
+{
     const StockLife::PartGuard<PolyOwnOrders> self(this, m_venue.life);
     // A read is answered from what the venue held at some moment after it was asked: what
     // the channel tells of an order meanwhile (a fill above all) may be newer than the
@@ -570,6 +657,7 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
     };
     const UnderWay underWay(this);
     const quint64 began = m_heard;
+    bool complete = true;
     try {
         const std::optional<QString> none;
         const CancellationToken noCancel;
@@ -579,12 +667,13 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
         } catch (const OperationCanceledException&) {
             throw;
         } catch (const std::exception& e) {
-            // The resting orders are still read; the fills come with the next catch-up.
+            // The resting orders are still read; the fills come with the pass made again.
+            complete = false;
             if (self)
                 m_logger.warn(e, u"Own trades could not be read for the catch-up");
         }
         if (!self)
-            co_return;
+            co_return false;
         // The open orders are known before the fills go out, so that each fill carries its
         // order's status and remaining size instead of calling a resting order done.
         QList<StockOrderPtr> orders;
@@ -596,12 +685,14 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
         } catch (const OperationCanceledException&) {
             throw;
         } catch (const std::exception& e) {
-            // The fills still go out; the resting orders come with the next catch-up.
+            // The fills still go out, their orders' figures not known; the resting orders
+            // come with the pass made again.
+            complete = false;
             if (self)
                 m_logger.warn(e, u"Own open orders could not be read for the catch-up");
         }
         if (!self)
-            co_return;
+            co_return false;
         // A failed trade never raised nor listed, whose order was told with its match
         // counted (the order's message came, the trade's did not), is taken back from that
         // order now, before this read's figures replace what was told: the order's update
@@ -642,7 +733,8 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
                 continue;
             if (heardSince(order->id, began)) {
                 // The channel told its figures after this read began: they stand. A match
-                // taken back from it unheard is read alone below.
+                // taken back from it unheard is read alone below, and so is one whose fill
+                // the channel told without its figures.
                 resting.insert(order->id);
                 continue;
             }
@@ -650,6 +742,8 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
             m_knownOrders.insert(order->id, open.constLast());
             m_matchedOrders.forget(order->id);
             resting.insert(order->id);
+            // Its fills told before this read began are counted in what it lists.
+            m_owed.remove(order->id);
             if (const auto taken = unheard.constFind(order->id); taken != unheard.cend()) {
                 open.last().withdrawn = taken->tradeIds;
                 unheard.erase(taken);
@@ -669,35 +763,68 @@ QCoro::Task<void> PolyOwnOrders::reconcileOwnStateAsync()
                 onFailedTrade(own.fill.tradeId, own.fill.orderId, own.fill.marketId, own.runnerId,
                               FailureHeard::CatchUp);
             else
-                raiseOwnFill(own.fill);
+                // The figures last known of an order that ended meanwhile are from before:
+                // its fill goes out without them, the order's read below tells them.
+                raiseFill(own.fill, ordersRead && !ended.contains(own.fill.orderId));
             // A handler may have ended the adapter.
             if (!self)
-                co_return;
+                co_return false;
         }
         for (const StockOrderUpdate& update : std::as_const(open)) {
             m_hooks.orderUpdated(update);
             if (!self)
-                co_return;
+                co_return false;
         }
-        // Read one by one, each told with its end.
+        // Read one by one, each told with its end; one that could not be read is read again
+        // by the pass made again (its failed trades kept for it).
         for (const QString& orderId : std::as_const(ended)) {
-            co_await reReadOrderAsync(orderId, unheard.take(orderId));
+            QCoro::Task<bool> reading = readAloneAsync(orderId, unheard.take(orderId));
+            const bool told = co_await std::move(reading);
             if (!self)
-                co_return;
+                co_return false;
+            complete = complete && told;
         }
         // Those the open orders do not tell (done, or not read): read alone.
         const QStringList others = unheard.keys();
         for (const QString& orderId : others) {
-            co_await reReadOrderAsync(orderId, unheard.take(orderId));
+            QCoro::Task<bool> reading = readAloneAsync(orderId, unheard.take(orderId));
+            const bool told = co_await std::move(reading);
             if (!self)
-                co_return;
+                co_return false;
+            complete = complete && told;
+        }
+        // Those whose fill went out without their figures, the channel's meanwhile included,
+        // once the orders are read; each read alone once in this pass.
+        if (ordersRead) {
+            QSet<QString> tried;
+            const QStringList noWithdrawal;
+            for (;;) {
+                QStringList owed;
+                for (const QString& orderId : std::as_const(m_owed)) {
+                    if (!tried.contains(orderId))
+                        owed.append(orderId);
+                }
+                if (owed.isEmpty())
+                    break;
+                for (const QString& orderId : std::as_const(owed)) {
+                    tried.insert(orderId);
+                    QCoro::Task<OrderRead> reading = tellOrderReadAsync(orderId, noWithdrawal);
+                    const OrderRead read = co_await std::move(reading);
+                    if (!self)
+                        co_return false;
+                    complete = complete && read != OrderRead::Failed;
+                }
+            }
         }
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {
+        complete = false;
         if (self)
             m_logger.warn(e, u"Failed to reconcile own orders after user stream subscribe");
     }
+    const bool caughtUp = complete && m_owed.isEmpty();
+    co_return caughtUp;
 }
 
 // ---- orders as updates ----

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,8 @@
 #include "base/Logger.h"
 #include "base/OrderedMap.h"
 #include "base/async/Cancellation.h"
+#include "base/async/Clock.h"
+#include "base/async/RetryWait.h"
 #include "polymarket/net/PolyOrderRecords.h"
 #include "polymarket/net/PolyStreamRecords.h"
 #include "polymarket/stock/PolyMatchedOrders.h"
@@ -82,9 +85,17 @@ public:
     /// `withdrawn` of that order's update (read again when the open orders do not list it);
     /// so is one whose order could not be read again after its failure (keepUnread), and an
     /// order whose take-back was told without its figures is read again (tellUnread). An
-    /// order known to rest that the open orders no longer list is read again. Never throws:
-    /// a failure is logged.
+    /// order known to rest that the open orders no longer list is read again, and so is each
+    /// order whose fill was told with its figures not known. Until the open orders are read,
+    /// a fill (listed by the trades, or heard on the channel meanwhile) is told with its
+    /// order's figures not known (status Pending, `matched` absent: a reader keeps what it
+    /// has and counts the fill), and its order is read alone later. A read that failed is
+    /// logged and the catch-up is made again after a wait (RetryWait) until every read
+    /// answered, a newer catch-up begins (the channel rejoined again) or the adapter ends;
+    /// the call itself returns after the first pass. Never throws.
     QCoro::Task<void> reconcileOwnStateAsync();
+    /// Ends the waits of the catch-up's retries: the adapter ends. Nothing more is read.
+    void stop();
     /// Raises one update with the fill, and the order's last known status and remaining
     /// size, unless that trade id was raised or failed already (one only listed by a history
     /// read is raised). Returns whether it was raised.
@@ -158,6 +169,25 @@ private:
     /// fills of `withdrawal`; when the read fails, those told are still withdrawn, once
     /// (tellUnread), and those never told wait for the next catch-up (keepUnread).
     QCoro::Task<void> reReadOrderAsync(QString orderId, Withdrawal withdrawal = {});
+    /// What came of a read of one order.
+    enum class OrderRead {
+        Told,   ///< read, and raised
+        Absent, ///< the venue has no such order: nothing raised
+        Failed, ///< not read (logged): nothing raised
+    };
+    /// Reads one order and raises it as an update without fills that withdraws `withdrawn`.
+    QCoro::Task<OrderRead> tellOrderReadAsync(QString orderId, QStringList withdrawn);
+    /// Reads an order alone for the catch-up; when it could not be read, the failed trades
+    /// of `withdrawal` are kept for the next pass (keepUnread). Whether the venue answered.
+    QCoro::Task<bool> readAloneAsync(QString orderId, Withdrawal withdrawal);
+    /// One pass of the catch-up (reconcileOwnStateAsync); whether every read answered.
+    QCoro::Task<bool> catchUpPassAsync();
+    /// Runs a pass of the catch-up `serial`; one that could not read everything is run again
+    /// after the next wait (m_retryTimer), unless a newer catch-up began meanwhile.
+    QCoro::Task<void> catchUpAsync(quint64 serial);
+    /// Raises the fill as raiseOwnFill does; without `figuresKnown` with its order's
+    /// figures not known (ownFillUpdate).
+    bool raiseFill(const PolyFill& fill, bool figuresKnown);
     /// Keeps failed trades never told whose order could not be read again, so that the next
     /// catch-up reads it; the oldest order is forgotten beyond kUnreadCapacity.
     void keepUnread(const QString& orderId, Withdrawal withdrawal);
@@ -181,9 +211,11 @@ private:
     static StockOrderUpdate updateOf(const StockOrder& order);
     /// The update of order `orderId` that carries the own fill `leg`: the order's last known
     /// status, price, size and remaining size; an order not known to rest is matched in
-    /// full at the fill's price and size.
+    /// full at the fill's price and size. Without `figuresKnown` (a catch-up has not read
+    /// the orders yet) its status is Pending and `matched` absent, its other figures the
+    /// last known (else the fill's), and the order is kept to be read alone (m_owed).
     StockOrderUpdate ownFillUpdate(const QString& orderId, const QString& marketId,
-                                   const QString& runnerId, StockOrderTrade leg) const;
+                                   const QString& runnerId, StockOrderTrade leg, bool figuresKnown);
 
     PolyVenue& m_venue;
     PolyCaches& m_caches;
@@ -204,6 +236,17 @@ private:
     int m_catchUps = 0;
     quint64 m_heard = 0;
     QHash<QString, quint64> m_heardAt;
+    /// The latest catch-up (one per subscription of the user channel); an older one's retry
+    /// ends.
+    quint64 m_catchUpSerial = 0;
+    /// From a catch-up's start until one of its passes read everything: fills are told with
+    /// their orders' figures not known.
+    bool m_catchingUp = false;
+    /// Orders whose fill was told with their figures not known: read alone by the catch-up.
+    QSet<QString> m_owed;
+    RetryWait m_retryWait;
+    /// The wait before the catch-up is made again; stopped by a newer catch-up and the end.
+    ClockTimer m_retryTimer;
 };
 
 } // namespace vexlane

@@ -248,6 +248,8 @@ void PolymarketStock::dispose()
 {
     m_balances->stop();
     m_live->dispose();
+    if (m_orders)
+        m_orders->stop();
 }
 
 void PolymarketStock::endCalls()

@@ -159,7 +159,11 @@ TEST_F(OwnStateServiceTest, AFailedReadKeepsTheOtherListAndFillsAreLimitedToAHun
     ASSERT_EQ(first->trades.size(), 100);
     EXPECT_EQ(first->trades.front()->id, u"0"_s);
     EXPECT_EQ(log->messages(LogLevel::Warn), (QStringList{u"Failed to read resting orders"_s}));
-    EXPECT_EQ(snapshot(), first); // kept like any other
+    // A read that failed is no fresh one: the next caller reads again.
+    const int ordersRead = stock->calls(FakeCall::OpenOrders);
+    const OwnStatePtr again = snapshot();
+    EXPECT_NE(again, first);
+    EXPECT_EQ(stock->calls(FakeCall::OpenOrders), ordersRead + 1);
 
     stock->clearFailure(FakeCall::OpenOrders);
     stock->openOrders = {std::make_shared<StockOrder>()};
@@ -169,6 +173,11 @@ TEST_F(OwnStateServiceTest, AFailedReadKeepsTheOtherListAndFillsAreLimitedToAHun
     EXPECT_EQ(second->orders.size(), 1);
     EXPECT_TRUE(second->trades.isEmpty());
     EXPECT_TRUE(log->contains(u"Failed to read own fills"_s));
+    // Nor is one whose fills failed: a window opened next reads them again, and keeps them.
+    stock->clearFailure(FakeCall::TradeHistory);
+    const OwnStatePtr third = snapshot();
+    EXPECT_EQ(third->trades.size(), 100);
+    EXPECT_EQ(snapshot(), third);
 }
 
 TEST_F(OwnStateServiceTest, ACancelledRefreshKeepsThePreviousSnapshot)

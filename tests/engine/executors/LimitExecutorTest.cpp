@@ -200,6 +200,42 @@ TEST_F(LimitExecutorFixture, AStoppedWorkerCancelsAnActiveExecutorThroughItsLoop
     EXPECT_EQ(kit.stock->placedRequests.size(), 1);
 }
 
+TEST_F(LimitExecutorFixture, FillsThatCompleteAnOrderToldWorkingAreConfirmedByARead)
+{
+    const std::shared_ptr<EngineOrder> order = startPlacing(kit, *executor);
+    ASSERT_NE(order, nullptr);
+    const StockOrderPtr atExchange = kit.stock->openOrders.first();
+
+    // A fill whose order's figures the exchange does not know yet (status Pending): it is
+    // booked, and the order keeps its status and what it has left.
+    executor->postOrder(
+        update(order->betId(), {fill(u"t1"_s, "4")}, StockOrderStatus::Pending, "0"));
+    kit.settle();
+    EXPECT_EQ(order->status, EngineOrderStatus::Traded);
+    EXPECT_EQ(order->sizeRemaining, dec("10"));
+    EXPECT_EQ(order->sizeMatched, dec("4"));
+    EXPECT_FALSE(order->completionUnconfirmed());
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 0);
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Active);
+
+    // The rest is booked with the figures from before a link drop, still working: the fills
+    // cover the order, so a read of it says whether it is done, and it is.
+    atExchange->status = StockOrderStatus::Matched;
+    atExchange->matched = dec("10");
+    atExchange->remaining = Decimal();
+    executor->postOrder(
+        update(order->betId(), {fill(u"t2"_s, "6")}, StockOrderStatus::Unmatched, "10"));
+    kit.settle();
+    EXPECT_EQ(kit.stock->calls(fakes::FakeCall::Order), 1);
+    EXPECT_EQ(order->status, EngineOrderStatus::Completed);
+    EXPECT_EQ(order->sizeRemaining, Decimal());
+    EXPECT_EQ(order->sizeMatched, dec("10"));
+    EXPECT_EQ(executor->status(), EngineExecutorStatus::Completed);
+    EXPECT_EQ(kit.stock->placedRequests.size(), 1);
+    worker->stop();
+    kit.settle();
+}
+
 TEST_F(LimitExecutorFixture, ACompletionShortOfTheFillsWaitsForAFreshRead)
 {
     const std::shared_ptr<EngineOrder> order = startPlacing(kit, *executor);

@@ -615,3 +615,126 @@ TEST(PolyOwnOrdersTest, ABackgroundReadTheAdaptersEndOvertakesEndsQuietly)
         }
     }
 }
+
+namespace {
+
+/// Whether `u` tells its order working with `left` open.
+bool tellsWorking(const StockOrderUpdate& u, const char* left)
+{
+    return (u.status == StockOrderStatus::Unmatched ||
+            u.status == StockOrderStatus::PartiallyMatched) &&
+           u.remaining == dec(left);
+}
+
+/// The updates of `id` in `updates` that carry a fill.
+qsizetype fillsOf(const QList<StockOrderUpdate>& updates, const QString& id)
+{
+    return std::count_if(updates.cbegin(), updates.cend(), [&](const StockOrderUpdate& u) {
+        return u.id == id && !u.fills.isEmpty();
+    });
+}
+
+} // namespace
+
+TEST(PolyOwnOrdersTest, ACatchUpReadThatFailsIsMadeAgainAndNoFillCarriesFiguresItHasNot)
+{
+    // o1 (10 shares at 0.50) was told resting with nothing matched; while the channel was
+    // down 4 shares of it matched in trade x1 (or all of it, after which it rests no more).
+    // The catch-up's read of `failing` fails once; a second pass a second later reads it.
+    const struct {
+        const char* failing;
+        bool matchedInFull;
+    } cases[] = {{"trades", false}, {"openOrders", false}, {"order", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        PolyOwnOrdersRig t;
+        const QString failing = QString::fromLatin1(c.failing);
+        if (failing == u"trades"_qs)
+            t.http.enqueue(u"GET"_qs, u"/data/trades"_qs, FakeHttpResponse::json("{}", 503));
+        t.listsTradeX1();
+        if (failing == u"order"_qs)
+            t.http.enqueue(u"GET"_qs, u"/data/order/o1"_qs, FakeHttpResponse::json("{}", 503));
+        t.venueOrder(u"o1"_qs, c.matchedInFull ? "MATCHED" : "LIVE", c.matchedInFull ? "10" : "4");
+        t.orders->onUserOrder(orderMessage(u"o1"_qs, "0"));
+        if (!c.matchedInFull)
+            t.open = {partlyMatchedO1()};
+        t.duringRead = [&t, &failing] {
+            t.openFails = failing == u"openOrders"_qs && t.openReads == 1;
+        };
+        t.updates.clear();
+        test::await(t.orders->reconcileOwnStateAsync());
+        t.clock.advance(1'000);
+        const StockOrderStatus status =
+            c.matchedInFull ? StockOrderStatus::Matched : StockOrderStatus::PartiallyMatched;
+        const char* left = c.matchedInFull ? "0" : "3.00";
+        ASSERT_TRUE(test::spinUntil([&] {
+            return fillsOf(t.updates, u"o1"_qs) == 1 && t.updates.last().status == status &&
+                   t.updates.last().remaining == dec(left);
+        })) << t.updates.size();
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_EQ(t.reads(failing == u"order"_qs ? u"/data/order/o1"_qs : u"/data/trades"_qs), 2);
+        if (failing == u"openOrders"_qs) {
+            EXPECT_EQ(t.openReads, 2);
+        }
+        // No update tells the figures from before the drop, nor any the venue did not give.
+        for (const StockOrderUpdate& u : std::as_const(t.updates)) {
+            EXPECT_FALSE(tellsWorking(u, "5.00")) << enumName(u.status).toStdString();
+            if (!u.fills.isEmpty()) {
+                EXPECT_TRUE(u.status == StockOrderStatus::Pending || tellsWorking(u, left) ||
+                            u.status == status)
+                    << enumName(u.status).toStdString();
+            }
+        }
+        // Read in full: no pass is made again.
+        const qsizetype told = t.updates.size();
+        t.clock.advance(60'000);
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_EQ(t.updates.size(), told);
+    }
+}
+
+TEST(PolyOwnOrdersTest, AFillHeardWhileTheCatchUpReadsIsToldWithoutFiguresUntilTheyAreRead)
+{
+    // o1 was told resting with nothing matched. While the catch-up reads the open orders the
+    // channel tells trade x1 of 4 shares: its first report, whose order's own message was
+    // lost (the read then reads o1 alone, for its answer may be older than the match), or a
+    // later settlement step of a match the venue counted before the read (its answer holds
+    // it).
+    const struct {
+        const char* status;
+        bool readAlone;
+    } cases[] = {{"MATCHED", true}, {"MINED", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        PolyOwnOrdersRig t;
+        t.http.on(u"GET"_qs, u"/data/trades"_qs, [](const FakeHttpRequest&) {
+            return FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})");
+        });
+        t.venueOrder(u"o1"_qs, "LIVE", "4");
+        t.orders->onUserOrder(orderMessage(u"o1"_qs, "0"));
+        t.open = {c.readAlone ? openOrder("o1", "0") : partlyMatchedO1()};
+        const char* status = c.status;
+        t.duringRead = [&t, status] {
+            t.orders->onUserTrade(tradeMessage(u"x1"_qs, u"o1"_qs, status));
+        };
+        t.updates.clear();
+        test::await(t.orders->reconcileOwnStateAsync());
+        ASSERT_EQ(t.updates.size(), 2);
+        // The fill, its order's figures not known.
+        EXPECT_EQ(t.updates[0].status, StockOrderStatus::Pending);
+        EXPECT_FALSE(t.updates[0].matched.has_value());
+        ASSERT_EQ(t.updates[0].fills.size(), 1);
+        EXPECT_EQ(t.updates[0].fills[0].id, u"x1"_qs);
+        // Then the venue's figures: 4 of the 10 shares matched, 3.00 of stake left.
+        EXPECT_TRUE(t.updates[1].fills.isEmpty());
+        EXPECT_EQ(t.updates[1].status, StockOrderStatus::PartiallyMatched);
+        EXPECT_EQ(t.updates[1].remaining, dec("3.00"));
+        EXPECT_EQ(t.reads(u"/data/order/o1"_qs), c.readAlone ? 1 : 0);
+        // Caught up: the channel's next fill carries the figures known.
+        t.orders->onUserTrade(tradeMessage(u"x2"_qs, u"o1"_qs, "MATCHED"));
+        ASSERT_EQ(t.updates.size(), 3);
+        EXPECT_EQ(t.updates[2].status, StockOrderStatus::PartiallyMatched);
+        // The market's fee terms, asked for by the channel's trades, are answered.
+        test::spinUntil([] { return false; }, 50);
+    }
+}

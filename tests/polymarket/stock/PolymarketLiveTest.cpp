@@ -355,6 +355,13 @@ TEST_F(PolymarketLiveTest, AnAdapterDeletedByAReconciledFillRaisesNoMore)
 TEST_F(PolymarketLiveTest, OwnOrdersAndTradesFromTheUserChannel)
 {
     ASSERT_NO_FATAL_FAILURE(logIn());
+    // The subscription's catch-up reads no trade and no resting order: what the channel tells
+    // afterwards carries the figures known.
+    http.on(u"GET"_qs, u"/data/trades"_qs,
+            [](const FakeHttpRequest&) { return FakeHttpResponse::json(R"({"data":[]})"); });
+    http.on(u"GET"_qs, u"/data/orders"_qs, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(R"({"data":[],"next_cursor":"LTE="})");
+    });
     test::await(stock->subscribeMarketsAsync({u"0xc1"_qs}, {}));
     const int user = connection(u"/ws/user"_qs);
     ASSERT_GE(user, 0);

@@ -59,7 +59,7 @@ OwnOrderLists::OwnOrderLists(StockMarketPtr market, QObject* owner, CardWinRule 
       m_hooks(std::move(hooks)), m_currentOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_unacceptedOrders(std::make_unique<ObjectListModel<OrderCardRow>>()),
       m_trades(std::make_unique<ObjectListModel<TradeCardRow>>()),
-      m_drafts(std::make_unique<ObjectListModel<DraftRow>>())
+      m_drafts(std::make_unique<ObjectListModel<DraftRow>>()), m_retryTimer(clock)
 {
     m_book = std::make_unique<OwnOrderBook>(
         m_market, m_owner, m_winRule, clock,
@@ -168,11 +168,34 @@ RelayCommand* OwnOrderLists::removeDraftCommand()
 QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
 {
     QPointer<QObject> self(m_owner);
+    const quint64 serial = ++m_loadSerial;
+    m_retryTimer.stop();
+    QCoro::Task<bool> read = readOwnStateAsync();
+    const bool whole = co_await std::move(read);
+    if (!self || whole || serial != m_loadSerial || m_linkLost || m_hooks.closed()) {
+        if (self && whole && serial == m_loadSerial)
+            m_retryWait.reset();
+        co_return;
+    }
+    // Nothing else brings what a failed read would have (BetDEX sends no image of the orders
+    // after a resubscription): the window reads again.
+    const qint64 waitMs = m_retryWait.next();
+    m_logger.warn(u"Own orders of market {0} are read again in {1} ms", m_market->id, waitMs);
+    // The wait keeps growing: only a load that read everything starts it over.
+    m_retryTimer.start(waitMs, [this, serial] {
+        if (serial == m_loadSerial && !m_hooks.closed())
+            detach(loadOwnStateAsync(), u"OwnOrderLists::loadOwnStateAsync"_s, m_logger);
+    });
+}
+
+QCoro::Task<bool> OwnOrderLists::readOwnStateAsync()
+{
+    QPointer<QObject> self(m_owner);
     // What the window hears while the read is out is newer than what it reads.
     const quint64 began = m_book->readMark();
     OwnStatePtr state = co_await m_ownState.snapshotAsync({});
     if (!self)
-        co_return;
+        co_return false;
     if (!state)
         state = OwnState::empty();
     QSet<QString> resting;
@@ -199,15 +222,20 @@ QCoro::Task<void> OwnOrderLists::loadOwnStateAsync()
         m_hooks.recompute(trade->runnerId);
     }
     m_book->setPriming(false);
-    co_await settleAbsentAsync(std::move(resting), state, began);
+    // The empty snapshot: nothing could be read (no adapter, or its session ended).
+    const bool read = state == OwnState::empty() || (state->ordersRead && state->tradesRead);
+    QCoro::Task<bool> settling = settleAbsentAsync(std::move(resting), state, began);
+    const bool settled = co_await std::move(settling);
+    const bool whole = settled && read;
+    co_return whole;
 }
 
-QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state,
+QCoro::Task<bool> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnStatePtr state,
                                                    quint64 began)
 {
     const std::shared_ptr<IStock> stock = m_hooks.stock();
     if (!stock)
-        co_return;
+        co_return true;
     QStringList absent;
     for (const OwnOrderViewModel* card : m_book->working()) {
         if (!card->isMirror() && !card->isWaiting() && !resting.contains(card->orderId()))
@@ -215,6 +243,7 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
     }
     QPointer<QObject> self(m_owner);
     const Logger log = m_logger;
+    bool settled = true;
     for (const QString& orderId : std::as_const(absent)) {
         StockOrderPtr order;
         const quint64 readBegan = m_book->readMark();
@@ -223,11 +252,12 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
         } catch (const std::exception& e) {
             log.warn(e, u"Failed to read order {0}; its card waits for the next read", orderId);
             if (!self)
-                co_return;
+                co_return false;
+            settled = false;
             continue;
         }
         if (!self)
-            co_return;
+            co_return false;
         if (!m_book->contains(orderId))
             continue;
         if (!order || order->id != orderId) {
@@ -245,6 +275,7 @@ QCoro::Task<void> OwnOrderLists::settleAbsentAsync(QSet<QString> resting, OwnSta
                        report.left());
         m_book->apply(report);
     }
+    co_return settled;
 }
 
 void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& state,
@@ -277,7 +308,9 @@ void OwnOrderLists::settleGone(const QSet<QString>& orderIds, const OwnState& st
 void OwnOrderLists::onLinkChanged(StockLink link)
 {
     if (link != StockLink::Up) {
+        // The read after the link is back takes the place of a retry.
         m_linkLost = true;
+        m_retryTimer.stop();
         return;
     }
     if (!m_linkLost || m_hooks.closed())
@@ -295,6 +328,7 @@ QCoro::Task<void> OwnOrderLists::rejoinAsync()
     m_logger.info(u"ACT Rejoin market={0}: own orders read again", m_market->id);
     QPointer<QObject> self(m_owner);
     const Logger log = m_logger;
+    m_retryWait.reset();
     m_ownState.invalidate();
     try {
         co_await loadOwnStateAsync();

@@ -23,6 +23,7 @@
 #include "base/Decimal.h"
 #include "base/Logger.h"
 #include "base/async/Clock.h"
+#include "base/async/RetryWait.h"
 #include "stock/IStock.h"
 #include "themes/toast/INotificationShow.h"
 
@@ -129,7 +130,10 @@ public:
     /// Reads the account's own orders and fills into the cards, then settles each working
     /// card the read no longer lists; the first load ends the priming (no order sounds
     /// before it). What the window heard of an order while the read was out stands over
-    /// what the read tells of it (the book's rule). Throws what the own-state read throws.
+    /// what the read tells of it (the book's rule). When a read failed (the resting orders,
+    /// the fills, an order alone), all is read again after a wait (RetryWait) until every
+    /// read answered, a newer load begins, the link drops or the window closes; the call
+    /// returns after the first. Throws what the own-state read throws.
     QCoro::Task<void> loadOwnStateAsync();
     /// An order update of the adapter. One whose order has a card or whose outcome is one of
     /// the window's is filed: its card, its new fills and the fills it withdraws. An update
@@ -143,12 +147,14 @@ public:
     void onLinkChanged(StockLink link);
 
 private:
+    /// One read of the own state (loadOwnStateAsync); whether every read answered.
+    QCoro::Task<bool> readOwnStateAsync();
     /// The snapshot lists resting orders only: each working card whose order `resting`
     /// does not hold is settled by reading its order alone. A card whose read fails stays
-    /// for the next read-back; one the venue cannot find at all ends as `settleGone` says,
+    /// for the read made again; one the venue cannot find at all ends as `settleGone` says,
     /// once `state` read the resting orders successfully. `began`: the book's mark as the
-    /// snapshot's read began.
-    QCoro::Task<void> settleAbsentAsync(QSet<QString> resting,
+    /// snapshot's read began. Whether every card was settled.
+    QCoro::Task<bool> settleAbsentAsync(QSet<QString> resting,
                                         std::shared_ptr<const OwnState> state, quint64 began);
     /// The orders `orderIds`, shown resting, are not among the resting orders `state` read:
     /// their cards stop working, matched when the fills read cover them, else cancelled;
@@ -198,6 +204,11 @@ private:
     std::unique_ptr<ObjectListModel<TradeCardRow>> m_trades;
     std::unique_ptr<ObjectListModel<DraftRow>> m_drafts;
     RelayCommand* m_removeDraftCommand = nullptr;
+    /// The latest load; an older one's retry ends.
+    quint64 m_loadSerial = 0;
+    RetryWait m_retryWait;
+    /// The wait before a load is made again; stopped by a newer load, a link drop, the end.
+    ClockTimer m_retryTimer;
 };
 
 } // namespace vexlane
