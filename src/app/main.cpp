@@ -294,13 +294,14 @@ int main(int argc, char* argv[])
     int code = 0;
     try {
         log.info(u"Application starting.");
-        if (unusable) {
-            const QString said = u"Vexlane cannot use "_s + unusable->path + u": " +
-                                 DataFolderCheck::englishReason(unusable->reason) +
-                                 u". Nothing of this session will be kept.";
-            std::fputs((said + u'\n').toLocal8Bit().constData(), stderr);
-            log.warn(said);
-        }
+        // The settings' own line tells the Log panel.
+        if (unusable)
+            std::fputs((u"Vexlane cannot use "_s + unusable->path + u": " +
+                        DataFolderCheck::englishReason(unusable->reason) +
+                        u". Nothing of this session will be kept.\n")
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
         MakerAddresses::warnIgnored();
 
         VexlaneApplication app(argc, argv);

@@ -12,6 +12,9 @@
 #include "app/AppFiles.h"
 #include "app/AppPaths.h"
 #include "app/diagnostics/LogSetup.h"
+#include "app/settings/WindowStateManager.h"
+#include "base/Error.h"
+#include "common/TestSupport.h"
 #include "base/Logger.h"
 #include "engine/storage/EngineStoreBackend_p.h"
 
@@ -122,7 +125,69 @@ TEST_F(AppFilesModeTest, FilesAnOlderVersionLeftOpenAreMadePrivateWhenOpened)
         EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
 }
 
+// A data folder made read-only by its owner keeps that: making a folder in it (as root, whom
+// the system lets) closes it to others but never gives the owner's write right back.
+TEST_F(AppFilesModeTest, AFolderItsOwnerMadeReadOnlyIsNeverGivenItsWriteRightBack)
+{
+    ASSERT_TRUE(QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup));
+    try {
+        AppFiles::makeFolder(AppPaths::logsFolder());
+    } catch (const IOException&) {
+        // Not root: the folder cannot be made, which is as good.
+    }
+    EXPECT_EQ(modeOf(dataFolder()) & 0200, 0)
+        << QString::number(modeOf(dataFolder()), 8).toStdString();
+    ASSERT_TRUE(QFile::setPermissions(dataFolder(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
 #endif
+
+class KeepNothingTest : public test::LogFileFolder {
+protected:
+    void TearDown() override
+    {
+        AppPaths::setKeepsNothing(false);
+        test::LogFileFolder::TearDown();
+    }
+};
+
+// A session that keeps nothing makes and writes nothing in the data folder or the workspace
+// folder: no log, no folder, no file, no copy of a settings file, no window state; what lies
+// outside them is written as ever.
+TEST_F(KeepNothingTest, NothingIsMadeOrWrittenInTheDataFolder)
+{
+    writeBytes(AppPaths::settingsFile(), "{}");
+    const auto entries = [] {
+        QStringList out;
+        for (const QString& root : {AppPaths::dataFolder(), AppPaths::docksFolder()}) {
+            QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                out.append(it.next());
+        }
+        return out;
+    };
+    const QStringList before = entries();
+    AppPaths::setKeepsNothing(true);
+    LogSetup::apply(true);
+    Logger(u"Vexlane.App.Test"_s).error(u"a line for no file");
+    LogManager::flush();
+    EXPECT_THROW(AppFiles::makeFolder(AppPaths::iconsFolder()), IOException);
+    EXPECT_THROW(AppFiles::writeWhole(AppPaths::settingsFile(), "{\"x\": 1}"), IOException);
+    EXPECT_THROW(AppFiles::writeNew(AppPaths::docksLayoutFile(), "{}"), IOException);
+    QString reason;
+    EXPECT_FALSE(AppFiles::keepAside(AppPaths::rejectedSettingsFile(), "x",
+                                     QDateTime::currentDateTimeUtc(), reason));
+    WindowStateManager::save({}, u"MainWindow"_s, WindowSettings{});
+    const QString outside = rootFolder() + u"/elsewhere/file.txt"_s;
+    AppFiles::writeWhole(outside, "kept");
+    AppPaths::setKeepsNothing(false);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(test::readFile(AppPaths::settingsFile()), "{}");
+    EXPECT_EQ(test::readFile(outside), "kept");
+}
 
 } // namespace
 } // namespace vexlane

@@ -61,8 +61,8 @@ TEST_F(BetfairStockOrderTest, PlacementOutcomes)
     // then masked.
     const QByteArray longCode = "token=S3KR1T " + QByteArray(600, 'E');
     const QByteArray shownCode = "token=*** " + QByteArray(487, 'E');
-    const QByteArray shownStatus =
-        "Betfair answered with the status token=*** " + QByteArray(487, 'E') + ".";
+    const QByteArray shownStatus = "Betfair answered with the status token=*** " +
+                                   QByteArray(487, 'E') + ".";
     const Case cases[] = {
         {"MatchedAtOnce", "10",
          R"({"status":"SUCCESS","marketId":"1.5","instructionReports":[{"status":"SUCCESS",)"
