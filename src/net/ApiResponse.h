@@ -18,8 +18,8 @@ template <typename T> struct ApiResponse {
     std::optional<QString> error;     ///< absent on success
     std::optional<QString> errorCode; ///< the exchange's code, when its error body had one
     /// A failure whose request may still have been carried out: it was written and its
-    /// answer was lost (a time-out, a server error, a connection that broke after sending,
-    /// an answer that said nothing).
+    /// answer was lost (a time-out, a caller or an owner that stopped waiting, a server
+    /// error, a connection that broke after sending, an answer that said nothing).
     /// A call that changes something (placing an order) must be read back, not repeated.
     bool answerLost = false;
 

@@ -450,10 +450,16 @@ QCoro::Task<RestClientBase::Result> RestClientBase::sendOnceAsync(const Call& ca
             m_logger.warn(u"Timed out after {Seconds:0.#}s on {Method} {Path}",
                           formatDouble(seconds, u"0.#"), method, path);
             meter(RestOutcome::Timeout);
-            co_return lost(QStringLiteral("Request timed out"));
+            if (handedOver)
+                co_return lost(QStringLiteral("Request timed out"));
+            co_return fail(QStringLiteral("Request timed out"));
         }
         m_logger.warn(u"Canceled on {Method} {Path}", method, path);
         meter(RestOutcome::Canceled);
+        // The caller stopped waiting, not the exchange: a request already on its way may
+        // have been carried out all the same.
+        if (handedOver)
+            co_return lost(QStringLiteral("Request canceled"));
         co_return fail(QStringLiteral("Request canceled"));
     }
 }

@@ -114,9 +114,11 @@ protected:
     /// a 401. With `allowEmpty`, a 2xx answer with a blank body is a success without data. Expected
     /// failures come back as a failed result; invalid requests (a bad URL, a non-https address, a
     /// header value with CR, LF or NUL) and errors of the authentication hooks fail the task.
-    /// A time-out, a 5xx answer, a connection lost after the request was sent and a 2xx
-    /// answer of JSON null or of a body that does not decode as T are marked `answerLost`:
-    /// the exchange may have carried the call out.
+    /// A call handed to the network whose wait then ended without an answer (its time-out,
+    /// the caller's token, the client's close), a 5xx answer, a connection lost after the
+    /// request was sent and a 2xx answer of JSON null or of a body that does not decode as T
+    /// are marked `answerLost`: the exchange may have carried the call out. Only a call that
+    /// never went out, or one the exchange answered with a refusal, fails plainly.
     template <typename T, typename B = NoBody>
     QCoro::Task<ApiResponse<T>> sendAsync(HttpMethod method, QString path, B body,
                                           QueryParams query, bool auth, HttpHeaders headers,

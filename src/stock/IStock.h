@@ -125,14 +125,17 @@ public:
     /// levelling its position) must find the order as the stream left it.
     /// StockCancelReading reads an answer for every caller. A cancel that did not take is one
     /// of two, and the order may still work after either:
-    /// - its answer was lost (sent, and a time-out, a server error or a broken connection took
-    ///   the answer): status Failed, errorCode "UNKNOWN" (StockOrder::kUnknownError) and the
-    ///   transport's text, never a throw: the venue may have carried it out, so the caller
-    ///   reads the order back rather than take it for refused;
+    /// - its answer was lost (sent, and then no answer told what became of it, whatever ended
+    ///   the wait: a time-out, the caller's token, the adapter's close, a server error or a
+    ///   broken connection): status Failed, errorCode "UNKNOWN" (StockOrder::kUnknownError)
+    ///   and the transport's text, never a throw: the venue may have carried it out, so the
+    ///   caller reads the order back rather than take it for refused;
     /// - refused by the venue (or said to find the order gone while the order's record still
     ///   works), or failed before it went out: status Failed with the venue's code (never
     ///   "UNKNOWN"; "REFUSED", StockOrder::kRefusedError, where the venue gave none) and text,
-    ///   or a throw of a vexlane::Error with that text.
+    ///   or a throw of a vexlane::Error with that text. A venue whose refusals always name
+    ///   its code (BetDEX) answers "UNKNOWN" for any failure without one: read back, the order
+    ///   tells.
     /// WARNING: cancels a real order.
     virtual QCoro::Task<StockOrderPtr> cancelOrderAsync(QString orderId,
                                                         CancellationToken cancel) = 0;

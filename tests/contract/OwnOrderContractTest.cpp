@@ -23,6 +23,7 @@
 #include "fakes/venues/PolymarketVenue.h"
 #include "net/RestClientBase.h"
 #include "polymarket/stock/PolymarketStock.h"
+#include "stock/StockCancelReading.h"
 
 using namespace vexlane;
 using namespace vexlane::test;
@@ -47,8 +48,10 @@ public:
     virtual void crossNext(const Decimal& stake) = 0;
     /// What of the order still works at the venue.
     virtual Decimal working(const QString& id) = 0;
-    /// How many cancels the venue received.
+    /// How many cancels the venue received and carried out (or found nothing to cancel).
     virtual qsizetype cancels() const = 0;
+    /// How many cancel requests reached the venue, whatever it then did with them.
+    virtual qsizetype cancelRequests() = 0;
     /// The venue stops listing a finished order among its current ones, where it does so.
     virtual void retire(const QString& id) { Q_UNUSED(id); }
     /// The venue ends what is left of the order on its own, now.
@@ -127,6 +130,10 @@ public:
         return bet ? bet->remaining() : Decimal();
     }
     qsizetype cancels() const override { return m_venue.cancels().size(); }
+    qsizetype cancelRequests() override
+    {
+        return requestsTo(m_venue.http(), fakes::BetfairVenue::betting(cancelOp()));
+    }
     void retire(const QString& id) override { m_venue.clear(id); }
     void end(const QString& id, fakes::VenueEnd how) override { m_venue.end(id, how); }
     void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) override
@@ -201,6 +208,13 @@ public:
         return order ? order->unmatched() : Decimal();
     }
     qsizetype cancels() const override { return m_venue.cancels().size(); }
+    qsizetype cancelRequests() override
+    {
+        return std::count_if(m_venue.http().requests().cbegin(), m_venue.http().requests().cend(),
+                             [](const fakes::FakeHttpRequest& r) {
+                                 return r.method == u"POST"_s && r.path.endsWith(u"/cancel"_s);
+                             });
+    }
     void end(const QString& id, fakes::VenueEnd how) override { m_venue.end(id, how); }
     void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) override
     {
@@ -294,6 +308,13 @@ public:
         return order ? order->open() / kSharesPerStake : Decimal();
     }
     qsizetype cancels() const override { return m_venue.cancels().size(); }
+    qsizetype cancelRequests() override
+    {
+        return std::count_if(m_venue.clob().requests().cbegin(), m_venue.clob().requests().cend(),
+                             [](const fakes::FakeHttpRequest& r) {
+                                 return r.method == u"DELETE"_s && r.path == u"/order"_s;
+                             });
+    }
     void end(const QString& id, fakes::VenueEnd how) override { m_venue.end(id, how); }
     void endAsNextCancelArrives(const QString& id, fakes::VenueEnd how) override
     {
@@ -666,6 +687,41 @@ TEST_P(OwnOrderContract, ACancelWhoseAnswerIsLostIsNeverTakenForDoneNorForRefuse
         EXPECT_EQ(driver->working(id), Decimal());
         // A read tells what became of it.
         EXPECT_EQ(read(id)->status, StockOrderStatus::Cancelled);
+    }
+}
+
+TEST_P(OwnOrderContract, ACancelWhoseCallerStopsWaitingAfterItWentOutIsUnconfirmed)
+{
+    // The caller's token ends the wait once the cancel is on its way: whatever the venue
+    // did with it, no answer tells, so it is neither done nor refused.
+    const struct {
+        const char* name;
+        bool carriedOut; ///< the venue cancels the order; else it does nothing and says so
+    } cases[] = {{"the venue cancelled it", true}, {"the venue refused it", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = place();
+        if (!c.carriedOut)
+            driver->faults().failNext(driver->cancelOp());
+        driver->faults().holdNext(driver->cancelOp(), 600'000);
+        const qsizetype sent = driver->cancelRequests();
+        const qsizetype carried = driver->cancels();
+        CancellationSource caller;
+        QCoro::Task<StockOrderPtr> call = stock->cancelOrderAsync(id, caller.token());
+        ASSERT_TRUE(spinUntil([&] { return driver->cancelRequests() > sent; }));
+        caller.cancel();
+        const StockOrderPtr answer = await(std::move(call));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(driver->cancelRequests(), sent + 1);
+        EXPECT_EQ(driver->cancels(), carried + (c.carriedOut ? 1 : 0));
+        EXPECT_EQ(answer->status, StockOrderStatus::Failed);
+        EXPECT_EQ(answer->errorCode, StockOrder::kUnknownError);
+        EXPECT_FALSE(answer->error.isEmpty());
+        EXPECT_TRUE(StockCancelReading::of(answer).unconfirmed());
+        // A read tells what the venue did.
+        EXPECT_EQ(driver->working(id), c.carriedOut ? Decimal() : dec("10"));
+        EXPECT_EQ(read(id)->status,
+                  c.carriedOut ? StockOrderStatus::Cancelled : StockOrderStatus::Unmatched);
     }
 }
 

@@ -147,6 +147,8 @@ protected:
         return x;
     }
 
+    friend void closeWithTheCancelsAnswerHeld(PolymarketAdoptionTest& test, bool carriedOut);
+
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     std::unique_ptr<PolymarketVenue> m_venue;
     std::vector<std::unique_ptr<Process>> processes;
@@ -384,6 +386,74 @@ TEST_F(PolymarketAdoptionTest, AClosingCancelThatFailsIsTriedAgainUntilTheVenueT
     // journal as unconfirmed, never as refused.
     EXPECT_EQ(p.journal.lines.filter(u"CancelUnconfirmed"_s).size(), 2);
     EXPECT_EQ(p.journal.lines.filter(u"CancelRejected"_s).size(), 0);
+}
+
+/// The venue holds its answer to the close's cancel past the ten seconds the close gives it,
+/// having cancelled the order (`carriedOut`) or done nothing with it: the cancel is
+/// unconfirmed, never refused, and the order read back tells what the venue did with it.
+void closeWithTheCancelsAnswerHeld(PolymarketAdoptionTest& test, bool carriedOut);
+
+TEST_F(PolymarketAdoptionTest, AClosingCancelAnsweredPastItsTimeIsReadBackAsCancelled)
+{
+    closeWithTheCancelsAnswerHeld(*this, true);
+}
+
+TEST_F(PolymarketAdoptionTest, AClosingCancelRefusedPastItsTimeIsReadBackAndTriedAgain)
+{
+    closeWithTheCancelsAnswerHeld(*this, false);
+}
+
+void closeWithTheCancelsAnswerHeld(PolymarketAdoptionTest& test, bool carriedOut)
+{
+    Process& p = test.start();
+    PolymarketVenue& venue = test.venue();
+    const std::shared_ptr<EngineTask> task =
+        await(p.host->startAsync(test.back("2.5", "10"), CancellationToken::none()));
+    std::shared_ptr<EngineExecutor> x;
+    ASSERT_TRUE(spinUntil([&] {
+        x = PolymarketAdoptionTest::executorOf(*p.host);
+        return x && x->currentOrder() && !x->currentOrder()->betId().isEmpty();
+    }));
+    const std::shared_ptr<EngineOrder> order = x->currentOrder();
+    if (!carriedOut)
+        venue.faults().failNext(u"cancel"_s);
+    venue.faults().holdNext(u"cancel"_s, 600'000);
+    const auto cancelsSent = [&] {
+        int sent = 0;
+        for (const fakes::FakeHttpRequest& r : venue.clob().requests())
+            sent += r.method == u"DELETE" && r.path == u"/order" ? 1 : 0;
+        return sent;
+    };
+    // The worker finishes with its order resting: the close cancels the order.
+    const std::shared_ptr<EngineWorker> worker =
+        *task->workers().find(PolymarketVenue::moneylineId());
+    worker->setStatus(EngineWorkerStatus::Cancelled, EngineWorkerReason::Canceled, u"[Test]"_s,
+                      QString());
+    ASSERT_TRUE(spinUntil([&] { return cancelsSent() == 1; }));
+    // The close stops waiting; the held answer never comes.
+    test.clock.advance(10'000);
+    ASSERT_TRUE(untilOnClock(
+        test.clock, test.venueAnswered(),
+        [&] {
+            return x->status() != EngineExecutorStatus::Active && test.liveOrders() == 0 &&
+                   !x->gate().isLocked();
+        },
+        50'000, 500))
+        << test.logs->messages(LogLevel::Info).join(u'\n').toStdString();
+    // Refused, the order still worked when read back, and the close's next try took it.
+    EXPECT_EQ(cancelsSent(), carriedOut ? 1 : 2);
+    EXPECT_EQ(venue.cancels().size(), 1);
+    EXPECT_EQ(p.journal.lines.filter(u"CancelUnconfirmed"_s).size(), 1)
+        << p.journal.lines.join(u'\n').toStdString();
+    EXPECT_EQ(p.journal.lines.filter(u"CancelRejected"_s).size(), 0);
+    EXPECT_EQ(x->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_EQ(x->reason(), EngineExecutorReason::Canceled);
+    // The order's row holds what the venue did: cancelled, nothing matched, the whole stake
+    // cancelled.
+    const StoredOrder& row = p.store.orders.at(order->id);
+    EXPECT_EQ(row.status, EngineOrderStatus::Cancelled);
+    EXPECT_EQ(row.sizeRemaining, Decimal());
+    EXPECT_EQ(row.sizeCancelled, dec("10"));
 }
 
 } // namespace

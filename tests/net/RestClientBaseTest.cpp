@@ -507,13 +507,14 @@ TEST_F(RestClientTest, TimeOutIsNotCancellation)
     ASSERT_TRUE(server.waitForRequests(2));
     caller.cancel();
     ASSERT_TRUE(test::spinUntil([&] { return canceled.has_value(); }));
-    EXPECT_EQ(*canceled, ApiResponse<Quote>::fail(u"Request canceled"_qs));
-    EXPECT_FALSE(canceled->answerLost) << "the caller gave the call up";
+    // The caller stopped waiting once the request had gone out: the exchange may have
+    // carried it out all the same.
+    EXPECT_EQ(*canceled, ApiResponse<Quote>::lost(u"Request canceled"_qs));
     EXPECT_EQ(lines(LogLevel::Warn).last(), u"Canceled on GET quote");
 
-    // Cancelled before the call: nothing goes out.
+    // Cancelled before the call: nothing goes out, and nothing is left open.
     const ApiResponse<Quote> early = test::await(client.getQuoteAsync(false, caller.token()));
-    EXPECT_EQ(early.error, u"Request canceled");
+    EXPECT_EQ(early, ApiResponse<Quote>::fail(u"Request canceled"_qs));
     EXPECT_EQ(server.requests().size(), 2);
 
     const RestStatRow* stats = row(u"GET quote");

@@ -10,13 +10,12 @@ StockOrderPtr BetDexMap::toStockOrder(const ApiResponse<Order>& answer)
 {
     if (answer.isSuccess && answer.data)
         return toStockOrder(*answer.data, {}, {});
-    // A lost answer is no refusal, whatever code a gateway put into its error body: the
-    // order may exist, and "UNKNOWN" makes the caller read it back. A refusal without a code
-    // of BetDEX's (or a call that never went out) did nothing: it is told as refused.
-    QString code;
-    if (!answer.answerLost)
-        code = answer.errorCode && !answer.errorCode->isEmpty() ? *answer.errorCode
-                                                                : StockOrder::kRefusedError;
+    // Only a refusal that names BetDEX's code is one: every other failure ("UNKNOWN") leaves
+    // the order's fate open, and the caller reads it back. A lost answer is no refusal,
+    // whatever code a gateway put into its error body.
+    QString code = StockOrder::kUnknownError;
+    if (!answer.answerLost && answer.errorCode && !answer.errorCode->isEmpty())
+        code = *answer.errorCode;
     auto refused =
         std::make_shared<StockOrder>(StockOrder::refused(code, answer.error.value_or(QString())));
     return refused;

@@ -27,9 +27,9 @@ namespace BetDexMap {
 inline const QString kNotCancellable = QStringLiteral("OrderNotCancellable");
 
 /// A REST answer of one order: the order (without titles or sport) when there is one,
-/// else a Failed order with the answer's code and text: "UNKNOWN" when the answer was
-/// lost (whatever code it carries), "REFUSED" for a refusal without a code of BetDEX's or
-/// a call that never went out.
+/// else a Failed order with the answer's code and text: BetDEX's code for a refusal that
+/// names one, "UNKNOWN" for every other failure (a lost answer, whatever code it carries,
+/// included).
 StockOrderPtr toStockOrder(const ApiResponse<Order>& answer);
 /// One BetDEX order, with its titles and sport from the maps of its answer; its status
 /// as its stakes have it (statusByAmounts) whatever word came with them.

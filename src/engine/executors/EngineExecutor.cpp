@@ -30,11 +30,24 @@ constexpr qint64 kLongestRetryMs = 30'000;
 constexpr qint64 kCloseCancelMs = 10'000;
 /// How often a closing cancel is tried while the order still works.
 constexpr int kCloseCancelTries = 5;
+/// How long the read back of a cancel whose answer was lost may take: the cancel's own
+/// time may be what ended its wait.
+constexpr qint64 kCancelReadBackMs = 10'000;
 
 /// `value` as text; empty when absent.
 QString textOf(const std::optional<Decimal>& value)
 {
     return value ? value->toString() : QString();
+}
+
+/// What of `order`, reconciled with its read `found`, was cancelled over its life: the
+/// venue's figure where it gives one, else what did not match of an order no longer live.
+void takeCancelledSize(EngineOrder& order, const StockOrder& found)
+{
+    if (found.closed)
+        order.sizeCancelled = found.closed;
+    else if (!EngineOrderStatusExtensions::isLive(order.status))
+        order.sizeCancelled = order.size - order.sizeMatched.value_or(Decimal());
 }
 
 /// Stores `venueOrderId` on the row of `order` before the order goes out; a failure is
@@ -531,9 +544,12 @@ QCoro::Task<bool> EngineExecutor::readBackAsync(std::shared_ptr<EngineOrder> ord
     order->reconcile(*found);
     const bool closed = !EngineOrderStatusExtensions::isLive(order->status) ||
                         !order->sizeRemaining || *order->sizeRemaining <= Decimal();
-    if (closed)
+    if (closed) {
+        takeCancelledSize(*order, *found);
+        order->saveState();
         m_context.logger.info(u"{Tag} bet={BetId} closed at the exchange: {Status}", readTag,
                               order->betId(), enumNames(order->status).toString(order->status));
+    }
     co_return closed;
 }
 
@@ -917,8 +933,18 @@ QCoro::Task<bool> EngineExecutor::cancelAsync(std::shared_ptr<EngineOrder> order
             m_context.journal->recordOrder(*this, *order, EngineOrderStatus::CancelUnconfirmed);
             m_context.logger.warn(u"{Tag} bet={BetId} cancel not confirmed: {Error}", cancelTag,
                                   order->betId(), said);
-            QCoro::Task<bool> back = readBackAsync(order, true, cancel);
-            if (!co_await std::move(back))
+            // The read has a time of its own: the cancel's may be what ended its wait.
+            CancellationSource readTime = CancellationSource::createLinked(m_closeStop.token());
+            readTime.cancelAfter(kCancelReadBackMs, m_context.runtime.clock());
+            bool ended = false;
+            try {
+                QCoro::Task<bool> back = readBackAsync(order, true, readTime.token());
+                ended = co_await std::move(back);
+            } catch (const OperationCanceledException&) {
+                m_context.logger.warn(u"{Tag} bet={BetId} could not be read in time", cancelTag,
+                                      order->betId());
+            }
+            if (!ended)
                 co_return false;
         } else if (answer->closed && *answer->closed > Decimal()) {
             // The order no longer works, so nothing of it rests, and what the cancel took was
@@ -994,10 +1020,7 @@ QCoro::Task<bool> EngineExecutor::readSplitAsync(std::shared_ptr<EngineOrder> or
     order->reconcile(*found);
     if (closing(order))
         co_return true;
-    if (found->closed)
-        order->sizeCancelled = found->closed;
-    else if (!EngineOrderStatusExtensions::isLive(order->status))
-        order->sizeCancelled = order->size - order->sizeMatched.value_or(Decimal());
+    takeCancelledSize(*order, *found);
     co_return false;
 }
 

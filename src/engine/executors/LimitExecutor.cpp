@@ -16,7 +16,10 @@ QCoro::Task<void> LimitExecutor::processAsync(CancellationToken cancel)
         if (current->status == EngineOrderStatus::Completed)
             setStatus(EngineExecutorStatus::Completed, EngineExecutorReason::Completed, passTag,
                       QString());
-        else if (EngineOrderStatusExtensions::isFinished(current->status))
+        // An order the executor's own close cancelled ended as it was told to: the
+        // executor stays Cancelled, whatever update of the order comes after.
+        else if (EngineOrderStatusExtensions::isFinished(current->status) &&
+                 status() != EngineExecutorStatus::Cancelled)
             setStatus(EngineExecutorStatus::Failed, EngineExecutorReason::OrderFinished, passTag,
                       QString());
         co_return;

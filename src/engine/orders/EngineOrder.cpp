@@ -284,15 +284,21 @@ bool EngineOrder::update(const StockOrderUpdate& update)
     if (!update.withdrawn.isEmpty() && update.status == StockOrderStatus::Pending) {
         // Withdrawn, and the exchange's figures after it are not known: what it took back
         // works again until the order's next update says otherwise. Nothing taken back (told
-        // again, or a fill never booked): the order stays as it was.
+        // again, or a fill never booked), or an order that ended otherwise since (cancelled):
+        // the order stays as it was, nothing of it working again.
         const bool reopened = positive(withdrawnSize) &&
                               (status == EngineOrderStatus::Completed ||
                                EngineOrderStatusExtensions::isLive(status));
         newStatus = reopened ? EngineOrderStatus::Executable : status;
-        newRemaining = sizeRemaining.value_or(Decimal()) + withdrawnSize;
+        newRemaining =
+            reopened ? sizeRemaining.value_or(Decimal()) + withdrawnSize : sizeRemaining;
     }
     if (newStatus == EngineOrderStatus::Executable && newMatched)
         newStatus = EngineOrderStatus::Traded;
+    // An order that has left the book has nothing of it working, whatever open size the
+    // venue names with its end (what was open as it was cancelled).
+    if (EngineOrderStatusExtensions::isFinished(newStatus))
+        newRemaining = Decimal();
     m_completionUnconfirmed =
         holdShortCompletion(newStatus, newRemaining, bookedInOrderTerms(), size) ||
         fillsCompleteWorking(newStatus, bookedInOrderTerms(), size);

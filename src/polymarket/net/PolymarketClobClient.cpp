@@ -189,21 +189,17 @@ PolymarketClobClient::authenticateAsync(QString privateKeyHex, quint64 chainId,
     if (derived.isSuccess)
         answer = std::move(derived.data);
 
-    // Any answer of the venue, a server error included, leaves creating the key to try; a
-    // first call that got no answer at all (a time-out, no connection) says so at once,
-    // rather than after a second wait on a venue that cannot be reached.
-    if (!answer && gotNoAnswer(derived)) {
-        const QString why = reason.value_or(QStringLiteral("Request timed out"));
-        logger().warn(u"Polymarket L1 auth failed for {Signer}: {Reason}", signer, why);
-        co_return why;
-    }
+    // Whatever became of the derive, a refusal or no answer at all, creating the key is
+    // tried (one more call, bounded as every call is). A derive that reached no venue stays
+    // the reason told: a refusal to create a key that may exist says less of the cause.
+    const bool unanswered = !answer && gotNoAnswer(derived);
     if (!answer) {
         ApiResponse<PolyApiKeyResponse> created = co_await l1RequestAsync(
             HttpMethod::Post, QStringLiteral("/auth/api-key"), privateKeyHex, chainId, cancel);
         logger().info(u"Polymarket create-api-key: ok={Ok} creds={Creds} error={Error} code={Code}",
                       created.isSuccess, created.isSuccess && created.data.has_value(),
                       created.error, created.errorCode);
-        if (created.error)
+        if (created.error && !unanswered)
             reason = created.error;
         if (created.isSuccess)
             answer = std::move(created.data);

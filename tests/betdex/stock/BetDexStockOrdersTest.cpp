@@ -291,8 +291,8 @@ TEST_F(BetDexStockOrdersTest, CancelAndReadOneMapTheOrderWithoutTitles)
 
 TEST_F(BetDexStockOrdersTest, OrderOperationsNeverThrowForAnAnswer)
 {
-    // A refusal without a code of BetDEX's is a refusal every reader takes for one; an answer
-    // that names no order may follow a cancel or placement the venue carried out.
+    // Only a refusal that names BetDEX's code is one; any other failure, and an answer that
+    // names no order, may follow a cancel or placement the venue carried out.
     using Outcome = StockCancelReading::Outcome;
     const struct {
         const char* name;
@@ -300,10 +300,10 @@ TEST_F(BetDexStockOrdersTest, OrderOperationsNeverThrowForAnAnswer)
         const char* code;
         Outcome reading;
     } cases[] = {
-        {"refused without a code", FakeHttpResponse::text("bad request", 400), "REFUSED",
-         Outcome::Refused},
+        {"refused without a code", FakeHttpResponse::text("bad request", 400), "UNKNOWN",
+         Outcome::Unconfirmed},
         {"refused with an error body that names no code", FakeHttpResponse::json("{}", 409),
-         "REFUSED", Outcome::Refused},
+         "UNKNOWN", Outcome::Unconfirmed},
         {"refused with a code", FakeHttpResponse::json(R"({"title":"MarketSuspended"})", 400),
          "MarketSuspended", Outcome::Refused},
         {"answered 200 naming no order", FakeHttpResponse::json(R"({"orders":[]})"), "UNKNOWN",

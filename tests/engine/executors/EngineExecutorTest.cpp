@@ -446,6 +446,9 @@ TEST(EngineExecutorCancelTest, ACancelIsJournalledAsItsAnswerReads)
                   0);
         EXPECT_EQ(live->status,
                   c.took ? EngineOrderStatus::Cancelled : EngineOrderStatus::Executable);
+        // Read back as ended: its row holds what was cancelled of it.
+        EXPECT_EQ(kit.k.store.orders.at(live->id).sizeCancelled,
+                  c.took ? std::optional<Decimal>(dec("10")) : std::nullopt);
     }
 }
 

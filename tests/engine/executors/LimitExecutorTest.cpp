@@ -114,6 +114,17 @@ TEST_F(LimitExecutorFixture, ItEndsAsItsCurrentOrderEnds)
         EXPECT_EQ(x->reason(), c.reason);
         EXPECT_EQ(kit.stock->placedRequests.size(), placed);
     }
+
+    // Cancelled by its close, the order it cancelled ends it no other way.
+    const std::shared_ptr<LimitExecutor> x = makeExecutor();
+    const std::shared_ptr<EngineOrder> order = EngineOrder::make(*x);
+    order->status = EngineOrderStatus::Cancelled;
+    x->adopt(order);
+    x->setStatus(EngineExecutorStatus::Cancelled, EngineExecutorReason::Canceled, u"[Test]"_s,
+                 QString());
+    pass(*x);
+    EXPECT_EQ(x->status(), EngineExecutorStatus::Cancelled);
+    EXPECT_EQ(x->reason(), EngineExecutorReason::Canceled);
 }
 
 TEST_F(LimitExecutorFixture, NoPassActsWhileSuspendedOrHalted)

@@ -615,6 +615,41 @@ TEST_F(OrderFixture, AWithdrawalWithoutFiguresThatTakesNothingBackLeavesTheOrder
     }
 }
 
+TEST_F(OrderFixture, AWithdrawalWithoutFiguresReopensOnlyAnOrderThatStillTakesIt)
+{
+    // A fill of 4 is taken back and the venue's figures after it could not be read: an order
+    // that matched in full works again for the 4; one cancelled since stays cancelled, with
+    // nothing of it working.
+    struct Case {
+        const char* name;
+        StockOrderUpdate ended;
+        EngineOrderStatus status;
+        const char* remaining;
+    };
+    StockOrderUpdate matched =
+        update(u"B1"_s, {fill(u"t2"_s, "6")}, StockOrderStatus::Matched, "0");
+    StockOrderUpdate cancelled = update(u"B1"_s, {}, StockOrderStatus::Cancelled, "0");
+    const Case cases[] = {
+        {"matched in full since", matched, EngineOrderStatus::Traded, "4"},
+        {"cancelled by the trader since", cancelled, EngineOrderStatus::Cancelled, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<EngineOrder> order = created(working(u"B1"_s));
+        order->update(update(u"B1"_s, {fill(u"t1"_s, "4")}, StockOrderStatus::PartiallyMatched,
+                             "6"));
+        order->update(c.ended);
+        StockOrderUpdate unread = update(u"B1"_s, {}, StockOrderStatus::Pending, "0");
+        unread.withdrawn = {u"t1"_s};
+        EXPECT_TRUE(order->update(unread));
+        EXPECT_EQ(order->status, c.status);
+        EXPECT_EQ(order->sizeRemaining, dec(c.remaining));
+        const StoredOrder& row = kit.store.orders.at(order->id);
+        EXPECT_EQ(row.status, c.status);
+        EXPECT_EQ(row.sizeRemaining, dec(c.remaining));
+    }
+}
+
 TEST_F(OrderFixture, AnOrderTheVenueHoldsOnItsGridIsCountedInItsTermsAgainstItsFigures)
 {
     // Asked at 2.5, held by the venue on its grid at 2.564103 (0.39 a share): a fill of 10

@@ -47,7 +47,8 @@ public:
     {
         m_meanwhile.insert(op, std::move(meanwhile));
     }
-    /// The next `times` requests of `op` fail with a 503 without body, and nothing is done.
+    /// The next `times` requests of `op` fail with a 503 without body, and nothing is done
+    /// (held back first where holdNext says so).
     void failNext(const QString& op, int times = 1) { m_fail.insert(op, times); }
     /// The next `op` is carried out, but its answer's statuses all read "UNDECIDED".
     void unknownStatusNext(const QString& op) { m_unknownStatus.insert(op, true); }
@@ -128,7 +129,9 @@ public:
     {
         if (const auto failing = m_fail.find(op); failing != m_fail.end() && *failing > 0) {
             --*failing;
-            return FakeHttpResponse::text(QByteArray(), 503);
+            FakeHttpResponse refused = FakeHttpResponse::text(QByteArray(), 503);
+            refused.delayMs = m_hold.take(op);
+            return refused;
         }
         if (const std::function<void()> first = m_first.take(op))
             first();

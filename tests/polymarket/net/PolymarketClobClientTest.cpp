@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -134,41 +136,65 @@ TEST_F(PolymarketClobClientTest, LoginDerivesOrCreatesCredentials)
     EXPECT_THROW((void)test::await(client.authenticateAsync(u"0x12"_qs, 137)), Error);
 }
 
-TEST_F(PolymarketClobClientTest, ALoginWhoseDeriveGetsNoAnswerSaysSoAfterOneTimeOut)
+TEST_F(PolymarketClobClientTest, ALoginWhoseDeriveGetsNoAnswerStillCreatesTheKey)
 {
-    FakeClock clock;
-    FakeHttpServer fake;
-    PolymarketClobClient fresh(&http, fake.baseUrl().toString(),
-                               Logger(u"Vexlane.Polymarket.Test"_qs), {}, clock);
+    // A derive that timed out or reached no venue goes on to create the key; only when that
+    // fails too is the login refused, for the derive's want of an answer.
     FakeHttpResponse never = FakeHttpResponse::json(derivedCredsJson());
     never.delayMs = 600'000;
-    fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, never);
-    fake.enqueue(u"POST"_qs, u"/auth/api-key"_qs, never);
-    QCoro::Task<std::optional<QString>> login = fresh.authenticateAsync(kKey, 137);
-    ASSERT_TRUE(fake.waitForRequests(1));
-    clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
-    EXPECT_EQ(test::await(std::move(login)), u"Request timed out"_qs);
-    EXPECT_EQ(fake.requests().size(), 1);
-    EXPECT_FALSE(fresh.credentials().has_value());
-    clock.settle();
-}
-
-TEST_F(PolymarketClobClientTest, ALoginWhoseDeriveReachesNoVenueSaysSoWithoutCreatingAKey)
-{
-    // The connection breaks with no byte of answer, on the network stack's own second try
-    // too: nothing to create a key over.
-    FakeHttpServer fake;
-    PolymarketClobClient fresh(&http, fake.baseUrl().toString(),
-                               Logger(u"Vexlane.Polymarket.Test"_qs));
-    fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::drop());
-    fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::drop());
-    fake.enqueue(u"POST"_qs, u"/auth/api-key"_qs, FakeHttpResponse::json(derivedCredsJson()));
-    const std::optional<QString> reason = test::await(fresh.authenticateAsync(kKey, 137));
-    ASSERT_TRUE(reason.has_value());
-    EXPECT_TRUE(reason->startsWith(u"Network error: "_qs)) << reason->toStdString();
-    for (const FakeHttpRequest& r : fake.requests())
-        EXPECT_EQ(r.path, u"/auth/derive-api-key"_qs);
-    EXPECT_FALSE(fresh.credentials().has_value());
+    const FakeHttpResponse created = FakeHttpResponse::json(derivedCredsJson());
+    const FakeHttpResponse refused =
+        FakeHttpResponse::json(R"({"error":"Could not create api key"})", 400);
+    struct Case {
+        const char* name;
+        bool timesOut; ///< the derive is held past the time-out, else its connection drops
+        FakeHttpResponse create;
+        std::optional<QString> reason; ///< its start, none for a login
+    };
+    const Case cases[] = {
+        {"derive timed out, key created", true, created, std::nullopt},
+        {"derive timed out, create timed out", true, never, u"Request timed out"_qs},
+        {"derive timed out, create refused", true, refused, u"Request timed out"_qs},
+        {"derive reached no venue, key created", false, created, std::nullopt},
+        {"derive reached no venue, create refused", false, refused, u"Network error: "_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeHttpServer fake;
+        PolymarketClobClient fresh(&http, fake.baseUrl().toString(),
+                                   Logger(u"Vexlane.Polymarket.Test"_qs), {}, clock);
+        if (c.timesOut) {
+            fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, never);
+        } else {
+            // No byte of answer, on the network stack's own second try too.
+            fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::drop());
+            fake.enqueue(u"GET"_qs, u"/auth/derive-api-key"_qs, FakeHttpResponse::drop());
+        }
+        fake.enqueue(u"POST"_qs, u"/auth/api-key"_qs, c.create);
+        QCoro::Task<std::optional<QString>> login = fresh.authenticateAsync(kKey, 137);
+        if (c.timesOut) {
+            ASSERT_TRUE(fake.waitForRequests(1));
+            clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
+        }
+        const auto createSent = [&] {
+            return std::any_of(fake.requests().cbegin(), fake.requests().cend(),
+                               [](const FakeHttpRequest& r) { return r.method == u"POST"_qs; });
+        };
+        ASSERT_TRUE(test::spinUntil(createSent));
+        if (c.create.delayMs > 0) {
+            test::spinUntil([] { return false; }, 20);
+            clock.advance(RestClientBase::kDefaultTimeout.count() + 1'000);
+        }
+        const std::optional<QString> reason = test::await(std::move(login));
+        EXPECT_EQ(reason.has_value(), c.reason.has_value());
+        if (reason && c.reason) {
+            EXPECT_TRUE(reason->startsWith(*c.reason)) << reason->toStdString();
+        }
+        EXPECT_EQ(fresh.credentials().has_value(), !c.reason.has_value());
+        EXPECT_EQ(fake.requests().constLast().path, u"/auth/api-key"_qs);
+        clock.settle();
+    }
 }
 
 TEST_F(PolymarketClobClientTest, PrivateCallsNeedALogin)
