@@ -6,7 +6,6 @@
 
 #include "base/Error.h"
 #include "base/async/Async.h"
-#include "net/OnceBody.h"
 #include "net/SafeRequest.h"
 
 namespace vexlane {
@@ -32,17 +31,8 @@ QCoro::Task<HttpOutcome> HttpExchange::sendAsync(QNetworkAccessManager* http, Ve
     }
     CancellationSource linked = CancellationSource::createLinked(cancel);
     linked.cancelAfter(timeoutMs, clock);
-    QPointer<QNetworkReply> reply;
-    if (verb == Verb::PostOnce) {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        // Shares the body's bytes until the reply, its parent, is deleted.
-        auto* once = new OnceBody(body);
-        reply = http->post(request, once);
-        once->setParent(reply);
-    } else {
-        reply = verb == Verb::Post ? http->post(request, body) : http->get(request);
-    }
+    QPointer<QNetworkReply> reply =
+        verb == Verb::Post ? http->post(request, body) : http->get(request);
     // The body may hold a password. The network layer shares its bytes until the reply is
     // gone, so the reply is deleted at once (never from its own signal: this runs from a
     // queued resumption) and the then unshared bytes are overwritten in place.
@@ -75,7 +65,7 @@ QCoro::Task<HttpOutcome> HttpExchange::sendAsync(QNetworkAccessManager* http, Ve
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (cap.exceeded()) {
         outcome.end = HttpOutcome::End::TooLarge;
-        outcome.error = AnswerCap::refusal(verb == Verb::Get ? u"GET" : u"POST",
+        outcome.error = AnswerCap::refusal(verb == Verb::Post ? u"POST" : u"GET",
                                            request.url().path(), answerLimit);
     } else if (!status.isValid()) {
         // No answer at all: the connection, name resolution or TLS failed.

@@ -28,21 +28,14 @@ struct HttpOutcome {
 };
 
 /// The one exchange of the requests past the REST base (the Betfair login and sign-in
-/// telemetry, the terms, usage telemetry, icons, the update check; the update package alone
-/// streams past it, unbounded, to disk): the address rule
+/// telemetry, the terms, usage telemetry, icons, the update check): the address rule
 /// (SafeRequest::checked, which throws before anything is sent), the answer's bound
 /// (AnswerCap), the time-out on the caller's Clock beside its cancellation, the reply deleted
 /// on every path, and a body that may hold a secret overwritten once the network layer lets
 /// go of it. The thread of `http`.
 class HttpExchange {
 public:
-    enum class Verb {
-        Get,
-        Post,
-        /// A POST whose body goes out at most once (OnceBody): the network layer may not send
-        /// it again by itself when a connection drops before the answer.
-        PostOnce,
-    };
+    enum class Verb { Get, Post };
 
     /// Sends `body` (none for Get) to the address of `request` and reads the whole answer,
     /// up to `answerLimit` bytes, within `timeoutMs` of `clock` and until `cancel`. Throws

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -129,6 +130,7 @@ TEST_F(AppFilesModeTest, FilesAnOlderVersionLeftOpenAreMadePrivateWhenOpened)
 // the system lets) closes it to others but never gives the owner's write right back.
 TEST_F(AppFilesModeTest, AFolderItsOwnerMadeReadOnlyIsNeverGivenItsWriteRightBack)
 {
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
     ASSERT_TRUE(QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::ExeOwner |
                                                         QFile::ReadGroup | QFile::ExeGroup));
     try {

@@ -27,7 +27,8 @@
 #include "base/SetIfChanged.h"
 #include "base/Text.h"
 #include "base/async/Async.h"
-#include "net/HttpExchange.h"
+#include "net/AnswerCap.h"
+#include "net/OnceBody.h"
 #include "net/SafeRequest.h"
 
 using namespace Qt::StringLiterals;
@@ -408,31 +409,37 @@ QCoro::Task<bool> TelemetryService::sendAsync(QNetworkAccessManager* http, QUrl 
                                               QByteArray body, Clock* clock,
                                               CancellationToken cancel)
 {
+    CancellationSource request = CancellationSource::createLinked(cancel);
+    request.cancelAfter(kRequestTimeoutMs, *clock);
+    QPointer<QNetworkReply> reply;
     std::optional<int> status;
     try {
-        QNetworkRequest message(address);
+        // Refused before anything is sent: the batch stays for a later flush.
+        QNetworkRequest message(SafeRequest::checked(address));
         message.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
         // Posted once per flush: the network layer may not send it again by itself when a
-        // connection drops before the answer. An address the rule refuses is refused before
-        // anything is sent: the batch stays for a later flush.
-        QCoro::Task<HttpOutcome> sending =
-            HttpExchange::sendAsync(http, HttpExchange::Verb::PostOnce, message, std::move(body),
-                                    kRequestTimeoutMs, *clock, cancel);
-        const HttpOutcome answer = co_await std::move(sending);
-        switch (answer.end) {
-        case HttpOutcome::End::Canceled:
-        case HttpOutcome::End::TimedOut:
-            throw OperationCanceledException();
-        case HttpOutcome::End::NoAnswer:
-        case HttpOutcome::End::TooLarge:
-            throw HttpRequestException(answer.error);
-        case HttpOutcome::End::Answered:
-            status = answer.status;
-            break;
-        }
+        // connection drops before the answer.
+        message.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        message.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* once = new OnceBody(std::move(body));
+        reply = http->post(message, once);
+        once->setParent(reply);
+        const AnswerCap cap(reply);
+        QCoro::Task<void> finished = waitForReply(reply, request.token(), ReplyWait::Finished);
+        co_await std::move(finished);
+        if (!reply)
+            throw ObjectDisposedException(u"The telemetry request ended with its service."_s);
+        if (cap.exceeded())
+            throw HttpRequestException(AnswerCap::refusal(u"POST", address.path()));
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!code.isValid())
+            throw HttpRequestException(reply->errorString());
+        status = code.toInt();
     } catch (const std::exception& e) {
         log().debug(e, u"Telemetry batch was not delivered.");
     }
+    // Never from the reply's own signal: this runs from a queued resumption.
+    delete reply.data();
     if (!status)
         co_return false;
     co_return (*status >= 200 && *status <= 299) || *status == 400 || *status == 413;

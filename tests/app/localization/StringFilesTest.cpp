@@ -72,7 +72,7 @@ QStringList holes(const QString& text)
 TEST(StringFiles, EveryLanguageHasTheEnglishKeys)
 {
     const QHash<QString, QString> en = table(u"en"_s);
-    EXPECT_EQ(en.size(), 423);
+    EXPECT_EQ(en.size(), 425);
     for (const QString& key : en.keys())
         EXPECT_FALSE(key.startsWith(u"Cloud_"_s) || key == u"Settings_Tab_Cloud"_s)
             << key.toStdString();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QQuickItem>
@@ -73,15 +74,16 @@ TEST_F(StartRefusalTest, TheWholeMessageShowsAboveCloseInEveryLanguage)
         {AppLanguage::Spanish, "proceso 4242 en office-laptop"},
     };
     for (const Case& c : cases) {
-        for (const bool otherMachine : {false, true}) {
-            SCOPED_TRACE(Loc::languageCode(c.language).toStdString() +
-                         (otherMachine ? " other machine" : " no answer"));
-            Loc::instance().setLanguage(c.language);
-            const QString message =
-                otherMachine
-                    ? StartRefusal::otherMachine(kFolder, StartRefusal::holderText(kHolder),
-                                                 kFolder + u"/program.lock"_s)
-                    : StartRefusal::noAnswer(kFolder, StartRefusal::holderText(kHolder));
+        Loc::instance().setLanguage(c.language);
+        const QString holder = StartRefusal::holderText(kHolder);
+        const std::pair<const char*, QString> messages[] = {
+            {"no answer", StartRefusal::noAnswer(kFolder, holder)},
+            {"unreached", StartRefusal::unreached(kFolder, holder)},
+            {"other machine",
+             StartRefusal::otherMachine(kFolder, holder, kFolder + u"/program.lock"_s)},
+        };
+        for (const auto& [kind, message] : messages) {
+            SCOPED_TRACE(Loc::languageCode(c.language).toStdString() + ' ' + kind);
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.holder))) << message.toStdString();
 
             QQuickWindow* window = show(message);
