@@ -13,6 +13,13 @@ RefusedPort::RefusedPort()
         ADD_FAILURE() << "cannot hold a refused port: " << m_socket.errorString().toStdString();
 }
 
+const RefusedPort& RefusedPort::forProgram()
+{
+    // Never destroyed: it outlives every adapter of the program and the application object.
+    static const RefusedPort* const port = new RefusedPort;
+    return *port;
+}
+
 QString RefusedPort::url(const QString& scheme, const QString& path) const
 {
     return scheme + u"://127.0.0.1:" + QString::number(port()) + path;

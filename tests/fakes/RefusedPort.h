@@ -15,6 +15,10 @@ class RefusedPort {
 public:
     RefusedPort();
 
+    /// One port held for the whole test program, for addresses built where no object of the
+    /// test can hold one (options made by a free function for an adapter it hands out).
+    static const RefusedPort& forProgram();
+
     quint16 port() const { return m_socket.localPort(); }
     /// "scheme://127.0.0.1:port" followed by `path`.
     QString url(const QString& scheme, const QString& path = QStringLiteral("/")) const;

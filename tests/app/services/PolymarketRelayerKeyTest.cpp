@@ -9,6 +9,7 @@
 #include "common/TestSupport.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeStock.h"
+#include "fakes/RefusedPort.h"
 #include "polymarket/stock/PolymarketStock.h"
 
 using namespace Qt::StringLiterals;
@@ -23,9 +24,10 @@ const QString kRelayerKey = u"0b7c1a52-6f4e-4a8e-9d3f-2c1b5e7a9f10"_s;
 std::shared_ptr<PolymarketStock> loopbackRelayerPolymarket()
 {
     PolymarketStockOptions o;
-    const QString closed = u"http://127.0.0.1:9"_s;
+    const fakes::RefusedPort& nobody = fakes::RefusedPort::forProgram();
+    const QString closed = nobody.url(u"http"_s, QString());
     o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = o.webSite = closed;
-    o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = u"ws://127.0.0.1:9"_s;
+    o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = nobody.url(u"ws"_s, QString());
     return std::make_shared<StockAdapter<PolymarketStock>>(o);
 }
 

@@ -11,6 +11,7 @@
 #include "betdex/stock/BetDexStockTestSupport.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeWebSocketServer.h"
+#include "fakes/RefusedPort.h"
 #include "net/PrintQt.h"
 
 using namespace vexlane;
@@ -147,7 +148,7 @@ protected:
     BetDexStreamRouteTest()
     {
         FastWebOptions options;
-        options.uri = u"ws://127.0.0.1:9/"_qs;
+        options.uri = refused.url(u"ws"_qs);
         options.clock = &clock;
         client = std::make_unique<BetDexStreamClient>(options, Logger(u"Test.Stream"_qs));
         QObject::connect(client.get(), &BetDexStreamClient::marketStatusUpdated,
@@ -174,6 +175,7 @@ protected:
     }
 
     FakeClock clock;
+    const fakes::RefusedPort refused; ///< nothing listens: no frame but the test's own
     std::unique_ptr<BetDexStreamClient> client;
     QStringList routed;
 };

@@ -158,7 +158,7 @@ PolymarketStockOptions PolymarketVenue::stockOptions(Clock* clock) const
     o.marketStreamUri = m_market.url().toString();
     o.userStreamUri = m_user.url().toString();
     // Nothing listens there: no game of this venue is live.
-    o.sportsStreamUri = u"ws://127.0.0.1:9/"_s;
+    o.sportsStreamUri = m_nobody.url(u"ws"_s);
     o.webSite = u"https://web.example.test"_s;
     o.clock = clock;
     return o;

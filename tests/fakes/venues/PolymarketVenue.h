@@ -19,6 +19,7 @@
 #include "base/Decimal.h"
 #include "fakes/FakeHttpServer.h"
 #include "fakes/FakeWebSocketServer.h"
+#include "fakes/RefusedPort.h"
 #include "fakes/venues/VenueBook.h"
 #include "fakes/venues/VenueFaults.h"
 #include "polymarket/stock/PolymarketStock.h"
@@ -236,6 +237,8 @@ private:
     FakeHttpServer m_relayer;
     FakeWebSocketServer m_market;
     FakeWebSocketServer m_user;
+    /// The sports channel's address: nothing listens there, as no game of this venue is live.
+    RefusedPort m_nobody;
     VenueFaults m_faults;
     QList<Market> m_markets;
     QList<Order> m_orders;

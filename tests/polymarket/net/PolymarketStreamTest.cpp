@@ -8,6 +8,7 @@
 #include "base/json/JsonCodec.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeWebSocketServer.h"
+#include "fakes/RefusedPort.h"
 #include "net/ApiMeter.h"
 #include "polymarket/net/PolymarketSportsStreamClient.h"
 #include "polymarket/net/PolymarketStreamClient.h"
@@ -110,7 +111,7 @@ protected:
     PolymarketStreamRouteTest() : meter(clock)
     {
         FastWebOptions options;
-        options.uri = u"ws://127.0.0.1:9/ws/market"_qs;
+        options.uri = refused.url(u"ws"_qs, u"/ws/market"_qs);
         options.clock = &clock;
         client = std::make_unique<PolymarketStreamClient>(options, meter);
         QObject::connect(client.get(), &PolymarketStreamClient::bookReceived,
@@ -137,6 +138,7 @@ protected:
 
     FakeClock clock;
     ApiMeter meter;
+    const fakes::RefusedPort refused; ///< nothing listens: no frame but the test's own
     std::unique_ptr<PolymarketStreamClient> client;
     QStringList routed;
 };

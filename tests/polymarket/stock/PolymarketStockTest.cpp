@@ -13,6 +13,7 @@
 #include "base/async/Clock.h"
 #include "common/TestSupport.h"
 #include "fakes/FakeHttpServer.h"
+#include "fakes/RefusedPort.h"
 #include "polymarket/net/PolyWallet.h"
 #include "polymarket/net/PolymarketClobClient.h"
 #include "polymarket/stock/PolyTradeMemory.h"
@@ -77,7 +78,8 @@ PolymarketStockOptions optionsFor(const FakeHttpServer& server)
     o.dataBase = base;
     o.relayerBase = base;
     // Live channels stay on loopback too: nothing listens on this port.
-    o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = u"ws://127.0.0.1:9/"_qs;
+    o.marketStreamUri = o.userStreamUri = o.sportsStreamUri =
+        fakes::RefusedPort::forProgram().url(u"ws"_qs);
     o.webSite = u"https://web.example.test"_qs;
     return o;
 }

@@ -23,6 +23,7 @@
 #include "app/windows/settings/PolymarketSettingsViewModel.h"
 #include "app/windows/settings/SoundItemViewModel.h"
 #include "app/windows/settings/SoundViewModel.h"
+#include "fakes/RefusedPort.h"
 #include "app/mvvm/UiExceptionSinkScope.h"
 #include "polymarket/stock/PolymarketStock.h"
 
@@ -299,9 +300,10 @@ const QString kSettingsEntry = u"Polymarket-RelayerKey"_s;
 std::shared_ptr<PolymarketStock> loopbackSettingsPolymarket()
 {
     PolymarketStockOptions o;
-    const QString closed = u"http://127.0.0.1:9"_s;
+    const fakes::RefusedPort& nobody = fakes::RefusedPort::forProgram();
+    const QString closed = nobody.url(u"http"_s, QString());
     o.clobBase = o.gammaBase = o.dataBase = o.relayerBase = o.webSite = closed;
-    o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = u"ws://127.0.0.1:9"_s;
+    o.marketStreamUri = o.userStreamUri = o.sportsStreamUri = nobody.url(u"ws"_s, QString());
     return std::make_shared<StockAdapter<PolymarketStock>>(o);
 }
 
