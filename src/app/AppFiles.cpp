@@ -35,9 +35,12 @@ void keepToOwner(const QString& folder)
 #if defined(Q_OS_UNIX)
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    // Only the owner's own bits: Qt's "user" flags (this process's rights, which a root
+    // process always has) would set the owner's bits too.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions now = QFile::permissions(folder);
     if (now & others)
-        QFile::setPermissions(folder, now & ~others);
+        QFile::setPermissions(folder, now & owner);
 #else
     Q_UNUSED(folder);
 #endif
