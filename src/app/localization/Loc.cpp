@@ -1,25 +1,21 @@
 #include "app/localization/Loc.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJSEngine>
 #include <QQmlEngine>
 
 #include "app/AppShared_p.h"
+#include "app/localization/StringFile.h"
 #include "app/mvvm/UiExceptionSink.h"
 #include "base/Error.h"
 #include "base/Logger.h"
 #include "base/SetIfChanged.h"
-#include "base/json/JsonIn.h"
-#include "base/json/JsonReader.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
 namespace {
-
-constexpr JsonOptions kStringFileJson{.component = "String file"};
 
 using appshared::programLog;
 
@@ -93,10 +89,7 @@ QString Loc::languageCode(AppLanguage language)
 
 QByteArray Loc::readResourceFile(const QString& code)
 {
-    QFile file(u":/Vexlane/App/Localization/Strings/"_s + code + u".json"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOException(u"Could not open "_s + file.fileName() + u": "_s + file.errorString());
-    return file.readAll();
+    return StringFile::readResource(code);
 }
 
 void Loc::setLanguage(AppLanguage language)
@@ -115,19 +108,7 @@ void Loc::setLanguage(AppLanguage language)
 std::shared_ptr<const Loc::Table> Loc::read(const QString& code) const
 {
     try {
-        const QByteArray bytes = m_reader(code);
-        JsonReader reader(kStringFileJson);
-        const JsonIn root = reader.parse(bytes);
-        root.expectObject();
-        auto table = std::make_shared<Table>();
-        const qsizetype n = root.memberCount();
-        table->reserve(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const std::string_view name = root.memberName(i);
-            table->insert(QString::fromUtf8(name.data(), qsizetype(name.size())),
-                          root.memberValue(i).toQString());
-        }
-        return table;
+        return std::make_shared<const Table>(StringFile::parse(m_reader(code)));
     } catch (const std::exception& e) {
         programLog().error(e, u"Failed to read the {0} string file.", code);
     } catch (...) {

@@ -8,12 +8,14 @@
 #include <unistd.h>
 #endif
 
+#include "app/localization/StringFile.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vexlane {
 
 std::optional<DataFolderCheck::Problem> DataFolderCheck::check(const QString& folder,
-                                                                const QString& settingsFile)
+                                                               const QString& settingsFile)
 {
     const QString shown = QDir::toNativeSeparators(folder);
     const QFileInfo info(folder);
@@ -82,21 +84,7 @@ QString DataFolderCheck::reasonKey(Reason reason)
 
 QString DataFolderCheck::englishReason(Reason reason)
 {
-    switch (reason) {
-    case Reason::Missing:
-        return u"it is not there and could not be made"_s;
-    case Reason::NotAFolder:
-        return u"it is not a folder"_s;
-    case Reason::OtherOwner:
-        return u"it belongs to another user"_s;
-    case Reason::NoRights:
-        return u"this user may not write to it"_s;
-    case Reason::ReadOnly:
-        return u"it is on a read-only disk"_s;
-    case Reason::FileUnreadable:
-        return u"this user may not read it"_s;
-    }
-    return {};
+    return StringFile::englishText(reasonKey(reason));
 }
 
 } // namespace vexlane

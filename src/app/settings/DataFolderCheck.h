@@ -37,7 +37,7 @@ public:
     static std::optional<Problem> check(const QString& folder, const QString& settingsFile);
     /// The string key of `reason`'s text ("DataFolder_Reason_…").
     static QString reasonKey(Reason reason);
-    /// `reason` in English, for the standard error stream.
+    /// `reason` in the English string file's words, for the standard error stream.
     static QString englishReason(Reason reason);
 };
 

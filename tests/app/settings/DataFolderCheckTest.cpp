@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "app/localization/Loc.h"
@@ -52,9 +54,8 @@ TEST(DataFolderCheck, TellsWhatStopsTheProgramFromUsingItsFolder)
         {"another user's folder",
          [](const QString& base) {
              QDir().mkpath(base + u"/Vexlane.App"_s);
-             ASSERT_EQ(::chown(QFile::encodeName(base + u"/Vexlane.App"_s).constData(), 65534,
-                               65534),
-                       0);
+             ASSERT_EQ(
+                 ::chown(QFile::encodeName(base + u"/Vexlane.App"_s).constData(), 65534, 65534), 0);
          },
          Reason::OtherOwner, false, true},
         // Its owner's rights taken away: told as such even to root, whom the system lets
@@ -115,6 +116,8 @@ TEST(DataFolderCheck, TellsWhatStopsTheProgramFromUsingItsFolder)
 
 TEST(DataFolderCheck, EveryReasonIsATextOfTheStringFiles)
 {
+    const QJsonObject englishTexts =
+        QJsonDocument::fromJson(Loc::readResourceFile(u"en"_s)).object();
     QStringList shown;
     for (const Reason reason : {Reason::Missing, Reason::NotAFolder, Reason::OtherOwner,
                                 Reason::NoRights, Reason::ReadOnly, Reason::FileUnreadable}) {
@@ -122,6 +125,9 @@ TEST(DataFolderCheck, EveryReasonIsATextOfTheStringFiles)
         // A key without a text reads as the key itself.
         EXPECT_NE(Loc::instance().t(key), key);
         shown.append(Loc::instance().t(key));
+        // The standard error stream says it in the English file's words, read from that file
+        // rather than kept twice.
+        EXPECT_EQ(DataFolderCheck::englishReason(reason), englishTexts.value(key).toString());
     }
     shown.removeDuplicates();
     EXPECT_EQ(shown.size(), 6);
