@@ -200,7 +200,7 @@ LockFile::Holder SingleInstance::holder() const
     return LockFile::holderOf(m_lockFile);
 }
 
-SingleInstance::Claim SingleInstance::claim()
+QCoro::Task<SingleInstance::Claim> SingleInstance::claimAsync()
 {
     const QString lockFolder = QFileInfo(m_lockFile).absolutePath();
     if (!PrivateFiles::makeFolder(lockFolder))
@@ -208,19 +208,19 @@ SingleInstance::Claim SingleInstance::claim()
                    QDir::toNativeSeparators(lockFolder));
     switch (take()) {
     case LockFile::Outcome::Taken:
-        return Claim::First;
+        co_return Claim::First;
     case LockFile::Outcome::Held: {
         const LockFile::Holder holder = LockFile::holderOf(m_lockFile);
         m_log.info(u"The program already runs over {Folder} ({Holder}).",
                    QDir::toNativeSeparators(m_folder), holder.describe());
-        return Claim::Running;
+        co_return Claim::Running;
     }
     case LockFile::Outcome::OtherMachine:
         m_log.error(u"The data folder {Folder} is held by {Holder}, another machine, through "
                     u"{File}; this start ends. If no program runs there, delete that file.",
                     QDir::toNativeSeparators(m_folder), holder().describe(),
                     QDir::toNativeSeparators(m_lockFile));
-        return Claim::OtherMachine;
+        co_return Claim::OtherMachine;
     case LockFile::Outcome::Unwritable:
         break;
     }
@@ -229,7 +229,50 @@ SingleInstance::Claim SingleInstance::claim()
     m_log.warn(u"The lock file {File} could not be written ({Reason}); only the local socket "
                u"tells another start over this data folder.",
                QDir::toNativeSeparators(m_lockFile), m_lock.errorString());
-    return listen() ? Claim::First : Claim::Running;
+    // Without the lock, a program that answers there holds the folder. (Asked first: with
+    // its access options, Qt's listen() puts a new socket in place of one already there.)
+    const QPointer<SingleInstance> alive(this);
+    QCoro::Task<bool> asking = anyAnswersAsync();
+    const bool answered = co_await std::move(asking);
+    if (answered)
+        co_return Claim::Running;
+    if (alive)
+        listen();
+    co_return Claim::First;
+}
+
+QCoro::Task<bool> SingleInstance::anyAnswersAsync()
+{
+    const QPointer<SingleInstance> alive(this);
+    Clock& clock = m_clock;
+    for (const QString& name : names()) {
+        QCoro::Task<bool> asking = answersAsync(name, clock);
+        if (co_await std::move(asking))
+            co_return true;
+        if (!alive)
+            co_return false;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SingleInstance::answersAsync(QString name, Clock& clock)
+{
+    QLocalSocket probe;
+    CancellationSource wait;
+    wait.cancelAfter(kProbeMs, clock);
+    probe.connectToServer(name);
+    try {
+        while (probe.state() == QLocalSocket::ConnectingState) {
+            QCoro::Task<QLocalSocket::LocalSocketState> changed =
+                waitForSignal(&probe, &QLocalSocket::stateChanged, wait.token());
+            co_await std::move(changed);
+        }
+    } catch (const OperationCanceledException&) {
+        // Nobody took the connection in time: nobody answers there.
+    }
+    const bool answered = probe.state() == QLocalSocket::ConnectedState;
+    probe.abort();
+    co_return answered;
 }
 
 LockFile::Outcome SingleInstance::take()
@@ -251,7 +294,7 @@ LockFile::Outcome SingleInstance::take()
     return outcome;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
 {
     const QStringList places = names();
     if (!m_server) {
@@ -259,34 +302,21 @@ bool SingleInstance::listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     }
-    // Without the lock, a program that answers there holds the folder. (Asked first: with
-    // its access options, Qt's listen() puts a new socket in place of one already there.)
-    if (!m_lock.isLocked()) {
-        for (const QString& name : places) {
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            if (probe.waitForConnected(1000)) {
-                probe.abort();
-                return false;
-            }
-        }
-    }
     QString reasons;
     for (const QString& name : places) {
         if (m_server->listen(name))
-            return true;
+            return;
         // The lock is ours (or nobody answers), so a socket under this name was left by a
         // program that died.
         if (m_server->serverError() == QAbstractSocket::AddressInUseError &&
             QLocalServer::removeServer(name) && m_server->listen(name))
-            return true;
+            return;
         reasons += (reasons.isEmpty() ? u""_s : u"; "_s) + name + u": "_s + m_server->errorString();
     }
     // The lock still keeps a second program out; a later start is told this one runs.
     m_log.warn(u"Later starts cannot reach this program: its local socket could not be opened "
                u"({Reason}).",
                places.isEmpty() ? u"no private folder for it"_s : reasons);
-    return true;
 }
 
 void SingleInstance::accept()
@@ -431,10 +461,17 @@ QCoro::Task<SingleInstance::HandOver> SingleInstance::handOverAsync(QStringList 
                      u"the program.");
             co_return HandOver::Claimed;
         }
-        if (took == LockFile::Outcome::Unwritable && listen()) {
-            log.info(u"The program that answered over this data folder has ended; this start "
-                     u"goes on as the program.");
-            co_return HandOver::Claimed;
+        if (took == LockFile::Outcome::Unwritable) {
+            QCoro::Task<bool> asking = anyAnswersAsync();
+            const bool answered = co_await std::move(asking);
+            if (!alive)
+                co_return HandOver::NoAnswer;
+            if (!answered) {
+                listen();
+                log.info(u"The program that answered over this data folder has ended; this "
+                         u"start goes on as the program.");
+                co_return HandOver::Claimed;
+            }
         }
         if (clock.monotonicMs() >= deadline)
             break;

@@ -46,7 +46,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    /// What claim() found.
+    /// What claimAsync() found.
     enum class Claim {
         /// This start holds the folder (or could not tell: the lock could not be written);
         /// it goes on as the program.
@@ -72,6 +72,9 @@ public:
         Unreached,
     };
 
+    /// How long a start without the lock waits, in `clock` time, for a program to take its
+    /// connection on one socket name.
+    static constexpr qint64 kProbeMs = 1000;
     /// How long a later start tries to reach the running one, in `clock` time.
     static constexpr qint64 kHandOverMs = 2000;
     /// How long a later start waits for the lock once the running program is seen ending
@@ -84,7 +87,7 @@ public:
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
     /// The guard of the lock file `lockFile`, whose folder is the data folder (created when
-    /// missing by claim()); `clock` times the hand-over and must outlive the guard. Its
+    /// missing by claimAsync()); `clock` times the hand-over and must outlive the guard. Its
     /// socket goes in the first of socketFolders() where it can listen.
     SingleInstance(QString lockFile, Clock& clock, QObject* parent = nullptr);
     /// As above, with the socket's folders given, best first (tests).
@@ -93,8 +96,10 @@ public:
     ~SingleInstance() override;
 
     /// Takes the folder's lock, or finds it held. On First it also starts listening for
-    /// later starts, whose arguments wait until setOnAnotherStart() is called.
-    Claim claim();
+    /// later starts, whose arguments wait until setOnAnotherStart() is called. Where the lock
+    /// cannot be written, a program that answers on the socket (asked for at most kProbeMs
+    /// of each name) holds the folder.
+    QCoro::Task<Claim> claimAsync();
 
     /// Sends `arguments` to the running program and waits for its answer, for at most
     /// kHandOverMs, trying again every kRetryMs while it does not take them (not yet
@@ -133,7 +138,7 @@ public:
     const QString& lockFile() const { return m_lockFile; }
     /// Names the data folder the guard is for when its lock lies elsewhere (a session that
     /// keeps nothing in the folder holds it in the user's runtime folder): the socket is named
-    /// after it, and claim() makes only the lock's folder. Call it before claim().
+    /// after it, and claimAsync() makes only the lock's folder. Call it before claimAsync().
     void setDataFolder(const QString& folder) { m_folder = folder; }
 
     /// The hand-over message of `arguments`: "VXS1", the byte count of what follows (32-bit
@@ -147,8 +152,12 @@ private:
     struct Peer;
     /// Tries the lock once; listens when it is taken.
     LockFile::Outcome take();
-    /// Listens on the socket; false when another program answers there.
-    bool listen();
+    /// Listens on the socket, or logs that later starts cannot reach this program.
+    void listen();
+    /// Whether a program takes a connection on one of the socket's names.
+    QCoro::Task<bool> anyAnswersAsync();
+    /// Whether a program takes a connection on the socket `name` within kProbeMs of `clock`.
+    static QCoro::Task<bool> answersAsync(QString name, Clock& clock);
     QStringList names() const { return serverNames(m_folder, m_socketFolders); }
     void accept();
     void read(const std::shared_ptr<Peer>& peer);

@@ -72,24 +72,43 @@ QCoro::Task<void> firstFrameOrLimit(std::shared_ptr<vexlane::OneShot<>> frame)
 
 using HandOver = vexlane::SingleInstance::HandOver;
 
-/// Hands this start's arguments over, keeps the outcome in `handed` and ends the event loop.
-QCoro::Task<void> handOverAsync(vexlane::SingleInstance* instance, std::shared_ptr<HandOver> handed)
+/// What a task run by runToEnd() ended with.
+template <typename T> struct Ended {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+/// Awaits `task`, keeps how it ended in `ended` and ends the event loop.
+template <typename T>
+QCoro::Task<void> keepAsync(QCoro::Task<T> task, std::shared_ptr<Ended<T>> ended)
 {
-    QCoro::Task<HandOver> handing = instance->handOverAsync(QCoreApplication::arguments().mid(1));
-    *handed = co_await std::move(handing);
-    // Posted: the loop may not run yet when the answer comes at once.
+    try {
+        ended->value = co_await std::move(task);
+    } catch (...) {
+        ended->error = std::current_exception();
+    }
+    // Posted: the loop may not run yet when the task ends at once.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+/// Runs the event loop until `task` has ended, and answers as it did (its value, or its
+/// exception thrown again).
+template <typename T> T runToEnd(QCoro::Task<T> task, const vexlane::Logger& log)
+{
+    auto ended = std::make_shared<Ended<T>>();
+    vexlane::detach(keepAsync(std::move(task), ended), QStringLiteral("Start"), log);
+    QGuiApplication::exec();
+    if (ended->error)
+        std::rethrow_exception(ended->error);
+    return *ended->value;
 }
 
 /// A later start over a data folder that a live program holds: hands this start's
 /// arguments to it, running the event loop until it is done.
 HandOver handOver(vexlane::SingleInstance& instance, const vexlane::Logger& log)
 {
-    auto handed = std::make_shared<HandOver>(HandOver::NoAnswer);
-    vexlane::detach(handOverAsync(&instance, handed), QStringLiteral("Hand-over"), log);
-    QGuiApplication::exec();
-    return *handed;
+    return runToEnd(instance.handOverAsync(QCoreApplication::arguments().mid(1)), log);
 }
 
 /// The one-program lock: the data folder's, or, in a session that keeps nothing there, one
@@ -310,7 +329,8 @@ int main(int argc, char* argv[])
         SingleInstance instance(programLock(log), Clock::system());
         instance.setDataFolder(AppPaths::dataFolder());
         HandOver handed = HandOver::Claimed;
-        const SingleInstance::Claim claim = instance.claim();
+        // The event loop runs while a start without the lock asks whether a program answers.
+        const SingleInstance::Claim claim = runToEnd(instance.claimAsync(), log);
         if (claim == SingleInstance::Claim::Running)
             handed = handOver(instance, log);
         if (claim == SingleInstance::Claim::OtherMachine) {

@@ -64,14 +64,14 @@ protected:
 TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheFirst)
 {
     SingleInstance first(lockFile(), m_clock);
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first.claimAsync()), SingleInstance::Claim::First);
     EXPECT_TRUE(QFileInfo(folder()).isDir());
     EXPECT_TRUE(first.isListening());
 
     // While the program is still starting (no handler yet), a later start is taken at once
     // and its arguments wait for the handler.
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     const QStringList arguments{u"--market"_s, u""_s, u"São Paulo 1.5 ½"_s, u"a\nb"_s};
     EXPECT_EQ(handOver(later, arguments), SingleInstance::HandOver::Taken);
     QList<QStringList> received;
@@ -83,19 +83,20 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheFirst)
 
     // Once it has one, the next start is taken at once; the lock stays with the first.
     SingleInstance third(lockFile(), m_clock);
-    ASSERT_EQ(third.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(third.claimAsync()), SingleInstance::Claim::Running);
     EXPECT_EQ(handOver(third, {}), SingleInstance::HandOver::Taken);
     EXPECT_EQ(received, (QList<QStringList>{arguments, QStringList{}}));
     EXPECT_FALSE(third.isListening());
-    EXPECT_EQ(SingleInstance(lockFile(), m_clock).claim(), SingleInstance::Claim::Running);
+    EXPECT_EQ(test::await(SingleInstance(lockFile(), m_clock).claimAsync()),
+              SingleInstance::Claim::Running);
 }
 
 TEST_F(SingleInstanceTest, EachDataFolderIsAProfileOfItsOwn)
 {
     SingleInstance first(lockFile(), m_clock);
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first.claimAsync()), SingleInstance::Claim::First);
     SingleInstance other(m_root.filePath(u"Other/program.lock"_s), m_clock);
-    EXPECT_EQ(other.claim(), SingleInstance::Claim::First);
+    EXPECT_EQ(test::await(other.claimAsync()), SingleInstance::Claim::First);
     EXPECT_TRUE(other.isListening());
 
     const QString name = SingleInstance::serverName(folder());
@@ -119,7 +120,7 @@ TEST_F(SingleInstanceTest, EachDataFolderIsAProfileOfItsOwn)
 TEST_F(SingleInstanceTest, TheSocketIsOpenToItsUserOnly)
 {
     SingleInstance first(lockFile(), m_clock);
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first.claimAsync()), SingleInstance::Claim::First);
     const QFileInfo socket(SingleInstance::serverName(folder()));
     ASSERT_TRUE(socket.exists());
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
@@ -191,7 +192,7 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheFirstWhateverTheFolderAndTheEnvi
             const RuntimeVariable runtime(c.firstRuntime);
             first.emplace(lock, m_clock);
         }
-        ASSERT_EQ(first->claim(), SingleInstance::Claim::First);
+        ASSERT_EQ(test::await(first->claimAsync()), SingleInstance::Claim::First);
         ASSERT_TRUE(first->isListening());
         const QString socket = first->listeningName();
         // Neither in the data folder nor in a runtime folder that is not the user's alone.
@@ -206,7 +207,7 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheFirstWhateverTheFolderAndTheEnvi
 
         const RuntimeVariable runtime(c.laterRuntime);
         SingleInstance later(lock, m_clock);
-        ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+        ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
         EXPECT_EQ(handOver(later, {u"--raise"_s}), SingleInstance::HandOver::Taken);
         EXPECT_EQ(handed, QStringList{u"--raise"_s});
         first.reset();
@@ -218,7 +219,7 @@ TEST_F(SingleInstanceTest, AProgramWithoutItsSocketStillKeepsASecondCopyOut)
 {
     // Nowhere to listen (every private folder refused): the lock alone holds the folder.
     SingleInstance first(lockFile(), m_clock, QStringList{});
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first.claimAsync()), SingleInstance::Claim::First);
     EXPECT_FALSE(first.isListening());
     EXPECT_TRUE(first.holdsLock());
     ASSERT_TRUE(m_log->messages(LogLevel::Warn)
@@ -227,7 +228,7 @@ TEST_F(SingleInstanceTest, AProgramWithoutItsSocketStillKeepsASecondCopyOut)
         << test::str(m_log->messages(LogLevel::Warn).join(u'\n'));
 
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Unreached);
     EXPECT_FALSE(later.holdsLock());
     EXPECT_FALSE(later.isListening());
@@ -242,7 +243,7 @@ TEST_F(SingleInstanceTest, AProgramWithoutItsSocketStillKeepsASecondCopyOut)
 TEST_F(SingleInstanceTest, AStartNotTakenWaitsAndGoesOnOnceTheFirstHasEnded)
 {
     auto first = std::make_unique<SingleInstance>(lockFile(), m_clock);
-    ASSERT_EQ(first->claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first->claimAsync()), SingleInstance::Claim::First);
     int asked = 0;
     // The first is ending: it leaves the later start to take over.
     first->setOnAnotherStart([&](const QStringList&) {
@@ -250,7 +251,7 @@ TEST_F(SingleInstanceTest, AStartNotTakenWaitsAndGoesOnOnceTheFirstHasEnded)
         return false;
     });
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     std::optional<SingleInstance::HandOver> handed;
     std::exception_ptr error;
     bool done = false;
@@ -268,7 +269,8 @@ TEST_F(SingleInstanceTest, AStartNotTakenWaitsAndGoesOnOnceTheFirstHasEnded)
     ASSERT_TRUE(done);
     EXPECT_EQ(handed, SingleInstance::HandOver::Claimed);
     EXPECT_TRUE(later.isListening());
-    EXPECT_EQ(SingleInstance(lockFile(), m_clock).claim(), SingleInstance::Claim::Running);
+    EXPECT_EQ(test::await(SingleInstance(lockFile(), m_clock).claimAsync()),
+              SingleInstance::Claim::Running);
 }
 
 TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersEndsTheStartAtTheDeadline)
@@ -280,7 +282,7 @@ TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersEndsTheStartAtTheDeadline)
     QLocalServer hung;
     ASSERT_TRUE(hung.listen(SingleInstance::serverName(folder())));
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     const qint64 startedAt = m_clock.monotonicMs();
     EXPECT_EQ(handOver(later, {u"x"_s}), SingleInstance::HandOver::NoAnswer);
     EXPECT_EQ(m_clock.monotonicMs() - startedAt, SingleInstance::kHandOverMs);
@@ -303,7 +305,7 @@ TEST_F(SingleInstanceTest, AStartWhileTheFirstEndsWaitsForItsLockAndIsNeverTaken
     for (const bool loopReturned : {false, true}) {
         SCOPED_TRACE(loopReturned ? "after its event loop" : "in its bounded end");
         auto first = std::make_unique<SingleInstance>(lockFile(), m_clock);
-        ASSERT_EQ(first->claim(), SingleInstance::Claim::First);
+        ASSERT_EQ(test::await(first->claimAsync()), SingleInstance::Claim::First);
         int asked = 0;
         first->setOnAnotherStart([&](const QStringList&) {
             ++asked;
@@ -312,7 +314,7 @@ TEST_F(SingleInstanceTest, AStartWhileTheFirstEndsWaitsForItsLockAndIsNeverTaken
         if (loopReturned)
             first->end();
         SingleInstance later(lockFile(), m_clock);
-        ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+        ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
         std::optional<SingleInstance::HandOver> handed;
         std::exception_ptr error;
         bool done = false;
@@ -341,10 +343,10 @@ TEST_F(SingleInstanceTest, AStartWhileTheFirstEndsWaitsForItsLockAndIsNeverTaken
 TEST_F(SingleInstanceTest, AProgramThatEndsNeverFinishesItsEndAtTheEndingDeadline)
 {
     SingleInstance first(lockFile(), m_clock);
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first.claimAsync()), SingleInstance::Claim::First);
     first.end();
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     const qint64 startedAt = m_clock.monotonicMs();
     EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Unreached);
     EXPECT_GE(m_clock.monotonicMs() - startedAt, SingleInstance::kEndingWaitMs);
@@ -362,7 +364,7 @@ TEST_F(SingleInstanceTest, ALockOfAnotherMachineEndsTheStartAtOnce)
         lock.write("4242\nvexlane\nother-" + LockFile::machineName().toUtf8() + "\n");
     }
     SingleInstance later(lockFile(), m_clock);
-    EXPECT_EQ(later.claim(), SingleInstance::Claim::OtherMachine);
+    EXPECT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::OtherMachine);
     EXPECT_FALSE(later.isListening());
     EXPECT_EQ(later.holder().pid, 4242);
     EXPECT_EQ(later.holder().host, u"other-"_s + LockFile::machineName());
@@ -375,7 +377,7 @@ TEST_F(SingleInstanceTest, AChildHoldsTheFolderUntilKilled)
     if (file.isEmpty())
         GTEST_SKIP() << "runs only as the program the stale-lock case starts and kills";
     SingleInstance held(file, Clock::system());
-    ASSERT_EQ(held.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(held.claimAsync()), SingleInstance::Claim::First);
     ASSERT_TRUE(held.isListening());
     QFile out;
     ASSERT_TRUE(out.open(stdout, QIODevice::WriteOnly));
@@ -406,7 +408,7 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledProgramIsTakenOver)
     {
         // While the child lives, the folder is its own.
         SingleInstance later(lockFile(), m_clock);
-        EXPECT_EQ(later.claim(), SingleInstance::Claim::Running);
+        EXPECT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     }
     child.kill(); // SIGKILL: the lock file and the socket file stay behind
     ASSERT_TRUE(child.waitForFinished(10'000));
@@ -414,7 +416,7 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledProgramIsTakenOver)
 
     m_log.sink().clear();
     SingleInstance next(lockFile(), m_clock);
-    ASSERT_EQ(next.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(next.claimAsync()), SingleInstance::Claim::First);
     EXPECT_TRUE(next.isListening());
     const QStringList warnings = m_log->messages(LogLevel::Warn);
     ASSERT_EQ(warnings.size(), 1);
@@ -425,7 +427,7 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledProgramIsTakenOver)
     // And it serves the next start.
     next.setOnAnotherStart([](const QStringList&) { return true; });
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Taken);
 }
 
@@ -464,7 +466,7 @@ TEST_F(SingleInstanceTest, OnlyAWholeHandOverIsTaken)
 
     // On the socket: a peer that sends something else is dropped, and nothing is started.
     SingleInstance first(lockFile(), m_clock);
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    ASSERT_EQ(test::await(first.claimAsync()), SingleInstance::Claim::First);
     int started = 0;
     first.setOnAnotherStart([&](const QStringList&) {
         ++started;
@@ -483,7 +485,7 @@ TEST_F(SingleInstanceTest, OnlyAWholeHandOverIsTaken)
     EXPECT_EQ(started, 0);
     EXPECT_EQ(m_log->messages(LogLevel::Warn).size(), 2);
     SingleInstance later(lockFile(), m_clock);
-    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    ASSERT_EQ(test::await(later.claimAsync()), SingleInstance::Claim::Running);
     EXPECT_EQ(handOver(later, {}), SingleInstance::HandOver::Taken);
     EXPECT_EQ(started, 1);
 }
