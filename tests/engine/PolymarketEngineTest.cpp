@@ -172,7 +172,15 @@ TEST_F(PolymarketEngineTest, ALimitTaskOnAConditionSeesItsPricesAndItsOwnFill)
     EXPECT_EQ(store.books.back().stockMarketId, store.markets.begin()->first);
     EXPECT_EQ(store.books.back().runnerId, kYes);
 
-    // Its own order fills on the user channel: 25 shares at 0.40 are 10 at odds 2.5.
+    // Its own order fills on the user channel: 25 shares at 0.40 are 10 at odds 2.5. The
+    // venue holds it matched in full from then on: a fill heard while the channel's catch-up
+    // still reads goes out without the order's figures, and the order is read alone.
+    http.on(u"GET"_s, u"/data/order/0xe"_s, [](const FakeHttpRequest&) {
+        return FakeHttpResponse::json(
+            R"({"id":"0xe","status":"MATCHED","side":"BUY","price":"0.4","original_size":"25",)"
+            R"("size_matched":"25","market":"0xc1","asset_id":")" +
+            kYes.toUtf8() + R"(","outcome":"Yes"})");
+    });
     const int user = connection(u"/ws/user"_s);
     ASSERT_GE(user, 0);
     const QByteArray trade = R"({"event_type":"trade","id":"x1","market":"0xc1","asset_id":")" +
